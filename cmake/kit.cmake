@@ -1,0 +1,36 @@
+# Helpers shared by every folder.
+
+# kit_library(name [QT]) : a library from every .cpp in the current folder (not below it).
+function(kit_library name)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# kit_test(name SOURCES a.cpp ... LIBS lib ... [GUI]) : a GoogleTest program registered with ctest.
+# Tests run from the build folder of the test; KIT_SOURCE_DIR and KIT_FIXTURES name the source tree.
+function(kit_test name)
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    KIT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    KIT_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
+    KIT_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(env "")
+  if(T_GUI)
+    set(env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "${env}")
+endfunction()
+
+# kit_bench(name SOURCES a.cpp ... LIBS lib ...) : a Google Benchmark program that `./x bench` runs.
+function(kit_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_compile_definitions(${name} PRIVATE KIT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  set_property(GLOBAL APPEND PROPERTY KIT_BENCHES ${name})
+endfunction()
