@@ -1,0 +1,62 @@
+#include "ide/assemble.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "ide/file_types.h"
+#include "util/sink.h"
+
+namespace ide {
+
+std::string ide_assemble_command_line(std::string_view path) {
+    std::string line = "  -L -w \"";
+    line.append(path);
+    line.push_back('"');
+    return line;
+}
+
+bool ide_assemble_command(AssembleHost& host, IdePaths& paths, const std::string* source) {
+    host.clear_goto_markers();
+    host.save_sources_before_build();
+    host.output_clear();
+
+    std::string path;
+    if (source) {
+        path = *source;
+    } else {
+        auto chosen = host.choose_source(paths.last_assembled);
+        if (!chosen) return false;
+        path = *chosen;
+    }
+    if (!ide_is_asm_source(path)) {
+        if (ide_ext_equals(path, "lst")) {
+            host.error_box(kit::format(
+                "'%s' can't be assembled since the filename conflicts with assembler generated files",
+                path.c_str()));
+            return false;
+        }
+        if (!host.ask_yes_no(kit::format("'%s' has wrong extension, assemble anyway?", path.c_str())))
+            return false;
+    }
+
+    std::vector<char> saved(PATH_MAX + 1, '\0');
+    bool have_saved = ::getcwd(saved.data(), saved.size()) != nullptr;
+    std::string dir = dir_part(path);
+    if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
+        host.error_box(kit::format("Can't change directory to '%s'", dir.c_str()));
+        return false;
+    }
+    host.status("Assembling");
+    host.run_assembler(ide_assemble_command_line(path));
+    paths.last_assembled = path;
+    if (have_saved && ::chdir(saved.data()) != 0) {
+        // the folder went away meanwhile; stay where we are
+    }
+    host.status("Ready");
+    return true;
+}
+
+}  // namespace ide

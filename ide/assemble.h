@@ -1,0 +1,35 @@
+// The Assemble command: the assembler's command line and the steps around the in-process run.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ide/paths.h"
+
+namespace ide {
+
+// "  -L -w \"<path>\"": listing and warnings on.
+std::string ide_assemble_command_line(std::string_view path);
+
+// What the command needs of the IDE around it.
+class AssembleHost {
+public:
+    virtual ~AssembleHost() = default;
+    virtual void clear_goto_markers() = 0;
+    virtual void save_sources_before_build() = 0;
+    virtual void output_clear() = 0;
+    // The source dialog starting at the last assembled file; nothing when cancelled.
+    virtual std::optional<std::string> choose_source(const std::string& start) = 0;
+    virtual void error_box(const std::string& text) = 0;
+    virtual bool ask_yes_no(const std::string& text) = 0;
+    virtual void status(std::string_view text) = 0;
+    // One run of the assembler with the command line, in the current directory.
+    virtual void run_assembler(const std::string& command_line) = 0;
+};
+
+// Runs the command for a source path (the top document) or none (asks). Returns true when the
+// assembler ran.
+bool ide_assemble_command(AssembleHost& host, IdePaths& paths, const std::string* source);
+
+}  // namespace ide

@@ -1,0 +1,53 @@
+// The file side of an editor document: byte-exact load and save, the "~name~" backup copy beside
+// the file, the outside-change check and the save question. The editor text itself lives in the
+// view; these functions take and give its bytes.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ide/file_types.h"
+
+namespace ide {
+
+using FileTime = std::filesystem::file_time_type;
+
+struct DocumentFile {
+    std::string path;         // canonical, '/' separators
+    std::string file_name;    // the window title
+    std::string backup_path;  // dir + "/~" + name + "~"; empty: no backup
+    DocumentType type = kDocText;
+    bool read_only = false;
+    std::optional<FileTime> file_time;    // after this IDE last wrote or loaded the file
+    std::optional<FileTime> backup_time;  // after the last refresh of the backup
+    std::optional<FileTime> seen_time;    // the file's time the user last knew of
+};
+
+std::string backup_path_for(std::string_view path);
+
+// Errors of opening a document, as the box texts name them.
+enum class OpenProblem { None, Missing, NoRead };
+
+// Fills path, name, type and read-only flag; with must_exist, reports a missing or unreadable
+// file. The backup path is left to the caller (see edit_backup_collides).
+OpenProblem edit_prepare_document(DocumentFile& doc, std::string_view path, bool must_exist);
+// True when the backup name is taken by a file this document did not make.
+bool edit_backup_collides(const DocumentFile& doc);
+
+bool edit_file_write_time(const std::string& path, FileTime& out);
+// Whole file as bytes (NUL bytes included); sets file and seen time. False when unreadable.
+bool edit_load_file(DocumentFile& doc, std::string& bytes);
+// Writes the bytes exactly; afterwards file time = backup time = seen time = the file's time.
+// False when the file cannot be written completely.
+bool edit_save_file(DocumentFile& doc, std::string_view bytes);
+// Copies the file to the backup (times copied too); nothing without a backup path.
+void edit_make_backup(DocumentFile& doc);
+// Copies the backup over the file; 0 without a backup path or when the backup is unreadable.
+int edit_restore_backup(DocumentFile& doc);
+void edit_remove_backup(const DocumentFile& doc);
+int edit_changed_outside(const DocumentFile& doc);
+int edit_needs_save_prompt(const DocumentFile& doc, bool modified);
+
+}  // namespace ide

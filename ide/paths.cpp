@@ -1,0 +1,38 @@
+#include "ide/paths.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace ide {
+
+std::string canonical_path(std::string_view path) {
+    std::string p(path);
+    std::replace(p.begin(), p.end(), '\\', '/');
+    if (p.empty()) return p;
+    std::error_code ec;
+    std::filesystem::path a = std::filesystem::absolute(p, ec);
+    if (ec) a = p;
+    return a.lexically_normal().generic_string();
+}
+
+bool same_path(std::string_view a, std::string_view b) { return canonical_path(a) == canonical_path(b); }
+
+std::string dir_part(std::string_view path) {
+    std::size_t s = path.find_last_of("/\\");
+    return s == std::string_view::npos ? std::string() : std::string(path.substr(0, s));
+}
+
+std::string file_part(std::string_view path) {
+    std::size_t s = path.find_last_of("/\\");
+    return std::string(s == std::string_view::npos ? path : path.substr(s + 1));
+}
+
+void IdePaths::init(std::string_view program_file) {
+    last_assembled.clear();
+    load_file.clear();
+    start_dir = dir_part(canonical_path(program_file));
+    help_file = start_dir.empty() ? std::string() : start_dir + "/help/index.html";
+}
+
+}  // namespace ide

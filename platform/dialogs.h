@@ -1,0 +1,82 @@
+// The seam for message boxes and file dialogs. The GUI answers through Qt dialogs; tests install
+// ScriptedDialogs, which answers from a queue and records every question.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+enum class BoxIcon { None, Error, Warning, Question, Info };
+enum class BoxButtons { Ok, YesNo, YesNoCancel };
+// Answers as the message-box results of the original program.
+enum BoxAnswer : int { kAnswerNone = 0, kAnswerOk = 1, kAnswerCancel = 2, kAnswerYes = 6, kAnswerNo = 7 };
+
+struct FileFilter {
+    std::string label;     // "Source File (.asm,.s12)"
+    std::string patterns;  // "*.asm;*.s12"
+};
+
+struct FileDialogRequest {
+    enum Kind { Open, Save } kind = Open;
+    std::string title;            // empty: the toolkit's default
+    std::string initial_dir;
+    std::string initial_path;
+    std::vector<FileFilter> filters;
+    bool must_exist = false;      // open: the file must exist
+    bool overwrite_prompt = false;
+    std::string default_ext;      // "asm"
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual int message_box(const std::string& title, const std::string& text, BoxIcon icon,
+                            BoxButtons buttons) = 0;
+    // The chosen full path, or nothing when cancelled.
+    virtual std::optional<std::string> file_dialog(const FileDialogRequest& request) = 0;
+    // A named dialog with its own answers (ASKABOUTSAVE: 1 yes, 0 no, -1 escape; GOTOLINE: the
+    // number). text is what the dialog shows.
+    virtual int custom_dialog(const std::string& name, const std::string& text) = 0;
+};
+
+class ScriptedDialogs final : public Dialogs {
+public:
+    struct Asked {
+        std::string kind;  // "box", "file", or the dialog name
+        std::string text;  // box text, request title/initial path, or dialog text
+    };
+    std::deque<int> box_answers;                         // empty: Ok/Yes
+    std::deque<std::optional<std::string>> file_answers; // empty: cancelled
+    std::deque<int> custom_answers;                      // empty: -1
+    std::vector<Asked> asked;
+    std::vector<FileDialogRequest> requests;
+
+    int message_box(const std::string&, const std::string& text, BoxIcon,
+                    BoxButtons buttons) override {
+        asked.push_back({"box", text});
+        if (box_answers.empty()) return buttons == BoxButtons::Ok ? kAnswerOk : kAnswerYes;
+        int a = box_answers.front();
+        box_answers.pop_front();
+        return a;
+    }
+    std::optional<std::string> file_dialog(const FileDialogRequest& r) override {
+        asked.push_back({"file", r.initial_path});
+        requests.push_back(r);
+        if (file_answers.empty()) return std::nullopt;
+        auto a = file_answers.front();
+        file_answers.pop_front();
+        return a;
+    }
+    int custom_dialog(const std::string& name, const std::string& text) override {
+        asked.push_back({name, text});
+        if (custom_answers.empty()) return -1;
+        int a = custom_answers.front();
+        custom_answers.pop_front();
+        return a;
+    }
+};
+
+}  // namespace plat

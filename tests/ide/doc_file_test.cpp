@@ -1,0 +1,103 @@
+#include "ide/doc_file.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const std::string& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void put(const std::string& p, std::string_view bytes) {
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class DocFile : public ::testing::Test {
+protected:
+    std::string dir = KIT_BINARY_DIR "/doc_file_test";
+    std::string file = dir + "/a.s12";
+    ide::DocumentFile doc;
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        put(file, std::string("one\0two\r\n", 9));
+        ASSERT_EQ(ide::edit_prepare_document(doc, file, true), ide::OpenProblem::None);
+        doc.backup_path = ide::backup_path_for(doc.path);
+    }
+};
+
+TEST_F(DocFile, BytesSurviveLoadAndSave) {
+    std::string bytes;
+    ASSERT_TRUE(ide::edit_load_file(doc, bytes));
+    EXPECT_EQ(bytes, std::string("one\0two\r\n", 9));
+    ASSERT_TRUE(ide::edit_save_file(doc, bytes + std::string("\0x", 2)));
+    EXPECT_EQ(slurp(file), std::string("one\0two\r\n\0x", 11));
+    EXPECT_EQ(doc.backup_path, dir + "/~a.s12~");
+    EXPECT_EQ(doc.type, ide::kDocAsm);
+}
+
+TEST_F(DocFile, BackupProtocol) {
+    std::string bytes;
+    ide::edit_load_file(doc, bytes);
+    EXPECT_FALSE(ide::edit_backup_collides(doc));
+    ide::edit_make_backup(doc);
+    EXPECT_TRUE(ide::edit_backup_collides(doc));
+    EXPECT_EQ(slurp(doc.backup_path), bytes);
+    EXPECT_EQ(ide::edit_needs_save_prompt(doc, false), 0);
+    EXPECT_EQ(ide::edit_needs_save_prompt(doc, true), 1);
+
+    // a build writes the file without refreshing the backup, at once
+    ASSERT_TRUE(ide::edit_save_file(doc, "built"));
+    EXPECT_EQ(ide::edit_needs_save_prompt(doc, false), 1);
+    EXPECT_EQ(ide::edit_restore_backup(doc), 1);
+    EXPECT_EQ(slurp(file), bytes);
+
+    // Save refreshes the backup: nothing to ask
+    ASSERT_TRUE(ide::edit_save_file(doc, "saved"));
+    ide::edit_make_backup(doc);
+    EXPECT_EQ(ide::edit_needs_save_prompt(doc, false), 0);
+    ide::edit_remove_backup(doc);
+    EXPECT_FALSE(fs::exists(doc.backup_path));
+    EXPECT_EQ(ide::edit_restore_backup(doc), 0);
+}
+
+TEST_F(DocFile, ChangedOutside) {
+    std::string bytes;
+    ide::edit_load_file(doc, bytes);
+    ide::edit_make_backup(doc);
+    EXPECT_EQ(ide::edit_changed_outside(doc), 0);
+    put(file, "other");
+    fs::last_write_time(file, *doc.seen_time + std::chrono::seconds(2));
+    EXPECT_EQ(ide::edit_changed_outside(doc), 1);
+    ide::FileTime t;
+    ASSERT_TRUE(ide::edit_file_write_time(file, t));
+    doc.seen_time = t;  // the user said No
+    EXPECT_EQ(ide::edit_changed_outside(doc), 0);
+}
+
+TEST_F(DocFile, OpenProblemsAndReadOnly) {
+    ide::DocumentFile d;
+    EXPECT_EQ(ide::edit_prepare_document(d, dir + "/none.s12", true), ide::OpenProblem::Missing);
+    EXPECT_EQ(ide::edit_prepare_document(d, dir + "/none.s12", false), ide::OpenProblem::None);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(ide::edit_prepare_document(d, file, true), ide::OpenProblem::None);
+    EXPECT_TRUE(d.read_only);
+    // read-only documents have no backup and never ask
+    EXPECT_EQ(ide::edit_needs_save_prompt(d, true), 0);
+    fs::permissions(file, fs::perms::owner_all);
+    // a writable document without a backup still asks about changes
+    ide::DocumentFile w;
+    ide::edit_prepare_document(w, file, true);
+    EXPECT_EQ(ide::edit_needs_save_prompt(w, true), 1);
+    EXPECT_EQ(ide::edit_needs_save_prompt(w, false), 0);
+}
+
+}  // namespace
