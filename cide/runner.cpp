@@ -1,0 +1,44 @@
+#include "cide/runner.h"
+
+namespace cide {
+
+std::string quote_arg(const std::string& arg) {
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"') {
+            out.append(2 * backslashes + 1, '\\');
+        } else {
+            out.append(backslashes, '\\');
+        }
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, '\\');
+    out += '"';
+    return out;
+}
+
+std::string join_args(const std::vector<std::string>& args) {
+    std::string text;
+    for (const auto& a : args) {
+        if (!text.empty()) text += ' ';
+        text += quote_arg(a);
+    }
+    return text;
+}
+
+int PlatformToolRunner::run_tool(const std::string& tool, const std::vector<std::string>& args,
+                                 const char* status) {
+    return plat::ide_run_tool(runner_, tool, join_args(args), status);
+}
+
+int PlatformToolRunner::run_command(const std::string& line) {
+    return plat::ide_run_piped(runner_, nullptr, line);
+}
+
+}  // namespace cide

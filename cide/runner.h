@@ -1,0 +1,28 @@
+// The make's tools run through the IDE's process runner: argument vectors are quoted so that the
+// runner's splitting gives them back word for word.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cide/tools.h"
+#include "platform/process.h"
+
+namespace cide {
+
+// One argument quoted by the Windows rules, so that splitting gives it back unchanged.
+std::string quote_arg(const std::string& arg);
+std::string join_args(const std::vector<std::string>& args);
+
+class PlatformToolRunner final : public ToolRunner {
+public:
+    explicit PlatformToolRunner(plat::ProcessRunner& runner) : runner_(runner) {}
+    int run_tool(const std::string& tool, const std::vector<std::string>& args,
+                 const char* status) override;
+    int run_command(const std::string& line) override;
+
+private:
+    plat::ProcessRunner& runner_;
+};
+
+}  // namespace cide

@@ -1,0 +1,295 @@
+#include "cide/tools.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/process.h"
+#include "util/atomic_file.h"
+
+namespace cide {
+
+namespace {
+
+bool blank(char c) { return static_cast<signed char>(c) <= 0x20; }
+
+size_t skip_blanks(std::string_view s, size_t i) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    return i;
+}
+
+// A double-quoted string without its quotes, or a word of characters from '!' up.
+size_t copy_arg(std::string& dst, std::string_view s, size_t i) {
+    dst.clear();
+    if (i < s.size() && s[i] == '"') {
+        ++i;
+        while (i < s.size() && s[i] != '"') dst += s[i++];
+        if (i < s.size()) ++i;
+        return i;
+    }
+    while (i < s.size() && !blank(s[i])) dst += s[i++];
+    return i;
+}
+
+std::string to_fwd(std::string s) {
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
+}
+
+std::string file_part(const std::string& path) {
+    size_t p = path.find_last_of("/\\");
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+// Removes the temporaries it holds when the command ends, whatever the way out.
+struct Temps {
+    std::string names[3];
+    ~Temps() {
+        for (auto& n : names)
+            if (!n.empty()) ::unlink(n.c_str());
+    }
+    void drop(int i) {
+        if (!names[i].empty()) ::unlink(names[i].c_str());
+        names[i].clear();
+    }
+};
+
+bool rename_over(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    ::unlink(to.c_str());
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> split_command_args(std::string_view text) {
+    return plat::split_command_line(text);
+}
+
+std::string ToolCommands::config_dir() const {
+    std::filesystem::path p(paths_.program_dir);
+    p /= "../config/vek12";
+    return p.lexically_normal().string();
+}
+
+size_t ToolCommands::add_opt(ToolOptionBuffers::Text& text, std::string_view chars) {
+    std::vector<std::string> words;
+    std::string cur = "-";
+    bool quoted = false;
+    size_t i = 0;
+    for (; i < chars.size(); ++i) {
+        char c = chars[i];
+        if (c == '\'') {
+            words.push_back(cur);
+            cur.clear();
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && blank(c)) break;
+        cur += c;
+    }
+    if (!cur.empty() || words.empty()) words.push_back(cur);
+    else if (quoted) words.push_back(cur);
+    size_t item = 0;
+    for (const auto& w : words) item += w.size() + 3;
+    if (item >= ToolOptionBuffers::kLimit + 1 || text.length + item > ToolOptionBuffers::kLimit) {
+        out_.print("Internal buffer overflow (add_opt)\n");
+        return 0;
+    }
+    for (auto& w : words) text.words.push_back(std::move(w));
+    text.length += item;
+    return item;
+}
+
+int ToolCommands::make_cmd_link(std::string_view text) {
+    std::vector<std::string> args{"-I", config_dir()};
+    for (auto& a : split_command_args(text)) args.push_back(std::move(a));
+    return runner_.run_tool("trl.exe", args, "Linking");
+}
+
+int ToolCommands::make_run_assembler(const std::vector<std::string>& args) {
+    return runner_.run_tool("sel12.exe", args, "Assembling");
+}
+
+int ToolCommands::make_cmd_assm(std::string_view text) {
+    buf_.assm.clear();
+    size_t i = skip_blanks(text, 0);
+    std::string val;
+    while (i < text.size() && text[i] == '-') {
+        char c = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (c == 'C' || c == 'D' || c == 'I' || c == 'd' || c == 'o' || c == 'r') {
+            i = copy_arg(val, text, skip_blanks(text, i + 2));
+            std::string item;
+            item += c;
+            item += "'" + to_fwd(val) + "'";
+            add_opt(buf_.assm, item);
+        } else {
+            size_t e = i + 1;
+            while (e < text.size() && !blank(text[e])) ++e;
+            add_opt(buf_.assm, text.substr(i + 1, e - i - 1));
+            i = e;
+        }
+        i = skip_blanks(text, i);
+    }
+    add_opt(buf_.assm, "D'__VEK12'");
+    add_opt(buf_.assm, "D'_XAS'");
+    std::string_view source = text.substr(std::min(i, text.size()));
+    while (!source.empty() && blank(source.back())) source.remove_suffix(1);
+    std::vector<std::string> args = buf_.assm.words;
+    std::vector<std::string> src;
+    if (!source.empty() && source[0] == '"') src = split_command_args(source);
+    else if (!source.empty()) src.emplace_back(source);
+    out_.print(file_part(src.empty() ? std::string() : src[0]));
+    out_.print("\n");
+    args.insert(args.end(), src.begin(), src.end());
+    return make_run_assembler(args);
+}
+
+int ToolCommands::make_cmd_comp(std::string_view text) {
+    buf_.pre.clear();
+    buf_.comp.clear();
+    buf_.assm.clear();
+    bool keep_prep = false, keep_asm = false;
+    std::string obj, val;
+    size_t i = skip_blanks(text, 0);
+    while (i < text.size() && text[i] == '-') {
+        char c = i + 1 < text.size() ? text[i + 1] : '\0';
+        size_t e = i + 1;
+        while (e < text.size() && !blank(text[e])) ++e;
+        std::string_view word = text.substr(i + 1, e - i - 1);
+        switch (c) {
+            case '+': case 'C': case 'D': case 'M': case 'N': case 'U': case 'V': case 'f':
+            case 'l': case 'v':
+                add_opt(buf_.pre, word);
+                break;
+            case '-': case 'O': case 'a': case 'm': case 'w':
+                add_opt(buf_.comp, word);
+                break;
+            case 'g':
+                add_opt(buf_.comp, word);
+                add_opt(buf_.assm, word);
+                break;
+            case 'I':
+                e = copy_arg(val, text, i + 2);
+                add_opt(buf_.pre, "I'" + to_fwd(val) + "'");
+                break;
+            case 'd':
+                e = copy_arg(val, text, skip_blanks(text, i + 2));
+                add_opt(buf_.assm, "d'" + val + "'");
+                break;
+            case 'o':
+                e = copy_arg(val, text, skip_blanks(text, i + 2));
+                obj = to_fwd(val);
+                break;
+            case 'P': keep_prep = true; break;
+            case 'S': keep_asm = true; break;
+            case 'c': break;
+            default:
+                out_.print("Unknown  option (ignored) ");
+                break;
+        }
+        i = skip_blanks(text, e);
+    }
+    for (const char* m : {"D__VEK", "D__STDC__", "D__IIS", "D__VEK12", "D_C_COMPILED"})
+        add_opt(buf_.pre, m);
+
+    std::string source;
+    if (i < text.size() && text[i] == '"') {
+        size_t j = i + 1;
+        while (j < text.size() && text[j] != '"') source += text[j++];
+    }
+    std::string outdir;
+    size_t sep = obj.find_last_of('/');
+    if (sep != std::string::npos) outdir = obj.substr(0, sep);
+    else if (!paths_.project_dir.empty()) outdir = paths_.project_dir;
+    else outdir = ".";
+
+    std::string name = file_part(source);
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot + 2 != name.size() ||
+        std::toupper(static_cast<unsigned char>(name[dot + 1])) != 'C') {
+        out_.print("Unknown type of file\n");
+        return 1;
+    }
+    std::string base = name.substr(0, dot);
+    std::string kept_prep = outdir + "/" + base + ".prep";
+    if (FILE* f = std::fopen(source.c_str(), "rb")) {
+        std::fclose(f);
+    } else {
+        out_.printf("Can't open: %s\n", source.c_str());
+        return 1;
+    }
+    Temps tmp;
+    const char* prefixes[3] = {"C1", "C2", "C3"};
+    for (int k = 0; k < 3; ++k) {
+        tmp.names[k] = kit::make_temp_file(".", prefixes[k]);
+        if (tmp.names[k].empty()) {
+            out_.print("FATAL: Can't create temporary file\n");
+            return 1;
+        }
+    }
+    out_.print(name);
+    out_.print("\n");
+
+    std::vector<std::string> args = buf_.pre.words;
+    args.push_back(source);
+    args.push_back(tmp.names[0]);
+    if (runner_.run_tool("cpp.exe", args, "Preprocessing") != 0) return 1;
+
+    args = buf_.comp.words;
+    args.push_back(tmp.names[0]);
+    args.push_back(tmp.names[1]);
+    int r = runner_.run_tool("dorn12.exe", args, "Compiling");
+    if (keep_prep) {
+        if (!rename_over(tmp.names[0], kept_prep)) {
+            out_.print("Can't rename file\n");
+            return 1;
+        }
+        tmp.names[0].clear();
+    } else {
+        tmp.drop(0);
+    }
+    if (r != 0) return r;
+
+    add_opt(buf_.assm, "e");
+    add_opt(buf_.assm, "o'" + tmp.names[2] + "'");
+    args = buf_.assm.words;
+    args.push_back(tmp.names[1]);
+    int a = make_run_assembler(args);
+    if (keep_asm) {
+        if (!rename_over(tmp.names[1], outdir + "/" + base + ".S")) {
+            out_.print("\nCan't rename file\n");
+            return 1;
+        }
+        tmp.names[1].clear();
+    } else {
+        tmp.drop(1);
+    }
+    if (a != 0) return a;
+    if (obj.empty() || !rename_over(tmp.names[2], obj)) {
+        out_.print("Can't rename file\n");
+        return 1;
+    }
+    tmp.names[2].clear();
+    return 0;
+}
+
+int ToolCommands::make_cmd_rmfi(std::string_view text) {
+    size_t q = text.find('"');
+    if (q == std::string_view::npos) return 0;
+    size_t e = text.find('"', q + 1);
+    std::string name(text.substr(q + 1, e == std::string_view::npos ? std::string_view::npos : e - q - 1));
+    if (name.empty() || !exists(name)) return 0;
+    return ::unlink(name.c_str()) == 0 ? 0 : 1;
+}
+
+}  // namespace cide

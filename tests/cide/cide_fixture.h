@@ -1,0 +1,100 @@
+// Shared helpers of the C IDE tests: a scratch folder that is the current directory while a test
+// runs, file writing with set times, and a tool runner that records instead of running.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cide/tools.h"
+
+namespace cide_test {
+
+namespace fs = std::filesystem;
+
+class ScratchDir {
+public:
+    ScratchDir() {
+        old_ = fs::current_path();
+        std::string tmpl = (fs::temp_directory_path() / "cideXXXXXX").string();
+        char* d = ::mkdtemp(tmpl.data());
+        if (!d) throw std::runtime_error("mkdtemp");
+        path_ = d;
+        fs::current_path(path_);
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        fs::current_path(old_, ec);
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+
+private:
+    fs::path old_, path_;
+};
+
+inline void write_file(const fs::path& p, const std::string& text) {
+    if (p.has_parent_path()) fs::create_directories(p.parent_path());
+    std::ofstream f(p, std::ios::binary);
+    f << text;
+}
+
+inline std::string read_file(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Sets a file's time like `touch -d "2020-01-01 00:00:00 + seconds"`.
+inline void set_time(const fs::path& p, int seconds) {
+    std::string cmd = "touch -d '@" + std::to_string(1577836800 + seconds) + "' '" + p.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+inline std::vector<std::string> temporaries(const fs::path& dir) {
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        std::string n = e.path().filename().string();
+        if (n.size() == 8 && (n.rfind("C1", 0) == 0 || n.rfind("C2", 0) == 0 ||
+                              n.rfind("C3", 0) == 0 || n.rfind("M1", 0) == 0))
+            left.push_back(n);
+    }
+    return left;
+}
+
+// Records every tool run and outside command; `answer` may give results and write outputs.
+class RecordingRunner final : public cide::ToolRunner {
+public:
+    struct Run {
+        std::string tool;  // empty for an outside command
+        std::vector<std::string> args;
+        std::string line;
+    };
+    std::vector<Run> runs;
+    std::function<int(const Run&)> answer;
+
+    int run_tool(const std::string& tool, const std::vector<std::string>& args,
+                 const char*) override {
+        runs.push_back({tool, args, {}});
+        return answer ? answer(runs.back()) : 0;
+    }
+    int run_command(const std::string& line) override {
+        runs.push_back({{}, {}, line});
+        return answer ? answer(runs.back()) : 0;
+    }
+    std::vector<std::string> lines() const {
+        std::vector<std::string> v;
+        for (const auto& r : runs) v.push_back(r.line);
+        return v;
+    }
+};
+
+}  // namespace cide_test
