@@ -1,0 +1,429 @@
+// The two-pass absolute cross-assembler core.
+//
+// One Assembler object is one assembler with its run state; `asm_main` runs one assembly of a
+// source file into a listing (.lst) and an S-record load file (.s19) beside it, in the current
+// directory. Messages and the summary go to the MessageSink given at construction. The
+// instruction set comes from a Backend (asm/backend.h); the processor family is a run parameter.
+//
+// Map of the core (all members of Assembler):
+//   driver      asm_init, asm_main, asm_read_line, asm_line, asm_open_source, asm_pop_file,
+//               asm_error, asm_errorf, asm_warning, asm_warning_at, asm_remove_outputs,
+//               asm_copy_stream, asm_add_include_path, asm_include_paths_clear,
+//               asm_search_include_paths, asm_program_dir, asm_start_dir, asm_begin_pass2
+//   expressions asm_lex, asm_read_operand_token, asm_read_identifier, asm_accept_char,
+//               asm_expr_syntax_check, asm_eval_operand_expr, asm_eval_expression, asm_eval,
+//               evalnode
+//   symbols     asm_symtab_init, asm_symtab_free, asm_symbol_hash, asm_fold_case,
+//               asm_symbol_find, asm_symbol_insert, asm_symtab_alloc, asm_symbol_get,
+//               asm_define_symbol, asm_reference_symbol, asm_defines_reset,
+//               asm_symbols_make_extern, asm_define_cmdline_symbol, asm_list_symbols
+//   sections    asm_sections_rewind, asm_sections_next, asm_section_find, asm_section_add,
+//               asm_sections_clear_marks, asm_sections_free
+//   conditions  asm_find_pp_keyword, asm_pp_directive, asm_pp_active, asm_pp_defined,
+//               asm_pp_reset; asm_is_keyword (free function, for syntax colouring)
+//   directives  asm_directive, asm_find_directive, asm_dir_dispatch, asm_warn_old_directive,
+//               asm_dir_unimplemented, RegisterSymSize, asm_pending_label_set/clear
+//   listing     asm_list_line
+//   output      asm_emit_byte, asm_emit_word, asm_emit_long, asm_srec_put_byte,
+//               asm_srec_flush, asm_srec_write, asm_srec_set_type
+//
+// A relocating driver derives from Assembler and overrides the virtual hooks (directive
+// dispatch, pass-2 preparation, listing line, byte output, origin, symbol terms, relocation).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "asm/backend.h"
+#include "util/sink.h"
+
+namespace kasm {
+
+// Fixed limits.
+inline constexpr int kMaxLine = 4094;         // characters of a source line read at once
+inline constexpr int kMaxIdent = 127;         // identifier characters
+inline constexpr int kMaxIncludePaths = 20;
+inline constexpr int kMaxCondLevels = 20;     // #if levels (the 20th is refused)
+inline constexpr int kSymbolChunk = 200;      // records per chunk
+inline constexpr int kMaxSymbolChunks = 200;  // 40,000 symbols
+inline constexpr int kListBytes = 120;        // bytes kept for the listing of one line
+inline constexpr int kMaxPath = 256;          // longest source path
+
+// Symbol flag bits.
+enum SymbolFlag : int {
+    kSymDefined = 0x1,
+    kSymMulti = 0x2,
+    kSymExtern = 0x4,
+    kSymGlobal = 0x8,
+    kSymNoPhase = 0x10,
+    kSymUndef = 0x20,
+    kSymAbsolute = 0x40,
+    kSymCmdline = 0x80,
+    kSymFuncEntry = 0x100,
+    kSymFuncExit = 0x200,
+    kSymDefine = 0x400,
+    kSymSet = 0x1000,
+    kSymForward = 0x2000,
+};
+
+// One node of the section list (list 1001).
+struct AsmSection {
+    char name[127] = {};
+    int mark = 0;
+    int counter1 = 0;
+    int counter2 = 0;
+};
+
+// One symbol record.
+struct AsmSymbol {
+    char name[kMaxIdent + 1] = {};
+    int def_line = 0;           // global line of definition; 0 for a placeholder
+    int exit_line = 0;
+    int32_t value = 0;
+    int exit_value = 0;
+    int fwd_line = 0;           // file line of the first forward reference
+    AsmSection* section = nullptr;
+    int flags = 0;
+    int elem_count = 0;
+    int elem_size = 0;
+    int debug_type = 0;
+    const char* module = nullptr;       // module that defined it (pass 2)
+    const char* source_path = nullptr;  // current path when the record was made
+    AsmSymbol* next = nullptr;          // hash chain
+};
+
+// Switches that asm_main never sets but another driver of the core may (asm_init clears them).
+struct DriverSwitches {
+    bool debug_info = false;        // append SX debug lines to the S-record file
+    bool c_source = false;          // main module is C source
+    std::string srec_name;          // replaces the base name of the .s19 file
+    std::string output_dir;         // put in front of the module path
+    std::string c_array_name;       // also write the pass-2 bytes as a C array
+    bool string_delimiters = false; // FCS/DC take a list of delimited strings and values
+};
+
+class Assembler : public BackendHost {
+public:
+    // `family` is the processor model a run starts with (and returns to before pass 2).
+    Assembler(kit::MessageSink& out, Backend& backend, int family = kModelHCS12);
+    virtual ~Assembler();
+    Assembler(const Assembler&) = delete;
+    Assembler& operator=(const Assembler&) = delete;
+
+    void set_family(int family) { family_ = family; }
+    int family() const { return family_; }
+    DriverSwitches& switches() { return switches_; }
+
+    // ---- driver ----
+    void asm_init();
+    // One run; 1 when it counted no errors, else 0 (also 0 when a file could not be opened
+    // or created, which is reported).
+    int asm_main(std::string_view command_line);
+    const char* asm_program_dir() const;
+    const char* asm_start_dir() const;
+    int asm_read_line();
+    void asm_line();
+    int asm_open_source(const char* path);
+    int asm_pop_file();
+    void asm_error(std::string_view text);
+    void asm_errorf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    void asm_warning(std::string_view text);
+    void asm_warning_at(std::string_view text, const char* path, int line);
+    void asm_remove_outputs();
+    static void asm_copy_stream(FILE* to, FILE* from);
+    void asm_add_include_path(const char* option_text);
+    void asm_include_paths_clear();
+    // The include-path entry that served `name` (with *prefix the program directory for an
+    // entry starting with '.', else empty), or nullptr; *opened receives the stream.
+    const char* asm_search_include_paths(const char* name, std::string* prefix, FILE** opened,
+                                         std::string* path);
+    virtual void asm_begin_pass2();
+
+    // ---- expressions ----
+    int asm_lex();
+    int asm_read_operand_token();
+    int asm_read_identifier();
+    int asm_accept_char(int c);
+    int asm_expr_syntax_check();
+    int asm_eval_operand_expr(ExprValue* out, bool report);
+    int32_t asm_eval_expression(const char* text, int flag);
+    int32_t asm_eval(const char* text) { return asm_eval_expression(text, 1); }
+    int32_t evalnode(int node, int32_t a, int32_t b);
+    LexState& lexer() { return lx_; }
+    int syntax_error_position() const { return syntax_pos_; }
+
+    // ---- symbols ----
+    void asm_symtab_init();
+    void asm_symtab_free();
+    int asm_symbol_hash(const char* name) const;
+    int asm_fold_case(int c) const;
+    AsmSymbol* asm_symbol_find(const char* name);
+    AsmSymbol* asm_symbol_insert(const char* name, int32_t value, int line, int flags,
+                                 int elem_count);
+    AsmSymbol* asm_symtab_alloc();
+    AsmSymbol* asm_symbol_get(const char* text);
+    void asm_define_symbol(const char* line_text, int32_t value, bool phase_check);
+    AsmSymbol* asm_reference_symbol(const char* name);
+    void asm_defines_reset();
+    void asm_symbols_make_extern();
+    void asm_define_cmdline_symbol(const char* text, int32_t value);
+    void asm_list_symbols();
+    void set_case_sensitive(bool on) { case_sensitive_ = on; }
+    // Calls f(symbol) for every record, chain by chain.
+    template <class F> void for_each_symbol(F f) {
+        for (AsmSymbol* head : chains_)
+            for (AsmSymbol* s = head; s; s = s->next) f(*s);
+    }
+
+    // ---- sections (list 1001) ----
+    void asm_sections_rewind();
+    AsmSection* asm_sections_next();
+    AsmSection* asm_section_find(const char* name, bool create);
+    AsmSection* asm_section_add(const char* name);
+    void asm_sections_clear_marks();
+    void asm_sections_free();
+
+    // ---- conditional assembly ----
+    int asm_find_pp_keyword(const char** cursor) const;
+    int asm_pp_directive(int code);
+    int asm_pp_active() const { return cond_skip_ == 0; }
+    int asm_pp_defined(const char* name);
+    void asm_pp_reset();
+    int cond_level() const { return cond_level_; }
+
+    // ---- directives ----
+    int asm_directive();
+    static int asm_find_directive(const char* word);
+    virtual int asm_dir_dispatch(int code);
+    void asm_warn_old_directive(const char* keyword, const char* replacement);
+    void asm_dir_unimplemented();
+    void RegisterSymSize(int32_t location, int count, int size);
+    void asm_pending_label_set(const char* line_text, int32_t location);
+    void asm_pending_label_clear();
+
+    // ---- listing ----
+    virtual void asm_list_line();
+
+    // ---- output ----
+    void asm_emit_byte(uint32_t value);
+    void asm_emit_word(uint32_t value);
+    void asm_emit_long(uint32_t value);
+    void asm_srec_put_byte(uint8_t byte);
+    void asm_srec_flush();
+    void asm_srec_write();
+    void asm_srec_set_type(int type, uint32_t address);
+
+    // ---- run state, read by tests and drivers ----
+    int error_count() const { return errors_; }
+    int warning_count() const { return warnings_; }
+    bool listing_on() const { return listing_; }
+    int32_t entry_address() const { return entry_; }
+    bool entry_defined() const { return entry_defined_; }
+    const char* current_path() const;
+    int file_line() const { return file_line_; }
+    int global_line() const { return global_line_; }
+    void set_pass(int pass) { pass_ = pass; }
+    void set_location(int32_t loc) { loc_ = loc; }
+    // Puts `text` in the line buffer as the current line (tests of single statements).
+    void set_line(const char* text);
+    const std::string& listing_path() const { return lst_path_; }
+    const std::string& srec_path() const { return srec_path_; }
+
+    // ---- BackendHost ----
+    int pass() const override { return pass_; }
+    int model() const override { return model_; }
+    void set_model(int model) override { model_ = model; }
+    int32_t location() const override { return loc_; }
+    int32_t line_location() const override { return line_loc_; }
+    const char* line_start() const override { return line_; }
+    int eval_operand(const char** cursor, ExprValue* out, bool report) override;
+    int32_t eval_text(const char* text) override { return asm_eval(text); }
+    int core_token(LexState& lx) override;
+    AsmSymbol* find_symbol(std::string_view name) override;
+    void error(std::string_view text) override { asm_error(text); }
+    void warning(std::string_view text) override { asm_warning(text); }
+    void emit_byte(uint32_t value) override { asm_emit_byte(value); }
+    void emit_word(uint32_t value) override { asm_emit_word(value); }
+    void emit_long(uint32_t value) override { asm_emit_long(value); }
+    void relocate_field(const ExprValue&, int, RelocKind) override {}
+    void mark_line_done() override { line_done_ = true; }
+
+protected:
+    // Hooks for a relocating driver.
+    // A pass-2 byte at the location counter (default: S-record and C-array output).
+    virtual void output_byte(uint8_t byte);
+    // A new origin from ORG (default: flush the record, start one at `address`).
+    virtual void output_origin(int32_t address);
+    // The value a symbol contributes to an expression in operator context `context`
+    // (default: its value); a relocating run records a term in `out` and returns 0.
+    virtual int32_t symbol_term(AsmSymbol& sym, int context, ExprValue& out);
+
+    kit::MessageSink& out_;
+    Backend& backend_;
+
+private:
+    struct SourceFile;
+    struct ModuleName {
+        std::string display;
+        std::string module;
+    };
+    struct SectionList;
+
+    // driver helpers
+    void reset_pass_state();
+    bool open_outputs();
+    void finish();
+    void summary();
+    void process_stab_skip();
+    void report(const char* kind, std::string_view text, const char* path, int line);
+    const char* intern_path(std::string_view path);
+    std::string module_name_of(std::string_view path) const;
+    void close_all_files();
+    // expressions
+    int expr_token();
+    int32_t eval_tree(int32_t acc);
+    int32_t eval_operand_value(int tok);
+    int32_t eval_primary();
+    int32_t eval_binary(int node, int32_t acc);
+    int32_t eval_mul_chain(int32_t left);
+    AsmSymbol* lex_symbol_ref();
+    // directives
+    void dir_org();
+    void dir_equ(bool set);
+    void dir_end();
+    void dir_data(int size);
+    void dir_storage(int unit);
+    void dir_string(bool zero);
+    void dir_string_list();
+    void dir_float(bool dbl);
+    void dir_align();
+    void dir_include();
+    void dir_option();
+    void dir_entry();
+    void dir_dpr();
+    void dir_listing_option(const char* word);
+    void define_directive_label(int32_t location);
+    // listing
+    void list_header();
+    void list_code_field(char* dst, const uint8_t* bytes, int count) const;
+    void list_note_file_change();
+    // output
+    void srec_start(uint32_t address);
+    void c_array_byte(uint8_t byte);
+    void c_array_close();
+
+    // run parameters
+    int family_;
+    DriverSwitches switches_;
+
+    // run state
+    int pass_ = 0;
+    int32_t loc_ = 0;
+    int32_t line_loc_ = 0;
+    uint32_t list_addr_ = 0;
+    int file_line_ = 0;
+    int global_line_ = 0;
+    int list_line_ = 0;
+    int errors_ = 0;
+    int warnings_ = 0;
+    bool listing_ = true;
+    bool symtab_ = false;
+    bool warnings_on_ = false;
+    bool end_seen_ = false;
+    int32_t entry_ = 0;
+    bool entry_defined_ = false;
+    int32_t first_org_ = 0;
+    bool org_seen_ = false;
+    bool phase_flag_ = false;
+    int phase_errors_ = 0;
+    int32_t dpr_ = 0;
+    int model_ = kModelHCS12;
+    bool case_sensitive_ = true;
+    bool failed_open_ = false;
+
+    // per line
+    bool line_done_ = false;
+    bool line_error_ = false;
+    bool label_present_ = false;
+    bool label_by_directive_ = false;
+    bool show_loc_ = false;
+    bool code_line_ = false;
+    AsmInstruction ins_;
+    char line_[kMaxLine + 2] = {};
+
+    // files
+    std::vector<std::unique_ptr<SourceFile>> files_;  // back() is the current file
+    std::deque<ModuleName> modules_;                  // newest first
+    std::deque<std::string> paths_;                   // paths referred to by symbols
+    std::vector<std::string> include_paths_;
+    std::string program_dir_;
+    std::string start_dir_;
+    std::string source_arg_;
+    std::string base_name_;
+    std::string module_path_;
+    const char* main_module_ = nullptr;
+
+    // expressions
+    LexState lx_;
+    int syntax_pos_ = 0;
+    int expr_fwd_ = 0;
+    int expr_terms_ = 0;
+    AsmSymbol* expr_last_sym_ = nullptr;
+    bool expr_end_ = false;
+    int expr_depth_ = 0;
+    ExprValue* expr_out_ = nullptr;
+    int expr_context_ = 0;
+
+    // symbols
+    AsmSymbol* chains_[256] = {};
+    AsmSymbol* tails_[256] = {};
+    std::vector<std::unique_ptr<AsmSymbol[]>> chunks_;
+    int chunk_used_ = 0;
+
+    // sections
+    std::unique_ptr<SectionList> sections_;
+
+    // conditional assembly
+    int cond_level_ = 0;
+    int cond_state_[kMaxCondLevels + 1] = {};
+    int cond_skip_ = 0;
+
+    // pending data label
+    char pending_label_[kMaxIdent + 2] = {};
+    int32_t pending_loc_ = 0;
+    bool pending_active_ = false;
+    bool pending_registered_ = false;
+
+    // listing
+    FILE* lst_ = nullptr;
+    std::string lst_path_;
+    bool list_out_ = false;
+    bool nolist_pending_ = false;
+    bool listcond_ = false;
+    bool file_changed_ = false;
+    uint8_t list_bytes_[kListBytes] = {};
+    int list_count_ = 0;
+    bool byte_mode_ = false;
+
+    // S-record output
+    FILE* srec_ = nullptr;
+    std::string srec_path_;
+    int srec_class_ = 2;
+    int srec_type_ = 1;
+    uint8_t srec_buf_[32] = {};
+    int srec_count_ = 0;
+    int srec_addr_bytes_ = 2;
+    FILE* carray_ = nullptr;
+    int carray_col_ = 0;
+};
+
+// Nonzero when `text` starts with a directive keyword (1) or a preprocessor keyword (the
+// number of characters the keyword spans); for syntax colouring.
+int asm_is_keyword(const char* text);
+
+}  // namespace kasm
