@@ -1,0 +1,559 @@
+#include "cide/project.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "ide/file_types.h"
+
+namespace cide {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool equal_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string fwd(std::string_view s) {
+    std::string r(s);
+    std::replace(r.begin(), r.end(), '\\', '/');
+    return r;
+}
+
+std::string file_part(std::string_view p) {
+    size_t s = p.find_last_of("/\\");
+    return std::string(s == std::string_view::npos ? p : p.substr(s + 1));
+}
+
+std::string dir_part(std::string_view p) {
+    size_t s = p.find_last_of("/\\");
+    if (s == std::string_view::npos) return {};
+    if (s == 0) return "/";
+    return std::string(p.substr(0, s));
+}
+
+std::string stem(std::string_view p) {
+    std::string f = file_part(p);
+    size_t dot = f.rfind('.');
+    return dot == std::string::npos ? f : f.substr(0, dot);
+}
+
+std::string cut(std::string s, size_t limit) {
+    if (s.size() >= limit) s.resize(limit - 1);
+    return s;
+}
+
+bool is_dir(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+const char* prj_type_extension(int type) {
+    switch (type) {
+        case kExecutable: return "s19";
+        case kLinkedObject: return "o12";
+        case kLibrary: return "e12";
+        default: return "???";
+    }
+}
+
+int prj_is_object_source(std::string_view path) {
+    return ide::ide_ext_equals(path, "s12") || ide::ide_ext_equals(path, "asm") ||
+           ide::ide_ext_equals(path, "c");
+}
+
+int prj_is_source_file(std::string_view path) {
+    int t = ide::ide_doc_type(path);
+    return t == ide::kDocAsm || t == ide::kDocC;
+}
+
+int prj_name_is_valid(std::string_view path) {
+    std::string f = file_part(path);
+    size_t dot = f.find('.');
+    std::string base = f.substr(0, dot);
+    if (base.empty()) return 0;
+    for (char c : base)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return 0;
+    return 1;
+}
+
+std::string path_canonical_fwd(std::string_view path) {
+    std::string p = fwd(path);
+    if (p.empty()) return p;
+    std::string r = fs::path(p).lexically_normal().generic_string();
+    if (r.size() > 1 && r.back() == '/') r.pop_back();
+    return r;
+}
+
+std::string path_join_canonical(std::string_view dir, std::string_view name) {
+    if (dir.empty()) return path_canonical_fwd(name);
+    return path_canonical_fwd(std::string(dir) + "/" + std::string(name));
+}
+
+std::string path_make_relative(std::string_view from_dir, std::string_view path) {
+    std::string p = path_canonical_fwd(path);
+    if (from_dir.empty() || p.empty() || p[0] != '/') return std::string(path);
+    fs::path rel = fs::path(p).lexically_relative(path_canonical_fwd(from_dir));
+    std::string r = rel.generic_string();
+    if (r.empty()) return std::string(path);
+    if (r == ".") return r;
+    if (r.rfind("..", 0) == 0) return r;
+    return "./" + r;
+}
+
+Project::Project(kit::MessageSink& out, plat::Dialogs& dialogs) : out_(out), dialogs_(dialogs) {}
+
+void Project::error_box(const std::string& text) {
+    dialogs_.message_box("Error", text, plat::BoxIcon::Error, plat::BoxButtons::Ok);
+}
+
+void Project::warning_box(const std::string& text) {
+    dialogs_.message_box("Warning", text, plat::BoxIcon::Warning, plat::BoxButtons::Ok);
+}
+
+// ---- paths
+
+void Project::prj_set_project_path(const char* makefile) {
+    if (!makefile) {
+        makefile_.clear();
+        project_dir_.clear();
+        project_name_.clear();
+        return;
+    }
+    makefile_ = fwd(makefile);
+    project_dir_ = dir_part(makefile_);
+    project_name_ = stem(makefile_);
+}
+
+void Project::prj_set_workspace_path(const char* file) {
+    if (!file) {
+        ws_file_.clear();
+        ws_dir_.clear();
+        ws_name_.clear();
+        return;
+    }
+    ws_file_ = fwd(file);
+    ws_dir_ = dir_part(ws_file_);
+    ws_name_ = stem(ws_file_);
+    if (mru_add) mru_add(ws_file_);
+}
+
+void Project::prj_set_simulator_setup(const char* path) {
+    if (!path) {
+        sim_rel_.clear();
+        sim_abs_.clear();
+        return;
+    }
+    std::string p = fwd(path);
+    std::string dir = dir_part(p);
+    std::string rel = dir.empty() ? std::string() : path_make_relative(project_dir_, dir);
+    sim_rel_ = rel.empty() ? file_part(p) : rel + "/" + file_part(p);
+    sim_abs_ = project_dir_.empty() ? sim_rel_ : path_join_canonical(project_dir_, sim_rel_);
+}
+
+const char* Project::prj_extmake_file() const {
+    return !extmake_file_.empty() && extmake_file_[0] == ' ' ? nullptr : extmake_file_.c_str();
+}
+const char* Project::prj_extmake_params() const {
+    return !extmake_params_.empty() && extmake_params_[0] == ' ' ? nullptr : extmake_params_.c_str();
+}
+void Project::prj_set_extmake_file(const char* v) {
+    if (v && *v) extmake_file_ = std::string(v).substr(0, 259);
+}
+void Project::prj_set_extmake_params(const char* v) {
+    if (v && *v) extmake_params_ = std::string(v).substr(0, 31);
+}
+
+// ---- configurations
+
+int Project::section_lists(const ProjectConfig& c) const {
+    if (&c == &debug) return kListDebugFirst;
+    if (&c == &final_cfg) return kListFinalFirst;
+    return 0;
+}
+
+int Project::config_list(const ProjectConfig& c, OptionKind k) const {
+    int first = section_lists(c);
+    return first ? first + k : 0;
+}
+
+int Project::template_list(int half, OptionKind k) const {
+    return (half == kFinal ? kListTemplateFinalFirst : kListTemplateDebugFirst) + k;
+}
+
+std::vector<std::string> Project::list_items(int id) {
+    std::vector<std::string> v;
+    lists.klist_rewind(id);
+    while (const std::string* s = lists.klist_next(id)) v.push_back(*s);
+    return v;
+}
+
+const std::string* Project::prj_config_first(const ProjectConfig& c, OptionKind k) {
+    int id = config_list(c, k);
+    if (!id) {
+        warning_box("Invalid Config descriptor");
+        return nullptr;
+    }
+    lists.klist_rewind(id);
+    return lists.klist_next(id);
+}
+
+const std::string* Project::prj_config_next(const ProjectConfig& c, OptionKind k) {
+    int id = config_list(c, k);
+    if (!id) {
+        warning_box("Invalid Config descriptor");
+        return nullptr;
+    }
+    return lists.klist_next(id);
+}
+
+void Project::prj_config_add(ProjectConfig& c, OptionKind k, std::string_view text) {
+    int id = config_list(c, k);
+    if (!id) {
+        warning_box(kit::format("Unidentified configuration for '%.*s'", static_cast<int>(text.size()),
+                                text.data()));
+        return;
+    }
+    std::string t(text);
+    if (k == kOptInclude || k == kOptLibraryPath) {
+        if (t.size() >= 512) {
+            t.resize(511);
+            warning_box("Include dir path may be truncated '" + t + "'");
+        }
+        if (!t.empty() && t[0] != '.') t = path_canonical_fwd(t);
+    }
+    lists.klist_add_unique(id, t);
+}
+
+void Project::prj_config_clear(ProjectConfig& c) {
+    c.target_name.clear();
+    c.object_dir.clear();
+    c.target_dir.clear();
+    c.asm_options.clear();
+    c.compiler_options.clear();
+    c.linker_options.clear();
+    c.startup_object.clear();
+    c.use_startup = 0;
+}
+
+namespace {
+
+// Steps 4-6 of the defaults for one configuration's values.
+void defaults_for(ProjectConfig& c, bool is_debug, int type, KeyedListTable& lists, int first) {
+    c.asm_options = is_debug ? "-g -e" : "-e";
+    lists.klist_free(first + kOptAsmDefine);
+    if (is_debug) lists.klist_add_unique(first + kOptAsmDefine, "_DEBUG");
+    c.std_include_path = 1;
+    c.compiler_options = is_debug ? "-g -w4 -O" : "-w4 -O";
+    lists.klist_free(first + kOptInclude);
+    lists.klist_free(first + kOptUndefine);
+    lists.klist_free(first + kOptDefine);
+    if (is_debug) lists.klist_add_unique(first + kOptDefine, "_DEBUG");
+    c.std_library_path = 1;
+    c.output_type = 6;
+    lists.klist_free(first + kOptLibrary);
+    lists.klist_free(first + kOptLibraryPath);
+    switch (type) {
+        case kExecutable:
+            c.use_startup = 1;
+            c.linker_options = is_debug ? "-g -i default.lsc" : "-i default.lsc";
+            static constexpr const char* kDebugLibs[] = {"libcd.e12", "libed.e12", "librtkd.e12"};
+            static constexpr const char* kFinalLibs[] = {"libc.e12", "libe.e12", "librtk.e12"};
+            for (const char* l : is_debug ? kDebugLibs : kFinalLibs)
+                lists.klist_add_unique(first + kOptLibrary, l);
+            break;
+        case kLinkedObject:
+            c.use_startup = 0;
+            c.linker_options = is_debug ? "-g -i default.lsc" : "-i default.lsc";
+            c.startup_object.clear();
+            break;
+        default:
+            c.use_startup = 0;
+            c.linker_options = is_debug ? "-g -Ac" : "-Ac";
+            c.startup_object.clear();
+            break;
+    }
+}
+
+}  // namespace
+
+void Project::prj_config_init_defaults(int type) {
+    for (ProjectConfig* c : {&templ, &debug, &final_cfg}) {
+        c->type = type;
+        c->output_type = 6;
+    }
+    templ.target_name = project_name_ + "_Debug";
+    debug.target_name = project_name_ + "_Debug";
+    final_cfg.target_name = project_name_ + "_Final";
+    debug.kind = kDebug;
+    debug.object_dir = debug.target_dir = "debug";
+    final_cfg.kind = kFinal;
+    final_cfg.object_dir = final_cfg.target_dir = "final";
+    templ.kind = kDebug;
+    templ.object_dir = templ.target_dir = "debug";
+    defaults_for(debug, true, type, lists, kListDebugFirst);
+    defaults_for(final_cfg, false, type, lists, kListFinalFirst);
+    defaults_for(templ, false, type, lists, kListTemplateFinalFirst);
+    defaults_for(templ, true, type, lists, kListTemplateDebugFirst);
+}
+
+void Project::prj_config_copy(ProjectConfig& dst, const ProjectConfig& src) {
+    dst.type = src.type;
+    dst.kind = src.kind;
+    dst.output_type = src.output_type;
+    dst.std_include_path = src.std_include_path;
+    dst.std_library_path = src.std_library_path;
+    dst.use_startup = src.use_startup;
+    dst.target_name = src.target_name;
+    dst.object_dir = src.object_dir;
+    dst.target_dir = src.target_dir;
+    dst.asm_options = src.asm_options;
+    dst.compiler_options = src.compiler_options;
+    dst.linker_options = src.linker_options;
+    dst.startup_object = src.startup_object;
+    if (&src == &templ) {
+        int to = src.kind == kFinal ? kListFinalFirst : kListDebugFirst;
+        int from = src.kind == kFinal ? kListTemplateFinalFirst : kListTemplateDebugFirst;
+        for (int k = 0; k < 6; ++k) {
+            lists.klist_free(to + k);
+            for (auto& s : list_items(from + k)) {
+                bool dir = k == kOptInclude || k == kOptLibraryPath;
+                lists.klist_add_unique(to + k, dir && !s.empty() && s[0] != '.' ? path_canonical_fwd(s) : s);
+            }
+        }
+    } else if (&dst == &templ) {
+        for (int id = kListTemplateDebugFirst; id < kListModules; ++id) lists.klist_free(id);
+        int from = src.kind == kDebug ? kListDebugFirst : kListFinalFirst;
+        int to = src.kind == kDebug ? kListTemplateDebugFirst : kListTemplateFinalFirst;
+        for (int k = 0; k < 6; ++k)
+            for (auto& s : list_items(from + k)) lists.klist_add_unique(to + k, s);
+    }
+}
+
+void Project::prj_set_active_config(int kind) {
+    active_ = kind;
+    ProjectConfig& c = active();
+    target_path_ = path_canonical_fwd(project_dir_ + "/" + c.target_dir + "/" + c.target_name + "." +
+                                      prj_type_extension(c.type));
+}
+
+// ---- files
+
+ProjectFileEntry* Project::prj_add_file_entry(const std::string& path, const std::string& options,
+                                              int flags) {
+    if (path.empty()) return nullptr;
+    for (const auto& e : files_)
+        if (e->path == path) return nullptr;
+    auto e = std::make_unique<ProjectFileEntry>();
+    e->path = cut(path, ProjectFileEntry::kPath);
+    e->custom_options = cut(options, ProjectFileEntry::kOptions);
+    e->flags = flags;
+    files_.push_back(std::move(e));
+    return files_.back().get();
+}
+
+int Project::prj_add_file(const std::string& path_in, const std::string& options, int flags) {
+    std::string path = fwd(path_in);
+    if (path.empty()) return 0;
+    std::string abs = path[0] == '/' ? path : path_join_canonical(project_dir_, path);
+    if (abs.size() >= ProjectFileEntry::kPath) {
+        error_box("File '" + abs + "' can't be added to the project, its path is too long");
+        return 0;
+    }
+    int in = prj_file_in_project(abs);
+    if (in == 1) {
+        error_box("File '" + abs +
+                  "' can't be added to the project since it would introduce a multiply defined "
+                  "object module");
+        return 0;
+    }
+    if (in == 2) {
+        error_box("File '" + path_in + "' is already in the project");
+        return 0;
+    }
+    ProjectFileEntry* e = prj_add_file_entry(abs, options, flags);
+    if (!e) return 0;
+    e->relative_dir = path_make_relative(project_dir_, dir_part(abs));
+    e->file_name = file_part(abs);
+    return 1;
+}
+
+int Project::prj_remove_file(const std::string& path) {
+    std::string p = path_canonical_fwd(path);
+    for (auto& e : files_)
+        if (equal_nocase(path_canonical_fwd(e->path), p)) {
+            prj_remove_file_entry(e.get());
+            return 1;
+        }
+    return 0;
+}
+
+void Project::prj_remove_file_entry(ProjectFileEntry* e) {
+    for (size_t i = 0; i < files_.size(); ++i)
+        if (files_[i].get() == e) {
+            files_.erase(files_.begin() + static_cast<long>(i));
+            return;
+        }
+}
+
+ProjectFileEntry* Project::prj_find_file_by_name(std::string_view name) {
+    for (auto& e : files_)
+        if (equal_nocase(file_part(e->path), name)) return e.get();
+    return nullptr;
+}
+
+ProjectFileEntry* Project::prj_find_file_by_path(std::string_view path) {
+    for (auto& e : files_)
+        if (equal_nocase(e->path, path)) return e.get();
+    return nullptr;
+}
+
+int Project::prj_file_in_project(std::string_view path) {
+    if (prj_is_object_source(path)) {
+        std::string s = stem(path);
+        for (auto& e : files_)
+            if (prj_is_object_source(e->path) && equal_nocase(stem(e->path), s)) return 1;
+        return 0;
+    }
+    std::string p = fwd(path);
+    for (auto& e : files_)
+        if (equal_nocase(fwd(e->path), p)) return 2;
+    return 0;
+}
+
+ProjectFileEntry* Project::prj_find_linker_script() {
+    for (auto& e : files_)
+        if (ide::ide_ext_equals(e->path, "lsc")) return e.get();
+    return nullptr;
+}
+
+std::string Project::prj_object_name(std::string_view path) {
+    std::string f = file_part(path);
+    return f.substr(0, f.find('.')) + ".o12";
+}
+
+std::string Project::startup_file() const {
+    if (program_dir.empty()) return {};
+    std::string parent = dir_part(path_canonical_fwd(program_dir));
+    if (parent.empty()) return {};
+    return parent + "/src/startup/vek12/_startup.s12";
+}
+
+void Project::prj_set_startup_file(int use) {
+    std::string s = startup_file();
+    if (s.empty()) return;
+    int in = prj_file_in_project(s);
+    if (in != 0 && use == 0) {
+        if (!prj_remove_file(s)) {
+            // the clash was another file of the same stem; the startup source itself is absent
+        }
+    } else if (in == 0 && use == 1) {
+        prj_add_file(s, "", 1);
+    }
+}
+
+// ---- workspace projects
+
+int Project::prj_workspace_add_project(const std::string& makefile_in) {
+    std::string mf = fwd(makefile_in);
+    if (mf.empty()) return 0;
+    std::string abs = mf[0] == '/' ? path_canonical_fwd(mf) : path_join_canonical(ws_dir_, mf);
+    if (prj_workspace_find_by_path(abs)) {
+        error_box("This project is already in the workspace");
+        return 0;
+    }
+    WorkspaceProject w;
+    std::string f = file_part(abs);
+    w.name = f.substr(0, f.find('.'));
+    w.makefile = abs;
+    w.relative_dir = path_make_relative(ws_dir_, dir_part(abs));
+    ws_projects_.push_back(std::move(w));
+    return 1;
+}
+
+int Project::prj_workspace_remove_project(const std::string& name) {
+    for (size_t i = 0; i < ws_projects_.size(); ++i)
+        if (ws_projects_[i].name == name) {
+            ws_projects_.erase(ws_projects_.begin() + static_cast<long>(i));
+            return 1;
+        }
+    error_box("Strange???, this project is not recorded");
+    return 0;
+}
+
+WorkspaceProject* Project::prj_workspace_find_by_path(std::string_view p) {
+    for (auto& w : ws_projects_)
+        if (w.makefile == p) return &w;
+    return nullptr;
+}
+
+WorkspaceProject* Project::prj_workspace_find_by_name(std::string_view n) {
+    for (auto& w : ws_projects_)
+        if (w.name == n) return &w;
+    return nullptr;
+}
+
+const char* Project::prj_workspace_project_dir(std::string_view name) {
+    WorkspaceProject* w = prj_workspace_find_by_name(name);
+    return w ? w->relative_dir.c_str() : nullptr;
+}
+
+// ---- directories
+
+int Project::prj_create_output_dirs() {
+    auto enter_project = [&]() { return ::chdir(project_dir_.c_str()) == 0; };
+    if (!enter_project()) {
+        error_box("Can not set directory '" + project_dir_ + "'");
+        return 1;
+    }
+    if (debug.object_dir.empty() || final_cfg.object_dir.empty()) {
+        error_box("No object directory specified");
+        return 1;
+    }
+    if (debug.target_dir.empty() || final_cfg.target_dir.empty()) {
+        error_box("No target directory specified");
+        return 1;
+    }
+    auto ensure = [&](const std::string& d, const char* what) {
+        std::string p = fwd(d);
+        if (is_dir(p)) return true;
+        std::error_code ec;
+        fs::create_directories(p, ec);
+        enter_project();
+        if (is_dir(p)) return true;
+        error_box(std::string("Can not create ") + what + " directory '" + d + "'");
+        return false;
+    };
+    if (!(debug.object_dir == "." && final_cfg.object_dir == ".")) {
+        if (!ensure(debug.object_dir, "object") || !ensure(final_cfg.object_dir, "object")) return 1;
+    }
+    if (!(debug.target_dir == "." && final_cfg.target_dir == ".")) {
+        if (!ensure(debug.target_dir, "target") || !ensure(final_cfg.target_dir, "target")) return 1;
+    }
+    enter_project();
+    return 0;
+}
+
+void Project::prj_enter_object_dir() {
+    if (::chdir(project_dir_.c_str()) == 0) {
+        if (::chdir(fwd(active().object_dir).c_str()) != 0) {
+            // stays in the project directory
+        }
+    }
+    object_dir_path_ = project_dir_ + "/" + fwd(active().object_dir);
+}
+
+}  // namespace cide

@@ -1,0 +1,193 @@
+// The C IDE's project model: the open workspace, its one active project with the Debug and
+// Final configurations and the settings template, the project's files, the project makefile
+// (.m12) and workspace file (.w12), the dependency scanner and the build commands.
+//
+// Message boxes go through plat::Dialogs, Output text through a kit::MessageSink; the editor
+// and terminal parts that the makefile touches are hooks the GUI fills.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cide/klist_table.h"
+#include "platform/dialogs.h"
+#include "util/sink.h"
+
+namespace cide {
+
+enum ProjectType : int { kExecutable = 1, kLinkedObject = 2, kLibrary = 3 };
+enum ConfigKind : int { kFinal = 4, kDebug = 5 };
+
+const char* prj_type_extension(int type);
+
+struct ProjectConfig {
+    static constexpr size_t kName = 32, kTargetName = 128, kDir = 128, kOptions = 128,
+                            kLinkerOptions = 1024, kStartup = 136;
+    int type = kExecutable;
+    int kind = kDebug;
+    int output_type = 6;
+    int std_include_path = 0;
+    int std_library_path = 0;
+    int use_startup = 0;
+    std::string name;
+    std::string target_name;
+    std::string object_dir;
+    std::string target_dir;
+    std::string asm_options;
+    std::string compiler_options;
+    std::string linker_options;
+    std::string startup_object;
+};
+
+struct ProjectFileEntry {
+    static constexpr size_t kPath = 256, kOptions = 128;
+    std::string path;          // absolute
+    std::string relative_dir;  // relative to the project directory
+    std::string file_name;
+    std::string custom_options;
+    int flags = 0;             // bit 0: also the project's options
+};
+
+struct WorkspaceProject {
+    std::string name;          // makefile name up to its first '.'
+    std::string makefile;      // absolute
+    std::string relative_dir;  // relative to the workspace directory
+};
+
+// Classification of project files by extension.
+int prj_is_object_source(std::string_view path);  // s12, asm, c
+int prj_is_source_file(std::string_view path);    // assembler or C document
+int prj_name_is_valid(std::string_view path);
+
+// Path helpers of the project model ('/' separators; '\' read as a separator).
+std::string path_canonical_fwd(std::string_view path);
+std::string path_join_canonical(std::string_view dir, std::string_view name);
+// Directory form: "." for the same directory, "./sub" below it, "../x" beside it; the path
+// unchanged when from is empty or the path is not absolute.
+std::string path_make_relative(std::string_view from_dir, std::string_view path);
+
+class Project {
+public:
+    static constexpr const char* kVersion = "1.8.6 (27 December, 2011)";
+
+    Project(kit::MessageSink& out, plat::Dialogs& dialogs);
+
+    // Installation and GUI hooks.
+    std::string program_dir;                                    // ide_start_dir
+    std::function<void(const std::string&)> mru_add;            // ide_mru_add
+    std::function<void(const std::string&)> show_document;      // ide_show_document (##OF)
+    std::function<void(FILE*)> term_write_settings;             // "#+" lines
+    std::function<void(const std::string&, FILE*)> term_read_settings_entry;
+    std::function<std::vector<std::string>()> open_project_documents;  // ##OF lines at close
+    bool reading_workspace = false;
+    bool closing = false;  // write ##OF lines
+
+    KeyedListTable lists;
+    ProjectConfig debug, final_cfg, templ;
+
+    // Paths.
+    void prj_set_project_path(const char* makefile);
+    void prj_set_workspace_path(const char* file);
+    const char* prj_workspace_dir() const { return ws_dir_.empty() ? nullptr : ws_dir_.c_str(); }
+    const std::string& project_makefile() const { return makefile_; }
+    const std::string& project_dir() const { return project_dir_; }
+    const std::string& project_name() const { return project_name_; }
+    const std::string& workspace_file() const { return ws_file_; }
+    const std::string& workspace_name() const { return ws_name_; }
+    void prj_set_simulator_setup(const char* path);
+    const char* prj_get_simulator_setup() const { return sim_abs_.empty() ? nullptr : sim_abs_.c_str(); }
+    const char* prj_simulator_setup_rel() const { return sim_rel_.empty() ? nullptr : sim_rel_.c_str(); }
+    const char* prj_extmake_file() const;
+    const char* prj_extmake_params() const;
+    void prj_set_extmake_file(const char* v);
+    void prj_set_extmake_params(const char* v);
+
+    // Configurations.
+    void prj_config_clear(ProjectConfig& c);
+    void prj_config_init_defaults(int type);
+    void prj_config_copy(ProjectConfig& dst, const ProjectConfig& src);
+    int prj_active_config() const { return active_; }
+    void prj_set_active_config(int kind);
+    ProjectConfig& active() { return active_ == kFinal ? final_cfg : debug; }
+    const std::string& target_path() const { return target_path_; }
+
+    const std::string* prj_config_first(const ProjectConfig& c, OptionKind k);
+    const std::string* prj_config_next(const ProjectConfig& c, OptionKind k);
+    void prj_config_add(ProjectConfig& c, OptionKind k, std::string_view text);
+    // Template lists: half 5 Debug, 4 Final.
+    int template_list(int half, OptionKind k) const;
+    int config_list(const ProjectConfig& c, OptionKind k) const;  // 0 for another record
+    std::vector<std::string> list_items(int id);
+
+    // Files of the active project (row 1001).
+    ProjectFileEntry* prj_add_file_entry(const std::string& path, const std::string& options, int flags);
+    int prj_add_file(const std::string& path, const std::string& options, int flags);
+    int prj_remove_file(const std::string& path);
+    void prj_remove_file_entry(ProjectFileEntry* e);
+    void prj_free_files() { files_.clear(); }
+    const std::vector<std::unique_ptr<ProjectFileEntry>>& files() const { return files_; }
+    ProjectFileEntry* prj_find_file_by_name(std::string_view name);
+    ProjectFileEntry* prj_find_file_by_path(std::string_view path);
+    int prj_file_in_project(std::string_view path);
+    ProjectFileEntry* prj_find_linker_script();
+    static std::string prj_object_name(std::string_view path);
+    std::string startup_file() const;
+    void prj_set_startup_file(int use);
+
+    // Workspace projects.
+    int prj_workspace_add_project(const std::string& makefile);
+    int prj_workspace_remove_project(const std::string& name);
+    WorkspaceProject* prj_workspace_find_by_path(std::string_view p);
+    WorkspaceProject* prj_workspace_find_by_name(std::string_view n);
+    const char* prj_workspace_project_dir(std::string_view name);
+    void prj_workspace_free() { ws_projects_.clear(); }
+    const std::vector<WorkspaceProject>& workspace_projects() const { return ws_projects_; }
+
+    // Directories.
+    int prj_create_output_dirs();
+    void prj_enter_object_dir();
+    const std::string& object_dir_path() const { return object_dir_path_; }
+
+    // Project makefile and workspace file.
+    int prj_write_makefile();
+    int prj_write_config_section(FILE* f, ProjectConfig& c);
+    int prj_read_makefile();
+    // Listed files that did not exist when the makefile was read (kept in the project).
+    const std::vector<std::string>& missing_files() const { return missing_; }
+    int prj_write_workspace();
+    int prj_read_workspace_file();
+
+    // Dependency scanner.
+    void prj_write_dependencies(const std::string& source, FILE* f, int selector);
+    std::string dependency_text(const std::string& source, int selector);
+    const char* prj_std_include_dir();
+
+    void error_box(const std::string& text);
+    void warning_box(const std::string& text);
+    kit::MessageSink& out() { return out_; }
+
+private:
+    struct Scan;
+    void prj_depscan_file(const std::string& name, const std::string& dir, FILE* f,
+                          std::string* text, int selector, Scan& scan, int depth);
+    int section_lists(const ProjectConfig& c) const;
+
+    kit::MessageSink& out_;
+    plat::Dialogs& dialogs_;
+    std::vector<std::unique_ptr<ProjectFileEntry>> files_;
+    std::vector<WorkspaceProject> ws_projects_;
+    int active_ = kDebug;
+    std::string makefile_, project_dir_, project_name_;
+    std::string ws_file_, ws_dir_, ws_name_;
+    std::string target_path_, object_dir_path_;
+    std::string sim_rel_, sim_abs_;
+    std::string extmake_file_, extmake_params_;
+    std::string std_include_;
+    std::vector<std::string> missing_;
+};
+
+}  // namespace cide

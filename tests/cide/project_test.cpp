@@ -1,0 +1,264 @@
+#include "cide/project.h"
+
+#include <gtest/gtest.h>
+
+#include "cide_fixture.h"
+
+using namespace cide_test;
+using cide::Project;
+
+namespace {
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+    for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) s.replace(p, from.size(), to);
+    return s;
+}
+
+// A scratch installation (inst/bin is the program directory) and a project folder robot/.
+struct ProjectFixture {
+    ScratchDir dir;
+    kit::StringSink out;
+    plat::ScriptedDialogs dialogs;
+    std::unique_ptr<Project> prj;
+    std::string root = dir.str();
+    std::string pdir = root + "/robot";
+
+    ProjectFixture() {
+        write_file(root + "/inst/src/startup/vek12/_startup.s12", "; start-up\n");
+        write_file(root + "/inst/include/vekstd.h", "/* std */\n");
+        write_file(pdir + "/main.c", "#include \"robot.h\"\n#include <vekstd.h>\nint main(void) { return 0; }\n");
+        write_file(pdir + "/robot.h", "#define ROBOT 1\n");
+        write_file(pdir + "/util.s12", "  use defs.inc\n");
+        write_file(pdir + "/defs.inc", "X equ 1\n");
+        write_file(pdir + "/link.lsc", "\n");
+        fresh();
+    }
+    void fresh() {
+        prj = std::make_unique<Project>(out, dialogs);
+        prj->program_dir = root + "/inst/bin";
+        prj->prj_set_project_path((pdir + "/robot.m12").c_str());
+    }
+    std::vector<std::string> boxes() const {
+        std::vector<std::string> v;
+        for (const auto& a : dialogs.asked) v.push_back(a.text);
+        return v;
+    }
+    void make_robot() {
+        prj->prj_config_init_defaults(cide::kExecutable);
+        prj->prj_set_startup_file(1);
+        ASSERT_EQ(prj->prj_add_file("main.c", "", 1), 1);
+        ASSERT_EQ(prj->prj_add_file(pdir + "/util.s12", "-L", 0), 1);
+        ASSERT_EQ(prj->prj_add_file("robot.h", "", 0), 1);
+        ASSERT_EQ(prj->prj_add_file("link.lsc", "", 0), 1);
+        prj->prj_config_add(prj->debug, cide::kOptInclude, "./inc");
+        prj->prj_config_add(prj->final_cfg, cide::kOptDefine, "NDEBUG=1");
+        prj->prj_config_add(prj->final_cfg, cide::kOptUndefine, "TRACE");
+        prj->prj_config_add(prj->final_cfg, cide::kOptLibraryPath, "/opt/extra/../lib");
+    }
+};
+
+TEST(ProjectMakefile, GoldenExecutableRoundTrip) {
+    ProjectFixture f;
+    f.make_robot();
+    ASSERT_EQ(f.prj->prj_write_makefile(), 1);
+    std::string written = read_file(f.pdir + "/robot.m12");
+    // KIT_UPDATE_GOLDEN=1 rewrites the fixture after an intended format change.
+    if (std::getenv("KIT_UPDATE_GOLDEN"))
+        write_file(std::string(KIT_FIXTURES) + "/robot.m12", replace_all(written, f.root, "@ROOT@"));
+    std::string golden = read_file(std::string(KIT_FIXTURES) + "/robot.m12");
+    EXPECT_EQ(replace_all(written, f.root, "@ROOT@"), golden) << written;
+
+    f.fresh();
+    ASSERT_EQ(f.prj->prj_read_makefile(), 1);
+    EXPECT_EQ(f.prj->files().size(), 5u);
+    EXPECT_EQ(f.prj->debug.target_name, "robot_Debug");
+    EXPECT_EQ(f.prj->final_cfg.target_name, "robot_Final");
+    EXPECT_EQ(f.prj->list_items(cide::kListFinalFirst + cide::kOptLibrary),
+              (std::vector<std::string>{"libc.e12", "libe.e12", "librtk.e12"}));
+    EXPECT_EQ(f.prj->list_items(cide::kListDebugFirst + cide::kOptLibrary),
+              (std::vector<std::string>{"libcd.e12", "libed.e12", "librtkd.e12"}));
+    ASSERT_EQ(f.prj->prj_write_makefile(), 1);
+    EXPECT_EQ(read_file(f.pdir + "/robot.m12"), written);
+    EXPECT_TRUE(f.boxes().empty());
+    EXPECT_TRUE(temporaries(f.dir.path()).empty());
+
+    // both configurations give the target path of their own directory
+    f.prj->prj_set_active_config(cide::kFinal);
+    EXPECT_EQ(f.prj->target_path(), f.pdir + "/final/robot_Final.s19");
+    f.prj->prj_set_active_config(cide::kDebug);
+    EXPECT_EQ(f.prj->target_path(), f.pdir + "/debug/robot_Debug.s19");
+}
+
+TEST(ProjectMakefile, OtherProjectTypesAndEmptyProject) {
+    struct Case {
+        int type;
+        const char* rule;
+        const char* link;
+    } cases[] = {
+        {cide::kLibrary, "\"debug/lib_Debug.e12\": $(OBJ)\n", "\tLINK -o\"debug/lib_Debug.e12\" -Ac $(LNFLAGS) $(OBJ)\n"},
+        {cide::kLinkedObject, "\"debug/lib_Debug.o12\": $(OBJ)\n", "\tLINK -r -o\"debug/lib_Debug.o12\" $(LNFLAGS) $(OBJ)\n"},
+    };
+    for (const auto& c : cases) {
+        ProjectFixture f;
+        f.prj->prj_set_project_path((f.pdir + "/lib.m12").c_str());
+        f.prj->prj_config_init_defaults(c.type);
+        ASSERT_EQ(f.prj->prj_write_makefile(), 1);
+        std::string text = read_file(f.pdir + "/lib.m12");
+        EXPECT_NE(text.find(c.rule), std::string::npos) << text;
+        EXPECT_NE(text.find(c.link), std::string::npos) << text;
+        EXPECT_NE(text.find("\nFILES=\n"), std::string::npos);
+        EXPECT_NE(text.find("\nOBJ=\n"), std::string::npos);
+        std::string ext = c.type == cide::kLibrary ? "e12" : "o12";
+        EXPECT_NE(text.find("clean:\n\tRMFI \"debug/lib_Debug." + ext + "\"\n#---"), std::string::npos) << text;
+    }
+    ProjectFixture bad;
+    bad.prj->prj_config_init_defaults(cide::kExecutable);
+    ASSERT_EQ(bad.prj->prj_write_makefile(), 1);
+    std::string before = read_file(bad.pdir + "/robot.m12");
+    bad.prj->debug.type = 9;
+    EXPECT_EQ(bad.prj->prj_write_makefile(), 0);
+    EXPECT_EQ(read_file(bad.pdir + "/robot.m12"), before);
+    EXPECT_EQ(bad.boxes(), (std::vector<std::string>{"The project seems to be corrupted, you should recreate it."}));
+    EXPECT_TRUE(temporaries(bad.dir.path()).empty());
+}
+
+TEST(ProjectMakefile, ReaderRules) {
+    ProjectFixture f;
+    const std::string text =
+        "# V 1.8.6\r\n"
+        "##TYPE E\r\n"
+        "##CRT0=\"crt0.o12\"\r\n"
+        "FILES= \\\r\n"
+        "\t\"./main.c\" \"-DX=\"a\" b\" \"1\"  \\\r\n"
+        "\t\"./gone.c\" \"\" \"0\"  \\\r\n"
+        "\t\"./main.c\" \"\" \"1\" \r\n"
+        "!IFCONF\tRelease\r\n"
+        "##OBJDIR=\"rel\"\r\n"
+        "!EICONF\tRelease\r\n"
+        "!IFCONF   Final\r\n"
+        "##OBJDIR=\"fin\"\r\n"
+        "DEFINES= \\\r\n"
+        "\tA=1 \\\r\n"
+        "\t_debug\r\n"
+        "!EICONF\tFinal\r\n";
+    write_file(f.pdir + "/robot.m12", text);
+    ASSERT_EQ(f.prj->prj_read_makefile(), 1);
+    // the Release section reads into Debug; empty target directories copy the object directory
+    EXPECT_EQ(f.prj->debug.object_dir, "rel");
+    EXPECT_EQ(f.prj->debug.target_dir, "rel");
+    EXPECT_EQ(f.prj->final_cfg.object_dir, "fin");
+    EXPECT_EQ(f.prj->final_cfg.type, cide::kExecutable);
+    EXPECT_EQ(f.prj->list_items(cide::kListFinalFirst + cide::kOptDefine),
+              (std::vector<std::string>{"A=1", "_debug"}));
+    // no ##USESTARTUP but a startup object: the startup source joins the project
+    EXPECT_EQ(f.prj->debug.use_startup, 1);
+    ASSERT_EQ(f.prj->files().size(), 3u);
+    // a quote followed by a blank ends the custom options
+    EXPECT_EQ(f.prj->files()[0]->custom_options, "-DX=\"a");
+    // the missing file is reported and kept; the duplicate is refused with its message
+    EXPECT_EQ(f.prj->files()[1]->path, f.pdir + "/gone.c");
+    EXPECT_EQ(f.prj->missing_files(), (std::vector<std::string>{f.pdir + "/gone.c"}));
+    EXPECT_NE(f.out.text().find("Project file '" + f.pdir + "/gone.c' is missing"), std::string::npos);
+    ASSERT_EQ(f.boxes().size(), 1u);
+    EXPECT_NE(f.boxes()[0].find("multiply defined object module"), std::string::npos);
+    EXPECT_EQ(f.prj->files()[2]->path, f.root + "/inst/src/startup/vek12/_startup.s12");
+}
+
+TEST(ProjectModel, FilesAndClashes) {
+    ProjectFixture f;
+    write_file(f.pdir + "/sub/a.s12", "");
+    write_file(f.pdir + "/a.c", "");
+    EXPECT_EQ(f.prj->prj_add_file("sub/a.s12", "", 1), 1);
+    EXPECT_EQ(f.prj->files()[0]->relative_dir, "./sub");
+    EXPECT_EQ(f.prj->prj_add_file("a.c", "", 1), 0);
+    EXPECT_EQ(f.prj->prj_add_file("robot.h", "", 0), 1);
+    EXPECT_EQ(f.prj->prj_add_file("robot.h", "", 0), 0);
+    EXPECT_EQ(f.boxes(), (std::vector<std::string>{
+                             "File '" + f.pdir + "/a.c' can't be added to the project since it would "
+                             "introduce a multiply defined object module",
+                             "File 'robot.h' is already in the project"}));
+    EXPECT_EQ(f.prj->prj_file_in_project(f.pdir + "/A.C"), 1);
+    EXPECT_EQ(f.prj->prj_file_in_project(f.pdir + "/ROBOT.H"), 2);
+    EXPECT_EQ(f.prj->prj_remove_file(f.pdir + "/./sub/../sub/A.s12"), 1);
+    EXPECT_EQ(f.prj->files().size(), 1u);
+    EXPECT_EQ(Project::prj_object_name("x/main.test.c"), "main.o12");
+    EXPECT_STREQ(cide::prj_type_extension(4), "???");
+}
+
+TEST(ProjectModel, OptionListsAndTable) {
+    ProjectFixture f;
+    auto& p = *f.prj;
+    p.prj_config_add(p.debug, cide::kOptDefine, "_DEBUG");
+    p.prj_config_add(p.debug, cide::kOptDefine, "_DEBUG");
+    p.prj_config_add(p.debug, cide::kOptDefine, "_debug");
+    p.prj_config_add(p.debug, cide::kOptDefine, "");
+    EXPECT_EQ(p.list_items(1006), (std::vector<std::string>{"_DEBUG", "_debug"}));
+    p.prj_config_add(p.debug, cide::kOptInclude, ".\\inc");
+    p.prj_config_add(p.debug, cide::kOptInclude, "/x/../inc");
+    EXPECT_EQ(p.list_items(1003), (std::vector<std::string>{".\\inc", "/inc"}));
+    p.prj_config_add(p.templ, cide::kOptDefine, "Z");
+    EXPECT_EQ(f.boxes(), (std::vector<std::string>{"Unidentified configuration for 'Z'"}));
+    EXPECT_EQ(p.prj_config_first(p.templ, cide::kOptDefine), nullptr);
+
+    cide::KeyedListTable t;
+    const std::string* a = t.klist_append(1001, "a");
+    t.klist_append(1001, "b");
+    std::string other = "a";
+    t.klist_remove(1001, &other);
+    EXPECT_EQ(t.size(1001), 2u);
+    t.klist_remove(1001, a);
+    t.klist_rewind(1001);
+    EXPECT_EQ(*t.klist_next(1001), "b");
+    EXPECT_EQ(t.klist_next(1001), nullptr);
+    EXPECT_FALSE(t.has_row(1028));
+    EXPECT_EQ(t.klist_next(1000), nullptr);
+
+    // the template's Debug half goes to the Debug lists
+    p.prj_config_init_defaults(cide::kExecutable);
+    p.templ.kind = cide::kDebug;
+    p.prj_config_copy(p.debug, p.templ);
+    EXPECT_EQ(p.list_items(1004), (std::vector<std::string>{"libcd.e12", "libed.e12", "librtkd.e12"}));
+    EXPECT_EQ(p.list_items(1022), (std::vector<std::string>{"libc.e12", "libe.e12", "librtk.e12"}));
+}
+
+TEST(ProjectModel, OutputDirectories) {
+    ProjectFixture f;
+    auto& p = *f.prj;
+    p.prj_config_init_defaults(cide::kExecutable);
+    p.debug.object_dir = "obj/debug";
+    EXPECT_EQ(p.prj_create_output_dirs(), 0);
+    EXPECT_TRUE(fs::is_directory(f.pdir + "/obj/debug"));
+    EXPECT_TRUE(fs::is_directory(f.pdir + "/final"));
+    p.final_cfg.target_dir.clear();
+    EXPECT_EQ(p.prj_create_output_dirs(), 1);
+    write_file(f.pdir + "/blocker", "");
+    p.final_cfg.target_dir = "blocker/x";
+    EXPECT_EQ(p.prj_create_output_dirs(), 1);
+    EXPECT_EQ(f.boxes(), (std::vector<std::string>{"No target directory specified",
+                                                   "Can not create target directory 'blocker/x'"}));
+}
+
+TEST(Workspace, MissingProjectIsDroppedWithItsMessage) {
+    ProjectFixture f;
+    write_file(f.root + "/a/a.m12", "# a\n");
+    write_file(f.root + "/ws.w12",
+               "#Vek V 1.8.6 (27 December, 2011), Workspace\n./a/a.m12\r\n  ./a/a.m12\n./gone/g.m12\n./a/a.m12");
+    auto& p = *f.prj;
+    p.prj_set_workspace_path((f.root + "/ws.w12").c_str());
+    EXPECT_EQ(p.prj_read_workspace_file(), 0);
+    ASSERT_EQ(p.workspace_projects().size(), 1u);
+    EXPECT_EQ(p.workspace_projects()[0].name, "a");
+    EXPECT_EQ(p.workspace_projects()[0].makefile, f.root + "/a/a.m12");
+    EXPECT_EQ(f.boxes(), (std::vector<std::string>{
+                             "Project file: './gone/g.m12' can't be found and is removed from the workspace",
+                             "This project is already in the workspace",
+                             "Can't extract project name './a/a.m12'"}));
+    ASSERT_EQ(p.prj_write_workspace(), 1);
+    EXPECT_EQ(read_file(f.root + "/ws.w12"), "#Vek V 1.8.6 (27 December, 2011), Workspace\n./a/a.m12");
+    p.prj_workspace_free();
+    ASSERT_EQ(p.prj_write_workspace(), 1);
+    EXPECT_EQ(read_file(f.root + "/ws.w12"), "#Vek V 1.8.6 (27 December, 2011), Workspace");
+    EXPECT_EQ(p.prj_read_workspace_file(), 1);
+}
+
+}  // namespace
