@@ -1,0 +1,237 @@
+// Segment allocation: checks, placement by a script's groups and layout or by default groups,
+// and the list of segments to emit.
+#include <algorithm>
+
+#include "toolchain/linker/linker.h"
+
+namespace trl {
+
+int Linker::trl_allocate() {
+    const int before = errors_;
+    overlap_ = false;
+    emit_.clear();
+    const bool script = seen_group_ && seen_layout_;
+
+    std::stable_sort(memory_.begin(), memory_.end(),
+                     [](const TrlMemoryBlock& a, const TrlMemoryBlock& b) { return a.start < b.start; });
+    for (size_t i = 1; i < memory_.size(); ++i)
+        if (memory_[i].start < memory_[i - 1].end) {
+            trl_diag(0, "user defined memory images at lines %d and %d overlaps",
+                     std::min(memory_[i].line, memory_[i - 1].line),
+                     std::max(memory_[i].line, memory_[i - 1].line));
+            overlap_ = true;
+        }
+
+    if (!script) {
+        if (seen_group_) trl_diag(0, "command line options obeyed, group definition(s) ignored");
+        if (seen_layout_) trl_diag(0, "command line options obeyed, layout definition ignored");
+        groups_.clear();
+        layout_.clear();
+        allocate_defaults();
+        return errors_ - before;
+    }
+
+    for (size_t i = 0; i < layout_.size(); ++i)
+        for (size_t j = i + 1; j < layout_.size(); ++j) {
+            const TrlLayoutEntry &a = layout_[i], &b = layout_[j];
+            if (a.start < b.end && b.start < a.end) {
+                trl_diag(0, "memory layouts at lines %d and %d overlaps", a.line, b.line);
+                overlap_ = true;
+            }
+        }
+    for (size_t i = 0; i < groups_.size(); ++i)
+        for (size_t j = i + 1; j < groups_.size(); ++j)
+            if (iequals(groups_[i]->name, groups_[j]->name))
+                trl_diag(1, "duplicate groupname '%s' at lines %d and %d", groups_[j]->name,
+                         groups_[i]->line, groups_[j]->line);
+    std::vector<const TrlGroupMember*> all;
+    for (const auto& g : groups_)
+        for (const TrlGroupMember& m : g->members) {
+            for (const TrlGroupMember* o : all)
+                if (o->segment_name == m.segment_name)
+                    trl_diag(1, "duplicate segment '%s' at lines %d and %d", m.segment_name,
+                             o->line, m.line);
+            all.push_back(&m);
+        }
+    if (errors_ > before) return errors_ - before;
+    for (TrlLayoutEntry& e : layout_)
+        for (const auto& g : groups_)
+            if (!e.group && iequals(g->name, e.group_name)) e.group = g.get();
+    return allocate_script() + (errors_ - before);
+}
+
+int Linker::allocate_script() {
+    const int before = errors_;
+    for (const auto& g : groups_) {
+        std::vector<TrlGroupMember> kept;
+        int64_t at = 0;
+        for (TrlGroupMember& m : g->members) {
+            TrlSegment* seg = segment_named(m.segment_name);
+            if (!seg) {
+                if (verbose_)
+                    trl_diag(0, "segment '%s' defined in group '%s' is empty", m.segment_name,
+                             g->name);
+                continue;
+            }
+            if (seg->group_assigned)
+                trl_diag(2, "segment '%s' defined in multiple groups", seg->name);
+            seg->group_assigned = true;
+            seg->group_type = g->type;
+            if (seg->base != -1)
+                trl_diag(0, "segment '%s' has a defined base that was modified", seg->name);
+            m.segment = seg;
+            m.offset = at;
+            at += seg->size;
+            kept.push_back(m);
+        }
+        g->members = std::move(kept);
+        g->size = at;
+    }
+    for (const TrlLayoutEntry& e : layout_) {
+        if (!e.group) {
+            trl_diag(0, "group '%s' referenced in layout at line %d is not defined", e.group_name,
+                     e.line);
+            continue;
+        }
+        e.group->base = e.start;
+        const int64_t space = e.end - e.start + 1;
+        if (space < e.group->size)
+            trl_diag(0,
+                     "group '%s' exceed size in layout at line %d, requested size:%x, "
+                     "restricted to:%x in layout",
+                     e.group->name, e.line, e.group->size, space);
+    }
+    for (const auto& g : groups_) {
+        if (g->type & kTypeNoLoad) continue;
+        if (g->base < 0) {
+            if (g->size > 0) trl_diag(1, "group '%s' is not placed by any layout", g->name);
+            continue;
+        }
+        for (TrlGroupMember& m : g->members) {
+            m.segment->base = m.segment->ref = g->base + m.offset;
+            m.placed = true;
+        }
+        if (!g->members.empty()) g->base_segment = g->members.front().segment;
+    }
+    std::stable_sort(groups_.begin(), groups_.end(),
+                     [](const auto& a, const auto& b) { return a->base < b->base; });
+    const TrlGroup* prev = nullptr;
+    for (const auto& g : groups_) {
+        if ((g->type & kTypeNoLoad) || g->base < 0) continue;
+        if (prev && g->base < prev->base + prev->size) {
+            trl_diag(0, "groups '%s' and '%s' overlaps at:%x", prev->name, g->name, g->base);
+            overlap_ = true;
+        }
+        prev = g.get();
+    }
+    for (const auto& seg : segments_)
+        if (!seg->group_assigned && seg->size > 0)
+            trl_diag(1, "segment '%s' has code/data (size:0x%x), but is not assigned to any group",
+                     seg->name, seg->size);
+    if (errors_ > before) return errors_ - before;
+    for (const auto& g : groups_) {
+        if (g->type & kTypeNoLoad) continue;
+        if (rom_ && !debug_ && (g->type & kTypeWrite)) continue;
+        for (const TrlGroupMember& m : g->members) emit_.push_back(m.segment);
+    }
+    return 0;
+}
+
+void Linker::allocate_defaults() {
+    struct Default {
+        const char* name;
+        int type;
+    };
+    static constexpr Default kDefaults[] = {
+        {"TEXTGROUP", kTypeCode}, {"CONSTGROUP", kTypeNoLoad}, {"DATAGROUP", kTypeRead},
+        {"BSSGROUP", kTypeWrite}};
+    for (const Default& d : kDefaults) {
+        auto g = std::make_unique<TrlGroup>();
+        g->name = d.name;
+        g->type = d.type;
+        groups_.push_back(std::move(g));
+    }
+    auto group_of = [&](const TrlSegment* s) -> TrlGroup* {
+        for (const auto& g : groups_)
+            for (const TrlGroupMember& m : g->members)
+                if (m.segment == s) return g.get();
+        return nullptr;
+    };
+    auto add = [](TrlGroup* g, TrlSegment* s) {
+        TrlGroupMember m;
+        m.segment_name = s->name;
+        m.segment = s;
+        g->members.push_back(std::move(m));
+        s->group_assigned = true;
+        s->group_type = g->type;
+    };
+    int ugroups = 0;
+    for (const auto& sp : segments_) {
+        TrlSegment* s = sp.get();
+        const bool abs = iequals(s->name, "abs");
+        if (s->follow && !abs) {
+            if (TrlGroup* g = group_of(s->follow))
+                add(g, s);
+            else
+                trl_diag(0, "segment '%s' following '%s' was not inserted", s->name, s->follow->name);
+            continue;
+        }
+        TrlGroup* g = nullptr;
+        if (s->name == "text" || s->name == "cdata")
+            g = groups_[0].get();
+        else if (abs)
+            g = groups_[1].get();
+        else if (s->name == "data")
+            g = groups_[2].get();
+        else if (s->name == "bss" || s->name == "dpg")
+            g = groups_[3].get();
+        else {
+            auto u = std::make_unique<TrlGroup>();
+            u->name = kit::format("UGROUP%d", ugroups++);
+            u->type = kTypeCode;
+            groups_.push_back(std::move(u));
+            g = groups_.back().get();
+        }
+        add(g, s);
+        if (abs) s->group_type = kTypeNoLoad | kTypeAbs;
+    }
+    int64_t high = 0;
+    for (const auto& g : groups_) {
+        if (g->type & kTypeNoLoad) continue;
+        g->size = 0;
+        for (const TrlGroupMember& m : g->members) {
+            g->size += m.segment->size;
+            if (m.segment->base == -1) continue;
+            if (g->base_segment) {
+                trl_diag(1, "multiple base addresses within group '%s' ", g->name);
+                continue;
+            }
+            g->base = m.segment->base;
+            g->base_segment = m.segment;
+        }
+        if (g->base_segment) high = std::max(high, g->base + g->size);
+    }
+    for (const auto& g : groups_) {
+        if ((g->type & kTypeNoLoad) || g->base_segment) continue;
+        g->base = high;
+        high = std::max(high, g->base + g->size);
+        if (!g->members.empty()) g->base_segment = g->members.front().segment;
+    }
+    for (const auto& g : groups_) {
+        if ((g->type & kTypeNoLoad) || !g->base_segment) continue;
+        int64_t at = g->base;
+        g->base_segment->base = at;
+        at += g->base_segment->size;
+        emit_.push_back(g->base_segment);
+        for (TrlGroupMember& m : g->members) {
+            m.placed = true;
+            if (m.segment == g->base_segment) continue;
+            m.segment->base = at;
+            at += m.segment->size;
+            emit_.push_back(m.segment);
+        }
+    }
+    for (const auto& s : segments_) s->ref = s->base;
+}
+
+}  // namespace trl

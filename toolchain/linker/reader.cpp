@@ -1,0 +1,370 @@
+// Object-module reader: numbers and names, module files, segments, headers and records.
+#include <cctype>
+
+#include "toolchain/linker/linker.h"
+
+namespace trl {
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool is_ident_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+static bool is_blank(char c) { return static_cast<signed char>(c) <= 32; }
+
+bool segment_field_matches(std::string_view text, std::string_view name) {
+    if (text.substr(0, name.size()) != name) return false;
+    return text.size() == name.size() || text[name.size()] == ':' || is_blank(text[name.size()]);
+}
+
+static std::string_view take_ident(std::string_view s, bool dash) {
+    size_t n = 0;
+    while (n < s.size() && (is_ident_char(s[n]) || (dash && s[n] == '-'))) ++n;
+    return s.substr(0, n);
+}
+
+static int digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 99;
+}
+
+// Digits in `base` up to a blank or ':'; an optional '-', in base 16 an optional "0x".
+int trl_parse_digits(std::string_view t, int64_t* out, int base) {
+    size_t i = 0;
+    bool neg = false;
+    if (i < t.size() && t[i] == '-') {
+        neg = true;
+        ++i;
+    }
+    if (base == 16 && i + 1 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X'))
+        i += 2;
+    int64_t v = 0;
+    size_t digits = 0;
+    for (; i < t.size() && t[i] != ':' && !is_blank(t[i]); ++i) {
+        int d = digit_value(t[i]);
+        if (d >= base) return -1;
+        v = v * base + d;
+        if (v > 0xFFFFFFFFLL) return -1;
+        ++digits;
+    }
+    if (digits == 0) return -1;
+    *out = neg ? -v : v;
+    return 0;
+}
+
+int Linker::trl_parse_number(std::string_view text, int64_t* out, int base) {
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        return trl_parse_digits(text.substr(2), out, 16);
+    if (!text.empty() && text[0] == '$') return trl_parse_digits(text.substr(1), out, 16);
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') return trl_parse_digits(text, out, 10);
+    return trl_parse_digits(text, out, base);
+}
+
+SegmentOption Linker::trl_parse_segment_option(std::string_view text) {
+    SegmentOption o;
+    size_t n = 0;
+    while (n < text.size() && is_ident_char(text[n])) ++n;
+    std::string name(text.substr(0, n));
+    if (name.size() > kSegmentNameMax) {
+        trl_diag(0, "segment name '%s' is truncated", name);
+        name.resize(kSegmentNameMax);
+    }
+    o.name = name;
+    if (n >= text.size() || text[n] != ':') {
+        trl_diag(1, "expected ':' in segment directive, check options");
+        return o;
+    }
+    std::string_view rest = text.substr(n + 1);
+    if (!rest.empty() && rest[0] == '+') {
+        rest.remove_prefix(1);
+        while (!rest.empty() && is_blank(rest[0])) rest.remove_prefix(1);
+        std::string_view fname = take_ident(rest, false);
+        if (fname.empty()) {
+            trl_diag(1, "no segment to follow, check options");
+            return o;
+        }
+        o.follow = segment_named(fname);
+        if (!o.follow) {
+            trl_diag(1, "invalid segment '%s' to follow, check options", fname);
+            return o;
+        }
+        o.value = o.follow->base + o.follow->size;
+        return o;
+    }
+    int64_t v = 0;
+    if (trl_parse_number(rest, &v, 16) == 0 && v >= 0) {
+        o.value = v;
+        o.has_value = true;
+    } else if (rest.empty() || rest[0] != ':') {
+        trl_diag(1, "unexpected segment base value, check options");
+    }
+    return o;
+}
+
+TrlModuleFile* Linker::trl_add_module_file(const std::string& name, std::vector<std::string> lines) {
+    if (!name.empty())
+        for (const auto& f : files_)
+            if (f->name == name) return f.get();
+    auto f = std::make_unique<TrlModuleFile>();
+    f->name = name;
+    f->lines = std::move(lines);
+    files_.push_back(std::move(f));
+    return files_.back().get();
+}
+
+TrlModuleFile* Linker::trl_find_module_file(std::string_view name) const {
+    for (const auto& f : files_)
+        if (iequals(f->name, name)) return f.get();
+    return nullptr;
+}
+
+TrlSegment* Linker::segment_named(std::string_view name) const {
+    for (const auto& s : segments_)
+        if (s->name == name) return s.get();
+    return nullptr;
+}
+
+TrlSegment* Linker::trl_find_segment(std::string_view name, bool create) {
+    for (const auto& s : segments_)
+        if (segment_field_matches(name, s->name)) return s.get();
+    if (!create) return nullptr;
+    std::string_view id = take_ident(name, false);
+    if (id.empty()) return nullptr;
+    auto s = std::make_unique<TrlSegment>();
+    s->name = std::string(id.substr(0, kSegmentNameMax));
+    segments_.push_back(std::move(s));
+    return segments_.back().get();
+}
+
+TrlModule* Linker::module_entry_of(std::string_view name) const {
+    for (const auto& m : modules_)
+        if (m->name == name) return m.get();
+    return nullptr;
+}
+
+TrlModule* Linker::trl_find_module_entry(std::string_view name, std::string_view type,
+                                         std::string_view file, bool create) {
+    if (TrlModule* m = module_entry_of(name)) return m;
+    if (!create || type.empty() || file.empty() || name.empty()) return nullptr;
+    auto m = std::make_unique<TrlModule>();
+    m->name = name;
+    m->type = type;
+    m->file = file;
+    modules_.push_back(std::move(m));
+    return modules_.back().get();
+}
+
+TrlModule* Linker::trl_parse_mod_fields(std::string_view text) {
+    std::string name(take_ident(text, true));
+    text.remove_prefix(name.size());
+    if (text.empty() || text[0] != ':') return nullptr;
+    text.remove_prefix(1);
+    std::string type(take_ident(text, false));
+    text.remove_prefix(type.size());
+    if (text.empty() || text[0] != ':') return nullptr;
+    text.remove_prefix(1);
+    if (name.size() > kModuleNameMax) {
+        name.resize(kModuleNameMax);
+        trl_diag(0, "module name truncated to '%s'", name);
+    }
+    if (type.size() > kModuleTypeMax) {
+        type.resize(kModuleTypeMax);
+        trl_diag(0, "module type truncated to '%s'", type);
+    }
+    return trl_find_module_entry(name, type, text, true);
+}
+
+int Linker::trl_read_header(TrlModuleFile& mf) {
+    const auto& lines = mf.lines;
+    if (lines.empty() || lines[0].rfind("mod:", 0) != 0) return -1;
+    TrlModule* m = trl_parse_mod_fields(std::string_view(lines[0]).substr(4));
+    if (!m) return -1;
+    mf.module = m;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::string_view l = lines[i];
+        if (l.rfind("seg:", 0) != 0) return 1;
+        l.remove_prefix(4);
+        bool far = !l.empty() && l[0] == '!';
+        if (far) l.remove_prefix(1);
+        SegmentOption o = trl_parse_segment_option(l);
+        TrlSegment* seg = o.name.empty() ? nullptr : trl_find_segment(o.name, true);
+        if (!seg) continue;
+        seg->far = far;
+        mf.parts.push_back({seg, 0, o.has_value ? o.value : 0});
+        trl_define_segment_symbols(*seg);
+    }
+    return -1;
+}
+
+void Linker::trl_read_xmods(TrlModuleFile& mf) {
+    for (const std::string& l : mf.lines)
+        if (l.rfind("xmod:", 0) == 0 && !trl_parse_mod_fields(std::string_view(l).substr(5)))
+            trl_diag(1, "parse error in xmod '%s'", l);
+}
+
+int Linker::trl_read_module_header(std::string& type, TrlModuleFile& mf) {
+    if (trl_read_header(mf) < 0) {
+        trl_diag(1, "file '%s' has invalid header", mf.name);
+        return -1;
+    }
+    if (!type.empty() && mf.module->type != type) {
+        trl_diag(1, "can't link type '%s' with type '%s'", type, mf.module->type);
+        return -1;
+    }
+    if (type.empty()) type = mf.module->type;
+    trl_read_xmods(mf);
+    return 0;
+}
+
+int Linker::trl_read_all_headers() {
+    for (const auto& f : files_)
+        if (trl_read_module_header(common_type_, *f) < 0) return -1;
+    return 0;
+}
+
+namespace {
+
+// Splits one ':'-separated field off the front of `t`.
+bool field(std::string_view& t, std::string_view& out) {
+    size_t c = t.find(':');
+    if (c == std::string_view::npos) return false;
+    out = t.substr(0, c);
+    t.remove_prefix(c + 1);
+    return true;
+}
+
+bool hex_field(std::string_view& t, uint32_t& out) {
+    std::string_view f;
+    int64_t v = 0;
+    if (!field(t, f) || trl_parse_digits(f, &v, 16) < 0) return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+bool letter_field(std::string_view& t, char& out) {
+    std::string_view f;
+    if (!field(t, f) || f.size() != 1) return false;
+    out = f[0];
+    return true;
+}
+
+bool size_of_letter(char c, int& size) {
+    switch (c) {
+    case 'B': size = 1; return true;
+    case 'W': size = 2; return true;
+    case 'L': size = 4; return true;
+    default: return false;
+    }
+}
+
+bool decimal_rest(std::string_view t, int& out) {
+    while (!t.empty() && is_blank(t.back())) t.remove_suffix(1);
+    int64_t v = 0;
+    if (trl_parse_digits(t, &v, 10) < 0) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+bool Linker::trl_parse_rl(RlRecord& r, std::string_view t) {
+    std::string_view f;
+    if (!field(t, f)) return false;
+    r.module = f;
+    if (!hex_field(t, r.offset) || !letter_field(t, r.kind) || !letter_field(t, r.size_letter) ||
+        !size_of_letter(r.size_letter, r.size) || !hex_field(t, r.target_offset) || !field(t, f))
+        return false;
+    r.target_segment = f;
+    return decimal_rest(t, r.line);
+}
+
+bool Linker::trl_parse_rg(RgRecord& r, std::string_view t) {
+    std::string_view f;
+    if (!field(t, f)) return false;
+    r.module = f;
+    if (!hex_field(t, r.offset) || !letter_field(t, r.kind) || !letter_field(t, r.size_letter) ||
+        !size_of_letter(r.size_letter, r.size) || !field(t, f))
+        return false;
+    r.symbol = f;
+    return decimal_rest(t, r.line);
+}
+
+bool Linker::trl_parse_g(GRecord& r, std::string_view t) {
+    std::string_view f;
+    if (!field(t, f)) return false;
+    r.module = f;
+    if (!hex_field(t, r.value)) return false;
+    r.name = t;
+    return true;
+}
+
+// The code byte at l[i], l[i+1]: two upper-case hex digits, else -1.
+static int hex_pair(const std::string& l, size_t i) {
+    auto d = [](char c) { return c >= '0' && c <= '9' ? c - '0' : (c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1); };
+    if (i + 1 >= l.size()) return -1;
+    int hi = d(l[i]), lo = d(l[i + 1]);
+    return hi < 0 || lo < 0 ? -1 : hi << 4 | lo;
+}
+
+static bool is_code_line_of(const std::string& l, const TrlSegment& seg) {
+    return l.rfind("C:", 0) == 0 && segment_field_matches(std::string_view(l).substr(2), seg.name);
+}
+
+int Linker::trl_read_segment_code(const std::vector<std::string>& lines, const TrlSegment& seg,
+                                  std::vector<uint8_t>& buffer, size_t size) {
+    size_t at = 0;
+    for (const std::string& l : lines) {
+        if (!is_code_line_of(l, seg)) continue;
+        for (size_t i = 2 + seg.name.size() + 1;; i += 2) {
+            int b = hex_pair(l, i);
+            if (b < 0) break;
+            if (at >= size || at >= buffer.size()) return -1;
+            buffer[at++] = static_cast<uint8_t>(b);
+        }
+    }
+    return 1;
+}
+
+int64_t Linker::trl_copy_code_lines(const std::vector<std::string>& lines, const TrlSegment& seg,
+                                    std::string& out) {
+    int64_t bytes = 0;
+    for (const std::string& l : lines) {
+        if (!is_code_line_of(l, seg)) continue;
+        out += l;
+        out += '\n';
+        for (size_t i = 2 + seg.name.size() + 1; hex_pair(l, i) >= 0; i += 2) ++bytes;
+    }
+    return bytes;
+}
+
+bool Linker::trl_value_fits(int64_t value, char size_letter) {
+    switch (size_letter) {
+    case 'B': return value >= -128 && value <= 127;
+    case 'W': return value >= -32768 && value <= 32767;
+    case 'L': return true;
+    default: return false;
+    }
+}
+
+void Linker::trl_write_seg_records(std::string& out) const {
+    for (const auto& s : segments_)
+        out += kit::format(s->far ? "seg:!%s:0x%X\n" : "seg:%s:0x%X\n", s->name.c_str(),
+                           static_cast<unsigned>(s->size));
+}
+
+void Linker::trl_write_xmod_records(std::string& out) const {
+    for (const auto& m : modules_)
+        out += kit::format("xmod:%s:%s:%s\n", m->name.c_str(), m->type.c_str(), m->file.c_str());
+}
+
+}  // namespace trl

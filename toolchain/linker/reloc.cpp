@@ -1,0 +1,396 @@
+// Relocation patching, link-time rewriting of records, and SY to SX translation.
+#include "util/paging.h"
+
+#include "toolchain/linker/linker.h"
+
+namespace trl {
+
+namespace {
+
+unsigned u32(int64_t v) { return static_cast<unsigned>(v); }
+
+// The text after "<tag>:<segment>:" when `line` is a record of `tag` for `seg`.
+bool record_of(const std::string& line, std::string_view tag, const TrlSegment& seg,
+               std::string_view& rest) {
+    if (line.size() < tag.size() + 1 || line.compare(0, tag.size(), tag) != 0 ||
+        line[tag.size()] != ':')
+        return false;
+    std::string_view t = std::string_view(line).substr(tag.size() + 1);
+    if (!segment_field_matches(t, seg.name)) return false;
+    t.remove_prefix(seg.name.size());
+    rest = t.empty() ? t : t.substr(1);
+    return true;
+}
+
+int64_t mask(int64_t v, int size) {
+    if (size == 1) return v & 0xFF;
+    if (size == 2) return v & 0xFFFF;
+    return v & 0xFFFFFFFFLL;
+}
+
+}  // namespace
+
+int Linker::trl_translate(int64_t address, int* page, int* offset) const {
+    *page = 0;
+    *offset = 0;
+    uint8_t p = 0;
+    uint16_t o = 0;
+    int rc = kit::sim_page_split(paging_, static_cast<uint32_t>(address), &p, &o);
+    if (rc == 0 && paging_ == kit::kPagingLinear) {
+        // Linear translation keeps the address: the page is its upper byte.
+        p = static_cast<uint8_t>((address >> 16) & 0xFF);
+        o = static_cast<uint16_t>(address & 0xFFFF);
+    }
+    if (rc == 0) {
+        *page = p;
+        *offset = o;
+    }
+    return rc;
+}
+
+int64_t Linker::insval(uint8_t* buffer, int64_t position, int64_t base, int64_t target, char kind,
+                       char size, bool* truncated) {
+    *truncated = false;
+    int n = 0;
+    switch (size) {
+    case 'B': n = 1; break;
+    case 'W': n = 2; break;
+    case 'L': n = 4; break;
+    default:
+        trl_diag(1, "Internal: Invalid size( insval )");
+        return 0;
+    }
+    int64_t d = 0;
+    switch (kind) {
+    case 'O':
+    case 'F':
+    case 'A':
+        d = target;
+        break;
+    case 'P': {
+        int64_t t = target, b = base;
+        if ((iequals(common_type_, "O12") && t < 0x10000) || b < 0x10000 || (t >> 16) == (b >> 16)) {
+            t &= 0xFFFF;
+            b &= 0xFFFF;
+        }
+        d = t - position - b;
+        break;
+    }
+    default:
+        trl_diag(1, "unsupported relocation kind '%c'", kind);
+        return 0;
+    }
+    uint8_t* f = buffer + position;
+    int64_t e = 0;
+    if (n == 1)
+        e = static_cast<int8_t>(f[0]);
+    else if (n == 2)
+        e = static_cast<int16_t>(f[0] << 8 | f[1]);
+    else
+        e = static_cast<int32_t>(uint32_t{f[0]} << 24 | uint32_t{f[1]} << 16 | uint32_t{f[2]} << 8 | f[3]);
+    if (n == 1) *truncated = d < -256 || d > 255;
+    if (n == 2) *truncated = d < -65536 || d > 65535;
+    const int64_t v = kind == 'F' ? target : d + e;
+    for (int i = 0; i < n; ++i) f[i] = static_cast<uint8_t>(v >> (8 * (n - 1 - i)));
+    return v;
+}
+
+int Linker::trl_relocate_segment(const TrlModuleFile& linkout, std::string* map, TrlSegment& seg,
+                                 std::vector<uint8_t>& buffer, int64_t base) {
+    seg.truncations = 0;
+    const char* rule = "\n---------------------------";
+    bool first = true;
+    for (const std::string& line : linkout.lines) {
+        std::string_view rest;
+        if (!record_of(line, "RL", seg, rest)) continue;
+        RlRecord r;
+        if (!trl_parse_rl(r, rest) || int64_t{r.offset} + r.size > static_cast<int64_t>(buffer.size())) {
+            trl_diag(1, "unreadable relocation command '%s'", rest);
+            continue;
+        }
+        TrlSegment* ts = segment_named(r.target_segment);
+        if (!ts) {
+            trl_diag(1, "non-existing segment '%s'", r.target_segment);
+            return -1;
+        }
+        int64_t target = ts->ref + r.target_offset;
+        if (ts->far) {
+            int page = 0, off = 0;
+            if (trl_translate(ts->base + r.target_offset, &page, &off) < 0) {
+                trl_diag(1, "unsupported translation, NATIVE assumed");
+                err_.printf("base at %8.8X, \n", u32(ts->ref + r.target_offset));
+                page = 0;
+                off = 0x8000;
+            }
+            target = r.kind == 'P' ? ts->ref + r.target_offset : r.kind == 'F' ? page : off;
+        }
+        bool trunc = false;
+        int64_t v = insval(buffer.data(), r.offset, base, target, r.kind, r.size_letter, &trunc);
+        if (map && verbose_) {
+            if (first) {
+                *map += rule;
+                *map += kit::format("\n\nSTATIC REFERENCES FROM SEGMENT '%s':", seg.name.c_str());
+                first = false;
+            }
+            *map += kit::format("\n  From %8.8X To %8.8X ('%s') Type '%c', Size '%c', Operand: %8.8X",
+                                u32(base + r.offset), u32(ts->ref + r.target_offset),
+                                ts->name.c_str(), r.kind, r.size_letter, u32(mask(v, r.size)));
+        }
+        if (trunc) {
+            if (seg.truncations++ == 0)
+                trl_diag(0,
+                         "At least one local symbol reference is truncated (no more truncations "
+                         "reported for this segment, check the map-file)");
+            if (map)
+                *map += kit::format("\nReference at line: %d, module:%s, truncated from %8.8lX \n",
+                                    r.line, r.module.c_str(), static_cast<unsigned long>(u32(v)));
+        }
+    }
+    first = true;
+    for (const std::string& line : linkout.lines) {
+        std::string_view rest;
+        if (!record_of(line, "RG", seg, rest)) continue;
+        RgRecord r;
+        if (!trl_parse_rg(r, rest) || int64_t{r.offset} + r.size > static_cast<int64_t>(buffer.size())) {
+            trl_diag(1, "unreadable relocation command '%s'", rest);
+            continue;
+        }
+        TrlSymbol* s = trl_defined_symbol(r.symbol, false);
+        if (!s) trl_diag(2, "no global found '%s'", r.symbol);
+        const TrlSegment* ss = s->segment;
+        const bool linker_defined = !ss;
+        int64_t target = 0, shown = s->value;
+        if (!ss || iequals(ss->name, "abs")) {
+            target = s->value;
+        } else if (!ss->far) {
+            target = shown = ss->ref + s->value;
+        } else {
+            shown = ss->ref + s->value;
+            int page = 0, off = 0;
+            if (trl_translate(ss->base + s->value, &page, &off) < 0) {
+                trl_diag(1, "unsupported translation, NATIVE assumed");
+                err_.printf("%s, %s at %8.8X\n", s->name.c_str(), ss->name.c_str(), u32(ss->ref));
+                page = 0;
+                off = 0x8000;
+            }
+            target = r.kind == 'P' ? ss->base + s->value : r.kind == 'F' ? page : off;
+        }
+        bool trunc = false;
+        int64_t v = insval(buffer.data(), r.offset, base, target, r.kind, r.size_letter, &trunc);
+        if (map && verbose_) {
+            if (first) {
+                *map += rule;
+                *map += kit::format("\n\nGLOBAL REFERENCES FROM SEGMENT '%s':", seg.name.c_str());
+                first = false;
+            }
+            if (linker_defined)
+                *map += kit::format("\n'%s'(=%8.8X,linker defined) from %8.8X Type '%c', Size '%c', "
+                                    "Operand: %8.8X",
+                                    s->name.c_str(), u32(s->value), u32(base + r.offset), r.kind,
+                                    r.size_letter, u32(mask(v, r.size)));
+            else
+                *map += kit::format("\n   '%s'(=%8.8X) from %8.8X Type '%c', Size '%c', Operand: %8.8X",
+                                    s->name.c_str(), u32(shown), u32(base + r.offset), r.kind,
+                                    r.size_letter, u32(mask(v, r.size)));
+        }
+        if (trunc) {
+            if (!linker_defined && seg.truncations++ == 0)
+                trl_diag(0,
+                         "At least one global symbol reference is truncated (no more truncations "
+                         "reported for this segment, check the list file)");
+            if (map) {
+                if (linker_defined)
+                    *map += kit::format("\nTruncated from %8.8X to %8.8X\n", u32(v),
+                                        u32(mask(v, r.size)));
+                else
+                    *map += kit::format("\nReference at line: %d, truncated from %8.8lX to %8.8lX\n",
+                                        r.line, static_cast<unsigned long>(u32(v)),
+                                        static_cast<unsigned long>(u32(mask(v, r.size))));
+            }
+        }
+    }
+    return 1;
+}
+
+void Linker::trl_rewrite_relocs(const TrlModuleFile& mf, const TrlSegmentPart& part,
+                                std::string& out) {
+    const TrlSegment& seg = *part.segment;
+    for (const std::string& line : mf.lines) {
+        std::string_view rest;
+        if (!record_of(line, "RL", seg, rest)) continue;
+        RlRecord r;
+        if (!trl_parse_rl(r, rest)) {
+            trl_diag(1, "unreadable relocation command '%s'", rest);
+            continue;
+        }
+        int64_t toff = r.target_offset;
+        for (const TrlSegmentPart& p : mf.parts)
+            if (p.segment->name == r.target_segment) {
+                toff += p.offset;
+                break;
+            }
+        out += kit::format("RL:%s:%s:%8.8X:%c:%c:%8.8X:%s:%d\n", seg.name.c_str(), r.module.c_str(),
+                           u32(r.offset + part.offset), r.kind, r.size_letter, u32(toff),
+                           r.target_segment.c_str(), r.line);
+    }
+    for (const std::string& line : mf.lines) {
+        std::string_view rest;
+        if (!record_of(line, "RG", seg, rest)) continue;
+        RgRecord r;
+        if (!trl_parse_rg(r, rest)) {
+            trl_diag(1, "unreadable relocation command '%s'", rest);
+            continue;
+        }
+        out += kit::format("RG:%s:%s:%8.8X:%c:%c:%s:%d\n", seg.name.c_str(), r.module.c_str(),
+                           u32(r.offset + part.offset), r.kind, r.size_letter, r.symbol.c_str(),
+                           r.line);
+    }
+}
+
+void Linker::trl_rewrite_globals(const TrlModuleFile& mf, const TrlSegmentPart& part,
+                                 std::string& out) {
+    const TrlSegment& seg = *part.segment;
+    for (const std::string& line : mf.lines) {
+        std::string_view rest;
+        if (!record_of(line, "G", seg, rest)) continue;
+        GRecord r;
+        if (!trl_parse_g(r, rest)) {
+            trl_diag(1, "unreadable global definition '%s'", rest);
+            continue;
+        }
+        out += kit::format("G:%s:%s:%8.8X:%s\n", seg.name.c_str(), r.module.c_str(),
+                           u32(r.value + part.offset), r.name.c_str());
+    }
+}
+
+namespace {
+
+// ':'-separated fields of a debug line, the last one taking the rest of the line.
+std::vector<std::string_view> split_fields(std::string_view t, size_t count) {
+    std::vector<std::string_view> f;
+    while (f.size() + 1 < count) {
+        size_t c = t.find(':');
+        if (c == std::string_view::npos) return {};
+        f.push_back(t.substr(0, c));
+        t.remove_prefix(c + 1);
+    }
+    f.push_back(t);
+    return f;
+}
+
+bool hex(std::string_view s, int64_t& v) {
+    return trl_parse_digits(s, &v, 16) == 0;
+}
+
+bool dec(std::string_view s, int& v) {
+    while (!s.empty() && static_cast<signed char>(s.back()) <= 32) s.remove_suffix(1);
+    int64_t x = 0;
+    if (trl_parse_digits(s, &x, 10) < 0) return false;
+    v = static_cast<int>(x);
+    return true;
+}
+
+}  // namespace
+
+void Linker::trl_rewrite_debug(const std::vector<std::string>& lines, const TrlSegment& seg,
+                               std::string& out, int64_t offset, bool absolute) {
+    for (const std::string& line : lines) {
+        if (line.size() < 8 || line.compare(0, 3, "SY:") != 0 || line[4] != ':' || line[6] != ':')
+            continue;
+        const char src = line[3], kind = line[5];
+        std::string_view body = std::string_view(line).substr(7);
+        std::string m, s, name;
+        int64_t off = 0;
+        int n = 0, col = 0;
+        if ((src == 'C' || src == 'A') && (kind == 'F' || kind == 'E')) {
+            auto f = split_fields(body, 5);  // mod:seg:name:off:n
+            if (f.size() != 5 || f[1] != seg.name || !hex(f[3], off) || !dec(f[4], n)) continue;
+            m = f[0];
+            name = f[2];
+            off += offset;
+            const char* fmt;
+            if (absolute)
+                fmt = src == 'C' ? "SX:%c:%c:%s:%s:%8.8X:%d\n" : "SX:%c:%c:%s:%s:%X:%d\n";
+            else
+                fmt = nullptr;
+            if (fmt) {
+                out += kit::format(fmt, src, kind, m.c_str(), name.c_str(), u32(off), n);
+            } else {
+                const bool short_hex = src == 'A' && kind == 'E';
+                out += kit::format(short_hex ? "SY:%c:%c:%s:%s:%s:%X:%d\n" : "SY:%c:%c:%s:%s:%s:%8.8X:%d\n",
+                                   src, kind, m.c_str(), seg.name.c_str(), name.c_str(), u32(off), n);
+            }
+        } else if (src == 'A' && kind == 'X') {
+            auto f = split_fields(body, 4);  // mod:line:seg:off
+            if (f.size() != 4 || f[2] != seg.name || !dec(f[1], n) || !hex(f[3], off)) continue;
+            off += offset;
+            std::string mod(f[0]);
+            out += absolute ? kit::format("SX:A:X:%s:%d:%X\n", mod.c_str(), n, u32(off))
+                            : kit::format("SY:A:X:%s:%d:%s:%X\n", mod.c_str(), n, seg.name.c_str(), u32(off));
+        } else if (src == 'C' && (kind == 'X' || kind == 'Z')) {
+            auto f = split_fields(body, 5);  // mod:line:col:seg:off
+            if (f.size() != 5 || f[3] != seg.name || !dec(f[1], n) || !dec(f[2], col) || !hex(f[4], off))
+                continue;
+            off += offset;
+            std::string mod(f[0]);
+            out += absolute
+                       ? kit::format("SX:C:%c:%s:%d:%d:%X\n", kind, mod.c_str(), n, col, u32(off))
+                       : kit::format("SY:C:%c:%s:%d:%d:%s:%X\n", kind, mod.c_str(), n, col,
+                                     seg.name.c_str(), u32(off));
+        } else if (src == 'C' && kind == 'S' && line.size() > 9 && line[8] == ':') {
+            const char cls = line[7];
+            std::string_view t = std::string_view(line).substr(9);
+            if (cls == 'S' || cls == 'f') {
+                auto f = split_fields(t, 5);  // mod:seg:name:off:rest
+                if (f.size() != 5 || f[1] != seg.name || !hex(f[3], off)) continue;
+                off += offset;
+                std::string mod(f[0]), nm(f[2]), rest(f[4]);
+                out += absolute ? kit::format("SX:C:S:%c:%s:%s:%8.8X:%s\n", cls, mod.c_str(),
+                                              nm.c_str(), u32(off), rest.c_str())
+                                : kit::format("SY:C:S:%c:%s:%s:%s:%8.8X:%s\n", cls, mod.c_str(),
+                                              seg.name.c_str(), nm.c_str(), u32(off), rest.c_str());
+            } else if (cls == 'G' && absolute) {
+                auto f = split_fields(t, 4);  // mod:name:sym:rest
+                if (f.size() != 4) continue;
+                const TrlSymbol* d = defined_.find(std::string(f[2]));
+                if (!d || d->segment != &seg) continue;
+                std::string mod(f[0]), nm(f[1]), sym(f[2]), rest(f[3]);
+                out += kit::format("SX:C:S:G:%s:%s:%s:%8.8X:%s\n", mod.c_str(), nm.c_str(), sym.c_str(),
+                                   u32(offset + d->value), rest.c_str());
+            }
+        }
+    }
+}
+
+void Linker::trl_copy_debug_types(const std::vector<std::string>& lines, std::string& out,
+                                  bool absolute) {
+    bool continuation = false;
+    for (const std::string& l : lines) {
+        if (continuation) {
+            out += l;
+            out += '\n';
+            continuation = !l.empty() && l.back() == '\\';
+            continue;
+        }
+        bool copy = false;
+        if (l.rfind("SY:A:M", 0) == 0 || l.rfind("SY:C:M", 0) == 0) {
+            copy = true;
+        } else if (l.rfind("SY:C:T", 0) == 0) {
+            copy = true;
+            continuation = !l.empty() && l.back() == '\\';
+        } else if (l.rfind("SY:C:S:", 0) == 0 && l.size() > 7) {
+            const char cls = l[7];
+            copy = cls == 'F' || cls == 'L' || (cls == 'G' && !absolute);
+        }
+        if (!copy) continue;
+        if (absolute) {
+            out += "SX";
+            out.append(l, 2);
+        } else {
+            out += l;
+        }
+        out += '\n';
+    }
+}
+
+}  // namespace trl
