@@ -1,0 +1,157 @@
+#include "cide/tools.h"
+
+#include <gtest/gtest.h>
+
+#include "cide/runner.h"
+#include "cide_fixture.h"
+
+using namespace cide_test;
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+// Tools that write their output where a real chain would, so COMP can finish.
+int fake_tools(const RecordingRunner::Run& r) {
+    const Args& a = r.args;
+    if (r.tool == "cpp.exe" || r.tool == "dorn12.exe") {
+        write_file(a.back(), "text\n");
+    } else if (r.tool == "sel12.exe") {
+        for (size_t i = 0; i + 1 < a.size(); ++i)
+            if (a[i] == "-o") write_file(a[i + 1], "object\n");
+    }
+    return 0;
+}
+
+struct ToolsFixture {
+    ScratchDir dir;
+    kit::StringSink out;
+    RecordingRunner runner;
+    cide::ToolPaths paths{"/opt/vek/bin", ""};
+    cide::ToolCommands tools{out, runner, paths};
+    ToolsFixture() { paths.project_dir = dir.str(); }
+};
+
+TEST(ToolCommands, CompRunsTheChainThroughTemporaries) {
+    ToolsFixture f;
+    write_file("main.c", "int x;\n");
+    fs::create_directory("debug");
+    f.runner.answer = fake_tools;
+    int r = f.tools.make_cmd_comp(
+        "  -g -w4 -O -D_DEBUG -I\"/opt/vek/include\" -o\"debug\\main.o12\" \"main.c\"");
+    EXPECT_EQ(r, 0) << f.out.text();
+    ASSERT_EQ(f.runner.runs.size(), 3u);
+    const auto& cpp = f.runner.runs[0];
+    const auto& cc = f.runner.runs[1];
+    const auto& as = f.runner.runs[2];
+    EXPECT_EQ(cpp.tool, "cpp.exe");
+    ASSERT_EQ(cpp.args.size(), 10u);
+    EXPECT_EQ(Args(cpp.args.begin(), cpp.args.begin() + 8),
+              (Args{"-D_DEBUG", "-I", "/opt/vek/include", "-D__VEK", "-D__STDC__", "-D__IIS",
+                    "-D__VEK12", "-D_C_COMPILED"}));
+    EXPECT_EQ(cpp.args[8], "main.c");
+    EXPECT_EQ(cc.tool, "dorn12.exe");
+    EXPECT_EQ(Args(cc.args.begin(), cc.args.begin() + 3), (Args{"-g", "-w4", "-O"}));
+    EXPECT_EQ(cc.args[3], cpp.args[9]);  // C1 feeds the compiler
+    EXPECT_EQ(as.tool, "sel12.exe");
+    ASSERT_EQ(as.args.size(), 5u);
+    EXPECT_EQ(as.args[0], "-g");
+    EXPECT_EQ(as.args[1], "-e");
+    EXPECT_EQ(as.args[2], "-o");
+    EXPECT_EQ(as.args[4], cc.args[4]);  // C2 feeds the assembler
+    EXPECT_EQ(read_file("debug/main.o12"), "object\n");
+    EXPECT_EQ(f.out.text(), "main.c\n");
+    EXPECT_TRUE(temporaries(f.dir.path()).empty());
+}
+
+TEST(ToolCommands, CompFailuresLeaveNoTemporaries) {
+    struct Case {
+        const char* failing;  // tool that fails
+        int expected;
+    } cases[] = {{"cpp.exe", 1}, {"dorn12.exe", 4}, {"sel12.exe", 2}};
+    for (const auto& c : cases) {
+        ToolsFixture f;
+        write_file("main.c", "");
+        f.runner.answer = [&](const RecordingRunner::Run& r) {
+            if (r.tool == c.failing) return r.tool == "dorn12.exe" ? 4 : r.tool == "sel12.exe" ? 2 : 1;
+            return fake_tools(r);
+        };
+        EXPECT_EQ(f.tools.make_cmd_comp("-o\"main.o12\" \"main.c\""), c.expected) << c.failing;
+        EXPECT_TRUE(temporaries(f.dir.path()).empty()) << c.failing;
+        EXPECT_FALSE(fs::exists("main.o12"));
+    }
+}
+
+TEST(ToolCommands, CompKeepsIntermediatesAndRejectsBadSources) {
+    ToolsFixture f;
+    write_file("main.c", "");
+    fs::create_directory("out");
+    f.runner.answer = [](const RecordingRunner::Run& r) { return r.tool == "sel12.exe" ? 1 : fake_tools(r); };
+    EXPECT_EQ(f.tools.make_cmd_comp("-S -P -o\"out/main.o12\" \"main.c\""), 1);
+    EXPECT_TRUE(fs::exists("out/main.S"));
+    EXPECT_TRUE(fs::exists("out/main.prep"));
+    EXPECT_TRUE(temporaries(f.dir.path()).empty());
+
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"-o\"a.o12\" \"a.s12\"", "Unknown type of file\n"},
+        {"-D FOO", "Unknown type of file\n"},
+        {"-o\"x.o12\" \"missing.c\"", "Can't open: missing.c\n"},
+        {"-Q \"missing.c\"", "Unknown  option (ignored) Can't open: missing.c\n"},
+    };
+    for (const auto& c : cases) {
+        f.out.clear();
+        f.runner.runs.clear();
+        EXPECT_EQ(f.tools.make_cmd_comp(c.text), 1) << c.text;
+        EXPECT_EQ(f.out.text(), c.message) << c.text;
+        EXPECT_TRUE(f.runner.runs.empty());
+    }
+}
+
+TEST(ToolCommands, AssmLinkRmfiVectors) {
+    ToolsFixture f;
+    f.tools.make_cmd_assm("  -g -e -D_DEBUG -o\"debug\\x.o12\" \"/p/my dir/x.s12\"");
+    ASSERT_EQ(f.runner.runs.size(), 1u);
+    EXPECT_EQ(f.runner.runs[0].tool, "sel12.exe");
+    EXPECT_EQ(f.runner.runs[0].args,
+              (Args{"-g", "-e", "-D", "_DEBUG", "-o", "debug/x.o12", "-D", "__VEK12", "-D", "_XAS",
+                    "/p/my dir/x.s12"}));
+    EXPECT_EQ(f.out.text(), "x.s12\n");
+
+    // quotes and shell characters stay inside their argument
+    f.tools.make_cmd_link(" -o\"out; rm -rf ~.s19\" -g \"a$(b)`c`.o12\"");
+    EXPECT_EQ(f.runner.runs[1].tool, "trl.exe");
+    EXPECT_EQ(f.runner.runs[1].args,
+              (Args{"-I", "/opt/vek/config/vek12", "-oout; rm -rf ~.s19", "-g", "a$(b)`c`.o12"}));
+
+    write_file("gone.o12", "");
+    EXPECT_EQ(f.tools.make_cmd_rmfi(" \"gone.o12\""), 0);
+    EXPECT_FALSE(fs::exists("gone.o12"));
+    EXPECT_EQ(f.tools.make_cmd_rmfi(" \"never.o12\""), 0);
+    EXPECT_EQ(f.tools.make_cmd_rmfi(""), 0);
+}
+
+TEST(ToolCommands, AddOptItemsAndOverflow) {
+    ToolsFixture f;
+    cide::ToolOptionBuffers::Text t;
+    EXPECT_EQ(f.tools.add_opt(t, "g"), 5u);
+    f.tools.add_opt(t, "D'__VEK12'");
+    f.tools.add_opt(t, "I'C:/my dir'");
+    EXPECT_EQ(t.words, (Args{"-g", "-D", "__VEK12", "-I", "C:/my dir"}));
+    std::string huge(2100, 'x');
+    EXPECT_EQ(f.tools.add_opt(t, huge), 0u);
+    EXPECT_EQ(t.words.size(), 5u);
+    EXPECT_EQ(f.out.text(), "Internal buffer overflow (add_opt)\n");
+    // the text as a whole keeps below its limit
+    for (int i = 0; i < 30; ++i) f.tools.add_opt(t, std::string(100, 'y'));
+    EXPECT_LE(t.length, cide::ToolOptionBuffers::kLimit);
+}
+
+TEST(ToolRunnerQuoting, JoinedArgumentsSplitBackUnchanged) {
+    Args cases = {"plain", "with blank", "quote\"inside", "trail\\", "back\\\\\"mix", "", "$(x); `y`"};
+    EXPECT_EQ(cide::split_command_args(cide::join_args(cases)), cases);
+}
+
+}  // namespace
