@@ -1,0 +1,263 @@
+// Encodings, range checks, model checks and messages of single instructions.
+#include <gtest/gtest.h>
+
+#include "tests/asm/cpu12/fake_host.h"
+
+namespace asmcpu12::testing {
+namespace {
+
+struct Case {
+    int model;
+    int32_t loc;
+    const char* line;
+    const char* bytes;
+    const char* error;    // "" for none
+    const char* warning;  // "" for none
+};
+
+class EncoderCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EncoderCases, Encodes) {
+    const Case& c = GetParam();
+    FakeHost h;
+    h.model_ = c.model;
+    h.loc_ = c.loc;
+    h.symbols = {{"L1000", 0x1000}, {"odd", 0x1001}, {"fwd", 0x1010}};
+    h.forward = {{"fwd", 1}};
+    EXPECT_EQ(encode(h, c.line), c.bytes) << c.line;
+    EXPECT_EQ(h.errors, c.error) << c.line;
+    EXPECT_EQ(h.warnings, c.warning) << c.line;
+}
+
+constexpr int kS12 = 1, kX = 2, kXG = 3;
+
+// Indexed postbytes and the general formats.
+INSTANTIATE_TEST_SUITE_P(Indexed, EncoderCases, ::testing::Values(
+    Case{kS12, 0, "ldaa 0,X", "A6 00", "", ""},
+    Case{kS12, 0, "ldaa 15,Y", "A6 4F", "", ""},
+    Case{kS12, 0, "ldaa -16,SP", "A6 90", "", ""},
+    Case{kS12, 0, "ldaa 16,X", "A6 E0 10", "", ""},
+    Case{kS12, 0, "ldaa -17,X", "A6 E1 EF", "", ""},
+    Case{kS12, 0, "ldaa 256,X", "A6 E2 01 00", "", ""},
+    Case{kS12, 0, "ldaa ,X", "A6 00", "", ""},
+    Case{kS12, 0, "ldaa 1,+X", "A6 20", "", ""},
+    Case{kS12, 0, "ldaa 8,X+", "A6 37", "", ""},
+    Case{kS12, 0, "ldaa 1,-X", "A6 2F", "", ""},
+    Case{kS12, 0, "ldaa 8,SP-", "A6 B8", "", ""},
+    Case{kS12, 0, "ldaa 9,X+", "", "Syntax Error", ""},
+    Case{kS12, 0, "ldaa 1,PC+", "", "Syntax Error", ""},
+    Case{kS12, 0, "ldaa 1,+X+", "", "Syntax Error", ""},
+    Case{kS12, 0, "ldaa A,X", "A6 E4", "", ""},
+    Case{kS12, 0, "ldaa B,Y", "A6 ED", "", ""},
+    Case{kS12, 0, "ldaa D,SP", "A6 F6", "", ""},
+    Case{kS12, 0, "ldaa [D,X]", "A6 E7", "", ""},
+    Case{kS12, 0, "ldaa [A,X]", "", "Syntax Error", ""},
+    Case{kS12, 0, "ldaa [10,Y]", "A6 EB 00 0A", "", ""},
+    Case{kS12, 0, "ldaa [1,X+]", "", "Syntax Error", ""},
+    Case{kS12, 0, "ldaa 5,PC", "A6 C5", "", ""},
+    Case{kS12, 0, "ldaa fwd,X", "A6 E2 10 10", "", ""},
+    Case{kS12, 0, "ldaa 70000,X", "A6 E2 11 70", "Word sized operand/data truncated", ""},
+    Case{kS12, 0, "ldaa 2,Q", "", "Syntax Error", ""}));
+
+// PC-relative offsets count from the end of the whole instruction.
+INSTANTIATE_TEST_SUITE_P(PcRelative, EncoderCases, ::testing::Values(
+    Case{kS12, 0x1000, "ldaa L1000,PCR", "A6 DE", "", ""},
+    Case{kS12, 0x0FF0, "ldaa L1000,PCR", "A6 CE", "", ""},
+    Case{kS12, 0x0F00, "ldaa L1000,PCR", "A6 F8 FD", "", ""},
+    Case{kS12, 0x10F0, "ldaa L1000,PCR", "A6 F9 0D", "", ""},
+    Case{kS12, 0x0100, "ldaa L1000,PCR", "A6 FA 0E FC", "", ""},
+    Case{kS12, 0x1000, "ldaa [L1000,PCR]", "A6 FB FF FC", "", ""},
+    Case{kS12, 0x1000, "ldx L1000,PCR", "EE DE", "", ""},
+    Case{kX, 0x1000, "ldy L1000,PCR", "ED DE", "", ""},
+    Case{kX, 0x1000, "gldaa L1000,PCR", "18 A6 DD", "", ""},
+    Case{kS12, 0x1000, "leax L1000,PCR", "1A DE", "", ""},
+    Case{kS12, 0x1000, "jmp L1000,PCR", "05 DE", "", ""},
+    Case{kS12, 0x1000, "inc L1000,PCR", "62 DE", "", ""},
+    Case{kS12, 0x1000, "movb #1,L1000,PCR", "18 08 DC 01", "", ""},
+    Case{kS12, 0x1000, "movb L1000,PCR,$2000", "18 0D DB 20 00", "", ""},
+    Case{kS12, 0x1000, "bset L1000,PCR,#1", "0C DD 01", "", ""},
+    Case{kS12, 0x1000, "brset L1000,PCR,#1,*", "0E DC 01 FC", "", ""},
+    Case{kS12, 0x1000, "ldaa 1,PCR+", "", "Syntax Error", ""}));
+
+INSTANTIATE_TEST_SUITE_P(General, EncoderCases, ::testing::Values(
+    Case{kS12, 0, "ldaa #$12", "86 12", "", ""},
+    Case{kS12, 0, "ldd #$1234", "CC 12 34", "", ""},
+    Case{kS12, 0, "ldaa <$40", "96 40", "", ""},
+    Case{kS12, 0, "ldaa $1234", "B6 12 34", "", ""},
+    Case{kS12, 0, "ldaa $40", "B6 00 40", "", ""},
+    Case{kS12, 0, "ldaa <$140", "96 40", "8-bit direct-page offset truncated", ""},
+    Case{kS12, 0, "ldaa #300", "86 2C", "Word sized operand/data truncated", ""},
+    Case{kS12, 0, "ldaa #$12]", "", "Syntax Error", ""},
+    Case{kX, 0, "addx #1", "18 8B 00 01", "", ""},
+    Case{kX, 0, "gstaa <$40", "18 5A 40", "", ""},
+    Case{kS12, 0, "staa #1", "", "Illegal Addressing Mode", ""},
+    Case{kS12, 0, "addx #1", "", "Invalid instruction for this model", ""},
+    Case{kS12, 0, "aslx", "", "Invalid instruction for this model", ""},
+    Case{kS12, 0, "gldaa $1000", "", "Invalid instruction for this model", ""},
+    Case{kS12, 0, "inc <$40", "72 00 40", "",
+         "Direct Page is not allowed, substituting with extended mode"},
+    Case{kX, 0, "aslw 0,X", "18 68 00", "", ""},
+    Case{kX, 0, "clrw $1234", "18 79 12 34", "", ""},
+    Case{kS12, 0, "inc #1", "", "Illegal Addressing Mode", ""},
+    Case{kS12, 0, "andcc #$FE", "10 FE", "", ""},
+    Case{kS12, 0, "orcc $10", "", "Illegal addressing mode", ""},
+    Case{kS12, 0, "nop", "A7", "", ""},
+    Case{kS12, 0, "xgdx", "B7 C5", "", ""}));
+
+INSTANTIATE_TEST_SUITE_P(Branches, EncoderCases, ::testing::Values(
+    Case{kS12, 0x1000, "bra *", "20 FE", "", ""},
+    Case{kS12, 0x1000, "bra L1000", "20 FE", "", ""},
+    Case{kS12, 0x0F00, "bra L1000", "20 FE", "8-bit displacement truncated", ""},
+    Case{kS12, 0x0F7F, "bra L1000", "20 7F", "", ""},
+    Case{kS12, 0x1000, "bra #1", "", "Illegal addressing mode", ""},
+    Case{kS12, 0x1000, "lbra L1000", "18 20 FF FC", "", ""},
+    Case{kS12, 0x1000, "dbne A,*", "04 30 FD", "", ""},
+    Case{kS12, 0x1000, "ibeq sp,L1000", "04 97 FD", "", ""},
+    Case{kS12, 0x0F03, "tbne X,L1000", "04 65 FA", "", ""},
+    Case{kS12, 0x0E00, "dbeq D,L1000", "04 04 FD", "9-bit displacement truncated", ""},
+    Case{kS12, 0x10FD, "dbeq D,L1000", "04 14 00", "", ""},
+    Case{kS12, 0x1000, "dbeq CCR,*", "", "Syntax Error", ""}));
+
+INSTANTIATE_TEST_SUITE_P(Moves, EncoderCases, ::testing::Values(
+    Case{kS12, 0, "movb #5,$1000", "18 0B 05 10 00", "", ""},
+    Case{kS12, 0, "movw #$1234,$1000", "18 03 12 34 10 00", "", ""},
+    Case{kS12, 0, "movw 2,X,4,Y", "18 02 02 44", "", ""},
+    Case{kS12, 0, "movb #1,4,Y", "18 08 44 01", "", ""},
+    Case{kS12, 0, "movw $1000,$2000", "18 04 10 00 20 00", "", ""},
+    Case{kS12, 0, "movb $1000,1,X+", "18 09 30 10 00", "", ""},
+    Case{kS12, 0, "movb 1,X+,<$20", "18 0D 30 00 20", "", ""},
+    Case{kS12, 0, "movb 100,X,$1000", "", "Source mode illegal for HCS12", ""},
+    Case{kS12, 0, "movb $1000,100,X", "", "Destination mode illegal for HCS12", ""},
+    Case{kS12, 0, "movb $1000,[D,X]", "", "Destination mode illegal for HCS12", ""},
+    Case{kX, 0, "movb 100,X,$1000", "18 0D E0 64 10 00", "", ""},
+    Case{kX, 0, "movw [D,X],1000,Y", "18 02 E7 EA 03 E8", "", ""},
+    Case{kS12, 0, "movb $1000,#1", "", "Illegal destination operand", ""},
+    Case{kS12, 0, "movb $1000", "", "Bad operand syntax", ""}));
+
+INSTANTIATE_TEST_SUITE_P(Transfers, EncoderCases, ::testing::Values(
+    Case{kS12, 0, "tfr A,B", "B7 01", "", ""},
+    Case{kS12, 0, "exg D,X", "B7 C5", "", ""},
+    Case{kS12, 0, "sex A,D", "B7 04", "", ""},
+    Case{kS12, 0, "sex D,X", "B7 45", "", ""},
+    Case{kS12, 0, "sex X,D", "", "Illegal register combination", ""},
+    Case{kS12, 0, "tfr PC,X", "", "Bad Register(s)", ""},
+    Case{kS12, 0, "tfr A,XH", "", "Bad Register(s)", ""},
+    Case{kX, 0, "tfr A,XH", "B7 0D", "", ""},
+    Case{kX, 0, "tfr A,D", "B7 0C", "", ""},
+    Case{kX, 0, "exg XL,B", "B7 D9", "", ""},
+    Case{kX, 0, "exg XL,A", "", "Illegal register combination", ""},
+    Case{kX, 0, "sex D,X", "B7 4D", "", ""},
+    Case{kX, 0, "sex X,D", "", "Illegal register combination", ""}));
+
+INSTANTIATE_TEST_SUITE_P(BitsCallsAndOthers, EncoderCases, ::testing::Values(
+    Case{kS12, 0, "bset $1000,#$80", "1C 10 00 80", "", ""},
+    Case{kS12, 0, "bset <$40,#1", "4C 40 01", "", ""},
+    Case{kS12, 0, "bset $40,#1", "1C 00 40 01", "", ""},
+    Case{kS12, 0, "bclr 100,X,#3", "0D E0 64 03", "", ""},
+    Case{kS12, 0, "bclr 1000,Y,#3", "0D EA 03 E8 03", "", ""},
+    Case{kS12, 0x1000, "brclr 0,X,#1,*", "0F 00 01 FC", "", ""},
+    Case{kS12, 0x1000, "brset <$40,#1,*", "4E 40 01 FC", "", ""},
+    Case{kS12, 0x1000, "brclr 1000,Y,#$80,*", "0F EA 03 E8 80 FA", "", ""},
+    Case{kX, 0, "btas <$40,#1", "18 35 40 01", "", ""},
+    Case{kX, 0, "btas 2,X,#1", "18 37 02 01", "", ""},
+    Case{kS12, 0, "btas 2,X,#1", "", "Invalid instruction for this model", ""},
+    Case{kS12, 0, "bset $1000", "", "Bad operand syntax", ""},
+    Case{kS12, 0, "call $1234,3", "4A 12 34 03", "", ""},
+    Case{kS12, 0, "call 4,X,3", "4B 04 03", "", ""},
+    Case{kS12, 0, "call 1000,X,2", "4B E2 03 E8 02", "", ""},
+    Case{kS12, 0, "call B,SP,3", "4B F5 03", "", ""},
+    Case{kS12, 0, "call [D,X]", "4B E7", "", ""},
+    Case{kS12, 0, "call [100,Y]", "4B EB 00 64", "", ""},
+    Case{kS12, 0, "call [D,PC]", "", "Bad operand syntax", ""},
+    Case{kS12, 0, "emacs $1234", "18 12 12 34", "", ""},
+    Case{kS12, 0, "etbl 2,X", "18 3F 02", "", ""},
+    Case{kS12, 0, "etbl 100,X", "", "Illegal Addressing Mode", ""},
+    Case{kS12, 0, "maxa [D,Y]", "18 18 EF", "", ""},
+    Case{kS12, 0, "maxa $1000", "", "Illegal Addressing Mode", ""},
+    Case{kS12, 0, "tbl 3,Y", "18 3D 43", "", ""},
+    Case{kS12, 0, "tbl 30,Y", "", "Illegal Adressing Mode", ""},
+    Case{kS12, 0, "leax 2,X+", "1A 31", "", ""},
+    Case{kS12, 0, "leas [D,X]", "", "Illegal Addressing Mode", ""},
+    Case{kS12, 0, "jsr <$40", "17 40", "", ""},
+    Case{kS12, 0, "jmp <$40", "06 00 40", "", ""},
+    Case{kS12, 0, "jsr [D,X]", "15 E7", "", ""},
+    Case{kS12, 0, "trap #$30", "18 30", "", ""},
+    Case{kS12, 0, "trap #$20", "18 20", "", "Unrecognized trap vector"},
+    Case{kS12, 0, "trap $30", "", "Illegal Adressing Mode", ""}));
+
+INSTANTIATE_TEST_SUITE_P(Xgate, EncoderCases, ::testing::Values(
+    Case{kXG, 0, "addl R1,#$12", "E1 12", "", ""},
+    Case{kXG, 0, "addl R1,#$123", "E1 23", "", "8-bit immediate value truncated"},
+    Case{kXG, 0, "addl R1,R2", "", "Immediate operand expected", ""},
+    Case{kXG, 0, "addl #1,#2", "", "Register expected", ""},
+    Case{kXG, 0, "addl R1 #2", "", "Comma expected", ""},
+    Case{kXG, 0, "add R1,R2,R3", "19 4E", "", ""},
+    Case{kXG, 0, "add R1,R2,R3)", "", "Extra characters in operand", ""},
+    Case{kXG, 0, "add R1,#$1234", "E1 34 E9 12", "", ""},
+    Case{kXG, 0, "sub R2,#$1234", "C2 34 CA 12", "", ""},
+    Case{kXG, 0, "adc R1,#$1234", "", "Illegal adressing mode", ""},
+    Case{kXG, 0, "bfext R1,#$1234", "", "Illegal adressing mode", ""},
+    Case{kXG, 0, "ldw R1,#$1234", "F1 34 F9 12", "", ""},
+    Case{kXG, 0, "cmp R1,#$1234", "D1 34 D9 12", "", ""},
+    Case{kXG, 0x1000, "bra L1000", "3F FF", "", ""},
+    Case{kXG, 0x1000, "bls L1000", "33 FF", "", ""},
+    Case{kXG, 0x1000, "bhi L1000", "31 FF", "", ""},
+    Case{kXG, 0x1000, "bra odd", "3F FF", "Branch to misaligned instruction", ""},
+    Case{kXG, 0x11FE, "beq L1000", "27 00", "", ""},
+    Case{kXG, 0x1200, "beq L1000", "26 FF", "Branch to long", ""},
+    Case{kXG, 0x0E00, "bne L1000", "24 FF", "", ""},
+    Case{kXG, 0x0DFE, "bne L1000", "25 00", "Branch to long", ""},
+    Case{kXG, 0x13FE, "bra L1000", "3E 00", "", ""},
+    Case{kXG, 0x1400, "bra L1000", "3D FF", "Branch to long", ""},
+    Case{kXG, 0x0C00, "bra L1000", "3D FF", "", ""},
+    Case{kXG, 0, "lsl R1,#3", "09 3C", "", ""},
+    Case{kXG, 0, "lsl R1,R2", "09 54", "", ""},
+    Case{kXG, 0, "lsl R1,#17", "09 1C", "", "Operand out of range, truncated"},
+    Case{kXG, 0, "bffo R1,R2", "09 50", "", ""},
+    Case{kXG, 0, "bffo R1,#2", "", "Illegal adressing mode", ""},
+    Case{kXG, 0, "ldb R1,(R2,#31)", "41 5F", "", ""},
+    Case{kXG, 0, "ldb R1,(R2,#33)", "41 41", "", "Operand out of range, truncated"},
+    Case{kXG, 0, "stw R3,(R4,R5+)", "7B 95", "", ""},
+    Case{kXG, 0, "ldw R3,(R4,-R5)", "6B 96", "", ""},
+    Case{kXG, 0, "stb R3,(R4,R5)", "73 94", "", ""},
+    Case{kXG, 0, "stb #1,(R4,R5)", "", "Register expected", ""},
+    Case{kXG, 0, "stb R1,(R4,R5", "", "Syntax error", ""},
+    Case{kXG, 0, "tfr R1,CCR", "01 F8", "", ""},
+    Case{kXG, 0, "tfr CCR,R2", "02 F9", "", ""},
+    Case{kXG, 0, "tfr R1,PC", "01 FA", "", ""},
+    Case{kXG, 0, "tfr R1,R2", "", "Invalid register", ""},
+    Case{kXG, 0, "cmp R1,R2", "18 28", "", ""},
+    Case{kXG, 0, "cpc R1,R2", "18 29", "", ""},
+    Case{kXG, 0, "mov R1,R2", "11 0A", "", ""},
+    Case{kXG, 0, "neg R3", "1B 0C", "", ""},
+    Case{kXG, 0, "neg R3,R4", "1B 10", "", ""},
+    Case{kXG, 0, "tst R4", "18 80", "", ""},
+    Case{kXG, 0, "csem #2", "02 F0", "", ""},
+    Case{kXG, 0, "csem #9", "01 F0", "", "Operand out of range, truncated"},
+    Case{kXG, 0, "csem R3", "03 F1", "", ""},
+    Case{kXG, 0, "ssem R3", "03 F3", "", ""},
+    Case{kXG, 0, "jal R1", "01 F6", "", ""},
+    Case{kXG, 0, "jal #1", "", "Illegal operand", ""},
+    Case{kXG, 0, "sif", "03 00", "", ""},
+    Case{kXG, 0, "sif R2", "02 F7", "", ""},
+    Case{kXG, 0, "sif #2", "", "Illegal operand", ""},
+    Case{kXG, 0, "brk", "00 00", "", ""},
+    Case{kXG, 0, "rts", "02 00", "", ""}));
+
+TEST(MnemonicLookup, MatchesWholeWordsOfTheModelsTable) {
+    int len = 0;
+    EXPECT_NE(asm_find_mnemonic("LdAa #1", 1, &len), nullptr);
+    EXPECT_EQ(len, 4);
+    EXPECT_EQ(asm_find_mnemonic("ldaax", 1, &len), nullptr);
+    EXPECT_EQ(asm_find_mnemonic("lda", 1, &len), nullptr);
+    EXPECT_NE(asm_find_mnemonic("nop\xA0", 1, &len), nullptr);  // high bytes end a word
+    EXPECT_EQ(asm_find_mnemonic("zap", 1, &len), nullptr);
+    EXPECT_EQ(asm_find_mnemonic("_x", 1, &len), nullptr);
+    EXPECT_EQ(asm_find_mnemonic("ldaa", 3, &len), nullptr);  // not an XGATE mnemonic
+    const AsmMnemonicRow* row = asm_find_mnemonic("bls", 3, &len);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->opcode, 0x3200);
+}
+
+}  // namespace
+}  // namespace asmcpu12::testing
