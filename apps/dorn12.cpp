@@ -1,0 +1,32 @@
+// dorn12: compiles one preprocessed C source into CPU12 assembly text.
+#include <cstdio>
+
+#include "ccomp/ccomp.h"
+#include "util/sink.h"
+
+namespace {
+
+std::string read_stdin() {
+    std::string text;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) text.append(buf, n);
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    kit::StderrSink err;
+    kit::StdoutSink out;
+    ccomp::CcIo io{err, out, read_stdin, {}};
+    try {
+        return kit::exit_code(ccomp::cc_main(argc, argv, io));
+    } catch (const kit::FatalError& e) {
+        std::fprintf(stderr, "dorn12: %s\n", e.what());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "\"dorn12\" (0) Error: Memory exhausted\n");
+        return 1;
+    }
+}

@@ -1,0 +1,186 @@
+// Bump arenas and the symbol lists that serve as scopes.
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "ccomp/ccomp.h"
+
+namespace ccomp {
+
+constexpr size_t kBlockBytes = 32768;
+
+struct ArenaBlock {
+    ArenaBlock* prev;
+    size_t capacity;
+    alignas(8) unsigned char data[8];  // really `capacity` bytes
+};
+
+namespace {
+
+ArenaBlock* new_block(size_t capacity) {
+    void* mem = std::calloc(1, offsetof(ArenaBlock, data) + capacity);
+    if (!mem) return nullptr;
+    auto* b = static_cast<ArenaBlock*>(mem);
+    b->capacity = capacity;
+    return b;
+}
+
+void free_chain(Arena& a) {
+    ArenaBlock* b = a.block;
+    while (b) {
+        ArenaBlock* prev = b->prev;
+        std::free(b);
+        b = prev;
+    }
+    a = Arena{};
+}
+
+}  // namespace
+
+void* cc_alloc(Cc& c, size_t size) {
+    bool global = c.global_count > 0;
+    Arena& a = global ? c.global_arena : c.func_arena;
+    // Multiples of the pointer alignment: records hold pointers on a 64-bit host.
+    constexpr size_t kAlign = alignof(std::max_align_t) < 8 ? alignof(std::max_align_t) : 8;
+    size = (size + kAlign - 1) & ~(kAlign - 1);
+    if (size == 0) size = kAlign;
+    if (a.block && a.remaining >= size) {
+        void* p = a.block->data + a.offset;
+        a.offset += size;
+        a.remaining -= size;
+        return p;
+    }
+    // A request above the block size gets a block of its own.
+    size_t capacity = size > kBlockBytes ? size : kBlockBytes;
+    ArenaBlock* b = new_block(capacity);
+    if (!b) {
+        cc_error(c, global ? 146 : 140);
+        cc_exit(c, 1);
+    }
+    b->prev = a.block;
+    a.block = b;
+    a.offset = size;
+    a.remaining = capacity - size;
+    return b->data;
+}
+
+void cc_free_arena(Cc& c) { free_chain(c.global_arena); }
+
+void cc_free_all(Cc& c) {
+    free_chain(c.global_arena);
+    free_chain(c.func_arena);
+}
+
+const char* cc_strdup(Cc& c, const char* text) {
+    size_t n = std::strlen(text);
+    char* p = static_cast<char*>(cc_alloc(c, n + 1));
+    std::memcpy(p, text, n);
+    p[n] = 0;
+    return p;
+}
+
+const char* cc_strdup(Cc& c, const std::string& text) {
+    char* p = static_cast<char*>(cc_alloc(c, text.size() + 1));
+    std::memcpy(p, text.data(), text.size());
+    p[text.size()] = 0;
+    return p;
+}
+
+SymbolRecord* cc_lookup_in_list(const char* name, SymbolRecord* last) {
+    for (SymbolRecord* s = last; s; s = s->prev)
+        if (s->name && std::strcmp(s->name, name) == 0) return s;
+    return nullptr;
+}
+
+SymbolRecord* cc_lookup_symbol(Cc& c, const char* name) {
+    if (SymbolRecord* s = cc_lookup_in_list(name, c.locals.last)) return s;
+    return cc_lookup_in_list(name, c.globals.last);
+}
+
+void cc_append_symbol(SymbolRecord* sym, SymbolList& list) {
+    sym->next = nullptr;
+    if (!list.first) {
+        list.first = list.last = sym;
+        sym->prev = nullptr;
+    } else {
+        sym->prev = list.last;
+        list.last->next = sym;
+        list.last = sym;
+    }
+}
+
+namespace {
+
+// A repeated file-scope declaration merges into the first symbol of that name.
+void merge_global(Cc& c, SymbolRecord*& sym, SymbolRecord* old) {
+    SymbolRecord* s = sym;
+    if (!cc_types_identical(old->type, s->type) || old->nomangle != s->nomangle ||
+        old->reserved != s->reserved || old->far != s->far || old->interrupt != s->interrupt ||
+        old->is_const != s->is_const)
+        cc_error_at_line(c, s->decl_line, 47, s->name);
+    if (s->type && s->type->kind == TK_FUNC) {
+        if (!s->type->members.first && old->type && old->type->kind == TK_FUNC)
+            s->type->members = old->type->members;
+        if (s->type->array) old->type = s->type;
+    }
+    if (old->sclass != s->sclass) {
+        if (old->sclass == SC_TYPEDEF || s->sclass == SC_TYPEDEF) {
+            cc_error_args(c, 47, s->name);
+            return;
+        }
+        if (old->sclass != SC_STATIC) {
+            if (s->sclass == SC_GLOBAL) {
+                old->sclass = SC_GLOBAL;
+                old->type = s->type;
+                old->segment = s->segment;
+                old->pos = s->pos;
+                old->emitted = 0;
+            } else if (s->sclass == SC_STATIC) {
+                old->sclass = SC_GLOBAL;
+                old->value = -1;
+                old->pos = s->pos;
+            }
+        } else {
+            if (s->sclass == SC_GLOBAL) cc_error_args(c, 47, s->name);
+            old->segment = s->segment;
+        }
+    }
+    old->pos = s->pos;
+    sym = old;
+}
+
+}  // namespace
+
+void cc_insert_symbol(Cc& c, SymbolRecord*& sym, SymbolList& list) {
+    SymbolRecord* s = sym;
+    if (&list == &c.globals) {
+        if (SymbolRecord* old = cc_lookup_in_list(s->name, list.last)) {
+            merge_global(c, sym, old);
+            return;
+        }
+    } else if (s->name && s->name[0]) {
+        SymbolRecord* same = cc_lookup_in_list(s->name, list.last);
+        switch (s->sclass) {
+        case SC_STATIC:
+        case SC_GLOBAL:
+        case SC_EXTERN:
+        case SC_PARAM:
+            if (same)
+                cc_error_at_line(c, s->decl_line, 47, s->name);
+            else if (cc_lookup_in_list(s->name, c.globals.last))
+                cc_error_args(c, 109, s->name);
+            break;
+        case SC_AUTO:
+            if (same && same->block_level == s->block_level)
+                cc_error_at_line(c, s->decl_line, 47, s->name);
+            else if (cc_lookup_in_list(s->name, c.globals.last))
+                cc_error_args(c, 109, s->name);
+            break;
+        default:
+            break;
+        }
+    }
+    cc_append_symbol(s, list);
+}
+
+}  // namespace ccomp

@@ -1,0 +1,410 @@
+// dorn12, the C compiler: preprocessed C in, CPU12 assembly text out.
+//
+// One compilation is one `Cc` object. Every record (types, symbols, trees, positions, names) comes
+// from its two bump arenas and lives until the object is destroyed; nothing is kept between runs.
+// Map of the front end:
+//   driver.cpp    cc_main, options, files, pass order
+//   diag.cpp      message table, reporters, error limit, absolute paths
+//   arena.cpp     cc_alloc, scoped lookup, symbol insertion and merging of globals
+//   lexer.cpp     line reader, line markers, pragmas, tokens, source-line store
+//   decl.cpp      types, declarators, structs/unions/enums/bit fields, translation unit
+//   expr.cpp      expression parser and typed trees, conversions
+//   simplify.cpp  tree simplification and constant folding
+//   body.cpp      function bodies and initialisers as far as the front end reads them
+//   dump.cpp      the -dump text of symbols, types and trees
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/sink.h"
+
+namespace ccomp {
+
+// ---- token codes -------------------------------------------------------------------------
+enum Tok : int {
+    T_ICONST = 1, T_LCONST = 2, T_STRING = 3, T_FCONST = 4,
+    T_PLUS = 5, T_MINUS = 6, T_SLASH = 7, T_SHL = 8, T_SHR = 9, T_PERCENT = 10,
+    T_EQ = 11, T_NE = 12, T_LT = 13, T_LE = 14, T_GT = 15, T_GE = 16, T_ASSIGN = 17,
+    T_ADDASG = 18, T_SUBASG = 19, T_MULASG = 20, T_DIVASG = 21, T_MODASG = 22, T_XORASG = 23,
+    T_SHLASG = 24, T_SHRASG = 25, T_ANDASG = 26, T_ORASG = 27, T_INC = 28, T_DEC = 29,
+    T_QUEST = 30, T_TILDE = 31, T_COMMA = 32, T_COLON = 33, T_SEMI = 34, T_CARET = 35,
+    T_LBRACK = 36, T_RBRACK = 37, T_LBRACE = 38, T_RBRACE = 39, T_RPAREN = 40, T_ARROW = 41,
+    T_DOT = 42, T_OROR = 43, T_ANDAND = 44, T_NOT = 45, T_OR = 46, T_AND = 47, T_STAR = 48,
+    T_LPAREN = 49, T_IDENT = 50,
+    K_ASM = 51, K_PASCAL = 52, K_NOMANGLE = 54, K_FAR = 55, K_FARSEG = 56, K_INTERRUPT = 57,
+    K_INT = 58, K_RESTRICT = 62, K_INLINE = 63, K_VOID = 64, K_CHAR = 65, K_FLOAT = 66,
+    K_DOUBLE = 67, K_STRUCT = 68, K_UNION = 69, K_ENUM = 70, K_CONST = 71, K_VOLATILE = 72,
+    K_SIGNED = 73, K_LONG = 74, K_SHORT = 75, K_UNSIGNED = 76, K_AUTO = 77, K_EXTERN = 78,
+    K_REGISTER = 79, K_TYPEDEF = 80, K_STATIC = 81, K_GOTO = 82, K_RETURN = 83, K_SIZEOF = 84,
+    K_BREAK = 85, K_CONTINUE = 86, K_IF = 87, K_ELSE = 88, K_FOR = 89, K_DO = 90, K_WHILE = 91,
+    K_SWITCH = 92, K_CASE = 93, K_DEFAULT = 94,
+    T_UICONST = 95, T_ULCONST = 96, T_EOF = 97,
+};
+
+// ---- types -------------------------------------------------------------------------------
+enum TypeKind : int {
+    TK_CHAR = 0, TK_SHORT = 1, TK_LONG = 2, TK_RES8 = 3, TK_UCHAR = 4, TK_USHORT = 5,
+    TK_ULONG = 6, TK_RESU8 = 7, TK_FLOAT = 8, TK_DOUBLE = 9, TK_RES10 = 10, TK_STRUCT = 11,
+    TK_UNION = 12, TK_FUNC = 13, TK_BITS = 14, TK_ELLIPSIS = 15, TK_PTR = 16, TK_FARPTR = 17,
+    TK_VOID = 18,
+};
+
+enum StorageClass : int {
+    SC_STATIC = 0, SC_AUTO = 1, SC_GLOBAL = 2, SC_EXTERN = 3, SC_TAG = 4, SC_ENUMCONST = 5,
+    SC_MEMBER = 6, SC_LABEL = 7, SC_LABEL_USED = 8, SC_TYPEDEF = 9, SC_PARAM = 10,
+};
+
+struct SymbolRecord;
+struct SourceText;
+
+struct SymbolList {
+    SymbolRecord* first = nullptr;
+    SymbolRecord* last = nullptr;
+};
+
+struct TypeRecord {
+    SymbolList members;   // struct/union members, function parameters (first == none: no list)
+    TypeRecord* base;     // pointed-to, element or return type
+    const char* tag;
+    int32_t size;         // -1 unknown
+    int32_t kind;
+    int32_t count;        // arrays: element count (-1 unsized)
+    uint8_t array;        // value not loaded through an indirection (arrays, functions, enum)
+    uint8_t permanent;
+    uint8_t bit_width, bit_pos, unit_bits;
+    uint8_t const_mark, volatile_mark;
+};
+
+enum SymFlag : uint8_t { SF_USED = 1, SF_DEFINED = 2, SF_CONST_INIT = 4 };
+
+struct SourcePosition {
+    SourceText* text;
+    int32_t line0, col0, line1, col1;
+};
+
+struct SymbolRecord {
+    SymbolRecord* next;
+    SymbolRecord* prev;
+    const char* name;
+    TypeRecord* type;
+    int32_t value;
+    int32_t sclass;
+    const char* segment;
+    int32_t body_line0, body_col0, body_line1, body_col1;
+    int32_t decl_line;
+    int32_t block_level;
+    uint8_t defined_function, far, segment_given, reserved, nomangle, is_volatile, is_const;
+    uint8_t inline_asm, interrupt, pascal, flags, emitted;
+    int32_t init_value;  // last scalar value of the initialiser (floats as single-precision bits)
+    SourcePosition* pos;
+};
+
+// ---- expression trees --------------------------------------------------------------------
+enum ExprOp : int {
+    OP_COMMA = 0, OP_ICONST = 1, OP_FCONST = 2, OP_LABEL = 3, OP_GLOBAL = 4, OP_RAWNAME = 5,
+    OP_FRAME = 6, OP_CALL = 7, OP_RES8 = 8, OP_ADD = 9, OP_SUB = 10, OP_MUL = 11, OP_MOD = 12,
+    OP_DIV = 13, OP_SHL = 14, OP_SHR = 15, OP_COND = 16, OP_ASSIGN = 17, OP_SASSIGN = 18,
+    OP_EQ = 19, OP_NE = 20, OP_ADDASG = 21, OP_SUBASG = 22, OP_MULASG = 23, OP_DIVASG = 24,
+    OP_MODASG = 25, OP_SHRASG = 26, OP_XORASG = 27, OP_SHLASG = 28, OP_ANDASG = 29,
+    OP_ORASG = 30, OP_NEG = 31, OP_LNOT = 32, OP_COMPL = 33, OP_LT = 34, OP_LE = 35,
+    OP_GT = 36, OP_GE = 37, OP_AND = 38, OP_OR = 39, OP_LAND = 40, OP_LOR = 41, OP_XOR = 42,
+    OP_POSTINC = 43, OP_POSTDEC = 44, OP_IND = 45, OP_CAST = 46, OP_SVAL = 47, OP_BITS = 48,
+    OP_ARG = 49, OP_OBJSIZE = 50,
+};
+
+struct ExprNode {
+    int32_t op;
+    int32_t kind;         // value type kind; TK_VOID until set
+    int32_t size;         // -1 until set
+    int32_t string_size;  // string literal: length + 1
+    SymbolRecord* sym;
+    uint8_t bit_width, bit_pos;
+    int32_t value;        // constant, label number, frame offset, object size
+    const char* name;     // global address: the name
+    double fvalue;        // floating constant
+    ExprNode* left;
+    ExprNode* right;
+    SourcePosition* pos;
+};
+
+// ---- statement trees ---------------------------------------------------------------------
+enum StmtType : int {
+    ST_EXPR = 0, ST_WHILE = 1, ST_FOR = 2, ST_DO = 3, ST_IF = 4, ST_SWITCH = 5, ST_CASE = 6,
+    ST_GOTO = 7, ST_BREAK = 8, ST_CONTINUE = 9, ST_LABEL = 10, ST_RETURN = 11, ST_BLOCK = 12,
+    ST_DEFAULT = 13, ST_ASM = 14,
+};
+
+struct StmtNode {
+    int32_t type;
+    StmtNode* next;
+    ExprNode* expr;
+    StmtNode* body;
+    StmtNode* cond_marker;
+    StmtNode* for_cond_marker;
+    void* asm_operands;
+    void* child;        // if else-part, for condition, switch body, case statement, asm text
+    ExprNode* incr;     // for increment
+    int32_t value;      // case value, label number
+    int32_t end_line, end_col;
+    int32_t removed;
+    SourcePosition* pos;
+};
+
+// ---- source text store -------------------------------------------------------------------
+struct SourceTextLine {
+    std::string text;
+    int line;
+    bool written = false;
+};
+
+struct SourceText {
+    std::string name;
+    std::vector<SourceTextLine> lines;  // line n at index n - 1
+};
+
+// ---- options -----------------------------------------------------------------------------
+struct Options {
+    int warn_level = 4;
+    bool dump = false;
+    bool remove_dead = false;
+    bool no_promotion = false;
+    bool peephole = false;
+    bool speed = false;
+    bool size = false;
+    bool debug = false;
+    bool short_int = true;
+    int int_bits = 16;
+    int target = 1;  // 1 HCS12, 2 HCS12X, 3 XGATE
+    int max_errors = 100;
+};
+
+// Ends the compilation with an exit code (cc_exit); caught by cc_main.
+struct CcExit : kit::FatalError {
+    int code;
+    explicit CcExit(int c) : kit::FatalError("dorn12 stopped"), code(c) {}
+};
+
+// Where a compilation reads and writes besides its files.
+struct CcIo {
+    kit::MessageSink& err;      // diagnostics
+    kit::MessageSink& out;      // standard output: internal errors, notes, assembly without a file
+    std::string (*read_stdin)() = nullptr;
+    std::string cwd;            // current directory for messages; empty: the process's
+};
+
+struct ArenaBlock;
+struct Arena {
+    ArenaBlock* block = nullptr;
+    size_t offset = 0;
+    size_t remaining = 0;
+};
+
+// The keyword counts of a declaration.
+struct Keywords {
+    int far = 0, farseg = 0, is_volatile = 0, is_const = 0, interrupt = 0, pascal = 0,
+        nomangle = 0;
+    const char* farseg_name = nullptr;
+};
+
+// Stand-in segment names until the output layer owns them.
+struct Segments {
+    std::string code = "text", far_code = "fartext", data = "data", rodata = "rodata",
+                bss = "bss";
+    bool far_current = false;
+};
+
+// One compilation.
+class Cc {
+public:
+    explicit Cc(CcIo& io);
+    ~Cc();
+    Cc(const Cc&) = delete;
+    Cc& operator=(const Cc&) = delete;
+
+    CcIo& io;
+    Options opt;
+    std::string out;  // the assembly text written so far
+
+    // diagnostics
+    int errors = 0, warnings = 0;
+    int report_line = 0, saved_report_line = 0;
+    int last_line = -1, last_number = -1;
+    std::string source_name = " ";
+    int stmt_line = 0, stmt_col = 0;
+    bool in_statement = false;
+
+    // arenas
+    Arena global_arena, func_arena;
+    int global_count = 1;
+
+    // reader
+    std::string input;
+    size_t input_pos = 0;
+    bool input_is_stdin = false;
+    bool at_eof = false;
+    std::string line;
+    size_t line_pos = 0;
+    int column = 0;
+    int ch = ' ';
+    int input_line = 0;
+    std::string tok_text;
+    int tok = 0;
+    int32_t ival = 0;
+    double fval = 0;
+    int str_len = 0;
+    int in_comment = 0;
+    int tok_line0 = 0, tok_col0 = 0, tok_line1 = 0, tok_col1 = 0;
+    int pos_rparen[2] = {0, 0}, pos_semi[2] = {0, 0}, pos_lbrace[2] = {0, 0},
+        pos_rbrace[2] = {0, 0};
+    bool first_file = false;
+    int inside_function = 0;
+    std::vector<SourceText*> sources;
+    SourceText* cur_source = nullptr;
+
+    // types
+    TypeRecord t_void{}, t_long{}, t_ulong{}, t_char{}, t_uchar{}, t_short{}, t_ushort{},
+        t_float{}, t_double{}, t_ldouble{}, t_charptr{}, t_intfunc{}, t_intfuncptr{}, t_int{},
+        t_uint{}, t_enum{};
+
+    // declarations
+    SymbolList globals, global_tags, locals, local_tags, labels;
+    Keywords kw;
+    int block_level = 0;
+    int label_counter = 1;
+    TypeRecord* return_type = nullptr;
+    SymbolRecord* cur_function = nullptr;
+    std::vector<const char*> oldstyle_names;
+    int bit_pos = 0, bit_unit_offset = 0;
+    int register_vars[20] = {};
+    int register_count = 0;
+    bool far_after_star = false;
+    Segments seg;
+    bool far_code_pragma = false;
+
+    // expressions
+    int sizeof_ctx = 0;
+    std::vector<std::pair<int, std::string>> strings;  // literal pool: label, bytes
+
+    // function bodies
+    ExprNode* pending_init = nullptr;
+    std::vector<SymbolRecord*> func_locals;
+    int locals_size = 0;
+};
+
+// ---- driver ------------------------------------------------------------------------------
+int cc_main(int argc, const char* const* argv, CcIo& io);
+[[noreturn]] void cc_exit(Cc& c, int code);
+
+// ---- diagnostics -------------------------------------------------------------------------
+extern const char* const cc_messages[153];
+extern const int cc_warning_thresholds[7];
+void cc_error(Cc& c, int number);
+void cc_error_args(Cc& c, int number, const char* arg);
+void cc_error_args2(Cc& c, int number, ...);
+void cc_error_fmt(Cc& c, int number, ...);
+void cc_error_at_line(Cc& c, int line, int number, ...);
+void cc_push_report_line(Cc& c, int line);
+void cc_pop_report_line(Cc& c);
+void cc_internal_error(Cc& c, int code);
+std::string cc_current_dir(const Cc& c);
+std::string cc_abs_source_path(const Cc& c, const std::string& name);
+std::string cc_canonical_path(const Cc& c, const std::string& name);
+void path_normalize_cc(std::string& dest, std::string& src);
+
+// ---- arena and scopes --------------------------------------------------------------------
+void* cc_alloc(Cc& c, size_t size);
+void cc_free_arena(Cc& c);
+void cc_free_all(Cc& c);
+template <class T> T* cc_new(Cc& c) { return static_cast<T*>(cc_alloc(c, sizeof(T))); }
+SymbolRecord* cc_lookup_in_list(const char* name, SymbolRecord* last);
+SymbolRecord* cc_lookup_symbol(Cc& c, const char* name);
+void cc_insert_symbol(Cc& c, SymbolRecord*& sym, SymbolList& list);
+void cc_append_symbol(SymbolRecord* sym, SymbolList& list);
+const char* cc_strdup(Cc& c, const char* text);
+const char* cc_strdup(Cc& c, const std::string& text);
+
+// ---- lexer -------------------------------------------------------------------------------
+void cc_lex_init(Cc& c);
+void cc_next_token(Cc& c);
+void cc_expect(Cc& c, int token);
+int cc_read_line(Cc& c);
+void cc_read_char(Cc& c);
+void cc_skip_blanks(Cc& c);
+void cc_pragma(Cc& c, const std::string& rest);
+SourcePosition* cc_make_position(Cc& c);
+void cc_load_source_lines(Cc& c, const std::string& name);
+SourceText* cc_current_source_text(Cc& c);
+const SourceTextLine* cc_find_source_line(const SourceText* text, int line);
+const char* cc_source_line_text(Cc& c, int line);
+int cc_find_char_position(Cc& c, int ch, int result[2]);
+std::string cc_token_name(const Cc& c);
+
+// ---- types and declarations --------------------------------------------------------------
+void cc_types_setup(Cc& c);
+void cc_types_init(Cc& c);
+void cc_translation_unit(Cc& c);
+void cc_decl_statement(Cc& c, int context);
+bool cc_starts_declaration(Cc& c);
+TypeRecord* cc_type_name(Cc& c);
+bool cc_is_type_name_start(Cc& c);
+TypeRecord* cc_make_type(Cc& c, int kind, int size);
+TypeRecord* cc_pointer_to(Cc& c, TypeRecord* base);
+bool cc_types_identical(const TypeRecord* a, const TypeRecord* b);
+bool cc_types_compatible(const Cc& c, const TypeRecord* a, const TypeRecord* b);
+bool cc_params_compatible(const Cc& c, const SymbolRecord* a, const SymbolRecord* b);
+TypeRecord* save_type(Cc& c, TypeRecord* type);
+int cc_type_align(Cc& c, const TypeRecord* type);
+int cc_check_qualifiers(Cc& c, SymbolRecord* sym);
+void cc_emit_pending_globals(Cc& c);
+inline bool cc_is_integer_kind(int k) { return k == 0 || k == 1 || k == 2 || (k >= 4 && k <= 6); }
+inline bool cc_is_arith_kind(int k) { return cc_is_integer_kind(k) || k == 8 || k == 9; }
+inline bool cc_is_pointer_kind(int k) { return k == TK_PTR || k == TK_FARPTR; }
+inline bool cc_is_unsigned_kind(int k) { return k == TK_UCHAR || k == TK_USHORT || k == TK_ULONG; }
+
+// ---- expressions -------------------------------------------------------------------------
+void cc_expr_init(Cc& c);
+ExprNode* cc_make_node(Cc& c, int op, ExprNode* left, ExprNode* right);
+ExprNode* cc_make_const(Cc& c, int32_t value);
+TypeRecord* cc_expr_comma(Cc& c, ExprNode** tree);
+TypeRecord* cc_expr_assign(Cc& c, ExprNode** tree);
+TypeRecord* cc_expr_cond(Cc& c, ExprNode** tree);
+TypeRecord* cc_expr_unary(Cc& c, ExprNode** tree);
+TypeRecord* cc_expr_or_none(Cc& c, ExprNode** tree);
+TypeRecord* cc_assign_or_none(Cc& c, ExprNode** tree);
+TypeRecord* cc_convert(Cc& c, ExprNode** tree, TypeRecord* from, TypeRecord* to, bool expl);
+TypeRecord* cc_apply_type(Cc& c, TypeRecord* type, ExprNode** tree);
+int32_t cc_const_expr(Cc& c);
+int32_t cc_const_unsigned(Cc& c);
+double cc_const_float(Cc& c);
+
+// ---- simplification ----------------------------------------------------------------------
+void cc_simplify_expr(Cc& c, ExprNode** tree);
+void cc_simplify(Cc& c, ExprNode** tree);
+void cc_fold_const(Cc& c, ExprNode** tree);
+void cc_collect_offsets(Cc& c, ExprNode** tree);
+int32_t cc_extract_constant(Cc& c, ExprNode* tree);
+void cc_opt_tree(Cc& c, StmtNode* list);
+void cc_swap_operands(ExprNode* node);
+int cc_same_operand(const ExprNode* a, const ExprNode* b);
+int cc_log2(uint32_t value);
+int32_t cc_truncate_to_kind(int32_t value, int kind);
+uint32_t cc_float_bits(double value);
+
+// ---- function bodies and initialisers ----------------------------------------------------
+void cc_function_body(Cc& c, SymbolRecord* fn, const std::vector<const char*>& params);
+void cc_init_static(Cc& c, SymbolRecord* sym);
+int cc_init_auto(Cc& c, SymbolRecord* sym);
+StmtNode* cc_make_stmt(Cc& c);
+
+// ---- dump --------------------------------------------------------------------------------
+std::string cc_dump_type(const TypeRecord* t, int depth = 0);
+std::string cc_dump_expr(const ExprNode* e);
+void cc_dump_symbol_line(Cc& c, const char* what, const SymbolRecord* s);
+void cc_dump_function(Cc& c, SymbolRecord* fn, StmtNode* body);
+void cc_dump_globals(Cc& c);
+
+}  // namespace ccomp

@@ -1,0 +1,136 @@
+// dorn12's entry: options, files, and the order in which the parts run.
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "ccomp/ccomp.h"
+#include "util/atomic_file.h"
+
+namespace ccomp {
+
+Cc::Cc(CcIo& io_) : io(io_) {}
+
+Cc::~Cc() {
+    cc_free_all(*this);
+    for (SourceText* t : sources) delete t;
+}
+
+void cc_exit(Cc&, int code) { throw CcExit(code); }
+
+namespace {
+
+// Reads the leading "-" arguments; returns the index of the first file argument.
+int read_options(Cc& c, int argc, const char* const* argv) {
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+        const char* o = argv[i] + 1;
+        if (o[0] == 'w') {
+            if (!std::isdigit(static_cast<unsigned char>(o[1]))) continue;
+            int level = o[1] - '0';
+            if (level <= 6) {
+                c.opt.warn_level = level;
+                continue;
+            }
+            c.opt.warn_level = 4;  // then on through the other rows, which never match
+        }
+        if (std::strncmp(o, "dump", 4) == 0)
+            c.opt.dump = true;
+        else if (std::strncmp(o, "Ordc", 4) == 0)
+            c.opt.remove_dead = true;
+        else if (std::strncmp(o, "Oni", 3) == 0)
+            c.opt.no_promotion = true;
+        else if (std::strncmp(o, "Op", 2) == 0)
+            c.opt.peephole = true;
+        else if (std::strncmp(o, "Osp", 3) == 0)
+            c.opt.speed = true;
+        else if (std::strncmp(o, "Osi", 3) == 0)
+            c.opt.size = true;
+        else if (o[0] == 'O')
+            c.opt.remove_dead = c.opt.peephole = c.opt.size = true;
+        else if (o[0] == 'g')
+            c.opt.debug = true;
+        else if (std::strncmp(o, "m-shor", 6) == 0)
+            c.opt.short_int = true;
+        else if (std::strncmp(o, "m-lon", 5) == 0)
+            c.opt.short_int = false;
+        else if (std::strncmp(o, "m-12x", 5) == 0)
+            c.opt.target = 2;
+        else if (std::strncmp(o, "m-x", 3) == 0)
+            c.opt.target = 3;
+        else
+            c.io.err.print(kit::format("Unknown option '%s', ignored\n", argv[i]));
+    }
+    return i;
+}
+
+int run(Cc& c, int argc, const char* const* argv, kit::AtomicFile& outfile, bool& to_file) {
+    int first = read_options(c, argc, argv);
+    cc_types_setup(c);
+    if (c.opt.speed && c.opt.size) {
+        c.io.out.print("Cannot optimize speed and size together, speed preferred\n");
+        c.opt.size = false;
+    }
+    int n = argc - first;
+    if (n > 2) {
+        cc_error(c, 135);
+        cc_exit(c, 2);
+    }
+    if (n >= 1) {
+        std::ifstream in(argv[first], std::ios::binary);
+        if (!in) {
+            cc_error_args(c, 137, argv[first]);
+            cc_exit(c, 2);
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        c.input = text.str();
+        c.source_name = argv[first];
+    } else {
+        c.input_is_stdin = true;
+        if (c.io.read_stdin) c.input = c.io.read_stdin();
+    }
+    if (n == 2) {
+        if (!outfile.open(argv[first + 1], "dorn")) {
+            cc_error_args(c, 147, argv[first + 1]);
+            cc_exit(c, 2);
+        }
+        to_file = true;
+    }
+    c.opt.max_errors = 100;
+    c.last_line = -1;
+    c.last_number = -1;
+    cc_expr_init(c);
+    cc_types_init(c);
+    cc_lex_init(c);
+    cc_next_token(c);
+    cc_translation_unit(c);
+    cc_free_arena(c);
+    return c.errors;
+}
+
+}  // namespace
+
+int cc_main(int argc, const char* const* argv, CcIo& io) {
+    Cc c(io);
+    kit::AtomicFile outfile;  // discarded unless the run ends normally
+    bool to_file = false;
+    int result;
+    try {
+        result = run(c, argc, argv, outfile, to_file);
+    } catch (const CcExit& e) {
+        return e.code;
+    }
+    if (to_file) {
+        std::fwrite(c.out.data(), 1, c.out.size(), outfile.file());
+        if (!outfile.commit()) {
+            cc_error_args(c, 147, outfile.target().c_str());
+            return 2;
+        }
+    } else {
+        io.out.print(c.out);
+    }
+    return result;
+}
+
+}  // namespace ccomp

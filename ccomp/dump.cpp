@@ -1,0 +1,208 @@
+// The -dump text: symbols, types and trees as ";" comment lines of the output.
+#include <cstring>
+
+#include "ccomp/ccomp.h"
+
+namespace ccomp {
+
+namespace {
+
+const char* kind_name(int k) {
+    static const char* const names[] = {"char",   "short", "long",   "res3",  "uchar", "ushort",
+                                        "ulong",  "res7",  "float",  "double", "res10", "struct",
+                                        "union",  "func",  "bits",   "...",   "ptr",   "far",
+                                        "void"};
+    return k >= 0 && k <= 18 ? names[k] : "?";
+}
+
+const char* class_name(int sc) {
+    static const char* const names[] = {"static", "auto",   "global", "extern", "tag",  "enum",
+                                        "member", "label",  "label?", "typedef", "param"};
+    return sc >= 0 && sc <= 10 ? names[sc] : "?";
+}
+
+const char* op_name(int op) {
+    switch (op) {
+    case OP_COMMA: return ",";
+    case OP_CALL: return "call";
+    case OP_ADD: return "+";
+    case OP_SUB: return "-";
+    case OP_MUL: return "*";
+    case OP_MOD: return "%";
+    case OP_DIV: return "/";
+    case OP_SHL: return "<<";
+    case OP_SHR: return ">>";
+    case OP_COND: return "?";
+    case OP_ASSIGN: return "=";
+    case OP_SASSIGN: return "struct=";
+    case OP_EQ: return "==";
+    case OP_NE: return "!=";
+    case OP_ADDASG: return "+=";
+    case OP_SUBASG: return "-=";
+    case OP_MULASG: return "*=";
+    case OP_DIVASG: return "/=";
+    case OP_MODASG: return "%=";
+    case OP_SHRASG: return ">>=";
+    case OP_XORASG: return "^=";
+    case OP_SHLASG: return "<<=";
+    case OP_ANDASG: return "&=";
+    case OP_ORASG: return "|=";
+    case OP_NEG: return "neg";
+    case OP_LNOT: return "!";
+    case OP_COMPL: return "~";
+    case OP_LT: return "<";
+    case OP_LE: return "<=";
+    case OP_GT: return ">";
+    case OP_GE: return ">=";
+    case OP_AND: return "&";
+    case OP_OR: return "|";
+    case OP_LAND: return "&&";
+    case OP_LOR: return "||";
+    case OP_XOR: return "^";
+    case OP_POSTINC: return "post++";
+    case OP_POSTDEC: return "post--";
+    case OP_IND: return "ind";
+    case OP_CAST: return "cast";
+    case OP_SVAL: return "sval";
+    case OP_ARG: return "arg";
+    default: return "?";
+    }
+}
+
+std::string node_kind(const ExprNode* e) {
+    std::string k = kind_name(e->kind);
+    if (e->kind == TK_STRUCT || e->kind == TK_UNION) k += std::to_string(e->size);
+    return k;
+}
+
+void dump_stmt(Cc& c, const StmtNode* s, int depth) {
+    for (; s; s = s->next) {
+        std::string indent(static_cast<size_t>(depth) * 2, ' ');
+        switch (s->type) {
+        case ST_BLOCK:
+            c.out += ";" + indent + " {\n";
+            dump_stmt(c, s->body, depth + 1);
+            c.out += ";" + indent + " }\n";
+            break;
+        case ST_EXPR:
+            c.out += ";" + indent + " expr " + cc_dump_expr(s->expr) + "\n";
+            break;
+        case ST_RETURN:
+            c.out += ";" + indent + " return" + (s->expr ? " " + cc_dump_expr(s->expr) : "") + "\n";
+            break;
+        default:
+            c.out += ";" + indent + kit::format(" stmt %d\n", s->type);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+std::string cc_dump_type(const TypeRecord* t, int depth) {
+    if (!t) return "none";
+    if (depth > 16) return "...";
+    switch (t->kind) {
+    case TK_PTR:
+        if (t->array)
+            return "[" + (t->count >= 0 ? std::to_string(t->count) : std::string()) + "]" +
+                   cc_dump_type(t->base, depth + 1);
+        return "*" + cc_dump_type(t->base, depth + 1);
+    case TK_FARPTR:
+        return "far*" + cc_dump_type(t->base, depth + 1);
+    case TK_FUNC: {
+        std::string s = "fn(";
+        for (const SymbolRecord* p = t->members.first; p; p = p->next) {
+            if (p != t->members.first) s += ",";
+            s += cc_dump_type(p->type, depth + 1);
+        }
+        return s + ")->" + cc_dump_type(t->base, depth + 1);
+    }
+    case TK_BITS:
+        return kit::format("bits%d:%d@%d", t->unit_bits, t->bit_width, t->bit_pos);
+    case TK_STRUCT:
+    case TK_UNION: {
+        std::string s = t->kind == TK_STRUCT ? "struct" : "union";
+        if (t->tag) s += std::string(" ") + t->tag;
+        if (depth > 0 || !t->members.first) return s;
+        s += "{";
+        for (const SymbolRecord* m = t->members.first; m; m = m->next) {
+            if (m != t->members.first) s += "; ";
+            s += kit::format("%s@%d:", m->name, m->value) + cc_dump_type(m->type, depth + 1);
+        }
+        return s + "}";
+    }
+    default:
+        return kind_name(t->kind);
+    }
+}
+
+std::string cc_dump_expr(const ExprNode* e) {
+    if (!e) return "null";
+    std::string k = node_kind(e);
+    switch (e->op) {
+    case OP_ICONST: return kit::format("%d:", e->value) + k;
+    case OP_FCONST: return kit::format("%g:", e->fvalue) + k;
+    case OP_LABEL:
+        return kit::format("L%d", e->value) + (e->sym ? std::string("(") + e->sym->name + ")" : "") +
+               ":" + k;
+    case OP_GLOBAL:
+    case OP_RAWNAME:
+        return std::string("&") + (e->name ? e->name : "?") + ":" + k;
+    case OP_FRAME:
+        return kit::format("fp%+d", e->value) +
+               (e->sym ? std::string("(") + e->sym->name + ")" : "") + ":" + k;
+    case OP_OBJSIZE: return kit::format("size%d", e->value);
+    case OP_BITS:
+        return kit::format("(bits%d@%d:", e->bit_width, e->bit_pos) + k + " " +
+               cc_dump_expr(e->left) + ")";
+    case OP_NEG: case OP_LNOT: case OP_COMPL: case OP_IND: case OP_CAST: case OP_SVAL:
+        return std::string("(") + op_name(e->op) + ":" + k + " " + cc_dump_expr(e->left) + ")";
+    case OP_CALL: {
+        std::string s = "(call:" + k + " " + cc_dump_expr(e->left);
+        for (const ExprNode* a = e->right; a; a = a->right) s += " " + cc_dump_expr(a->left);
+        return s + ")";
+    }
+    case OP_COND:
+        return "(?:" + k + " " + cc_dump_expr(e->left) + " " +
+               cc_dump_expr(e->right ? e->right->left : nullptr) + " " +
+               cc_dump_expr(e->right ? e->right->right : nullptr) + ")";
+    default:
+        return std::string("(") + op_name(e->op) + ":" + k + " " + cc_dump_expr(e->left) + " " +
+               cc_dump_expr(e->right) + ")";
+    }
+}
+
+void cc_dump_symbol_line(Cc& c, const char* what, const SymbolRecord* s) {
+    std::string line = kit::format("; %s '%s' %s %s", what, s->name, class_name(s->sclass),
+                                   cc_dump_type(s->type).c_str());
+    if (s->type && s->type->kind != TK_FUNC) line += kit::format(" size=%d", s->type->size);
+    if (s->sclass == SC_STATIC || s->sclass == SC_AUTO || s->sclass == SC_ENUMCONST ||
+        s->value != 0)
+        line += kit::format(" value=%d", s->value);
+    if (s->far) line += " far";
+    if (s->segment) line += std::string(" seg=") + s->segment;
+    if (s->interrupt) line += " interrupt";
+    if (s->pascal) line += " pascal";
+    if (s->nomangle) line += " nomangle";
+    if (s->is_const) line += " const";
+    if (s->is_volatile) line += " volatile";
+    if (s->flags & SF_USED) line += " used";
+    if (s->flags & SF_DEFINED) line += " defined";
+    if (s->flags & SF_CONST_INIT) line += kit::format(" init=%d", s->init_value);
+    c.out += line + "\n";
+}
+
+void cc_dump_function(Cc& c, SymbolRecord* fn, StmtNode* body) {
+    cc_dump_symbol_line(c, "function", fn);
+    for (const SymbolRecord* p = c.locals.first; p; p = p->next) cc_dump_symbol_line(c, "param", p);
+    for (const SymbolRecord* l : c.func_locals) cc_dump_symbol_line(c, "local", l);
+    dump_stmt(c, body, 0);
+    c.out += kit::format("; end of function:'%s'\n", fn->name);
+}
+
+void cc_dump_globals(Cc& c) {
+    for (const SymbolRecord* s = c.globals.first; s; s = s->next) cc_dump_symbol_line(c, "global", s);
+}
+
+}  // namespace ccomp

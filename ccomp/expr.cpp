@@ -1,0 +1,1228 @@
+// Expression parser: recursive descent into typed ExprNode trees.
+#include <cmath>
+#include <cstring>
+
+#include "ccomp/ccomp.h"
+
+namespace ccomp {
+
+namespace {
+
+void set_type(ExprNode* n, const TypeRecord* t) {
+    if (!n || !t) return;
+    n->kind = t->kind;
+    n->size = t->size;
+}
+
+bool is_iconst(const ExprNode* n) { return n && n->op == OP_ICONST; }
+bool is_lvalue(const ExprNode* n) { return n && (n->op == OP_IND || n->op == OP_BITS); }
+bool is_aggregate(const TypeRecord* t) {
+    return t && (t->kind == TK_STRUCT || t->kind == TK_UNION);
+}
+bool is_array(const TypeRecord* t) { return t && t->kind == TK_PTR && t->array; }
+bool is_char_kind(int k) { return k == TK_CHAR || k == TK_UCHAR; }
+bool is_short_kind(int k) { return k == TK_SHORT || k == TK_USHORT; }
+
+// A function designator: pointer to function that is not loaded.
+bool is_function_value(const TypeRecord* t) {
+    return t && ((t->kind == TK_FUNC) ||
+                 (t->kind == TK_PTR && t->array && t->base && t->base->kind == TK_FUNC));
+}
+
+TypeRecord* conv(Cc& c, ExprNode** tree, TypeRecord* from, TypeRecord* to) {
+    return cc_convert(c, tree, from, to, false);
+}
+
+const SymbolRecord* target_symbol(const ExprNode* n) {
+    if (!n) return nullptr;
+    if (n->op == OP_IND || n->op == OP_BITS) n = n->left;
+    while (n && (n->op == OP_ADD || n->op == OP_SUB)) n = n->left;
+    if (n && (n->op == OP_LABEL || n->op == OP_GLOBAL || n->op == OP_FRAME)) return n->sym;
+    return nullptr;
+}
+
+TypeRecord* expr_primary(Cc& c, ExprNode** tree);
+TypeRecord* postfix(Cc& c, ExprNode** tree, TypeRecord* t);
+
+TypeRecord* deref_type(Cc& c, TypeRecord* t, ExprNode** tree) {
+    switch (t->kind) {
+    case TK_RES8: case TK_RESU8: case TK_RES10: case TK_FUNC: case TK_ELLIPSIS:
+        cc_error(c, 14);
+        return t;
+    case TK_BITS: {
+        ExprNode* n = cc_make_node(c, OP_BITS, *tree, nullptr);
+        n->bit_width = t->bit_width;
+        n->bit_pos = t->bit_pos;
+        TypeRecord* r = t->unit_bits == 8 ? &c.t_uchar : t->unit_bits == 32 ? &c.t_ulong : &c.t_uint;
+        set_type(n, r);
+        *tree = n;
+        return r;
+    }
+    default: {
+        ExprNode* n = cc_make_node(c, OP_IND, *tree, nullptr);
+        set_type(n, t);
+        *tree = n;
+        return t;
+    }
+    }
+}
+
+int32_t step_of(Cc& c, TypeRecord* t, ExprNode** step) {
+    if (cc_is_pointer_kind(t->kind)) {
+        int sz = t->base ? t->base->size : -1;
+        if (sz < 0) cc_error(c, 48);
+        *step = cc_make_const(c, sz);
+        set_type(*step, &c.t_short);
+        return 1;
+    }
+    if (t->kind == TK_LONG || t->kind == TK_ULONG) {
+        *step = cc_make_const(c, 1);
+        set_type(*step, &c.t_long);
+        return 1;
+    }
+    if (t->kind == TK_FLOAT || t->kind == TK_DOUBLE) {
+        ExprNode* f = cc_make_node(c, OP_FCONST, nullptr, nullptr);
+        f->fvalue = 1.0;
+        set_type(f, t);
+        *step = f;
+        return 1;
+    }
+    if (cc_is_integer_kind(t->kind)) {
+        *step = cc_make_const(c, 1);
+        set_type(*step, &c.t_short);
+        return 1;
+    }
+    cc_error(c, 32);
+    return 0;
+}
+
+// Scales an integer by the pointed-to size: (short)i * size.
+ExprNode* scaled_index(Cc& c, ExprNode* idx, TypeRecord* it, TypeRecord* ptr, bool expl) {
+    cc_convert(c, &idx, it, &c.t_short, expl);
+    int sz = ptr->base ? ptr->base->size : -1;
+    if (sz < 0) cc_error(c, 48);
+    ExprNode* k = cc_make_const(c, sz);
+    set_type(k, &c.t_short);
+    ExprNode* m = cc_make_node(c, OP_MUL, idx, k);
+    set_type(m, &c.t_short);
+    return m;
+}
+
+}  // namespace
+
+void cc_expr_init(Cc& c) { c.sizeof_ctx = 0; }
+
+ExprNode* cc_make_node(Cc& c, int op, ExprNode* left, ExprNode* right) {
+    ExprNode* n = cc_new<ExprNode>(c);
+    n->op = op;
+    n->kind = TK_VOID;
+    n->size = -1;
+    n->left = left;
+    n->right = right;
+    n->pos = cc_make_position(c);
+    return n;
+}
+
+ExprNode* cc_make_const(Cc& c, int32_t value) {
+    ExprNode* n = cc_make_node(c, OP_ICONST, nullptr, nullptr);
+    n->value = value;
+    set_type(n, &c.t_int);
+    return n;
+}
+
+TypeRecord* cc_apply_type(Cc& c, TypeRecord* type, ExprNode** tree) {
+    if (!type) return nullptr;
+    if (!type->array) return deref_type(c, type, tree);
+    if (type->kind == TK_FUNC) return type;
+    if (type->kind == TK_PTR && type->base) {
+        if (c.sizeof_ctx > 0) {
+            ExprNode* n = cc_make_node(c, OP_OBJSIZE, nullptr, nullptr);
+            n->value = type->size;
+            set_type(n, type);
+            *tree = n;
+        }
+        TypeRecord* p = cc_pointer_to(c, type->base);
+        p->array = 1;
+        p->permanent = 0;
+        return p;
+    }
+    return type;
+}
+
+TypeRecord* cc_convert(Cc& c, ExprNode** tree, TypeRecord* from, TypeRecord* to, bool expl) {
+    if (!from || !to || !tree || !*tree) {
+        cc_error(c, 7);
+        return nullptr;
+    }
+    cc_simplify_expr(c, tree);
+    ExprNode* t = *tree;
+    if (from->kind == to->kind) {
+        if (cc_types_identical(from, to) || expl) return to;
+        if (cc_is_pointer_kind(from->kind)) {
+            if (!(is_iconst(t) && t->value == 0)) cc_error(c, 104);
+        } else {
+            cc_error(c, 115);
+        }
+        if (is_aggregate(from) && from->size != to->size) {
+            cc_error(c, 7);
+            return nullptr;
+        }
+        return to;
+    }
+    auto truncate = [&](ExprNode* n, int32_t before_value, bool from_float, double fv) {
+        int32_t v = cc_truncate_to_kind(before_value, to->kind);
+        if (to->kind == TK_PTR) v = static_cast<int32_t>(static_cast<uint32_t>(before_value) & 0xFFFF);
+        if (to->kind == TK_FARPTR)
+            v = static_cast<int32_t>(static_cast<uint32_t>(before_value) & 0xFFFFFF);
+        bool changed = from_float ? static_cast<double>(v) != fv : v != before_value;
+        n->op = OP_ICONST;
+        n->value = v;
+        n->kind = to->kind;
+        n->size = to->size;
+        if (changed) cc_error(c, 82);
+    };
+    if (is_iconst(t)) {
+        if (to->kind == TK_FLOAT || to->kind == TK_DOUBLE) {
+            t->op = OP_FCONST;
+            t->fvalue = from->kind == TK_ULONG || from->kind == TK_USHORT || from->kind == TK_UCHAR
+                            ? static_cast<double>(static_cast<uint32_t>(t->value))
+                            : static_cast<double>(t->value);
+            t->kind = to->kind;
+            t->size = 4;
+            return to;
+        }
+        if (cc_is_integer_kind(to->kind) || cc_is_pointer_kind(to->kind) || to->kind == TK_VOID) {
+            truncate(t, t->value, false, 0);
+            return to;
+        }
+        cc_error(c, 8);
+        return nullptr;
+    }
+    if (t->op == OP_FCONST) {
+        if (cc_is_integer_kind(to->kind)) {
+            double fv = t->fvalue;
+            int32_t v;
+            if (std::isnan(fv) || fv >= 4294967296.0 || fv <= -2147483649.0)
+                v = 0;
+            else if (fv >= 2147483648.0)
+                v = static_cast<int32_t>(static_cast<uint32_t>(fv));
+            else
+                v = static_cast<int32_t>(fv);
+            truncate(t, v, true, fv);
+            return to;
+        }
+        if (to->kind == TK_FLOAT || to->kind == TK_DOUBLE) {
+            t->kind = to->kind;
+            t->size = 4;
+            return to;
+        }
+    }
+    if (is_aggregate(from) || is_aggregate(to)) {
+        cc_error(c, 24);
+        return nullptr;
+    }
+    bool fp = cc_is_pointer_kind(from->kind), tp = cc_is_pointer_kind(to->kind);
+    if (!expl) {
+        if (fp || tp)
+            cc_error(c, 115);
+        else if (to->kind != TK_VOID && to->kind != TK_FLOAT && to->size < from->size)
+            cc_error(c, 83);
+    }
+    if (tp && from->size >= 0 && from->size < to->size && !fp) cc_error(c, 106);
+    ExprNode* n = cc_make_node(c, OP_CAST, t, nullptr);
+    n->kind = to->kind;
+    n->size = to->size;
+    *tree = n;
+    return to;
+}
+
+// The usual arithmetic conversions of * / % + - and the shifts.
+static TypeRecord* usual_conversions(Cc& c, TypeRecord* lt, TypeRecord* rt, ExprNode** l,
+                                     ExprNode** r) {
+    if (!lt || !rt) return nullptr;
+    if (c.opt.short_int && c.opt.no_promotion && is_char_kind(lt->kind) && is_char_kind(rt->kind)) {
+        if (lt->kind == rt->kind) return lt;
+        if (lt->kind == TK_CHAR) conv(c, l, lt, &c.t_uchar);
+        else conv(c, r, rt, &c.t_uchar);
+        return &c.t_uchar;
+    }
+    auto promote = [&](ExprNode** n, TypeRecord*& t) {
+        if (c.opt.short_int) {
+            if (is_char_kind(t->kind)) t = conv(c, n, t, &c.t_short) ? &c.t_short : t;
+        } else if (is_char_kind(t->kind) || is_short_kind(t->kind)) {
+            t = conv(c, n, t, &c.t_long) ? &c.t_long : t;
+        }
+        if (t->kind == TK_FLOAT) t = conv(c, n, t, &c.t_double) ? &c.t_double : t;
+    };
+    promote(l, lt);
+    promote(r, rt);
+    auto widen = [&](TypeRecord* to, bool left_any) {
+        int k = to->kind;
+        if (lt->kind == k && cc_is_arith_kind(rt->kind) && rt->kind != k) {
+            if (conv(c, r, rt, to)) rt = to;
+        } else if (rt->kind == k && lt->kind != k && (left_any || cc_is_arith_kind(lt->kind))) {
+            if (conv(c, l, lt, to)) lt = to;
+        }
+    };
+    widen(&c.t_double, false);
+    widen(&c.t_ulong, false);
+    widen(&c.t_long, true);
+    widen(&c.t_ushort, true);
+    if (cc_is_arith_kind(lt->kind) && cc_is_arith_kind(rt->kind)) return lt;
+    if (cc_is_pointer_kind(lt->kind) && is_iconst(*r) && (*r)->value == 0) return lt;
+    if (cc_is_pointer_kind(rt->kind) && is_iconst(*l) && (*l)->value == 0) return rt;
+    if (!(cc_is_pointer_kind(lt->kind) && cc_is_pointer_kind(rt->kind))) cc_error(c, 36);
+    return lt;
+}
+
+// Brings comparison, bitwise and ?: operands to one type, keeping them narrow.
+static TypeRecord* balance_types(Cc& c, TypeRecord* lt, TypeRecord* rt, ExprNode** l,
+                                 ExprNode** r) {
+    if (!lt || !rt) return nullptr;
+    if (lt->kind == rt->kind) return lt;
+    // A constant that fits the other operand's type takes that type.
+    ExprNode** k = nullptr;
+    TypeRecord *kt = nullptr, *ot = nullptr;
+    if (is_iconst(*r) && !is_iconst(*l)) {
+        k = r, kt = rt, ot = lt;
+    } else if (is_iconst(*l) && !is_iconst(*r)) {
+        k = l, kt = lt, ot = rt;
+    } else if (is_iconst(*r)) {
+        k = r, kt = rt, ot = lt;
+    }
+    if (k) {
+        int32_t v = (*k)->value;
+        bool fits = false;
+        switch (ot->kind) {
+        case TK_CHAR: fits = v >= -128 && v <= 127; break;
+        case TK_SHORT: fits = v >= -32768 && v <= 32767; break;
+        case TK_UCHAR: fits = v >= 0 && v <= 255; break;
+        case TK_USHORT: fits = v >= 0 && v <= 65535; break;
+        case TK_PTR: case TK_FARPTR: fits = v == 0; break;
+        default: break;
+        }
+        if (fits) {
+            conv(c, k, kt, ot);
+            return ot;
+        }
+    }
+    int lk = lt->kind, rk = rt->kind;
+    if (is_char_kind(lk)) {
+        if (is_char_kind(rk)) {
+            conv(c, l, lt, &c.t_short);
+            conv(c, r, rt, &c.t_short);
+            return &c.t_short;
+        }
+        if (rk == TK_RES8 || rk == TK_RESU8) {
+            cc_error(c, 36);
+            return nullptr;
+        }
+        conv(c, l, lt, rt);
+        return rt;
+    }
+    if (is_short_kind(lk)) {
+        if (is_char_kind(rk)) {
+            conv(c, r, rt, lt);
+            return lt;
+        }
+        if (is_short_kind(rk)) {
+            if (c.opt.short_int) {
+                if (lk == TK_SHORT) conv(c, l, lt, &c.t_ushort);
+                else conv(c, r, rt, &c.t_ushort);
+                return &c.t_ushort;
+            }
+            conv(c, l, lt, &c.t_long);
+            conv(c, r, rt, &c.t_long);
+            return &c.t_long;
+        }
+        if (rk == TK_LONG || rk == TK_ULONG || rk == TK_FLOAT || rk == TK_DOUBLE) {
+            conv(c, l, lt, rt);
+            return rt;
+        }
+        cc_error(c, 36);
+        return nullptr;
+    }
+    if (lk == TK_LONG || lk == TK_ULONG) {
+        if (is_char_kind(rk) || is_short_kind(rk) || rk == TK_LONG) {
+            conv(c, r, rt, lt);
+            return lt;
+        }
+        if (rk == TK_ULONG || rk == TK_FLOAT || rk == TK_DOUBLE) {
+            conv(c, l, lt, rt);
+            return rt;
+        }
+    }
+    if (lk == TK_FLOAT || lk == TK_DOUBLE) {
+        if (cc_is_integer_kind(rk) || rk == TK_FLOAT) {
+            conv(c, r, rt, lt);
+            return lt;
+        }
+        if (rk == TK_DOUBLE) {
+            conv(c, l, lt, rt);
+            return rt;
+        }
+    }
+    if (lk == TK_FUNC && cc_is_pointer_kind(rk)) {
+        conv(c, l, lt, rt);
+        return rt;
+    }
+    if (rk == TK_FUNC && cc_is_pointer_kind(lk)) {
+        conv(c, r, rt, lt);
+        return lt;
+    }
+    cc_error(c, 36);
+    return nullptr;
+}
+
+namespace {
+
+// argument-expression-list ')' ; the list runs last to first unless the callee is __pascal.
+ExprNode* call_args(Cc& c, SymbolRecord* first, bool has_list, const char* name, bool pascal) {
+    ExprNode* list = nullptr;
+    ExprNode* tail = nullptr;
+    SymbolRecord* p = first;
+    int argno = 0;
+    bool count_reported = false;
+    if (c.tok != T_RPAREN) {
+        for (;;) {
+            ++argno;
+            ExprNode* a = nullptr;
+            TypeRecord* t = cc_expr_assign(c, &a);
+            if (!t) {
+                cc_error(c, 20);
+                break;
+            }
+            if (t->kind == TK_VOID) cc_error_args(c, 55, name);
+            int noted = 0;
+            if (has_list) {
+                if ((!p || (p->type && p->type->kind == TK_VOID)) && !count_reported) {
+                    cc_error_args(c, 13, name);
+                    count_reported = true;
+                } else if (p && p->type && p->type->kind != TK_ELLIPSIS &&
+                           !cc_types_identical(t, p->type)) {
+                    noted = 103;
+                }
+            }
+            const TypeRecord* pt = has_list && p ? p->type : nullptr;
+            int pk = pt ? pt->kind : -1;
+            if (is_char_kind(t->kind)) {
+                bool to_char = !pt || is_char_kind(pk) || pk == TK_ELLIPSIS || pk == TK_VOID;
+                TypeRecord* to = to_char ? &c.t_char : &c.t_int;
+                if (cc_convert(c, &a, t, to, false)) t = to;
+            } else if (is_short_kind(t->kind)) {
+                if (cc_convert(c, &a, t, &c.t_int, false)) t = &c.t_int;
+            } else if (t->kind == TK_FLOAT) {
+                if (cc_convert(c, &a, t, &c.t_double, false)) t = &c.t_double;
+            }
+            if (pt && pk != TK_ELLIPSIS && pk != TK_VOID) {
+                if (is_char_kind(pk)) {
+                    if (t->kind != TK_CHAR && cc_convert(c, &a, t, &c.t_char, false)) t = &c.t_char;
+                } else if (pk == TK_LONG || pk == TK_ULONG) {
+                    if (t->kind != TK_LONG && cc_convert(c, &a, t, &c.t_long, false)) t = &c.t_long;
+                } else {
+                    int want = is_short_kind(pk)       ? c.t_int.size
+                               : pk == TK_FLOAT        ? c.t_double.size
+                               : pk == TK_FUNC || pk == TK_PTR ? 2
+                                                       : pt->size;
+                    if (t->size != want) noted = 43;
+                }
+            }
+            if (noted) cc_error_args2(c, noted, argno, name);
+            ExprNode* n = cc_make_node(c, OP_ARG, a, nullptr);
+            set_type(n, t);
+            if (pascal) {
+                if (tail) tail->right = n;
+                else list = n;
+                tail = n;
+            } else {
+                n->right = list;
+                list = n;
+            }
+            if (p && p->type && p->type->kind != TK_ELLIPSIS) p = p->next;
+            if (c.tok != T_COMMA) break;
+            cc_next_token(c);
+        }
+    }
+    if (has_list && !count_reported && p && p->type && p->type->kind != TK_ELLIPSIS &&
+        p->type->kind != TK_VOID)
+        cc_error_args(c, 13, name);
+    return list;
+}
+
+TypeRecord* expr_identifier(Cc& c, ExprNode** tree) {
+    std::string name = c.tok_text;
+    int line = c.tok_line0;
+    cc_next_token(c);
+    SymbolRecord* s = cc_lookup_symbol(c, name.c_str());
+    if (!s) {
+        if (c.tok == T_LPAREN) {
+            ++c.global_count;
+            s = cc_new<SymbolRecord>(c);
+            s->name = cc_strdup(c, name);
+            s->sclass = SC_EXTERN;
+            s->type = &c.t_intfunc;
+            s->decl_line = line;
+            s->emitted = 1;
+            s->segment = cc_strdup(c, c.seg.code);
+            s->pos = cc_make_position(c);
+            --c.global_count;
+            cc_append_symbol(s, c.globals);
+            if (c.cur_function && c.cur_function->far)
+                cc_error_args(c, 70, name.c_str());
+            else
+                cc_error_args(c, 94, name.c_str());
+        } else {
+            cc_error_args(c, 52, name.c_str());
+            return nullptr;
+        }
+    }
+    if (!s->type) {
+        cc_error_args(c, 52, name.c_str());
+        return nullptr;
+    }
+    s->flags |= SF_USED;
+    ExprNode* n = nullptr;
+    bool is_func = s->type->kind == TK_FUNC;
+    switch (s->sclass) {
+    case SC_STATIC:
+        if (is_func) {
+            n = cc_make_node(c, OP_GLOBAL, nullptr, nullptr);
+            n->name = s->name;
+        } else {
+            n = cc_make_node(c, OP_LABEL, nullptr, nullptr);
+            n->value = s->value;
+        }
+        break;
+    case SC_GLOBAL:
+    case SC_EXTERN:
+        n = cc_make_node(c, OP_GLOBAL, nullptr, nullptr);
+        n->name = s->name;
+        break;
+    case SC_ENUMCONST:
+        n = cc_make_const(c, s->value);
+        set_type(n, s->type);
+        n->sym = s;
+        *tree = n;
+        return s->type;
+    case SC_AUTO:
+        n = cc_make_node(c, OP_FRAME, nullptr, nullptr);
+        n->value = s->value;
+        break;
+    default:
+        cc_error(c, 26);
+        n = cc_make_node(c, OP_FRAME, nullptr, nullptr);
+        n->value = s->value;
+        break;
+    }
+    n->sym = s;
+    n->kind = TK_PTR;
+    n->size = 2;
+    *tree = n;
+    TypeRecord* t = cc_apply_type(c, s->type, tree);
+    if (is_func) {
+        TypeRecord* p = cc_pointer_to(c, s->type);
+        p->array = 1;
+        return p;
+    }
+    return t;
+}
+
+// postfix: primary { '[' expr ']' | '(' args ')' | '.' id | '->' id | '++' | '--' }
+TypeRecord* postfix(Cc& c, ExprNode** tree, TypeRecord* t) {
+    while (t) {
+        if (c.tok == T_INC || c.tok == T_DEC) {
+            int op = c.tok == T_INC ? OP_POSTINC : OP_POSTDEC;
+            if (!is_lvalue(*tree)) cc_error(c, 35);
+            ExprNode* step = nullptr;
+            cc_next_token(c);
+            if (!step_of(c, t, &step)) return nullptr;
+            ExprNode* n = cc_make_node(c, op, *tree, step);
+            set_type(n, t);
+            *tree = n;
+        } else if (c.tok == T_LBRACK) {
+            cc_next_token(c);
+            ExprNode* idx = nullptr;
+            TypeRecord* it = cc_expr_comma(c, &idx);
+            if (!it) {
+                cc_error(c, 20);
+                return nullptr;
+            }
+            ExprNode* ptr = *tree;
+            TypeRecord* pt = t;
+            if (cc_is_integer_kind(pt->kind) && cc_is_pointer_kind(it->kind)) {
+                std::swap(ptr, idx);
+                std::swap(pt, it);
+            }
+            if (!cc_is_integer_kind(it->kind)) {
+                cc_error(c, 32);
+                cc_expect(c, T_RBRACK);
+                return nullptr;
+            }
+            if (!cc_is_pointer_kind(pt->kind)) {
+                cc_error(c, 41);
+                cc_expect(c, T_RBRACK);
+                return nullptr;
+            }
+            ExprNode* m = scaled_index(c, idx, it, pt, false);
+            TypeRecord* to_ptr = pt;
+            cc_convert(c, &m, &c.t_short, to_ptr, true);
+            ExprNode* add = cc_make_node(c, OP_ADD, ptr, m);
+            add->kind = TK_PTR;
+            add->size = 2;
+            *tree = add;
+            cc_expect(c, T_RBRACK);
+            t = cc_apply_type(c, pt->base, tree);
+        } else if (c.tok == T_DOT || c.tok == T_ARROW) {
+            bool arrow = c.tok == T_ARROW;
+            cc_next_token(c);
+            if (arrow) {
+                if (!cc_is_pointer_kind(t->kind) || !t->base) {
+                    cc_error(c, 41);
+                    return nullptr;
+                }
+                t = cc_apply_type(c, t->base, tree);
+            }
+            if (c.tok != T_IDENT) {
+                cc_error(c, 23);
+                return nullptr;
+            }
+            std::string member = c.tok_text;
+            cc_next_token(c);
+            SymbolRecord* m = (t->kind == TK_STRUCT || t->kind == TK_UNION)
+                                  ? cc_lookup_in_list(member.c_str(), t->members.last)
+                                  : nullptr;
+            if (!m) {
+                cc_error(c, 40);
+                return nullptr;
+            }
+            ExprNode* addr =
+                (*tree)->op == OP_IND ? (*tree)->left : cc_make_node(c, OP_SVAL, *tree, nullptr);
+            if (addr->op == OP_SVAL) {
+                addr->kind = TK_PTR;
+                addr->size = 2;
+            }
+            ExprNode* off = cc_make_const(c, m->value);
+            set_type(off, &c.t_short);
+            ExprNode* add = cc_make_node(c, OP_ADD, addr, off);
+            add->kind = TK_PTR;
+            add->size = 2;
+            *tree = add;
+            t = cc_apply_type(c, m->type, tree);
+        } else if (c.tok == T_LPAREN) {
+            TypeRecord* ft = t->kind == TK_FUNC ? t
+                             : (cc_is_pointer_kind(t->kind) && t->base && t->base->kind == TK_FUNC)
+                                 ? t->base
+                                 : nullptr;
+            if (!ft) {
+                cc_error(c, 38);
+                return nullptr;
+            }
+            cc_next_token(c);
+            ExprNode* callee = *tree;
+            const char* name = callee->op == OP_GLOBAL && callee->name ? callee->name : "";
+            bool pascal = callee->op == OP_GLOBAL && callee->sym && callee->sym->pascal;
+            ExprNode* args = call_args(c, ft->members.first, ft->members.first != nullptr, name,
+                                       pascal);
+            ExprNode* n = cc_make_node(c, OP_CALL, callee, args);
+            TypeRecord* rt = ft->base ? ft->base : &c.t_int;
+            set_type(n, rt);
+            *tree = n;
+            cc_expect(c, T_RPAREN);
+            t = rt;
+        } else {
+            break;
+        }
+    }
+    return t;
+}
+
+// primary: constant | string | identifier | '(' expr ')' | '(' type-name ')' unary
+TypeRecord* expr_primary(Cc& c, ExprNode** tree) {
+    TypeRecord* t = nullptr;
+    switch (c.tok) {
+    case T_ICONST:
+    case T_LCONST:
+    case T_UICONST:
+    case T_ULCONST: {
+        t = c.tok == T_ICONST ? &c.t_int : c.tok == T_LCONST ? &c.t_long
+            : c.tok == T_UICONST ? &c.t_uint : &c.t_ulong;
+        *tree = cc_make_const(c, c.ival);
+        set_type(*tree, t);
+        cc_next_token(c);
+        break;
+    }
+    case T_FCONST: {
+        ExprNode* n = cc_make_node(c, OP_FCONST, nullptr, nullptr);
+        n->fvalue = c.fval;
+        set_type(n, &c.t_double);
+        *tree = n;
+        t = &c.t_double;
+        cc_next_token(c);
+        break;
+    }
+    case T_STRING: {
+        ExprNode* n;
+        if (c.sizeof_ctx > 0) {
+            n = cc_make_node(c, OP_OBJSIZE, nullptr, nullptr);
+            n->value = c.str_len + 1;
+        } else {
+            n = cc_make_node(c, OP_LABEL, nullptr, nullptr);
+            n->value = c.label_counter++;
+            n->string_size = c.str_len + 1;
+            c.strings.emplace_back(n->value, c.tok_text);
+        }
+        n->kind = TK_PTR;
+        n->size = 2;
+        *tree = n;
+        t = &c.t_charptr;
+        cc_next_token(c);
+        break;
+    }
+    case T_LPAREN:
+        cc_next_token(c);
+        if (cc_is_type_name_start(c)) {
+            TypeRecord* to = cc_type_name(c);
+            cc_expect(c, T_RPAREN);
+            ExprNode* op = nullptr;
+            TypeRecord* from = cc_expr_unary(c, &op);
+            if (!from) {
+                cc_error(c, 23);
+                return nullptr;
+            }
+            *tree = op;
+            return cc_convert(c, tree, from, to, true);
+        }
+        t = cc_expr_comma(c, tree);
+        cc_expect(c, T_RPAREN);
+        break;
+    case T_IDENT:
+        t = expr_identifier(c, tree);
+        break;
+    default:
+        return nullptr;
+    }
+    return postfix(c, tree, t);
+}
+
+}  // namespace
+
+// unary: ('+'|'-'|'~'|'!'|'&'|'*'|'++'|'--'|'sizeof') unary | postfix
+TypeRecord* cc_expr_unary(Cc& c, ExprNode** tree) {
+    int tok = c.tok;
+    switch (tok) {
+    case T_PLUS: {
+        cc_next_token(c);
+        return cc_expr_unary(c, tree);
+    }
+    case T_MINUS: {
+        cc_next_token(c);
+        TypeRecord* t = cc_expr_unary(c, tree);
+        if (!t) return nullptr;
+        if (c.opt.short_int) {
+            if (is_char_kind(t->kind) && cc_convert(c, tree, t, &c.t_short, false)) t = &c.t_short;
+        } else if ((is_char_kind(t->kind) || is_short_kind(t->kind)) &&
+                   cc_convert(c, tree, t, &c.t_long, false)) {
+            t = &c.t_long;
+        }
+        if (t->kind == TK_FLOAT && cc_convert(c, tree, t, &c.t_double, false)) t = &c.t_double;
+        if (cc_is_unsigned_kind(t->kind) && !is_iconst(*tree)) cc_error(c, 118);
+        if (cc_is_pointer_kind(t->kind)) cc_error(c, 80);
+        ExprNode* n = cc_make_node(c, OP_NEG, *tree, nullptr);
+        set_type(n, t);
+        *tree = n;
+        return t;
+    }
+    case T_INC:
+    case T_DEC: {
+        cc_next_token(c);
+        TypeRecord* t = cc_expr_unary(c, tree);
+        if (!t) return nullptr;
+        if (!is_lvalue(*tree)) cc_error(c, 35);
+        ExprNode* step = nullptr;
+        if (!step_of(c, t, &step)) return nullptr;
+        ExprNode* n = cc_make_node(c, tok == T_INC ? OP_ADDASG : OP_SUBASG, *tree, step);
+        set_type(n, t);
+        *tree = n;
+        return t;
+    }
+    case T_TILDE: {
+        cc_next_token(c);
+        TypeRecord* t = cc_expr_unary(c, tree);
+        if (!t) return nullptr;
+        if (!cc_is_integer_kind(t->kind)) cc_error(c, 32);
+        ExprNode* n = cc_make_node(c, OP_COMPL, *tree, nullptr);
+        set_type(n, t);
+        *tree = n;
+        return t;
+    }
+    case T_NOT: {
+        cc_next_token(c);
+        TypeRecord* t = cc_expr_unary(c, tree);
+        if (!t) return nullptr;
+        ExprNode* n = cc_make_node(c, OP_LNOT, *tree, nullptr);
+        set_type(n, &c.t_int);
+        *tree = n;
+        return &c.t_int;
+    }
+    case T_AND: {
+        cc_next_token(c);
+        TypeRecord* t = cc_expr_unary(c, tree);
+        if (!t) return nullptr;
+        ExprNode* n = *tree;
+        if (is_function_value(t)) {
+            cc_error(c, 91);
+            return t;
+        }
+        if (is_array(t)) {
+            cc_error(c, 90);
+            return t;
+        }
+        if (n->op == OP_IND) {
+            ExprNode* a = n->left;
+            if (a->op == OP_FRAME) {
+                for (int i = 0; i < c.register_count; ++i)
+                    if (c.register_vars[i] == a->value) {
+                        c.register_vars[i] = c.register_vars[--c.register_count];
+                        cc_error_args(c, 0, a->sym && a->sym->name ? a->sym->name : "");
+                        break;
+                    }
+            }
+            TypeRecord* p = cc_make_type(c, TK_PTR, 2);
+            p->base = t;
+            p->permanent = 0;
+            *tree = a;
+            return p;
+        }
+        if (n->op == OP_BITS) {
+            cc_error(c, 3);
+            return t;
+        }
+        cc_error(c, 35);
+        return t;
+    }
+    case T_STAR: {
+        cc_next_token(c);
+        TypeRecord* t = cc_expr_unary(c, tree);
+        if (!t) return nullptr;
+        TypeRecord* target = t;
+        if (cc_is_pointer_kind(t->kind) && t->base)
+            target = t->base;
+        else if (t->kind == TK_FUNC)
+            return t;
+        else
+            cc_error(c, 14);
+        return cc_apply_type(c, target, tree);
+    }
+    case K_SIZEOF: {
+        cc_next_token(c);
+        int32_t size = -1;
+        bool bad = false;
+        bool done = false;
+        if (c.tok == T_LPAREN) {
+            cc_next_token(c);
+            if (cc_is_type_name_start(c)) {
+                TypeRecord* t = cc_type_name(c);
+                size = t->size;
+                if (t->kind == TK_FUNC) bad = true;
+                cc_expect(c, T_RPAREN);
+                done = true;
+            } else {
+                ++c.sizeof_ctx;
+                ExprNode* e = nullptr;
+                TypeRecord* t = cc_expr_comma(c, &e);
+                cc_expect(c, T_RPAREN);
+                if (t) t = postfix(c, &e, t);
+                --c.sizeof_ctx;
+                if (!t) return nullptr;
+                if (e->op == OP_OBJSIZE) size = e->value;
+                else size = t->size;
+                if (e->op == OP_BITS || is_function_value(t)) bad = true;
+                done = true;
+            }
+        }
+        if (!done) {
+            ++c.sizeof_ctx;
+            ExprNode* e = nullptr;
+            TypeRecord* t = cc_expr_unary(c, &e);
+            --c.sizeof_ctx;
+            if (!t) return nullptr;
+            if (e->op == OP_OBJSIZE) size = e->value;
+            else size = t->size;
+            if (e->op == OP_BITS || is_function_value(t)) bad = true;
+        }
+        if (size < 0 || bad) {
+            cc_error(c, 28);
+            if (size < 0) size = 0;
+        }
+        if (size == 0) cc_error(c, 113);
+        if (size > 65535) cc_error(c, 114);
+        *tree = cc_make_const(c, size);
+        set_type(*tree, &c.t_uint);
+        return &c.t_uint;
+    }
+    default:
+        return expr_primary(c, tree);
+    }
+}
+
+namespace {
+
+using Level = TypeRecord* (*)(Cc&, ExprNode**);
+
+TypeRecord* expr_multiplicative(Cc& c, ExprNode** tree) {
+    TypeRecord* lt = cc_expr_unary(c, tree);
+    while (lt && (c.tok == T_STAR || c.tok == T_SLASH || c.tok == T_PERCENT)) {
+        int op = c.tok == T_STAR ? OP_MUL : c.tok == T_SLASH ? OP_DIV : OP_MOD;
+        cc_next_token(c);
+        ExprNode* r = nullptr;
+        TypeRecord* rt = cc_expr_unary(c, &r);
+        if (!rt) {
+            cc_error(c, 23);
+            return nullptr;
+        }
+        if (is_aggregate(lt) || is_aggregate(rt)) cc_error(c, 77);
+        TypeRecord* t = usual_conversions(c, lt, rt, tree, &r);
+        ExprNode* n = cc_make_node(c, op, *tree, r);
+        set_type(n, t);
+        *tree = n;
+        lt = t;
+    }
+    return lt;
+}
+
+TypeRecord* expr_additive(Cc& c, ExprNode** tree) {
+    TypeRecord* lt = expr_multiplicative(c, tree);
+    while (lt && (c.tok == T_PLUS || c.tok == T_MINUS)) {
+        int op = c.tok == T_PLUS ? OP_ADD : OP_SUB;
+        cc_next_token(c);
+        ExprNode* r = nullptr;
+        TypeRecord* rt = expr_multiplicative(c, &r);
+        if (!rt) {
+            cc_error(c, 23);
+            return nullptr;
+        }
+        bool lp = cc_is_pointer_kind(lt->kind), rp = cc_is_pointer_kind(rt->kind);
+        if (op == OP_SUB && lp && rp && lt->base && rt->base &&
+            lt->base->size == rt->base->size) {
+            ExprNode* d = cc_make_node(c, OP_SUB, *tree, r);
+            d->kind = TK_PTR;
+            d->size = 2;
+            cc_convert(c, &d, lt, &c.t_short, true);
+            int sz = lt->base->size;
+            ExprNode* k = cc_make_const(c, sz);
+            set_type(k, &c.t_short);
+            ExprNode* n = cc_make_node(c, OP_DIV, d, k);
+            set_type(n, &c.t_short);
+            *tree = n;
+            lt = &c.t_short;
+            continue;
+        }
+        if (lp != rp && (lp || op == OP_ADD)) {
+            ExprNode** ip = lp ? &r : tree;
+            TypeRecord* it = lp ? rt : lt;
+            TypeRecord* pt = lp ? lt : rt;
+            if (!cc_is_integer_kind(it->kind)) {
+                cc_error(c, 32);
+                return nullptr;
+            }
+            ExprNode* m = scaled_index(c, *ip, it, pt, false);
+            ExprNode* n = lp ? cc_make_node(c, op, *tree, m) : cc_make_node(c, op, r, m);
+            n->kind = TK_PTR;
+            n->size = 2;
+            *tree = n;
+            lt = pt;
+            continue;
+        }
+        if (is_aggregate(lt) || is_aggregate(rt)) cc_error(c, 77);
+        TypeRecord* t = c.opt.no_promotion ? balance_types(c, lt, rt, tree, &r)
+                                           : usual_conversions(c, lt, rt, tree, &r);
+        if (!t) t = lt;
+        ExprNode* n = cc_make_node(c, op, *tree, r);
+        set_type(n, t);
+        *tree = n;
+        lt = t;
+    }
+    return lt;
+}
+
+TypeRecord* expr_shift(Cc& c, ExprNode** tree) {
+    TypeRecord* lt = expr_additive(c, tree);
+    while (lt && (c.tok == T_SHL || c.tok == T_SHR)) {
+        int op = c.tok == T_SHL ? OP_SHL : OP_SHR;
+        cc_next_token(c);
+        ExprNode* r = nullptr;
+        TypeRecord* rt = expr_additive(c, &r);
+        if (!rt) {
+            cc_error(c, 23);
+            return nullptr;
+        }
+        if (is_aggregate(lt) || is_aggregate(rt)) {
+            cc_error(c, 77);
+            return nullptr;
+        }
+        if (r->op == OP_NEG) cc_error(c, 125);
+        TypeRecord* t = c.opt.no_promotion ? balance_types(c, lt, rt, tree, &r)
+                                           : usual_conversions(c, lt, rt, tree, &r);
+        if (!t) t = lt;
+        if (!cc_is_integer_kind(t->kind)) cc_error(c, 32);
+        ExprNode* n = cc_make_node(c, op, *tree, r);
+        set_type(n, t);
+        *tree = n;
+        lt = t;
+    }
+    return lt;
+}
+
+// One left-associative level whose operands are balanced.
+TypeRecord* balanced_level(Cc& c, ExprNode** tree, Level next, const int* toks, const int* ops,
+                           int n_ops, bool int_result, bool need_integer) {
+    TypeRecord* lt = next(c, tree);
+    for (;;) {
+        if (!lt) return nullptr;
+        int k = 0;
+        while (k < n_ops && c.tok != toks[k]) ++k;
+        if (k == n_ops) return lt;
+        cc_next_token(c);
+        ExprNode* r = nullptr;
+        TypeRecord* rt = next(c, &r);
+        if (!rt) {
+            cc_error(c, 23);
+            return nullptr;
+        }
+        if (is_aggregate(lt) || is_aggregate(rt)) {
+            cc_error(c, 77);
+            return nullptr;
+        }
+        TypeRecord* t = balance_types(c, lt, rt, tree, &r);
+        if (!t) t = lt;
+        if (need_integer && !cc_is_integer_kind(t->kind)) cc_error(c, 32);
+        if (int_result) t = &c.t_int;
+        ExprNode* n = cc_make_node(c, ops[k], *tree, r);
+        set_type(n, t);
+        *tree = n;
+        lt = t;
+    }
+}
+
+TypeRecord* expr_relational(Cc& c, ExprNode** tree) {
+    static const int toks[] = {T_LT, T_LE, T_GT, T_GE};
+    static const int ops[] = {OP_LT, OP_LE, OP_GT, OP_GE};
+    return balanced_level(c, tree, expr_shift, toks, ops, 4, true, false);
+}
+
+TypeRecord* expr_equality(Cc& c, ExprNode** tree) {
+    static const int toks[] = {T_EQ, T_NE};
+    static const int ops[] = {OP_EQ, OP_NE};
+    return balanced_level(c, tree, expr_relational, toks, ops, 2, true, false);
+}
+
+TypeRecord* expr_bitand(Cc& c, ExprNode** tree) {
+    static const int toks[] = {T_AND};
+    static const int ops[] = {OP_AND};
+    return balanced_level(c, tree, expr_equality, toks, ops, 1, false, true);
+}
+
+TypeRecord* expr_bitxor(Cc& c, ExprNode** tree) {
+    static const int toks[] = {T_CARET};
+    static const int ops[] = {OP_XOR};
+    return balanced_level(c, tree, expr_bitand, toks, ops, 1, false, true);
+}
+
+TypeRecord* expr_bitor(Cc& c, ExprNode** tree) {
+    static const int toks[] = {T_OR};
+    static const int ops[] = {OP_OR};
+    return balanced_level(c, tree, expr_bitxor, toks, ops, 1, false, true);
+}
+
+TypeRecord* logical_level(Cc& c, ExprNode** tree, Level next, int tok, int op) {
+    TypeRecord* lt = next(c, tree);
+    while (lt && c.tok == tok) {
+        cc_next_token(c);
+        ExprNode* r = nullptr;
+        TypeRecord* rt = next(c, &r);
+        if (!rt) {
+            cc_error(c, 23);
+            return nullptr;
+        }
+        if (is_aggregate(lt) || is_aggregate(rt)) cc_error(c, 77);
+        ExprNode* n = cc_make_node(c, op, *tree, r);
+        set_type(n, &c.t_int);
+        *tree = n;
+        lt = &c.t_int;
+    }
+    return lt;
+}
+
+TypeRecord* expr_logand(Cc& c, ExprNode** tree) {
+    return logical_level(c, tree, expr_bitor, T_ANDAND, OP_LAND);
+}
+
+TypeRecord* expr_logor(Cc& c, ExprNode** tree) {
+    return logical_level(c, tree, expr_logand, T_OROR, OP_LOR);
+}
+
+int assign_op(int tok) {
+    switch (tok) {
+    case T_ASSIGN: return OP_ASSIGN;
+    case T_ADDASG: return OP_ADDASG;
+    case T_SUBASG: return OP_SUBASG;
+    case T_MULASG: return OP_MULASG;
+    case T_DIVASG: return OP_DIVASG;
+    case T_MODASG: return OP_MODASG;
+    case T_XORASG: return OP_XORASG;
+    case T_SHLASG: return OP_SHLASG;
+    case T_SHRASG: return OP_SHRASG;
+    case T_ANDASG: return OP_ANDASG;
+    case T_ORASG: return OP_ORASG;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
+// conditional: logical-or [ '?' expr ':' conditional ]
+TypeRecord* cc_expr_cond(Cc& c, ExprNode** tree) {
+    TypeRecord* t = expr_logor(c, tree);
+    if (!t || c.tok != T_QUEST) return t;
+    cc_next_token(c);
+    ExprNode* a = nullptr;
+    TypeRecord* at = cc_expr_comma(c, &a);
+    if (!at) {
+        cc_error(c, 23);
+        return nullptr;
+    }
+    cc_expect(c, T_COLON);
+    ExprNode* b = nullptr;
+    TypeRecord* bt = cc_expr_cond(c, &b);
+    if (!bt) {
+        cc_error(c, 23);
+        return nullptr;
+    }
+    if (at->kind == TK_VOID && bt->kind != TK_VOID) {
+        if (cc_convert(c, &b, bt, &c.t_void, false)) bt = &c.t_void;
+    } else if (bt->kind == TK_VOID && at->kind != TK_VOID) {
+        if (cc_convert(c, &a, at, &c.t_void, false)) at = &c.t_void;
+    }
+    TypeRecord* rt = balance_types(c, at, bt, &a, &b);
+    if (!rt) rt = at;
+    ExprNode* pair = cc_make_node(c, OP_ARG, a, b);
+    set_type(pair, rt);
+    ExprNode* n = cc_make_node(c, OP_COND, *tree, pair);
+    set_type(n, rt);
+    *tree = n;
+    return rt;
+}
+
+// assignment: conditional [ assignment-operator assignment ]
+TypeRecord* cc_expr_assign(Cc& c, ExprNode** tree) {
+    TypeRecord* lt = cc_expr_cond(c, tree);
+    if (!lt) return nullptr;
+    int op = assign_op(c.tok);
+    if (op >= 0) {
+        cc_next_token(c);
+        ExprNode* r = nullptr;
+        TypeRecord* rt = cc_expr_assign(c, &r);
+        if (!rt) {
+            cc_error(c, 20);
+            return nullptr;
+        }
+        if ((op == OP_ADDASG || op == OP_SUBASG) && cc_is_pointer_kind(lt->kind) &&
+            cc_is_integer_kind(rt->kind)) {
+            ExprNode* m = scaled_index(c, r, rt, lt, true);
+            cc_convert(c, &m, &c.t_short, lt, true);
+            r = m;
+            rt = lt;
+        }
+        if (!is_lvalue(*tree)) cc_error(c, 35);
+        if (rt->kind == TK_VOID) cc_error(c, 56);
+        if (!cc_convert(c, &r, rt, lt, false)) return nullptr;
+        ExprNode* n = cc_make_node(c, op, *tree, r);
+        set_type(n, lt);
+        *tree = n;
+    }
+    ExprNode* root = *tree;
+    if (root && (root->op == OP_ASSIGN || root->op == OP_ADDASG || root->op == OP_SUBASG ||
+                 root->op == OP_POSTINC || root->op == OP_POSTDEC)) {
+        const SymbolRecord* s = target_symbol(root->left);
+        if (s && s->is_const) cc_error(c, 79);
+    }
+    return lt;
+}
+
+// expression: assignment [ ',' expression ]
+TypeRecord* cc_expr_comma(Cc& c, ExprNode** tree) {
+    TypeRecord* t = cc_expr_assign(c, tree);
+    if (!t || c.tok != T_COMMA) return t;
+    cc_next_token(c);
+    ExprNode* r = nullptr;
+    TypeRecord* rt = cc_expr_comma(c, &r);
+    if (!rt) {
+        cc_error(c, 23);
+        return nullptr;
+    }
+    ExprNode* n = cc_make_node(c, OP_COMMA, *tree, r);
+    set_type(n, rt);
+    *tree = n;
+    return rt;
+}
+
+TypeRecord* cc_expr_or_none(Cc& c, ExprNode** tree) {
+    TypeRecord* t = cc_expr_comma(c, tree);
+    if (!t) *tree = nullptr;
+    return t;
+}
+
+TypeRecord* cc_assign_or_none(Cc& c, ExprNode** tree) {
+    TypeRecord* t = cc_expr_assign(c, tree);
+    if (!t) *tree = nullptr;
+    return t;
+}
+
+int32_t cc_const_expr(Cc& c) {
+    ExprNode* e = nullptr;
+    if (!cc_expr_assign(c, &e) || !e) {
+        cc_error(c, 33);
+        return 1;
+    }
+    cc_simplify_expr(c, &e);
+    if (e->op != OP_ICONST) {
+        cc_error(c, 10);
+        return 1;
+    }
+    return e->value;
+}
+
+int32_t cc_const_unsigned(Cc& c) {
+    ExprNode* e = nullptr;
+    if (!cc_expr_assign(c, &e) || !e) {
+        cc_error(c, 33);
+        return 0;
+    }
+    cc_simplify_expr(c, &e);
+    if (e->op == OP_ICONST) return e->value;
+    if (e->op == OP_FCONST) {
+        double v = e->fvalue;
+        if (std::isnan(v) || v >= 4294967296.0 || v <= -2147483649.0) return 0;
+        return v >= 2147483648.0 ? static_cast<int32_t>(static_cast<uint32_t>(v))
+                                 : static_cast<int32_t>(v);
+    }
+    cc_error(c, 10);
+    return 0;
+}
+
+double cc_const_float(Cc& c) {
+    ExprNode* e = nullptr;
+    if (!cc_expr_assign(c, &e) || !e) {
+        cc_error(c, 22);
+        return 0;
+    }
+    cc_simplify_expr(c, &e);
+    if (e->op == OP_FCONST) return e->fvalue;
+    if (e->op == OP_ICONST)
+        return cc_is_unsigned_kind(e->kind) ? static_cast<double>(static_cast<uint32_t>(e->value))
+                                            : static_cast<double>(e->value);
+    cc_error(c, 11);
+    return 0;
+}
+
+}  // namespace ccomp
