@@ -1,0 +1,219 @@
+#include "cide/build.h"
+
+#include <gtest/gtest.h>
+
+#include "cide/runner.h"
+#include "cide_fixture.h"
+
+using namespace cide_test;
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+// Stand-ins for cpp, dorn12, sel12 and trl that write their outputs where the real tools would.
+int fake_chain(const RecordingRunner::Run& r) {
+    const Args& a = r.args;
+    if (r.tool == "cpp.exe" || r.tool == "dorn12.exe") {
+        write_file(a.back(), "text\n");
+    } else if (r.tool == "sel12.exe") {
+        for (size_t i = 0; i + 1 < a.size(); ++i)
+            if (a[i] == "-o") write_file(a[i + 1], "object\n");
+    } else if (r.tool == "trl.exe") {
+        for (const auto& w : a)
+            if (w.rfind("-o", 0) == 0 && w.size() > 2) write_file(w.substr(2), "S0\n");
+    }
+    return 0;
+}
+
+struct BuildFixture {
+    ScratchDir dir;
+    kit::StringSink out;
+    plat::ScriptedDialogs dialogs;
+    RecordingRunner runner;
+    cide::Project prj{out, dialogs};
+    cide::BuildCommands build{prj, runner};
+    std::string root = dir.str();
+    std::string p = root + "/robot";
+
+    BuildFixture() {
+        runner.answer = fake_chain;
+        prj.program_dir = root + "/inst/bin";
+        write_file(p + "/main.c", "#include \"robot.h\"\nint counter = 5;\n");
+        write_file(p + "/robot.h", "#define N 1\n");
+        write_file(p + "/io.s12", "  nop\n");
+        for (const char* f : {"/main.c", "/robot.h", "/io.s12"}) set_time(p + f, 0);
+        prj.prj_set_project_path((p + "/robot.m12").c_str());
+        prj.prj_config_init_defaults(cide::kExecutable);
+        prj.prj_add_file("main.c", "", 1);
+        prj.prj_add_file("io.s12", "", 1);
+        prj.prj_add_file("robot.h", "", 0);
+        prj.prj_set_active_config(cide::kDebug);
+        EXPECT_EQ(prj.prj_write_makefile(), 1);
+    }
+    std::vector<std::string> tools() {
+        std::vector<std::string> v;
+        for (const auto& r : runner.runs) v.push_back(r.tool);
+        runner.runs.clear();
+        return v;
+    }
+};
+
+TEST(BuildCommands, BuildRebuildsOnlyWhatChanged) {
+    BuildFixture f;
+    const std::string cwd = fs::current_path().string();
+    f.build.prj_build_all();
+    EXPECT_EQ(f.build.last_args(), (Args{"Make", "-f" + f.p + "/robot.m12", "-c", "Debug"}));
+    EXPECT_EQ(f.tools(), (Args{"cpp.exe", "dorn12.exe", "sel12.exe", "sel12.exe", "trl.exe"}));
+    EXPECT_EQ(f.out.text(),
+              "------------- Build All Debug 'robot_Debug.s19'\ncompiling...\nmain.c\n"
+              "assembling...\nio.s12\nlinking...\n'debug/robot_Debug.s19' - 0 Error(s)\n");
+    EXPECT_TRUE(fs::exists(f.p + "/debug/robot_Debug.s19"));
+    EXPECT_EQ(fs::current_path().string(), cwd);
+
+    // Build deletes the target, so only the link runs
+    f.out.clear();
+    f.build.prj_build();
+    EXPECT_EQ(f.tools(), (Args{"trl.exe"}));
+    EXPECT_EQ(f.out.text().rfind("------------- Build Debug 'robot_Debug.s19'\n", 0), 0u);
+
+    // the same make without deleting the target finds it up to date
+    {
+        f.out.clear();
+        ::chdir(f.p.c_str());
+        cide::Make make(f.out, f.runner, {f.prj.program_dir, f.p});
+        EXPECT_EQ(make.make_main(f.build.last_args()), 0);
+        EXPECT_EQ(f.out.text(), "'debug/robot_Debug.s19' is up to date\n");
+        EXPECT_TRUE(f.tools().empty());
+        ::chdir(cwd.c_str());
+    }
+
+    // a newer header rebuilds only the object that includes it
+    set_time(f.p + "/robot.h", 400000000);
+    f.build.prj_build();
+    EXPECT_EQ(f.tools(), (Args{"cpp.exe", "dorn12.exe", "sel12.exe", "trl.exe"}));
+
+    f.out.clear();
+    f.build.prj_clean();
+    EXPECT_FALSE(f.build.force);
+    EXPECT_EQ(f.build.last_args(), (Args{"make", "-f" + f.p + "/robot.m12", "clean"}));
+    EXPECT_FALSE(fs::exists(f.p + "/debug/robot_Debug.s19"));
+    EXPECT_FALSE(fs::exists(f.p + "/debug/main.o12"));
+    EXPECT_FALSE(fs::exists(f.p + "/debug/io.o12"));
+    EXPECT_EQ(f.out.text().rfind("------------- Cleaning Debug 'robot_Debug.s19'\n", 0), 0u);
+    EXPECT_TRUE(temporaries(f.dir.path()).empty());
+    EXPECT_TRUE(f.dialogs.asked.empty());
+}
+
+TEST(BuildCommands, MakeOneFileAndPendingRebuild) {
+    BuildFixture f;
+    f.build.prj_build_all();
+    f.tools();
+    f.out.clear();
+    f.build.prj_make_file((f.p + "/main.c").c_str());
+    EXPECT_EQ(f.build.last_args(),
+              (Args{"make", "-f" + f.p + "/robot.m12", "-c", "Debug", f.p + "/debug/main.o12"}));
+    EXPECT_EQ(f.tools(), (Args{"cpp.exe", "dorn12.exe", "sel12.exe"}));
+    EXPECT_EQ(f.out.text().rfind("------------- Make (Debug) 'main.o12'\n", 0), 0u);
+    f.build.prj_make_file(nullptr);
+    EXPECT_TRUE(f.tools().empty());
+
+    f.build.pending_rebuild = true;
+    f.out.clear();
+    f.build.prj_build();
+    EXPECT_EQ(f.out.text().rfind("------------- Build All Debug", 0), 0u);
+    EXPECT_EQ(f.tools().size(), 5u);
+    f.out.clear();
+    f.build.prj_build();
+    EXPECT_EQ(f.out.text().rfind("------------- Build Debug", 0), 0u);
+}
+
+TEST(BuildCommands, FailingToolFailsTheBuild) {
+    BuildFixture f;
+    f.runner.answer = [](const RecordingRunner::Run& r) { return r.tool == "dorn12.exe" ? 2 : fake_chain(r); };
+    f.build.prj_build_all();
+    EXPECT_EQ(f.build.last_result(), 0);
+    EXPECT_NE(f.out.text().find("Stopped build...\n'debug/robot_Debug.s19' - 2 error(s)\n"), std::string::npos)
+        << f.out.text();
+    EXPECT_TRUE(temporaries(f.dir.path()).empty());
+}
+
+// The real chain: cpp, dorn12, sel12 and trl from the build tree.
+TEST(BuildEndToEnd, TwoFileProjectIntoALoadFile) {
+    const std::string apps = std::string(KIT_BINARY_DIR) + "/apps";
+    for (const char* tool : {"dorn12", "sel12", "trl"})
+        if (!fs::exists(apps + "/" + tool))
+            GTEST_SKIP() << apps << "/" << tool << " is not built yet";
+    if (std::system("cpp --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "cpp is not installed";
+
+    ScratchDir dir;
+    std::string root = dir.str();
+    std::string bin = root + "/inst/bin";
+    fs::create_directories(bin);
+    for (const char* tool : {"dorn12", "sel12", "trl"}) fs::create_symlink(apps + "/" + tool, bin + "/" + tool);
+    write_file(root + "/inst/config/vek12/default.lsc",
+               "group ( x , TEXTGROUP ) { text , cdata }\n"
+               "group ( w , DATAGROUP ) { data , bss , dpg }\n"
+               "layout { 0x4000 , 0x7fff <= TEXTGROUP , 0x1000 , 0x3fff <= DATAGROUP }\n");
+    write_file(root + "/inst/include/vekstd.h", "\n");
+    // the run-time library the link always names: one small module
+    write_file(root + "/lib/rt.s12", "\tsection text\nrt_nop:\n\trts\n");
+    fs::create_directories(root + "/inst/lib/vek12");
+    ASSERT_EQ(std::system(("cd '" + root + "/lib' && '" + bin + "/sel12' -o rt.o12 rt.s12 >/dev/null && '" +
+                           bin + "/trl' -Ac -o'" + root + "/inst/lib/vek12/libccd.e12' rt.o12 >/dev/null")
+                              .c_str()),
+              0);
+
+    kit::StringSink out;
+    plat::ScriptedDialogs dialogs;
+    plat::ProcessRunner proc;
+    proc.output = &out;
+    proc.start_dir = bin;
+    cide::PlatformToolRunner runner(proc);
+    cide::Project prj(out, dialogs);
+    cide::BuildCommands build(prj, runner);
+    prj.program_dir = bin;
+    std::string p = root + "/demo";
+    write_file(p + "/data.c", "#include \"demo.h\"\nint counter = LIMIT;\n");
+    write_file(p + "/demo.h", "#define LIMIT 5\n");
+    write_file(p + "/start.s12", "\tsection text\nstart:\n\tbra start\n");
+    for (const char* f : {"/data.c", "/demo.h", "/start.s12"}) set_time(p + f, 0);
+    prj.prj_set_project_path((p + "/demo.m12").c_str());
+    prj.prj_config_init_defaults(cide::kExecutable);
+    prj.lists.klist_free(cide::kListDebugFirst + cide::kOptLibrary);
+    prj.prj_add_file("data.c", "", 1);
+    prj.prj_add_file("start.s12", "", 1);
+    prj.prj_add_file("demo.h", "", 0);
+    prj.prj_set_active_config(cide::kDebug);
+    ASSERT_EQ(prj.prj_write_makefile(), 1);
+
+    build.prj_build_all();
+    ASSERT_EQ(build.last_result(), 1) << out.text();
+    EXPECT_TRUE(fs::exists(p + "/debug/demo_Debug.s19")) << out.text();
+
+    // the same make again: up to date
+    out.clear();
+    {
+        const std::string cwd = fs::current_path().string();
+        ASSERT_EQ(::chdir(p.c_str()), 0);
+        cide::Make make(out, runner, {bin, p});
+        make.make_main(build.last_args());
+        EXPECT_EQ(out.text(), "'debug/demo_Debug.s19' is up to date\n");
+        ASSERT_EQ(::chdir(cwd.c_str()), 0);
+    }
+
+    set_time(p + "/demo.h", 400000000);
+    auto start_obj = fs::last_write_time(p + "/debug/start.o12");
+    out.clear();
+    build.prj_build();
+    EXPECT_NE(out.text().find("data.c"), std::string::npos) << out.text();
+    EXPECT_EQ(out.text().find("start.s12"), std::string::npos) << out.text();
+    EXPECT_EQ(fs::last_write_time(p + "/debug/start.o12"), start_obj);
+
+    build.prj_clean();
+    EXPECT_FALSE(fs::exists(p + "/debug/demo_Debug.s19"));
+    EXPECT_FALSE(fs::exists(p + "/debug/data.o12"));
+    EXPECT_TRUE(temporaries(dir.path()).empty());
+}
+
+}  // namespace
