@@ -22,10 +22,13 @@ void put(const std::string& p, std::string_view bytes) {
 
 class DocFile : public ::testing::Test {
 protected:
-    std::string dir = KIT_BINARY_DIR "/doc_file_test";
-    std::string file = dir + "/a.s12";
+    std::string dir, file;
     ide::DocumentFile doc;
     void SetUp() override {
+        // one folder per test: ctest runs the tests of a suite side by side
+        dir = std::string(KIT_BINARY_DIR "/doc_file_test/") +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        file = dir + "/a.s12";
         fs::remove_all(dir);
         fs::create_directories(dir);
         put(file, std::string("one\0two\r\n", 9));

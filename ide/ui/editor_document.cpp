@@ -1,0 +1,383 @@
+#include "ide/ui/editor_document.h"
+
+#include <Qsci/qscilexercpp.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QVBoxLayout>
+
+#include "ide/commands.h"
+#include "ide/paths.h"
+#include "ide/ui/frame.h"
+#include "ide/ui/lexers.h"
+#include "util/sink.h"
+
+namespace ide {
+
+namespace {
+constexpr int kGotoMarker = 3;
+constexpr int kPcMarker = 4;
+using SB = QsciScintillaBase;
+}  // namespace
+
+EditorDocument::EditorDocument(IdeFrame& frame, DocumentFile file, QWidget* parent)
+    : QWidget(parent), frame_(frame), file_(std::move(file)) {
+    setObjectName("BR6VU12##vekDrawClass");
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    editor_ = new QsciScintilla(this);
+    editor_->setObjectName("VekEditorClass");
+    editor_->setUtf8(false);
+    lay->addWidget(editor_);
+    setFocusProxy(editor_);
+    set_title();
+    apply_styles();
+
+    connect(editor_, &QsciScintilla::modificationChanged, this, [this](bool m) {
+        modified_ = m;
+        frame_.ide_update_title();
+    });
+    connect(editor_, &QsciScintillaBase::SCN_CHARADDED, this, [this](int ch) { edit_auto_indent(ch); });
+    connect(editor_, &QsciScintilla::cursorPositionChanged, this, [this](int, int) { edit_show_line_col(); });
+    resize(800, 400);
+}
+
+EditorDocument::~EditorDocument() {
+    if (!closed_) frame_.edit_doclist_remove(this);
+}
+
+void EditorDocument::set_title() {
+    QString t = QString::fromStdString(file_.file_name);
+    if (file_.read_only) t += " (Read Only)";
+    setWindowTitle(t);
+}
+
+void EditorDocument::apply_styles() {
+    QsciScintilla* e = editor_;
+    QFont f("Courier New", 10);
+    f.setStyleHint(QFont::TypeWriter);
+    auto style = [e](int s, unsigned fg) {
+        e->SendScintilla(SB::SCI_STYLESETFORE, s, colorref(fg));
+        e->SendScintilla(SB::SCI_STYLESETBACK, s, QColor(Qt::white));
+    };
+    switch (file_.type) {
+    case kDocAsm: {
+        auto* lx = new AsmLexer(e);
+        lx->keywords().is_keyword = frame_.asm_keyword_test;
+        lx->setDefaultFont(f);
+        lx->setDefaultPaper(Qt::white);
+        lx->setDefaultColor(Qt::black);
+        static constexpr unsigned colours[15] = {0x000000, 0x808080, 0x0000FF, 0xBEBE00, 0x000000,
+                                                 0x00C000, 0xFF0000, 0x000000, 0x0000FF, 0x808000,
+                                                 0x000000, 0x007F00, 0xBEBE00, 0xBEBE00, 0x000000};
+        for (int s = 0; s < 15; ++s) {
+            lx->setColor(colorref(colours[s]), s);
+            lx->setPaper(Qt::white, s);
+            lx->setFont(f, s);
+        }
+        e->setLexer(lx);
+        break;
+    }
+    case kDocC:
+    case kDocHeader:
+    case kDocLinkerScript: {
+        bool lsc = file_.type == kDocLinkerScript;
+        auto* lx = new ListCppLexer(lsc ? kLscKeywords0 : kCKeywords0, lsc ? kLscKeywords1 : kCKeywords1, e);
+        lx->setDefaultFont(f);
+        lx->setDefaultPaper(Qt::white);
+        lx->setDefaultColor(Qt::black);
+        for (int s = 0; s < 128; ++s) {
+            lx->setFont(f, s);
+            lx->setPaper(Qt::white, s);
+            lx->setColor(Qt::black, s);
+        }
+        struct Row {
+            int style;
+            unsigned fg;
+        };
+        static constexpr Row c_rows[] = {{1, 0x007F00}, {2, 0x007F00}, {4, 0x0000FF}, {5, 0xFF0000}, {6, 0xBEBE00},
+                                         {9, 0x0000FF}, {10, 0x5A5A5A}, {16, 0x7A3264}};
+        static constexpr Row l_rows[] = {{5, 0xFF0000}, {2, 0x007F00}, {9, 0x0000FF}, {10, 0x5A5A5A},
+                                         {4, 0x0000FF}, {6, 0xBEBE00}};
+        if (lsc) {
+            for (auto r : l_rows) lx->setColor(colorref(r.fg), r.style);
+            QFont b = f;
+            b.setBold(true);
+            lx->setFont(b, 16);
+        } else {
+            for (auto r : c_rows) lx->setColor(colorref(r.fg), r.style);
+        }
+        e->setLexer(lx);
+        e->setTabIndents(true);
+        e->setIndentationWidth(8);
+        break;
+    }
+    case kDocAdaBody:
+    case kDocAdaSpec:
+        e->SendScintilla(SB::SCI_SETLEXERLANGUAGE, 0UL, "ada");
+        e->SendScintilla(SB::SCI_SETKEYWORDS, 0UL,
+                         "abort abs abstract accept access aliased all and array at begin body case constant "
+                         "declare delay delta digits do else elsif end entry exit for function generic goto if "
+                         "in is limited loop mod new not null of or others out package pragma private procedure "
+                         "protected raise range record rem renames requeue return reverse select separate subtype "
+                         "tagged task terminate then type until use when while with xor");
+        e->setFont(f);
+        style(1, 0xFF0000);
+        style(10, 0x007F00);
+        style(3, 0x0000FF);
+        style(7, 0xBEBE00);
+        break;
+    default:
+        e->setFont(f);
+        break;
+    }
+    // margins and markers
+    e->setMarginType(0, QsciScintilla::NumberMargin);
+    e->setMarginWidth(0, 0);
+    e->setMarginType(1, QsciScintilla::SymbolMargin);
+    e->setMarginWidth(1, 14);
+    e->setMarginSensitivity(1, true);
+    e->setMarginMarkerMask(1, 0x01FFFFFF);
+    e->setFolding(QsciScintilla::BoxedTreeFoldStyle, 2);
+    e->setMarginWidth(2, 12);
+    e->setFoldMarginColors(Qt::white, Qt::white);
+    for (int m = 25; m <= 31; ++m) {
+        e->setMarkerForegroundColor(Qt::white, m);
+        e->setMarkerBackgroundColor(colorref(0x5A5A5A), m);
+    }
+    e->markerDefine(QsciScintilla::Circle, 0);
+    e->setMarkerForegroundColor(Qt::black, 0);
+    e->setMarkerBackgroundColor(colorref(0x0000FF), 0);
+    e->markerDefine(QsciScintilla::Circle, 1);
+    e->setMarkerForegroundColor(colorref(0x5A5A5A), 1);
+    e->markerDefine(QsciScintilla::RightArrow, kGotoMarker);
+    e->setMarkerForegroundColor(Qt::black, kGotoMarker);
+    e->setMarkerBackgroundColor(Qt::black, kGotoMarker);
+    e->markerDefine(QsciScintilla::RightArrow, kPcMarker);
+    e->setMarkerForegroundColor(Qt::black, kPcMarker);
+    e->setMarkerBackgroundColor(colorref(0x00B400), kPcMarker);
+    e->setBraceMatching(QsciScintilla::SloppyBraceMatch);
+    if (file_.read_only) e->setReadOnly(true);
+}
+
+std::string EditorDocument::text_bytes() const {
+    long n = editor_->SendScintilla(SB::SCI_GETLENGTH);
+    const char* p = static_cast<const char*>(editor_->SendScintillaPtrResult(SB::SCI_GETCHARACTERPOINTER));
+    return p ? std::string(p, static_cast<std::size_t>(n)) : std::string();
+}
+
+void EditorDocument::set_text_bytes(std::string_view bytes) {
+    bool ro = editor_->isReadOnly();
+    editor_->setReadOnly(false);
+    editor_->SendScintilla(SB::SCI_CANCEL);
+    editor_->SendScintilla(SB::SCI_SETUNDOCOLLECTION, 0UL);
+    editor_->SendScintilla(SB::SCI_CLEARALL);
+    editor_->SendScintilla(SB::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
+    editor_->SendScintilla(SB::SCI_SETUNDOCOLLECTION, 1UL);
+    editor_->SendScintilla(SB::SCI_EMPTYUNDOBUFFER);
+    editor_->SendScintilla(SB::SCI_SETSAVEPOINT);
+    editor_->SendScintilla(SB::SCI_GOTOPOS, 0UL);
+    editor_->setReadOnly(ro);
+    modified_ = false;
+}
+
+bool EditorDocument::load() {
+    std::string bytes;
+    frame_.ide_status_text("Loading file, please wait...");
+    if (!edit_load_file(file_, bytes)) {
+        frame_.ide_status_ready();
+        return false;
+    }
+    set_text_bytes(bytes);
+    frame_.ide_status_ready();
+    return true;
+}
+
+bool EditorDocument::save_file() {
+    if (!edit_save_file(file_, text_bytes())) {
+        frame_.ide_error_box("Can't write to file '%s', is file write protected?", file_.path);
+        return false;
+    }
+    editor_->SendScintilla(SB::SCI_SETSAVEPOINT);
+    modified_ = false;
+    return true;
+}
+
+void EditorDocument::save() {
+    if (file_.path.empty()) {
+        save_as();
+        return;
+    }
+    if (save_file()) edit_make_backup(file_);
+    frame_.ide_update_title();
+}
+
+bool EditorDocument::save_as() {
+    auto chosen = frame_.ide_save_file_dialog(file_.path, true);
+    if (!chosen) return false;
+    file_.path = *chosen;
+    file_.file_name = file_part(*chosen);
+    set_title();
+    save();
+    return true;
+}
+
+void EditorDocument::save_for_build() {
+    if (file_.path.empty()) {
+        save_as();
+        return;
+    }
+    save_file();
+}
+
+int EditorDocument::goto_marker_line() const {
+    int line = static_cast<int>(editor_->SendScintilla(SB::SCI_MARKERNEXT, 0UL, 1L << kGotoMarker));
+    return line;
+}
+
+void EditorDocument::clear_goto_marker() { editor_->markerDeleteAll(kGotoMarker); }
+
+void EditorDocument::edit_show_line_col() {
+    int line = 0, index = 0;
+    editor_->getCursorPosition(&line, &index);
+    frame_.ide_show_line_col(kit::format("Ln %d Col %d", line + 1, index + 1));
+}
+
+void EditorDocument::edit_set_line_indent(int line, int indent) {
+    if (indent < 0) return;
+    long sel_start = editor_->SendScintilla(SB::SCI_GETSELECTIONSTART);
+    long sel_end = editor_->SendScintilla(SB::SCI_GETSELECTIONEND);
+    long before = editor_->SendScintilla(SB::SCI_GETLINEINDENTPOSITION, line);
+    editor_->SendScintilla(SB::SCI_SETLINEINDENTATION, line, indent);
+    long after = editor_->SendScintilla(SB::SCI_GETLINEINDENTPOSITION, line);
+    auto move = [&](long& p) {
+        if (after > before) {
+            if (p >= before) p += after - before;
+        } else if (after < before) {
+            if (p >= after) p = p < before ? after : p + (after - before);
+        }
+    };
+    move(sel_start);
+    move(sel_end);
+    editor_->SendScintilla(SB::SCI_SETSEL, sel_start, sel_end);
+}
+
+void EditorDocument::edit_auto_indent(int ch) {
+    long eol = editor_->SendScintilla(SB::SCI_GETEOLMODE);
+    int want = eol == SB::SC_EOL_CR ? '\r' : '\n';
+    if (ch != want) return;
+    long pos = editor_->SendScintilla(SB::SCI_GETCURRENTPOS);
+    int line = static_cast<int>(editor_->SendScintilla(SB::SCI_LINEFROMPOSITION, pos));
+    int indent = 0;
+    for (int l = line - 1; l >= 0; --l) {
+        long start = editor_->SendScintilla(SB::SCI_POSITIONFROMLINE, l);
+        long end = editor_->SendScintilla(SB::SCI_GETLINEENDPOSITION, l);
+        if (end > start) {
+            indent = static_cast<int>(editor_->SendScintilla(SB::SCI_GETLINEINDENTATION, l));
+            break;
+        }
+    }
+    if (indent > 0) edit_set_line_indent(line, indent);
+}
+
+void EditorDocument::fill_menu_context(MenuContext& c) const {
+    c.selection = editor_->hasSelectedText();
+    const QMimeData* md = QApplication::clipboard()->mimeData();
+    c.clipboard_text = md && md->hasText();
+    c.modified_writable = !file_.read_only && modified_;
+}
+
+bool EditorDocument::on_command(int id, std::intptr_t arg) {
+    switch (id) {
+    case cmd::kKeyLeft:
+    case cmd::kKeyUp:
+    case cmd::kKeyDown:
+    case cmd::kKeyRight: {
+        static constexpr int keys[] = {Qt::Key_Left, Qt::Key_Up, Qt::Key_Down, Qt::Key_Right};
+        QKeyEvent ev(QEvent::KeyPress, keys[id - cmd::kKeyLeft], Qt::NoModifier);
+        QCoreApplication::sendEvent(editor_, &ev);
+        return true;
+    }
+    case cmd::kQueryModified: return !file_.read_only && modified_;
+    case cmd::kGotoLineMark: {
+        int line = static_cast<int>(arg);
+        editor_->markerDeleteAll(kGotoMarker);
+        editor_->markerAdd(line, kGotoMarker);
+        editor_->SendScintilla(SB::SCI_GOTOLINE, line);
+        editor_->ensureLineVisible(line);
+        return true;
+    }
+    case cmd::kShowPcLine: {
+        int line = static_cast<int>(arg) - 1;
+        editor_->markerDeleteAll(kPcMarker);
+        int v = static_cast<int>(editor_->SendScintilla(SB::SCI_LINESONSCREEN));
+        int f = static_cast<int>(editor_->SendScintilla(SB::SCI_GETFIRSTVISIBLELINE));
+        if (line < f) editor_->SendScintilla(SB::SCI_LINESCROLL, 0UL, static_cast<long>(line - f - v / 2));
+        else if (line > f + v - 3) editor_->SendScintilla(SB::SCI_LINESCROLL, 0UL, static_cast<long>(line - (f + v - v / 2)));
+        editor_->markerAdd(line, kPcMarker);
+        return true;
+    }
+    case cmd::kClose: frame_.close_child(this); return true;
+    case cmd::kSave: save(); return true;
+    case cmd::kSaveAs: save_as(); return true;
+    case cmd::kSaveForBuild: save_for_build(); return true;
+    case cmd::kRedo: editor_->redo(); return true;
+    case cmd::kUndo: editor_->undo(); return true;
+    case cmd::kCut: editor_->cut(); return true;
+    case cmd::kCopy: editor_->copy(); return true;
+    case cmd::kPaste: editor_->paste(); return true;
+    case cmd::kDelete: editor_->removeSelectedText(); return true;
+    case cmd::kSelectAll: editor_->selectAll(); return true;
+    case cmd::kUpdateLineCol: edit_show_line_col(); return true;
+    default: return false;
+    }
+}
+
+void EditorDocument::activated() {
+    if (edit_changed_outside(file_)) {
+        if (frame_.ide_ask_yes_no("File '%s' has been changed outside the editor, reload it?", file_.file_name)) {
+            load();
+            edit_make_backup(file_);
+        } else {
+            FileTime t;
+            if (edit_file_write_time(file_.path, t)) file_.seen_time = t;
+        }
+    }
+    frame_.ide_update_title();
+}
+
+bool EditorDocument::query_close() {
+    if (closed_) return true;
+    if (edit_needs_save_prompt(file_, modified_)) {
+        int answer = frame_.ask_about_save(file_.file_name);
+        if (answer == 1) {
+            // a failed save keeps the document and its backup
+            if (!save_file()) return false;
+        } else if (answer == 0) {
+            edit_restore_backup(file_);
+        }
+    }
+    frame_.ide_mru_save();
+    edit_remove_backup(file_);
+    frame_.edit_doclist_remove(this);
+    closed_ = true;
+    return true;
+}
+
+void EditorDocument::closeEvent(QCloseEvent* e) {
+    if (query_close()) e->accept();
+    else e->ignore();
+}
+
+void EditorDocument::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    editor_->setFocus();
+    edit_show_line_col();
+}
+
+}  // namespace ide

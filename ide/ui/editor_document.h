@@ -1,0 +1,66 @@
+// An editor document: one QScintilla editor showing one file, with the backup protocol, the
+// outside-change check and the close question.
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "ide/doc_file.h"
+#include "ide/ui/child.h"
+
+class QsciScintilla;
+
+namespace ide {
+
+class IdeFrame;
+
+class EditorDocument : public QWidget, public IdeChild {
+    Q_OBJECT
+public:
+    // The document is set up from an opened file record; the frame makes it.
+    EditorDocument(IdeFrame& frame, DocumentFile file, QWidget* parent = nullptr);
+    ~EditorDocument() override;
+
+    QsciScintilla* editor() const { return editor_; }
+    DocumentFile& file() { return file_; }
+    const std::string& path() const { return file_.path; }
+    bool modified() const { return modified_; }
+
+    // edit_load_file / edit_save_file with the editor's text
+    bool load();
+    bool save_file();
+    std::string text_bytes() const;
+    void set_text_bytes(std::string_view bytes);
+
+    bool on_command(int id, std::intptr_t arg = 0) override;
+    ChildKind kind() const override { return ChildKind::Editor; }
+    void fill_menu_context(MenuContext& c) const override;
+    bool query_close() override;
+
+    // Activation by the frame: the outside-change question.
+    void activated();
+    void clear_goto_marker();
+    int goto_marker_line() const;  // -1 without a marker
+    void edit_show_line_col();
+    void edit_auto_indent(int ch);
+    void edit_set_line_indent(int line, int indent);
+    bool closed() const { return closed_; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+
+private:
+    void apply_styles();
+    void save();
+    bool save_as();
+    void save_for_build();
+    void set_title();
+    IdeFrame& frame_;
+    DocumentFile file_;
+    QsciScintilla* editor_;
+    bool modified_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace ide

@@ -1,0 +1,570 @@
+#include "ide/ui/frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <unistd.h>
+
+#include "ide/assemble.h"
+#include "ide/commands.h"
+#include "ide/file_types.h"
+#include "ide/ui/editor_document.h"
+#include "ide/ui/output_window.h"
+#include "util/sink.h"
+
+namespace ide {
+
+namespace {
+
+const std::vector<plat::FileFilter> kSourceFilter = {
+    {"Source File (.asm,.s12)", "*.asm;*.s12"}, {"List Files (.lst)", "*.lst"}, {"Any File (*.*)", "*"}};
+
+}  // namespace
+
+IdeFrame::IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), profile_(std::move(profile)), settings_(settings), dialogs_(dialogs) {
+    setObjectName("VekFrame");
+    setWindowTitle(QString::fromStdString(profile_.title));
+    mdi_ = new QMdiArea(this);
+    mdi_->setObjectName("MDIClient");
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdi_);
+    status0_ = new QLabel("Ready", this);
+    status1_ = new QLabel("", this);
+    status1_->setMinimumWidth(160);
+    statusBar()->addWidget(status0_, 1);
+    statusBar()->addPermanentWidget(status1_);
+    statusBar()->setSizeGripEnabled(true);
+
+    runner_.output = &output_sink_;
+    runner_.status = [this](std::string_view t) { ide_status_text(t); };
+    runner_.error_box = [this](std::string_view t) { ide_error(std::string(t)); };
+    runner_.pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
+
+    recent_.ide_mru_load(settings_);
+    build_menus();
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        if (sub)
+            if (auto* doc = qobject_cast<EditorDocument*>(sub->widget())) doc->activated();
+        ide_update_title();
+    });
+    ide_update_menus();
+}
+
+IdeFrame::~IdeFrame() {
+    // children go first, while the frame's lists still exist
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) delete sub;
+}
+
+QAction* IdeFrame::add(QMenu* menu, const char* text, int id) {
+    QAction* a = menu->addAction(QString::fromUtf8(text));
+    a->setData(id);
+    connect(a, &QAction::triggered, this, [this, id] { on_command(id); });
+    actions_[id] = a;
+    return a;
+}
+
+QAction* IdeFrame::action(int id) const {
+    auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void IdeFrame::build_menus() {
+    using namespace cmd;
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu("&File");
+    add(file, "&New", kNew);
+    add(file, "&Open", kOpen);
+    add(file, "&Close", kClose);
+    file->addSeparator();
+    add(file, "&Save", kSave);
+    add(file, "Save &As", kSaveAs);
+    add(file, "Save A&ll", kSaveAll);
+    file->addSeparator();
+    add(file, "&Print", kPrint);
+    file->addSeparator();
+    recent_menu_ = file->addMenu("&Recent files");
+    file->addSeparator();
+    add(file, "&Exit", kExit);
+
+    QMenu* edit = bar->addMenu("&Edit");
+    add(edit, "Cu&t", kCut);
+    add(edit, "&Copy", kCopy);
+    add(edit, "&Paste", kPaste);
+    add(edit, "&Delete", kDelete);
+    edit->addSeparator();
+    add(edit, "Select &All", kSelectAll);
+    edit->addSeparator();
+    add(edit, "&Find/Replace", kFindReplace);
+
+    QMenu* debug = bar->addMenu("&Debug");
+    QMenu* term = debug->addMenu("&Terminal");
+    for (int i = 0; i < 8; ++i) {
+        std::string t = kit::format("COM&%d", i + 1);
+        add(term, t.c_str(), kCom1 + i);
+    }
+    add(debug, "&Simulator", kSimulator);
+    add(debug, "&Assemble", kAssemble);
+
+    windows_menu_ = bar->addMenu("&Windows");
+    QMenu* help = bar->addMenu("&Help");
+    add(help, "&Help on BRANT 6", kHelp);
+    help->addSeparator();
+    add(help, "&About", kAbout);
+
+    for (QMenu* m : {file, edit, debug, term, windows_menu_, help, recent_menu_})
+        connect(m, &QMenu::aboutToShow, this, [this] { ide_update_menus(); });
+    connect(windows_menu_, &QMenu::aboutToShow, this, [this] {
+        windows_menu_->clear();
+        add(windows_menu_, "&Cascade", cmd::kCascade);
+        add(windows_menu_, "&Tile", cmd::kTile);
+        add(windows_menu_, "Close &All", cmd::kCloseAll);
+        auto subs = mdi_->subWindowList();
+        if (!subs.isEmpty()) windows_menu_->addSeparator();
+        int n = 1;
+        for (QMdiSubWindow* s : subs) {
+            QAction* a = windows_menu_->addAction(QString("&%1 %2").arg(n++).arg(s->windowTitle()));
+            a->setCheckable(true);
+            a->setChecked(s == mdi_->currentSubWindow());
+            connect(a, &QAction::triggered, this, [this, s] { mdi_->setActiveSubWindow(s); });
+        }
+    });
+    add(windows_menu_, "&Cascade", kCascade);
+    add(windows_menu_, "&Tile", kTile);
+    add(windows_menu_, "Close &All", kCloseAll);
+
+    // the accelerator table: keys that reach the frame as commands
+    struct Key {
+        QKeySequence seq;
+        int id;
+    };
+    const Key keys[] = {{QKeySequence(Qt::Key_Down), kKeyDown},   {QKeySequence(Qt::Key_Left), kKeyLeft},
+                        {QKeySequence(Qt::Key_Right), kKeyRight}, {QKeySequence(Qt::Key_Up), kKeyUp},
+                        {QKeySequence(Qt::CTRL | Qt::Key_F), kKeyFind}, {QKeySequence(Qt::CTRL | Qt::Key_O), kKeyOpen},
+                        {QKeySequence(Qt::CTRL | Qt::Key_S), kKeySave}};
+    for (const auto& k : keys) {
+        auto* a = new QAction(this);
+        a->setShortcut(k.seq);
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setData(k.id);
+        int id = k.id;
+        connect(a, &QAction::triggered, this, [this, id] { on_command(id); });
+        addAction(a);
+    }
+    fill_recent_menu();
+}
+
+void IdeFrame::fill_recent_menu() {
+    recent_menu_->clear();
+    for (const auto& item : recent_.menu_items()) {
+        QAction* a = add(recent_menu_, item.text.c_str(), item.command);
+        a->setEnabled(item.enabled);
+    }
+}
+
+IdeChild* IdeFrame::child_of(QWidget* w) const { return w ? dynamic_cast<IdeChild*>(w) : nullptr; }
+
+QMdiSubWindow* IdeFrame::sub_of(QWidget* w) const {
+    for (QMdiSubWindow* s : mdi_->subWindowList())
+        if (s->widget() == w) return s;
+    return nullptr;
+}
+
+QWidget* IdeFrame::active_child() const {
+    QMdiSubWindow* s = mdi_->currentSubWindow();
+    if (!s) s = mdi_->activeSubWindow();
+    return s ? s->widget() : nullptr;
+}
+
+void IdeFrame::activate_child(QWidget* child) {
+    if (QMdiSubWindow* s = sub_of(child)) {
+        mdi_->setActiveSubWindow(s);
+        child->setFocus();
+    }
+}
+
+bool IdeFrame::close_child(QWidget* child) {
+    QMdiSubWindow* s = sub_of(child);
+    if (!s) return true;
+    if (IdeChild* c = child_of(child); c && !c->query_close()) return false;
+    s->setAttribute(Qt::WA_DeleteOnClose, false);
+    mdi_->removeSubWindow(s);
+    delete s;
+    ide_update_title();
+    return true;
+}
+
+void IdeFrame::close_all() {
+    for (QMdiSubWindow* s : mdi_->subWindowList()) close_child(s->widget());
+}
+
+void IdeFrame::ide_status_text(std::string_view text) {
+    status0_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    status0_->repaint();
+}
+
+void IdeFrame::ide_show_line_col(const std::string& text) { status1_->setText(QString::fromStdString(text)); }
+QString IdeFrame::status_text() const { return status0_->text(); }
+QString IdeFrame::line_col_text() const { return status1_->text(); }
+
+void IdeFrame::ide_update_menus() {
+    MenuContext c;
+    c.any_document = !docs_.empty();
+    QWidget* w = active_child();
+    if (IdeChild* ch = child_of(w)) {
+        c.active = ch->kind();
+        ch->fill_menu_context(c);
+    }
+    for (auto [id, on] : ide_menu_states(c))
+        if (QAction* a = action(id)) a->setEnabled(on);
+    if (QAction* a = action(cmd::kAssemble)) a->setEnabled(!busy_ && !runner_.busy());
+    fill_recent_menu();
+    ide_update_title();
+}
+
+void IdeFrame::ide_update_title() {
+    std::string name;
+    if (EditorDocument* d = edit_top_document()) name = d->file().file_name.substr(0, 120);
+    std::string t = name.empty() ? kit::format("Valdor %s", profile_.title.c_str())
+                                 : kit::format("Valdor %s - [%s]", profile_.title.c_str(), name.c_str());
+    setWindowTitle(QString::fromStdString(t));
+}
+
+// --- output ---
+
+void IdeFrame::ide_output_clear() {
+    if (!output_) on_command(cmd::kCreateOutput);
+    if (output_) output_->ide_output_reset();
+    for (EditorDocument* d : docs_) d->clear_goto_marker();
+}
+
+void IdeFrame::output_window_gone(OutputWindow* w) {
+    if (output_ == w) output_ = nullptr;
+}
+
+EditorDocument* IdeFrame::ide_output_jump_to_source(const std::string& file, int number) {
+    if (EditorDocument* d = edit_find_by_path(file)) return d;
+    edit_open_document(false, file, number - 1);
+    return edit_find_by_path(file);
+}
+
+// --- documents ---
+
+EditorDocument* IdeFrame::edit_find_by_path(const std::string& path) const {
+    for (EditorDocument* d : docs_)
+        if (same_path(d->path(), path)) return d;
+    return nullptr;
+}
+
+EditorDocument* IdeFrame::edit_top_document() const { return qobject_cast<EditorDocument*>(active_child()); }
+
+void IdeFrame::edit_doclist_remove(EditorDocument* doc) {
+    docs_.erase(std::remove(docs_.begin(), docs_.end(), doc), docs_.end());
+}
+
+EditorDocument* IdeFrame::edit_open_document(bool is_new, const std::string& path_in, int line) {
+    if (!is_new) {
+        for (EditorDocument* d : docs_) {
+            if (same_path(d->path(), path_in)) {
+                activate_child(d);
+                if (line >= 0) d->on_command(cmd::kGotoLineMark, line);
+                return d;
+            }
+        }
+    }
+    std::string path = path_in;
+    if (path.empty()) {
+        auto chosen = ide_open_file_dialog("", false);
+        if (!chosen) return nullptr;
+        path = *chosen;
+    }
+    DocumentFile f;
+    switch (edit_prepare_document(f, path, !is_new)) {
+    case OpenProblem::Missing: ide_error_box("File '%s' can't be accessed", f.path); return nullptr;
+    case OpenProblem::NoRead: ide_error_box("File '%s', no Read permission", f.path); return nullptr;
+    case OpenProblem::None: break;
+    }
+    if (!f.read_only) {
+        f.backup_path = backup_path_for(f.path);
+        // a file of that name that this IDE did not make is the user's: ask before replacing it
+        if (edit_backup_collides(f) &&
+            !ide_ask_yes_no("'%s' exists already. Replace it with the backup copy of this file?", f.backup_path))
+            f.backup_path.clear();
+    }
+    auto* doc = new EditorDocument(*this, std::move(f));
+    QMdiSubWindow* sub = mdi_->addSubWindow(doc);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (cascade_ == 0 || cascade_ > 280) cascade_ = 200;
+    sub->resize(800, 400);
+    sub->move(cascade_ - 200, cascade_ - 200);
+    cascade_ += 20;
+    docs_.push_back(doc);
+    doc->load();
+    if (is_new) doc->on_command(cmd::kSave);
+    else edit_make_backup(doc->file());
+    sub->show();
+    activate_child(doc);
+    doc->clear_goto_marker();
+    if (line < 0) {
+        doc->on_command(cmd::kGotoLineMark, 0);
+        doc->clear_goto_marker();
+    } else {
+        doc->on_command(cmd::kGotoLineMark, line);
+    }
+    recent_.ide_mru_add(doc->path());
+    ide_update_title();
+    return doc;
+}
+
+void IdeFrame::ide_open_command_line_file(std::string_view text) {
+    std::string path = ide_command_line_path(text);
+    if (path.empty()) return;
+    std::string name = file_part(path);
+    if (!ide_ext_equals(name, "s12") && !ide_ext_equals(name, "asm")) {
+        ide_warning_box("File '%s', Don't recognise the file type...", name);
+        return;
+    }
+    std::string dir = dir_part(path);
+    if (!dir.empty() && ::chdir(dir.c_str()) != 0) return;
+    edit_open_document(false, path);
+    paths_.dialog_dir = dir.empty() ? canonical_path(".") : canonical_path(dir);
+}
+
+void IdeFrame::ide_mru_save() { recent_.ide_mru_save(settings_); }
+
+// --- boxes and dialogs ---
+
+int IdeFrame::ide_message_box(const char* format, const std::string* arg, plat::BoxIcon icon,
+                              plat::BoxButtons buttons) {
+    std::string text;
+    if (format && arg) {
+        // the argument fills the format's one %s; nothing else of the format is interpreted
+        text = format;
+        std::size_t at = text.find("%s");
+        if (at != std::string::npos) text.replace(at, 2, *arg);
+    } else if (format) {
+        text = format;
+    } else if (arg) {
+        text = *arg;
+    } else {
+        return 0;
+    }
+    if (text.size() > 515) text.resize(515);
+    return dialogs_.message_box(profile_.title, text, icon, buttons);
+}
+
+void IdeFrame::ide_error_box(const char* format, const std::string& arg) {
+    ide_message_box(format, &arg, plat::BoxIcon::Error, plat::BoxButtons::Ok);
+}
+
+void IdeFrame::ide_warning_box(const char* format, const std::string& arg) {
+    ide_message_box(format, &arg, plat::BoxIcon::Warning, plat::BoxButtons::Ok);
+}
+
+bool IdeFrame::ide_ask_yes_no(const char* format, const std::string& arg) {
+    return ide_message_box(format, &arg, plat::BoxIcon::Question, plat::BoxButtons::YesNo) == plat::kAnswerYes;
+}
+
+void IdeFrame::ide_error(const std::string& text) {
+    ide_message_box(nullptr, &text, plat::BoxIcon::Error, plat::BoxButtons::Ok);
+}
+
+int IdeFrame::ask_about_save(const std::string& file_name) {
+    return dialogs_.custom_dialog("ASKABOUTSAVE", "'" + file_name + "'");
+}
+
+std::optional<std::string> IdeFrame::ide_open_file_dialog(const std::string& initial, bool may_not_exist) {
+    plat::FileDialogRequest r;
+    r.kind = plat::FileDialogRequest::Open;
+    r.initial_dir = paths_.dialog_dir;
+    r.initial_path = initial;
+    r.filters = kSourceFilter;
+    r.must_exist = !may_not_exist;
+    r.default_ext = "asm";
+    auto chosen = dialogs_.file_dialog(r);
+    if (chosen) paths_.dialog_dir = dir_part(*chosen);
+    return chosen;
+}
+
+std::optional<std::string> IdeFrame::ide_save_file_dialog(const std::string& initial, bool overwrite_prompt) {
+    plat::FileDialogRequest r;
+    r.kind = plat::FileDialogRequest::Save;
+    r.initial_dir = paths_.dialog_dir;
+    r.initial_path = initial;
+    r.filters = kSourceFilter;
+    r.overwrite_prompt = overwrite_prompt;
+    r.default_ext = "asm";
+    auto chosen = dialogs_.file_dialog(r);
+    if (chosen) paths_.dialog_dir = dir_part(*chosen);
+    return chosen;
+}
+
+// --- commands ---
+
+void IdeFrame::open_document_command(int id) {
+    std::string saved = paths_.dialog_dir;
+    auto chosen = ide_open_file_dialog("", true);
+    if (chosen) {
+        edit_open_document(false, *chosen);
+        if (id == cmd::kOpen) return;
+    }
+    paths_.dialog_dir = saved;
+}
+
+void IdeFrame::new_document_command(int id) {
+    std::string saved = paths_.dialog_dir;
+    auto chosen = ide_save_file_dialog("", true);
+    if (chosen) {
+        edit_open_document(true, *chosen);
+        if (id == cmd::kNew) return;
+    }
+    paths_.dialog_dir = saved;
+}
+
+namespace {
+
+class FrameAssembleHost final : public AssembleHost {
+public:
+    explicit FrameAssembleHost(IdeFrame& f) : f_(f) {}
+    void clear_goto_markers() override {
+        for (EditorDocument* d : f_.documents()) d->clear_goto_marker();
+    }
+    void save_sources_before_build() override {
+        for (EditorDocument* d : std::vector<EditorDocument*>(f_.documents()))
+            if (d->modified() && d->file().type != kDocText) d->on_command(cmd::kSaveForBuild);
+    }
+    void output_clear() override { f_.ide_output_clear(); }
+    std::optional<std::string> choose_source(const std::string& start) override {
+        return f_.ide_open_file_dialog(start, false);
+    }
+    void error_box(const std::string& text) override { f_.ide_error(text); }
+    bool ask_yes_no(const std::string& text) override {
+        return f_.ide_message_box(nullptr, &text, plat::BoxIcon::Question, plat::BoxButtons::YesNo) ==
+               plat::kAnswerYes;
+    }
+    void status(std::string_view text) override { f_.ide_status_text(text); }
+    void run_assembler(const std::string& line) override {
+        if (f_.assembler) f_.assembler(line, f_.output_sink());
+        else f_.output_sink().print("No assembler is built into this program\n");
+    }
+
+private:
+    IdeFrame& f_;
+};
+
+}  // namespace
+
+void IdeFrame::assemble() {
+    if (busy_ || runner_.busy()) return;
+    busy_ = true;
+    FrameAssembleHost host(*this);
+    std::string path;
+    EditorDocument* top = edit_top_document();
+    if (top) path = top->path();
+    try {
+        ide_assemble_command(host, paths_, top ? &path : nullptr);
+    } catch (const kit::FatalError& e) {
+        // a fatal condition ends the run, not the program
+        output_sink_.print(kit::format("%s\n", e.what()));
+        ide_status_ready();
+    }
+    busy_ = false;
+}
+
+bool IdeFrame::on_command(int id, std::intptr_t arg) {
+    using namespace cmd;
+    switch (id) {
+    case kKeyOpen:
+    case kOpen:
+        open_document_command(kOpen);
+        return true;
+    case kCreateOutput: {
+        if (!output_) {
+            output_ = new OutputWindow(*this);
+            QMdiSubWindow* sub = mdi_->addSubWindow(output_);
+            sub->setAttribute(Qt::WA_DeleteOnClose);
+            QSize area = mdi_->viewport()->size();
+            sub->setGeometry(0, 0, area.width(), std::max(80, area.height() / 4));
+            sub->show();
+        }
+        return true;
+    }
+    case kClose:
+        if (QWidget* w = active_child()) close_child(w);
+        ide_update_title();
+        return true;
+    case kSaveAll:
+        for (EditorDocument* d : std::vector<EditorDocument*>(docs_))
+            if (d->modified()) d->on_command(kSave);
+        ide_update_title();
+        return true;
+    case kExit:
+        close();
+        return true;
+    case kAbout:
+        dialogs_.custom_dialog("IDD_ABOUT", profile_.version);
+        return true;
+    case kHelp:
+        ide_message_box("Help file '%s' is not installed", &paths_.help_file, plat::BoxIcon::Info,
+                        plat::BoxButtons::Ok);
+        return true;
+    case kCascade: mdi_->cascadeSubWindows(); return true;
+    case kTile: mdi_->tileSubWindows(); return true;
+    case kArrangeIcons: mdi_->tileSubWindows(); return true;
+    case kCloseAll: close_all(); ide_update_title(); return true;
+    case kGotoLine: {
+        int n = dialogs_.custom_dialog("GOTOLINE", "1");
+        if (n > 0) on_command(kGotoLineMark, n - 1);
+        return true;
+    }
+    case kAssemble: assemble(); return true;
+    default: break;
+    }
+    if (id >= kNew && id <= kNewLast) {
+        new_document_command(id);
+        return true;
+    }
+    if (id > kOpen && id <= kOpenLast) {
+        open_document_command(id);
+        return true;
+    }
+    if (id >= kRecent0 && id <= kRecentLast) {
+        if (const std::string* p = recent_.ide_mru_get(id - kRecent0)) {
+            std::string path = *p;
+            edit_open_document(false, path);
+        }
+        return true;
+    }
+    // simulator, terminals and the load-file commands belong to later work: nothing to do here
+    if (id == kSimulator || id == kSimulatorWindow || id == kSimulatorRestart || (id >= kTerminalOpen && id <= kCom8) ||
+        id == kTerminalReload || id == kTerminalLoad || (id >= kFamily0 && id <= kFamily2))
+        return false;
+    if (IdeChild* c = child_of(active_child())) return c->on_command(id, arg);
+    return false;
+}
+
+void IdeFrame::closeEvent(QCloseEvent* e) {
+    if (busy_ || runner_.busy()) {
+        // no exit while a tool runs; the user may stop it instead
+        if (runner_.busy() && ide_message_box("A tool is still running. Stop it?", nullptr, plat::BoxIcon::Question,
+                                              plat::BoxButtons::YesNo) == plat::kAnswerYes)
+            runner_.request_stop();
+        e->ignore();
+        return;
+    }
+    close_all();
+    if (!mdi_->subWindowList().isEmpty()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+}  // namespace ide

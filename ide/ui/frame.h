@@ -1,0 +1,130 @@
+// The MDI frame of the IDE: menu bar built in code, status bar, the frame's own commands and the
+// routing of every other command number to the active MDI child.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ide/menu_state.h"
+#include "ide/output.h"
+#include "ide/paths.h"
+#include "ide/recent_files.h"
+#include "ide/ui/profile.h"
+#include "platform/dialogs.h"
+#include "platform/process.h"
+#include "platform/settings.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+
+namespace ide {
+
+class EditorDocument;
+class OutputWindow;
+class IdeChild;
+
+class IdeFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dialogs& dialogs,
+             QWidget* parent = nullptr);
+    ~IdeFrame() override;
+
+    // The one command entry: the frame's own numbers, everything else to the active child.
+    bool on_command(int id, std::intptr_t arg = 0);
+
+    // The assembler run of Assemble: command line and the sink for its messages.
+    std::function<void(const std::string& command_line, kit::MessageSink& out)> assembler;
+    // The assembler's keyword test for the editor's colouring.
+    std::function<int(std::string_view)> asm_keyword_test;
+
+    // Output window and sink (ide_output_print)
+    OutputSink& output_sink() { return output_sink_; }
+    OutputWindow* output_window() const { return output_; }
+    void ide_output_clear();
+    void output_window_gone(OutputWindow* w);
+    EditorDocument* ide_output_jump_to_source(const std::string& file, int number);
+
+    // status bar
+    void ide_status_text(std::string_view text);
+    void ide_status_ready() { ide_status_text("Ready"); }
+    void ide_show_line_col(const std::string& text);
+    QString status_text() const;
+    QString line_col_text() const;
+
+    void ide_update_menus();
+    void ide_update_title();
+    QAction* action(int id) const;
+    QMenu* recent_menu() const { return recent_menu_; }
+
+    // documents
+    EditorDocument* edit_open_document(bool is_new, const std::string& path, int line = -1);
+    EditorDocument* edit_find_by_path(const std::string& path) const;
+    EditorDocument* edit_top_document() const;
+    const std::vector<EditorDocument*>& documents() const { return docs_; }
+    void edit_doclist_remove(EditorDocument* doc);
+    void ide_open_command_line_file(std::string_view text);
+    void activate_child(QWidget* child);
+    // Closes one MDI child through its close question; false when it stayed open.
+    bool close_child(QWidget* child);
+    QWidget* active_child() const;
+    QMdiArea* mdi() const { return mdi_; }
+
+    // message boxes and dialogs (owner: the frame, title: the product title)
+    int ide_message_box(const char* format, const std::string* arg, plat::BoxIcon icon, plat::BoxButtons buttons);
+    void ide_error_box(const char* format, const std::string& arg);
+    void ide_warning_box(const char* format, const std::string& arg);
+    bool ide_ask_yes_no(const char* format, const std::string& arg);
+    void ide_error(const std::string& text);
+    int ask_about_save(const std::string& file_name);
+    std::optional<std::string> ide_open_file_dialog(const std::string& initial, bool may_not_exist);
+    std::optional<std::string> ide_save_file_dialog(const std::string& initial, bool overwrite_prompt);
+
+    void ide_mru_save();
+    RecentFileList& recent() { return recent_; }
+    IdePaths& paths() { return paths_; }
+    plat::ProcessRunner& runner() { return runner_; }
+    const IdeProfile& profile() const { return profile_; }
+    plat::Dialogs& dialogs() { return dialogs_; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void build_menus();
+    QAction* add(QMenu* menu, const char* text, int id);
+    void fill_recent_menu();
+    void close_all();
+    void assemble();
+    void open_document_command(int id);
+    void new_document_command(int id);
+    IdeChild* child_of(QWidget* w) const;
+    QMdiSubWindow* sub_of(QWidget* w) const;
+
+    IdeProfile profile_;
+    plat::SettingsStore& settings_;
+    plat::Dialogs& dialogs_;
+    IdePaths paths_;
+    RecentFileList recent_;
+    OutputSink output_sink_;
+    plat::ProcessRunner runner_;
+    QMdiArea* mdi_ = nullptr;
+    QLabel* status0_ = nullptr;
+    QLabel* status1_ = nullptr;
+    QMenu* recent_menu_ = nullptr;
+    QMenu* windows_menu_ = nullptr;
+    std::map<int, QAction*> actions_;
+    std::vector<EditorDocument*> docs_;
+    OutputWindow* output_ = nullptr;
+    int cascade_ = 200;
+    bool busy_ = false;  // Assemble or a tool is running
+};
+
+}  // namespace ide

@@ -1,0 +1,129 @@
+#include "ide/ui/output_window.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "ide/commands.h"
+#include "ide/ui/editor_document.h"
+#include "ide/ui/frame.h"
+
+namespace ide {
+
+OutputWindow::OutputWindow(IdeFrame& frame, QWidget* parent) : QAbstractScrollArea(parent), frame_(frame) {
+    setObjectName("VekOutputChild");
+    setWindowTitle("Output");
+    font_ = QFont("Courier", 10);
+    font_.setStyleHint(QFont::TypeWriter);
+    font_.setFixedPitch(true);
+    QFontMetrics fm(font_);
+    line_h_ = std::max(1, fm.height() + fm.leading());
+    char_w_ = std::max(1, fm.averageCharWidth());
+    viewport()->setAutoFillBackground(true);
+    QPalette pal = viewport()->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    viewport()->setPalette(pal);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    buffer_.on_change = [this] { changed(); };
+    frame_.output_sink().attach(&buffer_);
+}
+
+OutputWindow::~OutputWindow() {
+    buffer_.on_change = nullptr;
+    frame_.output_sink().detach(&buffer_);
+    frame_.output_window_gone(this);
+}
+
+int OutputWindow::visible_rows() const { return viewport()->height() / line_h_; }
+
+void OutputWindow::ide_output_reset() {
+    scroll_to_end_ = true;
+    buffer_.reset();
+    first_ = 0;
+    verticalScrollBar()->setValue(0);
+}
+
+void OutputWindow::update_range() {
+    int rows = visible_rows();
+    int max = std::max(rows, buffer_.last_line());
+    if (first_ > max) first_ = max;
+    QSignalBlocker block(verticalScrollBar());
+    verticalScrollBar()->setRange(0, max);
+    verticalScrollBar()->setPageStep(std::max(1, rows));
+    verticalScrollBar()->setValue(first_);
+}
+
+void OutputWindow::changed() {
+    int rows = visible_rows();
+    if (buffer_.last_line() > rows) first_ = buffer_.last_line() - rows / 2;
+    update_range();
+    viewport()->update();
+}
+
+void OutputWindow::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    buffer_.set_columns(viewport()->width() / char_w_);
+    update_range();
+}
+
+void OutputWindow::scrollContentsBy(int, int) {
+    first_ = verticalScrollBar()->value();
+    viewport()->update();
+}
+
+void OutputWindow::paintEvent(QPaintEvent*) {
+    update_range();
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), Qt::white);
+    p.setFont(font_);
+    p.setPen(Qt::black);
+    QFontMetrics fm(font_);
+    const auto& lines = buffer_.lines();
+    int y = 0;
+    int n = first_;
+    for (; n <= buffer_.last_line() && y < viewport()->height(); ++n, y += line_h_)
+        p.drawText(0, y + fm.ascent(), QString::fromLatin1(lines[static_cast<std::size_t>(n)].data(),
+                                                            static_cast<qsizetype>(lines[static_cast<std::size_t>(n)].size())));
+    if (!buffer_.pending().empty() && n == buffer_.last_line() + 1)
+        p.drawText(0, y + fm.ascent(), QString::fromLatin1(buffer_.pending().data(),
+                                                            static_cast<qsizetype>(buffer_.pending().size())));
+    if (scroll_to_end_) {
+        int rows = visible_rows();
+        if (buffer_.last_line() > rows) verticalScrollBar()->setValue(buffer_.last_line() - rows);
+        scroll_to_end_ = false;
+    }
+}
+
+int OutputWindow::line_at(int y) const {
+    if (y < 0) return -1;
+    int n = y / line_h_ + first_;
+    return n <= buffer_.last_line() ? n : -1;
+}
+
+bool OutputWindow::jump_to_line(int n) {
+    if (n < 0 || n > buffer_.last_line()) return false;
+    std::string file;
+    int number = 0;
+    if (!ide_parse_file_line_ref(buffer_.lines()[static_cast<std::size_t>(n)], file, number)) return false;
+    EditorDocument* doc = frame_.ide_output_jump_to_source(file, number);
+    if (!doc) return false;
+    frame_.activate_child(doc);
+    doc->on_command(cmd::kGotoLineMark, std::max(0, number - 1));
+    return true;
+}
+
+void OutputWindow::mouseDoubleClickEvent(QMouseEvent* e) {
+    jump_to_line(line_at(static_cast<int>(e->position().y())));
+}
+
+bool OutputWindow::on_command(int id, std::intptr_t) {
+    if (id == cmd::kOutputDestroy) {
+        frame_.close_child(this);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace ide

@@ -1,0 +1,121 @@
+#include "platform/ui/qt_dialogs.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace plat {
+
+namespace {
+// A dialog that only its OK button ends: Escape and the close box do nothing.
+class OkOnlyDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+    void reject() override {}
+};
+}  // namespace
+
+QString qt_filter(const std::vector<FileFilter>& filters) {
+    QStringList parts;
+    for (const auto& f : filters) {
+        QString pat = QString::fromStdString(f.patterns);
+        pat.replace(';', ' ');
+        parts << QString::fromStdString(f.label).trimmed() + " (" + pat + ")";
+    }
+    return parts.join(";;");
+}
+
+int QtDialogs::message_box(const std::string& title, const std::string& text, BoxIcon icon,
+                           BoxButtons buttons) {
+    QMessageBox box(owner_);
+    box.setWindowTitle(QString::fromStdString(title));
+    box.setText(QString::fromStdString(text));
+    switch (icon) {
+    case BoxIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case BoxIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case BoxIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case BoxIcon::Info: box.setIcon(QMessageBox::Information); break;
+    case BoxIcon::None: break;
+    }
+    switch (buttons) {
+    case BoxButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case BoxButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case BoxButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return kAnswerYes;
+    case QMessageBox::No: return kAnswerNo;
+    case QMessageBox::Cancel: return kAnswerCancel;
+    case QMessageBox::Ok: return kAnswerOk;
+    default: return buttons == BoxButtons::YesNo ? kAnswerNo : kAnswerCancel;
+    }
+}
+
+std::optional<std::string> QtDialogs::file_dialog(const FileDialogRequest& r) {
+    QFileDialog d(owner_, QString::fromStdString(r.title));
+    d.setAcceptMode(r.kind == FileDialogRequest::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d.setFileMode(r.kind == FileDialogRequest::Save ? QFileDialog::AnyFile
+                  : r.must_exist                  ? QFileDialog::ExistingFile
+                                                  : QFileDialog::AnyFile);
+    d.setNameFilter(qt_filter(r.filters));
+    if (!r.default_ext.empty()) d.setDefaultSuffix(QString::fromStdString(r.default_ext));
+    if (!r.overwrite_prompt) d.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!r.initial_dir.empty()) d.setDirectory(QString::fromStdString(r.initial_dir));
+    if (!r.initial_path.empty()) d.selectFile(QString::fromStdString(r.initial_path));
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
+    return d.selectedFiles().first().toStdString();
+}
+
+int QtDialogs::custom_dialog(const std::string& name, const std::string& text) {
+    QDialog d(owner_);
+    d.setObjectName(QString::fromStdString(name));
+    auto* lay = new QVBoxLayout(&d);
+    auto* label = new QLabel(QString::fromStdString(text), &d);
+    label->setObjectName("1191");
+    lay->addWidget(label);
+    int result = -1;
+    if (name == "ASKABOUTSAVE") {
+        d.setWindowTitle("Save this file?");
+        auto* bb = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No, &d);
+        lay->addWidget(bb);
+        QObject::connect(bb->button(QDialogButtonBox::Yes), &QPushButton::clicked, &d, [&] { result = 1; d.accept(); });
+        QObject::connect(bb->button(QDialogButtonBox::No), &QPushButton::clicked, &d, [&] { result = 0; d.accept(); });
+        d.exec();  // Escape leaves -1
+        return result;
+    }
+    if (name == "GOTOLINE") {
+        OkOnlyDialog g(owner_);
+        g.setObjectName("GOTOLINE");
+        g.setWindowTitle("Go To Line");
+        auto* gl = new QVBoxLayout(&g);
+        auto* edit = new QLineEdit("1", &g);
+        edit->setObjectName("2018");
+        gl->addWidget(edit);
+        auto* bb = new QDialogButtonBox(QDialogButtonBox::Ok, &g);
+        gl->addWidget(bb);
+        QObject::connect(bb, &QDialogButtonBox::accepted, &g, &QDialog::accept);
+        g.exec();
+        bool ok = false;
+        uint n = edit->text().trimmed().toUInt(&ok);
+        return ok ? static_cast<int>(n) : 0;
+    }
+    if (name == "IDD_ABOUT") {
+        d.setWindowTitle("About");
+        if (fill_about) fill_about(&d);
+        auto* bb = new QDialogButtonBox(QDialogButtonBox::Ok, &d);
+        lay->addWidget(bb);
+        QObject::connect(bb, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+        d.exec();
+        return 1;
+    }
+    return -1;
+}
+
+}  // namespace plat

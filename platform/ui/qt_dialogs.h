@@ -1,0 +1,31 @@
+// The dialog seam answered by Qt: QMessageBox, QFileDialog and the named dialogs of the IDE
+// (QDialog subclasses whose objectName is the dialog's name).
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "platform/dialogs.h"
+
+namespace plat {
+
+class QtDialogs final : public Dialogs {
+public:
+    explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
+    void set_owner(QWidget* owner) { owner_ = owner; }
+    int message_box(const std::string& title, const std::string& text, BoxIcon icon,
+                    BoxButtons buttons) override;
+    std::optional<std::string> file_dialog(const FileDialogRequest& request) override;
+    int custom_dialog(const std::string& name, const std::string& text) override;
+
+    // Texts of the About dialog: notice lines, licence lines, version text.
+    std::function<void(QWidget* dialog)> fill_about;
+
+private:
+    QWidget* owner_;
+};
+
+// The filter string of a Qt file dialog: "Label (*.a *.b);;...".
+QString qt_filter(const std::vector<FileFilter>& filters);
+
+}  // namespace plat

@@ -1,0 +1,206 @@
+#include <Qsci/qsciscintilla.h>
+
+#include <chrono>
+
+#include "gui_fixture.h"
+
+namespace {
+
+using namespace ide::cmd;
+namespace fs = std::filesystem;
+
+using Documents = GuiTest;
+
+TEST_F(Documents, BackupScenarios) {
+    struct Case {
+        const char* name;
+        bool edit, assemble, save, edit_again;
+        int answer;          // ASKABOUTSAVE: 1 yes, 0 no, -1 escape; 9: must not be asked
+        const char* on_disk; // the file after closing
+    } cases[] = {
+        {"untouched", false, false, false, false, 9, "orig\n"},
+        {"edit yes", true, false, false, false, 1, "orig\nedit"},
+        {"edit no", true, false, false, false, 0, "orig\n"},
+        {"edit assemble no", true, true, false, false, 0, "orig\n"},
+        {"edit assemble escape", true, true, false, false, -1, "orig\nedit"},
+        {"save then assemble", true, false, true, false, 9, "orig\nedit"},
+        {"save, edit, assemble, no", true, true, true, true, 0, "orig\nedit"},
+        {"assemble unmodified", false, true, false, false, 9, "orig\n"},
+    };
+    for (const auto& c : cases) {
+        std::string path = make("b.s12", "orig\n");
+        std::string backup = dir + "/~b.s12~";
+        auto* doc = open(path);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(slurp(backup), "orig\n") << c.name;
+        if (c.edit) doc->editor()->append("edit");
+        if (c.save) doc->on_command(kSave);
+        if (c.edit_again) doc->editor()->append("more");
+        if (c.assemble) frame->on_command(kAssemble);
+        if (c.save && !c.edit_again) frame->on_command(kAssemble);
+        dialogs.asked.clear();
+        if (c.answer != 9) dialogs.custom_answers.push_back(c.answer);
+        frame->activate_child(doc);
+        frame->on_command(kClose);
+        EXPECT_EQ(dialogs.asked.size(), c.answer == 9 ? 0u : 1u) << c.name;
+        EXPECT_TRUE(frame->documents().empty()) << c.name;
+        EXPECT_EQ(slurp(path), c.on_disk) << c.name;
+        EXPECT_FALSE(fs::exists(backup)) << c.name;
+        dialogs.custom_answers.clear();
+        frame->on_command(kCloseAll);
+    }
+}
+
+TEST_F(Documents, OpenSamePathActivates) {
+    std::string p = make("s.s12", "x\n");
+    auto* a = open(p);
+    EXPECT_EQ(open(dir + "/./s.s12"), a);
+    EXPECT_EQ(frame->documents().size(), 1u);
+    // Linux paths are case-sensitive: another spelling is another file
+    EXPECT_EQ(open(dir + "/S.s12"), nullptr);
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_EQ(dialogs.asked.back().text, "File '" + dir + "/S.s12' can't be accessed");
+}
+
+TEST_F(Documents, BytesAfterNulAreKept) {
+    std::string p = make("n.s12", std::string("a\0b\r\nc", 6));
+    auto* doc = open(p);
+    EXPECT_EQ(doc->text_bytes(), std::string("a\0b\r\nc", 6));
+    doc->editor()->append("d");
+    doc->on_command(kSave);
+    EXPECT_EQ(slurp(p), std::string("a\0b\r\ncd", 7));
+}
+
+TEST_F(Documents, ChangedOutsideAsksOnceUntilNextChange) {
+    std::string p = make("o.s12", "old\n");
+    auto* doc = open(p);
+    put(p, "new\n");
+    fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(5));
+    dialogs.box_answers.push_back(plat::kAnswerNo);
+    doc->activated();
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text, "File 'o.s12' has been changed outside the editor, reload it?");
+    EXPECT_EQ(doc->text_bytes(), "old\n");
+    doc->activated();
+    EXPECT_EQ(dialogs.asked.size(), 1u);
+    fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(5));
+    dialogs.box_answers.push_back(plat::kAnswerYes);
+    doc->activated();
+    EXPECT_EQ(doc->text_bytes(), "new\n");
+    EXPECT_EQ(slurp(dir + "/~o.s12~"), "new\n");
+}
+
+TEST_F(Documents, ReadOnlyFile) {
+    std::string p = make("r.s12", "r\n");
+    fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    auto* doc = open(p);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->windowTitle().toStdString(), "r.s12 (Read Only)");
+    EXPECT_FALSE(fs::exists(dir + "/~r.s12~"));
+    EXPECT_TRUE(doc->editor()->isReadOnly());
+    frame->on_command(kClose);
+    EXPECT_TRUE(dialogs.asked.empty());
+    fs::permissions(p, fs::perms::owner_all);
+}
+
+TEST_F(Documents, FailedSaveOnCloseKeepsDocumentAndBackup) {
+    std::string p = make("f.s12", "keep\n");
+    auto* doc = open(p);
+    doc->editor()->append("x");
+    // the file's place is taken by a folder: every write fails, also for root
+    fs::remove(p);
+    fs::create_directory(p);
+    dialogs.custom_answers.push_back(1);
+    frame->on_command(kClose);
+    EXPECT_EQ(frame->documents().size(), 1u);
+    EXPECT_EQ(slurp(dir + "/~f.s12~"), "keep\n");
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_EQ(dialogs.asked.back().text, "Can't write to file '" + p + "', is file write protected?");
+    fs::remove(p);
+    dialogs.custom_answers.push_back(1);
+    frame->on_command(kClose);
+    EXPECT_TRUE(frame->documents().empty());
+    EXPECT_EQ(slurp(p), "keep\nx");
+}
+
+TEST_F(Documents, UsersFileWithTheBackupNameIsKept) {
+    struct Case {
+        int answer;
+        const char* after_close;  // "" = gone
+    } cases[] = {{plat::kAnswerNo, "mine"}, {plat::kAnswerYes, ""}};
+    for (const auto& c : cases) {
+        std::string p = make("u.s12", "src\n");
+        std::string b = make("~u.s12~", "mine");
+        dialogs.box_answers.push_back(c.answer);
+        auto* doc = open(p);
+        ASSERT_EQ(dialogs.asked.size(), 1u);
+        EXPECT_EQ(slurp(b), c.answer == plat::kAnswerYes ? "src\n" : "mine");
+        doc->editor()->append("e");
+        dialogs.custom_answers.push_back(1);
+        frame->on_command(kClose);
+        EXPECT_EQ(slurp(p), "src\ne");  // changes are still asked about
+        if (*c.after_close) EXPECT_EQ(slurp(b), c.after_close);
+        else EXPECT_FALSE(fs::exists(b));
+        dialogs.asked.clear();
+    }
+}
+
+TEST_F(Documents, SaveAsKeepsTheFirstBackupName) {
+    std::string a = make("a.asm", "a\n");
+    std::string b = dir + "/sub/b.asm";
+    fs::create_directories(dir + "/sub");
+    auto* doc = open(a);
+    dialogs.file_answers.push_back(b);
+    doc->on_command(kSaveAs);
+    EXPECT_EQ(doc->windowTitle().toStdString(), "b.asm");
+    EXPECT_EQ(slurp(b), "a\n");
+    EXPECT_TRUE(fs::exists(dir + "/~a.asm~"));
+    frame->on_command(kClose);
+    EXPECT_FALSE(fs::exists(dir + "/~a.asm~"));
+}
+
+TEST_F(Documents, NewWritesTheFileAtOnce) {
+    std::string n = dir + "/new.s12";
+    dialogs.file_answers.push_back(n);
+    frame->on_command(kNew);
+    ASSERT_EQ(frame->documents().size(), 1u);
+    EXPECT_TRUE(fs::exists(n));
+    EXPECT_TRUE(fs::exists(dir + "/~new.s12~"));
+    // with a name that exists already, its text is opened and written back unchanged
+    std::string old = make("old.s12", "kept\n");
+    dialogs.file_answers.push_back(old);
+    frame->on_command(kNew);
+    EXPECT_EQ(frame->edit_top_document()->text_bytes(), "kept\n");
+    EXPECT_EQ(slurp(old), "kept\n");
+}
+
+TEST_F(Documents, AssemblyColouringInTheEditor) {
+    auto* doc = open(make("c.s12", "loop ldaa #$10 ; load\n"));
+    auto* e = doc->editor();
+    e->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    auto style_at = [&](long pos) { return e->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, pos); };
+    EXPECT_EQ(style_at(0), 5);
+    EXPECT_EQ(style_at(5), 6);
+    EXPECT_EQ(style_at(10), 2);
+    EXPECT_EQ(style_at(16), 1);
+}
+
+TEST_F(Documents, AutoIndentAndGotoLine) {
+    auto* doc = open(make("i.s12", "        nop\n\n"));
+    auto* e = doc->editor();
+    e->setCursorPosition(1, 0);
+    QTest::keyClick(e, Qt::Key_Return);  // after an empty line: the indentation above it
+    int line = 0, index = 0;
+    e->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 2) << doc->text_bytes();
+    EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_GETLINEINDENTATION, 2UL), 8);
+    EXPECT_EQ(index, e->text(2).size() - 1);  // the caret stands after the indentation
+    dialogs.custom_answers.push_back(1);
+    frame->on_command(kGotoLine);
+    EXPECT_EQ(doc->goto_marker_line(), 0);
+    dialogs.custom_answers.push_back(0);  // no number: nothing
+    frame->on_command(kGotoLine);
+    EXPECT_EQ(doc->goto_marker_line(), 0);
+}
+
+}  // namespace

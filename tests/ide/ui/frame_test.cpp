@@ -1,0 +1,259 @@
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <Qsci/qsciscintilla.h>
+
+#include "gui_fixture.h"
+#include "ide/ui/splash.h"
+
+namespace {
+
+using namespace ide::cmd;
+
+using FrameTest = GuiTest;
+
+TEST_F(FrameTest, TitleFollowsTopDocument) {
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Valdor BRANT 6 for VU12");
+    open(make("main.s12", " nop\n"));
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Valdor BRANT 6 for VU12 - [main.s12]");
+    frame->on_command(kCreateOutput);
+    frame->activate_child(frame->output_window());
+    frame->ide_update_title();
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Valdor BRANT 6 for VU12");
+}
+
+TEST_F(FrameTest, MenuStatesOverWindowStates) {
+    auto enabled = [&](int id) {
+        frame->ide_update_menus();
+        return frame->action(id)->isEnabled();
+    };
+    // nothing open
+    EXPECT_FALSE(enabled(kSaveAll));
+    EXPECT_FALSE(enabled(kCopy));
+    EXPECT_FALSE(enabled(kSimulator));  // the simulator window is later work
+    EXPECT_FALSE(enabled(kCom1));
+    EXPECT_TRUE(enabled(kAssemble));
+
+    auto* doc = open(make("a.s12", " nop\n"));
+    EXPECT_TRUE(enabled(kSaveAll));
+    EXPECT_TRUE(enabled(kSelectAll));
+    EXPECT_FALSE(enabled(kSave));  // unmodified
+    EXPECT_FALSE(enabled(kCut));   // no selection
+    doc->editor()->append("x");
+    doc->editor()->selectAll();
+    EXPECT_TRUE(enabled(kSave));
+    EXPECT_TRUE(enabled(kCut));
+    EXPECT_TRUE(enabled(kClose));
+
+    frame->on_command(kCreateOutput);
+    frame->activate_child(frame->output_window());
+    EXPECT_FALSE(enabled(kCut));
+    EXPECT_FALSE(enabled(kSelectAll));
+    EXPECT_FALSE(enabled(kClose));
+    EXPECT_TRUE(enabled(kSaveAll));
+}
+
+TEST_F(FrameTest, RecentFilesOrderAndMenu) {
+    ASSERT_EQ(frame->recent_menu()->actions().size(), 1);
+    EXPECT_EQ(frame->recent_menu()->actions()[0]->text().toStdString(), "(Empty)");
+    EXPECT_FALSE(frame->recent_menu()->actions()[0]->isEnabled());
+
+    std::string a = make("a.s12", ""), b = make("b.s12", "");
+    auto* da = open(a);
+    open(b);
+    frame->close_child(da);
+    open(a);  // a new document of a
+    open(b);  // only activates b: no reordering
+    ASSERT_NE(frame->recent().ide_mru_get(1), nullptr);
+    EXPECT_EQ(*frame->recent().ide_mru_get(0), a);
+    EXPECT_EQ(*frame->recent().ide_mru_get(1), b);
+    EXPECT_EQ(frame->recent().ide_mru_get(2), nullptr);
+    frame->ide_update_menus();
+    auto acts = frame->recent_menu()->actions();
+    ASSERT_EQ(acts.size(), 2);
+    EXPECT_EQ(acts[0]->text().toStdString(), "1: " + a);
+    // closing a document writes the list
+    frame->on_command(kCloseAll);
+    EXPECT_EQ(settings.values["MRU0"], a);
+    // the recent item opens its file
+    frame->on_command(kRecent0 + 1);
+    ASSERT_NE(frame->edit_top_document(), nullptr);
+    EXPECT_EQ(frame->edit_top_document()->path(), b);
+}
+
+TEST_F(FrameTest, ErrorLineJumpsToSource) {
+    struct Case {
+        const char* name;
+        bool keep_open;
+    } cases[] = {{"open", true}, {"closed", false}};
+    for (const auto& c : cases) {
+        std::string src = make(std::string(c.name) + ".s12", "start   nop\n        nop\nend     bra end\n");
+        auto* doc = open(src);
+        // introduce an error on the second line
+        doc->editor()->setSelection(1, 8, 1, 11);
+        doc->editor()->replaceSelectedText("xyzzy");
+        frame->on_command(kAssemble);
+        EXPECT_EQ(slurp(src), "start   nop\n        xyzzy\nend     bra end\n") << c.name;
+        EXPECT_TRUE(std::filesystem::exists(dir + "/" + c.name + ".lst"));
+        EXPECT_EQ(frame->status_text().toStdString(), "Ready");
+        ide::OutputWindow* out = frame->output_window();
+        ASSERT_NE(out, nullptr);
+        const auto& lines = out->buffer().lines();
+        auto it = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("error") != std::string::npos; });
+        ASSERT_NE(it, lines.end()) << c.name;
+        EXPECT_EQ(*it, "\"" + src + "\" (2): error: Unknown mnemonic");
+        if (!c.keep_open) {
+            dialogs.custom_answers.push_back(-1);
+            frame->close_child(doc);
+        }
+        frame->activate_child(out);
+        int n = static_cast<int>(it - lines.begin());
+        QPoint at(5, (n - out->first_visible()) * out->line_height() + out->line_height() / 2);
+        QTest::mouseDClick(out->viewport(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+        ide::EditorDocument* top = frame->edit_top_document();
+        ASSERT_NE(top, nullptr) << c.name;
+        EXPECT_EQ(top->path(), src);
+        EXPECT_EQ(top->goto_marker_line(), 1);
+        int line = -1, index = -1;
+        top->editor()->getCursorPosition(&line, &index);
+        EXPECT_EQ(line, 1) << c.name;
+        frame->on_command(kCloseAll);
+    }
+}
+
+TEST_F(FrameTest, OutputWindowSinkAndClicks) {
+    ide::ide_output_print(frame->output_sink(), "dropped\n");  // no window: nothing
+    frame->ide_output_clear();
+    ide::OutputWindow* out = frame->output_window();
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(out->buffer().lines().empty());
+    frame->output_sink().print("\"nofile.s12\" (3): error: x\n");
+    // below the last line, and on a line naming a missing file: nothing opens
+    QTest::mouseDClick(out->viewport(), Qt::LeftButton, {}, QPoint(5, out->line_height() * 5));
+    EXPECT_FALSE(out->jump_to_line(1));
+    dialogs.box_answers.push_back(plat::kAnswerOk);
+    EXPECT_FALSE(out->jump_to_line(0));
+    EXPECT_TRUE(frame->documents().empty());
+    // the window closes itself on 42015; printing afterwards is harmless
+    out->on_command(kOutputDestroy);
+    EXPECT_EQ(frame->output_window(), nullptr);
+    frame->output_sink().print("after\n");
+}
+
+TEST_F(FrameTest, AssembleRefusals) {
+    std::string lst = make("prog.lst", "x\n");
+    open(lst);
+    frame->on_command(kAssemble);
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_EQ(dialogs.asked.back().text,
+              "'" + lst + "' can't be assembled since the filename conflicts with assembler generated files");
+    ASSERT_NE(frame->output_window(), nullptr);  // cleared and created before refusing
+    frame->on_command(kCloseAll);
+    // no document on top: the dialog asks, cancelling assembles nothing
+    dialogs.asked.clear();
+    frame->on_command(kAssemble);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].kind, "file");
+    EXPECT_TRUE(frame->output_window()->buffer().lines().empty());
+}
+
+TEST_F(FrameTest, KeysReachTheEditor) {
+    auto* doc = open(make("k.s12", "one\ntwo\nthree\n"));
+    doc->editor()->setCursorPosition(2, 1);
+    EXPECT_TRUE(frame->on_command(kKeyUp));
+    int line = 0, index = 0;
+    doc->editor()->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 1);
+    frame->activateWindow();
+    doc->editor()->setFocus();
+    QTest::keyClick(doc->editor(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_TRUE(doc->editor()->hasSelectedText());
+    EXPECT_EQ(frame->line_col_text().toStdString().rfind("Ln ", 0), 0u);
+    doc->editor()->setCursorPosition(0, 0);
+    EXPECT_EQ(frame->line_col_text().toStdString(), "Ln 1 Col 1");
+    // an unknown number with no child does nothing
+    frame->on_command(kCloseAll);
+    EXPECT_FALSE(frame->on_command(40999));
+}
+
+TEST_F(FrameTest, CommandLineFile) {
+    std::string sub = dir + "/with blank";
+    std::filesystem::create_directories(sub);
+    std::string src = sub + "/p.s12";
+    put(src, " nop\n");
+    make("t.txt", "x");
+    frame->ide_open_command_line_file("\"" + dir + "/t.txt\"");
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text, "File 't.txt', Don't recognise the file type...");
+    EXPECT_TRUE(frame->documents().empty());
+    frame->ide_open_command_line_file("\"" + src + "\"");
+    ASSERT_EQ(frame->documents().size(), 1u);
+    EXPECT_EQ(std::filesystem::current_path().string(), sub);
+    EXPECT_EQ(frame->paths().dialog_dir, sub);
+}
+
+TEST_F(FrameTest, SplashPictureAndTime) {
+    auto* s = ide::ide_splash_show(frame->profile(), frame.get(), 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->size(), QSize(654, 441));
+    QTest::qWait(50);
+    EXPECT_TRUE(s->isVisible());  // time 0: until closed
+    s->close();
+    QPointer<ide::SplashScreen> timed = ide::ide_splash_show(frame->profile(), frame.get(), 30);
+    QTRY_VERIFY_WITH_TIMEOUT(timed.isNull(), 2000);
+    EXPECT_EQ(ide::ide_splash_show(frame->profile(), nullptr, 0), nullptr);
+}
+
+TEST_F(FrameTest, ExitAsksAboutModifiedDocumentThenCloses) {
+    auto* doc = open(make("m.s12", "a\n"));
+    doc->editor()->append("b");
+    dialogs.custom_answers.push_back(0);  // No: back to the file as opened
+    frame->on_command(kExit);
+    EXPECT_FALSE(frame->isVisible());
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].kind, "ASKABOUTSAVE");
+    EXPECT_EQ(dialogs.asked[0].text, "'m.s12'");
+    EXPECT_EQ(slurp(dir + "/m.s12"), "a\n");
+}
+
+TEST_F(FrameTest, ExitRefusedWhileAToolRuns) {
+    bool tried = false;
+    int rc = 0;
+    frame->runner().cycle_ms = 20;
+    frame->runner().stop_grace_ms = 100;
+    frame->runner().pump = [&] {
+        QApplication::processEvents();
+        if (!tried) {
+            tried = true;
+            dialogs.box_answers.push_back(plat::kAnswerYes);  // stop it
+            frame->on_command(kExit);
+            EXPECT_TRUE(frame->isVisible());
+        }
+    };
+    rc = plat::ide_run_piped(frame->runner(), nullptr, "sh -c \"sleep 20\"");
+    EXPECT_NE(rc, 0);
+    EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(FrameTest, Screenshot) {
+    std::string src = make("count.s12", slurp(std::string(KIT_SOURCE_DIR) + "/runtime/examples/count.s12"));
+    frame->on_command(kCreateOutput);
+    auto* doc = open(src);
+    frame->on_command(kAssemble);
+    frame->output_sink().print("\"" + src + "\" (12): error: an example message\n");
+    frame->mdi()->tileSubWindows();
+    frame->activate_child(doc);
+    doc->editor()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    QApplication::processEvents();
+    QImage shot = frame->grab().toImage();
+    std::string png = std::string(KIT_BINARY_DIR) + "/br6_vu12_frame.png";
+    ASSERT_TRUE(shot.save(QString::fromStdString(png)));
+    EXPECT_GT(shot.width(), 500);
+}
+
+}  // namespace
+
+// The font library of the offscreen platform keeps a cache it never frees.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
