@@ -1,0 +1,194 @@
+// The CPU12 simulator core: one object holds a CPU, its memory bus and the selected derivative.
+//
+// Map of the library:
+//   derivative.h  DerivativeRecord, PeripheralEntry, PeripheralKind, the derivative table
+//   bus.h         MemoryBus: sim_mem_read / sim_mem_write / sim_mem_peek, the memory map, PPAGE
+//   sim.h         Simulator: CpuRegisterIndex, sim_get_register, sim_set_register, sim_get_pc,
+//                 sim_set_pc, the stack and arithmetic services, sim_interrupt_entry,
+//                 sim_select_derivative, sim_exec_insn (execute and/or disassemble), sim_step_insn
+// Several simulators may live in one process; nothing here is global but constant tables.
+#pragma once
+
+#include <cstdint>
+
+#include "sim/bus.h"
+#include "sim/derivative.h"
+
+namespace sim {
+
+enum CpuRegisterIndex : int {
+    kRegPC = 0,
+    kRegSP = 1,
+    kRegCCR = 2,
+    kRegA = 3,
+    kRegB = 4,
+    kRegX = 5,
+    kRegY = 6,
+};
+
+enum CcrBit : uint8_t {
+    kCcrS = 0x80,
+    kCcrX = 0x40,
+    kCcrH = 0x20,
+    kCcrI = 0x10,
+    kCcrN = 0x08,
+    kCcrZ = 0x04,
+    kCcrV = 0x02,
+    kCcrC = 0x01,
+};
+
+// Operations of the arithmetic unit.
+enum class AluOp : char { kAdd = '+', kSub = '-', kAnd = 'A', kOr = 'O', kRotL = 'L', kRotR = 'R' };
+
+struct CpuRegisters {
+    uint16_t pc = 0, sp = 0, x = 0, y = 0;
+    uint8_t a = 0, b = 0, ccr = 0xD0, ccrh = 0;
+    uint16_t d() const { return static_cast<uint16_t>(a << 8 | b); }
+    void set_d(uint16_t v) {
+        a = static_cast<uint8_t>(v >> 8);
+        b = static_cast<uint8_t>(v);
+    }
+};
+
+// Interrupt side of the on-chip peripherals, installed by the peripheral model.
+class CpuHooks {
+public:
+    virtual ~CpuHooks() = default;
+    // The hardware breakpoint module matches at the current PC.
+    virtual bool bkp_match() { return false; }
+    // Vector of a pending on-chip request for an accepted level; false: use the IRQ vector.
+    virtual bool irq_vector(int /*level*/, uint16_t* /*vector*/) { return false; }
+    // RTI ends the service of the accepted source.
+    virtual void irq_service_end(int /*source*/) {}
+};
+
+// Why the last step did not simply complete.
+enum class StepStatus : int {
+    kOk = 0,
+    kIllegal = 1,     // illegal transfer postbyte: PC stays, the run must stop
+    kUnreadable = 2,  // nothing could be fetched at PC
+};
+
+class Simulator {
+public:
+    static constexpr int kTextSize = 128;
+
+    Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    MemoryBus& bus() { return bus_; }
+    const MemoryBus& bus() const { return bus_; }
+    void set_cpu_hooks(CpuHooks* hooks);
+
+    // Family and derivative.
+    int sim_get_family() const { return family_; }
+    void sim_set_family(int family);
+    const char* sim_derivative_name();
+    void sim_select_derivative(const char* name, bool reset);
+    const DerivativeRecord& derivative() const { return derivative_; }
+    bool derivative_selected() const { return selected_; }
+
+    // Peripheral list of the current derivative (links to attached devices).
+    int peripheral_count() const { return derivative_.peripheral_count; }
+    const PeripheralEntry& peripheral(int index) const { return peripherals_[index]; }
+    void sim_periph_unlink_all();
+    void sim_periph_iter_reset() { iter_ = 0; }
+    bool sim_periph_iterate(int* address, int* link, const char** display);
+    int sim_periph_get_link(int index) const;
+    int sim_periph_get_offset(int index) const;
+    void sim_periph_link(int index, int handle);
+    int sim_periph_unlink(int index);
+    // Register block offset of SCI channel 0-5 (0 while not linked).
+    int sci_block_offset(int channel) const { return sci_offset_[channel]; }
+    void set_sci_block_offset(int channel, int offset) { sci_offset_[channel] = offset; }
+
+    // Registers.
+    CpuRegisters& regs() { return regs_; }
+    const CpuRegisters& regs() const { return regs_; }
+    int64_t sim_get_register(int index) const;
+    void sim_set_register(int index, int64_t value);
+    int sim_reg_width(int index) const;
+    static int sim_reg_display_base(int index);
+    uint32_t sim_get_pc() const;
+    void sim_set_pc(uint32_t address);
+    uint16_t sim_get_y() const { return regs_.y; }
+
+    // Stack.
+    void sim_push_byte(uint8_t v);
+    void sim_push_word(uint16_t v);
+    uint8_t sim_pull_byte();
+    uint16_t sim_pull_word();
+    void sim_push_all();
+    void sim_pull_all();
+
+    // Arithmetic unit: result, with the CCR bits in `mask` updated.
+    uint8_t sim_alu8(AluOp op, uint8_t a, uint8_t b, int carry_in, uint8_t mask);
+    uint16_t sim_alu16(AluOp op, uint16_t a, uint16_t b, int carry_in, uint8_t mask);
+    void sim_set_nzv(uint32_t value, uint8_t mask, bool word);
+
+    // 1 when the CPU entered the interrupt of `source` (2 XIRQ, 1 or 255 IRQ, 3-7 buttons).
+    int sim_interrupt_entry(int source);
+    bool cpu_stopped() const { return stopped_; }
+    void set_cpu_stopped(bool on) { stopped_ = on; }
+    int accepted_source() const { return accepted_source_; }
+
+    // Decodes the instruction at `address`; executes it and/or writes its text (insn_text()).
+    // Returns its length in bytes (0: nothing readable). Disassembly alone has no side effect.
+    int sim_exec_insn(uint32_t address, bool execute, bool text, int* cycles, int* flow);
+    // Executes the instruction at PC and adds its cycles to the cycle counter.
+    StepStatus sim_step_insn();
+    const char* insn_text() const { return text_; }
+    uint64_t cycles() const { return cycles_; }
+    void set_cycles(uint64_t cycles) { cycles_ = cycles; }
+    // Text of the last step that stopped (empty when none).
+    const char* stop_message() const { return stop_message_; }
+
+private:
+    template <bool E, bool T>
+    friend struct Exec;
+
+    void write_ccr(uint8_t v);
+
+    MemoryBus bus_;
+    CpuHooks default_cpu_hooks_;
+    CpuHooks* cpu_hooks_ = &default_cpu_hooks_;
+    CpuRegisters regs_;
+    int family_ = 1;
+    DerivativeRecord derivative_{};
+    PeripheralEntry peripherals_[kMaxPeripherals] = {};
+    bool selected_ = false;
+    char name_[16] = {};
+    int iter_ = 0;
+    char iter_text_[64] = {};
+    int sci_offset_[6] = {};
+
+    bool stopped_ = false;
+    int accepted_source_ = 0;
+    uint64_t cycles_ = 0;
+    char stop_message_[64] = {};
+
+    // Working state of the instruction being decoded.
+    uint32_t fp_ = 0;       // fetch pointer
+    uint32_t insn_ = 0;     // address of the instruction
+    int cyc_ = 0;           // its cycles
+    int flow_ = 0;          // flow changes
+    uint8_t form_ = 0;      // operand form for the cycle tables
+    uint16_t ind_ptr_ = 0;  // pointer address of the last indirect operand
+    bool illegal_ = false;
+    uint8_t page2_byte_ = 0;  // second opcode byte behind 0x18
+    int tlen_ = 0;
+    char text_[kTextSize] = {};
+};
+
+// 1 for BSR, JSR and CALL opcodes, else -1.
+constexpr int sim_is_call_opcode(uint8_t op) {
+    return op == 0x07 || op == 0x15 || op == 0x16 || op == 0x17 || op == 0x4A || op == 0x4B ? 1
+                                                                                            : -1;
+}
+// 1 for RTS, RTC and RTI, else -1.
+constexpr int sim_is_return_opcode(uint8_t op) {
+    return op == 0x3D || op == 0x0A || op == 0x0B ? 1 : -1;
+}
+
+}  // namespace sim

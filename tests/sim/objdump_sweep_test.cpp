@@ -1,0 +1,200 @@
+// Instruction lengths and mnemonics of the whole opcode space against the GNU disassembler.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sim/sim.h"
+
+namespace {
+
+struct Listed {
+    std::string mnemonic;
+    std::string operands;
+    long length = 0;
+};
+
+std::string hex_byte(uint8_t b) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, " %02x", b);
+    return buf;
+}
+
+bool have_objdump() { return access("/usr/bin/m68hc11-objdump", X_OK) == 0; }
+
+// Each case sits in a 16-byte slot: its bytes, filler 0x01 (MEM, one byte) up to 8, then NOPs,
+// so that a wrong length shows and the next slot is decoded from its start again.
+constexpr int kSlot = 16;
+
+std::map<long, Listed> objdump(const std::vector<std::vector<uint8_t>>& cases, const char* machine) {
+    char path[] = "/tmp/sim_sweep_XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    FILE* f = fdopen(fd, "wb");
+    for (const auto& c : cases) {
+        uint8_t slot[kSlot];
+        std::memset(slot, 0xA7, sizeof slot);
+        std::memset(slot, 0x01, 8);
+        std::memcpy(slot, c.data(), c.size());
+        std::fwrite(slot, 1, sizeof slot, f);
+    }
+    std::fclose(f);
+    const std::string cmd =
+        std::string("m68hc11-objdump -D -b binary -m ") + machine + " " + path + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::map<long, Listed> out;
+    long prev = -1;
+    char line[512];
+    while (p != nullptr && std::fgets(line, sizeof line, p) != nullptr) {
+        unsigned long address = 0;
+        char rest[512];
+        if (std::sscanf(line, " %lx:\t%511[^\n]", &address, rest) != 2) continue;
+        const std::string r = rest;
+        const size_t tab = r.find('\t');
+        if (tab == std::string::npos) continue;  // continuation line of bytes
+        std::string text = r.substr(tab + 1);
+        const size_t sp = text.find_first_of(" \t");
+        Listed l;
+        l.mnemonic = text.substr(0, sp);
+        l.operands = sp == std::string::npos ? "" : text.substr(sp);
+        if (prev >= 0) out[prev].length = static_cast<long>(address) - prev;
+        out[static_cast<long>(address)] = l;
+        prev = static_cast<long>(address);
+    }
+    if (p != nullptr) pclose(p);
+    unlink(path);
+    return out;
+}
+
+bool takes_index(int page, int op, bool extended) {
+    if (page == 1)
+        return op == 0x05 || (op >= 0x0C && op <= 0x0F) || op == 0x15 ||
+               (op >= 0x19 && op <= 0x1B) || op == 0x4B || (op >= 0x60 && op <= 0x6F) ||
+               (op >= 0xA0 && op <= 0xAF) || (op >= 0xE0 && op <= 0xEF);
+    const bool common = op <= 0x02 || op == 0x05 || (op >= 0x08 && op <= 0x0A) || op == 0x0D ||
+                        (op >= 0x18 && op <= 0x1F) || op == 0x3D || op == 0x3F;
+    const bool x = op == 0x37 || (op >= 0x60 && op <= 0x6F) || (op >= 0xA0 && op <= 0xAF) ||
+                   (op >= 0xE0 && op <= 0xEF);
+    return common || (extended && x);
+}
+
+std::vector<std::vector<uint8_t>> opcode_space(bool extended) {
+    std::vector<std::vector<uint8_t>> cases;
+    for (int op = 0; op < 256; ++op) {
+        if (op == 0x18) continue;
+        const uint8_t o = static_cast<uint8_t>(op);
+        if (takes_index(1, op, extended) || op == 0x04 || op == 0xB7)
+            for (int pb = 0; pb < 256; ++pb) cases.push_back({o, static_cast<uint8_t>(pb)});
+        else
+            cases.push_back({o});
+    }
+    for (int op = 0; op < 256; ++op) {
+        const uint8_t o = static_cast<uint8_t>(op);
+        if (!takes_index(2, op, extended)) {
+            cases.push_back({0x18, o});
+            continue;
+        }
+        for (int pb = 0; pb < 256; ++pb) cases.push_back({0x18, o, static_cast<uint8_t>(pb)});
+        if (op == 0x02 || op == 0x0A)  // idx,idx: sweep the destination postbyte as well
+            for (int pb = 0; pb < 256; ++pb)
+                cases.push_back({0x18, o, 0x00, static_cast<uint8_t>(pb)});
+    }
+    return cases;
+}
+
+std::string lower_first_word(const char* text) {
+    std::string w;
+    for (const char* p = text; *p != '\0' && *p != ' '; ++p)
+        w += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    return w;
+}
+
+// Names the GNU disassembler gives to particular encodings of our instructions.
+std::string alias(const std::string& m) {
+    static const std::map<std::string, std::string> kAlias = {
+        {"clc", "andcc"}, {"cli", "andcc"}, {"clv", "andcc"}, {"sec", "orcc"}, {"sei", "orcc"},
+        {"sev", "orcc"},  {"abx", "leax"},  {"aby", "leay"},  {"ins", "leas"}, {"des", "leas"},
+        {"tap", "tfr"},   {"tpa", "tfr"},   {"txs", "tfr"},   {"tys", "tfr"},  {"tsx", "tfr"},
+        {"tsy", "tfr"},   {"xgdx", "exg"},  {"xgdy", "exg"},  {"cps", "cmps"},
+    };
+    auto it = kAlias.find(m);
+    return it == kAlias.end() ? m : it->second;
+}
+
+// Encodings where we deliberately differ from the reference disassembler, each with its reason.
+bool known_difference(const std::vector<uint8_t>& c, const std::string& ours, long our_len,
+                      const Listed& ref, bool extended) {
+    const std::set<std::string> transfers = {"tfr", "exg", "sex"};
+    const bool same_len = our_len == ref.length;
+    if (c[0] == 0xB7) {
+        // Illegal transfer postbytes (first code 3, or second code 8-15 before the HCS12X) stop
+        // the CPU; the reference shows them as transfers.
+        if (ours == "fcb" && our_len == 1 && transfers.count(ref.mnemonic)) return true;
+        // Second code 3 or 0xB: no register, no text.
+        if (ours.empty() && same_len && transfers.count(ref.mnemonic)) return true;
+        // HCS12X high/low-byte transfers: the reference calls some of them SEX.
+        if (extended && (c[1] & 0x0F) >= 8 && same_len && transfers.count(ours) &&
+            transfers.count(ref.mnemonic))
+            return true;
+    }
+    // Loop primitive operations 6 and 7 are illegal.
+    if (c[0] == 0x04 && (c[1] >> 5) >= 6 && ours == "????" && same_len) return true;
+    // The reference does not know WAVR.
+    if (c[0] == 0x3C && ref.mnemonic == ".byte" && same_len) return true;
+    if (c[0] == 0x18) {
+        // HC12/HCS12 MOVB/MOVW take only the short index forms; the reference rejects the others.
+        if (!extended && c[1] <= 0x0D && ref.operands.find("invalid") != std::string::npos)
+            return true;
+        // HCS12X second-page bytes without an instruction do nothing here; the reference
+        // shows TRAP and a few later additions (PSHCW, PULCW, SYS).
+        if (extended && ours.empty() && our_len == 2) return true;
+        // The reference decodes GSTS idx with a fixed length and GSTS ext as TRAP.
+        if (extended && (c[1] == 0x6F || c[1] == 0x7F) && ours == "gsts") return true;
+    }
+    return false;
+}
+
+void sweep(bool extended) {
+    if (!have_objdump()) GTEST_SKIP() << "m68hc11-objdump not installed";
+    const auto cases = opcode_space(extended);
+    const auto listing = objdump(cases, extended ? "m9s12x" : "m68hc12");
+    ASSERT_FALSE(listing.empty());
+    sim::Simulator s;
+    s.sim_set_family(extended ? 2 : 1);
+    s.sim_select_derivative(extended ? "MC9S12XDP512" : "MC9S12DG256", true);
+    int mismatches = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        for (int k = 0; k < kSlot; ++k)
+            s.bus().sim_mem_write(0x2000 + k, k < static_cast<int>(c.size()) ? c[k]
+                                                                              : (k < 8 ? 0x01 : 0xA7));
+        int cycles = 0, flow = 0;
+        const int len = s.sim_exec_insn(0x2000, false, true, &cycles, &flow);
+        const std::string ours = lower_first_word(s.insn_text());
+        auto it = listing.find(static_cast<long>(i) * kSlot);
+        ASSERT_NE(it, listing.end()) << "no reference line for case " << i;
+        const Listed& ref = it->second;
+        if ((alias(ref.mnemonic) == ours && ref.length == len) ||
+            known_difference(c, ours, len, ref, extended))
+            continue;
+        if (++mismatches <= 20) {
+            std::string bytes;
+            for (uint8_t b : c) bytes += hex_byte(b);
+            ADD_FAILURE() << "bytes" << bytes << ": ours '" << s.insn_text() << "' length " << len
+                          << ", reference '" << ref.mnemonic << ref.operands << "' length "
+                          << ref.length;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(ObjdumpSweep, Hcs12) { sweep(false); }
+TEST(ObjdumpSweep, Hcs12x) { sweep(true); }
+
+}  // namespace
