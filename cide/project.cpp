@@ -556,4 +556,51 @@ void Project::prj_enter_object_dir() {
     object_dir_path_ = project_dir_ + "/" + fwd(active().object_dir);
 }
 
+// ---- names and dialogs
+
+int Project::check_name(const std::string& path, const char* ext, const char* what) {
+    if (ide::ide_ext_equals(path, ext) && prj_name_is_valid(path)) return 1;
+    error_box(kit::format("'%s' is not a valid %s name: use letters, digits, '_' and '-' and the "
+                          "extension .%s",
+                          file_part(path).c_str(), what, ext));
+    return 0;
+}
+
+int Project::prj_check_workspace_name(const std::string& path) { return check_name(path, "w12", "workspace"); }
+int Project::prj_check_project_name(const std::string& path) { return check_name(path, "m12", "project"); }
+
+std::vector<plat::FileFilter> Project::prj_source_filter() {
+    return {{"Project File (.c,.h,.asm,.s12,.lsc)", "*.c;*.h;*.asm;*.s12;*.lsc"}, {"Any File (*.*)", "*.*"}};
+}
+
+plat::FileDialogRequest Project::prj_file_dialog_init() const {
+    plat::FileDialogRequest r;
+    r.filters = {{"vek12 - workspace (*.w12)", "*.w12"}, {"vek12 - project (*.m12)", "*.m12"}};
+    r.default_ext = "w12";
+    r.initial_dir = ws_dir_.empty() ? initial_dir : ws_dir_;
+    return r;
+}
+
+int Project::prj_open_workspace_dialog() {
+    plat::FileDialogRequest r = prj_file_dialog_init();
+    r.kind = plat::FileDialogRequest::Open;
+    r.title = "Open Workspace";
+    r.must_exist = true;
+    auto chosen = dialogs_.file_dialog(r);
+    if (!chosen) return 0;
+    prj_set_workspace_path(chosen->c_str());
+    return 1;
+}
+
+int Project::prj_create_workspace_dialog() {
+    plat::FileDialogRequest r = prj_file_dialog_init();
+    r.kind = plat::FileDialogRequest::Save;
+    r.title = "Create Workspace";
+    r.overwrite_prompt = true;
+    auto chosen = dialogs_.file_dialog(r);
+    if (!chosen || !prj_check_workspace_name(*chosen)) return 0;
+    prj_set_workspace_path(chosen->c_str());
+    return 1;
+}
+
 }  // namespace cide

@@ -166,6 +166,23 @@ public:
     std::string dependency_text(const std::string& source, int selector);
     const char* prj_std_include_dir();
 
+    // Names, dialogs and small state of the project manager.
+    int prj_check_workspace_name(const std::string& path);
+    int prj_check_project_name(const std::string& path);
+    static std::vector<plat::FileFilter> prj_source_filter();
+    plat::FileDialogRequest prj_file_dialog_init() const;
+    int prj_open_workspace_dialog();
+    int prj_create_workspace_dialog();
+    std::string initial_dir;  // the directory chosen at start-up
+    void prj_selected_file_set(const std::string& p) { selected_ = p; }
+    const char* prj_selected_file_get() const { return selected_.empty() ? nullptr : selected_.c_str(); }
+    void prj_selected_file_clear() { selected_.clear(); }
+    void prj_set_project_style(int style) { style_ = style >= 0 && style <= 5 ? style : 0; }
+    int prj_project_style() const { return 1; }
+    void prj_free_debug_lists() { free_lists(kListDebugFirst, kListFinalFirst); }
+    void prj_free_final_lists() { free_lists(kListFinalFirst, kListTemplateDebugFirst); }
+    void prj_free_template_lists() { free_lists(kListTemplateDebugFirst, kListModules); }
+
     void error_box(const std::string& text);
     void warning_box(const std::string& text);
     kit::MessageSink& out() { return out_; }
@@ -175,6 +192,10 @@ private:
     void prj_depscan_file(const std::string& name, const std::string& dir, FILE* f,
                           std::string* text, int selector, Scan& scan, int depth);
     int section_lists(const ProjectConfig& c) const;
+    void free_lists(int from, int to) {
+        for (int id = from; id < to; ++id) lists.klist_free(id);
+    }
+    int check_name(const std::string& path, const char* ext, const char* what);
 
     kit::MessageSink& out_;
     plat::Dialogs& dialogs_;
@@ -188,6 +209,8 @@ private:
     std::string extmake_file_, extmake_params_;
     std::string std_include_;
     std::vector<std::string> missing_;
+    std::string selected_;
+    int style_ = 0;
 };
 
 }  // namespace cide

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cide/make.h"
 #include "cide/runner.h"
 #include "cide_fixture.h"
 
@@ -152,6 +153,48 @@ TEST(ToolCommands, AddOptItemsAndOverflow) {
 TEST(ToolRunnerQuoting, JoinedArgumentsSplitBackUnchanged) {
     Args cases = {"plain", "with blank", "quote\"inside", "trail\\", "back\\\\\"mix", "", "$(x); `y`"};
     EXPECT_EQ(cide::split_command_args(cide::join_args(cases)), cases);
+}
+
+}  // namespace
+
+namespace {
+
+// COMP through the process runner with the real preprocessor and stand-in scripts for the
+// compiler and the assembler: names with blanks and shell characters arrive as one argument.
+TEST(ToolCommandsWithProcesses, CompThroughTheRunner) {
+    if (std::system("cpp --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "cpp is not installed";
+    ScratchDir dir;
+    std::string bin = dir.str() + "/bin";
+    write_file(bin + "/dorn12",
+               "#!/bin/sh\neval \"in=\\${$(($#-1))}\"; eval \"out=\\${$#}\"\n"
+               "grep -q 'value = 42' \"$in\" || exit 3\ncp \"$in\" \"$out\"\n");
+    write_file(bin + "/sel12",
+               "#!/bin/sh\nwhile [ $# -gt 1 ]; do [ \"$1\" = -o ] && out=\"$2\"; shift; done\n"
+               "echo \"assembled $1\"\nprintf 'object\\n' > \"$out\"\n");
+    fs::permissions(bin + "/dorn12", fs::perms::owner_all);
+    fs::permissions(bin + "/sel12", fs::perms::owner_all);
+    std::string src = dir.str() + "/my $(x) `y` file.c";
+    write_file(src, "#define V 42\nint value = V;\n");
+    fs::create_directory("out dir");
+
+    kit::StringSink out;
+    plat::ProcessRunner proc;
+    proc.output = &out;
+    proc.start_dir = bin;
+    cide::PlatformToolRunner runner(proc);
+    cide::ToolPaths paths{bin, dir.str()};
+    cide::ToolCommands tools(out, runner, paths);
+    EXPECT_EQ(tools.make_cmd_comp("-g -o\"out dir/my.o12\" \"" + src + "\""), 0) << out.text();
+    EXPECT_EQ(read_file("out dir/my.o12"), "object\n");
+    EXPECT_NE(out.text().find("assembled ./C2"), std::string::npos) << out.text();
+    EXPECT_TRUE(temporaries(dir.path()).empty());
+
+    // an outside command of a makefile runs without a shell
+    write_file("m", "all:\n\techo a;b $$HOME\n");
+    cide::Make make(out, runner, paths);
+    out.clear();
+    EXPECT_EQ(make.make_main({"make", "-fm"}), 1);
+    EXPECT_EQ(out.text(), "a;b $HOME\n'all' - 0 Error(s)\n");
 }
 
 }  // namespace
