@@ -383,14 +383,22 @@ int Linker::run(const std::vector<std::string>& args) {
         return 0;
     }
 
-    if (load_) {
-        load_inputs();
-        if (trl_count_unresolved() > 0) {
-            trl_report_undefined();
+    // From here on a failed run leaves no output file, not even an old one.
+    try {
+        if (load_) {
+            load_inputs();
+            if (trl_count_unresolved() > 0) {
+                trl_report_undefined();
+                std::remove(output_.c_str());
+                return 1;
+            }
+        } else if (trl_read_all_headers() < 0) {
+            std::remove(output_.c_str());
             return 1;
         }
-    } else if (trl_read_all_headers() < 0) {
-        return 1;
+    } catch (const kit::FatalError&) {
+        std::remove(output_.c_str());
+        throw;
     }
 
     // The link output of a load never reaches the disk: it is read back from memory.

@@ -1,0 +1,605 @@
+// trl end to end: options, link (-r), archives, loads with and without a script, libraries,
+// symbol errors, relocation, S-records, SX lines and the outside references.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "toolchain/linker/linker.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+struct Result {
+    int code = 0;
+    std::string out, err;
+};
+
+// Each test runs in a scratch folder holding a copy of the fixtures.
+class Trl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = fs::current_path();
+        std::string tmpl = (fs::temp_directory_path() / "trltestXXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        for (const auto& e : fs::directory_iterator(KIT_FIXTURES))
+            if (e.is_regular_file()) fs::copy_file(e.path(), dir_ / e.path().filename());
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+
+    Result trl(std::vector<std::string> args) {
+        kit::StringSink out, err;
+        trl::Linker l(out, err);
+        Result r;
+        try {
+            r.code = l.run(args);
+        } catch (const kit::FatalError&) {
+            r.code = 1;
+        }
+        r.out = out.text();
+        r.err = err.text();
+        return r;
+    }
+
+    // Files of the scratch folder that are neither fixtures nor named here.
+    std::set<std::string> leftovers(std::set<std::string> expected) {
+        std::set<std::string> extra;
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            std::string n = e.path().filename().string();
+            if (!fs::exists(fs::path(KIT_FIXTURES) / n) && !expected.count(n)) extra.insert(n);
+        }
+        return extra;
+    }
+
+    void expect_golden(const std::string& produced, const std::string& golden) {
+        EXPECT_EQ(read_file(dir_ / produced), read_file(fs::path(KIT_FIXTURES) / "golden" / golden))
+            << produced << " differs from golden/" << golden;
+    }
+
+    fs::path old_, dir_;
+};
+
+bool have(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// ----- options -----
+
+TEST_F(Trl, UsageAndMissingInputs) {
+    Result r = trl({});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("\tusage: trl <options> <filename(s)>\n"), std::string::npos);
+    EXPECT_NE(r.out.find("4.8.0"), std::string::npos);
+
+    r = trl({"-v"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "TRL - I'm now very verbose...\nExecutable output\n"
+                     "Installing outfile 'sometrloutname.s19'\n");
+    EXPECT_EQ(r.err, "Fatal Error: File name(s) are missing\n");
+
+    r = trl({"-r", "nothere.o12"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Fatal Error: can't open 'nothere.o12'\n");
+}
+
+TEST_F(Trl, OptionCases) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* err;  // expected part of stderr ("" for none at all)
+        const char* out;  // expected part of stdout
+        const char* file;  // a file the run must leave
+    };
+    const Case cases[] = {
+        {{"-gv", "-r"}, 0, "", "Preserving debug info\n", "sometrloutname.trl"},
+        {{"-ox.trl", "-r"}, 0, "", "", "x.trl"},
+        {{"-o", "y.trl", "-r"}, 0, "", "", "y.trl"},
+        {{"-o", "a", "-o", "b"}, 1, "Fatal Error: cannot install multiple output files\n", "", ""},
+        {{"-rq"}, 0, "Warning: unknown option 'q', ignored\n", "", "sometrloutname.trl"},
+        {{"-r", "-Ax"}, 0, "Warning: unknown Archive-option 'x', ignored\n", "", ""},
+        {{"-hz", "-r"}, 0, "Warning: unknown option 'z', ignored\n", "", ""},
+        {{"-hb", "-hl", "-w", "-", "-r"}, 0, "", "", "sometrloutname.trl"},
+        {{"-ma.map", "-M"}, 0, "Warning: -m and -M flags seen, extra option ignored\n", "", "a.map"},
+        {{"-M", "-o", "sub/app.s19"}, 0, "", "", "app.map"},
+        {{"-R", "text"}, 1, "Error: expected ':' in segment directive, check options\n", "", ""},
+        {{"-R", "a:+b"}, 1, "Error: invalid segment 'b' to follow, check options\n", "", ""},
+        {{"-R", "a:+"}, 1, "Error: no segment to follow, check options\n", "", ""},
+        {{"-R", "text:zz"}, 1, "Error: unexpected segment base value, check options\n", "", ""},
+        {{"-Ac", "-o", "lib.e12"}, 0, "", "", "lib.e12"},
+        {{"-v", "-Ac", "-As", "src", "-o", "lib.e12"}, 0, "",
+         "Creating Archive\nSetting archive srcdir 'src'\n", "lib.e12"},
+    };
+    fs::create_directory(dir_ / "sub");
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("main.o12");
+        args.push_back("io.o12");
+        Result r = trl(args);
+        std::string what = ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.code, c.code) << what << "\n" << r.err;
+        if (*c.err)
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << what << "\n" << r.err;
+        else
+            EXPECT_EQ(r.err, "") << what;
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << what << "\n" << r.out;
+        if (*c.file) {
+            EXPECT_TRUE(fs::exists(dir_ / c.file)) << what << " " << c.file;
+        }
+        for (const char* f : {"sometrloutname.trl", "sometrloutname.s19", "x.trl", "y.trl", "a.map",
+                              "app.map", "lib.e12"})
+            fs::remove(dir_ / f);
+    }
+    EXPECT_EQ(leftovers({"sub"}), std::set<std::string>{});
+}
+
+TEST_F(Trl, SegmentBaseOptionForms) {
+    // The usage calls the value hexadecimal, but a leading decimal digit reads as decimal.
+    const std::pair<const char*, const char*> cases[] = {
+        {"text:C000", "0000C000 0000C011 'text'"},
+        {"text:0x8000", "00008000 00008011 'text'"},
+        {"text:$8000", "00008000 00008011 'text'"},
+        {"text:8000", "00001F40 00001F51 'text'"},
+    };
+    for (const auto& [opt, line] : cases) {
+        Result r = trl({"-R", opt, "-M", "-o", "p.s19", "main.o12", "io.o12"});
+        EXPECT_EQ(r.code, 0) << opt << r.err;
+        EXPECT_NE(read_file(dir_ / "p.map").find(line), std::string::npos) << opt;
+    }
+}
+
+// ----- golden outputs -----
+
+TEST_F(Trl, LinkOnlyGolden) {
+    Result r = trl({"-r", "-g", "-o", "prog.trl", "main.o12", "io.o12", "main.o12"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    expect_golden("prog.trl", "prog.trl");
+    // The link output is itself an input: loading it gives the same bytes as the modules.
+    r = trl({"-R", "text:0xC000", "-o", "a.s19", "prog.trl"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    r = trl({"-R", "text:0xC000", "-o", "b.s19", "main.o12", "io.o12"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(read_file(dir_ / "a.s19"), read_file(dir_ / "b.s19"));
+    // Without -o the output and its module are named sometrloutname.
+    r = trl({"-r", "main.o12", "io.o12"});
+    EXPECT_EQ(read_file(dir_ / "sometrloutname.trl").rfind("mod:sometrloutname:O12:sometrloutname.trl\n", 0), 0u);
+}
+
+TEST_F(Trl, ArchiveGolden) {
+    write_file(dir_ / "typed.o12",
+               "mod:typed:O12:typed.o12\nseg:text:0\nSY:C:M:typed$c:\\proj\\typed.c\n"
+               "SY:C:T:typed:typ16-typed Z (2) S s{\\\nx:(0):(typ6);}\nSX:C:s:x\ne\n");
+    Result r = trl({"-Ac", "-o", "plain.e12", "main.o12", "typed.o12"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    expect_golden("plain.e12", "plain.e12");
+    r = trl({"-Ac", "-g", "-As", "src", "-o", "debug.e12", "main.o12", "typed.o12"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    expect_golden("debug.e12", "debug.e12");
+
+    write_file(dir_ / "nopath.o12", "mod:n:O12:n.o12\nSY:A:M:n$n.s\ne\n");
+    r = trl({"-Ac", "-g", "-As", "src", "-o", "bad.e12", "nopath.o12"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Fatal Error: can't substitute path 'SY:A:M:n$n.s"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / "bad.e12"));
+}
+
+TEST_F(Trl, DefaultGroupsLoadGolden) {
+    Result r = trl({"-v", "-M", "-R", "text:0xC000", "-o", "dflt.s19", "main.o12", "io.o12"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Emit 'text' at 0000C000, size = 0012\n"), std::string::npos);
+    expect_golden("dflt.s19", "dflt.s19");
+    expect_golden("dflt.map", "dflt.map");
+    EXPECT_EQ(leftovers({"dflt.s19", "dflt.map"}), std::set<std::string>{});
+}
+
+TEST_F(Trl, ScriptLoadGolden) {
+    Result r = trl({"-g", "-i", "prog.lsc", "-m", "script.map", "-o", "script.s19", "main.o12",
+                 "io.o12", "cmod.o12"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    expect_golden("script.s19", "script.s19");
+    expect_golden("script.map", "script.map");
+}
+
+// ----- libraries -----
+
+TEST_F(Trl, LibraryExtractionOverTwoLevels) {
+    fs::create_directory(dir_ / "d1");
+    fs::create_directory(dir_ / "d2");
+    fs::copy_file(dir_ / "lib1.e12", dir_ / "d1/lib1.e12");
+    fs::copy_file(dir_ / "lib1.e12", dir_ / "d2/lib1.e12");
+
+    // helper comes from util1, which needs deep from util2; util3 stays out.
+    Result r = trl({"-v", "-M", "-R", "text:0x1000", "-L", "d1", "-l", "lib1.e12", "-o", "l.s19", "app.o12"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Combined/Installed search library :'d1/lib1.e12'"), std::string::npos);
+    EXPECT_EQ(r.err, "");
+    std::string map = read_file(dir_ / "l.map");
+    EXPECT_NE(map.find("in module: 'util1'"), std::string::npos);
+    EXPECT_NE(map.find("in module: 'util2'"), std::string::npos);
+    EXPECT_EQ(map.find("in module: 'util3'"), std::string::npos);
+    EXPECT_NE(map.find("\n SEARCHED LIBRARIES:\n 'd1/lib1.e12'"), std::string::npos);
+    // app at 0x1000 calls util1 at 0x1006, which calls util2 at 0x100A, which calls util1.
+    EXPECT_NE(read_file(dir_ / "l.s19").find("S1111000161006A720FE16100A3D1610063D"), std::string::npos);
+
+    // The same library in two directories is opened twice; helper is wanted again after util1
+    // was extracted, and both copies define it.
+    r = trl({"-R", "text:0x1000", "-L", "d1", "-L", "d2", "-L", "d1", "-l", "lib1.e12", "-o", "l.s19",
+             "app.o12"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "Warning: found multiple library instances of 'helper'\n");
+
+    // A path is opened directly; a module that already defines deep keeps util2 out.
+    r = trl({"-M", "-l", "./d2/lib1.e12", "-o", "d.s19", "appdeep.o12"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    map = read_file(dir_ / "d.map");
+    EXPECT_NE(map.find("in module: 'util1'"), std::string::npos);
+    EXPECT_EQ(map.find("in module: 'util2'"), std::string::npos);
+
+    const std::pair<std::vector<std::string>, const char*> failures[] = {
+        {{"-l", "libc.e12", "app.o12"}, "Fatal Error: can't find library 'libc.e12'\n"},
+        {{"-l", "d9/libc.e12", "app.o12"}, "Fatal Error: can't open library 'd9/libc.e12'\n"},
+    };
+    for (const auto& [args, err] : failures) {
+        r = trl(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, err);
+    }
+}
+
+// ----- symbols and headers -----
+
+TEST_F(Trl, SymbolAndHeaderErrors) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"main.o12"},
+         "Error: In file 'main.o12': undefined symbol 'putc'\n"
+         "Error: In file 'main.o12': undefined symbol 'counter'\n"},
+        {{"main.o12", "io.o12", "dup.o12"},
+         "Error: multiple definitions of symbol 'main' in modules 'main.o12' and 'dup.o12'\n"},
+        {{"main.o12", "bad.o12"}, "Error: file 'bad.o12' has invalid header\n"},
+        {{"main.o12", "hdronly.o12"}, "Error: file 'hdronly.o12' has invalid header\n"},
+        {{"main.o12", "x12.o12"}, "Error: can't link type 'O12' with type 'X12'\n"},
+        {{"-r", "x12.o12", "main.o12"}, "Error: can't link type 'X12' with type 'O12'\n"},
+    };
+    for (const auto& [inputs, err] : cases) {
+        std::vector<std::string> args = {"-o", "out.s19"};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        write_file(dir_ / "out.s19", "old\n");
+        Result r = trl(args);
+        EXPECT_GE(r.code, 1) << err;
+        EXPECT_EQ(r.err, err);
+        // A failed run leaves no output, not even an old one.
+        EXPECT_FALSE(fs::exists(dir_ / "out.s19")) << err;
+        fs::remove(dir_ / "out.s19");
+    }
+    EXPECT_EQ(leftovers({}), std::set<std::string>{});
+
+    // Long names are cut to what the tables keep.
+    std::string longname(130, 's');
+    write_file(dir_ / "long.o12", "mod:long:O12:long.o12\nseg:text:2\nC:text\tA73D\nG:text:long:0:" +
+                                      longname + "\ne\n");
+    Result r = trl({"-M", "-o", "long.s19", "long.o12"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "Warning: symbol name truncated to '" + longname.substr(0, 127) + "'\n");
+}
+
+// ----- relocation -----
+
+TEST(TrlInsval, FieldPatches) {
+    struct Case {
+        char kind, size;
+        std::vector<uint8_t> field;
+        int64_t position, base, target;
+        std::vector<uint8_t> want;
+        bool truncated;
+    };
+    const Case cases[] = {
+        {'P', 'W', {0xFF, 0xFE}, 0x10, 0xC000, 0xC100, {0x00, 0xEE}, false},
+        {'O', 'W', {0x00, 0x00}, 0, 0xC000, 0x12345, {0x23, 0x45}, true},
+        {'O', 'W', {0x00, 0x04}, 0, 0xC000, 0x1000, {0x10, 0x04}, false},
+        {'F', 'B', {0x55}, 0, 0xC000, 0x38, {0x38}, false},
+        {'O', 'B', {0x00}, 0, 0, -256, {0x00}, false},
+        {'O', 'B', {0x00}, 0, 0, -257, {0xFF}, true},
+        {'O', 'L', {0, 0, 0, 1}, 0, 0, 0x12345678, {0x12, 0x34, 0x56, 0x79}, false},
+    };
+    for (const Case& c : cases) {
+        kit::StringSink out, err;
+        trl::Linker l(out, err);
+        std::vector<uint8_t> buf(static_cast<size_t>(c.position) + c.field.size());
+        std::copy(c.field.begin(), c.field.end(), buf.begin() + c.position);
+        bool t = false;
+        l.insval(buf.data(), c.position, c.base, c.target, c.kind, c.size, &t);
+        std::vector<uint8_t> f(buf.begin() + c.position, buf.end());
+        EXPECT_EQ(f, c.want) << c.kind << c.size << " target " << c.target;
+        EXPECT_EQ(t, c.truncated) << c.kind << c.size << " target " << c.target;
+    }
+    kit::StringSink out, err;
+    trl::Linker l(out, err);
+    uint8_t b[2] = {1, 2};
+    bool t = false;
+    l.insval(b, 0, 0, 5, 'O', 'Q', &t);
+    EXPECT_EQ(err.text(), "Error: Internal: Invalid size( insval )\n");
+    EXPECT_EQ(b[0], 1);
+}
+
+TEST_F(Trl, FarReferencesAndTruncation) {
+    // Banked: bank at 0x388000 gives offset 0x8000 and page 0x38; S2 records above 64 KB.
+    Result r = trl({"-R", "text:0xC000", "-R", "bank:0x388000", "-o", "far.s19", "far.o12"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(read_file(dir_ / "far.s19"),
+              "S0030000FC\nS107C0004A80003836\nS2063880000AA790\nS9030000FC\n");
+    r = trl({"-R", "text:0xC000", "-R", "bank:0x4100", "-o", "far.s19", "far.o12"});
+    EXPECT_NE(read_file(dir_ / "far.s19").find("S107C0004A41003E"), std::string::npos);
+
+    // An address the banked window cannot express is an error; page 0, offset 0x8000.
+    r = trl({"-R", "text:0xC000", "-R", "bank:0x2000", "-o", "far.s19", "far.o12"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "Error: unsupported translation, NATIVE assumed\nbase at 00002000, \n"
+                     "Error: unsupported translation, NATIVE assumed\nbase at 00002000, \n");
+    EXPECT_FALSE(fs::exists(dir_ / "far.s19"));
+
+    // Linear translation keeps the address.
+    r = trl({"-hl", "-R", "text:0xC000", "-R", "bank:0x2000", "-o", "far.s19", "far.o12"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(read_file(dir_ / "far.s19").find("S107C0004A200000CE"), std::string::npos);
+
+    // One truncation warning per segment; every truncated field in the map.
+    write_file(dir_ / "trunc.o12",
+               "mod:trunc:O12:trunc.o12\nseg:text:4\nseg:far2:2\nC:text\t00000000\nC:far2\tA73D\n"
+               "RL:text:trunc:00000000:O:W:00000000:far2:7\nRL:text:trunc:00000002:O:W:00000000:far2:8\n"
+               "e\n");
+    r = trl({"-m", "t.map", "-R", "far2:0x12345", "-R", "text:0", "-o", "t.s19", "trunc.o12"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "Warning: At least one local symbol reference is truncated (no more truncations "
+                     "reported for this segment, check the map-file)\n");
+    std::string map = read_file(dir_ / "t.map");
+    EXPECT_NE(map.find("\nReference at line: 7, module:trunc, truncated from 00012345 \n"), std::string::npos);
+    EXPECT_NE(map.find("\nReference at line: 8, module:trunc, truncated from 00012345 \n"), std::string::npos);
+}
+
+// ----- allocation and scripts -----
+
+TEST_F(Trl, ScriptErrors) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"memory(RWX, 0x8000, 0x4000)\n", "Error: script file line 1 type expected\n"},
+        {"bogus(1)\n", "Error: line 1: script error: 'bogus'\n"},
+        {"\nentry(", "Error: line 2: unexpected end in script file (missing newline?) \n"},
+        {"entry()\n", "Error: script file line 1, entry symbol name expected\n"},
+        {"entry(main]\n", "Error: script file line 1 ')' expected\n"},
+        {"layout { 0xC000, 0xC000 <= CODE }\n", "Error: script file line 1, memory block is <= 0\n"},
+        {"memory(rw , 0x1000, 0)\n", "Error: line 1 inconsistent memory layout\n"},
+        {"memory(rw , zz, 1)\n", "Error: script file line 1 address expected\n"},
+        {"layout { zz, 1 <= A }\n", "Error: script file line 1, start address expected\n"},
+        {"layout { 1, 0xG <= A }\n", "Error: script file line 1, end address expected\n"},
+        {"group(q, X) { a }\n", "Error: script file line 1 type expected\n"},
+        {"group(x, X) { a b }\n", "Error: script file line 1 '}' expected\n"},
+        {"-i s.lsc\n", "Error: linker scripts nested too deeply at 's.lsc'\n"},
+    };
+    for (const auto& [script, err] : cases) {
+        write_file(dir_ / "s.lsc", script);
+        Result r = trl({"-i", "s.lsc", "-o", "s.s19", "main.o12", "io.o12"});
+        EXPECT_EQ(r.code, 1) << script;
+        EXPECT_EQ(r.err, std::string(err) + "Error: failed to parse 's.lsc'\n") << script;
+    }
+    Result r = trl({"-i", "nothere.lsc", "-o", "s.s19", "main.o12", "io.o12"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Error: can't open script file 'nothere.lsc'\n");
+    EXPECT_FALSE(fs::exists(dir_ / "s.s19"));
+}
+
+TEST_F(Trl, ScriptPlacementCases) {
+    struct Case {
+        const char* script;
+        std::vector<std::string> inputs;
+        const char* err;
+        const char* map;  // expected part of the map
+    };
+    const Case cases[] = {
+        // Only groups: the default groups place the segments.
+        {"group(x,CODE){text, cdata}\n", {"main.o12", "io.o12"},
+         "Warning: command line options obeyed, group definition(s) ignored\n", "GROUP 'TEXTGROUP'"},
+        {"group(x, CODE) { text }\nlayout { 0xC000, 0xFFFF <= CODE }\n", {"big.o12"},
+         "Warning: group 'CODE' exceed size in layout at line 2, requested size:00005000, "
+         "restricted to:00004000 in layout\n",
+         "allocation to: 0000C000 - 00010FFF"},
+        {"group(x, A) { text }\ngroup(x, B) { text }\nlayout { 0, 1 <= A }\n", {"solo.o12"},
+         "Error: duplicate segment 'text' at lines 1 and 2\n", ""},
+        {"group(x, A) { text }\ngroup(w, a) { data }\nlayout { 0, 1 <= A }\n", {"solo.o12"},
+         "Error: duplicate groupname 'a' at lines 1 and 2\n", ""},
+        {"group(x, A) { text }\nlayout { 0xC000, 0xC0FF <= A ,\n 0xC080, 0xC1FF <= B }\n",
+         {"solo.o12"},
+         "Warning: memory layouts at lines 2 and 3 overlaps\n"
+         "Warning: group 'B' referenced in layout at line 3 is not defined\n"
+         "Error: segment 'data' has code/data (size:0x00000002), but is not assigned to any group\n",
+         ""},
+        {"group(x, A) { text }\ngroup(w, B) { data }\nlayout { 0x100, 0x1FF <= A }\n", {"solo.o12"},
+         "Error: group 'B' is not placed by any layout\n", ""},
+        {"group(x, A) { text } group(w, B) { data }\nlayout { 0x100, 0x1FF <= A, 0x102, 0x1FF <= B }\n",
+         {"solo.o12"},
+         "Warning: memory layouts at lines 2 and 2 overlaps\n"
+         "Warning: groups 'A' and 'B' overlaps at:00000102\n",
+         "\n WARNING: Application has overlapping segments and may not work"},
+        {"memory(rw , 0x1000, 0x100)\nmemory(RW , 0x1080, 0x100)\n", {"solo.o12"},
+         "Warning: user defined memory images at lines 1 and 2 overlaps\n", " 00001000 - 000010FF, (0 kByte) READ/WRITE"},
+    };
+    for (const Case& c : cases) {
+        write_file(dir_ / "s.lsc", c.script);
+        std::vector<std::string> args = {"-i", "s.lsc", "-m", "s.map", "-o", "s.s19"};
+        args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+        Result r = trl(args);
+        EXPECT_EQ(r.err, c.err) << c.script;
+        const bool failed = std::string(c.err).find("Error:") != std::string::npos;
+        EXPECT_EQ(r.code != 0, failed) << c.script;
+        EXPECT_EQ(fs::exists(dir_ / "s.s19"), !failed) << c.script;
+        EXPECT_NE(read_file(dir_ / "s.map").find(c.map), std::string::npos) << c.script;
+        fs::remove(dir_ / "s.s19");
+        fs::remove(dir_ / "s.map");
+    }
+}
+
+TEST_F(Trl, DefaultPlacementAndHeapStart) {
+    // text then cdata from the fixed base; the other groups after the highest end.
+    write_file(dir_ / "cd.o12", "mod:cd:O12:cd.o12\nseg:cdata:4\nseg:dpg:2\ne\n");
+    Result r = trl({"-M", "-R", "text:0xC000", "-o", "p.s19", "main.o12", "io.o12", "cd.o12"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::string map = read_file(dir_ / "p.map");
+    for (const char* line : {"0000C000 0000C011 'text'", "0000C012 0000C015 'cdata'",
+                             "0000C016 0000C019 'data'", "0000C01A 0000C01B 'bss'",
+                             "0000C01C 0000C01D 'dpg'", "__heap_start = 0000C01C"})
+        EXPECT_NE(map.find(line), std::string::npos) << line;
+
+    // No bss: not an error; the heap starts after the data.
+    r = trl({"-M", "-o", "solo.s19", "solo.o12"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(read_file(dir_ / "solo.map").find("__heap_start = 00000006"), std::string::npos);
+
+    // ROM code: data is relocated for its copy after bss.
+    r = trl({"-P", "-M", "-R", "text:0xC000", "-o", "rom.s19", "main.o12", "io.o12"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    map = read_file(dir_ / "rom.map");
+    EXPECT_NE(map.find("__rom_code_enabled = 1"), std::string::npos);
+    EXPECT_NE(map.find("->0000C018 0000C01B, copy of 'data'"), std::string::npos);
+    EXPECT_NE(map.find("__heap_start = 0000C01C"), std::string::npos);
+    // ldd #msg now loads the address of the copy.
+    EXPECT_NE(read_file(dir_ / "rom.s19").find("S115C000CCC018"), std::string::npos);
+}
+
+// ----- S-records -----
+
+TEST(TrlSrec, RecordCuts) {
+    struct Case {
+        uint32_t address;
+        size_t length;
+        std::vector<std::string> heads;  // type, count and address of each data record
+    };
+    const Case cases[] = {
+        {0xC000, 40, {"S123C000", "S10BC020"}},
+        {0x3FF0, 32, {"S1133FF0", "S1134000"}},
+        {0xFFF0, 17, {"S21500FFF0"}},
+        {0x1FFF0, 33, {"S22201FFF0", "S20702000E"}},
+        {0x1000000, 31, {"S32301000000", "S3060100001E"}},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        trl::SrecWriter w(out);
+        std::vector<uint8_t> bytes(c.length, 0xAA);
+        w.trl_srec_data(bytes.data(), c.address, bytes.size());
+        std::istringstream in(out);
+        std::string line;
+        size_t i = 0;
+        while (std::getline(in, line)) {
+            ASSERT_LT(i, c.heads.size()) << out;
+            EXPECT_EQ(line.rfind(c.heads[i], 0), 0u) << line;
+            ++i;
+        }
+        EXPECT_EQ(i, c.heads.size()) << out;
+    }
+    std::string out;
+    trl::SrecWriter w(out);
+    w.trl_srec_header();
+    w.trl_srec_end(0);
+    w.trl_srec_end(0x1C012);
+    EXPECT_EQ(out, "S0030000FC\nS9030000FC\nS903C0122A\n");
+}
+
+// ----- debug lines -----
+
+TEST_F(Trl, SxLinesServeTheDebugger) {
+    Result r = trl({"-g", "-i", "prog.lsc", "-o", "dbg.s19", "main.o12", "io.o12", "cmod.o12"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::istringstream in(read_file(dir_ / "dbg.s19"));
+    std::string line;
+    std::set<std::string> modules, named;
+    std::map<std::string, int64_t> last_x;
+    std::map<std::string, std::multiset<std::string>> fstart, fend;
+    bool entry = false, in_type = false, records_done = false;
+    std::vector<std::string> continuation;
+    while (std::getline(in, line)) {
+        if (in_type) {
+            continuation.push_back(line);
+            in_type = !line.empty() && line.back() == '\\';
+            continue;
+        }
+        if (line[0] == 'S' && line[1] != 'X') {
+            EXPECT_FALSE(records_done) << "S-record after SX lines: " << line;
+            continue;
+        }
+        records_done = true;
+        ASSERT_EQ(line.rfind("SX:", 0), 0u) << line;
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        for (std::string p; std::getline(ss, p, ':');) f.push_back(p);
+        const std::string kind = f[1] + f[2];
+        if (kind == "Cs") entry = f[3] == "main";
+        if (f[2] == "M") modules.insert(f[3].substr(0, f[3].find('$')));
+        if (kind == "CT") in_type = line.back() == '\\';
+        if (f[2] == "X" || f[2] == "Z") {
+            named.insert(f[3]);
+            int64_t a = std::stoll(f.back(), nullptr, 16);
+            if (last_x.count(f[3])) {
+                EXPECT_GE(a, last_x[f[3]]) << line;
+            }
+            last_x[f[3]] = a;
+        }
+        if (f[2] == "F" || f[2] == "E") {
+            named.insert(f[3]);
+            (f[2] == "F" ? fstart : fend)[f[3]].insert(f[4]);
+        }
+        if (f[2] == "S") named.insert(f[4]);
+    }
+    EXPECT_TRUE(entry);
+    for (const std::string& m : named) EXPECT_TRUE(modules.count(m)) << "no M line for " << m;
+    EXPECT_EQ(fstart, fend);
+    EXPECT_EQ(continuation, (std::vector<std::string>{"x:(0):(typ6);\\", "y:(2):(typ6);}"}));
+}
+
+// ----- outside references -----
+
+TEST_F(Trl, SrecInfoAcceptsTheLoadFile) {
+    if (!have("srec_info")) GTEST_SKIP() << "srec_info not installed";
+    Result r = trl({"-g", "-i", "prog.lsc", "-o", "p.s19", "main.o12", "io.o12", "cmod.o12"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string text = read_file(dir_ / "p.s19"), records;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("SX:", 0) != 0) records += l + "\n";
+    write_file(dir_ / "plain.s19", records);
+    EXPECT_EQ(std::system("srec_info plain.s19 >info.txt 2>&1"), 0) << read_file(dir_ / "info.txt");
+}
+
+TEST_F(Trl, SameBytesAsTheGnuToolchain) {
+    for (const char* t : {"m68hc11-as", "m68hc11-ld", "m68hc11-objcopy", "srec_cmp"})
+        if (!have(t)) GTEST_SKIP() << t << " not installed";
+    const std::string g = std::string(KIT_FIXTURES) + "/gnu/";
+    const std::string cmd =
+        "m68hc11-as -m68hc12 -o main.o " + g + "main.s && m68hc11-as -m68hc12 -o io.o " + g +
+        "io.s && m68hc11-ld -m m68hc12elf -T " + g + "prog.ld -e main -o prog.elf main.o io.o && "
+        "m68hc11-objcopy -O srec --set-section-flags .bss=alloc,load,contents prog.elf gnu.s19 >gnu.txt 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << read_file(dir_ / "gnu.txt");
+    Result r = trl({"-i", "prog.lsc", "-o", "trl.s19", "main.o12", "io.o12"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(std::system("srec_cmp trl.s19 gnu.s19 >cmp.txt 2>&1"), 0) << read_file(dir_ / "cmp.txt");
+}
+
+}  // namespace
