@@ -1,5 +1,7 @@
 // br6_vu12: the assembler IDE. Takes one source file to open.
 #include <QApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QScreen>
 #include <unistd.h>
 
@@ -17,6 +19,22 @@ int main(int argc, char** argv) {
     plat::QtDialogs dialogs;
     ide::IdeFrame frame(profile, settings, dialogs);
     dialogs.set_owner(&frame);
+    dialogs.fill_about = [&frame](QWidget* d) {
+        const ide::IdeProfile& p = frame.profile();
+        d->setWindowTitle(QString::fromStdString(p.title));
+        auto join = [](const std::vector<std::string>& lines) {
+            QStringList l;
+            for (const auto& s : lines) l << QString::fromStdString(s);
+            return l.join("\r\n");
+        };
+        auto* lay = d->layout();
+        for (auto [name, text] : {std::pair{"1004", join(p.notice_lines)}, std::pair{"1251", join(p.licence_lines)},
+                                  std::pair{"2018", QString::fromStdString(p.version)}}) {
+            auto* label = new QLabel(text, d);
+            label->setObjectName(name);
+            lay->addWidget(label);
+        }
+    };
 
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -231,7 +231,10 @@ void IdeFrame::ide_update_menus() {
 
 void IdeFrame::ide_update_title() {
     std::string name;
-    if (EditorDocument* d = edit_top_document()) name = d->file().file_name.substr(0, 120);
+    if (EditorDocument* d = edit_top_document()) {
+        name = d->file().file_name.substr(0, 120);
+        if (!name.empty() && d->on_command(cmd::kQueryModified)) name += " *";
+    }
     std::string t = name.empty() ? kit::format("Valdor %s", profile_.title.c_str())
                                  : kit::format("Valdor %s - [%s]", profile_.title.c_str(), name.c_str());
     setWindowTitle(QString::fromStdString(t));
@@ -370,6 +373,12 @@ void IdeFrame::ide_warning_box(const char* format, const std::string& arg) {
 
 bool IdeFrame::ide_ask_yes_no(const char* format, const std::string& arg) {
     return ide_message_box(format, &arg, plat::BoxIcon::Question, plat::BoxButtons::YesNo) == plat::kAnswerYes;
+}
+
+void IdeFrame::ide_fatal_error(const std::string& text) {
+    std::string t = kit::format("FATAL ERROR: %s, Closing %s", text.c_str(), profile_.title.c_str());
+    ide_error(t);
+    on_command(cmd::kExit);
 }
 
 void IdeFrame::ide_error(const std::string& text) {

@@ -83,6 +83,8 @@ public:
     void ide_warning_box(const char* format, const std::string& arg);
     bool ide_ask_yes_no(const char* format, const std::string& arg);
     void ide_error(const std::string& text);
+    // "FATAL ERROR: %s, Closing %s", then Exit.
+    void ide_fatal_error(const std::string& text);
     int ask_about_save(const std::string& file_name);
     std::optional<std::string> ide_open_file_dialog(const std::string& initial, bool may_not_exist);
     std::optional<std::string> ide_save_file_dialog(const std::string& initial, bool overwrite_prompt);

@@ -15,8 +15,10 @@ using FrameTest = GuiTest;
 
 TEST_F(FrameTest, TitleFollowsTopDocument) {
     EXPECT_EQ(frame->windowTitle().toStdString(), "Valdor BRANT 6 for VU12");
-    open(make("main.s12", " nop\n"));
+    auto* doc = open(make("main.s12", " nop\n"));
     EXPECT_EQ(frame->windowTitle().toStdString(), "Valdor BRANT 6 for VU12 - [main.s12]");
+    doc->editor()->append("x");  // a modified document is marked
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Valdor BRANT 6 for VU12 - [main.s12 *]");
     frame->on_command(kCreateOutput);
     frame->activate_child(frame->output_window());
     frame->ide_update_title();
