@@ -215,8 +215,10 @@ void Make::make_add_suffix_if_missing(std::string_view s) {
 MakeTarget* Make::find_target(std::string_view name) {
     for (auto& t : targets_)
         if (equal_nocase(t.name, name)) return &t;
+    if (name.empty()) return nullptr;
+    const std::string abs = normal_abs(name);
     for (auto& t : targets_)
-        if (same_name(t.name, name)) return &t;
+        if (equal_nocase(t.abs, abs)) return &t;
     return nullptr;
 }
 
@@ -428,6 +430,7 @@ void Make::store_target(const char* name, const std::vector<const char*>& deps,
     t.deps = deps;
     t.commands = cmds;
     t.time = file_time(name);
+    if (*name) t.abs = normal_abs(name);
     targets_.push_back(std::move(t));
 }
 

@@ -50,6 +50,7 @@ struct MakeSuffixRule {
 
 struct MakeTarget {
     const char* name;
+    std::string abs;  // the name as an absolute, normal path
     bool made = false;
     int64_t time = 0;
     std::vector<const char*> deps;

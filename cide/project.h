@@ -118,6 +118,25 @@ public:
     const std::string* prj_config_first(const ProjectConfig& c, OptionKind k);
     const std::string* prj_config_next(const ProjectConfig& c, OptionKind k);
     void prj_config_add(ProjectConfig& c, OptionKind k, std::string_view text);
+    // The named accessors of each option list.
+    const std::string* prj_config_first_asm_define(const ProjectConfig& c) { return prj_config_first(c, kOptAsmDefine); }
+    const std::string* prj_config_next_asm_define(const ProjectConfig& c) { return prj_config_next(c, kOptAsmDefine); }
+    void prj_config_add_asm_define(ProjectConfig& c, std::string_view t) { prj_config_add(c, kOptAsmDefine, t); }
+    const std::string* prj_config_first_define(const ProjectConfig& c) { return prj_config_first(c, kOptDefine); }
+    const std::string* prj_config_next_define(const ProjectConfig& c) { return prj_config_next(c, kOptDefine); }
+    void prj_config_add_define(ProjectConfig& c, std::string_view t) { prj_config_add(c, kOptDefine, t); }
+    const std::string* prj_config_first_undefine(const ProjectConfig& c) { return prj_config_first(c, kOptUndefine); }
+    const std::string* prj_config_next_undefine(const ProjectConfig& c) { return prj_config_next(c, kOptUndefine); }
+    void prj_config_add_undefine(ProjectConfig& c, std::string_view t) { prj_config_add(c, kOptUndefine, t); }
+    const std::string* prj_config_first_include(const ProjectConfig& c) { return prj_config_first(c, kOptInclude); }
+    const std::string* prj_config_next_include(const ProjectConfig& c) { return prj_config_next(c, kOptInclude); }
+    void prj_config_add_include(ProjectConfig& c, std::string_view t) { prj_config_add(c, kOptInclude, t); }
+    const std::string* prj_config_first_library(const ProjectConfig& c) { return prj_config_first(c, kOptLibrary); }
+    const std::string* prj_config_next_library(const ProjectConfig& c) { return prj_config_next(c, kOptLibrary); }
+    void prj_config_add_library(ProjectConfig& c, std::string_view t) { prj_config_add(c, kOptLibrary, t); }
+    const std::string* prj_config_first_library_path(const ProjectConfig& c) { return prj_config_first(c, kOptLibraryPath); }
+    const std::string* prj_config_next_library_path(const ProjectConfig& c) { return prj_config_next(c, kOptLibraryPath); }
+    void prj_config_add_library_path(ProjectConfig& c, std::string_view t) { prj_config_add(c, kOptLibraryPath, t); }
     // Template lists: half 5 Debug, 4 Final.
     int template_list(int half, OptionKind k) const;
     int config_list(const ProjectConfig& c, OptionKind k) const;  // 0 for another record

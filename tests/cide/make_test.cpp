@@ -362,3 +362,28 @@ TEST(MakeWords, SplitRules) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MakeLanguage, MacroExpansion) {
+    struct Case {
+        const char* command;
+        const char* line;
+    } cases[] = {
+        {"$(A$(B))", "found"},           // the name is expanded when not found as written
+        {"${B} $(b)", "X X"},
+        {"$(V)", "$(W)"},                // values are inserted unchanged
+        {"$@ $*", "dir/x.y.o12 dir/x"},
+        {"$$ $< $? $ end$", "$   $ end$"},
+        {"x $(MFLAGS)", "x -fm -s "},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        write_file("m", std::string("B=X\nAX=found\nV=$(W)\ndir/x.y.o12:\n\t") + c.command + "\n");
+        MakeRun m;
+        m.run({"-fm", "-s"});
+        EXPECT_EQ(m.runner.lines(), (std::vector<std::string>{c.line})) << c.command << m.out.text();
+    }
+}
+
+}  // namespace
