@@ -241,14 +241,9 @@ std::vector<std::string> Linker::read_lines_file(const std::string& path, bool* 
 void Linker::read_input_files(const std::vector<std::string>& names) {
     for (const std::string& n : names) {
         bool ok = false;
-        bool known = false;
-        for (const auto& f : files_) known = known || f->name == n;
-        if (known) continue;
+        if (file_index_.count(n)) continue;
         std::vector<std::string> lines = read_lines_file(n, &ok);
-        if (!ok) {
-            files_.clear();
-            trl_diag(2, "can't open '%s'", n);
-        }
+        if (!ok) trl_diag(2, "can't open '%s'", n);
         trl_add_module_file(n, std::move(lines));
     }
 }

@@ -389,6 +389,8 @@ private:
     // lists
     std::vector<std::unique_ptr<TrlModuleFile>> files_;
     std::vector<std::unique_ptr<TrlModule>> modules_;
+    std::unordered_map<std::string, TrlModule*> module_index_;
+    std::unordered_map<std::string, TrlModuleFile*> file_index_;
     std::vector<std::unique_ptr<TrlSegment>> segments_;
     std::vector<std::unique_ptr<TrlLibrary>> libraries_;
     std::vector<TrlLibraryName> lib_names_;

@@ -112,12 +112,14 @@ SegmentOption Linker::trl_parse_segment_option(std::string_view text) {
 }
 
 TrlModuleFile* Linker::trl_add_module_file(const std::string& name, std::vector<std::string> lines) {
-    if (!name.empty())
-        for (const auto& f : files_)
-            if (f->name == name) return f.get();
+    if (!name.empty()) {
+        auto it = file_index_.find(name);
+        if (it != file_index_.end()) return it->second;
+    }
     auto f = std::make_unique<TrlModuleFile>();
     f->name = name;
     f->lines = std::move(lines);
+    if (!name.empty()) file_index_.emplace(name, f.get());
     files_.push_back(std::move(f));
     return files_.back().get();
 }
@@ -147,9 +149,8 @@ TrlSegment* Linker::trl_find_segment(std::string_view name, bool create) {
 }
 
 TrlModule* Linker::module_entry_of(std::string_view name) const {
-    for (const auto& m : modules_)
-        if (m->name == name) return m.get();
-    return nullptr;
+    auto it = module_index_.find(std::string(name));
+    return it == module_index_.end() ? nullptr : it->second;
 }
 
 TrlModule* Linker::trl_find_module_entry(std::string_view name, std::string_view type,
@@ -160,6 +161,7 @@ TrlModule* Linker::trl_find_module_entry(std::string_view name, std::string_view
     m->name = name;
     m->type = type;
     m->file = file;
+    module_index_.emplace(m->name, m.get());
     modules_.push_back(std::move(m));
     return modules_.back().get();
 }
