@@ -262,3 +262,25 @@ TEST(Workspace, MissingProjectIsDroppedWithItsMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProjectMakefile, RandomTextReadsWithoutHarm) {
+    ProjectFixture f;
+    const std::string alphabet = "#!\"\\ \t\nFILES= DEFINES= ##OBJDIR=##TYPE E\nIFCONF\tFinal a.c x.h";
+    unsigned seed = 777;
+    auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    for (int iter = 0; iter < 200; ++iter) {
+        std::string text;
+        int n = static_cast<int>(next() % 600);
+        for (int i = 0; i < n; ++i) text += alphabet[next() % alphabet.size()];
+        write_file(f.pdir + "/robot.m12", text);
+        f.fresh();
+        EXPECT_EQ(f.prj->prj_read_makefile(), 1);
+        f.prj->prj_config_init_defaults(cide::kExecutable);
+        EXPECT_EQ(f.prj->prj_write_makefile(), 1);
+    }
+    EXPECT_TRUE(temporaries(f.dir.path()).empty());
+}
+
+}  // namespace
