@@ -334,6 +334,7 @@ bool EditorDocument::on_command(int id, std::intptr_t arg) {
     case cmd::kDelete: editor_->removeSelectedText(); return true;
     case cmd::kSelectAll: editor_->selectAll(); return true;
     case cmd::kUpdateLineCol: edit_show_line_col(); return true;
+    case cmd::kIsSamePath: return arg && same_path(file_.path, reinterpret_cast<const char*>(arg));
     default: return false;
     }
 }

@@ -185,6 +185,36 @@ TEST_F(Documents, AssemblyColouringInTheEditor) {
     EXPECT_EQ(style_at(16), 1);
 }
 
+TEST_F(Documents, PcLineComesToTheMiddle) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += " nop\n";
+    auto* doc = open(make("pc.s12", text));
+    auto* e = doc->editor();
+    e->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 10UL);
+    long v = e->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
+    ASSERT_GT(v, 4);
+    doc->on_command(kShowPcLine, 100);
+    long f = e->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    EXPECT_EQ(f, 99 - v + v / 2);  // line 99 in the middle of the view
+    EXPECT_EQ(e->markersAtLine(99) & (1 << 4), 1 << 4);
+    std::string same = dir + "/./pc.s12";
+    EXPECT_TRUE(doc->on_command(kIsSamePath, reinterpret_cast<std::intptr_t>(same.c_str())));
+}
+
+TEST_F(Documents, DialogsRememberTheFolder) {
+    fs::create_directories(dir + "/w");
+    std::string a = make("w/a.s12", "");
+    dialogs.file_answers.push_back(a);
+    frame->on_command(kOpen);
+    dialogs.requests.clear();
+    frame->on_command(kOpen);  // cancelled
+    frame->on_command(kNew);   // cancelled
+    ASSERT_EQ(dialogs.requests.size(), 2u);
+    EXPECT_EQ(dialogs.requests[0].initial_dir, dir + "/w");
+    EXPECT_EQ(dialogs.requests[1].initial_dir, dir + "/w");
+    EXPECT_TRUE(dialogs.requests[1].overwrite_prompt);
+}
+
 TEST_F(Documents, AutoIndentAndGotoLine) {
     auto* doc = open(make("i.s12", "        nop\n\n"));
     auto* e = doc->editor();
