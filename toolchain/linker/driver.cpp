@@ -44,6 +44,7 @@ std::string trl_expand(const char* fmt, const std::vector<DiagArg>& args) {
 
 void Linker::trl_diag_v(int level, const char* fmt, const std::vector<DiagArg>& args) {
     static constexpr const char* kPrefix[] = {"Warning: ", "Error: ", "Fatal Error: "};
+    if (level <= 0 && warnings_off_) return;
     std::string text = kPrefix[std::clamp(level, 0, 2)];
     text += trl_expand(fmt, args);
     text += '\n';
@@ -375,7 +376,7 @@ int Linker::run(const std::vector<std::string>& args) {
 
     if (archive_) {
         archive();
-        return 0;
+        return kit::exit_code(errors_);
     }
 
     // From here on a failed run leaves no output file, not even an old one.

@@ -202,7 +202,12 @@ int Linker::trl_read_header(TrlModuleFile& mf) {
         TrlSegment* seg = o.name.empty() ? nullptr : trl_find_segment(o.name, true);
         if (!seg) continue;
         seg->far = far;
-        mf.parts.push_back({seg, 0, o.has_value ? o.value : 0});
+        int64_t size = o.has_value ? o.value : 0;
+        if (size > kSegmentSizeMax) {
+            trl_diag(1, "segment '%s' of file '%s' is too large (size:0x%x)", seg->name, mf.name, size);
+            size = 0;
+        }
+        mf.parts.push_back({seg, 0, size});
         trl_define_segment_symbols(*seg);
     }
     return -1;

@@ -121,7 +121,9 @@ TEST_F(Trl, OptionCases) {
         {{"-rq"}, 0, "Warning: unknown option 'q', ignored\n", "", "sometrloutname.trl"},
         {{"-r", "-Ax"}, 0, "Warning: unknown Archive-option 'x', ignored\n", "", ""},
         {{"-hz", "-r"}, 0, "Warning: unknown option 'z', ignored\n", "", ""},
-        {{"-hb", "-hl", "-w", "-", "-r"}, 0, "", "", "sometrloutname.trl"},
+        {{"-hb", "-hl", "-", "-r"}, 0, "", "", "sometrloutname.trl"},
+        {{"-wrq"}, 0, "", "", "sometrloutname.trl"},  // -w keeps warnings quiet
+        {{"-R", "text:zz", "-Ac"}, 1, "Error: unexpected segment base value", "", ""},
         {{"-ma.map", "-M"}, 0, "Warning: -m and -M flags seen, extra option ignored\n", "", "a.map"},
         {{"-M", "-o", "sub/app.s19"}, 0, "", "", "app.map"},
         {{"-R", "text"}, 1, "Error: expected ':' in segment directive, check options\n", "", ""},
@@ -281,6 +283,7 @@ TEST_F(Trl, SymbolAndHeaderErrors) {
         {{"main.o12", "hdronly.o12"}, "Error: file 'hdronly.o12' has invalid header\n"},
         {{"main.o12", "x12.o12"}, "Error: can't link type 'O12' with type 'X12'\n"},
         {{"-r", "x12.o12", "main.o12"}, "Error: can't link type 'X12' with type 'O12'\n"},
+        {{"huge.o12"}, "Error: segment 'text' of file 'huge.o12' is too large (size:0xFFFFFF00)\n"},
     };
     for (const auto& [inputs, err] : cases) {
         std::vector<std::string> args = {"-o", "out.s19"};
@@ -301,6 +304,7 @@ TEST_F(Trl, SymbolAndHeaderErrors) {
                                       longname + "\ne\n");
     Result r = trl({"-M", "-o", "long.s19", "long.o12"});
     EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(fs::exists(dir_ / "long.s19"));
     EXPECT_EQ(r.err, "Warning: symbol name truncated to '" + longname.substr(0, 127) + "'\n");
 }
 
@@ -443,6 +447,12 @@ TEST_F(Trl, ScriptPlacementCases) {
         {"memory(rw , 0x1000, 0x100)\nmemory(RW , 0x1080, 0x100)\n", {"solo.o12"},
          "Warning: user defined memory images at lines 1 and 2 overlaps\n", " 00001000 - 000010FF, (0 kByte) READ/WRITE"},
     };
+    // Option lines go through the option parser.
+    write_file(dir_ / "s.lsc", "// libraries\n  -L lib -l libc.e12 // the C library\nentry(main)\n");
+    Result r = trl({"-i", "s.lsc", "main.o12"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Fatal Error: can't find library 'libc.e12'\n");
+
     for (const Case& c : cases) {
         write_file(dir_ / "s.lsc", c.script);
         std::vector<std::string> args = {"-i", "s.lsc", "-m", "s.map", "-o", "s.s19"};
