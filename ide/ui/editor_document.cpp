@@ -115,6 +115,8 @@ void EditorDocument::apply_styles() {
         e->setLexer(lx);
         e->setTabIndents(true);
         e->setIndentationWidth(8);
+        e->SendScintilla(SB::SCI_STYLESETBOLD, 34UL, 1L);
+        e->SendScintilla(SB::SCI_STYLESETUNDERLINE, 35UL, 1L);
         break;
     }
     case kDocAdaBody:

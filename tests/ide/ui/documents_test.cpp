@@ -183,6 +183,20 @@ TEST_F(Documents, AssemblyColouringInTheEditor) {
     EXPECT_EQ(style_at(5), 6);
     EXPECT_EQ(style_at(10), 2);
     EXPECT_EQ(style_at(16), 1);
+    // the C-like lexer with our lists, and the Ada lexer
+    struct Case {
+        const char* name;
+        const char* text;
+        long pos;
+        long style;
+    } cases[] = {{"k.c", "int x; __far y;", 0, 5}, {"k.c", "int x; __far y;", 8, 16},
+                 {"k.lsc", "memory text", 0, 5}, {"k.lsc", "memory text", 8, 16},
+                 {"k.adb", "begin null; end", 0, 1}};
+    for (const auto& c : cases) {
+        auto* d = open(make(c.name, c.text));
+        d->editor()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+        EXPECT_EQ(d->editor()->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, c.pos), c.style) << c.name << " " << c.pos;
+    }
 }
 
 TEST_F(Documents, PcLineComesToTheMiddle) {
