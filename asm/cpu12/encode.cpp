@@ -87,7 +87,11 @@ void Cpu12Encoder::emit_indexed(const AsmOperand& op) {
     if (op.mode == mode::IDX1) {
         emit_byte(static_cast<uint32_t>(op.value));
     } else if (op.mode == mode::IDX2 || op.mode == mode::IDX2_IND) {
-        asm_emit_operand(op, 2);
+        // A PC-relative distance wraps around the 64K space like the PC itself.
+        if (op.pc_relative)
+            emit_word(static_cast<uint32_t>(op.value));
+        else
+            asm_emit_operand(op, 2);
     }
 }
 

@@ -1,0 +1,191 @@
+// Differential test against the GNU assembler: every mnemonic row with every operand form, in
+// both syntaxes, for HCS12, HCS12X and XGATE. Both must refuse the same statements (apart from
+// the listed divergences) and give the same bytes for the rest.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "asm/asm.h"
+#include "asm/cpu12/cpu12.h"
+#include "tests/asm/cpu12/gen_program.h"
+#include "tests/asm/cpu12/tools.h"
+
+namespace asmcpu12 {
+namespace {
+
+using gen::Stmt;
+
+constexpr int kSlot = 8;  // bytes per statement: the longest instruction is 6
+
+// Where we knowingly differ from the GNU assembler.
+enum class Kind { Accept, Bytes };
+struct Divergence {
+    int model;           // 0: every CPU12 model
+    Kind kind;
+    const char* prefix;  // statement text (our syntax) starts with this
+    const char* why;
+};
+
+constexpr Divergence kDivergences[] = {
+    {0, Kind::Accept, "tbl ", "TBL takes only the one-byte indexed forms: it has no offset bytes"},
+    {0, Kind::Accept, "etbl ", "ETBL takes only the one-byte indexed forms"},
+    {1, Kind::Accept, "sex D,", "SEX D,X and D,Y are accepted (postbyte of TFR D,X/Y)"},
+    {0, Kind::Accept, "wavr", "the GNU assembler has no WAVR"},
+    {2, Kind::Accept, "tfr ", "HCS12X transfers take the pairs of the HCS12X pair table only"},
+    {2, Kind::Accept, "exg ", "HCS12X exchanges take the pairs of the HCS12X pair table only"},
+    {2, Kind::Accept, "sex ", "HCS12X SEX takes the pairs of the HCS12X pair table only"},
+    {2, Kind::Bytes, "tfr A,D", "HCS12X TFR A,D is postbyte 0C"},
+    {2, Kind::Bytes, "gsts 4660", "GSTS extended is 18 7F (GNU writes the indexed opcode 18 6F)"},
+    {2, Kind::Bytes, "gsts 256", "GSTS extended is 18 7F"},
+    {2, Kind::Bytes, "gsts 65535", "GSTS extended is 18 7F"},
+    {3, Kind::Accept, "tst R1,R2", "XGATE TST with two registers is accepted as SUB Rd,R0,Rs"},
+    {3, Kind::Bytes, "tfr CCR,", "XGATE TFR CCR,Rs is 00F9 (GNU writes F8, the TFR Rd,CCR opcode)"},
+};
+
+bool diverges(int model, Kind kind, const std::string& stmt) {
+    // Statements carry their label: "L12: tfr A,D".
+    size_t colon = stmt.find(": ");
+    std::string text = colon == std::string::npos ? stmt : stmt.substr(colon + 2);
+    for (const Divergence& d : kDivergences) {
+        if (d.kind != kind || (d.model != 0 && d.model != model) || (d.model == 0 && model == 3))
+            continue;
+        if (text.rfind(d.prefix, 0) == 0) return true;
+    }
+    return false;
+}
+
+// Line numbers of "\"file\" (N): error: text" messages, with their text.
+std::map<int, std::string> our_errors(const std::string& messages) {
+    std::map<int, std::string> out;
+    std::istringstream in(messages);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t p = line.find("\" (");
+        size_t q = line.find("): error: ");
+        if (p == std::string::npos || q == std::string::npos) continue;
+        out.emplace(std::atoi(line.c_str() + p + 3), line.substr(q + 10));
+    }
+    return out;
+}
+
+// Line numbers of "file:N: Error: text".
+std::map<int, std::string> gnu_errors(const std::string& messages) {
+    std::map<int, std::string> out;
+    std::istringstream in(messages);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t q = line.find(": Error: ");
+        if (q == std::string::npos) continue;
+        size_t p = line.rfind(':', q - 1);
+        if (p == std::string::npos) continue;
+        out.emplace(std::atoi(line.c_str() + p + 1), line.substr(q + 9));
+    }
+    return out;
+}
+
+const char* gnu_option(int model) {
+    return model == 3 ? "-mm9s12xg" : model == 2 ? "-mm9s12x" : "-m68hcs12";
+}
+
+struct Run {
+    std::map<int, std::string> errors;  // by statement index
+    std::vector<uint8_t> image;
+    bool ok = false;
+    std::string log;
+};
+
+Run assemble_ours(const std::string& text, const std::string& base, size_t count) {
+    Run r;
+    tools::write_file(base + ".asm", text);
+    std::remove((base + ".s19").c_str());
+    kit::StringSink sink;
+    Cpu12Backend backend;
+    kasm::Assembler as(sink, backend, kasm::kModelHCS12);
+    r.ok = as.asm_main(base + ".asm") == 1;
+    r.log = sink.text();
+    for (auto& [line, msg] : our_errors(sink.text()))
+        if (line >= 3) r.errors.emplace((line - 3) / 2, msg);  // OPTION, then ORG + statement
+    std::map<uint32_t, uint8_t> img;
+    if (r.ok && tools::parse_srec(tools::read_file(base + ".s19"), &img)) {
+        r.image.assign((count + 1) * kSlot, 0);
+        for (auto& [a, b] : img)
+            if (a < r.image.size()) r.image[a] = b;
+    }
+    return r;
+}
+
+Run assemble_gnu(const std::string& text, const std::string& base, int model, size_t count) {
+    Run r;
+    tools::write_file(base + ".s", text);
+    std::string err;
+    int rc = tools::run({"m68hc11-as", gnu_option(model), "-o", base + ".o", base + ".s"}, &err);
+    r.log = err;
+    for (auto& [line, msg] : gnu_errors(err))
+        if (line >= 2) r.errors.emplace((line - 2) / 2, msg);  // ORG + statement
+    if (rc == 0 &&
+        tools::run({"m68hc11-objcopy", "-O", "binary", base + ".o", base + ".bin"}, &err) == 0) {
+        std::string bin = tools::read_file(base + ".bin");
+        r.image.assign((count + 1) * kSlot, 0);
+        for (size_t i = 0; i < bin.size() && i < r.image.size(); ++i)
+            r.image[i] = static_cast<uint8_t>(bin[i]);
+        r.ok = true;
+    }
+    return r;
+}
+
+void differential(int model) {
+    std::vector<Stmt> stmts = model == 3 ? gen::xgate_statements() : gen::cpu12_statements(model);
+    std::string base = std::string("gnu_diff_") + gen::model_option(model);
+    gen::Program prog = gen::make_program(stmts, model, kSlot);
+
+    // Round 1: which statements does each refuse?
+    Run ours = assemble_ours(prog.ours, base, stmts.size());
+    Run gnu = assemble_gnu(prog.gnu, base, model, stmts.size());
+    ASSERT_FALSE(gnu.errors.empty() && !gnu.ok) << "GNU assembler failed:\n" << gnu.log;
+    std::set<size_t> refused;
+    int accept_mismatches = 0;
+    for (size_t i = 0; i < stmts.size(); ++i) {
+        bool o = ours.errors.count(i) != 0, g = gnu.errors.count(i) != 0;
+        if (o || g) refused.insert(i);
+        if (o == g || diverges(model, Kind::Accept, prog.stmts[i].ours)) continue;
+        ++accept_mismatches;
+        ADD_FAILURE() << "statement " << i << ": ours \"" << prog.stmts[i].ours << "\" "
+                      << (o ? "refused: " + ours.errors[i] : std::string("accepted"))
+                      << "; GNU \"" << prog.stmts[i].gnu << "\" "
+                      << (g ? "refused: " + gnu.errors[i] : std::string("accepted"));
+    }
+
+    // Round 2: the refused statements become NOP on both sides; compare every slot.
+    std::vector<Stmt> kept = stmts;
+    for (size_t i : refused) kept[i] = {"nop", "nop"};
+    gen::Program prog2 = gen::make_program(kept, model, kSlot);
+    Run ours2 = assemble_ours(prog2.ours, base, kept.size());
+    Run gnu2 = assemble_gnu(prog2.gnu, base, model, kept.size());
+    ASSERT_TRUE(ours2.ok) << "our assembler refused the accepted statements:\n"
+                          << ours2.log.substr(0, 4000);
+    ASSERT_TRUE(gnu2.ok) << "GNU assembler refused the accepted statements:\n"
+                         << gnu2.log.substr(0, 4000);
+    int byte_mismatches = 0;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const uint8_t* a = &ours2.image[i * kSlot];
+        const uint8_t* b = &gnu2.image[i * kSlot];
+        if (std::memcmp(a, b, kSlot) == 0 || diverges(model, Kind::Bytes, prog2.stmts[i].ours))
+            continue;
+        ++byte_mismatches;
+        ADD_FAILURE() << "statement " << i << ": ours \"" << prog2.stmts[i].ours << "\" gives "
+                      << tools::hex_bytes(a, kSlot) << "; GNU \"" << prog2.stmts[i].gnu
+                      << "\" gives " << tools::hex_bytes(b, kSlot);
+    }
+    EXPECT_EQ(accept_mismatches, 0);
+    EXPECT_EQ(byte_mismatches, 0);
+    // The program must really cover the table.
+    EXPECT_GT(stmts.size() - refused.size(), model == 3 ? 150u : 1500u);
+}
+
+TEST(GnuDifferential, Hcs12) { differential(kasm::kModelHCS12); }
+TEST(GnuDifferential, Hcs12x) { differential(kasm::kModelHCS12X); }
+TEST(GnuDifferential, Xgate) { differential(kasm::kModelXGATE); }
+
+}  // namespace
+}  // namespace asmcpu12
