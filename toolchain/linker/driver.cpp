@@ -1,6 +1,7 @@
 // Driver of trl: diagnostics, options, usage and the order of the phases.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -258,10 +259,22 @@ void Linker::archive() {
     finish_output(f, text, output_);
 }
 
+void Linker::remove_old_output() {
+    // An output named like one of the inputs is never deleted.
+    std::error_code ec;
+    for (const auto& f : files_)
+        if (!f->name.empty() && !f->link_output && std::filesystem::equivalent(f->name, output_, ec))
+            return;
+    std::remove(output_.c_str());
+}
+
 void Linker::finish_output(kit::AtomicFile& f, const std::string& text, const std::string& name) {
     if (errors_ > 0) {
         f.discard();
-        std::remove(name.c_str());
+        if (name == output_)
+            remove_old_output();
+        else
+            std::remove(name.c_str());
         return;
     }
     std::fwrite(text.data(), 1, text.size(), f.file());
@@ -381,20 +394,24 @@ int Linker::run(const std::vector<std::string>& args) {
 
     // From here on a failed run leaves no output file, not even an old one.
     try {
-        if (load_) {
-            load_inputs();
-            if (trl_count_unresolved() > 0) {
-                trl_report_undefined();
-                std::remove(output_.c_str());
-                return 1;
-            }
-        } else if (trl_read_all_headers() < 0) {
-            std::remove(output_.c_str());
+        return link_and_load();
+    } catch (const kit::FatalError&) {
+        remove_old_output();
+        throw;
+    }
+}
+
+int Linker::link_and_load() {
+    if (load_) {
+        load_inputs();
+        if (trl_count_unresolved() > 0) {
+            trl_report_undefined();
+            remove_old_output();
             return 1;
         }
-    } catch (const kit::FatalError&) {
-        std::remove(output_.c_str());
-        throw;
+    } else if (trl_read_all_headers() < 0) {
+        remove_old_output();
+        return 1;
     }
 
     // The link output of a load never reaches the disk: it is read back from memory.

@@ -352,6 +352,8 @@ private:
     void read_input_files(const std::vector<std::string>& names);
     void archive();
     void load_inputs();
+    int link_and_load();
+    void remove_old_output();
     void link(std::string& linkout, const std::string& linkout_file);
     void load(const std::string& linkout_text, const std::string& linkout_file);
     void allocate_defaults();

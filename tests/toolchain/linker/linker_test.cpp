@@ -283,6 +283,8 @@ TEST_F(Trl, SymbolAndHeaderErrors) {
         {{"main.o12", "hdronly.o12"}, "Error: file 'hdronly.o12' has invalid header\n"},
         {{"main.o12", "x12.o12"}, "Error: can't link type 'O12' with type 'X12'\n"},
         {{"-r", "x12.o12", "main.o12"}, "Error: can't link type 'X12' with type 'O12'\n"},
+        {{"badrl.o12"},
+         "Error: non-existing segment 'nosuch'\nFatal Error: can't relocate segment (statics) 'text'\n"},
         {{"huge.o12"}, "Error: segment 'text' of file 'huge.o12' is too large (size:0xFFFFFF00)\n"},
     };
     for (const auto& [inputs, err] : cases) {
@@ -298,11 +300,16 @@ TEST_F(Trl, SymbolAndHeaderErrors) {
     }
     EXPECT_EQ(leftovers({}), std::set<std::string>{});
 
+    // A failed run never deletes an input named as its output.
+    Result r = trl({"-o", "main.o12", "main.o12"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(read_file(dir_ / "main.o12"), read_file(fs::path(KIT_FIXTURES) / "main.o12"));
+
     // Long names are cut to what the tables keep.
     std::string longname(130, 's');
     write_file(dir_ / "long.o12", "mod:long:O12:long.o12\nseg:text:2\nC:text\tA73D\nG:text:long:0:" +
                                       longname + "\ne\n");
-    Result r = trl({"-M", "-o", "long.s19", "long.o12"});
+    r = trl({"-M", "-o", "long.s19", "long.o12"});
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(fs::exists(dir_ / "long.s19"));
     EXPECT_EQ(r.err, "Warning: symbol name truncated to '" + longname.substr(0, 127) + "'\n");
