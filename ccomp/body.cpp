@@ -280,6 +280,7 @@ int cc_init_auto(Cc& c, SymbolRecord* sym) {
     TypeRecord* t = sym->type;
     if (!is_scalar(t)) {
         skip_initializer(c);
+        sym->flags |= SF_DEFINED;
         return t->size;
     }
     int braces = 0;
@@ -313,6 +314,8 @@ int cc_init_auto(Cc& c, SymbolRecord* sym) {
         comma->size = t->size;
         c.pending_init = comma;
     }
+    sym->flags |= SF_DEFINED;
+    if (sym->is_const) sym->flags |= SF_CONST_INIT;
     for (; braces > 0; --braces) cc_expect(c, T_RBRACE);
     return t->size;
 }

@@ -123,6 +123,7 @@ struct ExprNode {
     int32_t string_size;  // string literal: length + 1
     SymbolRecord* sym;
     uint8_t bit_width, bit_pos;
+    uint8_t fold_reported;  // a folding warning was given for this node
     int32_t value;        // constant, label number, frame offset, object size
     const char* name;     // global address: the name
     double fvalue;        // floating constant

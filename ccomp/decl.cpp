@@ -758,6 +758,9 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
                         s->emitted = 1;
                     }
                 }
+                if (sclass == SC_STATIC || sclass == SC_AUTO || sclass == SC_GLOBAL ||
+                    sclass == SC_EXTERN)
+                    cc_check_qualifiers(c, s);
                 if (s->type->size <= 0 && sclass != SC_EXTERN && sclass != SC_TYPEDEF &&
                     context != 10 && !is_bits)
                     cc_error(c, 116);
@@ -979,8 +982,7 @@ void cc_emit_pending_globals(Cc& c) {
             s->emitted = 1;
             continue;
         }
-        // A symbol that fails the check is reported once and gets no storage.
-        cc_check_qualifiers(c, s);
+        // The declaration checked the qualifiers; storage is written by the output layer.
         s->emitted = 1;
     }
 }

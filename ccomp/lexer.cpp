@@ -53,6 +53,17 @@ std::string printable_char(int ch) {
     return kit::format("0x%2.2X", ch & 0xFF);
 }
 
+// Messages found while scanning a token belong to the line being read.
+void lex_error(Cc& c, int n, const char* arg = nullptr) {
+    int saved = c.report_line;
+    c.report_line = c.input_line;
+    if (arg)
+        cc_error_args(c, n, arg);
+    else
+        cc_error(c, n);
+    c.report_line = saved;
+}
+
 bool is_pseudo_file(const std::string& name) {
     return name.size() >= 2 && name.front() == '<' && name.back() == '>';
 }
@@ -297,12 +308,7 @@ void cc_read_char(Cc& c) {
         ++c.column;
         if (c.ch >= 0x80) {
             // Bytes from 0x80 up are dropped (0xFF too: it must not end the input).
-            if (c.in_comment == 0) {
-                int saved = c.report_line;
-                c.report_line = c.input_line;
-                cc_error_args(c, 25, kit::format("0x%2.2X", c.ch).c_str());
-                c.report_line = saved;
-            }
+            if (c.in_comment == 0) lex_error(c, 25, kit::format("0x%2.2X", c.ch).c_str());
             continue;
         }
         return;
@@ -342,7 +348,7 @@ int read_escape(Cc& c, Mark& m, bool& newline) {
             v = v * 16 + (std::isdigit(c.ch) ? c.ch - '0' : (std::tolower(c.ch) - 'a' + 10));
             advance(c, m);
         }
-        if (k == 0) cc_error(c, 111);
+        if (k == 0) lex_error(c, 111);
         return static_cast<int8_t>(v & 0xFF);
     }
     if (ch == '\n') {
@@ -363,7 +369,7 @@ int read_escape(Cc& c, Mark& m, bool& newline) {
     case 'v': return 11;
     default: break;
     }
-    cc_error_args(c, 102, printable_char(ch).c_str());
+    lex_error(c, 102, printable_char(ch).c_str());
     return ch;
 }
 
@@ -422,7 +428,7 @@ void read_number(Cc& c, Mark& m) {
             advance(c, m);
         }
         if (e >= 1500) {
-            cc_error(c, 22);
+            lex_error(c, 22);
         } else {
             for (int k = 0; k < e; ++k) d = neg ? d / 10 : d * 10;
         }
@@ -545,7 +551,7 @@ void cc_next_token(Cc& c) {
                         advance(c, m);
                     }
                     if (e >= 1500)
-                        cc_error(c, 22);
+                        lex_error(c, 22);
                     else
                         for (int k = 0; k < e; ++k) d = neg ? d / 10 : d * 10;
                 }
@@ -605,7 +611,7 @@ void cc_next_token(Cc& c) {
             if (c.ch == '\'')
                 advance(c, m);
             else
-                cc_error(c, 9);
+                lex_error(c, 9);
             c.ival = v;
             c.fval = v;
             c.tok = T_ICONST;
@@ -622,7 +628,7 @@ void cc_next_token(Cc& c) {
                         break;
                     }
                     if (c.ch == '\n' || c.ch == -1) {
-                        cc_error(c, 50);
+                        lex_error(c, 50);
                         break;
                     }
                     if (c.ch == '\\') {
@@ -660,10 +666,7 @@ void cc_next_token(Cc& c) {
             }
             break;
         }
-        int saved = c.report_line;
-        c.report_line = c.input_line;
-        cc_error_args(c, 25, printable_char(ch).c_str());
-        c.report_line = saved;
+        lex_error(c, 25, printable_char(ch).c_str());
     }
     c.tok_line1 = m.line;
     c.tok_col1 = m.col;

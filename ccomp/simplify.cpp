@@ -84,6 +84,20 @@ int cc_same_operand(const ExprNode* a, const ExprNode* b) {
     }
 }
 
+namespace {
+
+// A tree is simplified more than once (conversions, then the whole body): warn once per node.
+void fold_warning(Cc& c, ExprNode* n, int number, const char* arg) {
+    if (n->fold_reported) return;
+    n->fold_reported = 1;
+    if (arg)
+        cc_error_args(c, number, arg);
+    else
+        cc_error(c, number);
+}
+
+}  // namespace
+
 void cc_fold_const(Cc& c, ExprNode** ref) {
     ExprNode* n = *ref;
     bool unary = n->op == OP_NEG || n->op == OP_LNOT || n->op == OP_COMPL;
@@ -99,7 +113,7 @@ void cc_fold_const(Cc& c, ExprNode** ref) {
         case OP_MUL: v = a * b; break;
         case OP_DIV:
             if (b == 0.0) {
-                cc_error(c, 127);
+                fold_warning(c, n, 127, nullptr);
                 return;
             }
             v = a / b;
@@ -115,7 +129,7 @@ void cc_fold_const(Cc& c, ExprNode** ref) {
         case OP_LAND: v = a != 0.0 && b != 0.0; as_int = true; break;
         case OP_LOR: v = a != 0.0 || b != 0.0; as_int = true; break;
         default:
-            cc_error_args(c, 128, "FLOAT");
+            fold_warning(c, n, 128, "FLOAT");
             return;
         }
         if (as_int) {
@@ -142,7 +156,7 @@ void cc_fold_const(Cc& c, ExprNode** ref) {
     case OP_MOD:
     case OP_DIV:
         if (ub == 0) {
-            cc_error(c, 127);
+            fold_warning(c, n, 127, nullptr);
             return;
         }
         if (is_ulong)
@@ -171,7 +185,7 @@ void cc_fold_const(Cc& c, ExprNode** ref) {
     case OP_LAND: v = ua != 0 && ub != 0; break;
     case OP_LOR: v = ua != 0 || ub != 0; break;
     default:
-        cc_error_args(c, 128, is_ulong ? "ULONG" : "LONG");
+        fold_warning(c, n, 128, is_ulong ? "ULONG" : "LONG");
         return;
     }
     // The result has the width of the node's type (a 16-bit int wraps at 16 bits).

@@ -1,0 +1,157 @@
+// Reporters: levels, repeats, the error limit, message paths and the arenas.
+#include "cc_fixture.h"
+
+namespace {
+
+using ccomp::Cc;
+
+struct Bench {
+    kit::StringSink err, out;
+    ccomp::CcIo io{err, out, nullptr, "/work/src"};
+    Cc c{io};
+    Bench() {
+        c.source_name = "x.c";
+        c.tok = ccomp::T_IDENT;
+    }
+};
+
+TEST(Reporters, LineFormAndCounts) {
+    Bench b;
+    b.c.report_line = 7;
+    ccomp::cc_error_args(b.c, 52, "zz");
+    b.c.report_line = 8;
+    b.c.opt.warn_level = 6;
+    ccomp::cc_error(b.c, 84);
+    EXPECT_EQ(b.err.text(), "\"/work/src/x.c\" (7) Error: Undefined identifier 'zz'\n"
+                            "\"/work/src/x.c\" (8) Warning: Possibly incorrect assignment\n");
+    EXPECT_EQ(b.c.errors, 1);
+    EXPECT_EQ(b.c.warnings, 1);
+}
+
+TEST(Reporters, LevelThresholds) {
+    // number, lowest level at which it shows
+    const std::pair<int, int> cases[] = {{82, 6}, {84, 5}, {88, 5}, {89, 4}, {101, 4}, {102, 3},
+                                         {108, 3}, {109, 2}, {118, 2}, {119, 1}, {131, 1}};
+    for (auto [number, level] : cases)
+        for (int l = 0; l <= 6; ++l) {
+            Bench b;
+            b.c.opt.warn_level = l;
+            b.c.report_line = 1;
+            ccomp::cc_error(b.c, number);
+            EXPECT_EQ(!b.err.text().empty(), l >= level) << number << " at level " << l;
+        }
+    Bench b;
+    b.c.opt.warn_level = 0;
+    ccomp::cc_error_args(b.c, 137, "f");
+    EXPECT_EQ(b.c.errors, 1);  // fatal messages show at every level
+}
+
+TEST(Reporters, RepeatsOnOneLine) {
+    Bench b;
+    b.c.report_line = 3;
+    ccomp::cc_error_args(b.c, 52, "a");
+    ccomp::cc_error_args(b.c, 47, "b");    // another error on the same line: dropped
+    ccomp::cc_error_args(b.c, 109, "c");   // warnings are never dropped by this reporter
+    ccomp::cc_error(b.c, 51);
+    ccomp::cc_error(b.c, 51);              // same number again: dropped
+    ccomp::cc_error_args2(b.c, 43, 1, "f");  // any message on the line: dropped
+    ccomp::cc_error_at_line(b.c, 3, 47, "d");  // never dropped
+    EXPECT_EQ(b.c.errors, 3);
+    EXPECT_EQ(b.c.warnings, 1);
+    b.c.report_line = 0;
+    ccomp::cc_error_args(b.c, 52, "e");
+    ccomp::cc_error_args(b.c, 52, "e");    // line 0 is never a repeat here
+    EXPECT_EQ(b.c.errors, 5);
+}
+
+TEST(Reporters, RepeatAtEndOfInputStops) {
+    Bench b;
+    b.c.report_line = 9;
+    b.c.tok = ccomp::T_EOF;
+    ccomp::cc_error(b.c, 51);
+    try {
+        ccomp::cc_error(b.c, 51);
+        FAIL() << "no stop";
+    } catch (const ccomp::CcExit& e) {
+        EXPECT_EQ(e.code, 1);
+    }
+}
+
+TEST(Reporters, ErrorLimit) {
+    Bench b;
+    try {
+        for (int i = 1; i <= 100; ++i) {
+            b.c.report_line = i;
+            ccomp::cc_error(b.c, 51);
+        }
+        FAIL() << "no stop";
+    } catch (const ccomp::CcExit& e) {
+        EXPECT_EQ(e.code, 100);
+    }
+    EXPECT_NE(b.err.text().find("\"/work/src/x.c\" (100) Error: \n\nProgram terminated due to "
+                                "maximum error count\n"),
+              std::string::npos);
+}
+
+TEST(Reporters, InternalErrorCounts) {
+    Bench b;
+    b.c.input_line = 12;
+    ccomp::cc_internal_error(b.c, 13);
+    EXPECT_EQ(b.out.text(), "Internal Error (CI 13) before line 12\n");
+    EXPECT_EQ(b.c.errors, 1);
+}
+
+TEST(Paths, AbsoluteSourcePath) {
+    struct Case {
+        const char* cwd;
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"C:\\w", "sub/../x.c", "C:/w/x.c"},
+        {"/home/u/p", "sub/../x.c", "/home/u/p/x.c"},
+        {"/home/u/p", "/abs/./x.c", "/abs/x.c"},
+        {"/home/u/p", "D:\\dir\\x.c", "D:/dir/x.c"},
+        {"/home/u/p", "a\\\\b.c", "/home/u/p/a/b.c"},
+        {"/home/u/p", " ", "/home/u/p/ "},
+    };
+    for (const auto& k : cases) {
+        Bench b;
+        b.io.cwd = k.cwd;
+        EXPECT_EQ(ccomp::cc_abs_source_path(b.c, k.name), k.shown) << k.name;
+    }
+    Bench b;
+    EXPECT_EQ(ccomp::cc_canonical_path(b.c, "\"a/./b/../c.h\""), "\"a/c.h\"");
+}
+
+TEST(Messages, Table) {
+    EXPECT_STREQ(ccomp::cc_messages[0], "Illegal operator on register variable '%s'");
+    EXPECT_STREQ(ccomp::cc_messages[81], "Unexpected end of file in comment started at line %d");
+    EXPECT_STREQ(ccomp::cc_messages[102], "Escape ignored in sequence '\\%s'");
+    EXPECT_STREQ(ccomp::cc_messages[128], "Illegal constant operation  %s");
+    EXPECT_STREQ(ccomp::cc_messages[143], "\n\nProgram terminated due to maximum error count");
+    EXPECT_STREQ(ccomp::cc_messages[152], "\"%s\", line %d: ");
+    EXPECT_STREQ(ccomp::cc_messages[39], ccomp::cc_messages[27]);
+    EXPECT_STREQ(ccomp::cc_messages[80], ccomp::cc_messages[36]);
+    EXPECT_STREQ(ccomp::cc_messages[146], ccomp::cc_messages[140]);
+}
+
+TEST(Arena, AllocationRules) {
+    Bench b;
+    auto* a = static_cast<char*>(ccomp::cc_alloc(b.c, 6));
+    auto* a2 = static_cast<char*>(ccomp::cc_alloc(b.c, 6));
+    EXPECT_EQ(a2 - a, 8);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 8, 0u);
+    EXPECT_EQ(a[0], 0);
+    // A request that does not fit starts a new block.
+    ccomp::cc_alloc(b.c, 32768 - 64);
+    auto* big = static_cast<char*>(ccomp::cc_alloc(b.c, 100));
+    auto* next = static_cast<char*>(ccomp::cc_alloc(b.c, 8));
+    EXPECT_EQ(next - big, 104);
+    // Requests above the block size are served.
+    auto* huge = static_cast<char*>(ccomp::cc_alloc(b.c, 100000));
+    huge[99999] = 1;
+    b.c.global_count = 0;
+    EXPECT_NE(ccomp::cc_alloc(b.c, 4), nullptr);  // the function arena
+}
+
+}  // namespace

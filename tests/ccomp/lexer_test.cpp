@@ -1,0 +1,194 @@
+// Source reader and lexer: constants, literals, comments, line markers and pragmas.
+#include "cc_fixture.h"
+#include "expr_common.h"
+
+namespace {
+
+using cctest::ExprCase;
+
+const ExprCase kTokens[] = {
+    {"int_constant", "32767", {}, "32767:short", {}},
+    {"long_by_value", "32768", {}, "32768:long", {}},
+    {"hex_is_unsigned", "0x8000", {}, "32768:ushort", {}},
+    {"octal_is_unsigned", "0100000", {}, "32768:ushort", {}},
+    {"unsigned_long_by_value", "65536U", {}, "65536:ulong", {}},
+    {"long_suffix", "10L", {}, "10:long", {}},
+    {"unsigned_long_suffix", "1lu", {}, "1:ulong", {}},
+    {"big_is_unsigned_long", "0x80000000", {}, "-2147483648:ulong", {}},
+    {"int_is_long_with_m_long", "100", {"-m-long"}, "100:long", {}},
+    {"bare_hex_prefix", "0x", {}, "0:short", {}},
+    {"char_octal_escape", "'\\377'", {}, "-1:short", {}},
+    {"char_hex_escape", "'\\x41'", {}, "65:short", {}},
+    {"char_simple_escape", "'\\n' + '\\t'", {}, "19:short", {}},
+    {"char_unknown_escape", "'\\q'", {"-w6"}, "113:short", {"(10) Warning: Escape ignored in sequence '\\q'"}},
+    {"hex_escape_without_digits", "'\\x'", {"-w6"}, "0:short",
+     {"(10) Warning: \\x not followed by hex character"}},
+    {"float_constant", "d = 2.5e2", {}, "(=:double (ind:double &d:ptr) 250:double)", {}},
+    {"float_without_integer_part", "d = .5", {}, "(=:double (ind:double &d:ptr) 0.5:double)", {}},
+    {"float_suffix", "d = 1.5f", {}, "(=:double (ind:double &d:ptr) 1.5:double)", {}},
+    {"negative_exponent", "d = 25e-1", {}, "(=:double (ind:double &d:ptr) 2.5:double)", {}},
+    {"huge_exponent", "d = 1e1500", {}, "", {"(10) Error: Illegal floating-point constant"}},
+    {"octal_then_decimal", "08", {}, "", {"(10) Error: Unexpected symbol '8' found"}},
+    {"comment_with_two_stars", "/* x **/ i", {}, "(ind:short &i:ptr)", {}},
+    {"joined_strings", "i = sizeof \"ab\"\n \"cd\"", {}, "(=:short (ind:short &i:ptr) 5:short)", {}},
+    {"string_escapes", "i = sizeof \"a\\0b\\x41\"", {}, "(=:short (ind:short &i:ptr) 5:short)", {}},
+    {"backslash_outside_literal", "i = j \\ i", {}, "", {"(10) Error: Illegal character '\\'"}},
+    {"unterminated_string", "cp = \"abc", {}, "",
+     {"(10) Error: Unterminated string constant", "(11) Error: Unexpected symbol 'return' found"}},
+    {"unterminated_char", "i = 'ab'", {}, "",
+     {"(10) Error: Unterminated string or character constant", "(10) Error: Expression expected",
+      "(11) Error: Unexpected symbol 'return' found"}},
+    {"keywords_are_case_sensitive", "i = Int", {}, "",
+     {"(10) Error: Undefined identifier 'Int'", "(10) Error: Expression expected"}},
+    {"dollar_in_identifier", "i = a$b", {}, "(=:short (ind:short &i:ptr) (ind:short fp-2(a$b):ptr))",
+     {}, "int a$b;"},
+};
+
+class Token : public ::testing::TestWithParam<ExprCase> {};
+
+TEST_P(Token, Tree) {
+    const ExprCase& k = GetParam();
+    cctest::Run r = cctest::compile(cctest::expr_source(k), k.options);
+    EXPECT_EQ(r.messages(), k.messages) << k.expr;
+    if (*k.tree) {
+        EXPECT_TRUE(r.has_line(std::string(";   expr ") + k.tree)) << k.expr << "\n" << r.asm_text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Token, ::testing::ValuesIn(kTokens),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Compiles preprocessed text given as it is (no cpp run).
+cctest::Run compile_i(const std::string& text, std::vector<std::string> options = {}) {
+    std::string stem = cctest::test_stem();
+    cctest::write_file(stem + ".i", text);
+    options.insert(options.begin(), "-dump");
+    options.push_back(stem + ".i");
+    options.push_back(stem + ".s");
+    cctest::Run r = cctest::run_args(options);
+    r.asm_text = cctest::read_file(stem + ".s");
+    return r;
+}
+
+TEST(LineMarkers, EveryFormThatGccWrites) {
+    std::string dir = cctest::work_dir();
+    cctest::write_file(dir + "/marked.c", "x\n");
+    cctest::write_file(dir + "/marked.h", "x\n");
+    std::string text = "# 0 \"" + dir + "/marked.c\"\n"
+                       "# 0 \"<built-in>\"\n"
+                       "# 0 \"<command-line>\"\n"
+                       "# 1 \"<command-line>\"\n"
+                       "# 1 \"" + dir + "/marked.c\"\n"
+                       "# 1 \"" + dir + "/marked.h\" 1 3 4\n"
+                       "int a = @;\n"
+                       "# 3 \"" + dir + "/marked.c\" 2\n"
+                       "\n"
+                       "int b = @;\n"
+                       "#line 40\n"
+                       "int c = @;\n"
+                       "# 7 \"" + dir + "/sub/../marked.c\"\n"
+                       "int d = @;\n";
+    cctest::Run r = compile_i(text);
+    EXPECT_EQ(r.err, "\"" + dir + "/marked.h\" (1) Error: Illegal character '@'\n"
+                     "\"" + dir + "/marked.h\" (1) Error: Illegal constant integer expression\n"
+                     "\"" + dir + "/marked.c\" (4) Error: Illegal character '@'\n"
+                     "\"" + dir + "/marked.c\" (40) Error: Illegal character '@'\n"
+                     "\"" + dir + "/marked.c\" (7) Error: Illegal character '@'\n");
+    EXPECT_EQ(r.exit, 5);
+}
+
+TEST(LineMarkers, RealCppOutputWithInclude) {
+    std::string dir = cctest::work_dir();
+    cctest::write_file(dir + "/inc_part.h", "int from_header;\nint bad = ;\n");
+    std::string stem = cctest::test_stem();
+    cctest::write_file(stem + ".c", "#include \"inc_part.h\"\nint after;\nint z = @;\n");
+    ASSERT_TRUE(cctest::preprocess(stem + ".c", stem + ".i"));
+    cctest::Run r = cctest::run_args({stem + ".i", stem + ".s"});
+    EXPECT_EQ(r.err, "\"" + dir + "/inc_part.h\" (2) Error: Illegal constant integer expression\n"
+                     "\"" + stem + ".c\" (3) Error: Illegal character '@'\n");
+    EXPECT_EQ(r.exit, 2);
+}
+
+TEST(LineMarkers, MissingNamedFileEndsWith2) {
+    cctest::Run r = compile_i("# 1 \"/nonexistent/dir/x.c\"\nint a;\n");
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.messages(),
+              std::vector<std::string>{"(0) Error: Can't open input file '/nonexistent/dir/x.c'"});
+}
+
+TEST(Lines, LongLinesAreReadWhole) {
+    std::string big(600, 'x');
+    std::string text = "int f(void) { return sizeof \"" + big + "\"; }\nint a = @;\n";
+    cctest::Run r = compile_i(text);
+    EXPECT_TRUE(r.has_line(";   return 601:short")) << r.asm_text;
+    ASSERT_FALSE(r.messages().empty());
+    EXPECT_EQ(r.messages()[0], "(2) Error: Illegal character '@'");
+}
+
+TEST(Lines, CrLfAndHighBytes) {
+    cctest::Run r = compile_i("int a;\r\nint b = 1 \xff;\r\nint c = @;\r\n");
+    EXPECT_EQ(r.messages(), (std::vector<std::string>{"(2) Error: Illegal character '0xFF'",
+                                                      "(3) Error: Illegal character '@'",
+                                                      "(3) Error: Illegal constant integer expression"}));
+}
+
+TEST(Lines, CommentOpenAtEnd) {
+    cctest::Run r = compile_i("int a;\n/* open\nint b;\n");
+    EXPECT_EQ(r.messages(), std::vector<std::string>{
+                                "(2) Error: Unexpected end of file in comment started at line 2"});
+}
+
+TEST(Lines, LineCommentIsTwoSlashes) {
+    cctest::Run r = compile_i("int i = 4 // 2;\n");
+    ASSERT_FALSE(r.messages().empty());
+    EXPECT_EQ(r.messages()[0], "(1) Error: Identifier expected");
+}
+
+TEST(Lines, UnknownDirective) {
+    cctest::Run r = compile_i("#ident \"x\"\nint a;\n");
+    EXPECT_EQ(r.messages(), std::vector<std::string>{"(0) Error: Unknown '#'-directive"});
+}
+
+struct PragmaCase {
+    const char* name;
+    const char* text;
+    std::vector<std::string> messages;
+    const char* dump;
+};
+
+const PragmaCase kPragmas[] = {
+    {"code_far", "#pragma CODE_SEG far banked\nint f(void) { return 0; }\n", {},
+     "; global 'f' global fn(void)->short far seg=banked defined"},
+    {"code_near_again",
+     "#pragma CODE_SEG far banked\n#pragma code_seg mytext\nint f(void) { return 0; }\n", {},
+     "; global 'f' global fn(void)->short seg=mytext defined"},
+    {"code_near_word", "#pragma TEXT near fast\nint f(void);\n", {},
+     "; global 'f' extern fn(void)->short seg=fast"},
+    {"code_default", "#pragma CODE_SECTION other\n#pragma CODE_SEG default\nint f(void);\n", {},
+     "; global 'f' extern fn(void)->short seg=text"},
+    {"data_far_refused", "#pragma DATA_SEG far x\n",
+     {"(1) Warning: 'near' or 'far' segment names are not allowed, pragma ignored"}, ""},
+    {"far_default_refused", "#pragma CODE_SEG far default\n",
+     {"(1) Warning: 'near' or 'far' segment names are not allowed, pragma ignored"}, ""},
+    {"unknown_pragma", "#pragma FOO bar\n", {"(1) Warning: unrecognised #pragma ignored"}, ""},
+    {"missing_segment", "#pragma BSS\n", {"(1) Warning: illegal segment name, pragma ignored"}, ""},
+    {"other_segments", "#pragma DATA_SEG d1\n#pragma CONST_SEG c1\n#pragma STRING_SEG s1\n", {}, ""},
+    {"pragma_inside_function", "int f(void) {\n#pragma TEXT x\n return 0; }\n",
+     {"(2) Error: Unknown '#'-directive"}, ""},
+};
+
+class Pragma : public ::testing::TestWithParam<PragmaCase> {};
+
+TEST_P(Pragma, Effect) {
+    const PragmaCase& k = GetParam();
+    cctest::Run r = compile_i(k.text);
+    EXPECT_EQ(r.messages(), k.messages);
+    if (*k.dump) {
+        EXPECT_TRUE(r.has_line(k.dump)) << r.asm_text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Pragma, ::testing::ValuesIn(kPragmas),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
