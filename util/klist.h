@@ -65,6 +65,7 @@ public:
     KeyedList* row(int id);
     const KeyedList* row(int id) const;
     size_t rows() const { return rows_.size(); }
+    KeyedList& row_at(size_t i) { return rows_[i]; }
 
 private:
     std::vector<KeyedList> rows_;

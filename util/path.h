@@ -41,7 +41,7 @@ bool path_normalize(char* dst, char* path);
 bool path_canonical_fwd(char* dst, char* path);
 // In place: path_normalize, canonical, '/' separators. False (path unchanged) when too long.
 bool path_canonicalize(char* path);
-// dir, a separator and name, canonical. An absolute name is not joined.
+// dir, '/' and name, canonical.
 bool path_join_canonical(char* dst, const char* dir, const char* name);
 // 1 when both paths have the same drive letter (ignoring case) or both are rooted at '/';
 // a drive path's separator after "x:" in path2 is then made '/'.
