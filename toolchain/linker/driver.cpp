@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "toolchain/linker/linker.h"
+#include "util/debugrec.h"
+#include "util/objrec.h"
 
 namespace trl {
 
@@ -253,9 +255,11 @@ void Linker::read_input_files(const std::vector<std::string>& names) {
 void Linker::archive() {
     kit::AtomicFile f;
     if (!f.open(output_, "tr")) trl_diag(2, "can't create output filename");
-    std::string text = "A\n";
+    std::string text;
+    StrOut o(text);
+    kit::obj_write_archive_begin(o);
     for (const auto& mf : files_) trl_archive_copy_module(text, *mf);
-    text += "E\n";
+    kit::obj_write_archive_end(o);
     finish_output(f, text, output_);
 }
 
@@ -348,8 +352,9 @@ void Linker::link(std::string& linkout, const std::string& linkout_file) {
         }
     }
 
-    linkout = kit::format("mod:%s:%s:%s\n", linkout_module_name().c_str(), common_type_.c_str(),
-                          linkout_file.c_str());
+    StrOut o(linkout);
+    const std::string name = linkout_module_name();
+    kit::obj_write_mod(o, {.module = name, .type = common_type_, .file = linkout_file});
     trl_write_seg_records(linkout);
     trl_write_xmod_records(linkout);
     linkout += code;
@@ -359,7 +364,7 @@ void Linker::link(std::string& linkout, const std::string& linkout_file) {
         linkout += typedebug;
         linkout += segdebug;
     }
-    linkout += "e\n";
+    kit::obj_write_end(o);
 }
 
 int Linker::run(const std::vector<std::string>& args) {
@@ -529,7 +534,8 @@ void Linker::write_load_file(std::string& text, const TrlModuleFile& linkout, st
     }
     w.trl_srec_end(entry);
     if (!debug_) return;
-    if (has_entry_) text += "SX:C:s:" + entry_ + "\n";
+    StrOut o(text);
+    if (has_entry_) kit::dbg_write_c_start(o, entry_);
     trl_copy_debug_types(linkout.lines, text, true);
     // Segment lines in address order, so that each module's lines ascend.
     std::vector<TrlSegment*> order = emit_;

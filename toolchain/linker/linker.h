@@ -27,7 +27,9 @@
 
 #include "util/atomic_file.h"
 #include "util/sink.h"
+#include "util/srec.h"
 #include "util/strlist.h"
+#include "util/textout.h"
 
 namespace trl {
 
@@ -224,10 +226,20 @@ struct DiagArg {
 // %s; a % before any other character prints that character.
 std::string trl_expand(const char* fmt, const std::vector<DiagArg>& args);
 
-// The loader's S-record writer.
+// A TextOut that appends to a string the caller owns.
+class StrOut final : public kit::TextOut {
+public:
+    explicit StrOut(std::string& s) : s_(s) {}
+    void write(std::string_view t) override { s_.append(t); }
+
+private:
+    std::string& s_;
+};
+
+// The loader's S-record writer: the shared writer with the loader's record cuts.
 class SrecWriter {
 public:
-    explicit SrecWriter(std::string& out) : out_(out) {}
+    explicit SrecWriter(std::string& out) : out_(out), w_(out_, kit::kSRecLoader) {}
     void trl_srec_begin(int type, uint32_t address);
     void trl_srec_write();
     void trl_srec_put_byte(uint32_t address, uint8_t byte);
@@ -236,11 +248,8 @@ public:
     void trl_srec_end(uint32_t entry);
 
 private:
-    std::string& out_;
-    int type_ = 1;
-    int addr_bytes_ = 2;
-    uint8_t buf_[64] = {};
-    int count_ = 0;
+    StrOut out_;
+    kit::SRecordWriter w_;
 };
 
 class Linker {

@@ -2,6 +2,7 @@
 #include <cctype>
 
 #include "toolchain/linker/linker.h"
+#include "util/objrec.h"
 
 namespace trl {
 
@@ -364,14 +365,14 @@ bool Linker::trl_value_fits(int64_t value, char size_letter) {
 }
 
 void Linker::trl_write_seg_records(std::string& out) const {
+    StrOut o(out);
     for (const auto& s : segments_)
-        out += kit::format(s->far ? "seg:!%s:0x%X\n" : "seg:%s:0x%X\n", s->name.c_str(),
-                           static_cast<unsigned>(s->size));
+        kit::obj_write_seg_hex(o, {.name = s->name, .size = static_cast<uint32_t>(s->size), .far = s->far});
 }
 
 void Linker::trl_write_xmod_records(std::string& out) const {
-    for (const auto& m : modules_)
-        out += kit::format("xmod:%s:%s:%s\n", m->name.c_str(), m->type.c_str(), m->file.c_str());
+    StrOut o(out);
+    for (const auto& m : modules_) kit::obj_write_xmod(o, {.module = m->name, .type = m->type, .file = m->file});
 }
 
 }  // namespace trl

@@ -1,4 +1,6 @@
 // Relocation patching, link-time rewriting of records, and SY to SX translation.
+#include "util/debugrec.h"
+#include "util/objrec.h"
 #include "util/paging.h"
 
 #include "toolchain/linker/linker.h"
@@ -229,9 +231,10 @@ void Linker::trl_rewrite_relocs(const TrlModuleFile& mf, const TrlSegmentPart& p
                 toff += p.offset;
                 break;
             }
-        out += kit::format("RL:%s:%s:%8.8X:%c:%c:%8.8X:%s:%d\n", seg.name.c_str(), r.module.c_str(),
-                           u32(r.offset + part.offset), r.kind, r.size_letter, u32(toff),
-                           r.target_segment.c_str(), r.line);
+        StrOut o(out);
+        kit::obj_write_rl(o, {.segment = seg.name, .module = r.module, .offset = u32(r.offset + part.offset),
+                              .kind = r.kind, .size = r.size_letter, .target_offset = u32(toff),
+                              .target_segment = r.target_segment, .line = r.line});
     }
     for (const std::string& line : mf.lines) {
         std::string_view rest;
@@ -241,9 +244,9 @@ void Linker::trl_rewrite_relocs(const TrlModuleFile& mf, const TrlSegmentPart& p
             trl_diag(1, "unreadable relocation command '%s'", rest);
             continue;
         }
-        out += kit::format("RG:%s:%s:%8.8X:%c:%c:%s:%d\n", seg.name.c_str(), r.module.c_str(),
-                           u32(r.offset + part.offset), r.kind, r.size_letter, r.symbol.c_str(),
-                           r.line);
+        StrOut o(out);
+        kit::obj_write_rg(o, {.segment = seg.name, .module = r.module, .offset = u32(r.offset + part.offset),
+                              .kind = r.kind, .size = r.size_letter, .symbol = r.symbol, .line = r.line});
     }
 }
 
@@ -258,8 +261,9 @@ void Linker::trl_rewrite_globals(const TrlModuleFile& mf, const TrlSegmentPart& 
             trl_diag(1, "unreadable global definition '%s'", rest);
             continue;
         }
-        out += kit::format("G:%s:%s:%8.8X:%s\n", seg.name.c_str(), r.module.c_str(),
-                           u32(r.value + part.offset), r.name.c_str());
+        StrOut o(out);
+        kit::obj_write_g(o, {.segment = seg.name, .module = r.module, .value = u32(r.value + part.offset),
+                             .name = r.name});
     }
 }
 
@@ -294,69 +298,59 @@ bool dec(std::string_view s, int& v) {
 
 void Linker::trl_rewrite_debug(const std::vector<std::string>& lines, const TrlSegment& seg,
                                std::string& out, int64_t offset, bool absolute) {
+    StrOut o(out);
+    const kit::DbgForm form = absolute ? kit::DbgForm::SX : kit::DbgForm::SY;
     for (const std::string& line : lines) {
         if (line.size() < 8 || line.compare(0, 3, "SY:") != 0 || line[4] != ':' || line[6] != ':')
             continue;
         const char src = line[3], kind = line[5];
         std::string_view body = std::string_view(line).substr(7);
-        std::string m, s, name;
         int64_t off = 0;
         int n = 0, col = 0;
         if ((src == 'C' || src == 'A') && (kind == 'F' || kind == 'E')) {
             auto f = split_fields(body, 5);  // mod:seg:name:off:n
             if (f.size() != 5 || f[1] != seg.name || !hex(f[3], off) || !dec(f[4], n)) continue;
-            m = f[0];
-            name = f[2];
-            off += offset;
-            const char* fmt;
-            if (absolute)
-                fmt = src == 'C' ? "SX:%c:%c:%s:%s:%8.8X:%d\n" : "SX:%c:%c:%s:%s:%X:%d\n";
-            else
-                fmt = nullptr;
-            if (fmt) {
-                out += kit::format(fmt, src, kind, m.c_str(), name.c_str(), u32(off), n);
+            const uint32_t a = u32(off + offset);
+            if (src == 'C') {
+                const kit::DbgCFunc r{.module = f[0], .segment = seg.name, .symbol = f[2], .address = a, .line = n};
+                kind == 'F' ? kit::dbg_write_c_fstart(o, form, r) : kit::dbg_write_c_fend(o, form, r);
             } else {
-                const bool short_hex = src == 'A' && kind == 'E';
-                out += kit::format(short_hex ? "SY:%c:%c:%s:%s:%s:%X:%d\n" : "SY:%c:%c:%s:%s:%s:%8.8X:%d\n",
-                                   src, kind, m.c_str(), seg.name.c_str(), name.c_str(), u32(off), n);
+                const kit::DbgAsmFunc r{.module = f[0], .segment = seg.name, .name = f[2], .address = a, .line = n};
+                kind == 'F' ? kit::dbg_write_asm_fstart(o, form, r) : kit::dbg_write_asm_fend(o, form, r);
             }
         } else if (src == 'A' && kind == 'X') {
             auto f = split_fields(body, 4);  // mod:line:seg:off
             if (f.size() != 4 || f[2] != seg.name || !dec(f[1], n) || !hex(f[3], off)) continue;
-            off += offset;
-            std::string mod(f[0]);
-            out += absolute ? kit::format("SX:A:X:%s:%d:%X\n", mod.c_str(), n, u32(off))
-                            : kit::format("SY:A:X:%s:%d:%s:%X\n", mod.c_str(), n, seg.name.c_str(), u32(off));
+            kit::dbg_write_asm_line(o, form, {.module = f[0], .line = n, .segment = seg.name,
+                                              .address = u32(off + offset)});
         } else if (src == 'C' && (kind == 'X' || kind == 'Z')) {
             auto f = split_fields(body, 5);  // mod:line:col:seg:off
             if (f.size() != 5 || f[3] != seg.name || !dec(f[1], n) || !dec(f[2], col) || !hex(f[4], off))
                 continue;
-            off += offset;
-            std::string mod(f[0]);
-            out += absolute
-                       ? kit::format("SX:C:%c:%s:%d:%d:%X\n", kind, mod.c_str(), n, col, u32(off))
-                       : kit::format("SY:C:%c:%s:%d:%d:%s:%X\n", kind, mod.c_str(), n, col,
-                                     seg.name.c_str(), u32(off));
+            const kit::DbgCPoint r{.module = f[0], .first = n, .second = col, .segment = seg.name,
+                                   .address = u32(off + offset)};
+            kind == 'X' ? kit::dbg_write_c_stmt(o, form, r) : kit::dbg_write_c_fexit(o, form, r);
         } else if (src == 'C' && kind == 'S' && line.size() > 9 && line[8] == ':') {
             const char cls = line[7];
             std::string_view t = std::string_view(line).substr(9);
             if (cls == 'S' || cls == 'f') {
                 auto f = split_fields(t, 5);  // mod:seg:name:off:rest
                 if (f.size() != 5 || f[1] != seg.name || !hex(f[3], off)) continue;
-                off += offset;
-                std::string mod(f[0]), nm(f[2]), rest(f[4]);
-                out += absolute ? kit::format("SX:C:S:%c:%s:%s:%8.8X:%s\n", cls, mod.c_str(),
-                                              nm.c_str(), u32(off), rest.c_str())
-                                : kit::format("SY:C:S:%c:%s:%s:%s:%8.8X:%s\n", cls, mod.c_str(),
-                                              seg.name.c_str(), nm.c_str(), u32(off), rest.c_str());
+                const std::string rest = std::string(f[4]) + "\n";
+                if (absolute)  // the load file's symbol lines carry no segment
+                    o.printf("SX:C:S:%c:%.*s:%.*s:%8.8X:%s", cls, static_cast<int>(f[0].size()), f[0].data(),
+                             static_cast<int>(f[2].size()), f[2].data(), u32(off + offset), rest.c_str());
+                else
+                    kit::dbg_write_c_sym(o, form, {.kind = cls, .module = f[0], .segment = seg.name,
+                                                   .symbol = f[2], .value = u32(off + offset), .rest = rest});
             } else if (cls == 'G' && absolute) {
                 auto f = split_fields(t, 4);  // mod:name:sym:rest
                 if (f.size() != 4) continue;
                 const TrlSymbol* d = defined_.find(std::string(f[2]));
                 if (!d || d->segment != &seg) continue;
                 std::string mod(f[0]), nm(f[1]), sym(f[2]), rest(f[3]);
-                out += kit::format("SX:C:S:G:%s:%s:%s:%8.8X:%s\n", mod.c_str(), nm.c_str(), sym.c_str(),
-                                   u32(offset + d->value), rest.c_str());
+                o.printf("SX:C:S:G:%s:%s:%s:%8.8X:%s\n", mod.c_str(), nm.c_str(), sym.c_str(),
+                         u32(offset + d->value), rest.c_str());
             }
         }
     }
