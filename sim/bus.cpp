@@ -224,6 +224,7 @@ void MemoryBus::sim_set_emulate(bool on) {
 }
 
 void MemoryBus::set_rom_write(bool on) {
+    if (on == rom_write_) return;
     rom_write_ = on;
     rebuild();
 }

@@ -347,8 +347,9 @@ struct Exec {
             else
                 v = 0xFF;
         } else {
-            const uint32_t a = s.fp_ <= 0xFFFF ? s.bus_.cpu_address(static_cast<uint16_t>(s.fp_))
-                                               : s.fp_;
+            // A CPU address wraps at 64 KB; a paged logical address is read as it stands.
+            const uint32_t a = s.insn_ <= 0xFFFF ? s.bus_.cpu_address(static_cast<uint16_t>(s.fp_))
+                                                 : s.fp_;
             if (s.bus_.sim_mem_peek(a, &v) == 0)
                 ++s.fp_;
             else
@@ -689,7 +690,7 @@ struct Exec {
 
     // --- handlers -----------------------------------------------------------------------
 
-    static void op_none(S&, const OpRow&) {}
+    static void op_none(S& s, const OpRow& r) { s.cyc_ = r.cyc; }
 
     static void op_quiet(S& s, const OpRow& r) {
         put(s, r.mnem);
@@ -860,7 +861,7 @@ struct Exec {
         bool indirect = false;
         if (r.mode == kIdx) {
             uint8_t pb = 0;
-            const uint32_t at = s.fp_ <= 0xFFFF ? s.bus_.cpu_address(here(s)) : s.fp_;
+            const uint32_t at = s.insn_ <= 0xFFFF ? s.bus_.cpu_address(here(s)) : s.fp_;
             if (s.bus_.sim_mem_peek(at, &pb) != 0) pb = 0xFF;
             indirect = (pb & 0xE3) == 0xE3;
         }
