@@ -1,6 +1,7 @@
 // trl end to end: options, link (-r), archives, loads with and without a script, libraries,
 // symbol errors, relocation, S-records, SX lines and the outside references.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -305,6 +306,13 @@ TEST_F(Trl, SymbolAndHeaderErrors) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(read_file(dir_ / "main.o12"), read_file(fs::path(KIT_FIXTURES) / "main.o12"));
 
+    // Exit codes are error counts clamped to 255.
+    std::string many = "mod:many:O12:many.o12\nseg:text:2\n";
+    for (int i = 0; i < 300; ++i) many += "G:text:many:zz:x\n";
+    write_file(dir_ / "many.o12", many + "e\n");
+    r = trl({"-o", "many.s19", "many.o12"});
+    EXPECT_EQ(r.code, 255);
+
     // Long names are cut to what the tables keep.
     std::string longname(130, 's');
     write_file(dir_ / "long.o12", "mod:long:O12:long.o12\nseg:text:2\nC:text\tA73D\nG:text:long:0:" +
@@ -589,6 +597,20 @@ TEST_F(Trl, SxLinesServeTheDebugger) {
     for (const std::string& m : named) EXPECT_TRUE(modules.count(m)) << "no M line for " << m;
     EXPECT_EQ(fstart, fend);
     EXPECT_EQ(continuation, (std::vector<std::string>{"x:(0):(typ6);\\", "y:(2):(typ6);}"}));
+}
+
+TEST_F(Trl, ProgramExitCodes) {
+    const fs::path exe = fs::path(KIT_BINARY_DIR) / "apps" / "trl";
+    if (!fs::exists(exe)) GTEST_SKIP() << "trl not built";
+    auto status = [&](const std::string& args) {
+        int rc = std::system((exe.string() + " " + args + " >out.txt 2>err.txt").c_str());
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    };
+    EXPECT_EQ(status(""), 1);
+    EXPECT_EQ(status("-o a -o b main.o12"), 1);
+    EXPECT_EQ(read_file(dir_ / "err.txt"), "Fatal Error: cannot install multiple output files\n");
+    EXPECT_EQ(status("-R text:0xC000 -o p.s19 main.o12 io.o12"), 0);
+    EXPECT_EQ(status("-o p.s19 main.o12"), 1);
 }
 
 // ----- outside references -----
