@@ -262,6 +262,7 @@ public:
     int pos_rparen[2] = {0, 0}, pos_semi[2] = {0, 0}, pos_lbrace[2] = {0, 0},
         pos_rbrace[2] = {0, 0};
     bool first_file = false;
+    std::string first_file_name;  // the first source file a line marker named
     int inside_function = 0;
     std::vector<SourceText*> sources;
     SourceText* cur_source = nullptr;

@@ -607,6 +607,7 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
         c.kw = Keywords{};
         add_keywords(c.kw, prefix);
         c.far_after_star = false;
+        c.oldstyle_names.clear();
         Declarator d;
         TypeRecord* type = declarator(c, spec, d, 0);
         Keywords kws = c.kw;

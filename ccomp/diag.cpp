@@ -1,8 +1,10 @@
 // Message table and reporters: one "\"path\" (line) Error|Warning: text" line per message.
 #include <cstdarg>
+#include <cstring>
 #include <filesystem>
 
 #include "ccomp/ccomp.h"
+#include "util/path.h"
 
 namespace ccomp {
 
@@ -296,8 +298,19 @@ void cc_internal_error(Cc& c, int code) {
     ++c.errors;  // such a run must never look like a success
 }
 
-// Every "\" becomes "/", each pair of "/" is collapsed left to right, then "/" becomes "\".
+// Every "\" becomes "/", each pair of "/" is collapsed left to right, then the separators take
+// the native form. Paths that fit the shared helper's buffer go through it.
 void path_normalize_cc(std::string& dest, std::string& src) {
+    if (src.size() < kit::kPathMax && src.find('\0') == std::string::npos) {
+        char in[kit::kPathMax];
+        char out[kit::kPathMax];
+        std::memcpy(in, src.c_str(), src.size() + 1);
+        if (kit::path_normalize(out, in)) {
+            src = in;
+            dest = out;
+            return;
+        }
+    }
     for (char& ch : src)
         if (ch == '\\') ch = '/';
     dest.clear();

@@ -99,6 +99,7 @@ void line_marker(Cc& c, size_t i) {
     if (!c.first_file) {
         // The output's FILE directive and the debug module name come from the first file.
         c.first_file = true;
+        c.first_file_name = name;
     }
     c.source_name = name;
     cc_load_source_lines(c, name);
