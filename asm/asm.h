@@ -40,7 +40,10 @@
 #include <vector>
 
 #include "asm/backend.h"
+#include "util/klist.h"
 #include "util/sink.h"
+#include "util/srec.h"
+#include "util/textout.h"
 
 namespace kasm {
 
@@ -134,6 +137,7 @@ public:
     void asm_errorf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void asm_warning(std::string_view text);
     void asm_warning_at(std::string_view text, const char* path, int line);
+    void asm_warningf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void asm_remove_outputs();
     static void asm_copy_stream(FILE* to, FILE* from);
     void asm_add_include_path(const char* option_text);
@@ -181,6 +185,7 @@ public:
     }
 
     // ---- sections (list 1001) ----
+    static constexpr int kSectionList = 1001;
     void asm_sections_rewind();
     AsmSection* asm_sections_next();
     AsmSection* asm_section_find(const char* name, bool create);
@@ -209,6 +214,9 @@ public:
     // ---- listing ----
     virtual void asm_list_line();
 
+    // ---- debug lines (.stab); the default skips the line and its continuations ----
+    virtual void asm_stab();
+
     // ---- output ----
     void asm_emit_byte(uint32_t value);
     void asm_emit_word(uint32_t value);
@@ -232,6 +240,15 @@ public:
     // Puts `text` in the line buffer as the current line (tests of single statements).
     void set_line(const char* text);
     const std::string& listing_path() const { return lst_path_; }
+    // Names a driver defines before pass 1 (asm_define_cmdline_symbol); kept across runs.
+    void add_cmdline_define(std::string name, int32_t value) {
+        cmdline_defines_.emplace_back(std::move(name), value);
+    }
+    const char* current_module() const;
+    const std::string& end_symbol() const { return end_symbol_; }
+    FILE* debug_file() const { return debug_; }
+    const AsmInstruction& instruction() const { return ins_; }
+    bool code_line() const { return code_line_; }
     const std::string& srec_path() const { return srec_path_; }
 
     // ---- BackendHost ----
@@ -268,30 +285,32 @@ protected:
 
 private:
     struct SourceFile;
+    struct Outputs;
     struct ModuleName {
         std::string display;
         std::string module;
     };
-    struct SectionList;
+    struct SymbolOverflow {};
 
     // driver helpers
+    void parse_command_line(std::string_view command_line);
     void reset_pass_state();
     bool open_outputs();
     void finish();
     void summary();
+    void check_open_blocks();
     void process_stab_skip();
     void report(const char* kind, std::string_view text, const char* path, int line);
+    void run_error(std::string_view text, const char* path, int line);
     const char* intern_path(std::string_view path);
     std::string module_name_of(std::string_view path) const;
     void close_all_files();
     // expressions
-    int expr_token();
-    int32_t eval_tree(int32_t acc);
-    int32_t eval_operand_value(int tok);
-    int32_t eval_primary();
-    int32_t eval_binary(int node, int32_t acc);
-    int32_t eval_mul_chain(int32_t left);
-    AsmSymbol* lex_symbol_ref();
+    void expr_begin(ExprValue* out);
+    int peek_token();
+    int32_t eval_unit();
+    int32_t eval_tree();
+    int32_t symbol_value(int tok);
     // directives
     void dir_org();
     void dir_equ(bool set);
@@ -308,18 +327,17 @@ private:
     void dir_dpr();
     void dir_listing_option(const char* word);
     void define_directive_label(int32_t location);
-    // listing
+    // listing and output
     void list_header();
-    void list_code_field(char* dst, const uint8_t* bytes, int count) const;
-    void list_note_file_change();
-    // output
-    void srec_start(uint32_t address);
+    int list_code_field(char* dst, int from) const;
+    void list_put(uint8_t byte);
+    void emit_one(uint8_t byte);
     void c_array_byte(uint8_t byte);
-    void c_array_close();
 
     // run parameters
     int family_;
     DriverSwitches switches_;
+    std::vector<std::pair<std::string, int32_t>> cmdline_defines_;
 
     // run state
     int pass_ = 0;
@@ -329,6 +347,7 @@ private:
     int file_line_ = 0;
     int global_line_ = 0;
     int list_line_ = 0;
+    int main_lines_ = 0;
     int errors_ = 0;
     int warnings_ = 0;
     bool listing_ = true;
@@ -337,6 +356,7 @@ private:
     bool end_seen_ = false;
     int32_t entry_ = 0;
     bool entry_defined_ = false;
+    std::string end_symbol_;
     int32_t first_org_ = 0;
     bool org_seen_ = false;
     bool phase_flag_ = false;
@@ -344,7 +364,7 @@ private:
     int32_t dpr_ = 0;
     int model_ = kModelHCS12;
     bool case_sensitive_ = true;
-    bool failed_open_ = false;
+    AsmSection* current_section_ = nullptr;
 
     // per line
     bool line_done_ = false;
@@ -353,28 +373,34 @@ private:
     bool label_by_directive_ = false;
     bool show_loc_ = false;
     bool code_line_ = false;
+    bool line_listed_ = false;
+    char label_name_[kMaxIdent + 1] = {};
     AsmInstruction ins_;
     char line_[kMaxLine + 2] = {};
 
     // files
     std::vector<std::unique_ptr<SourceFile>> files_;  // back() is the current file
     std::deque<ModuleName> modules_;                  // newest first
-    std::deque<std::string> paths_;                   // paths referred to by symbols
+    std::deque<std::string> paths_;                   // run-lifetime path and module texts
     std::vector<std::string> include_paths_;
     std::string program_dir_;
     std::string start_dir_;
     std::string source_arg_;
     std::string base_name_;
     std::string module_path_;
-    const char* main_module_ = nullptr;
+    const char* main_path_ = "";
 
     // expressions
     LexState lx_;
+    const char* expr_limit_ = nullptr;
     int syntax_pos_ = 0;
+    int syntax_code_ = 0;
     int expr_fwd_ = 0;
     int expr_terms_ = 0;
+    int last_eval_fwd_ = 0;
     AsmSymbol* expr_last_sym_ = nullptr;
     bool expr_end_ = false;
+    bool expr_div0_ = false;
     int expr_depth_ = 0;
     ExprValue* expr_out_ = nullptr;
     int expr_context_ = 0;
@@ -386,7 +412,7 @@ private:
     int chunk_used_ = 0;
 
     // sections
-    std::unique_ptr<SectionList> sections_;
+    kit::KeyedListTable sections_{{kSectionList, kit::klist_free_object<AsmSection>}};
 
     // conditional assembly
     int cond_level_ = 0;
@@ -399,8 +425,10 @@ private:
     bool pending_active_ = false;
     bool pending_registered_ = false;
 
-    // listing
+    // outputs
+    std::unique_ptr<Outputs> outputs_;
     FILE* lst_ = nullptr;
+    std::string lst_name_;
     std::string lst_path_;
     bool list_out_ = false;
     bool nolist_pending_ = false;
@@ -409,17 +437,14 @@ private:
     uint8_t list_bytes_[kListBytes] = {};
     int list_count_ = 0;
     bool byte_mode_ = false;
-
-    // S-record output
     FILE* srec_ = nullptr;
     std::string srec_path_;
     int srec_class_ = 2;
-    int srec_type_ = 1;
-    uint8_t srec_buf_[32] = {};
-    int srec_count_ = 0;
-    int srec_addr_bytes_ = 2;
+    std::unique_ptr<kit::FileOut> srec_out_;
+    std::unique_ptr<kit::SRecordWriter> srec_writer_;
     FILE* carray_ = nullptr;
     int carray_col_ = 0;
+    FILE* debug_ = nullptr;
 };
 
 // Nonzero when `text` starts with a directive keyword (1) or a preprocessor keyword (the

@@ -168,6 +168,10 @@ struct ListingBanner {
     bool file_line_names_source = false;
 };
 
+// Our version and notice for the listing banner (back ends use them in banner()).
+inline constexpr const char* kAsmVersion = "2.0";
+inline constexpr const char* kAsmNotice = "Teaching kit edition - free for course and lab use.";
+
 // One instruction set.
 class Backend {
 public:

@@ -1,0 +1,708 @@
+// The assembler driver: command line, the two passes, the file stack, the line loop, messages,
+// the outputs and the summary.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <filesystem>
+
+#include "asm/asm.h"
+#include "asm/text.h"
+#include "util/atomic_file.h"
+
+namespace kasm {
+
+namespace fs = std::filesystem;
+
+struct Assembler::SourceFile {
+    const char* path = nullptr;    // interned; what messages show
+    const char* module = nullptr;  // interned module name
+    int saved_line = 0;            // the including file's line number
+    FILE* fp = nullptr;
+};
+
+struct Assembler::Outputs {
+    kit::AtomicFile listing;
+    kit::AtomicFile srec;
+    kit::AtomicFile carray;
+    std::string debug_temp;
+};
+
+namespace {
+
+std::string program_directory() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::string();
+    return exe.parent_path().string();
+}
+
+std::string current_directory() {
+    std::error_code ec;
+    fs::path cwd = fs::current_path(ec);
+    return ec ? std::string() : cwd.string();
+}
+
+// '\' and '/' are both separators; "//" collapses.
+std::string normalize_path(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path) {
+        if (c == '\\') c = '/';
+        if (c == '/' && !out.empty() && out.back() == '/') continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+// For messages: canonical form with '/' separators.
+std::string canonical_fwd(std::string_view path) {
+    fs::path p(normalize_path(path));
+    std::error_code ec;
+    if (p.is_relative()) p = fs::current_path(ec) / p;
+    return p.lexically_normal().generic_string();
+}
+
+bool same_path_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string file_part(std::string_view path) {
+    const size_t k = path.find_last_of("/\\");
+    return std::string(k == std::string_view::npos ? path : path.substr(k + 1));
+}
+
+std::string strip_ext(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+FILE* open_read(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return nullptr;
+    // Directories open on Linux; they are no sources.
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
+}  // namespace
+
+Assembler::Assembler(kit::MessageSink& out, Backend& backend, int family)
+    : out_(out), backend_(backend), family_(family) {
+    asm_init();
+}
+
+Assembler::~Assembler() {
+    close_all_files();
+}
+
+void Assembler::close_all_files() {
+    for (auto& f : files_)
+        if (f->fp != nullptr) std::fclose(f->fp);
+    files_.clear();
+}
+
+void Assembler::asm_init() {
+    listing_ = true;
+    warnings_on_ = false;
+    symtab_ = false;
+    case_sensitive_ = true;
+    srec_class_ = 2;
+    model_ = family_;
+    switches_ = DriverSwitches{};
+    asm_include_paths_clear();
+    close_all_files();
+    modules_.clear();
+    program_dir_ = program_directory();
+    start_dir_ = current_directory();
+    entry_defined_ = false;
+    entry_ = 0;
+    org_seen_ = false;
+    first_org_ = 0;
+    end_symbol_.clear();
+    current_section_ = nullptr;
+}
+
+const char* Assembler::asm_program_dir() const {
+    return program_dir_.empty() ? nullptr : program_dir_.c_str();
+}
+
+const char* Assembler::asm_start_dir() const {
+    return start_dir_.empty() ? nullptr : start_dir_.c_str();
+}
+
+const char* Assembler::intern_path(std::string_view path) {
+    for (const std::string& p : paths_)
+        if (p == path) return p.c_str();
+    paths_.emplace_back(path);
+    return paths_.back().c_str();
+}
+
+std::string Assembler::module_name_of(std::string_view path) const {
+    std::string name = strip_ext(file_part(path));
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) >= 0x80 || !is_alnum(c)) c = '_';
+    return name;
+}
+
+const char* Assembler::current_path() const {
+    return files_.empty() ? (source_arg_.empty() ? "" : main_path_) : files_.back()->path;
+}
+
+const char* Assembler::current_module() const {
+    return files_.empty() ? nullptr : files_.back()->module;
+}
+
+void Assembler::set_line(const char* text) {
+    std::snprintf(line_, sizeof line_, "%s", text);
+    lx_.cursor = line_;
+    lx_.line_start = line_;
+    lx_.last_token = 0;
+    line_loc_ = loc_;
+    line_done_ = line_error_ = label_present_ = label_by_directive_ = false;
+    line_listed_ = false;
+    list_count_ = 0;
+    byte_mode_ = false;
+}
+
+// ---- messages ----
+
+void Assembler::report(const char* kind, std::string_view text, const char* path, int line) {
+    const std::string shown = canonical_fwd(path);
+    if (lst_ != nullptr && pass_ == 1) {
+        if (kind[0] == 'e')
+            std::fprintf(lst_, "\"%s\" line %d, ERROR: %.*s\n", shown.c_str(), line,
+                         static_cast<int>(text.size()), text.data());
+        else
+            std::fprintf(lst_, "\"%s\" LINE: %d,WARNING: %.*s\n", shown.c_str(), line,
+                         static_cast<int>(text.size()), text.data());
+    }
+    out_.printf("\"%s\" (%d): %s: %.*s\n", shown.c_str(), line, kind,
+                static_cast<int>(text.size()), text.data());
+}
+
+void Assembler::asm_error(std::string_view text) {
+    line_done_ = true;
+    if (pass_ != 1) return;
+    const bool phase = text == "Phase error between passes";
+    if (phase && phase_errors_ > 0) return;
+    if (line_error_) return;
+    line_error_ = true;
+    if (phase) ++phase_errors_;
+    ++errors_;
+    report("error", text, current_path(), file_line_);
+}
+
+void Assembler::asm_errorf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    const std::string text = kit::vformat(fmt, ap);
+    va_end(ap);
+    asm_error(text);
+}
+
+void Assembler::asm_warning_at(std::string_view text, const char* path, int line) {
+    if (!warnings_on_ || pass_ != 1) return;
+    ++warnings_;
+    report("warning", text, path, line);
+}
+
+void Assembler::asm_warning(std::string_view text) {
+    asm_warning_at(text, current_path(), file_line_);
+}
+
+void Assembler::asm_warningf(const char* fmt, ...) {
+    if (!warnings_on_ || pass_ != 1) return;
+    va_list ap;
+    va_start(ap, fmt);
+    const std::string text = kit::vformat(fmt, ap);
+    va_end(ap);
+    asm_warning(text);
+}
+
+// An error of the run itself (files, limits): shown in either pass and counted.
+void Assembler::run_error(std::string_view text, const char* path, int line) {
+    ++errors_;
+    report("error", text, path, line);
+}
+
+// ---- include paths ----
+
+void Assembler::asm_include_paths_clear() { include_paths_.clear(); }
+
+void Assembler::asm_add_include_path(const char* option_text) {
+    char path[kMaxPath + 64];
+    copy_arg(path, skip_blanks(option_text), sizeof path);
+    if (path[0] == '\0') {
+        asm_warning("Pathname should be quoted, option ignored");
+        return;
+    }
+    if (static_cast<int>(include_paths_.size()) >= kMaxIncludePaths) {
+        asm_errorf("Include stack is exhausted, '%s' is ignored", path);
+        return;
+    }
+    include_paths_.emplace_back(path);
+}
+
+const char* Assembler::asm_search_include_paths(const char* name, std::string* prefix,
+                                                FILE** opened, std::string* path) {
+    for (const std::string& entry : include_paths_) {
+        std::string tried;
+        if (!entry.empty() && entry[0] == '.') {
+            tried = normalize_path(program_dir_ + "/" + entry + "/" + name);
+            if (FILE* f = open_read(tried)) {
+                *prefix = program_dir_;
+                *opened = f;
+                *path = tried;
+                return entry.c_str();
+            }
+        } else {
+            tried = normalize_path(entry + "/" + name);
+            if (FILE* f = open_read(tried)) {
+                prefix->clear();
+                *opened = f;
+                *path = tried;
+                return entry.c_str();
+            }
+        }
+    }
+    return nullptr;
+}
+
+// ---- file stack ----
+
+int Assembler::asm_open_source(const char* path) {
+    if (std::strlen(path) > static_cast<size_t>(kMaxPath)) {
+        asm_error("(F1034)");
+        return 0;
+    }
+    const std::string norm = normalize_path(path);
+    for (const auto& f : files_)
+        if (same_path_nocase(normalize_path(f->path), norm)) {
+            asm_warning("Recursion in file stack, file ignored");
+            return 1;
+        }
+    FILE* fp = open_read(norm);
+    std::string opened = norm;
+    std::string display;
+    if (fp == nullptr && !files_.empty()) {
+        const std::string cur = files_.back()->path;
+        const size_t k = cur.find_last_of("/\\");
+        if (k != std::string::npos) {
+            opened = normalize_path(cur.substr(0, k) + "/" + path);
+            fp = open_read(opened);
+        }
+    }
+    if (fp == nullptr && !start_dir_.empty()) {
+        opened = normalize_path(start_dir_ + "/" + path);
+        fp = open_read(opened);
+    }
+    if (fp == nullptr) {
+        std::string prefix;
+        const char* entry = asm_search_include_paths(path, &prefix, &fp, &opened);
+        if (entry != nullptr && !prefix.empty()) display = std::string(entry) + "/" + norm;
+    }
+    if (fp == nullptr) return 0;
+    if (display.empty()) display = opened;
+    // Nested includes are searched in the folder of the including file; keep that path.
+    if (!files_.empty()) files_.back()->saved_line = file_line_;
+    file_line_ = 0;
+    auto f = std::make_unique<SourceFile>();
+    f->path = intern_path(opened);
+    f->module = intern_path(module_name_of(opened));
+    f->fp = fp;
+    files_.push_back(std::move(f));
+    if (pass_ == 0) modules_.push_front(ModuleName{normalize_path(display), module_name_of(opened)});
+    return 1;
+}
+
+int Assembler::asm_pop_file() {
+    label_present_ = false;
+    if (files_.empty()) return 0;
+    std::fclose(files_.back()->fp);
+    files_.pop_back();
+    if (files_.empty()) return 0;
+    file_line_ = files_.back()->saved_line;
+    file_changed_ = true;
+    return 1;
+}
+
+// ---- lines ----
+
+int Assembler::asm_read_line() {
+    if (end_seen_) {
+        while (!files_.empty()) {
+            std::fclose(files_.back()->fp);
+            files_.pop_back();
+        }
+        return 0;
+    }
+    line_done_ = line_error_ = label_present_ = label_by_directive_ = false;
+    show_loc_ = false;
+    line_listed_ = false;
+    code_line_ = false;
+    list_count_ = 0;
+    byte_mode_ = false;
+    for (;;) {
+        if (files_.empty()) return 0;
+        if (std::fgets(line_, kMaxLine + 1, files_.back()->fp) != nullptr) break;
+        if (asm_pop_file() == 0) return 0;
+    }
+    size_t len = std::strlen(line_);
+    ++file_line_;
+    ++global_line_;
+    ++list_line_;
+    lx_.cursor = line_;
+    lx_.line_start = line_;
+    lx_.last_token = 0;
+    if (len >= static_cast<size_t>(kMaxLine)) asm_warning("Source line is to long");
+    if (len >= 2 && line_[len - 2] == '\r' && line_[len - 1] == '\n') {
+        line_[len - 2] = '\n';
+        line_[len - 1] = '\0';
+    }
+    return 1;
+}
+
+// Skips a .stab line and its continuation lines (lines ending in a backslash).
+void Assembler::process_stab_skip() {
+    for (;;) {
+        const size_t len = std::strlen(line_);
+        if (!(len > 1 && line_[len - 2] == '\\' && line_[len - 1] == '\n')) return;
+        if (files_.empty() || std::fgets(line_, kMaxLine + 1, files_.back()->fp) == nullptr) {
+            asm_error("Read Error: Possibly last line continuation");
+            return;
+        }
+        ++file_line_;
+        ++global_line_;
+        ++list_line_;
+    }
+}
+
+void Assembler::asm_stab() { process_stab_skip(); }
+
+void Assembler::asm_line() {
+    ins_ = AsmInstruction{};
+    line_loc_ = loc_;
+    show_loc_ = true;
+    lx_.cursor = line_;
+    lx_.line_start = line_;
+
+    // Preprocessor lines are offered first, also while a block is skipped.
+    const char* p = skip_blanks(line_);
+    const char* kw = p;
+    if (const int code = asm_find_pp_keyword(&kw)) {
+        lx_.cursor = kw;
+        show_loc_ = false;
+        if (asm_pp_directive(code)) {
+            line_done_ = true;
+            show_loc_ = false;
+            return;
+        }
+    }
+    show_loc_ = true;
+    if (cond_skip_ != 0 || line_[0] == '\n' || line_[0] == '\0' || is_comment_char(line_[0])) {
+        line_done_ = true;
+        show_loc_ = false;
+        return;
+    }
+    if (std::strncmp(line_, ".stab", 5) == 0) {
+        if (pass_ == 1 && switches_.debug_info) asm_stab();
+        else process_stab_skip();
+        line_done_ = true;
+        show_loc_ = false;
+        return;
+    }
+
+    // Label in column 1.
+    lx_.cursor = line_;
+    if (!is_blank(line_[0])) {
+        if (asm_read_identifier()) {
+            label_present_ = true;
+            std::memcpy(label_name_, lx_.ident, sizeof label_name_);
+            asm_accept_char(':');
+        } else {
+            asm_error("Illegal label");
+            while (!is_blank(*lx_.cursor)) ++lx_.cursor;
+        }
+    }
+    const int32_t label_loc = loc_;
+
+    lx_.cursor = skip_space_tab(lx_.cursor);
+    if (*lx_.cursor == '\n' || *lx_.cursor == '\0' || *lx_.cursor == '\r' ||
+        is_comment_char(*lx_.cursor))
+        line_done_ = true;
+    list_addr_ = static_cast<uint32_t>(loc_);
+
+    if (!line_done_ && asm_directive() == 0) {
+        const char* c = lx_.cursor;
+        if (backend_.lookup_mnemonic(model_, &c, &ins_)) {
+            lx_.cursor = c;
+        } else {
+            ins_.format = AsmInstruction::kNoFormat;
+            asm_error("Illegal mnemonic");
+        }
+    }
+    if (ins_.format >= 1 && ins_.format <= 127) asm_pending_label_clear();
+    if (label_present_ && !label_by_directive_) {
+        asm_define_symbol(label_name_, label_loc, true);
+        show_loc_ = true;
+        asm_pending_label_set(label_name_, label_loc);
+    }
+    if (!line_done_) {
+        const char* operand = skip_space_tab(lx_.cursor);
+        lx_.cursor = operand;
+        const int r = backend_.encode(*this, ins_, operand);
+        if (r < 0) list_count_ = 0;
+        if (pass_ == 1 && switches_.debug_info && ins_.format <= 20) code_line_ = true;
+        line_done_ = true;
+    }
+}
+
+// ---- passes ----
+
+void Assembler::reset_pass_state() {
+    dpr_ = 0;
+    loc_ = 0;
+    line_loc_ = 0;
+    list_addr_ = 0;
+    file_line_ = global_line_ = list_line_ = 0;
+    errors_ = 0;
+    end_seen_ = false;
+    phase_flag_ = false;
+    phase_errors_ = 0;
+    listcond_ = false;
+    file_changed_ = false;
+    close_all_files();
+}
+
+bool Assembler::open_outputs() {
+    base_name_ = strip_ext(file_part(source_arg_));
+    if (asm_open_source(source_arg_.c_str()) == 0) {
+        run_error(kit::format("File not found: '%s'", source_arg_.c_str()), source_arg_.c_str(), 0);
+        return false;
+    }
+    main_path_ = files_.back()->path;
+    outputs_ = std::make_unique<Outputs>();
+    if (listing_) {
+        lst_name_ = base_name_ + ".lst";
+        lst_path_ = lst_name_;
+        if (!outputs_->listing.open(lst_path_, "L")) {
+            run_error(kit::format("Can't create '%s'", lst_path_.c_str()), main_path_, 0);
+            return false;
+        }
+        lst_ = outputs_->listing.file();
+    }
+    srec_path_ = (switches_.srec_name.empty() ? base_name_ : switches_.srec_name) + ".s19";
+    if (!outputs_->srec.open(srec_path_, "S")) {
+        run_error(kit::format("Can't create '%s'", srec_path_.c_str()), main_path_, 0);
+        return false;
+    }
+    srec_ = outputs_->srec.file();
+    srec_out_ = std::make_unique<kit::FileOut>(srec_);
+    srec_writer_ = std::make_unique<kit::SRecordWriter>(*srec_out_, kit::kSRecAssembler);
+    if (switches_.debug_info) {
+        outputs_->debug_temp = kit::make_temp_file(".", "R");
+        if (outputs_->debug_temp.empty() ||
+            (debug_ = std::fopen(outputs_->debug_temp.c_str(), "w+")) == nullptr) {
+            run_error("Can't create the debug temporary file", main_path_, 0);
+            return false;
+        }
+    }
+    if (!switches_.c_array_name.empty()) {
+        if (!outputs_->carray.open(switches_.c_array_name, "C")) {
+            run_error(kit::format("Can't create '%s'", switches_.c_array_name.c_str()), main_path_, 0);
+            return false;
+        }
+        carray_ = outputs_->carray.file();
+        carray_col_ = 0;
+        std::fputs("const unsigned char algo[] = {\n", carray_);
+    }
+    return true;
+}
+
+void Assembler::asm_remove_outputs() {
+    lst_ = nullptr;
+    srec_ = nullptr;
+    srec_writer_.reset();
+    srec_out_.reset();
+    carray_ = nullptr;
+    if (debug_ != nullptr) {
+        std::fclose(debug_);
+        debug_ = nullptr;
+    }
+    if (outputs_) {
+        outputs_->listing.discard();
+        outputs_->srec.discard();
+        outputs_->carray.discard();
+        if (!outputs_->debug_temp.empty()) std::remove(outputs_->debug_temp.c_str());
+        outputs_.reset();
+    }
+}
+
+void Assembler::asm_begin_pass2() {
+    dpr_ = 0;
+    asm_defines_reset();
+    module_path_ = source_arg_;
+    if (!switches_.output_dir.empty()) {
+        const size_t k = module_path_.find_last_of("/\\");
+        module_path_ = k != std::string::npos ? switches_.output_dir + module_path_.substr(k)
+                                              : switches_.output_dir + "/" + module_path_;
+    }
+    asm_pp_reset();
+    reset_pass_state();
+    warnings_ = 0;
+    pass_ = 1;
+    if (listing_) list_header();
+    if (srec_class_ == 0) srec_class_ = 2;
+    asm_srec_set_type(srec_class_, 0);
+    if (asm_open_source(source_arg_.c_str()) == 0)
+        run_error(kit::format("File not found: '%s'", source_arg_.c_str()), source_arg_.c_str(), 0);
+    model_ = family_;
+}
+
+void Assembler::check_open_blocks() {
+    if (cond_level_ > 0 && pass_ == 1)
+        run_error("Conditional block not closed at the end of the source (#endif missing)",
+                  main_path_, main_lines_);
+}
+
+void Assembler::finish() {
+    asm_srec_flush();
+    uint32_t end = static_cast<uint32_t>(entry_defined_ ? entry_ : (org_seen_ ? first_org_ : loc_));
+    asm_srec_set_type(9, end);
+    asm_srec_write();
+    if (debug_ != nullptr) {
+        std::fflush(debug_);
+        std::rewind(debug_);
+        if (srec_ != nullptr) asm_copy_stream(srec_, debug_);
+    }
+    const bool srec_ok = !srec_out_->failed();
+    srec_writer_.reset();
+    srec_out_.reset();
+    if (errors_ == 0 && !srec_ok) run_error(kit::format("Can't write '%s'", srec_path_.c_str()), main_path_, 0);
+    if (errors_ > 0) {
+        // A run with errors leaves no load file, not even an older one.
+        outputs_->srec.discard();
+        std::remove(srec_path_.c_str());
+    } else if (!outputs_->srec.commit()) {
+        run_error(kit::format("Can't write '%s'", srec_path_.c_str()), main_path_, 0);
+    }
+    srec_ = nullptr;
+    if (carray_ != nullptr) {
+        std::fputs(carray_col_ == 0 ? "};\n" : "\n};\n", carray_);
+        carray_ = nullptr;
+        if (!outputs_->carray.commit())
+            run_error(kit::format("Can't write '%s'", switches_.c_array_name.c_str()), main_path_, 0);
+    }
+    if (lst_ != nullptr) {
+        if (errors_ > 0) std::fprintf(lst_, "\n\n****** Total Errors: %d\n", errors_);
+        lst_ = nullptr;
+        if (!outputs_->listing.commit())
+            run_error(kit::format("Can't write '%s'", lst_path_.c_str()), main_path_, 0);
+    }
+    if (debug_ != nullptr) {
+        std::fclose(debug_);
+        debug_ = nullptr;
+    }
+    if (!outputs_->debug_temp.empty()) std::remove(outputs_->debug_temp.c_str());
+    outputs_.reset();
+}
+
+void Assembler::summary() {
+    if (errors_ == 0 && warnings_on_ && warnings_ == 0) {
+        out_.print("No Errors.");
+        return;
+    }
+    out_.print("-- ");
+    if (errors_ > 0) out_.printf("%d error(s).", errors_);
+    else out_.print("No Errors.");
+    if (warnings_on_ && warnings_ > 0) out_.printf("%d warning(s).", warnings_);
+}
+
+void Assembler::asm_copy_stream(FILE* to, FILE* from) {
+    int c;
+    while ((c = std::fgetc(from)) != EOF) std::fputc(c, to);
+}
+
+void Assembler::parse_command_line(std::string_view command_line) {
+    std::string cmd(command_line);
+    const char* p = cmd.c_str();
+    while (*p != '\0' && is_blank(*p)) ++p;
+    while (*p == '-') {
+        ++p;
+        if (*p == 'L') {
+            listing_ = true;
+            while (!is_blank(*p)) ++p;
+        } else if (*p == 'S') {
+            symtab_ = true;
+            while (!is_blank(*p)) ++p;
+        } else if (*p == 'w') {
+            warnings_on_ = true;
+            ++p;
+        } else {
+            if (warnings_on_) {
+                out_.printf("\"%s\" (%d): warning: %s\n", "", 0, "Unknown Option (ignored) ");
+                ++warnings_;
+            }
+            while (!is_blank(*p)) ++p;
+        }
+        while (*p != '\0' && is_blank(*p)) ++p;
+    }
+    char path[4096];
+    copy_arg(path, p, sizeof path);
+    source_arg_ = path;
+}
+
+int Assembler::asm_main(std::string_view command_line) {
+    asm_init();
+    asm_symtab_init();
+    asm_sections_free();
+    asm_pp_reset();
+    paths_.clear();
+    pass_ = 0;
+    errors_ = warnings_ = 0;
+    main_path_ = "";
+    source_arg_.clear();
+    parse_command_line(command_line);
+    const int option_warnings = warnings_;
+    reset_pass_state();
+    modules_.clear();
+    try {
+        if (source_arg_.empty()) {
+            run_error("No source file given", "", 0);
+        } else if (open_outputs()) {
+            for (const auto& d : cmdline_defines_) asm_define_cmdline_symbol(d.first.c_str(), d.second);
+            while (asm_read_line()) asm_line();
+            asm_begin_pass2();
+            while (asm_read_line()) {
+                asm_line();
+                asm_list_line();
+                main_lines_ = files_.size() == 1 ? file_line_ : main_lines_;
+            }
+            check_open_blocks();
+            if (symtab_) asm_list_symbols();
+            finish();
+        }
+    } catch (const SymbolOverflow&) {
+        run_error("(F1010) Symbol table overflow", current_path(), file_line_);
+    }
+    close_all_files();
+    if (outputs_) asm_remove_outputs();
+    warnings_ += option_warnings;
+    summary();
+    const int ok = errors_ == 0 ? 1 : 0;
+    asm_symtab_free();
+    modules_.clear();
+    return ok;
+}
+
+}  // namespace kasm

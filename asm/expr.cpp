@@ -1,0 +1,566 @@
+// Expression lexer, syntax check and evaluator.
+//
+// Multiplicative operators bind tighter than all others and a chain of them groups from the
+// right; every other two-operand operator has one level and groups from the left.
+#include <cstring>
+
+#include "asm/asm.h"
+#include "asm/text.h"
+
+namespace kasm {
+
+namespace {
+
+constexpr const char* kSyntaxText[] = {
+    "Missing Parenthesis",          // 3000
+    "Unexpected Parenthesis",       // 3001
+    "Operand expected",             // 3002
+    "Missing operator",             // 3003
+    "Unterminated expression",      // 3004
+    "Illegal character",            // 3005
+    "Illegal use of reserved word", // 3006
+};
+
+// Characters that continue a number (and whose appearance ends an expression in error).
+bool is_continuation(int c) {
+    return c == '"' || c == '#' || c == '$' || c == '\'' || (c >= '0' && c <= '9') || c == '?' ||
+           c == '@' || (c >= 'A' && c <= 'Z') || c == '\\' || c == '_' || c == '`' ||
+           (c >= 'a' && c <= 'z') || c == 127;
+}
+
+int digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 99;
+}
+
+bool is_operand_token(int t) {
+    return t == kTokLocation || t == kTokNumber || (t >= kTokSymbol && t <= kTokSymbolL);
+}
+
+bool is_binary_token(int t) {
+    switch (t) {
+    case kTokEq: case kTokNe: case kTokLe: case kTokGe: case kTokLogOr: case kTokLogAnd:
+    case kTokXor: case kTokMinus: case kTokPlus: case kTokMul: case kTokDiv: case kTokShl:
+    case kTokShr: case kTokAnd: case kTokOr: case kTokRem:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool is_mul_token(int t) { return t == kTokMul || t == kTokDiv || t == kTokRem; }
+
+int node_of(int t) {
+    switch (t) {
+    case kTokPlus: return 1006;
+    case kTokMinus: return 1007;
+    case kTokMul: return 1008;
+    case kTokDiv: return 1009;
+    case kTokRem: return 1010;
+    case kTokShl: return 1011;
+    case kTokShr: return 1012;
+    case kTokAnd: return 1013;
+    case kTokOr: return 1014;
+    case kTokXor: return 1015;
+    case kTokLogOr: return 1016;
+    case kTokLogAnd: return 1017;
+    case kTokEq: return 1018;
+    case kTokNe: return 1019;
+    case kTokLe: return 1020;
+    case kTokGe: return 1021;
+    default: return 0;
+    }
+}
+
+const char* digit_error(int base) {
+    switch (base) {
+    case 2: return "Illegal binary digit";
+    case 8: return "Illegal octal digit";
+    case 16: return "Illegal hexadecimal digit";
+    default: return "Illegal decimal digit";
+    }
+}
+
+}  // namespace
+
+int Assembler::asm_accept_char(int c) {
+    if (*lx_.cursor == static_cast<char>(c) && c != 0) {
+        ++lx_.cursor;
+        return 1;
+    }
+    return 0;
+}
+
+int Assembler::asm_read_identifier() {
+    const char* p = lx_.cursor;
+    if (!(is_alpha(*p) || *p == '_')) return 0;
+    int n = 0;
+    while ((is_alnum(p[n]) || p[n] == '_' || p[n] == '$' || p[n] == '.') && n < kMaxIdent) {
+        lx_.ident[n] = p[n];
+        ++n;
+    }
+    lx_.ident[n] = '\0';
+    if (static_cast<unsigned char>(p[n]) >= 0x80) return 0;
+    lx_.cursor = p + n;
+    return 1;
+}
+
+int Assembler::asm_lex() {
+    const char* p = lx_.cursor;
+    const int prev = lx_.last_token;
+    auto done = [&](int tok, int len) {
+        lx_.cursor = p + len;
+        lx_.last_token = tok;
+        return tok;
+    };
+    const char c = *p;
+    if (c == '\0') return done(0, 0);
+
+    // Numbers: suffix forms first, each needing at least two characters before the suffix.
+    if (is_digit(c)) {
+        struct Suffix { int base; char lo; };
+        static constexpr Suffix kSuffixes[] = {{2, 'b'}, {8, 'o'}, {10, 'd'}, {16, 'h'}};
+        for (const Suffix& s : kSuffixes) {
+            int n = 0;
+            uint32_t v = 0;
+            while (digit_value(p[n]) < s.base) {
+                v = v * static_cast<uint32_t>(s.base) + static_cast<uint32_t>(digit_value(p[n]));
+                ++n;
+            }
+            if (n >= 2 && (p[n] == s.lo || p[n] == s.lo - 32)) {
+                lx_.number = static_cast<int32_t>(v);
+                return done(kTokNumber, n + 1);
+            }
+        }
+    }
+    int base = 0;
+    int skip = 0;
+    if (c == '%' && p[1] != '%') { base = 2; skip = 1; }
+    else if (c == '@' && is_continuation(p[1])) { base = 8; skip = 1; }
+    else if (c == '$' && is_continuation(p[1])) { base = 16; skip = 1; }
+    else if (c == '0' && (p[1] == 'b' || p[1] == 'B')) { base = 2; skip = 2; }
+    else if (c == '0' && (p[1] == 'o' || p[1] == 'O')) { base = 8; skip = 2; }
+    else if (c == '0' && (p[1] == 'x' || p[1] == 'X')) { base = 16; skip = 2; }
+    else if (is_digit(c)) { base = 10; }
+    if (base == 2 && skip == 1 && !is_continuation(p[1])) base = 0;  // a lone '%'
+    if (base != 0) {
+        int n = skip;
+        uint32_t v = 0;
+        bool bad = !is_continuation(p[n]);
+        while (!bad && is_continuation(p[n])) {
+            const int d = digit_value(p[n]);
+            if (d >= base) { bad = true; break; }
+            v = v * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
+            ++n;
+        }
+        if (bad) {
+            asm_error(digit_error(base));
+            while (is_continuation(p[n])) ++n;
+            lx_.number = 0;
+            return done(0, n);
+        }
+        lx_.number = static_cast<int32_t>(v);
+        return done(kTokNumber, n);
+    }
+
+    // Character constants.
+    if (c == '\'') {
+        int n = 1;
+        int v = static_cast<unsigned char>(p[n]);
+        if (p[n] == '\\') {
+            const char e = p[n + 1];
+            if (e == '"' || e == '\'' || e == '\\') v = e;
+            else if (is_digit(e)) v = e - '0';
+            else if (e == 'b') v = 8;
+            else if (e == 'n') v = 10;
+            else if (e == 'r') v = 13;
+            else if (e == 't') v = 11;
+            else { asm_error("Illegal escape character"); v = 0; }
+            n += 2;
+        } else if (p[n] == '\0' || p[n] == '\n') {
+            return done(p[n], 1);
+        } else {
+            if (v >= 0x80) asm_error("Illegal ASCII character");
+            n += 1;
+        }
+        if (p[n] != '\'') {
+            // Without the closing quote the character after the constant is the token.
+            lx_.cursor = p + n;
+            lx_.last_token = static_cast<unsigned char>(p[n]);
+            if (p[n] != '\0') ++lx_.cursor;
+            return lx_.last_token;
+        }
+        lx_.number = v;
+        return done(kTokNumber, n + 1);
+    }
+
+    // Symbols, with the suffixes @h, @ha and @l.
+    if (is_alpha(c) || c == '_') {
+        if (!asm_read_identifier()) return done(static_cast<unsigned char>(c), 1);
+        const char* q = lx_.cursor;
+        if (q[0] == '@') {
+            auto lower = [](char ch) { return static_cast<char>(std::tolower(static_cast<unsigned char>(ch))); };
+            int tok = 0;
+            int len = 0;
+            if (lower(q[1]) == 'h' && lower(q[2]) == 'a' && !is_continuation(q[3])) { tok = kTokSymbolHA; len = 3; }
+            else if (lower(q[1]) == 'h' && !is_continuation(q[2])) { tok = kTokSymbolH; len = 2; }
+            else if (lower(q[1]) == 'l' && !is_continuation(q[2])) { tok = kTokSymbolL; len = 2; }
+            if (tok != 0) {
+                lx_.cursor = q + len;
+                lx_.last_token = tok;
+                return tok;
+            }
+        }
+        lx_.last_token = kTokSymbol;
+        return kTokSymbol;
+    }
+
+    switch (c) {
+    case '*':
+        if (prev == kTokLocation || prev == kTokNumber || prev == kTokSymbol || prev == kTokRParen)
+            return done(kTokMul, 1);
+        return done(kTokLocation, 1);
+    case '.': return done(kTokLocation, 1);
+    case '=': return p[1] == '=' ? done(kTokEq, 2) : done('=', 1);
+    case '!': return p[1] == '=' ? done(kTokNe, 2) : done(kTokNot, 1);
+    case '<':
+        if (p[1] == '=') return done(kTokLe, 2);
+        if (p[1] == '<') return done(kTokShl, 2);
+        return done(kTokLt, 1);
+    case '>':
+        if (p[1] == '=') return done(kTokGe, 2);
+        if (p[1] == '>') return done(kTokShr, 2);
+        return done(kTokGt, 1);
+    case '|': return p[1] == '|' ? done(kTokLogOr, 2) : done(kTokOr, 1);
+    case '&': return p[1] == '&' ? done(kTokLogAnd, 2) : done(kTokAnd, 1);
+    case '%': return p[1] == '%' ? done(kTokRem, 2) : done('%', 1);
+    case '~': return done(kTokCompl, 1);
+    case '^': return done(kTokXor, 1);
+    case '-': return done(kTokMinus, 1);
+    case '+': return done(kTokPlus, 1);
+    case '/': return done(kTokDiv, 1);
+    case '(': return done(kTokLParen, 1);
+    case ')': return done(kTokRParen, 1);
+    default: return done(static_cast<unsigned char>(c), 1);
+    }
+}
+
+int Assembler::core_token(LexState& lx) {
+    if (&lx != &lx_) lx_ = lx;
+    const int t = asm_lex();
+    if (&lx != &lx_) lx = lx_;
+    return t;
+}
+
+int Assembler::asm_read_operand_token() {
+    if (expr_limit_ != nullptr && lx_.cursor >= expr_limit_) {
+        lx_.last_token = 0;
+        return 0;
+    }
+    if (*lx_.cursor == '\0') {
+        lx_.last_token = 0;
+        return 0;
+    }
+    if (backend_.has_token_reader()) return backend_.read_token(*this, lx_);
+    int len = 0;
+    int32_t value = 0;
+    const int reg = backend_.register_token(model_, lx_.cursor, &len, &value);
+    if (reg != 0 && len > 0) {
+        lx_.cursor += len;
+        lx_.number = value;
+        lx_.last_token = reg;
+        return reg;
+    }
+    return asm_lex();
+}
+
+// expression := operand { operator operand } checked as a token sequence, without values.
+int Assembler::asm_expr_syntax_check() {
+    const char* const start = lx_.cursor;
+    lx_.last_token = 0;
+    enum { kStart, kExpect, kAfter } state = kStart;
+    int depth = 0;
+    int code = 0;
+    const char* tok_start = start;
+    for (;;) {
+        tok_start = lx_.cursor;
+        const int t = asm_read_operand_token();
+        if (t >= kTokRegFirst && t <= kTokRegLast) { code = 3006; break; }
+        if (is_operand_token(t)) {
+            if (state == kAfter) { code = 3003; break; }
+            state = kAfter;
+        } else if (t == kTokNot || t == kTokCompl) {
+            state = kExpect;
+        } else if (t == kTokMinus && state != kAfter) {
+            state = kExpect;
+        } else if (is_binary_token(t)) {
+            if (state != kAfter) { code = 3002; break; }
+            state = kExpect;
+        } else if (t == kTokLParen) {
+            if (state == kAfter) { code = 3002; break; }
+            ++depth;
+            state = kExpect;
+        } else if (t == kTokRParen) {
+            if (--depth < 0) {
+                if (backend_.paren_ends_expression(model_)) { depth = 0; break; }
+                code = 3001;
+                break;
+            }
+        } else {
+            if (t < 256 && is_continuation(t)) code = 3005;
+            else if (state != kAfter) code = 3004;
+            break;
+        }
+    }
+    if (code == 0 && depth > 0) code = 3000;
+    syntax_pos_ = static_cast<int>(tok_start - lx_.line_start);
+    if (code != 0) {
+        lx_.cursor = start;
+        syntax_code_ = code;
+        return code;
+    }
+    lx_.cursor = tok_start;
+    return 0;
+}
+
+int32_t Assembler::evalnode(int node, int32_t a, int32_t b) {
+    const uint32_t ua = static_cast<uint32_t>(a);
+    const uint32_t ub = static_cast<uint32_t>(b);
+    switch (node) {
+    case 1004: return static_cast<int32_t>(~ub);
+    case 1005: return b == 0 ? 1 : 0;
+    case 1006: return static_cast<int32_t>(ua + ub);
+    case 1007: return static_cast<int32_t>(ua - ub);
+    case 1008: return static_cast<int32_t>(ua * ub);
+    case 1009:
+    case 1010:
+        if (b == 0) {
+            asm_error("Integer divide by zero");
+            expr_div0_ = true;
+            return 0;
+        }
+        if (b == -1) return node == 1009 ? static_cast<int32_t>(0u - ua) : 0;
+        return node == 1009 ? a / b : a % b;
+    case 1011: return static_cast<int32_t>(ua << (ub & 31));
+    case 1012: return a >> (b & 31);
+    case 1013: return static_cast<int32_t>(ua & ub);
+    case 1014: return static_cast<int32_t>(ua | ub);
+    case 1015: return static_cast<int32_t>(ua ^ ub);
+    case 1016: return (a != 0 || b != 0) ? 1 : 0;
+    case 1017: return (a != 0 && b != 0) ? 1 : 0;
+    case 1018: return a == b ? 1 : 0;
+    case 1019: return a != b ? 1 : 0;
+    case 1020: return a <= b ? 1 : 0;
+    case 1021: return a >= b ? 1 : 0;
+    default:
+        asm_error("Internal Parser Error: Invalid node in 'evalnode'");
+        return 0;
+    }
+}
+
+// The value of a symbol reference at the lexer's identifier text.
+int32_t Assembler::symbol_value(int tok) {
+    AsmSymbol* s = asm_reference_symbol(lx_.ident);
+    if (s == nullptr) return 0;
+    int32_t v = symbol_term(*s, expr_context_, *expr_out_);
+    switch (tok) {
+    case kTokSymbolH:
+        return static_cast<int32_t>((static_cast<uint32_t>(v) >> 16) & 0xFFFF);
+    case kTokSymbolHA:
+        // High part adjusted for a sign-extended low half.
+        return static_cast<int32_t>(((static_cast<uint32_t>(v) + 0x8000u) >> 16) & 0xFFFF);
+    case kTokSymbolL:
+        return static_cast<int32_t>(static_cast<uint32_t>(v) & 0xFFFF);
+    default:
+        return v;
+    }
+}
+
+// Reads the next token, or returns it to the input when `keep` is false.
+int Assembler::peek_token() {
+    const char* save = lx_.cursor;
+    const int last = lx_.last_token;
+    const int t = asm_read_operand_token();
+    lx_.cursor = save;
+    lx_.last_token = last;
+    return t;
+}
+
+// unit := operand [mulop unit] | '-' unit | '!' unit | '~' unit | '(' expr ')' [mulop unit]
+int32_t Assembler::eval_unit() {
+    if (expr_end_) return 0;
+    const int t = asm_read_operand_token();
+    int32_t v = 0;
+    if (t == kTokNumber) {
+        v = lx_.number;
+    } else if (t == kTokLocation) {
+        v = line_loc_;
+    } else if (t >= kTokSymbol && t <= kTokSymbolL) {
+        v = symbol_value(t);
+        if (!is_mul_token(peek_token())) ++expr_terms_;
+    } else if (t == kTokMinus) {
+        const int ctx = expr_context_;
+        expr_context_ = 1007;
+        v = evalnode(1007, 0, eval_unit());
+        expr_context_ = ctx;
+        return v;
+    } else if (t == kTokNot || t == kTokCompl) {
+        const int node = t == kTokNot ? 1005 : 1004;
+        const int ctx = expr_context_;
+        expr_context_ = node;
+        const int32_t b = eval_unit();
+        expr_context_ = ctx;
+        return evalnode(node, 0, b);
+    } else if (t == kTokLParen) {
+        const int ctx = expr_context_;
+        expr_context_ = 0;
+        ++expr_depth_;
+        v = eval_tree();
+        expr_context_ = ctx;
+        if (!expr_end_) {
+            if (asm_read_operand_token() != kTokRParen) {
+                expr_end_ = true;
+                return 0;
+            }
+            --expr_depth_;
+        }
+    } else {
+        if (t < 256) {
+            // A character ends the expression; it stays at the cursor.
+            if (t != 0) --lx_.cursor;
+        } else {
+            asm_error("Reached unreacheable point in Parser..P0");
+        }
+        expr_end_ = true;
+        return 0;
+    }
+    // A multiplicative chain binds to this value and groups from the right.
+    while (!expr_end_ && is_mul_token(peek_token())) {
+        const int op = asm_read_operand_token();
+        const int node = node_of(op);
+        const int ctx = expr_context_;
+        expr_context_ = node;
+        const int32_t b = eval_unit();
+        expr_context_ = ctx;
+        if (expr_div0_) return 0;
+        v = evalnode(node, v, b);
+        if (expr_div0_) {
+            expr_end_ = true;
+            return 0;
+        }
+    }
+    return v;
+}
+
+// expr := unit { binop unit }   (one level, left to right)
+int32_t Assembler::eval_tree() {
+    int32_t acc = eval_unit();
+    while (!expr_end_) {
+        const int t = peek_token();
+        if (t == kTokRParen || t < 256) break;
+        asm_read_operand_token();
+        if (!is_binary_token(t)) {
+            asm_error("Reached unreacheable point in Parser..P0");
+            expr_end_ = true;
+            return 0;
+        }
+        const int node = node_of(t);
+        const int ctx = expr_context_;
+        expr_context_ = node;
+        const int32_t b = eval_unit();
+        expr_context_ = ctx;
+        if (expr_div0_) {
+            expr_end_ = true;
+            return 0;
+        }
+        acc = evalnode(node, acc, b);
+    }
+    return acc;
+}
+
+void Assembler::expr_begin(ExprValue* out) {
+    *out = ExprValue{};
+    expr_out_ = out;
+    expr_fwd_ = 0;
+    expr_terms_ = 0;
+    expr_last_sym_ = nullptr;
+    expr_end_ = false;
+    expr_div0_ = false;
+    expr_depth_ = 0;
+    expr_context_ = 0;
+    lx_.last_token = 0;
+}
+
+int Assembler::asm_eval_operand_expr(ExprValue* out, bool report) {
+    const char* const start = lx_.cursor;
+    const int code = asm_expr_syntax_check();
+    const char* end = lx_.cursor;
+    if (code != 0) {
+        if (report) {
+            asm_errorf("%s, Position[%d]", kSyntaxText[code - 3000], syntax_pos_);
+            return 1;
+        }
+        // Without reporting, an expression that ran into a character outside the identifier
+        // set is taken up to that character.
+        const char* bad = lx_.line_start + syntax_pos_;
+        if (code != 3005 || is_ident_char(*bad) || bad <= start) return 1;
+        end = bad;
+    }
+    lx_.cursor = start;
+    ExprValue local;
+    ExprValue* res = out != nullptr ? out : &local;
+    expr_begin(res);
+    expr_limit_ = end;
+    int32_t v = eval_tree();
+    expr_limit_ = nullptr;
+    if (expr_div0_) v = 0;
+    lx_.cursor = end;
+    if (pass_ == 1 && expr_last_sym_ != nullptr && (expr_last_sym_->flags & kSymUndef))
+        asm_errorf("Undefined symbol '%s'", expr_last_sym_->name);
+    res->value = v;
+    res->forward_refs = expr_fwd_;
+    res->symbol_terms = expr_terms_;
+    expr_out_ = nullptr;
+    return 0;
+}
+
+int Assembler::eval_operand(const char** cursor, ExprValue* out, bool report) {
+    const char* save = lx_.cursor;
+    lx_.cursor = *cursor;
+    const int r = asm_eval_operand_expr(out, report);
+    if (r == 0) *cursor = lx_.cursor;
+    lx_.cursor = save;
+    return r;
+}
+
+int32_t Assembler::asm_eval_expression(const char* text, int /*flag*/) {
+    const LexState saved_cursor = lx_;
+    lx_.cursor = text;
+    lx_.line_start = text;
+    int32_t v = 0;
+    const int code = asm_expr_syntax_check();
+    if (code != 0) {
+        asm_errorf("%s, Position[%d]", kSyntaxText[code - 3000], syntax_pos_);
+    } else {
+        lx_.cursor = text;
+        ExprValue res;
+        expr_begin(&res);
+        v = eval_tree();
+        if (expr_div0_) v = 0;
+        if (pass_ == 1 && expr_fwd_ > 0) {
+            if (expr_last_sym_ == nullptr) asm_error("Undefined Symbol");
+            else if (expr_last_sym_->flags & kSymUndef)
+                asm_errorf("Undefined symbol '%s'", expr_last_sym_->name);
+        }
+        last_eval_fwd_ = expr_fwd_;
+        expr_out_ = nullptr;
+    }
+    lx_.cursor = saved_cursor.cursor;
+    lx_.line_start = saved_cursor.line_start;
+    lx_.last_token = saved_cursor.last_token;
+    return v;
+}
+
+}  // namespace kasm

@@ -1,0 +1,174 @@
+// Byte output: emit routines, S-record records, the C-array copy and the listing file.
+#include <cstring>
+
+#include "asm/asm.h"
+#include "asm/text.h"
+#include "util/srec.h"
+#include "util/textout.h"
+
+namespace kasm {
+
+// ---- emit ----
+
+void Assembler::list_put(uint8_t byte) {
+    if (list_count_ < kListBytes) list_bytes_[list_count_++] = byte;
+}
+
+void Assembler::emit_one(uint8_t byte) {
+    if (pass_ == 1) {
+        output_byte(byte);
+        list_put(byte);
+    }
+    ++loc_;
+}
+
+void Assembler::asm_emit_byte(uint32_t value) {
+    byte_mode_ = true;
+    emit_one(static_cast<uint8_t>(value));
+}
+
+void Assembler::asm_emit_word(uint32_t value) {
+    emit_one(static_cast<uint8_t>(value >> 8));
+    emit_one(static_cast<uint8_t>(value));
+}
+
+void Assembler::asm_emit_long(uint32_t value) {
+    asm_emit_word(value >> 16);
+    asm_emit_word(value);
+}
+
+void Assembler::output_byte(uint8_t byte) {
+    asm_srec_put_byte(byte);
+    if (carray_ != nullptr) c_array_byte(byte);
+}
+
+void Assembler::output_origin(int32_t address) {
+    if (pass_ != 1) return;
+    asm_srec_flush();
+    asm_srec_set_type(srec_class_, static_cast<uint32_t>(address));
+}
+
+int32_t Assembler::symbol_term(AsmSymbol& sym, int /*context*/, ExprValue& /*out*/) {
+    return sym.value;
+}
+
+// ---- S-records ----
+
+void Assembler::asm_srec_set_type(int type, uint32_t address) {
+    if (srec_writer_ == nullptr) return;
+    if (type >= 1 && type <= 3) {
+        type = kit::SRecordWriter::data_type_for(address);
+        srec_class_ = type;
+    } else {
+        type = kit::SRecordWriter::end_type_for(address);
+    }
+    srec_writer_->begin(type, address);
+}
+
+void Assembler::asm_srec_put_byte(uint8_t byte) {
+    if (pass_ != 1 || srec_writer_ == nullptr) return;
+    srec_writer_->put_byte(static_cast<uint32_t>(loc_), byte);
+}
+
+void Assembler::asm_srec_flush() {
+    if (srec_writer_ != nullptr) srec_writer_->flush();
+}
+
+void Assembler::asm_srec_write() {
+    if (srec_writer_ != nullptr) srec_writer_->write_record();
+}
+
+void Assembler::c_array_byte(uint8_t byte) {
+    if (carray_col_ > 0) std::fputc(',', carray_);
+    std::fprintf(carray_, "0x%2.2X", byte);
+    if (++carray_col_ == 16) {
+        std::fputs(",\n", carray_);
+        carray_col_ = 0;
+    }
+}
+
+// ---- listing ----
+
+void Assembler::list_header() {
+    if (lst_ == nullptr) return;
+    const ListingBanner b = backend_.banner();
+    std::fprintf(lst_, "%s - %s Absolute crossassembler, Version %s", b.program, b.target,
+                 b.version);
+    std::fprintf(lst_, "\n%s\n\n", b.notice);
+    std::fprintf(lst_, "\nFile: %s\n",
+                 b.file_line_names_source ? source_arg_.c_str() : lst_name_.c_str());
+    list_out_ = true;
+    nolist_pending_ = false;
+}
+
+// The code field: six byte columns or three word columns, 18 characters.
+int Assembler::list_code_field(char* dst, int from) const {
+    int n = 0;
+    int used = 0;
+    if (byte_mode_) {
+        for (int i = 0; i < 6; ++i) {
+            if (from + i < list_count_) {
+                std::snprintf(dst + n, 4, " %2.2X", list_bytes_[from + i]);
+                ++used;
+            } else {
+                std::memcpy(dst + n, "   ", 3);
+            }
+            n += 3;
+        }
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            const int k = from + 2 * i;
+            if (k < list_count_) {
+                const unsigned hi = list_bytes_[k];
+                const unsigned lo = k + 1 < list_count_ ? list_bytes_[k + 1] : 0;
+                std::snprintf(dst + n, 6, " %4.4X", (hi << 8) | lo);
+                used += k + 1 < list_count_ ? 2 : 1;
+            } else {
+                std::memcpy(dst + n, "     ", 5);
+            }
+            n += 5;
+        }
+        std::memcpy(dst + n, "   ", 3);
+        n += 3;
+    }
+    dst[n] = '\0';
+    return used;
+}
+
+void Assembler::asm_list_line() {
+    if (lst_ == nullptr || !list_out_ || pass_ != 1) return;
+    if (cond_skip_ != 0 && !listcond_) return;
+    if (line_listed_) return;
+    line_listed_ = true;
+    const int digits = backend_.listing_address_digits();
+    char loc[16];
+    if (show_loc_) {
+        if (digits == 4)
+            std::snprintf(loc, sizeof loc, "%4.4X", list_addr_ & 0xFFFFu);
+        else
+            std::snprintf(loc, sizeof loc, "%2.2X%4.4X", (list_addr_ >> 16) & 0xFFu,
+                          list_addr_ & 0xFFFFu);
+    } else {
+        std::snprintf(loc, sizeof loc, "%*s", digits, "");
+    }
+    char code[32];
+    int shown = list_code_field(code, 0);
+    std::fprintf(lst_, "%s%s %4.1d. %s", loc, code, list_line_, line_);
+    const size_t len = std::strlen(line_);
+    if (len == 0 || line_[len - 1] != '\n') std::fputc('\n', lst_);
+    while (shown < list_count_) {
+        const int more = list_code_field(code, shown);
+        std::fprintf(lst_, "%*s%s\n", digits, "", code);
+        shown += more;
+    }
+    if (nolist_pending_) {
+        list_out_ = false;
+        nolist_pending_ = false;
+    }
+    if (file_changed_) {
+        std::fprintf(lst_, "---- File: \"%s\"\n", current_path());
+        file_changed_ = false;
+    }
+}
+
+}  // namespace kasm

@@ -1,0 +1,197 @@
+// Symbol table: 256 hash chains over records allocated in chunks of 200.
+#include <cstring>
+
+#include "asm/asm.h"
+#include "asm/text.h"
+
+namespace kasm {
+
+void Assembler::asm_symtab_init() {
+    for (int i = 0; i < 256; ++i) chains_[i] = tails_[i] = nullptr;
+    chunks_.clear();
+    chunks_.push_back(std::make_unique<AsmSymbol[]>(kSymbolChunk));
+    chunk_used_ = 0;
+}
+
+void Assembler::asm_symtab_free() {
+    for (int i = 0; i < 256; ++i) chains_[i] = tails_[i] = nullptr;
+    chunks_.clear();
+    chunk_used_ = 0;
+}
+
+int Assembler::asm_fold_case(int c) const {
+    if (case_sensitive_) return c;
+    return std::toupper(static_cast<unsigned char>(c));
+}
+
+int Assembler::asm_symbol_hash(const char* name) const {
+    unsigned sum = 0;
+    for (const char* p = name; !is_blank(*p); ++p) sum += static_cast<unsigned>(asm_fold_case(static_cast<unsigned char>(*p)));
+    return static_cast<int>(sum % 256);
+}
+
+AsmSymbol* Assembler::asm_symbol_find(const char* name) {
+    char key[kMaxIdent + 1];
+    int n = 0;
+    while (!is_blank(name[n]) && n < kMaxIdent) {
+        key[n] = static_cast<char>(asm_fold_case(static_cast<unsigned char>(name[n])));
+        ++n;
+    }
+    key[n] = '\0';
+    for (AsmSymbol* s = chains_[asm_symbol_hash(key)]; s; s = s->next)
+        if (std::strcmp(s->name, key) == 0) return s;
+    return nullptr;
+}
+
+AsmSymbol* Assembler::find_symbol(std::string_view name) {
+    char key[kMaxIdent + 1];
+    const size_t n = name.size() < static_cast<size_t>(kMaxIdent) ? name.size() : kMaxIdent;
+    std::memcpy(key, name.data(), n);
+    key[n] = '\0';
+    return asm_symbol_find(key);
+}
+
+AsmSymbol* Assembler::asm_symtab_alloc() {
+    if (chunks_.empty() || chunk_used_ == kSymbolChunk) {
+        if (static_cast<int>(chunks_.size()) >= kMaxSymbolChunks) return nullptr;
+        chunks_.push_back(std::make_unique<AsmSymbol[]>(kSymbolChunk));
+        chunk_used_ = 0;
+    }
+    return &chunks_.back()[chunk_used_++];
+}
+
+AsmSymbol* Assembler::asm_symbol_insert(const char* name, int32_t value, int line, int flags,
+                                        int elem_count) {
+    if (asm_symbol_find(name) != nullptr) {
+        asm_error("(F1024)");
+        return nullptr;
+    }
+    AsmSymbol* s = asm_symtab_alloc();
+    if (s == nullptr) throw SymbolOverflow();
+    int n = 0;
+    while (!is_blank(name[n]) && n < kMaxIdent) {
+        s->name[n] = static_cast<char>(asm_fold_case(static_cast<unsigned char>(name[n])));
+        ++n;
+    }
+    s->name[n] = '\0';
+    s->value = value;
+    s->def_line = line;
+    s->flags = flags;
+    s->elem_count = elem_count;
+    s->section = (flags & kSymExtern) ? nullptr : current_section_;
+    s->module = nullptr;
+    s->source_path = current_path();
+    const int h = asm_symbol_hash(s->name);
+    if (tails_[h] != nullptr) tails_[h]->next = s;
+    else chains_[h] = s;
+    tails_[h] = s;
+    return s;
+}
+
+AsmSymbol* Assembler::asm_symbol_get(const char* text) {
+    const char* save = lx_.cursor;
+    lx_.cursor = text;
+    AsmSymbol* s = nullptr;
+    if (asm_read_identifier()) {
+        s = asm_symbol_find(lx_.ident);
+        if (s == nullptr) s = asm_symbol_insert(lx_.ident, 0, 0, kSymUndef, 0);
+    }
+    lx_.cursor = save;
+    return s;
+}
+
+void Assembler::asm_define_symbol(const char* line_text, int32_t value, bool phase_check) {
+    AsmSymbol* s = asm_symbol_get(line_text);
+    if (s == nullptr) return;
+    if (pass_ == 0) {
+        if (s->flags & kSymMulti) return;
+        if (s->flags & kSymUndef) {
+            s->flags = (s->flags & ~kSymUndef) | kSymDefined;
+            s->value = value;
+            s->def_line = global_line_;
+        } else if (s->flags & (kSymDefined | kSymExtern)) {
+            s->flags = kSymMulti;
+        } else if (s->flags & (kSymGlobal | kSymFuncEntry | kSymFuncExit)) {
+            s->flags |= kSymDefined;
+            s->value = value;
+            s->def_line = global_line_;
+        } else {
+            asm_error("(F1023)");
+        }
+        return;
+    }
+    if (s->def_line == 0) s->def_line = global_line_;
+    if (s->flags & kSymMulti) {
+        asm_error("Multiple definition");
+    } else if (!(s->flags & (kSymNoPhase | kSymAbsolute)) && phase_check && s->value != value) {
+        phase_flag_ = true;
+        asm_error("Phase error between passes");
+    } else {
+        s->module = current_module();
+    }
+}
+
+AsmSymbol* Assembler::asm_reference_symbol(const char* name) {
+    AsmSymbol* s = asm_symbol_find(name);
+    if (s == nullptr) s = asm_symbol_insert(name, 0, 0, kSymUndef, 0);
+    if (s == nullptr) return nullptr;
+    if (pass_ == 0) {
+        // Every reference to a placeholder is forward; the first one is recorded.
+        if (s->flags & kSymUndef) {
+            ++expr_fwd_;
+            if (!(s->flags & kSymForward)) {
+                s->fwd_line = file_line_;
+                s->flags |= kSymForward;
+            }
+        }
+    } else {
+        if ((s->flags & kSymUndef) || s->def_line > global_line_) {
+            ++expr_fwd_;
+            expr_last_sym_ = s;
+        }
+        if (s->flags == kSymUndef)
+            asm_errorf("%s: '%s'", "Undefined symbol", s->name);
+    }
+    return s;
+}
+
+void Assembler::asm_defines_reset() {
+    for_each_symbol([](AsmSymbol& s) {
+        // Names given on a driver's command line stay defined.
+        if ((s.flags & kSymDefine) && !(s.flags & kSymCmdline)) s.flags = kSymDefine | kSymUndef;
+    });
+}
+
+void Assembler::asm_symbols_make_extern() {
+    for_each_symbol([](AsmSymbol& s) {
+        if (s.flags & kSymUndef) s.flags = (s.flags & ~kSymUndef) | kSymExtern;
+    });
+}
+
+void Assembler::asm_define_cmdline_symbol(const char* text, int32_t value) {
+    if (pass_ != 0) return;
+    char name[kMaxIdent + 1];
+    int n = 0;
+    while (text[n] != '\0' && text[n] != ':' && !is_blank(text[n]) && n < kMaxIdent) {
+        name[n] = text[n];
+        ++n;
+    }
+    name[n] = '\0';
+    if (n == 0) return;
+    AsmSymbol* s = asm_symbol_find(name);
+    if (s == nullptr) s = asm_symbol_insert(name, value, 0, -128, 0);
+    else s->flags |= kSymMulti;
+}
+
+void Assembler::asm_list_symbols() {
+    const bool to_listing = listing_ && lst_ != nullptr;
+    if (to_listing) std::fputs("\n--\tSYMBOL TABLE:\n--\tVALUE\tSYMBOL ", lst_);
+    else out_.print("\tValue   \tSymbol ");
+    for_each_symbol([&](AsmSymbol& s) {
+        const unsigned v = static_cast<uint32_t>(s.value) & 0xFFFFFFFFu;
+        if (to_listing) std::fprintf(lst_, "\n\t%4.4X\t%s", v, s.name);
+        else out_.printf("\t%4.4X\t%s", v, s.name);
+    });
+}
+
+}  // namespace kasm
