@@ -88,7 +88,12 @@ void Linker::trl_index_libraries() {
             if (c1 == std::string_view::npos) continue;
             GRecord r;
             if (!trl_parse_g(r, t.substr(c1 + 1))) continue;
-            if (trl_defined_symbol(r.name, false)) continue;
+            if (const TrlSymbol* d = trl_defined_symbol(r.name, false)) {
+                if (verbose_ && d->module)
+                    trl_diag(0, "symbol '%s' defined in module '%s' and in library '%s', library version skipped\t",
+                             d->name, d->module->file, lib->path);
+                continue;
+            }
             if (TrlSymbol* s = trl_library_symbol(r.name, false)) {
                 s->multiple = true;
                 continue;

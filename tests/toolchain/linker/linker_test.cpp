@@ -254,8 +254,10 @@ TEST_F(Trl, LibraryExtractionOverTwoLevels) {
     EXPECT_EQ(r.err, "Warning: found multiple library instances of 'helper'\n");
 
     // A path is opened directly; a module that already defines deep keeps util2 out.
-    r = trl({"-M", "-l", "./d2/lib1.e12", "-o", "d.s19", "appdeep.o12"});
+    r = trl({"-v", "-M", "-l", "./d2/lib1.e12", "-o", "d.s19", "appdeep.o12"});
     EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "Warning: symbol 'deep' defined in module 'appdeep.o12' and in library "
+                     "'./d2/lib1.e12', library version skipped\t\n");
     map = read_file(dir_ / "d.map");
     EXPECT_NE(map.find("in module: 'util1'"), std::string::npos);
     EXPECT_EQ(map.find("in module: 'util2'"), std::string::npos);
