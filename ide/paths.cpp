@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "util/path.h"
+
 namespace ide {
 
 std::string canonical_path(std::string_view path) {
@@ -16,7 +18,9 @@ std::string canonical_path(std::string_view path) {
     return a.lexically_normal().generic_string();
 }
 
-bool same_path(std::string_view a, std::string_view b) { return canonical_path(a) == canonical_path(b); }
+bool same_path(std::string_view a, std::string_view b) {
+    return kit::path_compare(canonical_path(a).c_str(), canonical_path(b).c_str()) == 0;
+}
 
 std::string dir_part(std::string_view path) {
     std::size_t s = path.find_last_of("/\\");
