@@ -21,13 +21,27 @@ constexpr RegName kHcs12xRegs[] = {{"xh", 299},  {"xl", 300},   {"yh", 301},
                                    {"ccrw", 305}, {"ccrl", 306}, {"ccrh", 307}};
 constexpr RegName kXgateRegs[] = {{"pc", 298}, {"ccr", 292}};
 
-bool ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+bool ident_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '_';
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c; }
 
 int match(const char* p, const char* word) {
     int n = 0;
     for (; word[n] != '\0'; ++n)
-        if (std::tolower(static_cast<unsigned char>(p[n])) != word[n]) return 0;
+        if (lower(p[n]) != word[n]) return 0;
     return ident_char(p[n]) ? 0 : n;
+}
+
+// Register names start with one of these letters.
+bool may_start_register(char c) {
+    switch (lower(c)) {
+    case 'a': case 'b': case 'c': case 'd': case 'p': case 'r': case 's': case 'x': case 'y':
+        return true;
+    default: return false;
+    }
 }
 
 bool equal_nocase(std::string_view a, const char* b) {
@@ -74,6 +88,7 @@ bool Cpu12Backend::option_word(kasm::BackendHost& host, std::string_view word) {
 
 int Cpu12Backend::register_token(int model, const char* p, int* length, int32_t* value) const {
     *value = 0;
+    if (!may_start_register(p[0])) return 0;
     if (model == kasm::kModelXGATE) {
         if ((p[0] == 'r' || p[0] == 'R') && p[1] >= '0' && p[1] <= '7' && !ident_char(p[2])) {
             *length = 2;

@@ -1,7 +1,5 @@
 // Operand parser: general CPU12 operands with their indexed postbytes, the special shapes of the
 // loop, bit, CALL, move and transfer instructions, and the XGATE operands.
-#include <cctype>
-
 #include "asm/cpu12/encoder.h"
 
 namespace asmcpu12 {
@@ -9,15 +7,18 @@ namespace asmcpu12 {
 namespace {
 
 bool ident_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '_';
 }
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c; }
 
 // Length of word at p when p starts with it (case-insensitive) and no identifier character
 // follows; else 0.
 int match_word(const char* p, const char* word) {
     int n = 0;
     for (; word[n] != '\0'; ++n) {
-        if (std::tolower(static_cast<unsigned char>(p[n])) != word[n]) return 0;
+        if (lower(p[n]) != word[n]) return 0;
     }
     return ident_char(p[n]) ? 0 : n;
 }
@@ -79,6 +80,11 @@ bool Cpu12Encoder::starts_register() const {
                                          "ccrh"};
     static constexpr const char* kXg[] = {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7",
                                           "pc", "ccr"};
+    switch (lower(*cur_)) {
+    case 'a': case 'b': case 'c': case 'd': case 'p': case 'r': case 's': case 'x': case 'y':
+        break;
+    default: return false;
+    }
     int model = host_.model();
     if (model == 3) {
         for (const char* w : kXg)

@@ -102,7 +102,7 @@ inline std::string lower(std::string s) {
 
 // Every CPU12 row with every general operand form (also those the row does not accept: both
 // assemblers must refuse them) and the special shapes of its format.
-inline std::vector<Stmt> cpu12_statements(int model) {
+inline std::vector<Stmt> cpu12_statements(int /*model*/) {
     std::vector<Stmt> out;
     for (const AsmMnemonicRow& row : kCpu12Rows) {
         std::string_view n = row.name;
@@ -244,6 +244,51 @@ inline Program make_program(const std::vector<Stmt>& stmts, int model, int slot,
         }
         p.ours += label + "\n";
         p.gnu += label + "\n";
+    }
+    return p;
+}
+
+}  // namespace asmcpu12::gen
+
+namespace asmcpu12::gen {
+
+// A long program for timing: `blocks` copies of stmts, each copy from address 0 (ORG 0 in our
+// syntax, a section of its own in the GNU syntax), a label on every 8th statement. Targets:
+// '@' the label at or before the statement, "@n" the one after it, "@b" the one before that,
+// "@f" the block's first label.
+inline Program make_stream_program(const std::vector<Stmt>& stmts, int model, int blocks) {
+    Program p;
+    p.ours = std::string(" OPTION ") + model_option(model) + "\n";
+    constexpr size_t kEvery = 8;
+    for (int b = 0; b < blocks; ++b) {
+        std::string prefix = "B" + std::to_string(b) + "_";
+        p.ours += " ORG 0\n";
+        p.gnu += " .section .text.b" + std::to_string(b) + ",\"ax\"\n";
+        for (size_t i = 0; i < stmts.size(); ++i) {
+            size_t own = i / kEvery;
+            auto fill = [&](const std::string& text) {
+                std::string r;
+                for (size_t k = 0; k < text.size(); ++k) {
+                    if (text[k] != '@') {
+                        r += text[k];
+                        continue;
+                    }
+                    size_t target = own;
+                    char c = k + 1 < text.size() ? text[k + 1] : ' ';
+                    if (c == 'n') target = own + 1, ++k;
+                    else if (c == 'b') target = own > 0 ? own - 1 : 0, ++k;
+                    else if (c == 'f') target = 0, ++k;
+                    r += prefix + std::to_string(target);
+                }
+                return r;
+            };
+            std::string label = i % kEvery == 0 ? prefix + std::to_string(own) + ":" : "";
+            p.ours += label + " " + fill(stmts[i].ours) + "\n";
+            p.gnu += label + " " + fill(stmts[i].gnu) + "\n";
+        }
+        std::string tail = prefix + std::to_string((stmts.size() + kEvery - 1) / kEvery) + ":";
+        p.ours += tail + "\n";
+        p.gnu += tail + "\n";
     }
     return p;
 }
