@@ -92,9 +92,19 @@ SymbolRecord* cc_lookup_in_list(const char* name, SymbolRecord* last) {
     return nullptr;
 }
 
+SymbolRecord* cc_lookup_global(Cc& c, const char* name) {
+    auto it = c.global_index.find(std::string_view(name));
+    return it == c.global_index.end() ? nullptr : it->second;
+}
+
 SymbolRecord* cc_lookup_symbol(Cc& c, const char* name) {
     if (SymbolRecord* s = cc_lookup_in_list(name, c.locals.last)) return s;
-    return cc_lookup_in_list(name, c.globals.last);
+    return cc_lookup_global(c, name);
+}
+
+void cc_append_global(Cc& c, SymbolRecord* sym) {
+    cc_append_symbol(sym, c.globals);
+    if (sym->name) c.global_index[std::string_view(sym->name)] = sym;
 }
 
 void cc_append_symbol(SymbolRecord* sym, SymbolList& list) {
@@ -135,6 +145,7 @@ void merge_global(Cc& c, SymbolRecord*& sym, SymbolRecord* old) {
                 old->segment = s->segment;
                 old->pos = s->pos;
                 old->emitted = 0;
+                c.emit_rescan = true;
             } else if (s->sclass == SC_STATIC) {
                 old->sclass = SC_GLOBAL;
                 old->value = -1;
@@ -154,10 +165,12 @@ void merge_global(Cc& c, SymbolRecord*& sym, SymbolRecord* old) {
 void cc_insert_symbol(Cc& c, SymbolRecord*& sym, SymbolList& list) {
     SymbolRecord* s = sym;
     if (&list == &c.globals) {
-        if (SymbolRecord* old = cc_lookup_in_list(s->name, list.last)) {
+        if (SymbolRecord* old = cc_lookup_global(c, s->name)) {
             merge_global(c, sym, old);
             return;
         }
+        cc_append_global(c, s);
+        return;
     } else if (s->name && s->name[0]) {
         SymbolRecord* same = cc_lookup_in_list(s->name, list.last);
         switch (s->sclass) {
@@ -167,13 +180,13 @@ void cc_insert_symbol(Cc& c, SymbolRecord*& sym, SymbolList& list) {
         case SC_PARAM:
             if (same)
                 cc_error_at_line(c, s->decl_line, 47, s->name);
-            else if (cc_lookup_in_list(s->name, c.globals.last))
+            else if (cc_lookup_global(c, s->name))
                 cc_error_args(c, 109, s->name);
             break;
         case SC_AUTO:
             if (same && same->block_level == s->block_level)
                 cc_error_at_line(c, s->decl_line, 47, s->name);
-            else if (cc_lookup_in_list(s->name, c.globals.last))
+            else if (cc_lookup_global(c, s->name))
                 cc_error_args(c, 109, s->name);
             break;
         default:

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -274,6 +276,9 @@ public:
 
     // declarations
     SymbolList globals, global_tags, locals, local_tags, labels;
+    std::unordered_map<std::string_view, SymbolRecord*> global_index;  // names are unique there
+    SymbolRecord* emit_cursor = nullptr;  // last global looked at by cc_emit_pending_globals
+    bool emit_rescan = false;             // an older global became pending again
     Keywords kw;
     int block_level = 0;
     int label_counter = 1;
@@ -324,6 +329,8 @@ void cc_free_all(Cc& c);
 template <class T> T* cc_new(Cc& c) { return static_cast<T*>(cc_alloc(c, sizeof(T))); }
 SymbolRecord* cc_lookup_in_list(const char* name, SymbolRecord* last);
 SymbolRecord* cc_lookup_symbol(Cc& c, const char* name);
+SymbolRecord* cc_lookup_global(Cc& c, const char* name);
+void cc_append_global(Cc& c, SymbolRecord* sym);
 void cc_insert_symbol(Cc& c, SymbolRecord*& sym, SymbolList& list);
 void cc_append_symbol(SymbolRecord* sym, SymbolList& list);
 const char* cc_strdup(Cc& c, const char* text);

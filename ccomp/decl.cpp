@@ -708,7 +708,7 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
                             (!c.oldstyle_names.empty() &&
                              (cc_is_type_name_start(c) || c.tok == K_REGISTER));
                 if (in_block && (sclass == SC_STATIC || sclass == SC_AUTO)) {
-                    if (SymbolRecord* g = cc_lookup_in_list(s->name, c.globals.last)) {
+                    if (SymbolRecord* g = cc_lookup_global(c, s->name)) {
                         if (!cc_types_identical(g->type, s->type))
                             cc_error_at_line(c, s->decl_line, 47, s->name);
                         s = g;
@@ -720,7 +720,7 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
                         g2->sclass = sclass == SC_STATIC ? SC_STATIC : SC_EXTERN;
                         g2->type = save_type(c, s->type);
                         --c.global_count;
-                        cc_append_symbol(g2, c.globals);
+                        cc_append_global(c, g2);
                         s = g2;
                     }
                 } else {
@@ -977,7 +977,11 @@ int cc_check_qualifiers(Cc& c, SymbolRecord* s) {
 }
 
 void cc_emit_pending_globals(Cc& c) {
-    for (SymbolRecord* s = c.globals.first; s; s = s->next) {
+    // Everything up to the cursor is emitted unless a merge made an older symbol pending again.
+    SymbolRecord* from = c.emit_rescan || !c.emit_cursor ? c.globals.first : c.emit_cursor->next;
+    c.emit_rescan = false;
+    if (c.globals.last) c.emit_cursor = c.globals.last;
+    for (SymbolRecord* s = from; s; s = s->next) {
         if (s->emitted || s->defined_function) continue;
         if (s->sclass != SC_STATIC && s->sclass != SC_GLOBAL && s->sclass != SC_EXTERN) {
             s->emitted = 1;
@@ -1039,6 +1043,8 @@ void cc_decl_statement(Cc& c, int context) {
 void cc_translation_unit(Cc& c) {
     c.global_count = 1;
     c.globals = c.global_tags = c.locals = c.local_tags = c.labels = SymbolList{};
+    c.global_index.clear();
+    c.emit_cursor = nullptr;
     c.label_counter = 1;
     while (c.tok != T_EOF) {
         c.kw = Keywords{};

@@ -466,7 +466,7 @@ TypeRecord* expr_identifier(Cc& c, ExprNode** tree) {
             s->segment = cc_strdup(c, c.seg.code);
             s->pos = cc_make_position(c);
             --c.global_count;
-            cc_append_symbol(s, c.globals);
+            cc_append_global(c, s);
             if (c.cur_function && c.cur_function->far)
                 cc_error_args(c, 70, name.c_str());
             else
