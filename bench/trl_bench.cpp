@@ -16,7 +16,7 @@ namespace {
 
 // Module i: 32 code bytes calling the previous module's function, 8 data bytes, debug lines.
 std::string module_text(int i) {
-    std::string m = "m" + std::to_string(i);
+    const std::string m = kit::format("m%d", i);
     std::string t = "mod:" + m + ":O12:" + m + ".o12\nseg:text:32\nseg:data:8\nseg:bss:4\n";
     t += "C:text\tCC000016000016000020FEA7A7A7A7A7\nC:text\tA7A7A7A7A7A7A7A7A7A7A7A7A7A7A73D\n";
     t += "C:data\t0102030405060708\nC:bss\t00000000\n";
@@ -48,7 +48,7 @@ void BM_Link(benchmark::State& state) {
     for (int i = 0; i < n; ++i) {
         std::string text = module_text(i);
         bytes += static_cast<int64_t>(text.size());
-        fs::path p = dir / ("m" + std::to_string(i) + ".o12");
+        fs::path p = dir / kit::format("m%d.o12", i);
         std::ofstream(p, std::ios::binary) << text;
         args.push_back(p.string());
     }
