@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include "ide/commands.h"
 #include "ide/ui/editor_document.h"
@@ -59,7 +60,15 @@ void OutputWindow::changed() {
     int rows = visible_rows();
     if (buffer_.last_line() > rows) first_ = buffer_.last_line() - rows / 2;
     update_range();
-    viewport()->update();
+    // every print shows at once, also while a long run keeps the event loop away
+    if (viewport()->isVisible()) viewport()->repaint();
+    else viewport()->update();
+}
+
+void OutputWindow::wheelEvent(QWheelEvent* e) {
+    int step = e->angleDelta().y() < 0 ? 1 : -1;
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + step);
+    e->accept();
 }
 
 void OutputWindow::resizeEvent(QResizeEvent* e) {
