@@ -65,36 +65,14 @@ int asm_parse_stab_pair(DebugHost& host, const char* text, int* number, int32_t*
     return 1;
 }
 
-bool DebugInfo::open() {
-    discard();
-    char name[] = "RXXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) return false;
-    tmp_ = fdopen(fd, "w+");
-    if (tmp_ == nullptr) {
-        ::close(fd);
-        std::remove(name);
-        return false;
-    }
-    path_ = name;
+void DebugInfo::begin(FILE* out) {
+    tmp_ = out;
     file_name_.clear();
     dir_name_.clear();
     stmt_line_ = 0;
     block_flag_ = false;
     arrays_.clear();
     next_type_ = 16;
-    return true;
-}
-
-void DebugInfo::discard() {
-    if (tmp_ != nullptr) {
-        std::fclose(tmp_);
-        tmp_ = nullptr;
-    }
-    if (!path_.empty()) {
-        std::remove(path_.c_str());
-        path_.clear();
-    }
 }
 
 void DebugInfo::begin_pass2(DebugHost& host) {
@@ -308,21 +286,6 @@ void DebugInfo::asm_emit_symbol_debug(DebugHost& host) {
         if (!entry && !exit && s.elem_count > 0 && !host.c_source())
             asm_stab_symbol_record(host, s);
     });
-}
-
-bool DebugInfo::append(DebugHost& host, FILE* out) {
-    if (tmp_ == nullptr) return false;
-    const char* start = host.start_symbol();
-    std::fprintf(out, "SX:C:s:%s\n", start != nullptr ? start : "start");
-    std::fflush(tmp_);
-    std::rewind(tmp_);
-    char buf[4096];
-    size_t n;
-    bool ok = true;
-    while ((n = std::fread(buf, 1, sizeof buf, tmp_)) > 0)
-        if (std::fwrite(buf, 1, n, out) != n) ok = false;
-    discard();
-    return ok;
 }
 
 }  // namespace asmcpu12

@@ -1,10 +1,9 @@
-// Debug-information mode of the absolute assembler: SX debug lines after the S-records.
+// Debug-information mode of the absolute assembler: the SX debug lines that follow the
+// S-records.
 //
-// During pass 2 the records go to a temporary file made from the template "RXXXXXX" in the
-// current directory: module records, one record per line that produced code, the translation
-// of the compiler's ".stab" lines and, after the pass, the symbol records. At the end of the run
-// the start line and the whole temporary file are appended to the S-record file and the
-// temporary is removed.
+// During pass 2 the records go to the run's debug temporary file: module records, one record
+// per line that produced code, the translation of the compiler's ".stab" lines and, after the
+// pass, the type and symbol records. The run appends that file after the S9 record.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +26,6 @@ public:
     virtual const char* main_module() const = 0;
     virtual const char* module_path() const = 0;    // path of the main source
     virtual bool c_source() const = 0;
-    virtual const char* start_symbol() const = 0;   // named by a driver, or nullptr
     // Every file opened in pass 1 (display path, module name), newest first; the main source
     // is the last.
     virtual void for_each_module(const std::function<void(const char*, const char*)>& f) = 0;
@@ -48,13 +46,8 @@ int asm_parse_stab_pair(DebugHost& host, const char* text, int* number, int32_t*
 
 class DebugInfo {
 public:
-    DebugInfo() = default;
-    ~DebugInfo() { discard(); }
-    DebugInfo(const DebugInfo&) = delete;
-    DebugInfo& operator=(const DebugInfo&) = delete;
-
-    // Creates the temporary file in the current directory; false when that fails.
-    bool open();
+    // Starts a run whose records go to out (not owned); clears the .stab state.
+    void begin(FILE* out);
     // Start of pass 2: the module records.
     void begin_pass2(DebugHost& host);
     // After a line whose instruction was encoded (unless in C-source mode).
@@ -63,12 +56,6 @@ public:
     void asm_stab(DebugHost& host, const char* line);
     // After pass 2: the type and symbol records.
     void asm_emit_symbol_debug(DebugHost& host);
-    // Appends the start line and the temporary's contents to out, then removes the temporary.
-    bool append(DebugHost& host, FILE* out);
-    // Closes and deletes the temporary if it still exists.
-    void discard();
-
-    const std::string& temp_path() const { return path_; }
 
     // Record helpers.
     void asm_stab_type_builtin();
@@ -83,7 +70,6 @@ private:
     };
 
     FILE* tmp_ = nullptr;
-    std::string path_;
     // .stab state
     std::string file_name_;
     std::string dir_name_;

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <deque>
-#include <filesystem>
 
 #include "asm/cpu12/debuginfo.h"
 #include "tests/asm/cpu12/tools.h"
@@ -44,7 +43,6 @@ public:
     const char* main_module() const override { return module.c_str(); }
     const char* module_path() const override { return path.c_str(); }
     bool c_source() const override { return c_mode; }
-    const char* start_symbol() const override { return nullptr; }
     void for_each_module(const std::function<void(const char*, const char*)>& f) override {
         for (auto& [d, m] : modules) f(d.c_str(), m.c_str());
     }
@@ -97,17 +95,22 @@ std::vector<std::string> lines_of(const std::string& text) {
     return out;
 }
 
-// The bytes that DebugInfo appends after the S9 record.
-std::string appended(DebugInfo& dbg, FakeDebugHost& host) {
-    std::string out_path = "debuginfo_out.txt";
-    FILE* out = std::fopen(out_path.c_str(), "w");
-    EXPECT_NE(out, nullptr);
-    std::string tmp = dbg.temp_path();
-    EXPECT_TRUE(dbg.append(host, out));
-    std::fclose(out);
-    EXPECT_FALSE(std::filesystem::exists(tmp)) << "temporary left behind: " << tmp;
-    return tools::read_file(out_path);
-}
+// A DebugInfo writing into a temporary stream, and what it wrote.
+struct Recorder {
+    FILE* out = std::tmpfile();
+    DebugInfo dbg;
+    Recorder() { dbg.begin(out); }
+    ~Recorder() { std::fclose(out); }
+    std::string text() {
+        std::fflush(out);
+        std::rewind(out);
+        std::string s;
+        char buf[512];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, out)) > 0) s.append(buf, n);
+        return s;
+    }
+};
 
 TEST(DebugInfo, CompilerStabLinesBecomeSxLines) {
     FakeDebugHost host;
@@ -116,10 +119,8 @@ TEST(DebugInfo, CompilerStabLinesBecomeSxLines) {
     host.add("_main", 0x1000);
     host.add("_local", 0x2000);
     host.add("_counter", 0x2002);
-    DebugInfo dbg;
-    ASSERT_TRUE(dbg.open());
-    EXPECT_EQ(dbg.temp_path().size(), 7u);
-    EXPECT_EQ(dbg.temp_path()[0], 'R');
+    Recorder rec;
+    DebugInfo& dbg = rec.dbg;
     dbg.begin_pass2(host);
 
     std::vector<std::string> src = lines_of(tools::read_file(KIT_FIXTURES "/stab_input.s"));
@@ -138,7 +139,7 @@ TEST(DebugInfo, CompilerStabLinesBecomeSxLines) {
     }
     dbg.code_line(host);  // C-source mode: no assembly-line record
     dbg.asm_emit_symbol_debug(host);
-    EXPECT_EQ(appended(dbg, host), tools::read_file(KIT_FIXTURES "/stab_expected.sx"));
+    EXPECT_EQ(rec.text(), tools::read_file(KIT_FIXTURES "/stab_expected.sx"));
     EXPECT_EQ(host.warnings, "Unrecognized '.stab'-entry\n");
 }
 
@@ -160,8 +161,8 @@ TEST(DebugInfo, AssemblySymbolsGetTypesAndFunctionRecords) {
     fn.exit_value = 0x1010;
     fn.exit_line = 9;
     host.add("lonely", 0x1020, kasm::kSymFuncEntry).def_line = 12;
-    DebugInfo dbg;
-    ASSERT_TRUE(dbg.open());
+    Recorder rec;
+    DebugInfo& dbg = rec.dbg;
     dbg.begin_pass2(host);
     host.loc = 0x1000;
     host.line = 3;
@@ -170,7 +171,7 @@ TEST(DebugInfo, AssemblySymbolsGetTypesAndFunctionRecords) {
     host.line = 4;
     dbg.code_line(host);
     dbg.asm_emit_symbol_debug(host);
-    EXPECT_EQ(appended(dbg, host), tools::read_file(KIT_FIXTURES "/asm_symbols_expected.sx"));
+    EXPECT_EQ(rec.text(), tools::read_file(KIT_FIXTURES "/asm_symbols_expected.sx"));
     EXPECT_EQ(host.warnings, "/src/prog.asm:12: Function 'lonely' has no exit definition\n");
 }
 
@@ -185,17 +186,6 @@ TEST(DebugInfo, StabPairNeedsBothParts) {
     EXPECT_EQ(asm_parse_stab_pair(host, "12", &n, &v), -1);
     EXPECT_EQ(asm_parse_stab_pair(host, ",5", &n, &v), -1);
     EXPECT_EQ(asm_parse_stab_pair(host, "5,", &n, &v), -1);
-}
-
-TEST(DebugInfo, DiscardRemovesTheTemporary) {
-    std::string tmp;
-    {
-        DebugInfo dbg;
-        ASSERT_TRUE(dbg.open());
-        tmp = dbg.temp_path();
-        EXPECT_TRUE(std::filesystem::exists(tmp));
-    }
-    EXPECT_FALSE(std::filesystem::exists(tmp));
 }
 
 }  // namespace
