@@ -127,6 +127,8 @@ public:
     // One run; 1 when it counted no errors, else 0 (also 0 when a file could not be opened
     // or created, which is reported).
     int asm_main(std::string_view command_line);
+    // asm_main with driver switches set after asm_init (for drivers other than the IDE).
+    int asm_main_with(const DriverSwitches& switches, std::string_view command_line);
     const char* asm_program_dir() const;
     const char* asm_start_dir() const;
     int asm_read_line();
@@ -293,6 +295,7 @@ private:
     struct SymbolOverflow {};
 
     // driver helpers
+    int run(std::string_view command_line);
     void parse_command_line(std::string_view command_line);
     void reset_pass_state();
     bool open_outputs();

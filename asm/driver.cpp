@@ -649,10 +649,7 @@ void Assembler::parse_command_line(std::string_view command_line) {
             warnings_on_ = true;
             ++p;
         } else {
-            if (warnings_on_) {
-                out_.printf("\"%s\" (%d): warning: %s\n", "", 0, "Unknown Option (ignored) ");
-                ++warnings_;
-            }
+            if (warnings_on_) out_.printf("\"\" (0): warning: %s\n", "Unknown Option (ignored) ");
             while (!is_blank(*p)) ++p;
         }
         while (*p != '\0' && is_blank(*p)) ++p;
@@ -664,6 +661,16 @@ void Assembler::parse_command_line(std::string_view command_line) {
 
 int Assembler::asm_main(std::string_view command_line) {
     asm_init();
+    return run(command_line);
+}
+
+int Assembler::asm_main_with(const DriverSwitches& switches, std::string_view command_line) {
+    asm_init();
+    switches_ = switches;
+    return run(command_line);
+}
+
+int Assembler::run(std::string_view command_line) {
     asm_symtab_init();
     asm_sections_free();
     asm_pp_reset();
@@ -673,7 +680,6 @@ int Assembler::asm_main(std::string_view command_line) {
     main_path_ = "";
     source_arg_.clear();
     parse_command_line(command_line);
-    const int option_warnings = warnings_;
     reset_pass_state();
     modules_.clear();
     try {
@@ -697,12 +703,10 @@ int Assembler::asm_main(std::string_view command_line) {
     }
     close_all_files();
     if (outputs_) asm_remove_outputs();
-    warnings_ += option_warnings;
     summary();
-    const int ok = errors_ == 0 ? 1 : 0;
-    asm_symtab_free();
+    // The symbol records stay readable until the next run.
     modules_.clear();
-    return ok;
+    return errors_ == 0 ? 1 : 0;
 }
 
 }  // namespace kasm

@@ -3,6 +3,8 @@
 //   BYT expr     01 <byte>    (format 1)
 //   WRD expr     <word>       (format 2, words only: word-mode listing)
 //   BAD          emits 01, then fails with "Bad operand syntax" (format 3)
+//   SIZ expr     02 <byte> when the value is known and fits a byte, else 03 <word> (format 4):
+//                sized by forward references like a real operand parser
 // Register names A (289) and X (294) are reserved in expressions; OPTION TEST sets model 2.
 #pragma once
 
@@ -17,7 +19,7 @@ class TestBackend final : public kasm::Backend {
 public:
     bool lookup_mnemonic(int /*model*/, const char** cursor, kasm::AsmInstruction* ins) override {
         static constexpr struct { const char* name; uint16_t opcode; uint16_t format; } kRows[] = {
-            {"nop", 0xA7, 0}, {"byt", 0x01, 1}, {"wrd", 0, 2}, {"bad", 0x01, 3}};
+            {"nop", 0xA7, 0}, {"byt", 0x01, 1}, {"wrd", 0, 2}, {"bad", 0x01, 3}, {"siz", 0x02, 4}};
         for (const auto& r : kRows) {
             const size_t n = std::strlen(r.name);
             bool same = true;
@@ -47,6 +49,17 @@ public:
         case 2:
             if (host.eval_operand(&cursor, &v, true) != 0) return -1;
             host.emit_word(static_cast<uint32_t>(v.value));
+            return 1;
+        case 4:
+            if (host.eval_operand(&cursor, &v, true) != 0) return -1;
+            if (v.forward_refs == 0 && v.value >= 0 && v.value < 256) {
+                host.emit_byte(0x02);
+                host.emit_byte(static_cast<uint32_t>(v.value));
+            } else {
+                host.emit_byte(0x03);
+                host.emit_byte(static_cast<uint32_t>(v.value) >> 8);
+                host.emit_byte(static_cast<uint32_t>(v.value));
+            }
             return 1;
         default:
             host.emit_byte(ins.opcode);

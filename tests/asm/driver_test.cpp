@@ -1,0 +1,152 @@
+// The driver: summary texts, the error and warning rules, the file stack, the command line and
+// failures to open or write files.
+#include <gtest/gtest.h>
+
+#include "asm_fixture.h"
+
+namespace kasm_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> tail(const std::vector<std::string>& v, size_t n) {
+    return std::vector<std::string>(v.end() - static_cast<long>(std::min(n, v.size())), v.end());
+}
+
+TEST(DriverTest, SummaryTexts) {
+    struct Case {
+        const char* source;
+        const char* options;
+        std::vector<std::string> last;
+        int result;
+    } cases[] = {
+        {"\tnop\n", "-L -w", {"No Errors."}, 1},
+        {"\tnop\n", "-L", {"-- ", "No Errors."}, 1},
+        {"\tfcb 300\n", "-L", {"-- ", "No Errors."}, 1},  // warnings off: not shown, not counted
+        {"\tfcb 300\n", "-w", {"-- ", "No Errors.", "1 warning(s)."}, 1},
+        {"\tfcb 300\n\tfcb 300\n\tfcb 300\n\tfrob\n\tfrob\n", "-L -w",
+         {"-- ", "2 error(s).", "3 warning(s)."}, 0},
+        {"\tfrob\n", "", {"-- ", "1 error(s)."}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        AsmRun run;
+        EXPECT_EQ(run.assemble(c.source, c.options), c.result);
+        EXPECT_EQ(tail(run.sink.texts, c.last.size()), c.last);
+        if (c.result == 0) { EXPECT_FALSE(fs::exists("t.s19")); }
+    }
+    // Only the summary, without any message before it.
+    AsmRun run;
+    run.assemble("\tnop\n", "-w");
+    EXPECT_EQ(run.sink.texts, std::vector<std::string>{"No Errors."});
+}
+
+TEST(DriverTest, ErrorAndWarningRules) {
+    AsmRun run;
+    // v is 0 in pass 1 and 300 in pass 2, so every label after the SIZ line moves by one byte.
+    const char* source =
+        "v\tequ later\n"
+        "\tfcb undefined;x\n"     // two errors on one line: the first is shown
+        "\tsiz v\n"
+        "a1\tnop\n"
+        "a2\tnop\n"
+        "a3\tnop\n"
+        "\tfrob\n"                // an ordinary error after the phase errors
+        "\tfcb 300,300\n"         // two warnings on one line: both
+        "later\tequ 300\n";
+    EXPECT_EQ(run.assemble(source), 0);
+    EXPECT_EQ(run.messages(),
+              "\"<dir>/t.s12\" (2): error: Undefined symbol 'undefined'\n"
+              "\"<dir>/t.s12\" (4): error: Phase error between passes\n"
+              "\"<dir>/t.s12\" (7): error: Illegal mnemonic\n"
+              "\"<dir>/t.s12\" (8): warning: Byte sized operand/data truncated\n"
+              "\"<dir>/t.s12\" (8): warning: Byte sized operand/data truncated\n"
+              "\"<dir>/t.s12\" (9): warning: symbol 'later' is forward referenced from line 1\n"
+              "-- 3 error(s).3 warning(s).");
+    EXPECT_EQ(run.as.error_count(), 3);
+}
+
+TEST(DriverTest, IncludesRecursionAndEndInIncludedFile) {
+    AsmRun run;
+    write_file("sub/part.inc", "\tfcb 2\n\tinclude \"sub/part.inc\"\n\tend\n\tfcb 3\n");
+    EXPECT_EQ(run.assemble("\torg $10\n\tfcb 1\n\tinclude \"sub/part.inc\"\n\tfcb 4\n"), 1);
+    EXPECT_EQ(run.messages(),
+              "\"<dir>/sub/part.inc\" (2): warning: Recursion in file stack, file ignored\n"
+              "-- No Errors.1 warning(s).");
+    EXPECT_EQ(run.srec(), "S10500100102E7\nS9030010EC\n");
+    // An include found beside the including file.
+    write_file("sub/inner.inc", "\tfcb 5\n");
+    write_file("sub/outer.inc", "\tinclude \"inner.inc\"\n");
+    EXPECT_EQ(run.assemble("\torg $10\n\tinclude \"sub/outer.inc\"\n"), 1);
+    EXPECT_EQ(run.srec(), "S104001005E6\nS9030010EC\n");
+}
+
+TEST(DriverTest, CommandLine) {
+    AsmRun run;
+    write_file("my file.s12", "\tnop\n");
+    EXPECT_EQ(run.as.asm_main("  -w -x -S \"my file.s12\""), 1);
+    EXPECT_EQ(run.sink.texts.front(), "\"\" (0): warning: Unknown Option (ignored) \n");
+    EXPECT_TRUE(fs::exists("my file.s19"));
+    EXPECT_TRUE(fs::exists("my file.lst"));  // the listing is on by default
+    // Without -w the unknown option passes silently; an unquoted path ends at a blank.
+    write_file("b.s12", "\tnop\n");
+    run.sink.texts.clear();
+    EXPECT_EQ(run.as.asm_main("-q b.s12 trailing words"), 1);
+    EXPECT_EQ(run.sink.texts, (std::vector<std::string>{"-- ", "No Errors."}));
+}
+
+TEST(DriverTest, FilesThatCannotBeOpenedOrWrittenFailTheRun) {
+    AsmRun run;
+    EXPECT_EQ(run.as.asm_main("-L \"absent.s12\""), 0);
+    EXPECT_NE(run.messages().find("error: File not found: 'absent.s12'"), std::string::npos);
+    EXPECT_FALSE(fs::exists("absent.lst"));
+
+    write_file("t.s12", "\tnop\n");
+    kasm::DriverSwitches sw;
+    sw.srec_name = "no/such/dir/out";
+    run.sink.texts.clear();
+    EXPECT_EQ(run.as.asm_main_with(sw, "-L t.s12"), 0);
+    EXPECT_NE(run.messages().find("error: Can't create 'no/such/dir/out.s19'"), std::string::npos);
+
+    // A listing that cannot replace what stands under its name.
+    fs::create_directory("t.lst");
+    write_file("t.lst/keep", "x");
+    run.sink.texts.clear();
+    EXPECT_EQ(run.as.asm_main("-L t.s12"), 0);
+    EXPECT_NE(run.messages().find("error: Can't write 't.lst'"), std::string::npos);
+    for (const auto& e : fs::directory_iterator("."))
+        EXPECT_TRUE(e.path().filename() == "t.s12" || e.path().filename() == "t.lst" ||
+                    e.path().filename() == "t.s19")
+            << e.path();
+}
+
+TEST(DriverTest, LineRules) {
+    AsmRun run;
+    const std::string long_comment = "\t; " + std::string(5000, 'x') + "\n";
+    const char* stab = ".stab type x\\\n continued\n";
+    EXPECT_EQ(run.assemble("\torg $10\nlbl\n" + long_comment + stab + "\tnop\n.stab open\\\n"), 0);
+    const std::string msgs = run.messages();
+    EXPECT_NE(msgs.find("(3): warning: Source line is to long"), std::string::npos) << msgs;
+    EXPECT_NE(msgs.find("error: Read Error: Possibly last line continuation"), std::string::npos) << msgs;
+    // A label-only line defines the label at the location and the listing shows it.
+    const kasm::AsmSymbol* lbl = run.as.asm_symbol_find("lbl");
+    ASSERT_NE(lbl, nullptr);
+    EXPECT_EQ(lbl->value, 0x10);
+    EXPECT_NE(run.listing().find("000010                      2. lbl\n"), std::string::npos);
+}
+
+TEST(DriverTest, TwoAssemblersSideBySide) {
+    AsmRun one;
+    RecordingSink sink2;
+    TestBackend backend2;
+    kasm::Assembler two(sink2, backend2);
+    write_file("a.s12", "v\tequ 1\n\tfcb v\n");
+    write_file("b.s12", "v\tequ 2\n\tfcb v\n");
+    EXPECT_EQ(one.as.asm_main("a.s12"), 1);
+    EXPECT_EQ(two.asm_main("b.s12"), 1);
+    EXPECT_EQ(one.as.asm_symbol_find("v")->value, 1);
+    EXPECT_EQ(two.asm_symbol_find("v")->value, 2);
+}
+
+}  // namespace
+}  // namespace kasm_test
