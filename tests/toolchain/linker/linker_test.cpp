@@ -485,6 +485,34 @@ TEST_F(Trl, ScriptPlacementCases) {
     }
 }
 
+TEST_F(Trl, ScriptSearchLinesAndRomGroups) {
+    // Scripts are found through -I directories, as the C IDE passes its configuration folder.
+    fs::create_directory(dir_ / "cfg");
+    fs::rename(dir_ / "prog.lsc", dir_ / "cfg/prog.lsc");
+    Result r = trl({"-I", "cfg", "-i", "prog.lsc", "-m", "p.map", "-o", "p.s19", "main.o12", "io.o12"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::string map = read_file(dir_ / "p.map");
+    EXPECT_NE(map.find("\nSCRIPT FILES FROM THE FOLLOWING PATH(S):\n  'cfg'\n"), std::string::npos) << map;
+
+    // Line numbers above 127 are reported as they are.
+    write_file(dir_ / "s.lsc", std::string(130, '\n') + "group(x, A) { text }\n"
+               "layout { 0, 0x10 <= A,\n 8, 0x20 <= A }\n");
+    r = trl({"-i", "s.lsc", "-o", "s.s19", "solo.o12"});
+    EXPECT_NE(r.err.find("Warning: memory layouts at lines 132 and 133 overlaps\n"), std::string::npos)
+        << r.err;
+
+    // ROM code without -g leaves the write groups out of the load file.
+    write_file(dir_ / "rom.lsc", "group(x, CODE) { text, data }\ngroup(w, RAM) { bss }\n"
+               "layout { 0xC000, 0xFFFF <= CODE, 0x1000, 0x1FFF <= RAM }\n");
+    for (bool g : {false, true}) {
+        std::vector<std::string> args = {"-P", "-i", "rom.lsc", "-o", "rom.s19", "main.o12", "io.o12"};
+        if (g) args.insert(args.begin(), "-g");
+        r = trl(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(read_file(dir_ / "rom.s19").find("S1051000") != std::string::npos, g);
+    }
+}
+
 TEST_F(Trl, DefaultPlacementAndHeapStart) {
     // text then cdata from the fixed base; the other groups after the highest end.
     write_file(dir_ / "cd.o12", "mod:cd:O12:cd.o12\nseg:cdata:4\nseg:dpg:2\ne\n");
