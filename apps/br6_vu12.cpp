@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "ide/ui/assembler_link.h"
 #include "ide/ui/frame.h"
 #include "ide/ui/splash.h"
 #include "platform/ui/qt_dialogs.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     plat::QtDialogs dialogs;
     ide::IdeFrame frame(profile, settings, dialogs);
     dialogs.set_owner(&frame);
+    ide::ide_install_assembler(frame);
     dialogs.fill_about = [&frame](QWidget* d) {
         const ide::IdeProfile& p = frame.profile();
         d->setWindowTitle(QString::fromStdString(p.title));

@@ -1,0 +1,25 @@
+#include "ide/ui/assembler_link.h"
+
+#include <memory>
+#include <string>
+
+#include "asm/asm.h"
+#include "asm/cpu12/cpu12.h"
+#include "ide/ui/frame.h"
+
+namespace ide {
+
+void ide_install_assembler(IdeFrame& frame) {
+    auto backend = std::make_shared<asmcpu12::Cpu12Backend>();
+    frame.assembler = [backend](const std::string& line, kit::MessageSink& out) {
+        // one assembler object per run; the IDE's processor family is the HCS12
+        kasm::Assembler a(out, *backend, kasm::kModelHCS12);
+        a.asm_main(line);
+    };
+    frame.asm_keyword_test = [](std::string_view word) {
+        std::string w(word);
+        return kasm::asm_is_keyword(w.c_str());
+    };
+}
+
+}  // namespace ide

@@ -1,0 +1,76 @@
+#include <Qsci/qsciscintilla.h>
+
+#include "gui_fixture.h"
+#include "ide/ui/assembler_link.h"
+
+namespace {
+
+using namespace ide::cmd;
+namespace fs = std::filesystem;
+
+class RealAssembler : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        ide::ide_install_assembler(*frame);
+    }
+};
+
+TEST_F(RealAssembler, ExamplesAssembleCleanly) {
+    for (const char* name : {"count", "subroutine", "interrupt"}) {
+        std::string src = make(std::string(name) + ".s12",
+                               slurp(std::string(KIT_SOURCE_DIR) + "/runtime/examples/" + name + ".s12"));
+        open(src);
+        frame->on_command(kAssemble);
+        EXPECT_TRUE(fs::exists(dir + "/" + name + ".lst")) << name;
+        EXPECT_GT(fs::file_size(dir + "/" + name + ".s19"), 0u) << name;
+        std::string all;
+        for (const auto& l : frame->output_window()->buffer().lines()) all += l + "\n";
+        all += frame->output_window()->buffer().pending();
+        EXPECT_EQ(all, "No Errors.") << name;
+        frame->on_command(kCloseAll);
+    }
+}
+
+TEST_F(RealAssembler, ErrorLineOpensTheSource) {
+    std::string src = make("count.s12", slurp(std::string(KIT_SOURCE_DIR) + "/runtime/examples/count.s12"));
+    auto* doc = open(src);
+    auto* e = doc->editor();
+    // line 15 (from 1) holds "inca"; make it an unknown mnemonic
+    int line = -1;
+    for (int i = 0; i < e->lines(); ++i)
+        if (e->text(i).contains("inca")) line = i;
+    ASSERT_GE(line, 0);
+    int col = static_cast<int>(e->text(line).indexOf("inca"));
+    e->setSelection(line, col, line, col + 4);
+    e->replaceSelectedText("incq");
+    frame->on_command(kAssemble);
+    ide::OutputWindow* out = frame->output_window();
+    ASSERT_NE(out, nullptr);
+    const auto& lines = out->buffer().lines();
+    std::string want = "\"" + src + "\" (" + std::to_string(line + 1) + "): error:";
+    auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(want, 0) == 0; });
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    ASSERT_NE(it, lines.end()) << all;
+    // away from the line, then back by a double click on the message
+    e->setCursorPosition(0, 0);
+    frame->activate_child(out);
+    int n = static_cast<int>(it - lines.begin());
+    QTest::mouseDClick(out->viewport(), Qt::LeftButton, {},
+                       QPoint(5, (n - out->first_visible()) * out->line_height() + out->line_height() / 2));
+    QApplication::processEvents();
+    ASSERT_EQ(frame->edit_top_document(), doc);
+    int at = -1, index = -1;
+    e->getCursorPosition(&at, &index);
+    EXPECT_EQ(at, line);
+    EXPECT_EQ(doc->goto_marker_line(), line);
+}
+
+TEST_F(RealAssembler, DirectivesAreColouredAsKeywords) {
+    auto* doc = open(make("d.s12", " org $4000\n"));
+    doc->editor()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    EXPECT_EQ(doc->editor()->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 1UL), 9);
+}
+
+}  // namespace
