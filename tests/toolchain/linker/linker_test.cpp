@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "sim/sim.h"
 #include "toolchain/linker/linker.h"
 
 namespace fs = std::filesystem;
@@ -641,6 +642,38 @@ TEST_F(Trl, ProgramExitCodes) {
     EXPECT_EQ(read_file(dir_ / "err.txt"), "Fatal Error: cannot install multiple output files\n");
     EXPECT_EQ(status("-R text:0xC000 -o p.s19 main.o12 io.o12"), 0);
     EXPECT_EQ(status("-o p.s19 main.o12"), 1);
+}
+
+TEST_F(Trl, TheSimulatorRunsTheLoadFile) {
+    Result r = trl({"-i", "prog.lsc", "-o", "p.s19", "main.o12", "io.o12"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    sim::Simulator cpu;
+    cpu.sim_select_derivative("MC9S12DG256", true);
+    std::istringstream in(read_file(dir_ / "p.s19"));
+    uint32_t entry = 0;
+    for (std::string l; std::getline(in, l);) {
+        auto byte = [&](size_t i) { return static_cast<uint8_t>(std::stoul(l.substr(2 + 2 * i, 2), nullptr, 16)); };
+        const size_t count = byte(0);
+        if (l[1] == '9') entry = static_cast<uint32_t>(byte(1) << 8 | byte(2));
+        if (l[1] != '1') continue;
+        const uint32_t at = static_cast<uint32_t>(byte(1) << 8 | byte(2));
+        for (size_t i = 3; i < count; ++i) {
+            uint8_t* p = cpu.bus().sim_map_address(at + static_cast<uint32_t>(i - 3));
+            ASSERT_NE(p, nullptr);
+            *p = byte(i);
+        }
+    }
+    ASSERT_EQ(entry, 0xC000u);
+    cpu.sim_set_pc(entry);
+    cpu.sim_set_register(1, 0x3F00);
+    // main: ldd #msg, jsr putc (ldaa #'A', staa counter, nop, rts), staa counter, bra *
+    for (int i = 0; i < 20 && cpu.sim_get_pc() != 0xC009; ++i) cpu.sim_step_insn();
+    EXPECT_EQ(cpu.sim_get_pc(), 0xC009u);
+    EXPECT_EQ(cpu.sim_get_register(3), 0x41);
+    EXPECT_EQ(cpu.sim_get_register(1), 0x3F00);
+    uint8_t counter = 0;
+    cpu.bus().sim_mem_peek(0x2000, &counter);
+    EXPECT_EQ(counter, 0x41);
 }
 
 // ----- outside references -----
