@@ -108,6 +108,7 @@ struct DriverSwitches {
     std::string output_dir;         // put in front of the module path
     std::string c_array_name;       // also write the pass-2 bytes as a C array
     bool string_delimiters = false; // FCS/DC take a list of delimited strings and values
+    bool no_listing = false;        // listing off unless -L (the default of other drivers)
 };
 
 class Assembler : public BackendHost {

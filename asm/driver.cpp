@@ -667,6 +667,7 @@ int Assembler::asm_main(std::string_view command_line) {
 int Assembler::asm_main_with(const DriverSwitches& switches, std::string_view command_line) {
     asm_init();
     switches_ = switches;
+    if (switches_.no_listing) listing_ = false;
     return run(command_line);
 }
 
