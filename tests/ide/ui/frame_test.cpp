@@ -5,6 +5,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "gui_fixture.h"
+#include "ide/ui/assembler_link.h"
 #include "ide/ui/splash.h"
 
 namespace {
@@ -240,11 +241,13 @@ TEST_F(FrameTest, ExitRefusedWhileAToolRuns) {
 }
 
 TEST_F(FrameTest, Screenshot) {
+    ide::ide_install_assembler(*frame);
     std::string src = make("count.s12", slurp(std::string(KIT_SOURCE_DIR) + "/runtime/examples/count.s12"));
     frame->on_command(kCreateOutput);
     auto* doc = open(src);
     frame->on_command(kAssemble);
-    frame->output_sink().print("\"" + src + "\" (12): error: an example message\n");
+    doc->editor()->insertAt("        ldab    #undefined\n", 14, 0);
+    frame->on_command(kAssemble);
     frame->mdi()->tileSubWindows();
     frame->activate_child(doc);
     doc->editor()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
