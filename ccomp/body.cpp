@@ -33,6 +33,7 @@ StmtNode* statement(Cc& c, SymbolRecord* fn);
 
 // compound-statement: '{' declaration* statement* '}'  (after the '{')
 StmtNode* compound(Cc& c, SymbolRecord* fn) {
+    NestGuard guard(c);
     StmtNode* block = cc_make_stmt(c);
     block->type = ST_BLOCK;
     SymbolRecord* saved_locals = c.locals.last;

@@ -126,6 +126,7 @@ struct ExprNode {
     SymbolRecord* sym;
     uint8_t bit_width, bit_pos;
     uint8_t fold_reported;  // a folding warning was given for this node
+    int32_t depth;        // height of the tree below and including this node
     int32_t value;        // constant, label number, frame offset, object size
     const char* name;     // global address: the name
     double fvalue;        // floating constant
@@ -294,12 +295,25 @@ public:
 
     // expressions
     int sizeof_ctx = 0;
+    int nesting = 0;  // parser recursion depth (NestGuard)
     std::vector<std::pair<int, std::string>> strings;  // literal pool: label, bytes
 
     // function bodies
     ExprNode* pending_init = nullptr;
     std::vector<SymbolRecord*> func_locals;
     int locals_size = 0;
+};
+
+// Bounds the parsers' recursion: deeper input ends the compilation with a message instead of
+// exhausting the stack.
+constexpr int kMaxNesting = 1000;
+constexpr int kMaxTreeDepth = 2000;  // trees are walked recursively by every later pass
+struct NestGuard {
+    Cc& c;
+    explicit NestGuard(Cc& cc);
+    ~NestGuard() { --c.nesting; }
+    NestGuard(const NestGuard&) = delete;
+    NestGuard& operator=(const NestGuard&) = delete;
 };
 
 // ---- driver ------------------------------------------------------------------------------

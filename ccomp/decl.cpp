@@ -295,6 +295,7 @@ void resize_arrays(Cc& c, TypeRecord* t, const TypeRecord* hole, int depth) {
 
 // declarator: pointer* ( name | '(' declarator ')' ) suffix*
 TypeRecord* declarator(Cc& c, TypeRecord* base, Declarator& d, int level) {
+    NestGuard guard(c);
     while (c.tok == K_FAR || c.tok == K_CONST || c.tok == K_VOLATILE || c.tok == K_RESTRICT) {
         if (c.tok == K_FAR) ++c.kw.far;
         if (c.tok == K_CONST) ++c.kw.is_const;
@@ -351,6 +352,7 @@ TypeRecord* declarator(Cc& c, TypeRecord* base, Declarator& d, int level) {
 
 // parameter-list: parameter-declaration { ',' parameter-declaration } [ ',' '...' ] ')'
 void param_list(Cc& c, TypeRecord* ft) {
+    NestGuard guard(c);
     ++c.global_count;
     for (;;) {
         if (c.tok == T_DOT) {
@@ -430,6 +432,7 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
 
 // struct-declaration-list up to and including '}'
 void struct_members(Cc& c, int kind, TypeRecord* type) {
+    NestGuard guard(c);
     cc_next_token(c);  // '{'
     int saved_pos = c.bit_pos, saved_unit = c.bit_unit_offset;
     c.bit_pos = 0;

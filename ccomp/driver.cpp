@@ -18,6 +18,13 @@ Cc::~Cc() {
 
 void cc_exit(Cc&, int code) { throw CcExit(code); }
 
+NestGuard::NestGuard(Cc& cc) : c(cc) {
+    if (++c.nesting > kMaxNesting) {
+        cc_error_at_line(c, 0, 136, " nesting too deep");
+        cc_exit(c, c.errors > 0 ? c.errors : 1);
+    }
+}
+
 namespace {
 
 // Reads the leading "-" arguments; returns the index of the first file argument.

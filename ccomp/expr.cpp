@@ -112,6 +112,21 @@ ExprNode* scaled_index(Cc& c, ExprNode* idx, TypeRecord* it, TypeRecord* ptr, bo
 
 void cc_expr_init(Cc& c) { c.sizeof_ctx = 0; }
 
+namespace {
+
+[[noreturn]] void too_deep(Cc& c) {
+    cc_error_at_line(c, 0, 136, " expression too deep");
+    cc_exit(c, c.errors > 0 ? c.errors : 1);
+}
+
+void set_depth(Cc& c, ExprNode* n) {
+    int l = n->left ? n->left->depth : 0, r = n->right ? n->right->depth : 0;
+    n->depth = 1 + (l > r ? l : r);
+    if (n->depth > kMaxTreeDepth) too_deep(c);
+}
+
+}  // namespace
+
 ExprNode* cc_make_node(Cc& c, int op, ExprNode* left, ExprNode* right) {
     ExprNode* n = cc_new<ExprNode>(c);
     n->op = op;
@@ -120,6 +135,7 @@ ExprNode* cc_make_node(Cc& c, int op, ExprNode* left, ExprNode* right) {
     n->left = left;
     n->right = right;
     n->pos = cc_make_position(c);
+    set_depth(c, n);
     return n;
 }
 
@@ -436,8 +452,10 @@ ExprNode* call_args(Cc& c, SymbolRecord* first, bool has_list, const char* name,
                 tail = n;
             } else {
                 n->right = list;
+                set_depth(c, n);
                 list = n;
             }
+            if (argno > kMaxTreeDepth) too_deep(c);
             if (p && p->type && p->type->kind != TK_ELLIPSIS) p = p->next;
             if (c.tok != T_COMMA) break;
             cc_next_token(c);
@@ -708,6 +726,7 @@ TypeRecord* expr_primary(Cc& c, ExprNode** tree) {
 
 // unary: ('+'|'-'|'~'|'!'|'&'|'*'|'++'|'--'|'sizeof') unary | postfix
 TypeRecord* cc_expr_unary(Cc& c, ExprNode** tree) {
+    NestGuard guard(c);
     int tok = c.tok;
     switch (tok) {
     case T_PLUS: {
@@ -1082,6 +1101,7 @@ int assign_op(int tok) {
 
 // conditional: logical-or [ '?' expr ':' conditional ]
 TypeRecord* cc_expr_cond(Cc& c, ExprNode** tree) {
+    NestGuard guard(c);
     TypeRecord* t = expr_logor(c, tree);
     if (!t || c.tok != T_QUEST) return t;
     cc_next_token(c);
@@ -1115,6 +1135,7 @@ TypeRecord* cc_expr_cond(Cc& c, ExprNode** tree) {
 
 // assignment: conditional [ assignment-operator assignment ]
 TypeRecord* cc_expr_assign(Cc& c, ExprNode** tree) {
+    NestGuard guard(c);
     TypeRecord* lt = cc_expr_cond(c, tree);
     if (!lt) return nullptr;
     int op = assign_op(c.tok);
@@ -1151,6 +1172,7 @@ TypeRecord* cc_expr_assign(Cc& c, ExprNode** tree) {
 
 // expression: assignment [ ',' expression ]
 TypeRecord* cc_expr_comma(Cc& c, ExprNode** tree) {
+    NestGuard guard(c);
     TypeRecord* t = cc_expr_assign(c, tree);
     if (!t || c.tok != T_COMMA) return t;
     cc_next_token(c);

@@ -127,3 +127,73 @@ TEST(ExitCodes, TwoCompilationsShareNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Limits, DeepInputEndsWithAMessage) {
+    auto rep = [](const std::string& s, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    std::string many_args = "1";
+    for (int i = 0; i < 3000; ++i) many_args += ",1";
+    struct Case {
+        std::string source;
+        const char* last;
+    } cases[] = {
+        {"int f(void) { return " + rep("(", 3000) + "1" + rep(")", 3000) + "; }\n",
+         "(1) Error: Fatal error: nesting too deep, can't recover"},
+        {"int f(void) { return " + rep("-", 3000) + "1; }\n",
+         "(1) Error: Fatal error: nesting too deep, can't recover"},
+        {"int f(void) { return 1" + rep("+1", 3000) + "; }\n",
+         "(1) Error: Fatal error: expression too deep, can't recover"},
+        {"__pascal int g(); int f(void) { return g(" + many_args + "); }\n",
+         "(1) Error: Fatal error: expression too deep, can't recover"},
+        {"int " + rep("*", 3000) + "p;\n", "(1) Error: Fatal error: nesting too deep, can't recover"},
+        {"int f(void) " + rep("{", 3000) + rep("}", 3000) + "\n",
+         "(1) Error: Fatal error: nesting too deep, can't recover"},
+        {rep("struct a { ", 3000) + "int x;" + rep("} y;", 3000) + "\n",
+         "(1) Error: Fatal error: nesting too deep, can't recover"},
+    };
+    int n = 0;
+    for (const auto& k : cases) {
+        std::string stem = cctest::test_stem() + std::to_string(n++);
+        cctest::write_file(stem + ".i", k.source);
+        cctest::Run r = cctest::run_args({stem + ".i", stem + ".s"});
+        EXPECT_NE(r.exit, 0);
+        ASSERT_FALSE(r.messages().empty());
+        EXPECT_EQ(r.messages().back(), k.last) << k.source.substr(0, 40);
+    }
+    // Ordinary nesting is far from the limits.
+    cctest::Run r = cctest::compile("int f(void) { return " + rep("(", 200) + "1" + rep(")", 200) +
+                                    "; }\nint " + rep("*", 100) + "p;\n");
+    EXPECT_EQ(r.exit, 0);
+}
+
+TEST(Limits, RandomTokenSoupEndsCleanly) {
+    static const char* const toks[] = {
+        "int", "char", "long", "unsigned", "void", "float", "struct", "union", "enum", "typedef",
+        "static", "extern", "register", "const", "far", "farseg", "__interrupt", "__pascal",
+        "sizeof", "return", "if", "{", "}", "(", ")", "[", "]", ";", ",", ":", "*", "&", "+", "-",
+        "/", "%", "<<", ">>", "<", "==", "=", "+=", "++", "--", "?", "~", "!", "^", "|", "&&", ".",
+        "->", "...", "x", "y", "s", "a", "0", "1", "0x10", "1.5", "'a'", "\"s\"", "65535", "\\",
+        "@", "/*", "*/", "\n#pragma CODE_SEG far b\n", "\n#line 9\n"};
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    std::string stem = cctest::test_stem();
+    for (int it = 0; it < 300; ++it) {
+        std::string src = it % 3 == 0 ? "int f(int a) { " : "";
+        int n = 1 + static_cast<int>(next() % 60);
+        for (int k = 0; k < n; ++k) src += std::string(toks[next() % (sizeof toks / sizeof *toks)]) + " ";
+        cctest::write_file(stem + ".i", src);
+        cctest::Run r = cctest::run_args({"-w6", "-dump", stem + ".i", stem + ".s"});
+        EXPECT_GE(r.exit, 0) << src;
+        EXPECT_LE(r.exit, 255) << src;
+    }
+}
+
+}  // namespace
