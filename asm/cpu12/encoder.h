@@ -71,7 +71,10 @@ public:
 private:
     // Emission.
     void emit_byte(uint32_t b) { host_.emit_byte(static_cast<uint8_t>(b)); ++emitted_; }
-    void emit_word(uint32_t w) { emit_byte(w >> 8); emit_byte(w); }
+    void emit_word(uint32_t w) {
+        host_.emit_word(w & 0xFFFF);
+        emitted_ += 2;
+    }
     void emit_opcode(uint16_t opcode, uint8_t bits = 0);
     int asm_emit_operand(const AsmOperand& op, int size);
     void emit_indexed(const AsmOperand& op);  // postbyte and offset bytes
