@@ -4,9 +4,10 @@
 // terminating NUL, control characters, space and every byte 0x80-0xFF are blanks. An identifier
 // character is a letter, a digit or '_' (default locale).
 //
-// Copies write into a caller's buffer and always terminate it. Each copy takes an optional last
+// Copies write into a caller's buffer and always terminate it. Most copies take an optional last
 // argument `cap`, the size of the destination buffer in bytes (NUL included); a longer item is cut
 // at cap - 1 characters, while the returned source position is the same as for an uncut copy.
+// The _max forms take a character count instead.
 // The functions keep no state.
 #pragma once
 
