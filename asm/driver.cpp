@@ -203,6 +203,10 @@ void Assembler::asm_error(std::string_view text) {
 }
 
 void Assembler::asm_errorf(const char* fmt, ...) {
+    if (pass_ != 1 || line_error_) {
+        line_done_ = true;
+        return;
+    }
     va_list ap;
     va_start(ap, fmt);
     const std::string text = kit::vformat(fmt, ap);
