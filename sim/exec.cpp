@@ -339,7 +339,7 @@ struct Exec {
 
     // --- fetch and text -----------------------------------------------------------------
 
-    static uint8_t fetch(S& s) {
+    [[gnu::always_inline]] static uint8_t fetch(S& s) {
         uint8_t v = 0xFF;
         if constexpr (E) {
             if (s.bus_.cpu_fetch(static_cast<uint16_t>(s.fp_), &v))
@@ -357,7 +357,7 @@ struct Exec {
         }
         return v;
     }
-    static uint16_t fetch16(S& s) {
+    [[gnu::always_inline]] static uint16_t fetch16(S& s) {
         const uint8_t hi = fetch(s);
         return static_cast<uint16_t>(hi << 8 | fetch(s));
     }
@@ -407,7 +407,7 @@ struct Exec {
         }
     }
     static uint8_t& acc(S& s, int t) { return t == kTA ? s.regs_.a : s.regs_.b; }
-    static uint16_t& index_reg(S& s, int rr) {
+    [[gnu::always_inline]] static uint16_t& index_reg(S& s, int rr) {
         return rr == 0 ? s.regs_.x : rr == 1 ? s.regs_.y : s.regs_.sp;
     }
 
@@ -431,7 +431,7 @@ struct Exec {
 
     // Effective address of a direct, extended or indexed operand. `trailing` is the number of
     // instruction bytes after this operand: PC-relative offsets count from the next instruction.
-    static uint16_t ea(S& s, int mode, int trailing) {
+    [[gnu::always_inline]] static uint16_t ea(S& s, int mode, int trailing) {
         if (mode == kDir) {
             const uint8_t lo = fetch(s);
             putf(s, "<$%2.2X", lo);
@@ -445,6 +445,17 @@ struct Exec {
             return a;
         }
         const uint8_t pb = fetch(s);
+        if constexpr (E && !T) {
+            // The common 5-bit offset from X, Y or SP, inline.
+            if ((pb & 0x20) == 0 && (pb & 0xC0) != 0xC0) {
+                s.form_ = kFIdx;
+                const int n = (pb & 0x10) != 0 ? (pb & 0x1F) - 32 : (pb & 0x1F);
+                return static_cast<uint16_t>(index_reg(s, pb >> 6) + n);
+            }
+        }
+        return idx(s, pb, trailing);
+    }
+    static uint16_t idx(S& s, uint8_t pb, int trailing) {
         if ((pb & 0x20) == 0) {
             // 5-bit constant offset.
             const int rr = pb >> 6;
@@ -553,25 +564,27 @@ struct Exec {
         }
     }
 
-    static uint8_t operand8(S& s, const OpRow& r, int trailing = 0) {
-        if (r.mode == kImm) {
+    template <int M>
+    [[gnu::always_inline]] static uint8_t operand8(S& s, int trailing = 0) {
+        if (M == kImm) {
             const uint8_t v = fetch(s);
             putf(s, "#$%2.2X", v);
             s.form_ = kFImm;
             return v;
         }
-        const uint16_t a = ea(s, r.mode, trailing);
+        const uint16_t a = ea(s, M, trailing);
         if constexpr (E) return s.bus_.cpu_read8(a);
         return 0;
     }
-    static uint16_t operand16(S& s, const OpRow& r, int trailing = 0) {
-        if (r.mode == kImm) {
+    template <int M>
+    [[gnu::always_inline]] static uint16_t operand16(S& s, int trailing = 0) {
+        if (M == kImm) {
             const uint16_t v = fetch16(s);
             putf(s, "#$%4.4X", v);
             s.form_ = kFImm;
             return v;
         }
-        const uint16_t a = ea(s, r.mode, trailing);
+        const uint16_t a = ea(s, M, trailing);
         if constexpr (E) return s.bus_.cpu_read16(a);
         return 0;
     }
@@ -580,7 +593,7 @@ struct Exec {
     // --- arithmetic ---------------------------------------------------------------------
 
     template <int W>
-    static uint32_t arith(S& s, int op, uint32_t a, uint32_t b) {
+    [[gnu::always_inline]] static uint32_t arith(S& s, int op, uint32_t a, uint32_t b) {
         constexpr uint32_t kAll = W == 8 ? 0xFF : 0xFFFF, kTop = W == 8 ? 0x80 : 0x8000;
         uint8_t& cc = s.regs_.ccr;
         const uint32_t c = carry(s) ? 1 : 0;
@@ -697,27 +710,30 @@ struct Exec {
         s.cyc_ = r.cyc;
     }
 
+    template <int M>
     static void op_ld8(S& s, const OpRow& r) {
         mnem(s, r.mnem);
-        const uint8_t v = operand8(s, r);
+        const uint8_t v = operand8<M>(s);
         cycles(s, r);
         if constexpr (E) {
             acc(s, r.a) = v;
             nz8(s, v);
         }
     }
+    template <int M>
     static void op_ld16(S& s, const OpRow& r) {
         mnem(s, r.mnem);
-        const uint16_t v = operand16(s, r);
+        const uint16_t v = operand16<M>(s);
         cycles(s, r);
         if constexpr (E) {
             set16(s, r.a, v);
             nz16(s, v);
         }
     }
+    template <int M>
     static void op_st8(S& s, const OpRow& r) {
         mnem(s, r.mnem);
-        const uint16_t a = ea(s, r.mode, 0);
+        const uint16_t a = ea(s, M, 0);
         cycles(s, r);
         if constexpr (E) {
             const uint8_t v = acc(s, r.a);
@@ -725,9 +741,10 @@ struct Exec {
             nz8(s, v);
         }
     }
+    template <int M>
     static void op_st16(S& s, const OpRow& r) {
         mnem(s, r.mnem);
-        const uint16_t a = ea(s, r.mode, 0);
+        const uint16_t a = ea(s, M, 0);
         cycles(s, r);
         if constexpr (E) {
             const uint16_t v = get16(s, r.a);
@@ -735,9 +752,10 @@ struct Exec {
             nz16(s, v);
         }
     }
+    template <int M>
     static void op_alu8(S& s, const OpRow& r) {
         mnem(s, r.mnem);
-        const uint8_t v = operand8(s, r);
+        const uint8_t v = operand8<M>(s);
         cycles(s, r);
         if constexpr (E) {
             uint8_t& reg = acc(s, r.b);
@@ -746,9 +764,10 @@ struct Exec {
         }
     }
 
+    template <int M>
     static void op_alu16(S& s, const OpRow& r) {
         mnem(s, r.mnem);
-        const uint16_t v = operand16(s, r);
+        const uint16_t v = operand16<M>(s);
         cycles(s, r);
         if constexpr (E) {
             const int op = r.a;
@@ -756,6 +775,7 @@ struct Exec {
             if (op != kCmp && op != kCpc && op != kBit) set16(s, r.b, out);
         }
     }
+    template <int M>
     static void op_unary(S& s, const OpRow& r) {
         const int op = r.a;
         switch (r.b) {
@@ -776,7 +796,7 @@ struct Exec {
             default: break;
         }
         mnem(s, r.mnem);
-        const uint16_t a = ea(s, r.mode, 0);
+        const uint16_t a = ea(s, M, 0);
         cycles(s, r);
         if constexpr (E) {
             if (r.b == kTMem) {
@@ -838,15 +858,17 @@ struct Exec {
         if constexpr (E) s.sim_push_word(here(s));
         jump(s, target);
     }
+    template <int M>
     static void op_jmp(S& s, const OpRow& r) {
         mnem(s, r.mnem);
-        const uint16_t a = ea(s, r.mode, 0);
+        const uint16_t a = ea(s, M, 0);
         cycles(s, r);
         jump(s, a);
     }
+    template <int M>
     static void op_jsr(S& s, const OpRow& r) {
         mnem(s, r.mnem);
-        const uint16_t a = ea(s, r.mode, 0);
+        const uint16_t a = ea(s, M, 0);
         cycles(s, r);
         if constexpr (E) s.sim_push_word(here(s));
         jump(s, a);
@@ -948,10 +970,11 @@ struct Exec {
         }
     }
 
+    template <int M>
     static void op_bits(S& s, const OpRow& r) {
         const bool branch = r.kind == kBrset || r.kind == kBrclr;
         mnem(s, r.mnem);
-        const uint16_t a = ea(s, r.mode, branch ? 2 : 1);
+        const uint16_t a = ea(s, M, branch ? 2 : 1);
         const uint8_t mask = fetch(s);
         putf(s, branch ? ",#$%2.2x," : ",#$%2.2x", mask);
         cycles(s, r);
@@ -1545,28 +1568,54 @@ struct Exec {
     // --- dispatch -----------------------------------------------------------------------
 
     using Fn = void (*)(S&, const OpRow&);
-    static constexpr Fn handler(uint8_t kind) {
-        switch (kind) {
-            case kLd8: return &op_ld8;
-            case kLd16: return &op_ld16;
-            case kSt8: return &op_st8;
-            case kSt16: return &op_st16;
-            case kAlu8: return &op_alu8;
-            case kAlu16: return &op_alu16;
-            case kUnary: return &op_unary;
+    template <template <int> class H>
+    static constexpr Fn by_mode(uint8_t mode) {
+        switch (mode) {
+            case kImm: return &H<kImm>::f;
+            case kDir: return &H<kDir>::f;
+            case kExt: return &H<kExt>::f;
+            case kIdx: return &H<kIdx>::f;
+            default: return &H<kInh>::f;
+        }
+    }
+#define KIT_MODE_HANDLER(name)                                          \
+    template <int M>                                                    \
+    struct name##_h {                                                   \
+        static void f(S& s, const OpRow& r) { name<M>(s, r); }          \
+    };
+    KIT_MODE_HANDLER(op_ld8)
+    KIT_MODE_HANDLER(op_ld16)
+    KIT_MODE_HANDLER(op_st8)
+    KIT_MODE_HANDLER(op_st16)
+    KIT_MODE_HANDLER(op_alu8)
+    KIT_MODE_HANDLER(op_alu16)
+    KIT_MODE_HANDLER(op_unary)
+    KIT_MODE_HANDLER(op_jmp)
+    KIT_MODE_HANDLER(op_jsr)
+    KIT_MODE_HANDLER(op_bits)
+#undef KIT_MODE_HANDLER
+    static constexpr Fn handler(const OpRow& r) {
+        switch (r.kind) {
+            case kLd8: return by_mode<op_ld8_h>(r.mode);
+            case kLd16: return by_mode<op_ld16_h>(r.mode);
+            case kSt8: return by_mode<op_st8_h>(r.mode);
+            case kSt16: return by_mode<op_st16_h>(r.mode);
+            case kAlu8: return by_mode<op_alu8_h>(r.mode);
+            case kAlu16: return by_mode<op_alu16_h>(r.mode);
+            case kUnary: return by_mode<op_unary_h>(r.mode);
             case kLsrd: return &op_lsrd;
             case kAsld: return &op_asld;
             case kIncDecXY: return &op_incdec_xy;
             case kBcc: return &op_bcc;
             case kLbcc: return &op_lbcc;
             case kBsr: return &op_bsr;
-            case kJmp: return &op_jmp;
-            case kJsr: return &op_jsr;
+            case kJmp: return by_mode<op_jmp_h>(r.mode);
+            case kJsr: return by_mode<op_jsr_h>(r.mode);
             case kRts: return &op_rts;
             case kCall: return &op_call;
             case kRtc: return &op_rtc;
             case kLoop: return &op_loop;
-            case kBset: case kBclr: case kBrset: case kBrclr: case kBtas: return &op_bits;
+            case kBset: case kBclr: case kBrset: case kBrclr: case kBtas: return by_mode<op_bits_h>(r.mode);
             case kPsh: return &op_psh;
             case kPul: return &op_pul;
             case kSwi: return &op_swi;
@@ -1595,7 +1644,7 @@ struct Exec {
     }
     static constexpr std::array<Fn, 256> build(const Table& t) {
         std::array<Fn, 256> fns{};
-        for (int i = 0; i < 256; ++i) fns[i] = handler(t[i].kind);
+        for (int i = 0; i < 256; ++i) fns[i] = handler(t[i]);
         return fns;
     }
     static constexpr std::array<Fn, 256> kFns1 = build(kRows1);
