@@ -290,6 +290,7 @@ public:
     int register_vars[20] = {};
     int register_count = 0;
     bool far_after_star = false;
+    const char* decl_name = nullptr;  // the name the current declarator declares
     Segments seg;
     bool far_code_pragma = false;
 

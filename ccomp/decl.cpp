@@ -86,6 +86,21 @@ void add_keywords(Keywords& to, const Keywords& from) {
 
 uint8_t count8(int n) { return static_cast<uint8_t>(std::min(n, 255)); }
 
+// Sizes and offsets saturate instead of overflowing.
+constexpr int64_t kSizeMax = 0x7FFFFFFF;
+int sat(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -kSizeMax, kSizeMax)); }
+int sat_add(int a, int b) { return sat(static_cast<int64_t>(a) + b); }
+
+// An array size beyond the int range: warned and held at the largest size.
+int array_size(Cc& c, int count, int elem) {
+    int64_t v = static_cast<int64_t>(count) * elem;
+    if (v > kSizeMax) {
+        cc_error_args(c, 119, c.decl_name ? c.decl_name : "");
+        return static_cast<int>(kSizeMax);
+    }
+    return static_cast<int>(v);
+}
+
 TypeRecord* copy_type(Cc& c, const TypeRecord* t) {
     TypeRecord* n = cc_new<TypeRecord>(c);
     *n = *t;
@@ -210,7 +225,7 @@ TypeRecord* make_array(Cc& c, TypeRecord* elem, int count) {
         if (elem->size < 0)
             cc_error(c, 48);
         else
-            t->size = count * elem->size;
+            t->size = array_size(c, count, elem->size);
     }
     return t;
 }
@@ -289,7 +304,7 @@ void resize_arrays(Cc& c, TypeRecord* t, const TypeRecord* hole, int depth) {
         if (t->base->size < 0)
             cc_error(c, 48);
         else
-            t->size = t->count * t->base->size;
+            t->size = array_size(c, t->count, t->base->size);
     }
 }
 
@@ -340,6 +355,7 @@ TypeRecord* declarator(Cc& c, TypeRecord* base, Declarator& d, int level) {
     if (c.tok == T_IDENT) {
         d.name = cc_strdup(c, c.tok_text);
         d.name_line = c.tok_line0;
+        c.decl_name = d.name;
         cc_next_token(c);
     }
     if (c.tok == T_COLON && level > 0) {
@@ -452,7 +468,7 @@ void struct_members(Cc& c, int kind, TypeRecord* type) {
         int added = declaration(c, spec, type->members, SC_MEMBER, kind == TK_STRUCT ? size : 0,
                                 kind, kind == TK_STRUCT ? -1 : -2, 0);
         if (kind == TK_STRUCT)
-            size += added;
+            size = sat_add(size, added);
         else
             size = std::max(size, added);
         c.kw = saved;
@@ -616,7 +632,7 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
         Keywords kws = c.kw;
         // bit field
         bool is_bits = false;
-        int member_offset = offset_base + added;
+        int member_offset = sat_add(offset_base, added);
         if (c.tok == T_COLON) {
             cc_next_token(c);
             int width = cc_const_expr(c);
@@ -648,7 +664,7 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
                         if (aggregate == TK_UNION)
                             added = std::max(added, static_cast<int>(bt->size));
                         else
-                            added += bt->size;
+                            added = sat_add(added, bt->size);
                     }
                     member_offset = c.bit_unit_offset;
                     c.bit_pos += width;
@@ -691,8 +707,8 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
                 } else if (sclass == SC_MEMBER) {
                     s->value = aggregate == TK_UNION && !is_bits ? 0 : member_offset;
                 } else if (sclass == SC_AUTO) {
-                    int off = offset_base + added;
-                    s->value = type->size > 0 ? -(off + type->size) : -off;
+                    int off = sat_add(offset_base, added);
+                    s->value = type->size > 0 ? -sat_add(off, type->size) : -off;
                 }
             }
             if ((regctx == 2 || regctx == 4) && sclass == SC_AUTO) mark_register(c, s);
@@ -770,8 +786,8 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
                     cc_error(c, 116);
                 if (sclass == SC_AUTO && in_block) c.func_locals.push_back(s);
             }
-            if (aggregate == 0 && sclass == SC_AUTO) added += std::max(0, s->type->size);
-            if (aggregate == TK_STRUCT && !is_bits) added += std::max(0, s->type->size);
+            if (aggregate == 0 && sclass == SC_AUTO) added = sat_add(added, std::max(0, s->type->size));
+            if (aggregate == TK_STRUCT && !is_bits) added = sat_add(added, std::max(0, s->type->size));
             if (aggregate == TK_UNION && !is_bits) added = std::max(added, s->type->size);
         }
         if (!is_bits && aggregate != 0) c.bit_pos = 0;
@@ -1039,7 +1055,7 @@ void cc_decl_statement(Cc& c, int context) {
         TypeRecord* spec = decl_specifiers(c);
         int base = file ? 0 : c.locals_size;
         int added = declaration(c, spec, *list, sclass, base, 0, regctx, context);
-        if (!file && sclass == SC_AUTO) c.locals_size += added;
+        if (!file && sclass == SC_AUTO) c.locals_size = sat_add(c.locals_size, added);
     }
 }
 

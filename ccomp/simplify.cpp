@@ -219,7 +219,9 @@ void cc_simplify(Cc& c, ExprNode** ref) {
             n->op = OP_SUB;
         }
         if (n->op == OP_SUB && n->left->op == OP_FRAME && n->right->op == OP_FRAME) {
-            *ref = new_const(c, n->left->value - n->right->value, n);
+            *ref = new_const(c, static_cast<int32_t>(static_cast<uint32_t>(n->left->value) -
+                                                static_cast<uint32_t>(n->right->value)),
+                            n);
             return;
         }
         if (binary_folds(n)) {
@@ -229,7 +231,8 @@ void cc_simplify(Cc& c, ExprNode** ref) {
         if (n->op == OP_ADD && n->right->op == OP_FRAME) cc_swap_operands(n);
         if (is_i(n->right)) {
             if (n->op == OP_ADD && n->left->op == OP_FRAME) {
-                n->left->value += n->right->value;
+                n->left->value = static_cast<int32_t>(static_cast<uint32_t>(n->left->value) +
+                                                      static_cast<uint32_t>(n->right->value));
                 *ref = n->left;
                 return;
             }
