@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "ide/commands.h"
@@ -356,7 +357,7 @@ void EditorDocument::activated() {
 
 bool EditorDocument::query_close() {
     if (closed_) return true;
-    if (edit_needs_save_prompt(file_, modified_)) {
+    if (!skip_question_ && edit_needs_save_prompt(file_, modified_)) {
         int answer = frame_.ask_about_save(file_.file_name);
         if (answer == 1) {
             // a failed save keeps the document and its backup
@@ -370,6 +371,16 @@ bool EditorDocument::query_close() {
     frame_.edit_doclist_remove(this);
     closed_ = true;
     return true;
+}
+
+void edit_draw_pc_arrow(QPainter& p, int x, int y, bool running) {
+    const QPoint pts[] = {{x - 4, y + 4}, {x + 4, y + 4}, {x + 4, y + 1}, {x + 8, y + 7},
+                          {x + 4, y + 13}, {x + 4, y + 10}, {x - 4, y + 10}, {x - 4, y + 4}};
+    p.save();
+    p.setPen(Qt::black);
+    p.setBrush(running ? QColor(Qt::white) : QColor(0, 255, 0));
+    p.drawPolygon(pts, 8);
+    p.restore();
 }
 
 void EditorDocument::closeEvent(QCloseEvent* e) {

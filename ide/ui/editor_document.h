@@ -9,6 +9,7 @@
 #include "ide/ui/child.h"
 
 class QsciScintilla;
+class QPainter;
 
 namespace ide {
 
@@ -45,6 +46,7 @@ public:
     void edit_auto_indent(int ch);
     void edit_set_line_indent(int line, int indent);
     bool closed() const { return closed_; }
+    void skip_close_question() { skip_question_ = true; }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -61,6 +63,10 @@ private:
     QsciScintilla* editor_;
     bool modified_ = false;
     bool closed_ = false;
+    bool skip_question_ = false;
 };
+
+// The PC arrow of a debugger margin: white while the target runs fast, green otherwise.
+void edit_draw_pc_arrow(QPainter& p, int x, int y, bool running);
 
 }  // namespace ide

@@ -217,6 +217,7 @@ QString IdeFrame::line_col_text() const { return status1_->text(); }
 void IdeFrame::ide_update_menus() {
     MenuContext c;
     c.any_document = !docs_.empty();
+    c.debugger_active = debugger_active;
     QWidget* w = active_child();
     if (IdeChild* ch = child_of(w)) {
         c.active = ch->kind();
@@ -338,6 +339,55 @@ void IdeFrame::ide_open_command_line_file(std::string_view text) {
     if (!dir.empty() && ::chdir(dir.c_str()) != 0) return;
     edit_open_document(false, path);
     paths_.dialog_dir = dir.empty() ? canonical_path(".") : canonical_path(dir);
+}
+
+bool IdeFrame::ide_choose_load_file() {
+    plat::FileDialogRequest r;
+    r.kind = plat::FileDialogRequest::Open;
+    r.title = "Load File";
+    r.initial_dir = paths_.load_dir;
+    r.initial_path = paths_.load_file;
+    r.filters = {{"Motorola S-format (.s19)", "*.s19"}, {"Intel HEX-format (.ihx) ", "*.ihx"}, {"Any File (*.*)", "*"}};
+    r.must_exist = true;
+    auto chosen = dialogs_.file_dialog(r);
+    if (!chosen || chosen->size() >= 512) return false;
+    paths_.load_file = *chosen;
+    paths_.load_dir = dir_part(*chosen);
+    return true;
+}
+
+void IdeFrame::edit_reload_changed_all() {
+    int all = 0;  // 2: yes to all, -1: no to all
+    for (EditorDocument* d : std::vector<EditorDocument*>(docs_)) {
+        if (!edit_changed_outside(d->file())) continue;
+        int answer = all ? all : dialogs_.custom_dialog("ASKABOUTRELOADALL", "'" + d->file().file_name + "'");
+        if (answer == 2 || answer == -1) all = answer;
+        if (answer == 1 || answer == 2) {
+            d->load();
+            edit_make_backup(d->file());
+        } else {
+            FileTime t;
+            if (edit_file_write_time(d->path(), t)) d->file().seen_time = t;
+        }
+    }
+}
+
+void IdeFrame::edit_close_all_ask_save() {
+    int all = 0;  // 2: save all, -1: discard all
+    for (EditorDocument* d : std::vector<EditorDocument*>(docs_)) {
+        if (edit_needs_save_prompt(d->file(), d->modified())) {
+            int answer = all ? all : dialogs_.custom_dialog("ASKABOUTSAVEALL", "'" + d->file().file_name + "'");
+            if (answer == 2 || answer == -1) all = answer;
+            if (answer == 1 || answer == 2) {
+                d->on_command(cmd::kSave);
+            } else {
+                edit_restore_backup(d->file());
+            }
+            // answered once: the document's own close does not ask again
+            d->skip_close_question();
+        }
+        close_child(d);
+    }
 }
 
 void IdeFrame::ide_mru_save() { recent_.ide_mru_save(settings_); }
@@ -552,8 +602,14 @@ bool IdeFrame::on_command(int id, std::intptr_t arg) {
         return true;
     }
     // simulator, terminals and the load-file commands belong to later work: nothing to do here
+    if (id == kTerminalReload || id == kTerminalLoad) {
+        if (id == kTerminalLoad && !ide_choose_load_file()) return true;
+        if (IdeChild* c = child_of(active_child()))
+            c->on_command(kTerminalLoad, reinterpret_cast<std::intptr_t>(paths_.load_file.c_str()));
+        return true;
+    }
     if (id == kSimulator || id == kSimulatorWindow || id == kSimulatorRestart || (id >= kTerminalOpen && id <= kCom8) ||
-        id == kTerminalReload || id == kTerminalLoad || (id >= kFamily0 && id <= kFamily2))
+        (id >= kFamily0 && id <= kFamily2))
         return false;
     if (IdeChild* c = child_of(active_child())) return c->on_command(id, arg);
     return false;

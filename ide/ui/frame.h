@@ -89,6 +89,17 @@ public:
     std::optional<std::string> ide_open_file_dialog(const std::string& initial, bool may_not_exist);
     std::optional<std::string> ide_save_file_dialog(const std::string& initial, bool overwrite_prompt);
 
+    // the S-record chosen last (Load File dialog); its folder is remembered apart from sources
+    bool ide_choose_load_file();
+    void ide_clear_load_file() { paths_.load_file.clear(); }
+
+    // prompts over all documents (the C IDE's build and project close)
+    void edit_reload_changed_all();
+    void edit_close_all_ask_save();
+
+    // set by a source-level debugger while a program is debugged
+    bool debugger_active = false;
+
     void ide_mru_save();
     RecentFileList& recent() { return recent_; }
     IdePaths& paths() { return paths_; }

@@ -90,6 +90,26 @@ int QtDialogs::custom_dialog(const std::string& name, const std::string& text) {
         d.exec();  // Escape leaves -1
         return result;
     }
+    if (name == "ASKABOUTSAVEALL" || name == "ASKABOUTRELOADALL") {
+        bool save = name == "ASKABOUTSAVEALL";
+        d.setWindowTitle(save ? "Save File(s)?" : "Reload File(s)?");
+        auto* bb = new QDialogButtonBox(&d);
+        struct Choice {
+            const char* text;
+            int answer;
+        };
+        const Choice choices[] = {{"&Yes", 1}, {"&No", 0}, {save ? "Save &All" : "Yes to &All", 2},
+                                  {save ? "&Discard all changes" : "N&o to All", -1}};
+        for (const auto& c : choices) {
+            QPushButton* b = bb->addButton(c.text, QDialogButtonBox::ActionRole);
+            int a = c.answer;
+            QObject::connect(b, &QPushButton::clicked, &d, [&d, &result, a] { result = a; d.accept(); });
+        }
+        lay->addWidget(bb);
+        result = 0;
+        if (d.exec() != QDialog::Accepted) result = save ? -1 : 0;
+        return result;
+    }
     if (name == "GOTOLINE") {
         OkOnlyDialog g(owner_);
         g.setObjectName("GOTOLINE");

@@ -248,3 +248,86 @@ TEST_F(Documents, AutoIndentAndGotoLine) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace ide::cmd;
+namespace fs = std::filesystem;
+
+TEST_F(Documents, CloseAllPromptOverSeveralDocuments) {
+    struct Case {
+        const char* name;
+        std::vector<int> answers;
+        std::size_t asked;
+        const char* on_disk[3];
+    } cases[] = {
+        {"each", {1, 0, -1}, 3, {"t\nA", "t\n", "t\n"}},
+        {"save all", {2}, 1, {"t\nA", "t\nB", "t\nC"}},
+        {"no, then save all", {0, 2}, 2, {"t\n", "t\nB", "t\nC"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<ide::EditorDocument*> docs;
+        const char* names[] = {"x.s12", "y.s12", "z.s12"};
+        const char* edits[] = {"A", "B", "C"};
+        for (int i = 0; i < 3; ++i) {
+            docs.push_back(open(make(names[i], "t\n")));
+            docs.back()->editor()->append(edits[i]);
+        }
+        dialogs.asked.clear();
+        for (int a : c.answers) dialogs.custom_answers.push_back(a);
+        frame->edit_close_all_ask_save();
+        EXPECT_EQ(dialogs.asked.size(), c.asked) << c.name;
+        EXPECT_TRUE(frame->documents().empty()) << c.name;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(slurp(dir + "/" + names[i]), c.on_disk[i]) << c.name << " " << i;
+        dialogs.custom_answers.clear();
+    }
+}
+
+TEST_F(Documents, ReloadChangedDocuments) {
+    std::vector<ide::EditorDocument*> docs;
+    for (const char* n : {"p.s12", "q.s12", "r.s12"}) {
+        std::string p = make(n, "old\n");
+        docs.push_back(open(p));
+        put(p, "new\n");
+        fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(5));
+    }
+    dialogs.custom_answers = {0, 2};  // no for p, yes to all from q on
+    frame->edit_reload_changed_all();
+    EXPECT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(docs[0]->text_bytes(), "old\n");
+    EXPECT_EQ(docs[1]->text_bytes(), "new\n");
+    EXPECT_EQ(docs[2]->text_bytes(), "new\n");
+    frame->edit_reload_changed_all();  // nothing changed since
+    EXPECT_EQ(dialogs.asked.size(), 2u);
+}
+
+TEST_F(Documents, LoadFileKeepsItsOwnFolder) {
+    fs::create_directories(dir + "/src");
+    fs::create_directories(dir + "/out");
+    std::string s19 = make("out/p.s19", "S9030000FC\n");
+    std::string src = make("src/a.s12", "");
+    dialogs.file_answers.push_back(src);
+    frame->on_command(kOpen);
+    dialogs.file_answers.push_back(s19);
+    EXPECT_TRUE(frame->ide_choose_load_file());
+    EXPECT_EQ(frame->paths().load_file, s19);
+    EXPECT_EQ(frame->paths().load_dir, dir + "/out");
+    EXPECT_EQ(frame->paths().dialog_dir, dir + "/src");
+    EXPECT_EQ(dialogs.requests.back().title, "Load File");
+    EXPECT_TRUE(dialogs.requests.back().must_exist);
+}
+
+TEST_F(Documents, MenuStatesWhileDebugging) {
+    auto* doc = open(make("g.s12", "x\n"));
+    doc->editor()->append("y");
+    doc->editor()->selectAll();
+    frame->debugger_active = true;
+    frame->ide_update_menus();
+    EXPECT_TRUE(frame->action(kCopy)->isEnabled());
+    EXPECT_FALSE(frame->action(kCut)->isEnabled());
+    EXPECT_FALSE(frame->action(kSave)->isEnabled());
+    EXPECT_FALSE(frame->action(kClose)->isEnabled());
+    EXPECT_TRUE(frame->action(kSaveAll)->isEnabled());
+}
+
+}  // namespace
