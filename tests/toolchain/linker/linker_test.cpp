@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -674,6 +675,59 @@ TEST_F(Trl, TheSimulatorRunsTheLoadFile) {
     uint8_t counter = 0;
     cpu.bus().sim_mem_peek(0x2000, &counter);
     EXPECT_EQ(counter, 0x41);
+}
+
+TEST_F(Trl, DamagedInputsEndWithoutHarm) {
+    // Modules, libraries and scripts with bytes changed, lines cut or doubled: every run ends with
+    // its messages and an exit code, never a crash, and leaves no temporary behind.
+    const unsigned seed = 20261219;
+    std::mt19937 rng(seed);
+    const std::vector<std::string> sources = {read_file(dir_ / "main.o12"), read_file(dir_ / "io.o12"),
+                                              read_file(dir_ / "cmod.o12"), read_file(dir_ / "lib1.e12"),
+                                              read_file(dir_ / "prog.lsc"), read_file(dir_ / "far.o12")};
+    const char alphabet[] = ":!$-+0123456789ABCDEFxSYCRGLMe\t\n\\ {}(),<=/";
+    auto damage = [&](std::string t) {
+        const int edits = 1 + static_cast<int>(rng() % 6);
+        for (int e = 0; e < edits && !t.empty(); ++e) {
+            size_t at = rng() % t.size();
+            switch (rng() % 4) {
+            case 0: t[at] = alphabet[rng() % (sizeof alphabet - 1)]; break;
+            case 1: t.erase(at, rng() % 8); break;
+            case 2: t.insert(at, t.substr(rng() % t.size(), rng() % 40)); break;
+            default: t.insert(at, std::string(1, static_cast<char>(rng() % 256))); break;
+            }
+        }
+        return t;
+    };
+    for (int i = 0; i < 300; ++i) {
+        write_file(dir_ / "a.o12", damage(sources[rng() % 3]));
+        write_file(dir_ / "b.o12", damage(sources[1]));
+        write_file(dir_ / "l.e12", damage(sources[3]));
+        write_file(dir_ / "s.lsc", damage(sources[4]));
+        write_file(dir_ / "f.o12", damage(sources[5]));
+        static const std::vector<std::vector<std::string>> modes = {
+            {"-g", "-i", "s.lsc", "-M", "-v", "-o", "out.s19"},
+            {"-r", "-g", "-o", "out.trl"},
+            {"-g", "-l", "./l.e12", "-m", "out.map", "-o", "out.s19"},
+            {"-Ac", "-g", "-As", "src", "-o", "out.e12"},
+            {"-P", "-R", "text:0xC000", "-R", "bank:0x388000", "-o", "out.s19"},
+        };
+        std::vector<std::string> args = modes[rng() % modes.size()];
+        for (const char* f : {"a.o12", "b.o12", "f.o12"}) args.push_back(f);
+        kit::StringSink out, err;
+        trl::Linker l(out, err);
+        int code = 0;
+        try {
+            code = l.run(args);
+        } catch (const kit::FatalError&) {
+            code = 1;
+        }
+        EXPECT_GE(code, 0) << "seed " << seed << " run " << i;
+        EXPECT_EQ(code == 0, l.errors() == 0) << "seed " << seed << " run " << i << "\n" << err.text();
+        for (const auto& e : fs::directory_iterator(dir_))
+            EXPECT_NE(e.path().filename().string().rfind("tr", 0), 0u)
+                << "seed " << seed << " run " << i << " left " << e.path();
+    }
 }
 
 // ----- outside references -----
