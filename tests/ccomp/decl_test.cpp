@@ -12,6 +12,8 @@ struct DeclCase {
     bool c89;                           // gcc -std=c89 accepts the source
 };
 
+void PrintTo(const DeclCase& k, std::ostream* os) { *os << k.name; }
+
 const DeclCase kDecls[] = {
     {"merged_global", "int x;\nextern int x;\n", {}, {}, {"; global 'x' global short size=2"}, true},
     {"extern_then_definition", "extern int x;\nint x;\n", {}, {},

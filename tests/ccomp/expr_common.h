@@ -1,6 +1,7 @@
 // A fixed set of declarations around one expression statement.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct ExprCase {
     std::vector<std::string> messages;  // diagnostics without the path
     const char* locals = "";            // declarations at the start of the body
 };
+
+inline void PrintTo(const ExprCase& k, std::ostream* os) { *os << k.name; }
 
 // The body sits on line 10 of the source.
 inline std::string expr_source(const ExprCase& k) {

@@ -156,6 +156,8 @@ struct PragmaCase {
     const char* dump;
 };
 
+void PrintTo(const PragmaCase& k, std::ostream* os) { *os << k.name; }
+
 const PragmaCase kPragmas[] = {
     {"code_far", "#pragma CODE_SEG far banked\nint f(void) { return 0; }\n", {},
      "; global 'f' global fn(void)->short far seg=banked defined"},
