@@ -1,4 +1,19 @@
 // The -dump text: symbols, types and trees as ";" comment lines of the output.
+//
+// Each function definition, after its trees are simplified:
+//   ; function 'f' <class> <type> [size=..] [value=..] [far] [seg=..] [flags]
+//   ; param 'a' ...            one per parameter
+//   ; local 'x' ...            one per automatic variable, in declaration order
+//   ; {  /  ;   expr <tree>  /  ;   return <tree>  /  ; }     the statements, indented per block
+//   ; end of function:'f'
+// At the end of the unit one "; global 'name' ..." line per file-scope symbol.
+// Types: char short long uchar ushort ulong float double void ...; "*T" pointer, "far*T",
+// "[n]T" array, "fn(P,..)->R" function, "bitsU:W@P" bit field (unit bits, width, lowest bit),
+// "struct tag{m@offset:T; ...}" (members only at the outermost level).
+// Trees: "(op:kind operand ...)"; leaves "5:short", "1.5:double", "L3(name):ptr" (label),
+// "&name:ptr" (global), "fp-2(name):ptr" (frame slot), "sizeN" (object size);
+// "(bitsW@P:kind addr)" bit-field access, "(call:kind callee arg ...)" arguments in list order,
+// "(?:kind cond then else)".
 #include <cstring>
 
 #include "ccomp/ccomp.h"
