@@ -1,6 +1,7 @@
 #include "ide/paths.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -30,6 +31,21 @@ std::string dir_part(std::string_view path) {
 std::string file_part(std::string_view path) {
     std::size_t s = path.find_last_of("/\\");
     return std::string(s == std::string_view::npos ? path : path.substr(s + 1));
+}
+
+int edit_path_differs_nocase(const char* path, const char* prefix) {
+    if (!path || !prefix) return 0;
+    for (; *prefix; ++path, ++prefix) {
+        char a = *path == '\\' ? '/' : *path;
+        char b = *prefix == '\\' ? '/' : *prefix;
+        if (a == '\0' || a != b) return 1;
+    }
+    return 0;
+}
+
+void IdePaths::ide_user_profile_dir() {
+    const char* home = std::getenv("HOME");
+    user_profile_dir = (home && *home) ? std::string(home) : start_dir;
 }
 
 void IdePaths::init(std::string_view program_file) {

@@ -12,6 +12,9 @@ std::string canonical_path(std::string_view path);
 bool same_path(std::string_view a, std::string_view b);
 std::string dir_part(std::string_view path);   // without the last separator; "" without one
 std::string file_part(std::string_view path);  // after the last separator
+// 0 when path starts with prefix ('/' and '\' equal; letter case as the platform's path
+// comparison: significant on Linux), else 1; 0 also when either is null.
+int edit_path_differs_nocase(const char* path, const char* prefix);
 
 // Paths the IDE keeps (start directory, remembered dialog directories, load file, last assembled).
 struct IdePaths {
@@ -21,6 +24,13 @@ struct IdePaths {
     std::string load_file;       // S-record chosen last
     std::string load_dir;
     std::string last_assembled;
+    std::string user_profile_dir;  // the C IDE's settings folder
+
+    // ide_user_profile_dir: $HOME, or the start directory without one.
+    void ide_user_profile_dir();
+    const char* ide_settings_dir() const {
+        return user_profile_dir.empty() ? nullptr : user_profile_dir.c_str();
+    }
 
     // ide_init_paths: start directory from the program file; help file beside it.
     void init(std::string_view program_file);

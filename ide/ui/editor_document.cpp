@@ -244,6 +244,7 @@ int EditorDocument::goto_marker_line() const {
 }
 
 void EditorDocument::clear_goto_marker() { editor_->markerDeleteAll(kGotoMarker); }
+void EditorDocument::clear_pc_marker() { editor_->markerDeleteAll(kPcMarker); }
 
 void EditorDocument::edit_show_line_col() {
     int line = 0, index = 0;

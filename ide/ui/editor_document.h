@@ -41,6 +41,7 @@ public:
     // Activation by the frame: the outside-change question.
     void activated();
     void clear_goto_marker();
+    void clear_pc_marker();
     int goto_marker_line() const;  // -1 without a marker
     void edit_show_line_col();
     void edit_auto_indent(int ch);

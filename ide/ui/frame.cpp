@@ -249,6 +249,10 @@ void IdeFrame::ide_output_clear() {
     for (EditorDocument* d : docs_) d->clear_goto_marker();
 }
 
+void IdeFrame::ide_output_activate() {
+    if (output_) activate_child(output_);
+}
+
 void IdeFrame::output_window_gone(OutputWindow* w) {
     if (output_ == w) output_ = nullptr;
 }
@@ -325,6 +329,16 @@ EditorDocument* IdeFrame::edit_open_document(bool is_new, const std::string& pat
     recent_.ide_mru_add(doc->path());
     ide_update_title();
     return doc;
+}
+
+void IdeFrame::ide_show_document(const std::string& path) {
+    EditorDocument* d = edit_find_by_path(path);
+    if (!d) d = edit_open_document(false, path);
+    if (d) activate_child(d);
+}
+
+void IdeFrame::edit_clear_pc_markers() {
+    for (EditorDocument* d : docs_) d->clear_pc_marker();
 }
 
 void IdeFrame::ide_open_command_line_file(std::string_view text) {

@@ -49,6 +49,7 @@ public:
     OutputSink& output_sink() { return output_sink_; }
     OutputWindow* output_window() const { return output_; }
     void ide_output_clear();
+    void ide_output_activate();
     void output_window_gone(OutputWindow* w);
     EditorDocument* ide_output_jump_to_source(const std::string& file, int number);
 
@@ -70,6 +71,9 @@ public:
     EditorDocument* edit_top_document() const;
     const std::vector<EditorDocument*>& documents() const { return docs_; }
     void edit_doclist_remove(EditorDocument* doc);
+    // Activates the document of a path, opening it first when needed.
+    void ide_show_document(const std::string& path);
+    void edit_clear_pc_markers();
     void ide_open_command_line_file(std::string_view text);
     void activate_child(QWidget* child);
     // Closes one MDI child through its close question; false when it stayed open.

@@ -32,3 +32,31 @@ TEST(FileTypes, CommandLinePath) {
 }
 
 }  // namespace
+
+#include "ide/paths.h"
+
+namespace {
+
+TEST(Paths, PrefixAndParts) {
+    struct Case {
+        const char* path;
+        const char* prefix;
+        int differs;
+    } cases[] = {
+        {"/w/prj/src/a.c", "/w/prj", 0}, {"\\w\\prj\\a.c", "/w/prj/", 0}, {"/w/pr", "/w/prj", 1},
+        {"/w/other/a.c", "/w/prj", 1},   {nullptr, "/w", 0},              {"/w", nullptr, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ide::edit_path_differs_nocase(c.path, c.prefix), c.differs) << (c.path ? c.path : "null");
+    EXPECT_EQ(ide::dir_part("/a/b.s12"), "/a");
+    EXPECT_EQ(ide::dir_part("b.s12"), "");
+    EXPECT_EQ(ide::file_part("c:\\x\\b.s12"), "b.s12");
+    EXPECT_EQ(ide::canonical_path("/a/./b/../c.s12"), "/a/c.s12");
+    EXPECT_TRUE(ide::same_path("/a/b/../c", "\\a\\c"));
+    ide::IdePaths p;
+    p.init("/opt/kit/bin/br6_vu12");
+    EXPECT_STREQ(p.ide_start_dir(), "/opt/kit/bin");
+    EXPECT_EQ(p.ide_settings_dir(), nullptr);
+}
+
+}  // namespace
