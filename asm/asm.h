@@ -109,6 +109,22 @@ struct DriverSwitches {
     std::string c_array_name;       // also write the pass-2 bytes as a C array
     bool string_delimiters = false; // FCS/DC take a list of delimited strings and values
     bool no_listing = false;        // listing off unless -L (the default of other drivers)
+    std::string start_symbol;       // named in the debug lines' "SX:C:s:" record
+    std::vector<std::string> include_paths;  // added as asm_add_include_path does
+};
+
+class Assembler;
+
+// Debug-information mode: the writer of the SX debug lines, installed by a driver. The run calls
+// it with its debug temporary file (appended to the S-record file after the end record).
+class DebugRecorder {
+public:
+    virtual ~DebugRecorder() = default;
+    virtual void begin(Assembler& as, FILE* temp) = 0;    // before pass 1
+    virtual void begin_pass2(Assembler& as) = 0;          // module records
+    virtual void code_line(Assembler& as) = 0;            // after a line that produced code
+    virtual void stab(Assembler& as, const char* line) = 0;  // a ".stab" line of pass 2
+    virtual void end_pass2(Assembler& as) = 0;            // type and symbol records
 };
 
 class Assembler : public BackendHost {
@@ -122,6 +138,8 @@ public:
     void set_family(int family) { family_ = family; }
     int family() const { return family_; }
     DriverSwitches& switches() { return switches_; }
+    // The debug-line writer of debug-information mode (not owned; nullptr for none).
+    void set_debug_recorder(DebugRecorder* recorder) { debug_recorder_ = recorder; }
 
     // ---- driver ----
     void asm_init();
@@ -252,6 +270,18 @@ public:
     FILE* debug_file() const { return debug_; }
     const AsmInstruction& instruction() const { return ins_; }
     bool code_line() const { return code_line_; }
+    // What the debug-line writer reads of the run.
+    uint32_t listing_address() const { return list_addr_; }
+    const char* main_module() const { return main_module_; }
+    const std::string& module_path() const { return module_path_; }
+    // Every file opened in pass 1 (display path, module name), newest first.
+    template <class F> void for_each_module(F f) const {
+        for (const ModuleName& m : modules_) f(m.display.c_str(), m.module.c_str());
+    }
+    // Reads the next source line into the line buffer (continuations of a .stab entry);
+    // nullptr at the end of the current file.
+    const char* read_continuation_line();
+    int32_t eval_text_at(const char* text) { return asm_eval(text); }
     const std::string& srec_path() const { return srec_path_; }
 
     // ---- BackendHost ----
@@ -393,6 +423,8 @@ private:
     std::string base_name_;
     std::string module_path_;
     const char* main_path_ = "";
+    const char* main_module_ = "";
+    DebugRecorder* debug_recorder_ = nullptr;
 
     // expressions
     LexState lx_;

@@ -391,7 +391,19 @@ void Assembler::process_stab_skip() {
     }
 }
 
-void Assembler::asm_stab() { process_stab_skip(); }
+void Assembler::asm_stab() {
+    if (debug_recorder_ != nullptr) debug_recorder_->stab(*this, line_);
+    else process_stab_skip();
+}
+
+const char* Assembler::read_continuation_line() {
+    if (files_.empty() || std::fgets(line_, kMaxLine + 1, files_.back()->fp) == nullptr)
+        return nullptr;
+    ++file_line_;
+    ++global_line_;
+    ++list_line_;
+    return line_;
+}
 
 void Assembler::asm_line() {
     ins_ = AsmInstruction{};
@@ -466,7 +478,10 @@ void Assembler::asm_line() {
         lx_.cursor = operand;
         const int r = backend_.encode(*this, ins_, operand);
         if (r < 0) list_count_ = 0;
-        if (pass_ == 1 && switches_.debug_info && ins_.format <= 20) code_line_ = true;
+        if (pass_ == 1 && switches_.debug_info && ins_.format <= 20) {
+            code_line_ = true;
+            if (debug_recorder_ != nullptr && !switches_.c_source) debug_recorder_->code_line(*this);
+        }
         line_done_ = true;
     }
 }
@@ -520,6 +535,7 @@ bool Assembler::open_outputs() {
             run_error("Can't create the debug temporary file", main_path_, 0);
             return false;
         }
+        if (debug_recorder_ != nullptr) debug_recorder_->begin(*this, debug_);
     }
     if (!switches_.c_array_name.empty()) {
         if (!outputs_->carray.open(switches_.c_array_name, "C")) {
@@ -561,6 +577,8 @@ void Assembler::asm_begin_pass2() {
         module_path_ = k != std::string::npos ? switches_.output_dir + module_path_.substr(k)
                                               : switches_.output_dir + "/" + module_path_;
     }
+    main_module_ = intern_path(module_name_of(module_path_));
+    if (switches_.debug_info && debug_recorder_ != nullptr) debug_recorder_->begin_pass2(*this);
     asm_pp_reset();
     reset_pass_state();
     warnings_ = 0;
@@ -585,6 +603,9 @@ void Assembler::finish() {
     asm_srec_set_type(9, end);
     asm_srec_write();
     if (debug_ != nullptr) {
+        srec_out_->printf("SX:C:s:%s\n",
+                          switches_.start_symbol.empty() ? "start" : switches_.start_symbol.c_str());
+        std::fflush(srec_);
         std::fflush(debug_);
         std::rewind(debug_);
         if (srec_ != nullptr) asm_copy_stream(srec_, debug_);
@@ -672,6 +693,7 @@ int Assembler::asm_main_with(const DriverSwitches& switches, std::string_view co
     asm_init();
     switches_ = switches;
     if (switches_.no_listing) listing_ = false;
+    for (const std::string& p : switches_.include_paths) asm_add_include_path(p.c_str());
     return run(command_line);
 }
 
@@ -701,6 +723,7 @@ int Assembler::run(std::string_view command_line) {
             }
             check_open_blocks();
             if (symtab_) asm_list_symbols();
+            if (switches_.debug_info && debug_recorder_ != nullptr) debug_recorder_->end_pass2(*this);
             finish();
         }
     } catch (const SymbolOverflow&) {

@@ -150,3 +150,67 @@ TEST(DriverTest, TwoAssemblersSideBySide) {
 
 }  // namespace
 }  // namespace kasm_test
+
+namespace kasm_test {
+namespace {
+
+TEST(DriverTest, IncludePathsOfOtherDrivers) {
+    AsmRun run;
+    write_file("lib/defs.inc", "\tfcb 7\n");
+    write_file("t.s12", "\tinclude \"defs.inc\"\n");
+    kasm::DriverSwitches sw;
+    sw.include_paths = {"", "lib"};  // an empty entry is ignored
+    EXPECT_EQ(run.as.asm_main_with(sw, "t.s12"), 1);
+    EXPECT_EQ(read_file("t.s19"), "S104000007F4\nS9030001FB\n");
+    EXPECT_EQ(run.as.asm_main("t.s12"), 0);  // asm_main itself has no include paths
+    EXPECT_NE(run.messages().find("error: File not found: 'defs.inc'"), std::string::npos);
+}
+
+// Records what the run asks of the debug-line writer.
+class FakeRecorder final : public kasm::DebugRecorder {
+public:
+    void begin(kasm::Assembler&, FILE* temp) override { temp_ = temp; ++begins; }
+    void begin_pass2(kasm::Assembler& as) override {
+        as.for_each_module([&](const char* display, const char* module) {
+            modules += std::string(display) + "=" + module + ";";
+        });
+        std::fprintf(temp_, "SX:A:M:%s$%s\n", as.main_module(), as.module_path().c_str());
+    }
+    void code_line(kasm::Assembler& as) override {
+        std::fprintf(temp_, "SX:A:X:%s:%d:%X\n", as.current_module(), as.file_line(),
+                     as.listing_address());
+    }
+    void stab(kasm::Assembler& as, const char* line) override {
+        stabs += line;
+        if (const char* next = as.read_continuation_line()) stabs += next;
+    }
+    void end_pass2(kasm::Assembler&) override { ++ends; }
+    FILE* temp_ = nullptr;
+    int begins = 0;
+    int ends = 0;
+    std::string modules;
+    std::string stabs;
+};
+
+TEST(DriverTest, DebugInformationModeCallsTheRecorder) {
+    AsmRun run;
+    FakeRecorder rec;
+    run.as.set_debug_recorder(&rec);
+    write_file("inc/x.inc", "\tnop\n");
+    write_file("main.s12", "\torg $100\n\tnop\n.stab type t\\\n more\n\tinclude \"inc/x.inc\"\n\tfcb 1\n");
+    kasm::DriverSwitches sw;
+    sw.debug_info = true;
+    EXPECT_EQ(run.as.asm_main_with(sw, "main.s12"), 1) << run.messages();
+    EXPECT_EQ(rec.begins, 1);
+    EXPECT_EQ(rec.ends, 1);
+    EXPECT_EQ(rec.modules, "inc/x.inc=x;main.s12=main;");
+    EXPECT_EQ(rec.stabs, ".stab type t\\\n more\n");
+    EXPECT_EQ(read_file("main.s19"),
+              "S1060100A7A701A9\nS9030100FB\nSX:C:s:start\n"
+              "SX:A:M:main$main.s12\nSX:A:X:main:2:100\nSX:A:X:x:1:101\n");
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        EXPECT_NE(e.path().filename().string().substr(0, 1), "R") << e.path();
+}
+
+}  // namespace
+}  // namespace kasm_test
