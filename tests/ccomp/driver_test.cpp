@@ -1,4 +1,6 @@
 // Command line, files and exit codes of dorn12.
+#include <sys/wait.h>
+
 #include <filesystem>
 
 #include "cc_fixture.h"
@@ -195,6 +197,30 @@ TEST(Limits, RandomTokenSoupEndsCleanly) {
         EXPECT_GE(r.exit, 0) << src;
         EXPECT_LE(r.exit, 255) << src;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The console program itself: exit status and standard streams.
+TEST(Program, ConsoleRun) {
+    std::string exe = std::string(KIT_BINARY_DIR) + "/apps/dorn12";
+    if (!std::filesystem::exists(exe)) GTEST_SKIP() << "dorn12 not built";
+    std::string stem = cctest::test_stem();
+    cctest::write_file(stem + ".c", "int a;\nint b = @;\n");
+    std::string cmd = "cpp -undef -nostdinc \"" + stem + ".c\" | \"" + exe + "\" -w9 -dump > \"" +
+                      stem + ".out\" 2> \"" + stem + ".err\"";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(cctest::read_file(stem + ".err"),
+              "Unknown option '-w9', ignored\n\"" + stem + ".c\" (2) Error: Illegal character '@'\n\"" +
+                  stem + ".c\" (2) Error: Illegal constant integer expression\n");
+    EXPECT_NE(cctest::read_file(stem + ".out").find("; global 'a' global short size=2\n"),
+              std::string::npos);
+    status = std::system(("\"" + exe + "\" \"" + stem + ".none\" 2>/dev/null").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 }  // namespace
