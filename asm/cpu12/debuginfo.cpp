@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "util/sink.h"
+
 namespace asmcpu12 {
 
 namespace {
@@ -67,6 +69,7 @@ int asm_parse_stab_pair(DebugHost& host, const char* text, int* number, int32_t*
 
 void DebugInfo::begin(FILE* out) {
     tmp_ = out;
+    file_out_ = kit::FileOut(out);
     file_name_.clear();
     dir_name_.clear();
     stmt_line_ = 0;
@@ -82,8 +85,7 @@ void DebugInfo::begin_pass2(DebugHost& host) {
         char cwd[4096];
         if (getcwd(cwd, sizeof cwd) != nullptr) path = std::string(cwd) + "/" + path;
     }
-    std::fprintf(tmp_, "SX:%c:M:%s$%s\n", host.c_source() ? 'C' : 'A', host.main_module(),
-                 path.c_str());
+    kit::obj_write_dbg_module(file_out_, {host.c_source() ? 'C' : 'A', host.main_module(), path});
     // Every other file opened in pass 1, newest first; the main source is the oldest.
     std::vector<std::pair<std::string, std::string>> mods;
     host.for_each_module([&](const char* display, const char* module) {
@@ -91,13 +93,13 @@ void DebugInfo::begin_pass2(DebugHost& host) {
     });
     if (!mods.empty()) mods.pop_back();
     for (const auto& [display, module] : mods)
-        std::fprintf(tmp_, "SX:A:M:%s$%s\n", module.c_str(), display.c_str());
+        kit::obj_write_dbg_module(file_out_, {'A', module, display});
 }
 
 void DebugInfo::code_line(DebugHost& host) {
     if (tmp_ == nullptr || host.c_source()) return;
-    std::fprintf(tmp_, "SX:A:X:%s:%d:%X\n", host.current_module(), host.file_line(),
-                 host.listing_address());
+    kit::obj_write_sx_asm_line(file_out_,
+                               {host.current_module(), host.file_line(), {}, host.listing_address()});
 }
 
 void DebugInfo::asm_stab(DebugHost& host, const char* line) {
@@ -124,8 +126,11 @@ void DebugInfo::asm_stab(DebugHost& host, const char* line) {
         bool stmt = entry == "stmt";
         if (asm_parse_stab_pair(host, column(line, stmt ? 12 : 13), &number, &value) == 1) {
             if (stmt) stmt_line_ = number;
-            std::fprintf(tmp_, "SX:C:%c:%s:%d:%d:%X\n", stmt ? 'X' : 'Z', module, number, value,
-                         static_cast<uint32_t>(host.location()));
+            kit::DbgCPoint rec{module, number, value, {}, static_cast<uint32_t>(host.location())};
+            if (stmt)
+                kit::obj_write_sx_c_stmt(file_out_, rec);
+            else
+                kit::obj_write_sx_c_fexit(file_out_, rec);
         }
     } else if (entry == "fstart" || entry == "fend") {
         bool start = entry == "fstart";
@@ -137,8 +142,11 @@ void DebugInfo::asm_stab(DebugHost& host, const char* line) {
         if (sym != nullptr) {
             uint32_t addr = start ? static_cast<uint32_t>(sym->value)
                                   : static_cast<uint32_t>(host.location());
-            std::fprintf(tmp_, "SX:C:%c:%s:%s:%8.8X:%d\n", start ? 'F' : 'E', module, sym->name,
-                         addr, fline);
+            kit::DbgCFunc rec{module, {}, sym->name, addr, fline};
+            if (start)
+                kit::obj_write_sx_c_fstart(file_out_, rec);
+            else
+                kit::obj_write_sx_c_fend(file_out_, rec);
         }
     } else if (entry == "type") {
         const char* text = skip_blanks(column(line, 12));
@@ -160,15 +168,15 @@ void DebugInfo::asm_stab(DebugHost& host, const char* line) {
             builtin = digits && n < 16;
         }
         std::string from12(strip_eol(column(line, 12)));
-        if (builtin)
-            std::fprintf(tmp_, "SX:C:T: %s\n", from12.c_str());
-        else
-            std::fprintf(tmp_, "SX:C:T:%s:%s\n", module, from12.c_str());
+        std::string record = builtin ? " " + from12 + "\n"
+                                     : std::string(module) + ":" + from12 + "\n";
+        kit::obj_write_sx_c_type(file_out_, record);
         bool more = continued(line);
         while (more) {
             const char* next = host.read_line();
             if (next == nullptr) break;
-            std::fprintf(tmp_, "%.*s\n", static_cast<int>(strip_eol(next).size()), next);
+            file_out_.write(strip_eol(next));
+            file_out_.write("\n");
             more = continued(next);
         }
     } else if (entry == "sym") {
@@ -182,21 +190,20 @@ void DebugInfo::asm_stab(DebugHost& host, const char* line) {
             if (*p == ':') ++p;
             std::string rest(strip_eol(p));
             kasm::AsmSymbol* sym = name.empty() ? nullptr : host.find_symbol(name.c_str());
-            std::fprintf(tmp_, "SX:C:S:%c:%s:%s:%s:%8.8X:%s\n", kind, module, "", text.c_str(),
-                         sym != nullptr ? static_cast<uint32_t>(sym->value) : 0u, rest.c_str());
+            kit::obj_write_sx_c_sym(
+                file_out_, {kind, module, "", text,
+                            sym != nullptr ? static_cast<uint32_t>(sym->value) : 0u, rest + "\n"});
         } else {
-            std::string_view e = strip_eol(column(line, 11));
-            std::string_view after = e.size() > 2 ? e.substr(2) : std::string_view();
-            std::fprintf(tmp_, "SX:C:S:%c:%s:%.*s\n", e.empty() ? ' ' : e[0], module,
-                         static_cast<int>(after.size()), after.data());
+            std::string entry = std::string(strip_eol(column(line, 11))) + "\n";
+            kit::obj_write_sx_c_sym_other(file_out_, {module, entry});
         }
     } else if (entry == "blk") {
         char kind = *column(line, 11);
         if (asm_parse_stab_pair(host, column(line, 13), &number, &value) == 1) {
             const char* fname = block_flag_ ? "" : file_name_.c_str();
             block_flag_ = true;
-            std::fprintf(tmp_, "SX:C:B:%s$%d$%c$%d$%8.8X\n", fname, number, kind, value,
-                         static_cast<uint32_t>(host.location()));
+            kit::obj_write_sx_c_block(file_out_, {fname, number, kind, value, {},
+                                                  static_cast<uint32_t>(host.location())});
         }
     } else {
         host.warning("Unrecognized '.stab'-entry");
@@ -204,9 +211,9 @@ void DebugInfo::asm_stab(DebugHost& host, const char* line) {
 }
 
 void DebugInfo::asm_stab_type_builtin() {
-    std::fputs("SX:C:T: typ2 l (4)\n", tmp_);
-    std::fputs("SX:C:T: typ4 c (1)\n", tmp_);
-    std::fputs("SX:C:T: typ6 s (2)\n", tmp_);
+    kit::obj_write_sx_c_type(file_out_, " typ2 l (4)\n");
+    kit::obj_write_sx_c_type(file_out_, " typ4 c (1)\n");
+    kit::obj_write_sx_c_type(file_out_, " typ6 s (2)\n");
     arrays_.clear();
     next_type_ = 16;
 }
@@ -224,7 +231,8 @@ int DebugInfo::asm_stab_type_of(DebugHost& host, kasm::AsmSymbol& sym) {
     const char* module = sym.module != nullptr ? sym.module : host.main_module();
     const char* elem = sym.elem_size == 2 ? "typ6" : sym.elem_size == 4 ? "typ2" : "typ4";
     long long total = static_cast<long long>(sym.elem_count) * sym.elem_size;
-    std::fprintf(tmp_, "SX:C:T:%s: typ%d-%s A (%lld)(%s)\n", module, n, module, total, elem);
+    kit::obj_write_sx_c_type(file_out_, kit::format("%s: typ%d-%s A (%lld)(%s)\n", module, n,
+                                                    module, total, elem));
     return n;
 }
 
@@ -237,21 +245,17 @@ void DebugInfo::asm_stab_symbol_record(DebugHost& host, kasm::AsmSymbol& sym) {
         single = sym.elem_size == 1 ? "typ4" : sym.elem_size == 2 ? "typ6"
                  : sym.elem_size == 4 ? "typ2" : nullptr;
     }
-    // Short symbol records: "SX:C:S:" kind ':' module ':' the text after "G:" or "S:".
+    std::string entry;
     if (single != nullptr) {
-        if (global)
-            std::fprintf(tmp_, "SX:C:S:G:%s:%s:%s:%8.8X:(%s)\n", module, sym.name, sym.name, v,
-                         single);
-        else
-            std::fprintf(tmp_, "SX:C:S:S:%s:%s:%8.8X:(%s)\n", module, sym.name, v, single);
+        entry = global ? kit::format("G:%s:%s:%8.8X:(%s)\n", sym.name, sym.name, v, single)
+                       : kit::format("S:%s:%8.8X:(%s)\n", sym.name, v, single);
     } else {
-        if (global)
-            std::fprintf(tmp_, "SX:C:S:G:%s:%s:%s:%8.8X:(typ%d-%s)\n", module, sym.name,
-                         sym.name, v, sym.debug_type, module);
-        else
-            std::fprintf(tmp_, "SX:C:S:S:%s:%s:%8.8X:(typ%d-%s)\n", module, sym.name, v,
-                         sym.debug_type, module);
+        entry = global ? kit::format("G:%s:%s:%8.8X:(typ%d-%s)\n", sym.name, sym.name, v,
+                                     sym.debug_type, module)
+                       : kit::format("S:%s:%8.8X:(typ%d-%s)\n", sym.name, v, sym.debug_type,
+                                     module);
     }
+    kit::obj_write_sx_c_sym_other(file_out_, {module, entry});
 }
 
 void DebugInfo::asm_emit_symbol_debug(DebugHost& host) {
@@ -268,16 +272,16 @@ void DebugInfo::asm_emit_symbol_debug(DebugHost& host) {
         bool entry = (s.flags & kasm::kSymFuncEntry) != 0;
         bool exit = (s.flags & kasm::kSymFuncExit) != 0;
         if (entry) {
-            std::fprintf(tmp_, "SX:A:F:%s:%s:%X:%d\n", module, s.name,
-                         static_cast<uint32_t>(s.value), s.def_line);
+            kit::obj_write_sx_asm_fstart(
+                file_out_, {module, {}, s.name, static_cast<uint32_t>(s.value), s.def_line});
             if (!exit) {
                 std::string msg = "Function '" + std::string(s.name) + "' has no exit definition";
                 host.warning_at(msg.c_str(), s.source_path, s.def_line);
             }
         }
         if (exit) {
-            std::fprintf(tmp_, "SX:A:E:%s:%s:%X:%d\n", module, s.name,
-                         static_cast<uint32_t>(s.exit_value), s.exit_line);
+            kit::obj_write_sx_asm_fend(
+                file_out_, {module, {}, s.name, static_cast<uint32_t>(s.exit_value), s.exit_line});
             if (!entry) {
                 std::string msg = "Function '" + std::string(s.name) + "' has no entry definition";
                 host.warning_at(msg.c_str(), s.source_path, s.exit_line);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "asm/asm.h"
+#include "util/debugrec.h"
 
 namespace asmcpu12 {
 
@@ -70,6 +71,7 @@ private:
     };
 
     FILE* tmp_ = nullptr;
+    kit::FileOut file_out_{nullptr};
     // .stab state
     std::string file_name_;
     std::string dir_name_;
