@@ -117,7 +117,7 @@ constexpr Table make_page1() {
     constexpr const char* branches[16] = {"BRA", "BRN", "BHI", "BLS", "BCC", "BCS", "BNE", "BEQ",
                                           "BVC", "BVS", "BPL", "BMI", "BGE", "BLT", "BGT", "BLE"};
     for (int i = 0; i < 16; ++i) t[0x20 + i] = row(branches[i], kBcc, kInh, i);
-    // Stack register codes: 0 A, 1 B, 2 CCR, 4 D, 5 X, 6 Y.
+    // Stack register codes: 0 A, 1 B, 2 CCR, 3 CCRH:CCR, 4 D, 5 X, 6 Y.
     t[0x30] = row("PULX", kPul, kInh, 5, 0, kCConst, 3);
     t[0x31] = row("PULY", kPul, kInh, 6, 0, kCConst, 3);
     t[0x32] = row("PULA", kPul, kInh, 0, 0, kCConst, 3);
@@ -216,8 +216,8 @@ constexpr Table make_page1() {
 // are TRAP.
 constexpr Table make_page2(bool extended) {
     Table t{};
-    for (int i = 0; i < 256; ++i) t[i] = row("", extended ? kNone : kTrap, kInh, 0, 0, kCConst,
-                                             extended ? 2 : 10);
+    // Bytes without an instruction are TRAP, on the HCS12X as well.
+    for (int i = 0; i < 256; ++i) t[i] = row("", kTrap, kInh, 0, 0, kCConst, 10);
     for (int v = 0; v < 6; ++v) {
         t[0x00 + v] = row("MOVW", kMov, kInh, v, 2);
         t[0x08 + v] = row("MOVB", kMov, kInh, v, 1);
@@ -250,6 +250,8 @@ constexpr Table make_page2(bool extended) {
     t[0x3F] = row("ETBL (ui)", kTbl, kIdx, 2, 0, kCEtbl);
     if (!extended) return t;
 
+    t[0x38] = row("PULCW", kPul, kInh, 3, 0, kCConst, 3);
+    t[0x39] = row("PSHCW", kPsh, kInh, 3, 0, kCConst, 2);
     t[0x35] = row("BTAS", kBtas, kDir, 0, 0, kCBtas);
     t[0x36] = row("BTAS", kBtas, kExt, 0, 0, kCBtas);
     t[0x37] = row("BTAS", kBtas, kIdx, 0, 0, kCBtas);
@@ -1012,6 +1014,7 @@ struct Exec {
                 case 0: s.sim_push_byte(s.regs_.a); break;
                 case 1: s.sim_push_byte(s.regs_.b); break;
                 case 2: s.sim_push_byte(s.regs_.ccr); break;
+                case 3: s.sim_push_byte(s.regs_.ccr); s.sim_push_byte(s.regs_.ccrh); break;
                 case 4: s.sim_push_byte(s.regs_.b); s.sim_push_byte(s.regs_.a); break;
                 case 5: s.sim_push_word(s.regs_.x); break;
                 default: s.sim_push_word(s.regs_.y); break;
@@ -1026,6 +1029,10 @@ struct Exec {
                 case 0: s.regs_.a = s.sim_pull_byte(); break;
                 case 1: s.regs_.b = s.sim_pull_byte(); break;
                 case 2: s.write_ccr(s.sim_pull_byte()); break;
+                case 3:
+                    s.regs_.ccrh = s.sim_pull_byte();
+                    s.write_ccr(s.sim_pull_byte());
+                    break;
                 case 4: s.regs_.a = s.sim_pull_byte(); s.regs_.b = s.sim_pull_byte(); break;
                 case 5: s.regs_.x = s.sim_pull_word(); break;
                 default: s.regs_.y = s.sim_pull_word(); break;

@@ -363,6 +363,7 @@ protected:
 };
 
 TEST_F(InsnTestX, ExtendedRows) {
+    load(0xFFF8, {0x41, 0x00});
     run({
         {"NEGX", {0x18, 0x40}, {.x = 1}, {}, {.x = 0xFFFF, .ccr = 0xD9}, {}, 2, 2},
         {"RORX with C", {0x18, 0x46}, {.x = 2, .ccr = 0xD1}, {}, {.x = 0x8001, .ccr = 0xDA}},
@@ -374,10 +375,16 @@ TEST_F(InsnTestX, ExtendedRows) {
         {"TFR A,XH", {0xB7, 0x0D}, {.a = 0x12, .x = 0x3456}, {}, {.x = 0x1256}},
         {"TFR X,CCRW", {0xB7, 0x5A}, {.x = 0x4567}, {}, {.ccr = 0x67}},
         {"SEX D,X", {0xB7, 0x4D}, {.a = 0x80, .b = 0}, {}, {.x = 0xFFFF}},
-        {"empty byte", {0x18, 0x30}, {.a = 1}, {}, {.a = 1, .pc = 0x2002}, {}, 2, 2},
+        {"unused byte traps", {0x18, 0x30}, {.sp = 0x3C00}, {}, {.sp = 0x3BF7, .pc = 0x4100}, {}, 10, 2},
+        {"PSHCW", {0x18, 0x39}, {.sp = 0x3C00, .ccr = 0xC5}, {}, {.sp = 0x3BFE}, {{0x3BFE, 0x00}, {0x3BFF, 0xC5}}, 2, 2},
+        {"PULCW", {0x18, 0x38}, {.sp = 0x3BFE, .ccr = 0xD0}, {{0x3BFE, 0x03}, {0x3BFF, 0xC1}}, {.sp = 0x3C00, .ccr = 0xC1}, {}, 3, 2},
         {"BTAS", {0x18, 0x36, 0x30, 0x00, 0x81}, {}, {{0x3000, 0x01}}, {.ccr = 0xD0}, {{0x3000, 0x81}}},
     });
-    EXPECT_EQ(s.regs().ccrh, 0);
+    s.regs().sp = 0x3BFE;
+    load(0x3BFE, {0x03, 0xC1});
+    exec({0x18, 0x38});  // PULCW takes the high byte as well
+    EXPECT_EQ(s.regs().ccrh, 3);
+    s.regs().ccrh = 0;
     s.regs().x = 0x4567;
     exec({0xB7, 0x5A});
     EXPECT_EQ(s.regs().ccrh, 0x45);

@@ -151,9 +151,8 @@ bool known_difference(const std::vector<uint8_t>& c, const std::string& ours, lo
         // HC12/HCS12 MOVB/MOVW take only the short index forms; the reference rejects the others.
         if (!extended && c[1] <= 0x0D && ref.operands.find("invalid") != std::string::npos)
             return true;
-        // HCS12X second-page bytes without an instruction do nothing here; the reference
-        // shows TRAP and a few later additions (PSHCW, PULCW, SYS).
-        if (extended && ours.empty() && our_len == 2) return true;
+        // SYS is not modelled: it is a TRAP here.
+        if (extended && c[1] == 0xA7 && ours == "trap" && ref.mnemonic == "sys") return true;
         // The reference decodes GSTS idx with a fixed length and GSTS ext as TRAP.
         if (extended && (c[1] == 0x6F || c[1] == 0x7F) && ours == "gsts") return true;
     }
