@@ -33,6 +33,10 @@ QImage ide_splash_picture() {
     QFont f("Sans", 16, QFont::Bold);
     p.setFont(f);
     p.drawText(QRectF(110, 80, 100, 200), Qt::AlignCenter, "VU12");
+    // a light panel under the text lines
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 190));
+    p.drawRoundedRect(QRectF(308, 132, 336, 200), 8, 8);
     // the product name above the feature lines
     p.setPen(Qt::white);
     p.setFont(QFont("Sans", 28, QFont::Bold));

@@ -203,6 +203,8 @@ TEST_F(FrameTest, SplashPictureAndTime) {
     EXPECT_EQ(s->size(), QSize(654, 441));
     QTest::qWait(50);
     EXPECT_TRUE(s->isVisible());  // time 0: until closed
+    s->set_text_line("");
+    EXPECT_TRUE(s->grab().save(QString(KIT_BINARY_DIR) + "/br6_vu12_splash.png"));
     s->close();
     QPointer<ide::SplashScreen> timed = ide::ide_splash_show(frame->profile(), frame.get(), 30);
     QTRY_VERIFY_WITH_TIMEOUT(timed.isNull(), 2000);
