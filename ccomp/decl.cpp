@@ -1,5 +1,6 @@
 // Types, declarators, structures, unions, enumerations, bit fields and the translation unit.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "ccomp/ccomp.h"
@@ -111,7 +112,8 @@ TypeRecord* copy_type(Cc& c, const TypeRecord* t) {
 TypeRecord* struct_specifier(Cc& c, int kind);
 TypeRecord* enum_specifier(Cc& c);
 
-// Declaration specifiers: the type of a declaration.
+// declaration-specifiers: qualifiers ( typedef-name | int | void | char | float | double |
+//   struct-or-union-specifier | enum-specifier | signed/long/short/unsigned combinations ) qualifiers
 TypeRecord* decl_specifiers(Cc& c) {
     type_qualifiers(c);
     TypeRecord* t = &c.t_int;
@@ -1059,6 +1061,7 @@ void cc_decl_statement(Cc& c, int context) {
     }
 }
 
+// translation-unit: { declaration | function-definition }
 void cc_translation_unit(Cc& c) {
     c.global_count = 1;
     c.globals = c.global_tags = c.locals = c.local_tags = c.labels = SymbolList{};
@@ -1071,6 +1074,7 @@ void cc_translation_unit(Cc& c) {
         if (c.tok != T_EOF) cc_next_token(c);
     }
     cc_emit_pending_globals(c);
+    assert(c.nesting == 0 && c.sizeof_ctx == 0);
     for (SymbolRecord* s = c.globals.first; s; s = s->next) {
         if (s->sclass != SC_STATIC) continue;
         bool is_function = s->type && s->type->kind == TK_FUNC;

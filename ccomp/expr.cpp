@@ -888,6 +888,7 @@ namespace {
 
 using Level = TypeRecord* (*)(Cc&, ExprNode**);
 
+// multiplicative: unary { ('*'|'/'|'%') unary }
 TypeRecord* expr_multiplicative(Cc& c, ExprNode** tree) {
     TypeRecord* lt = cc_expr_unary(c, tree);
     while (lt && (c.tok == T_STAR || c.tok == T_SLASH || c.tok == T_PERCENT)) {
@@ -909,6 +910,7 @@ TypeRecord* expr_multiplicative(Cc& c, ExprNode** tree) {
     return lt;
 }
 
+// additive: multiplicative { ('+'|'-') multiplicative }
 TypeRecord* expr_additive(Cc& c, ExprNode** tree) {
     TypeRecord* lt = expr_multiplicative(c, tree);
     while (lt && (c.tok == T_PLUS || c.tok == T_MINUS)) {
@@ -964,6 +966,7 @@ TypeRecord* expr_additive(Cc& c, ExprNode** tree) {
     return lt;
 }
 
+// shift: additive { ('<<'|'>>') additive }
 TypeRecord* expr_shift(Cc& c, ExprNode** tree) {
     TypeRecord* lt = expr_additive(c, tree);
     while (lt && (c.tok == T_SHL || c.tok == T_SHR)) {
@@ -1023,30 +1026,35 @@ TypeRecord* balanced_level(Cc& c, ExprNode** tree, Level next, const int* toks, 
     }
 }
 
+// relational: shift { ('<'|'<='|'>'|'>=') shift }
 TypeRecord* expr_relational(Cc& c, ExprNode** tree) {
     static const int toks[] = {T_LT, T_LE, T_GT, T_GE};
     static const int ops[] = {OP_LT, OP_LE, OP_GT, OP_GE};
     return balanced_level(c, tree, expr_shift, toks, ops, 4, true, false);
 }
 
+// equality: relational { ('=='|'!=') relational }
 TypeRecord* expr_equality(Cc& c, ExprNode** tree) {
     static const int toks[] = {T_EQ, T_NE};
     static const int ops[] = {OP_EQ, OP_NE};
     return balanced_level(c, tree, expr_relational, toks, ops, 2, true, false);
 }
 
+// and: equality { '&' equality }
 TypeRecord* expr_bitand(Cc& c, ExprNode** tree) {
     static const int toks[] = {T_AND};
     static const int ops[] = {OP_AND};
     return balanced_level(c, tree, expr_equality, toks, ops, 1, false, true);
 }
 
+// exclusive-or: and { '^' and }
 TypeRecord* expr_bitxor(Cc& c, ExprNode** tree) {
     static const int toks[] = {T_CARET};
     static const int ops[] = {OP_XOR};
     return balanced_level(c, tree, expr_bitand, toks, ops, 1, false, true);
 }
 
+// inclusive-or: exclusive-or { '|' exclusive-or }
 TypeRecord* expr_bitor(Cc& c, ExprNode** tree) {
     static const int toks[] = {T_OR};
     static const int ops[] = {OP_OR};
@@ -1072,10 +1080,12 @@ TypeRecord* logical_level(Cc& c, ExprNode** tree, Level next, int tok, int op) {
     return lt;
 }
 
+// logical-and: inclusive-or { '&&' inclusive-or }
 TypeRecord* expr_logand(Cc& c, ExprNode** tree) {
     return logical_level(c, tree, expr_bitor, T_ANDAND, OP_LAND);
 }
 
+// logical-or: logical-and { '||' logical-and }
 TypeRecord* expr_logor(Cc& c, ExprNode** tree) {
     return logical_level(c, tree, expr_logand, T_OROR, OP_LOR);
 }
