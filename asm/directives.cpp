@@ -361,6 +361,9 @@ void Assembler::dir_string_list() {
             if (v.value < -128 || v.value > 255) asm_warning("Byte sized operand/data truncated");
             asm_emit_byte(static_cast<uint32_t>(v.value));
             ++count;
+        } else if (is_blank(c)) {
+            asm_error("Invalid argument for FCC");
+            return;
         } else {
             const char delim = c;
             const char* p = lx_.cursor + 1;

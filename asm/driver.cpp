@@ -298,7 +298,9 @@ int Assembler::asm_open_source(const char* path) {
     FILE* fp = open_read(norm);
     std::string opened = norm;
     std::string display;
-    if (fp == nullptr && !files_.empty()) {
+    // A path with a drive ("c:...") is tried only as written.
+    const bool drive = norm.size() > 1 && norm[1] == ':';
+    if (fp == nullptr && !files_.empty() && !drive) {
         const std::string cur = files_.back()->path;
         const size_t k = cur.find_last_of("/\\");
         if (k != std::string::npos) {
@@ -306,11 +308,11 @@ int Assembler::asm_open_source(const char* path) {
             fp = open_read(opened);
         }
     }
-    if (fp == nullptr && !start_dir_.empty()) {
+    if (fp == nullptr && !start_dir_.empty() && !drive) {
         opened = normalize_path(start_dir_ + "/" + path);
         fp = open_read(opened);
     }
-    if (fp == nullptr) {
+    if (fp == nullptr && !drive) {
         std::string prefix;
         const char* entry = asm_search_include_paths(path, &prefix, &fp, &opened);
         if (entry != nullptr && !prefix.empty()) display = std::string(entry) + "/" + norm;

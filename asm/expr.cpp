@@ -171,6 +171,10 @@ int Assembler::asm_lex() {
         int v = static_cast<unsigned char>(p[n]);
         if (p[n] == '\\') {
             const char e = p[n + 1];
+            if (e == '\0' || e == '\n') {
+                asm_error("Illegal escape character");
+                return done(0, n + 1);
+            }
             if (e == '"' || e == '\'' || e == '\\') v = e;
             else if (is_digit(e)) v = e - '0';
             else if (e == 'b') v = 8;

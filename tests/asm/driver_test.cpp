@@ -214,3 +214,32 @@ TEST(DriverTest, DebugInformationModeCallsTheRecorder) {
 
 }  // namespace
 }  // namespace kasm_test
+
+namespace kasm_test {
+namespace {
+
+// Bad input of any kind gets messages, never a crash or a hang (the sanitizers watch).
+TEST(DriverTest, GarbageSourcesEndCleanly) {
+    const char* const lines[] = {
+        "'\\", "'", "\tfcb '\\", "\tfcs \"\\", "\tfcb $", "\tfcb 0x", "\tfcb %", "\tfcb @",
+        "\tfcb ((((((((1", "\tfcb ))))", "\tfcb 1++++", "x\xe9y\tnop", "\xff\xfe", "\tinclude", "\tinclude \"", "\toption",
+        "\tfloat", "\tfloat x,", "\tdouble 1e999", "\trmb $7FFFFFFF", "\trmb -1", "\tds.l $40000000",
+        "\talign 64", "\torg -1", "\tfcb 1,", ".stab", "\tbyt *****", "\twrd ~~~~~!!!!-----1",
+        "\tfcb sym@", "\tfcb sym@hx", "\tfcb 'a", ":", "lbl:", "\t=", "v = 1", "#define", "#elif", "#ifdef", "\t#if", "#endif", "\tend \xe9"};
+    std::string source;
+    for (const char* l : lines) source += std::string(l) + "\n";
+    source += std::string(9000, 'z');  // a long last line without newline
+    source.push_back('\0');
+    source += "\tnop";
+    AsmRun run;
+    EXPECT_EQ(run.assemble(source), 0);
+    EXPECT_GT(run.as.error_count(), 20) << run.messages();
+    kasm::DriverSwitches sw;
+    sw.string_delimiters = true;
+    write_file("t.s12", "\tfcs\n\tfcs /abc\n\tfcs /ab/,1,2,|x|\n");
+    EXPECT_EQ(run.as.asm_main_with(sw, "-w t.s12"), 0);
+    EXPECT_NE(run.messages().find("error: Invalid argument for FCC"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kasm_test
