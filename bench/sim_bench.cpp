@@ -52,7 +52,7 @@ void BM_SortAndChecksum(benchmark::State& state) {
     const uint64_t cycles_before = s.cycles();
     for (auto _ : state) {
         for (int i = 0; i < kSteps; ++i)
-            if (s.sim_step_insn() != sim::StepStatus::kOk) {
+            if (s.step() != sim::StepStatus::kOk) {
                 state.SkipWithError(s.stop_message());
                 return;
             }

@@ -70,6 +70,13 @@ void Simulator::sim_select_derivative(const char* name, bool reset) {
     derivative_.ram_base = bus_.ram_base();
 }
 
+void Simulator::sim_set_target_name(const char*) {
+    sim_set_family(1);
+    std::snprintf(name_, sizeof name_, "%s", "MC9S12DG256");
+    bus_.sim_set_emulate(true);
+    sim_select_derivative(name_, true);
+}
+
 void Simulator::sim_periph_unlink_all() {
     for (int i = 0; i < derivative_.peripheral_count; ++i)
         if (peripherals_[i].link >= 0) peripherals_[i].link = kLinkNo;

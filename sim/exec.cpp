@@ -1708,13 +1708,28 @@ void Exec<E, T>::op_page2(S& s, const OpRow&) {
 int Simulator::sim_exec_insn(uint32_t address, bool execute, bool text, int* cycles, int* flow) {
     if (execute && text) return Exec<true, true>::run(*this, address & 0xFFFF, cycles, flow);
     if (execute) return Exec<true, false>::run(*this, address & 0xFFFF, cycles, flow);
-    return Exec<false, true>::run(*this, address, cycles, flow);
+    if (text) return Exec<false, true>::run(*this, address, cycles, flow);
+    return Exec<false, false>::run(*this, address, cycles, flow);
 }
 
-StepStatus Simulator::sim_step_insn() {
+int Simulator::sim_step_insn(uint32_t address, bool execute, bool text, int* cycles, int* flow) {
+    if (!execute) return sim_exec_insn(address, false, text, cycles, flow);
+    const bool polling = cpu_hooks_ != &default_cpu_hooks_;
+    if (polling) cpu_hooks_->io_poll_before();
+    const int length = text ? Exec<true, true>::run(*this, address & 0xFFFF, cycles, flow)
+                            : Exec<true, false>::run(*this, address & 0xFFFF, cycles, flow);
+    if (polling) cpu_hooks_->io_poll_after();
+    return length;
+}
+
+StepStatus Simulator::step() {
+    if (stopped_) [[unlikely]] {
+        ++cycles_;
+        return StepStatus::kOk;
+    }
     int cyc = 0, flow = 0;
     const uint16_t pc = regs_.pc;
-    const int length = Exec<true, false>::run(*this, pc, &cyc, &flow);
+    const int length = sim_step_insn(pc, true, false, &cyc, &flow);
     cycles_ += static_cast<uint64_t>(cyc);
     if (illegal_) [[unlikely]] {
         std::snprintf(stop_message_, sizeof stop_message_, "Illegal instruction at $%4.4X", pc);

@@ -60,6 +60,9 @@ public:
     virtual bool irq_vector(int /*level*/, uint16_t* /*vector*/) { return false; }
     // RTI ends the service of the accepted source.
     virtual void irq_service_end(int /*source*/) {}
+    // Exchange with the attached devices around every executed instruction.
+    virtual void io_poll_before() {}
+    virtual void io_poll_after() {}
 };
 
 // Why the last step did not simply complete.
@@ -79,13 +82,21 @@ public:
 
     MemoryBus& bus() { return bus_; }
     const MemoryBus& bus() const { return bus_; }
+    // Installs the peripheral side (null: none); installed hooks are polled around every step.
     void set_cpu_hooks(CpuHooks* hooks);
+
+    // The memory bus (see bus.h).
+    int sim_mem_read(uint32_t address, uint8_t* value) { return bus_.sim_mem_read(address, value); }
+    int sim_mem_write(uint32_t address, uint8_t value) { return bus_.sim_mem_write(address, value); }
+    int sim_mem_peek(uint32_t address, uint8_t* value) { return bus_.sim_mem_peek(address, value); }
 
     // Family and derivative.
     int sim_get_family() const { return family_; }
     void sim_set_family(int family);
     const char* sim_derivative_name();
     void sim_select_derivative(const char* name, bool reset);
+    // The `targ` key of a target descriptor: family 1, MC9S12DG256 with reset values, emulation on.
+    void sim_set_target_name(const char* value);
     const DerivativeRecord& derivative() const { return derivative_; }
     bool derivative_selected() const { return selected_; }
 
@@ -136,8 +147,11 @@ public:
     // Decodes the instruction at `address`; executes it and/or writes its text (insn_text()).
     // Returns its length in bytes (0: nothing readable). Disassembly alone has no side effect.
     int sim_exec_insn(uint32_t address, bool execute, bool text, int* cycles, int* flow);
-    // Executes the instruction at PC and adds its cycles to the cycle counter.
-    StepStatus sim_step_insn();
+    // sim_exec_insn with the device exchange before and after an executed instruction.
+    int sim_step_insn(uint32_t address, bool execute, bool text, int* cycles, int* flow);
+    // One step at PC: executes the instruction (or idles one cycle while WAI or STOP holds the
+    // CPU) and adds its cycles to the cycle counter.
+    StepStatus step();
     const char* insn_text() const { return text_; }
     uint64_t cycles() const { return cycles_; }
     void set_cycles(uint64_t cycles) { cycles_ = cycles; }

@@ -152,14 +152,14 @@ TEST_F(InterruptTest, WaiThenIrqStacksOnceAndRtiReturnsAfterWai) {
     load(0x2000, {0x3E, 0x01});  // WAI, then MEM
     load(0x4200, {0x0B});        // RTI at the IRQ vector
     s.regs().ccr = 0x00;
-    EXPECT_EQ(s.sim_step_insn(), sim::StepStatus::kOk);
+    EXPECT_EQ(s.step(), sim::StepStatus::kOk);
     EXPECT_TRUE(s.cpu_stopped());
     EXPECT_EQ(s.regs().sp, 0x3C00 - 9);
     EXPECT_EQ(s.sim_interrupt_entry(1), 1);
     EXPECT_FALSE(s.cpu_stopped());
     EXPECT_EQ(s.regs().sp, 0x3C00 - 9);
     EXPECT_EQ(s.regs().pc, 0x4200);
-    s.sim_step_insn();
+    s.step();
     EXPECT_EQ(s.regs().pc, 0x2001);
     EXPECT_EQ(s.regs().sp, 0x3C00);
     EXPECT_EQ(hooks.ended, 1);
@@ -172,6 +172,53 @@ TEST_F(InterruptTest, BreakpointMatchIsASoftwareInterrupt) {
     EXPECT_EQ(s.sim_interrupt_entry(1), 1);
     EXPECT_EQ(s.regs().pc, 0x4400);
     EXPECT_EQ(peek16(0x3C00 - 2), 0x2001);
+}
+
+}  // namespace
+
+namespace {
+
+class PollingHooks : public sim::CpuHooks {
+public:
+    void io_poll_before() override { order += 'b'; }
+    void io_poll_after() override { order += 'a'; }
+    std::string order;
+};
+
+TEST_F(CoreTest, DevicesArePolledAroundExecutedStepsOnly) {
+    PollingHooks hooks;
+    s.set_cpu_hooks(&hooks);
+    load(0x2000, {0xA7, 0xA7});
+    int c = 0, f = 0;
+    EXPECT_EQ(s.sim_step_insn(0x2000, false, true, &c, &f), 1);
+    EXPECT_EQ(s.sim_step_insn(0x2000, false, false, &c, &f), 1);
+    EXPECT_EQ(hooks.order, "");
+    s.regs().pc = 0x2000;
+    EXPECT_EQ(s.step(), sim::StepStatus::kOk);
+    EXPECT_EQ(hooks.order, "ba");
+    s.set_cpu_hooks(nullptr);
+}
+
+TEST_F(CoreTest, StoppedCpuIdles) {
+    load(0x2000, {0x3E, 0xA7});  // WAI
+    s.regs().pc = 0x2000;
+    s.step();
+    ASSERT_TRUE(s.cpu_stopped());
+    const uint64_t before = s.cycles();
+    const uint16_t pc = s.regs().pc;
+    s.step();
+    EXPECT_EQ(s.cycles(), before + 1);
+    EXPECT_EQ(s.regs().pc, pc);
+}
+
+TEST_F(CoreTest, TargetNameSelectsTheDefaultBoard) {
+    s.sim_set_family(2);
+    s.bus().sim_set_emulate(false);
+    s.sim_set_target_name("anything");
+    EXPECT_EQ(s.sim_get_family(), 1);
+    EXPECT_STREQ(s.sim_derivative_name(), "MC9S12DG256");
+    EXPECT_TRUE(s.bus().sim_get_emulate());
+    EXPECT_EQ(s.bus().sim_get_ppage(), 0x30);
 }
 
 }  // namespace

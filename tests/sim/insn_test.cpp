@@ -233,7 +233,7 @@ TEST_F(InsnTest, IllegalTransferStopsAtTheInstruction) {
     // HCS12 has no second register codes 8-15.
     EXPECT_EQ(text({0xB7, 0x0D}), "FCB   $B7");
     s.regs().pc = kCode;
-    EXPECT_EQ(s.sim_step_insn(), sim::StepStatus::kIllegal);
+    EXPECT_EQ(s.step(), sim::StepStatus::kIllegal);
     EXPECT_EQ(s.regs().pc, kCode);
     EXPECT_STRNE(s.stop_message(), "");
     EXPECT_EQ(s.regs().a, 7);
@@ -352,7 +352,7 @@ TEST_F(InsnTest, UnreadableCodeHasLengthZero) {
     EXPECT_EQ(s.sim_exec_insn(0x5000, false, true, &c, &f), 0);
     s.regs().pc = 0x5000;
     const uint16_t sp = s.regs().sp;
-    EXPECT_EQ(s.sim_step_insn(), sim::StepStatus::kUnreadable);
+    EXPECT_EQ(s.step(), sim::StepStatus::kUnreadable);
     EXPECT_EQ(s.regs().pc, 0x5000);
     EXPECT_EQ(s.regs().sp, sp);
 }

@@ -93,8 +93,8 @@ TEST_F(ProgramTest, TwoSimulatorsAreIndependent) {
     other.sim_select_derivative("MC9S12DG256", true);
     load(0x2000, {0x86, 0x11, 0x7A, 0x30, 0x00});  // LDAA #$11, STAA $3000
     s.regs().pc = 0x2000;
-    s.sim_step_insn();
-    s.sim_step_insn();
+    s.step();
+    s.step();
     EXPECT_EQ(peek(0x3000), 0x11);
     uint8_t v = 0;
     other.bus().sim_mem_read(0x3000, &v);

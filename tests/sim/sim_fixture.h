@@ -58,7 +58,7 @@ protected:
     int run_to(uint16_t stop, int limit = 100000) {
         int n = 0;
         while (s.regs().pc != stop && n < limit) {
-            EXPECT_EQ(s.sim_step_insn(), sim::StepStatus::kOk) << s.stop_message();
+            EXPECT_EQ(s.step(), sim::StepStatus::kOk) << s.stop_message();
             ++n;
         }
         return n;
