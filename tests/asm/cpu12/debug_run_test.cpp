@@ -6,16 +6,11 @@
 #include <set>
 
 #include "asm/cpu12/cpu12.h"
-#include "asm/cpu12/debug_assembler.h"
+#include "asm/cpu12/debug_recorder.h"
 #include "tests/asm/cpu12/tools.h"
 
 namespace asmcpu12 {
 namespace {
-
-// The core calls the symbol-record hook after pass 2 once it offers one.
-template <class A>
-constexpr bool has_symbol_hook = requires(A& a) { a.asm_emit_symbol_debug(); };
-constexpr bool kSymbolHook = has_symbol_hook<kasm::Assembler>;
 
 std::set<std::string> temporaries() {
     std::set<std::string> out;
@@ -30,11 +25,6 @@ std::string expected(const char* golden) {
     std::string text = tools::read_file(std::string(KIT_FIXTURES "/") + golden);
     std::string cwd = std::filesystem::current_path().string();
     for (size_t p; (p = text.find("@CWD@")) != std::string::npos;) text.replace(p, 5, cwd);
-    size_t p = text.find("@SYMBOLS@\n");
-    if (kSymbolHook)
-        text.erase(p, 10);
-    else
-        text.erase(p);
     return text;
 }
 
@@ -52,7 +42,9 @@ void check_run(const char* source, const char* golden, bool c_source) {
     std::set<std::string> before = temporaries();
     kit::StringSink sink;
     Cpu12Backend backend;
-    DebugAssembler as(sink, backend);
+    kasm::Assembler as(sink, backend);
+    SxDebugRecorder recorder;
+    as.set_debug_recorder(&recorder);
     kasm::DriverSwitches sw;
     sw.debug_info = true;
     sw.c_source = c_source;
@@ -72,7 +64,9 @@ TEST(DebugRun, WithoutTheSwitchNothingFollowsS9) {
                                std::filesystem::copy_options::overwrite_existing);
     kit::StringSink sink;
     Cpu12Backend backend;
-    DebugAssembler as(sink, backend);
+    kasm::Assembler as(sink, backend);
+    SxDebugRecorder recorder;
+    as.set_debug_recorder(&recorder);
     ASSERT_EQ(as.asm_main("plain_asm.asm"), 1) << sink.text();
     EXPECT_EQ(after_s9(tools::read_file("plain_asm.s19")), "");
 }
