@@ -194,3 +194,83 @@ INSTANTIATE_TEST_SUITE_P(Cases, Pragma, ::testing::ValuesIn(kPragmas),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+struct LexBench {
+    kit::StringSink err, out;
+    ccomp::CcIo io{err, out, nullptr, {}};
+    ccomp::Cc c{io};
+    explicit LexBench(const std::string& text) {
+        c.input = text;
+        c.input_is_stdin = true;
+        ccomp::cc_types_setup(c);
+        ccomp::cc_lex_init(c);
+        ccomp::cc_next_token(c);
+    }
+};
+
+TEST(Positions, TokenStartEndAndRememberedPunctuation) {
+    LexBench b("  abc + 12;\n\tx)\n");
+    EXPECT_EQ(b.c.tok, ccomp::T_IDENT);
+    EXPECT_EQ(b.c.tok_text, "abc");
+    EXPECT_EQ(b.c.tok_line0, 1);
+    EXPECT_EQ(b.c.tok_col0, 2);  // index of the first character
+    EXPECT_EQ(b.c.tok_col1, 5);  // index after the last
+    ccomp::cc_next_token(b.c);
+    EXPECT_EQ(b.c.tok, ccomp::T_PLUS);
+    EXPECT_EQ(b.c.tok_col0, 6);
+    ccomp::cc_next_token(b.c);
+    EXPECT_EQ(b.c.tok, ccomp::T_ICONST);
+    EXPECT_EQ(b.c.ival, 12);
+    ccomp::cc_next_token(b.c);
+    EXPECT_EQ(b.c.tok, ccomp::T_SEMI);
+    EXPECT_EQ(b.c.pos_semi[0], 1);
+    EXPECT_EQ(b.c.pos_semi[1], 11);  // counted from 1
+    ccomp::cc_next_token(b.c);
+    EXPECT_EQ(b.c.tok_line0, 2);
+    EXPECT_EQ(b.c.tok_col0, 1);
+    ccomp::cc_next_token(b.c);
+    EXPECT_EQ(b.c.tok, ccomp::T_RPAREN);
+    EXPECT_EQ(b.c.pos_rparen[0], 2);
+    EXPECT_EQ(b.c.pos_rparen[1], 3);
+    ccomp::cc_next_token(b.c);
+    EXPECT_EQ(b.c.tok, ccomp::T_EOF);
+}
+
+TEST(Positions, LongestOperators) {
+    LexBench b("<<= << <= < >>= -> -= -- ... && &= |= || ^= %= /= *= == != !");
+    const int want[] = {ccomp::T_SHLASG, ccomp::T_SHL, ccomp::T_LE, ccomp::T_LT, ccomp::T_SHRASG,
+                        ccomp::T_ARROW, ccomp::T_SUBASG, ccomp::T_DEC, ccomp::T_DOT, ccomp::T_DOT,
+                        ccomp::T_DOT, ccomp::T_ANDAND, ccomp::T_ANDASG, ccomp::T_ORASG,
+                        ccomp::T_OROR, ccomp::T_XORASG, ccomp::T_MODASG, ccomp::T_DIVASG,
+                        ccomp::T_MULASG, ccomp::T_EQ, ccomp::T_NE, ccomp::T_NOT, ccomp::T_EOF};
+    for (int w : want) {
+        EXPECT_EQ(b.c.tok, w);
+        ccomp::cc_next_token(b.c);
+    }
+}
+
+TEST(SourceStore, LinesAndCharacterSearch) {
+    std::string stem = cctest::test_stem();
+    std::string longline(2000, 'q');
+    cctest::write_file(stem + ".c", "first\r\nsecond {\n" + longline + "\nlast ;\n");
+    LexBench b("");
+    ccomp::cc_load_source_lines(b.c, stem + ".c");
+    EXPECT_STREQ(ccomp::cc_source_line_text(b.c, 1), "first");
+    EXPECT_STREQ(ccomp::cc_source_line_text(b.c, 2), "second {");
+    EXPECT_EQ(std::string(ccomp::cc_source_line_text(b.c, 3)), longline);
+    EXPECT_EQ(ccomp::cc_source_line_text(b.c, 5), nullptr);
+    int at[2] = {0, 0};
+    b.c.input_line = 1;
+    EXPECT_EQ(ccomp::cc_find_char_position(b.c, ';', at), 1);
+    EXPECT_EQ(at[0], 4);
+    EXPECT_EQ(at[1], 6);
+    EXPECT_EQ(ccomp::cc_find_char_position(b.c, '#', at), 0);
+    // A second load of the same name selects the stored text.
+    ccomp::SourceText* first = ccomp::cc_current_source_text(b.c);
+    ccomp::cc_load_source_lines(b.c, stem + ".c");
+    EXPECT_EQ(ccomp::cc_current_source_text(b.c), first);
+}
+
+}  // namespace
