@@ -316,7 +316,7 @@ protected:
     kit::MessageSink& out_;
     Backend& backend_;
 
-private:
+    // The run state, open to derived drivers (a relocating driver runs its own passes).
     struct SourceFile;
     struct Outputs;
     struct ModuleName {
