@@ -10,6 +10,7 @@
 #include "asm/asm.h"
 #include "asm/text.h"
 #include "util/atomic_file.h"
+#include "util/path.h"
 
 namespace kasm {
 
@@ -62,14 +63,6 @@ std::string canonical_fwd(std::string_view path) {
     std::error_code ec;
     if (p.is_relative()) p = fs::current_path(ec) / p;
     return p.lexically_normal().generic_string();
-}
-
-bool same_path_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 std::string file_part(std::string_view path) {
@@ -291,7 +284,7 @@ int Assembler::asm_open_source(const char* path) {
     }
     const std::string norm = normalize_path(path);
     for (const auto& f : files_)
-        if (same_path_nocase(normalize_path(f->path), norm)) {
+        if (kit::path_compare(normalize_path(f->path).c_str(), norm.c_str()) == 0) {
             asm_warning("Recursion in file stack, file ignored");
             return 1;
         }
