@@ -35,8 +35,23 @@ std::string after_s9(const std::string& srec) {
     return p == std::string::npos ? "" : srec.substr(p + 1);
 }
 
+// Runs the test body in a folder of its own: the temporary goes to the current directory, and
+// the cases of this suite may run side by side.
+class InFolder {
+public:
+    explicit InFolder(const std::string& name) : old_(std::filesystem::current_path()) {
+        std::filesystem::create_directories(name);
+        std::filesystem::current_path(name);
+    }
+    ~InFolder() { std::filesystem::current_path(old_); }
+
+private:
+    std::filesystem::path old_;
+};
+
 void check_run(const char* source, const char* golden, bool c_source) {
     std::string base = std::filesystem::path(source).stem().string();
+    InFolder folder("debug_run_" + base);
     std::filesystem::copy_file(std::string(KIT_FIXTURES "/") + source, source,
                                std::filesystem::copy_options::overwrite_existing);
     std::set<std::string> before = temporaries();
@@ -60,6 +75,7 @@ TEST(DebugRun, AssemblySourceGivesLineAndSymbolRecords) {
 }
 
 TEST(DebugRun, WithoutTheSwitchNothingFollowsS9) {
+    InFolder folder("debug_run_plain");
     std::filesystem::copy_file(KIT_FIXTURES "/debug_asm.asm", "plain_asm.asm",
                                std::filesystem::copy_options::overwrite_existing);
     kit::StringSink sink;

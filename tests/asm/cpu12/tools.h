@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -29,7 +30,8 @@ inline void write_file(const std::string& path, const std::string& text) {
 // Runs argv (no shell) with stderr captured into *err; returns the exit status, -1 when the
 // program could not be started.
 inline int run(const std::vector<std::string>& argv, std::string* err) {
-    std::string err_path = "tool_stderr.txt";
+    // One file per process: tests of one folder run side by side.
+    std::string err_path = "tool_stderr_" + std::to_string(getpid()) + ".txt";
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -43,6 +45,7 @@ inline int run(const std::vector<std::string>& argv, std::string* err) {
     int status = 0;
     waitpid(pid, &status, 0);
     if (err != nullptr) *err = read_file(err_path);
+    std::remove(err_path.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
