@@ -61,8 +61,8 @@ void BM_SortAndChecksum(benchmark::State& state) {
     state.SetItemsProcessed(instructions);
     state.counters["cycles_per_second"] = benchmark::Counter(
         static_cast<double>(s.cycles() - cycles_before), benchmark::Counter::kIsRate);
-    state.counters["MIPS"] = benchmark::Counter(static_cast<double>(instructions) / 1e6,
-                                                benchmark::Counter::kIsRate);
+    state.counters["MIPS"] =
+        benchmark::Counter(static_cast<double>(instructions) / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SortAndChecksum)->Unit(benchmark::kMillisecond);
 

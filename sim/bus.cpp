@@ -6,7 +6,7 @@ namespace sim {
 
 // Without a register model the bus serves the mapping registers and reads the rest as 0.
 class MemoryBus::DefaultRegisters final : public BusHooks {
-public:
+  public:
     explicit DefaultRegisters(MemoryBus& bus) : bus_(bus) {}
     void reg_read(uint32_t address, uint8_t* value) override { reg_peek(address, value); }
     void reg_write(uint32_t address, uint8_t value) override {
@@ -16,9 +16,10 @@ public:
         if (!bus_.map_reg_read(offset(address), value)) *value = 0;
     }
 
-private:
+  private:
     int offset(uint32_t address) const {
-        return static_cast<int>((address & 0xFFFF) - (bus_.family() == 2 ? 0 : bus_.register_base()));
+        return static_cast<int>((address & 0xFFFF) -
+                                (bus_.family() == 2 ? 0 : bus_.register_base()));
     }
     MemoryBus& bus_;
 };
@@ -172,10 +173,14 @@ uint8_t* MemoryBus::sim_map_address(uint32_t address) {
 // 0x4000, 0xFE (the reset page) the last banked page; the rest by their low six bits.
 static uint32_t x_image_page(uint8_t ppage) {
     switch (ppage) {
-        case 0xFF: return 0x3F;
-        case 0xFD: return 0x3E;
-        case 0xFE: return 0x3D;
-        default: return ppage & 0x3Fu;
+        case 0xFF:
+            return 0x3F;
+        case 0xFD:
+            return 0x3E;
+        case 0xFE:
+            return 0x3D;
+        default:
+            return ppage & 0x3Fu;
     }
 }
 
@@ -289,18 +294,29 @@ void MemoryBus::store_init_registers(uint8_t initrm, uint8_t initrg, uint8_t ini
 bool MemoryBus::map_reg_write(int offset, uint8_t value) {
     if (family_ == 2) {
         switch (offset) {
-            case 0x10: gpage_ = value; return true;
-            case 0x11: direct_ = value; return true;
+            case 0x10:
+                gpage_ = value;
+                return true;
+            case 0x11:
+                direct_ = value;
+                return true;
             case 0x13:
                 if (!mmcctl1_written_) {
                     mmcctl1_written_ = true;
                     set_mmcctl1(value & 0x07);
                 }
                 return true;
-            case 0x16: set_rpage(value); return true;
-            case 0x17: set_epage(value); return true;
-            case 0x30: sim_set_ppage(value); return true;
-            default: return false;
+            case 0x16:
+                set_rpage(value);
+                return true;
+            case 0x17:
+                set_epage(value);
+                return true;
+            case 0x30:
+                sim_set_ppage(value);
+                return true;
+            default:
+                return false;
         }
     }
     switch (offset) {
@@ -315,7 +331,8 @@ bool MemoryBus::map_reg_write(int offset, uint8_t value) {
                 base = kTop[n] - ram_size_;
             }
             if (n <= 7) {
-                static constexpr uint8_t kMask[8] = {0xF8, 0xF0, 0xE0, 0xE0, 0xC0, 0xC0, 0xC0, 0xC0};
+                static constexpr uint8_t kMask[8] = {0xF8, 0xF0, 0xE0, 0xE0,
+                                                     0xC0, 0xC0, 0xC0, 0xC0};
                 base |= static_cast<uint32_t>(initrm_ & kMask[n]) << 8;
             }
             set_ram_base(base & 0xFFFF);
@@ -330,29 +347,54 @@ bool MemoryBus::map_reg_write(int offset, uint8_t value) {
             initee_ = value & 0xF1;
             set_eeprom_base(static_cast<uint32_t>(initee_ & 0xF0) << 8);
             return true;
-        case 0x30: sim_set_ppage(value); return true;
-        default: return false;
+        case 0x30:
+            sim_set_ppage(value);
+            return true;
+        default:
+            return false;
     }
 }
 
 bool MemoryBus::map_reg_read(int offset, uint8_t* value) const {
     if (family_ == 2) {
         switch (offset) {
-            case 0x10: *value = gpage_; return true;
-            case 0x11: *value = direct_; return true;
-            case 0x13: *value = mmcctl1_; return true;
-            case 0x16: *value = rpage_; return true;
-            case 0x17: *value = epage_; return true;
-            case 0x30: *value = ppage_; return true;
-            default: return false;
+            case 0x10:
+                *value = gpage_;
+                return true;
+            case 0x11:
+                *value = direct_;
+                return true;
+            case 0x13:
+                *value = mmcctl1_;
+                return true;
+            case 0x16:
+                *value = rpage_;
+                return true;
+            case 0x17:
+                *value = epage_;
+                return true;
+            case 0x30:
+                *value = ppage_;
+                return true;
+            default:
+                return false;
         }
     }
     switch (offset) {
-        case 0x10: *value = initrm_; return true;
-        case 0x11: *value = initrg_; return true;
-        case 0x12: *value = initee_; return true;
-        case 0x30: *value = ppage_; return true;
-        default: return false;
+        case 0x10:
+            *value = initrm_;
+            return true;
+        case 0x11:
+            *value = initrg_;
+            return true;
+        case 0x12:
+            *value = initee_;
+            return true;
+        case 0x30:
+            *value = ppage_;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -367,8 +409,7 @@ void MemoryBus::sim_erase_memories() {
 // pages at 0x400000 + page * 0x4000 (the fixed page at 0x4000 also at 0x144000 while MMCCTL1
 // bit 1 is set).
 uint8_t* MemoryBus::global_byte(uint32_t g) {
-    if (g >= 0x800 && g <= 0xFFFFF)
-        return (g >> 12) >= 256 - ram_size_ / 4096 ? &ram_[g] : nullptr;
+    if (g >= 0x800 && g <= 0xFFFFF) return (g >> 12) >= 256 - ram_size_ / 4096 ? &ram_[g] : nullptr;
     if (g >= 0x138000 && g <= 0x13FFFF) {
         const uint32_t page = 0xE0 + ((g - 0x138000) >> 10);
         if (page < 256 - eeprom_size_ / 1024) return nullptr;
@@ -376,7 +417,7 @@ uint8_t* MemoryBus::global_byte(uint32_t g) {
     }
     if (g >= 0x144000 && g <= 0x147FFF)
         return (mmcctl1_ & 2) != 0 && g - 0x144000 < flash_low_size_ ? &flash_low_[g - 0x144000]
-                                                                      : nullptr;
+                                                                     : nullptr;
     if (g >= 0x400000 && g <= 0x7FFFFF) {
         const uint8_t ppage = static_cast<uint8_t>((g - 0x400000) >> 14);
         if (ppage == 0xFD && (mmcctl1_ & 2) != 0) return nullptr;

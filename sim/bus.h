@@ -14,7 +14,7 @@ namespace sim {
 // model and the device layer install one of these; without it the bus serves the mapping
 // registers itself (`map_reg_read`, `map_reg_write`).
 class BusHooks {
-public:
+  public:
     virtual ~BusHooks() = default;
     // Break-on-IO: true when a register or window access is to be skipped (the run is halted).
     virtual bool io_access_halts() { return false; }
@@ -31,7 +31,7 @@ public:
 };
 
 class MemoryBus {
-public:
+  public:
     static constexpr uint32_t kRamImageSize = 0x100000;
     static constexpr uint32_t kEepromImageSize = 0x8000;
     static constexpr uint32_t kFixedPageSize = 0x4000;
@@ -157,7 +157,7 @@ public:
     // The logical address a CPU address reaches.
     uint32_t cpu_address(uint16_t a) const;
 
-private:
+  private:
     uint16_t read16_slow(uint16_t a);
     uint8_t* map_family01(uint32_t a);
     uint8_t* map_family2(uint32_t a);

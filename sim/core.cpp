@@ -21,7 +21,7 @@ void Simulator::sim_set_family(int family) {
 
 const char* Simulator::sim_derivative_name() {
     if (name_[0] == '\0') {
-        const char* name = family_ == 0                    ? "MC68HC812A4"
+        const char* name = family_ == 0                     ? "MC68HC812A4"
                            : (family_ == 2 || family_ == 3) ? "MC9S12XA512"
                                                             : "MC9S12DG256";
         std::snprintf(name_, sizeof name_, "%s", name);
@@ -100,12 +100,30 @@ bool Simulator::sim_periph_iterate(int* address, int* link, const char** display
             std::snprintf(iter_text_, sizeof iter_text_, "Clock Reset Generator (CRG)");
             *display = iter_text_;
             break;
-        case kBankedFlash: sized("FLASH (BANKED)", d.banked_flash_size, false); e.reg_offset = 0x8000; break;
-        case kFlashHigh: sized("FLASH HIGH", d.flash_high_size, false); e.reg_offset = static_cast<int>(d.flash_high_base); break;
-        case kFlashLow: sized("FLASH LOW", d.flash_low_size, false); e.reg_offset = static_cast<int>(d.flash_low_base); break;
-        case kEeprom: sized("EEPROM", d.eeprom_size, true); e.reg_offset = static_cast<int>(d.eeprom_base); break;
-        case kRwm: sized("RWM", d.ram_size, true); e.reg_offset = static_cast<int>(d.ram_base); break;
-        default: *display = e.name; break;
+        case kBankedFlash:
+            sized("FLASH (BANKED)", d.banked_flash_size, false);
+            e.reg_offset = 0x8000;
+            break;
+        case kFlashHigh:
+            sized("FLASH HIGH", d.flash_high_size, false);
+            e.reg_offset = static_cast<int>(d.flash_high_base);
+            break;
+        case kFlashLow:
+            sized("FLASH LOW", d.flash_low_size, false);
+            e.reg_offset = static_cast<int>(d.flash_low_base);
+            break;
+        case kEeprom:
+            sized("EEPROM", d.eeprom_size, true);
+            e.reg_offset = static_cast<int>(d.eeprom_base);
+            break;
+        case kRwm:
+            // The RAM base follows INITRM writes.
+            sized("RWM", d.ram_size, true);
+            e.reg_offset = static_cast<int>(selected_ ? bus_.ram_base() : d.ram_base);
+            break;
+        default:
+            *display = e.name;
+            break;
     }
     *address = e.reg_offset;
     *link = e.link;
@@ -139,39 +157,68 @@ int Simulator::sim_periph_unlink(int index) {
 
 int64_t Simulator::sim_get_register(int index) const {
     switch (index) {
-        case kRegPC: return regs_.pc;
-        case kRegSP: return regs_.sp;
-        case kRegCCR: return family_ == 2 ? (regs_.ccrh << 8 | regs_.ccr) : regs_.ccr;
-        case kRegA: return regs_.a;
-        case kRegB: return regs_.b;
-        case kRegX: return regs_.x;
-        case kRegY: return regs_.y;
-        default: return 0;
+        case kRegPC:
+            return regs_.pc;
+        case kRegSP:
+            return regs_.sp;
+        case kRegCCR:
+            return family_ == 2 ? (regs_.ccrh << 8 | regs_.ccr) : regs_.ccr;
+        case kRegA:
+            return regs_.a;
+        case kRegB:
+            return regs_.b;
+        case kRegX:
+            return regs_.x;
+        case kRegY:
+            return regs_.y;
+        default:
+            return 0;
     }
 }
 
 void Simulator::sim_set_register(int index, int64_t value) {
     switch (index) {
-        case kRegPC: regs_.pc = static_cast<uint16_t>(value); break;
-        case kRegSP: regs_.sp = static_cast<uint16_t>(value); break;
+        case kRegPC:
+            regs_.pc = static_cast<uint16_t>(value);
+            break;
+        case kRegSP:
+            regs_.sp = static_cast<uint16_t>(value);
+            break;
         case kRegCCR:
             if (family_ == 2) regs_.ccrh = static_cast<uint8_t>((value >> 8) & 7);
             regs_.ccr = static_cast<uint8_t>(value);
             break;
-        case kRegA: regs_.a = static_cast<uint8_t>(value); break;
-        case kRegB: regs_.b = static_cast<uint8_t>(value); break;
-        case kRegX: regs_.x = static_cast<uint16_t>(value); break;
-        case kRegY: regs_.y = static_cast<uint16_t>(value); break;
-        default: break;
+        case kRegA:
+            regs_.a = static_cast<uint8_t>(value);
+            break;
+        case kRegB:
+            regs_.b = static_cast<uint8_t>(value);
+            break;
+        case kRegX:
+            regs_.x = static_cast<uint16_t>(value);
+            break;
+        case kRegY:
+            regs_.y = static_cast<uint16_t>(value);
+            break;
+        default:
+            break;
     }
 }
 
 int Simulator::sim_reg_width(int index) const {
     switch (index) {
-        case kRegPC: case kRegSP: case kRegX: case kRegY: return 16;
-        case kRegA: case kRegB: return 8;
-        case kRegCCR: return family_ == 2 ? 16 : 8;
-        default: return 100;
+        case kRegPC:
+        case kRegSP:
+        case kRegX:
+        case kRegY:
+            return 16;
+        case kRegA:
+        case kRegB:
+            return 8;
+        case kRegCCR:
+            return family_ == 2 ? 16 : 8;
+        default:
+            return 100;
     }
 }
 
@@ -229,9 +276,7 @@ void Simulator::sim_pull_all() {
 }
 
 // Software can clear X but never set it again.
-void Simulator::write_ccr(uint8_t v) {
-    regs_.ccr = static_cast<uint8_t>(v & (regs_.ccr | ~kCcrX));
-}
+void Simulator::write_ccr(uint8_t v) { regs_.ccr = static_cast<uint8_t>(v & (regs_.ccr | ~kCcrX)); }
 
 namespace {
 
@@ -254,8 +299,12 @@ uint32_t alu(AluOp op, uint32_t a, uint32_t b, int carry_in, int bits, uint8_t* 
             if (((a ^ b) & (a ^ r) & top) != 0) f |= kCcrV;
             if (a < b + static_cast<uint32_t>(carry_in)) f |= kCcrC;
             break;
-        case AluOp::kAnd: r = a & b; break;
-        case AluOp::kOr: r = a | b; break;
+        case AluOp::kAnd:
+            r = a & b;
+            break;
+        case AluOp::kOr:
+            r = a | b;
+            break;
         case AluOp::kRotR:
             if ((a & 1) != 0) f |= kCcrC;
             r = (a >> 1) | (b != 0 ? top : 0);

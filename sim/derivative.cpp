@@ -22,35 +22,81 @@ constexpr PeripheralEntry info(int offset, const char* name) {
 }
 
 constexpr PeripheralEntry kA4[] = {
-    kRwmRow, kEepromRow, kPortARow, kPortBRow,
-    {0xC0, kLinkNo, kSci0Name, kSci0}, {0xC8, kLinkNo, kSci1Name, kSci1}, kCrgRow,
+    kRwmRow,
+    kEepromRow,
+    kPortARow,
+    kPortBRow,
+    {0xC0, kLinkNo, kSci0Name, kSci0},
+    {0xC8, kLinkNo, kSci1Name, kSci1},
+    kCrgRow,
 };
 constexpr PeripheralEntry kB32[] = {
-    kRwmRow, kEepromRow, kFlashHighRow, kBankedRow, kPortARow, kPortBRow,
-    {0xC8, kLinkNo, kSci0Name, kSci0}, kCrgRow, {0x60, kLinkNA, "Analog to Digital PAD0-7", kAtd},
+    kRwmRow,
+    kEepromRow,
+    kFlashHighRow,
+    kBankedRow,
+    kPortARow,
+    kPortBRow,
+    {0xC8, kLinkNo, kSci0Name, kSci0},
+    kCrgRow,
+    {0x60, kLinkNA, "Analog to Digital PAD0-7", kAtd},
 };
 constexpr PeripheralEntry kDT128A[] = {
-    kRwmRow, kEepromRow, kFlashHighRow, kFlashLowRow, kBankedRow, kPortARow, kPortBRow,
-    {0xC8, kLinkNo, kSci0Name, kSci0}, {0xD0, kLinkNo, kSci1Name, kSci1},
+    kRwmRow,
+    kEepromRow,
+    kFlashHighRow,
+    kFlashLowRow,
+    kBankedRow,
+    kPortARow,
+    kPortBRow,
+    {0xC8, kLinkNo, kSci0Name, kSci0},
+    {0xD0, kLinkNo, kSci1Name, kSci1},
 };
 constexpr PeripheralEntry kA32[] = {
-    kRwmRow, kEepromRow, kFlashHighRow, kBankedRow, kPortARow, kPortBRow,
-    {0xC8, kLinkNo, kSci0Name, kSci0}, {0xD0, kLinkNo, kSci1Name, kSci1},
-    info(0, "SPI 0 Serial Peripheral Interface"), info(0, "Analog to Digital PAD0-7"),
-    info(0, "Capture Timer"), info(0, "Pulse Width Modulation PWM"),
+    kRwmRow,
+    kEepromRow,
+    kFlashHighRow,
+    kBankedRow,
+    kPortARow,
+    kPortBRow,
+    {0xC8, kLinkNo, kSci0Name, kSci0},
+    {0xD0, kLinkNo, kSci1Name, kSci1},
+    info(0, "SPI 0 Serial Peripheral Interface"),
+    info(0, "Analog to Digital PAD0-7"),
+    info(0, "Capture Timer"),
+    info(0, "Pulse Width Modulation PWM"),
 };
 constexpr PeripheralEntry kA64[] = {
-    kRwmRow, kEepromRow, kFlashHighRow, kBankedRow, kPortARow, kPortBRow,
-    {0xC8, kLinkNo, kSci0Name, kSci0}, {0xD0, kLinkNo, kSci1Name, kSci1},
-    info(0, "SPI 0 Serial Peripheral Interface"), info(0, "Analog to Digital PAD0-7"),
-    info(0, "IIC 0 Inter C bus"), info(0, "Pulse Width Modulation PWM"), info(0, "Output Compare"),
+    kRwmRow,
+    kEepromRow,
+    kFlashHighRow,
+    kBankedRow,
+    kPortARow,
+    kPortBRow,
+    {0xC8, kLinkNo, kSci0Name, kSci0},
+    {0xD0, kLinkNo, kSci1Name, kSci1},
+    info(0, "SPI 0 Serial Peripheral Interface"),
+    info(0, "Analog to Digital PAD0-7"),
+    info(0, "IIC 0 Inter C bus"),
+    info(0, "Pulse Width Modulation PWM"),
+    info(0, "Output Compare"),
 };
 constexpr PeripheralEntry kA128[] = {
-    kRwmRow, kEepromRow, kFlashHighRow, kBankedRow, kFlashLowRow, kPortARow, kPortBRow,
-    {0xC8, kLinkNo, kSci0Name, kSci0}, {0xD0, kLinkNo, kSci1Name, kSci1},
-    info(0, "SPI 0 Serial Peripheral Interface"), info(0, "SPI 1 Serial Peripheral Interface"),
-    info(0, "Analog to Digital PAD0-7"), info(0, "IIC 0 Inter C bus"),
-    info(0, "Pulse Width Modulation PWM"), info(0, "Output Compare"),
+    kRwmRow,
+    kEepromRow,
+    kFlashHighRow,
+    kBankedRow,
+    kFlashLowRow,
+    kPortARow,
+    kPortBRow,
+    {0xC8, kLinkNo, kSci0Name, kSci0},
+    {0xD0, kLinkNo, kSci1Name, kSci1},
+    info(0, "SPI 0 Serial Peripheral Interface"),
+    info(0, "SPI 1 Serial Peripheral Interface"),
+    info(0, "Analog to Digital PAD0-7"),
+    info(0, "IIC 0 Inter C bus"),
+    info(0, "Pulse Width Modulation PWM"),
+    info(0, "Output Compare"),
 };
 #define S12_HEAD                                                                                 \
     kRwmRow, kEepromRow, kFlashHighRow, kBankedRow, kFlashLowRow, kPortARow, kPortBRow, kCrgRow, \
@@ -63,19 +109,18 @@ constexpr PeripheralEntry kA256[] = {S12_HEAD, info(0x240, "PIM, Port Integratio
 constexpr PeripheralEntry kDG256[] = {S12_HEAD, info(0x140, "CAN 0 (MSCAN)"),
                                       info(0x240, "PIM, Port Integration Module"),
                                       info(0x280, "CAN 4 (MSCAN)")};
-constexpr PeripheralEntry kDT256[] = {S12_HEAD, info(0x140, "CAN 0 (MSCAN)"),
-                                      info(0x180, "CAN 1 (MSCAN)"),
-                                      info(0x240, "PIM, Port Integration Module"),
-                                      info(0x280, "CAN 4 (MSCAN)")};
+constexpr PeripheralEntry kDT256[] = {
+    S12_HEAD, info(0x140, "CAN 0 (MSCAN)"), info(0x180, "CAN 1 (MSCAN)"),
+    info(0x240, "PIM, Port Integration Module"), info(0x280, "CAN 4 (MSCAN)")};
 #undef S12_HEAD
-#define S12X_LIST                                                                                \
-    kRwmRow, kEepromRow, kFlashHighRow, kBankedRow, kFlashLowRow, kPortARow, kPortBRow, kCrgRow, \
-        info(0x40, "Capture Timer"), info(0x80, "ATD1 ports PAD8-15"),                           \
-        info(0xB0, "IIC 1 Inter C bus"), info(0xE0, "IIC 0 Inter C bus"),                        \
-        {0xC8, kLinkNo, kSci0Name, kSci0}, {0xD0, kLinkNo, kSci1Name, kSci1},                    \
-        {0xB8, kLinkNo, "SCI 2 Asynchronous Serial Interface", kSci2},                           \
-        {0xC0, kLinkNo, "SCI 3 Asynchronous Serial Interface", kSci3},                           \
-        {0x130, kLinkNo, "SCI 4 Asynchronous Serial Interface", kSci4},                          \
+#define S12X_LIST                                                                                 \
+    kRwmRow, kEepromRow, kFlashHighRow, kBankedRow, kFlashLowRow, kPortARow, kPortBRow, kCrgRow,  \
+        info(0x40, "Capture Timer"), info(0x80, "ATD1 ports PAD8-15"),                            \
+        info(0xB0, "IIC 1 Inter C bus"), info(0xE0, "IIC 0 Inter C bus"),                         \
+        {0xC8, kLinkNo, kSci0Name, kSci0}, {0xD0, kLinkNo, kSci1Name, kSci1},                     \
+        {0xB8, kLinkNo, "SCI 2 Asynchronous Serial Interface", kSci2},                            \
+        {0xC0, kLinkNo, "SCI 3 Asynchronous Serial Interface", kSci3},                            \
+        {0x130, kLinkNo, "SCI 4 Asynchronous Serial Interface", kSci4},                           \
         info(0x140, "CAN 0 (MSCAN)"), info(0x180, "CAN 1 (MSCAN)"), info(0x1C0, "CAN 2 (MSCAN)"), \
         info(0x200, "CAN 3 (MSCAN)"), info(0x280, "CAN 4 (MSCAN)")
 constexpr PeripheralEntry kX[] = {S12X_LIST};
@@ -107,8 +152,7 @@ const DerivativeRecord kDerivatives[kDerivativeCount] = {
         "MC68HC912B32"),
     ROW(0, 0, 0, 0, 0x2000, 0x08, 0x800, 0x800, 0xF1, 0x1000, 0x4000, 0x4000, 0x18000, kDT128A,
         "MC912DT128A"),
-    ROW(0, 0, 0, 0, 0x800, 0x08, 0x800, 0x400, 0xF1, 0x1000, 0x4000, 0, 0x4000, kA32,
-        "MC9S12A32"),
+    ROW(0, 0, 0, 0, 0x800, 0x08, 0x800, 0x400, 0xF1, 0x1000, 0x4000, 0, 0x4000, kA32, "MC9S12A32"),
     ROW(0, 0, 0, 0, 0x1000, 0x08, 0x800, 0x400, 0xF1, 0x1000, 0x4000, 0x4000, 0x8000, kA64,
         "MC9S12A64"),
     ROW(0, 0, 0, 0, 0x2000, 0x08, 0x800, 0x800, 0xF1, 0x1000, 0x4000, 0x4000, 0x18000, kA128,
@@ -117,8 +161,8 @@ const DerivativeRecord kDerivatives[kDerivativeCount] = {
         "MC9S12A256"),
     ROW(0x25, 0x81, 0, 0, 0x3000, 0x09, 0, 0x800, 0x01, 0x1000, 0x4000, 0x4000, 0x38000, kDG256,
         "MC9S12DG256"),
-    ROW(0x25, 0x81, 0, 0x30, 0x3000, 0x09, 0, 0x800, 0x01, 0x1000, 0x4000, 0x4000, 0x38000,
-        kDT256, "MC9S12DT256"),
+    ROW(0x25, 0x81, 0, 0x30, 0x3000, 0x09, 0, 0x800, 0x01, 0x1000, 0x4000, 0x4000, 0x38000, kDT256,
+        "MC9S12DT256"),
     ROW(0, 0, 0xC0, 0, 0x8000, 0x00, 0, 0x800, 0xF1, 0x1000, 0x4000, 0x4000, 0x78000, kX,
         "MC9S12XDP512"),
     ROW(0, 0, 0, 0, 0x5000, 0x00, 0, 0x800, 0xF1, 0x1000, 0x4000, 0x4000, 0x78000, kX,

@@ -21,13 +21,64 @@ enum Mode : uint8_t { kInh = 0, kImm = 1, kDir = 2, kExt = 3, kIdx = 4 };
 enum Form : uint8_t { kFImm, kFDir, kFExt, kFIdx, kFIdx1, kFIdx2, kFInd };
 
 enum Kind : uint8_t {
-    kNone,  // HCS12X second-page byte without an instruction
-    kLd8, kLd16, kSt8, kSt16, kAlu8, kAlu16, kUnary, kLsrd, kAsld, kIncDecXY,
-    kBcc, kLbcc, kBsr, kJmp, kJsr, kRts, kCall, kRtc, kLoop,
-    kBset, kBclr, kBrset, kBrclr, kBtas,
-    kPsh, kPul, kSwi, kTrap, kWai, kStop, kRti, kAndcc, kOrcc, kQuiet, kTbl, kEmacs,
-    kTfr, kLea, kMov, kMul, kEmul, kEmuls, kIdiv, kIdivs, kFdiv, kEdiv, kEdivs, kMinMax,
-    kAba, kSba, kCba, kTab, kTba, kDaa, kPage2, kGld, kGst,
+    kNone,  // no instruction (never left in a table)
+    kLd8,
+    kLd16,
+    kSt8,
+    kSt16,
+    kAlu8,
+    kAlu16,
+    kUnary,
+    kLsrd,
+    kAsld,
+    kIncDecXY,
+    kBcc,
+    kLbcc,
+    kBsr,
+    kJmp,
+    kJsr,
+    kRts,
+    kCall,
+    kRtc,
+    kLoop,
+    kBset,
+    kBclr,
+    kBrset,
+    kBrclr,
+    kBtas,
+    kPsh,
+    kPul,
+    kSwi,
+    kTrap,
+    kWai,
+    kStop,
+    kRti,
+    kAndcc,
+    kOrcc,
+    kQuiet,
+    kTbl,
+    kEmacs,
+    kTfr,
+    kLea,
+    kMov,
+    kMul,
+    kEmul,
+    kEmuls,
+    kIdiv,
+    kIdivs,
+    kFdiv,
+    kEdiv,
+    kEdivs,
+    kMinMax,
+    kAba,
+    kSba,
+    kCba,
+    kTab,
+    kTba,
+    kDaa,
+    kPage2,
+    kGld,
+    kGst,
 };
 
 // Arithmetic and logic operations (kAlu8 / kAlu16).
@@ -40,17 +91,39 @@ enum Reg16 : uint8_t { kRD, kRX, kRY, kRSP };
 
 // Cycle classes: cycles by operand form (imm, dir, ext, idx, idx1, idx2, [ind]).
 enum CycleClass : uint8_t {
-    kCConst, kCLd8, kCLd16, kCSt, kCRmw, kCClr, kCTst, kCJmp, kCJsr, kCCall, kCBrset, kCBset,
-    kCLea, kCMaxa, kCMaxm, kCLd16X, kCRmwW, kCClrW, kCTstW, kCGld, kCGst, kCBtas, kCTbl, kCEtbl,
+    kCConst,
+    kCLd8,
+    kCLd16,
+    kCSt,
+    kCRmw,
+    kCClr,
+    kCTst,
+    kCJmp,
+    kCJsr,
+    kCCall,
+    kCBrset,
+    kCBset,
+    kCLea,
+    kCMaxa,
+    kCMaxm,
+    kCLd16X,
+    kCRmwW,
+    kCClrW,
+    kCTstW,
+    kCGld,
+    kCGst,
+    kCBtas,
+    kCTbl,
+    kCEtbl,
     kCycleClasses
 };
 constexpr uint8_t kCycles[kCycleClasses][7] = {
-    {0, 0, 0, 0, 0, 0, 0},   {1, 3, 3, 3, 3, 4, 6}, {2, 3, 3, 3, 3, 4, 6},  {0, 2, 3, 2, 3, 3, 5},
-    {0, 0, 4, 3, 4, 5, 6},   {0, 0, 3, 2, 3, 3, 5}, {0, 0, 3, 3, 3, 4, 6},  {0, 0, 3, 3, 3, 4, 6},
-    {0, 4, 4, 4, 4, 5, 7},   {0, 0, 7, 7, 7, 8, 10}, {0, 4, 5, 4, 5, 6, 6}, {0, 4, 4, 4, 4, 6, 6},
-    {2, 2, 2, 2, 2, 2, 2},   {0, 0, 0, 4, 4, 5, 7}, {0, 0, 0, 4, 5, 6, 7},  {3, 4, 4, 4, 4, 5, 7},
-    {0, 0, 5, 4, 5, 6, 7},   {0, 0, 4, 3, 4, 4, 6}, {0, 0, 4, 4, 4, 5, 7},  {0, 4, 4, 4, 4, 5, 7},
-    {0, 3, 4, 3, 4, 4, 6},   {0, 5, 5, 5, 5, 7, 7}, {0, 0, 0, 8, 8, 8, 8},  {0, 0, 0, 10, 10, 10, 10},
+    {0, 0, 0, 0, 0, 0, 0}, {1, 3, 3, 3, 3, 4, 6},  {2, 3, 3, 3, 3, 4, 6}, {0, 2, 3, 2, 3, 3, 5},
+    {0, 0, 4, 3, 4, 5, 6}, {0, 0, 3, 2, 3, 3, 5},  {0, 0, 3, 3, 3, 4, 6}, {0, 0, 3, 3, 3, 4, 6},
+    {0, 4, 4, 4, 4, 5, 7}, {0, 0, 7, 7, 7, 8, 10}, {0, 4, 5, 4, 5, 6, 6}, {0, 4, 4, 4, 4, 6, 6},
+    {2, 2, 2, 2, 2, 2, 2}, {0, 0, 0, 4, 4, 5, 7},  {0, 0, 0, 4, 5, 6, 7}, {3, 4, 4, 4, 4, 5, 7},
+    {0, 0, 5, 4, 5, 6, 7}, {0, 0, 4, 3, 4, 4, 6},  {0, 0, 4, 4, 4, 5, 7}, {0, 4, 4, 4, 4, 5, 7},
+    {0, 3, 4, 3, 4, 4, 6}, {0, 5, 5, 5, 5, 7, 7},  {0, 0, 0, 8, 8, 8, 8}, {0, 0, 0, 10, 10, 10, 10},
 };
 
 struct OpRow {
@@ -332,6 +405,7 @@ constexpr bool all_rows_have_handlers(const Table& t) {
 }
 static_assert(all_rows_have_handlers(kRows1), "every first-page opcode has a handler");
 static_assert(all_rows_have_handlers(kRows2), "every HC12 second-page opcode has a handler");
+static_assert(all_rows_have_handlers(kRows2X), "every HCS12X second-page opcode has a handler");
 
 }  // namespace
 
@@ -350,8 +424,8 @@ struct Exec {
                 v = 0xFF;
         } else {
             // A CPU address wraps at 64 KB; a paged logical address is read as it stands.
-            const uint32_t a = s.insn_ <= 0xFFFF ? s.bus_.cpu_address(static_cast<uint16_t>(s.fp_))
-                                                 : s.fp_;
+            const uint32_t a =
+                s.insn_ <= 0xFFFF ? s.bus_.cpu_address(static_cast<uint16_t>(s.fp_)) : s.fp_;
             if (s.bus_.sim_mem_peek(a, &v) == 0)
                 ++s.fp_;
             else
@@ -394,18 +468,30 @@ struct Exec {
 
     static uint16_t get16(const S& s, int r) {
         switch (r) {
-            case kRD: return s.regs_.d();
-            case kRX: return s.regs_.x;
-            case kRY: return s.regs_.y;
-            default: return s.regs_.sp;
+            case kRD:
+                return s.regs_.d();
+            case kRX:
+                return s.regs_.x;
+            case kRY:
+                return s.regs_.y;
+            default:
+                return s.regs_.sp;
         }
     }
     static void set16(S& s, int r, uint16_t v) {
         switch (r) {
-            case kRD: s.regs_.set_d(v); break;
-            case kRX: s.regs_.x = v; break;
-            case kRY: s.regs_.y = v; break;
-            default: s.regs_.sp = v; break;
+            case kRD:
+                s.regs_.set_d(v);
+                break;
+            case kRX:
+                s.regs_.x = v;
+                break;
+            case kRY:
+                s.regs_.y = v;
+                break;
+            default:
+                s.regs_.sp = v;
+                break;
         }
     }
     static uint8_t& acc(S& s, int t) { return t == kTA ? s.regs_.a : s.regs_.b; }
@@ -503,7 +589,9 @@ struct Exec {
             return 0;
         };
         switch (pb & 7) {
-            case 4: case 5: case 6: {
+            case 4:
+            case 5:
+            case 6: {
                 static constexpr const char* kAcc[3] = {"A", "B", "D"};
                 putf(s, "%s,%s", kAcc[pb & 3], kIndexNames[rr]);
                 s.form_ = kFIdx;
@@ -524,7 +612,8 @@ struct Exec {
                 }
                 return 0;
             }
-            case 0: case 1: {
+            case 0:
+            case 1: {
                 const uint8_t lo = fetch(s);
                 const int off = (pb & 1) != 0 ? lo - 256 : lo;
                 s.form_ = kFIdx1;
@@ -601,7 +690,8 @@ struct Exec {
         const uint32_t c = carry(s) ? 1 : 0;
         uint32_t r = 0;
         switch (op) {
-            case kAdd: case kAdc: {
+            case kAdd:
+            case kAdc: {
                 const uint32_t cin = op == kAdc ? c : 0;
                 const uint32_t sum = a + b + cin;
                 r = sum & kAll;
@@ -617,7 +707,10 @@ struct Exec {
                 cc = f;
                 return r;
             }
-            case kSub: case kSbc: case kCmp: case kCpc: {
+            case kSub:
+            case kSbc:
+            case kCmp:
+            case kCpc: {
                 const uint32_t cin = (op == kSbc || op == kCpc) ? c : 0;
                 r = (a - b - cin) & kAll;
                 uint8_t f = static_cast<uint8_t>(cc & ~(kCcrN | kCcrZ | kCcrV | kCcrC));
@@ -630,9 +723,16 @@ struct Exec {
                 cc = f;
                 return r;
             }
-            case kAnd: case kBit: r = a & b; break;
-            case kOr: r = a | b; break;
-            default: r = (a ^ b) & kAll; break;
+            case kAnd:
+            case kBit:
+                r = a & b;
+                break;
+            case kOr:
+                r = a | b;
+                break;
+            default:
+                r = (a ^ b) & kAll;
+                break;
         }
         if (W == 8)
             nz8(s, static_cast<uint8_t>(r));
@@ -651,17 +751,56 @@ struct Exec {
         bool c = cin, v_flag = false;
         bool shift = false;
         switch (op) {
-            case kNeg: r = (0u - v) & kAll; v_flag = r == kTop; c = r != 0; break;
-            case kCom: r = ~v & kAll; c = true; break;
-            case kInc: r = (v + 1) & kAll; v_flag = r == kTop; break;
-            case kDec: r = (v - 1) & kAll; v_flag = r == kTop - 1; break;
-            case kLsr: c = v & 1; r = v >> 1; shift = true; break;
-            case kRol: c = (v & kTop) != 0; r = ((v << 1) | (cin ? 1 : 0)) & kAll; shift = true; break;
-            case kRor: c = v & 1; r = (v >> 1) | (cin ? kTop : 0); shift = true; break;
-            case kAsr: c = v & 1; r = (v >> 1) | (v & kTop); shift = true; break;
-            case kAsl: c = (v & kTop) != 0; r = (v << 1) & kAll; shift = true; break;
-            case kClr: r = 0; c = false; break;
-            default: r = v; c = false; break;  // TST
+            case kNeg:
+                r = (0u - v) & kAll;
+                v_flag = r == kTop;
+                c = r != 0;
+                break;
+            case kCom:
+                r = ~v & kAll;
+                c = true;
+                break;
+            case kInc:
+                r = (v + 1) & kAll;
+                v_flag = r == kTop;
+                break;
+            case kDec:
+                r = (v - 1) & kAll;
+                v_flag = r == kTop - 1;
+                break;
+            case kLsr:
+                c = v & 1;
+                r = v >> 1;
+                shift = true;
+                break;
+            case kRol:
+                c = (v & kTop) != 0;
+                r = ((v << 1) | (cin ? 1 : 0)) & kAll;
+                shift = true;
+                break;
+            case kRor:
+                c = v & 1;
+                r = (v >> 1) | (cin ? kTop : 0);
+                shift = true;
+                break;
+            case kAsr:
+                c = v & 1;
+                r = (v >> 1) | (v & kTop);
+                shift = true;
+                break;
+            case kAsl:
+                c = (v & kTop) != 0;
+                r = (v << 1) & kAll;
+                shift = true;
+                break;
+            case kClr:
+                r = 0;
+                c = false;
+                break;
+            default:
+                r = v;
+                c = false;
+                break;  // TST
         }
         const bool n = (r & kTop) != 0;
         if (shift) v_flag = n != c;
@@ -678,22 +817,38 @@ struct Exec {
         const uint8_t cc = s.regs_.ccr;
         const bool c = cc & kCcrC, z = cc & kCcrZ, v = cc & kCcrV, n = cc & kCcrN;
         switch (cond) {
-            case 0x0: return true;
-            case 0x1: return false;
-            case 0x2: return !c && !z;
-            case 0x3: return c || z;
-            case 0x4: return !c;
-            case 0x5: return c;
-            case 0x6: return !z;
-            case 0x7: return z;
-            case 0x8: return !v;
-            case 0x9: return v;
-            case 0xA: return !n;
-            case 0xB: return n;
-            case 0xC: return n == v;
-            case 0xD: return n != v;
-            case 0xE: return !z && n == v;
-            default: return z || n != v;
+            case 0x0:
+                return true;
+            case 0x1:
+                return false;
+            case 0x2:
+                return !c && !z;
+            case 0x3:
+                return c || z;
+            case 0x4:
+                return !c;
+            case 0x5:
+                return c;
+            case 0x6:
+                return !z;
+            case 0x7:
+                return z;
+            case 0x8:
+                return !v;
+            case 0x9:
+                return v;
+            case 0xA:
+                return !n;
+            case 0xB:
+                return n;
+            case 0xC:
+                return n == v;
+            case 0xD:
+                return n != v;
+            case 0xE:
+                return !z && n == v;
+            default:
+                return z || n != v;
         }
     }
     static void jump(S& s, uint16_t target) {
@@ -781,12 +936,14 @@ struct Exec {
     static void op_unary(S& s, const OpRow& r) {
         const int op = r.a;
         switch (r.b) {
-            case kTA: case kTB:
+            case kTA:
+            case kTB:
                 put(s, r.mnem);
                 s.cyc_ = r.cyc;
                 if constexpr (E) acc(s, r.b) = static_cast<uint8_t>(unary<8>(s, op, acc(s, r.b)));
                 return;
-            case kTX: case kTY: {
+            case kTX:
+            case kTY: {
                 put(s, r.mnem);
                 s.cyc_ = r.cyc;
                 if constexpr (E) {
@@ -795,7 +952,8 @@ struct Exec {
                 }
                 return;
             }
-            default: break;
+            default:
+                break;
         }
         mnem(s, r.mnem);
         const uint16_t a = ea(s, M, 0);
@@ -828,8 +986,8 @@ struct Exec {
         if constexpr (E) {
             uint16_t& reg = r.a < 2 ? s.regs_.x : s.regs_.y;
             reg = static_cast<uint16_t>((r.a & 1) != 0 ? reg - 1 : reg + 1);
-            s.regs_.ccr = static_cast<uint8_t>(reg == 0 ? s.regs_.ccr | kCcrZ
-                                                        : s.regs_.ccr & ~kCcrZ);
+            s.regs_.ccr =
+                static_cast<uint8_t>(reg == 0 ? s.regs_.ccr | kCcrZ : s.regs_.ccr & ~kCcrZ);
         }
     }
 
@@ -917,36 +1075,55 @@ struct Exec {
 
     static uint16_t loop_get(const S& s, int code) {
         switch (code) {
-            case 0: return s.regs_.a;
-            case 1: return s.regs_.b;
-            case 4: return s.regs_.d();
-            case 5: return s.regs_.x;
-            case 6: return s.regs_.y;
-            case 7: return s.regs_.sp;
-            default: return 0;
+            case 0:
+                return s.regs_.a;
+            case 1:
+                return s.regs_.b;
+            case 4:
+                return s.regs_.d();
+            case 5:
+                return s.regs_.x;
+            case 6:
+                return s.regs_.y;
+            case 7:
+                return s.regs_.sp;
+            default:
+                return 0;
         }
     }
     static void loop_set(S& s, int code, uint16_t v) {
         switch (code) {
-            case 0: s.regs_.a = static_cast<uint8_t>(v); break;
-            case 1: s.regs_.b = static_cast<uint8_t>(v); break;
-            case 4: s.regs_.set_d(v); break;
-            case 5: s.regs_.x = v; break;
-            case 6: s.regs_.y = v; break;
-            case 7: s.regs_.sp = v; break;
-            default: break;
+            case 0:
+                s.regs_.a = static_cast<uint8_t>(v);
+                break;
+            case 1:
+                s.regs_.b = static_cast<uint8_t>(v);
+                break;
+            case 4:
+                s.regs_.set_d(v);
+                break;
+            case 5:
+                s.regs_.x = v;
+                break;
+            case 6:
+                s.regs_.y = v;
+                break;
+            case 7:
+                s.regs_.sp = v;
+                break;
+            default:
+                break;
         }
     }
     static void op_loop(S& s, const OpRow& r) {
         static constexpr const char* kOps[8] = {"DBEQ", "DBNE", "TBEQ", "TBNE",
                                                 "IBEQ", "IBNE", "????", "????"};
         static constexpr const char* kRegs[8] = {"A,", "B,", "????  ", "????  ",
-                                                 "D,", "X,", "Y,", "SP,"};
+                                                 "D,", "X,", "Y,",     "SP,"};
         const uint8_t pb = fetch(s);
         const uint8_t lo = fetch(s);
         const int op = pb >> 5, code = pb & 7;
-        const uint16_t target =
-            static_cast<uint16_t>(here(s) + ((pb & 0x10) != 0 ? lo - 256 : lo));
+        const uint16_t target = static_cast<uint16_t>(here(s) + ((pb & 0x10) != 0 ? lo - 256 : lo));
         mnem(s, kOps[op]);
         put(s, kRegs[code]);
         putf(s, "$%4.4X", target);
@@ -956,16 +1133,32 @@ struct Exec {
             uint16_t v = loop_get(s, code);
             bool taken = false;
             switch (op) {
-                case 0: case 1: v = static_cast<uint16_t>(v - 1); break;
-                case 4: case 5: v = static_cast<uint16_t>(v + 1); break;
-                default: break;
+                case 0:
+                case 1:
+                    v = static_cast<uint16_t>(v - 1);
+                    break;
+                case 4:
+                case 5:
+                    v = static_cast<uint16_t>(v + 1);
+                    break;
+                default:
+                    break;
             }
             if (narrow) v &= 0xFF;
             const bool zero = v == 0;
             switch (op) {
-                case 0: case 2: case 4: taken = zero; break;
-                case 1: case 3: case 5: taken = !zero; break;
-                default: break;
+                case 0:
+                case 2:
+                case 4:
+                    taken = zero;
+                    break;
+                case 1:
+                case 3:
+                case 5:
+                    taken = !zero;
+                    break;
+                default:
+                    break;
             }
             if (op < 6) loop_set(s, code, v);
             if (taken) jump(s, target);
@@ -989,9 +1182,16 @@ struct Exec {
         if constexpr (E) {
             const uint8_t m = s.bus_.cpu_read8(a);
             switch (r.kind) {
-                case kBrset: if ((m & mask) == mask) jump(s, target); break;
-                case kBrclr: if ((m & mask) == 0) jump(s, target); break;
-                case kBset: s.bus_.cpu_write8(a, m | mask); nz8(s, m | mask); break;
+                case kBrset:
+                    if ((m & mask) == mask) jump(s, target);
+                    break;
+                case kBrclr:
+                    if ((m & mask) == 0) jump(s, target);
+                    break;
+                case kBset:
+                    s.bus_.cpu_write8(a, m | mask);
+                    nz8(s, m | mask);
+                    break;
                 case kBclr: {
                     const uint8_t v = static_cast<uint8_t>(m & ~mask);
                     s.bus_.cpu_write8(a, v);
@@ -1011,13 +1211,29 @@ struct Exec {
         s.cyc_ = r.cyc;
         if constexpr (E) {
             switch (r.a) {
-                case 0: s.sim_push_byte(s.regs_.a); break;
-                case 1: s.sim_push_byte(s.regs_.b); break;
-                case 2: s.sim_push_byte(s.regs_.ccr); break;
-                case 3: s.sim_push_byte(s.regs_.ccr); s.sim_push_byte(s.regs_.ccrh); break;
-                case 4: s.sim_push_byte(s.regs_.b); s.sim_push_byte(s.regs_.a); break;
-                case 5: s.sim_push_word(s.regs_.x); break;
-                default: s.sim_push_word(s.regs_.y); break;
+                case 0:
+                    s.sim_push_byte(s.regs_.a);
+                    break;
+                case 1:
+                    s.sim_push_byte(s.regs_.b);
+                    break;
+                case 2:
+                    s.sim_push_byte(s.regs_.ccr);
+                    break;
+                case 3:
+                    s.sim_push_byte(s.regs_.ccr);
+                    s.sim_push_byte(s.regs_.ccrh);
+                    break;
+                case 4:
+                    s.sim_push_byte(s.regs_.b);
+                    s.sim_push_byte(s.regs_.a);
+                    break;
+                case 5:
+                    s.sim_push_word(s.regs_.x);
+                    break;
+                default:
+                    s.sim_push_word(s.regs_.y);
+                    break;
             }
         }
     }
@@ -1026,16 +1242,29 @@ struct Exec {
         s.cyc_ = r.cyc;
         if constexpr (E) {
             switch (r.a) {
-                case 0: s.regs_.a = s.sim_pull_byte(); break;
-                case 1: s.regs_.b = s.sim_pull_byte(); break;
-                case 2: s.write_ccr(s.sim_pull_byte()); break;
+                case 0:
+                    s.regs_.a = s.sim_pull_byte();
+                    break;
+                case 1:
+                    s.regs_.b = s.sim_pull_byte();
+                    break;
+                case 2:
+                    s.write_ccr(s.sim_pull_byte());
+                    break;
                 case 3:
                     s.regs_.ccrh = s.sim_pull_byte();
                     s.write_ccr(s.sim_pull_byte());
                     break;
-                case 4: s.regs_.a = s.sim_pull_byte(); s.regs_.b = s.sim_pull_byte(); break;
-                case 5: s.regs_.x = s.sim_pull_word(); break;
-                default: s.regs_.y = s.sim_pull_word(); break;
+                case 4:
+                    s.regs_.a = s.sim_pull_byte();
+                    s.regs_.b = s.sim_pull_byte();
+                    break;
+                case 5:
+                    s.regs_.x = s.sim_pull_word();
+                    break;
+                default:
+                    s.regs_.y = s.sim_pull_word();
+                    break;
             }
         }
     }
@@ -1120,7 +1349,21 @@ struct Exec {
 
     // Transfer and exchange registers; 8-bit parts of the HCS12X rows included.
     enum TReg : uint8_t {
-        kQA, kQB, kQCcr, kQCcrH, kQCcrW, kQD, kQX, kQY, kQSP, kQXH, kQYH, kQSPH, kQYL, kQSPL, kQNone
+        kQA,
+        kQB,
+        kQCcr,
+        kQCcrH,
+        kQCcrW,
+        kQD,
+        kQX,
+        kQY,
+        kQSP,
+        kQXH,
+        kQYH,
+        kQSPH,
+        kQYL,
+        kQSPL,
+        kQNone
     };
     static constexpr bool wide(int q) {
         return q == kQCcrW || q == kQD || q == kQX || q == kQY || q == kQSP;
@@ -1128,40 +1371,83 @@ struct Exec {
     static uint16_t tget(const S& s, int q) {
         const CpuRegisters& g = s.regs_;
         switch (q) {
-            case kQA: return g.a;
-            case kQB: return g.b;
-            case kQCcr: return g.ccr;
-            case kQCcrH: return g.ccrh;
-            case kQCcrW: return static_cast<uint16_t>(g.ccrh << 8 | g.ccr);
-            case kQD: return g.d();
-            case kQX: return g.x;
-            case kQY: return g.y;
-            case kQSP: return g.sp;
-            case kQXH: return g.x >> 8;
-            case kQYH: return g.y >> 8;
-            case kQSPH: return g.sp >> 8;
-            case kQYL: return g.y & 0xFF;
-            default: return g.sp & 0xFF;
+            case kQA:
+                return g.a;
+            case kQB:
+                return g.b;
+            case kQCcr:
+                return g.ccr;
+            case kQCcrH:
+                return g.ccrh;
+            case kQCcrW:
+                return static_cast<uint16_t>(g.ccrh << 8 | g.ccr);
+            case kQD:
+                return g.d();
+            case kQX:
+                return g.x;
+            case kQY:
+                return g.y;
+            case kQSP:
+                return g.sp;
+            case kQXH:
+                return g.x >> 8;
+            case kQYH:
+                return g.y >> 8;
+            case kQSPH:
+                return g.sp >> 8;
+            case kQYL:
+                return g.y & 0xFF;
+            default:
+                return g.sp & 0xFF;
         }
     }
     static void tset(S& s, int q, uint16_t v) {
         CpuRegisters& g = s.regs_;
         const uint8_t lo = static_cast<uint8_t>(v);
         switch (q) {
-            case kQA: g.a = lo; break;
-            case kQB: g.b = lo; break;
-            case kQCcr: s.write_ccr(lo); break;
-            case kQCcrH: g.ccrh = lo; break;
-            case kQCcrW: g.ccrh = static_cast<uint8_t>(v >> 8); s.write_ccr(lo); break;
-            case kQD: g.set_d(v); break;
-            case kQX: g.x = v; break;
-            case kQY: g.y = v; break;
-            case kQSP: g.sp = v; break;
-            case kQXH: g.x = static_cast<uint16_t>(lo << 8 | (g.x & 0xFF)); break;
-            case kQYH: g.y = static_cast<uint16_t>(lo << 8 | (g.y & 0xFF)); break;
-            case kQSPH: g.sp = static_cast<uint16_t>(lo << 8 | (g.sp & 0xFF)); break;
-            case kQYL: g.y = static_cast<uint16_t>((g.y & 0xFF00) | lo); break;
-            default: g.sp = static_cast<uint16_t>((g.sp & 0xFF00) | lo); break;
+            case kQA:
+                g.a = lo;
+                break;
+            case kQB:
+                g.b = lo;
+                break;
+            case kQCcr:
+                s.write_ccr(lo);
+                break;
+            case kQCcrH:
+                g.ccrh = lo;
+                break;
+            case kQCcrW:
+                g.ccrh = static_cast<uint8_t>(v >> 8);
+                s.write_ccr(lo);
+                break;
+            case kQD:
+                g.set_d(v);
+                break;
+            case kQX:
+                g.x = v;
+                break;
+            case kQY:
+                g.y = v;
+                break;
+            case kQSP:
+                g.sp = v;
+                break;
+            case kQXH:
+                g.x = static_cast<uint16_t>(lo << 8 | (g.x & 0xFF));
+                break;
+            case kQYH:
+                g.y = static_cast<uint16_t>(lo << 8 | (g.y & 0xFF));
+                break;
+            case kQSPH:
+                g.sp = static_cast<uint16_t>(lo << 8 | (g.sp & 0xFF));
+                break;
+            case kQYL:
+                g.y = static_cast<uint16_t>((g.y & 0xFF00) | lo);
+                break;
+            default:
+                g.sp = static_cast<uint16_t>((g.sp & 0xFF00) | lo);
+                break;
         }
     }
     struct TCell {
@@ -1194,44 +1480,68 @@ struct Exec {
         static constexpr uint8_t kWide[3] = {kQX, kQY, kQSP};
         static constexpr const char* kWideName[3] = {"X", "Y", "SP"};
         switch (f) {
-            case 0: case 1: {
+            case 0:
+            case 1: {
                 const uint8_t self = f == 0 ? kQA : kQB;
                 const char* sn = f == 0 ? "A" : "B";
                 switch (col) {
-                    case 0: return {self, kQA, sn, "A", 0};
-                    case 1: return {self, kQB, sn, "B", 0};
-                    case 2: return {self, kQCcrH, sn, "CCRH", 0};
-                    case 4: return {self, kQD, sn, "D", 0};
-                    default: return {self, kHigh[col - 5], sn, kHighName[col - 5], 0};
+                    case 0:
+                        return {self, kQA, sn, "A", 0};
+                    case 1:
+                        return {self, kQB, sn, "B", 0};
+                    case 2:
+                        return {self, kQCcrH, sn, "CCRH", 0};
+                    case 4:
+                        return {self, kQD, sn, "D", 0};
+                    default:
+                        return {self, kHigh[col - 5], sn, kHighName[col - 5], 0};
                 }
             }
             case 2:
                 switch (col) {
-                    case 0: return {kQCcrH, kQA, "CCRH", "A", 0};
-                    case 1: return {kQCcr, kQB, "CCR", "B", 0};
-                    case 2: return {kQCcrH, kQCcrH, "CCRH", "CCRH", 0};
-                    case 4: return {kQCcrW, kQD, "CCRW", "D", 0};
-                    case 5: return {kQCcrW, kQX, "CCRW", "X", 2};
-                    case 6: return {kQB, kQYL, "B", "YL", 0};
-                    default: return {kQB, kQSPL, "B", "SPL", 0};
+                    case 0:
+                        return {kQCcrH, kQA, "CCRH", "A", 0};
+                    case 1:
+                        return {kQCcr, kQB, "CCR", "B", 0};
+                    case 2:
+                        return {kQCcrH, kQCcrH, "CCRH", "CCRH", 0};
+                    case 4:
+                        return {kQCcrW, kQD, "CCRW", "D", 0};
+                    case 5:
+                        return {kQCcrW, kQX, "CCRW", "X", 2};
+                    case 6:
+                        return {kQB, kQYL, "B", "YL", 0};
+                    default:
+                        return {kQB, kQSPL, "B", "SPL", 0};
                 }
             case 4:
                 switch (col) {
-                    case 0: return {kQD, kQA, "D", "A", 0};
-                    case 1: return {kQD, kQB, "D", "B", 0};
-                    case 2: return {kQD, kQCcrW, "D", "CCRW", 0};
-                    case 4: return {kQD, kQD, "D", "D", 0};
-                    case 5: return {kQD, kQX, "D", "X", 1};
-                    case 6: return {kQD, kQY, "D", "Y", 1};
-                    default: return {kQD, kQSP, "D", "SP", 0};
+                    case 0:
+                        return {kQD, kQA, "D", "A", 0};
+                    case 1:
+                        return {kQD, kQB, "D", "B", 0};
+                    case 2:
+                        return {kQD, kQCcrW, "D", "CCRW", 0};
+                    case 4:
+                        return {kQD, kQD, "D", "D", 0};
+                    case 5:
+                        return {kQD, kQX, "D", "X", 1};
+                    case 6:
+                        return {kQD, kQY, "D", "Y", 1};
+                    default:
+                        return {kQD, kQSP, "D", "SP", 0};
                 }
             default: {
                 const int i = f - 5;
                 switch (col) {
-                    case 0: return {kHigh[i], kQA, kHighName[i], "A", 0};
-                    case 1: return {kWide[i], kQB, kLowName[i], "B", 0};
-                    case 2: return {kWide[i], kQCcrW, kWideName[i], "CCRW", 0};
-                    case 4: return {kWide[i], kQD, kWideName[i], "D", 0};
+                    case 0:
+                        return {kHigh[i], kQA, kHighName[i], "A", 0};
+                    case 1:
+                        return {kWide[i], kQB, kLowName[i], "B", 0};
+                    case 2:
+                        return {kWide[i], kQCcrW, kWideName[i], "CCRW", 0};
+                    case 4:
+                        return {kWide[i], kQD, kWideName[i], "D", 0};
                     default:
                         return {kWide[i], kWide[col - 5], kWideName[i], kWideName[col - 5], 0};
                 }
@@ -1518,11 +1828,23 @@ struct Exec {
         if constexpr (E) {
             CpuRegisters& g = s.regs_;
             switch (r.kind) {
-                case kAba: g.a = static_cast<uint8_t>(arith<8>(s, kAdd, g.a, g.b)); break;
-                case kSba: g.a = static_cast<uint8_t>(arith<8>(s, kSub, g.a, g.b)); break;
-                case kCba: arith<8>(s, kCmp, g.a, g.b); break;
-                case kTab: g.b = g.a; nz8(s, g.b); break;
-                case kTba: g.a = g.b; nz8(s, g.a); break;
+                case kAba:
+                    g.a = static_cast<uint8_t>(arith<8>(s, kAdd, g.a, g.b));
+                    break;
+                case kSba:
+                    g.a = static_cast<uint8_t>(arith<8>(s, kSub, g.a, g.b));
+                    break;
+                case kCba:
+                    arith<8>(s, kCmp, g.a, g.b);
+                    break;
+                case kTab:
+                    g.b = g.a;
+                    nz8(s, g.b);
+                    break;
+                case kTba:
+                    g.a = g.b;
+                    nz8(s, g.a);
+                    break;
                 default: {  // DAA
                     const uint8_t a = g.a;
                     const bool c = carry(s), h = (g.ccr & kCcrH) != 0;
@@ -1578,17 +1900,22 @@ struct Exec {
     template <template <int> class H>
     static constexpr Fn by_mode(uint8_t mode) {
         switch (mode) {
-            case kImm: return &H<kImm>::f;
-            case kDir: return &H<kDir>::f;
-            case kExt: return &H<kExt>::f;
-            case kIdx: return &H<kIdx>::f;
-            default: return &H<kInh>::f;
+            case kImm:
+                return &H<kImm>::f;
+            case kDir:
+                return &H<kDir>::f;
+            case kExt:
+                return &H<kExt>::f;
+            case kIdx:
+                return &H<kIdx>::f;
+            default:
+                return &H<kInh>::f;
         }
     }
-#define KIT_MODE_HANDLER(name)                                          \
-    template <int M>                                                    \
-    struct name##_h {                                                   \
-        static void f(S& s, const OpRow& r) { name<M>(s, r); }          \
+#define KIT_MODE_HANDLER(name)                                 \
+    template <int M>                                           \
+    struct name##_h {                                          \
+        static void f(S& s, const OpRow& r) { name<M>(s, r); } \
     };
     KIT_MODE_HANDLER(op_ld8)
     KIT_MODE_HANDLER(op_ld16)
@@ -1603,50 +1930,108 @@ struct Exec {
 #undef KIT_MODE_HANDLER
     static constexpr Fn handler(const OpRow& r) {
         switch (r.kind) {
-            case kLd8: return by_mode<op_ld8_h>(r.mode);
-            case kLd16: return by_mode<op_ld16_h>(r.mode);
-            case kSt8: return by_mode<op_st8_h>(r.mode);
-            case kSt16: return by_mode<op_st16_h>(r.mode);
-            case kAlu8: return by_mode<op_alu8_h>(r.mode);
-            case kAlu16: return by_mode<op_alu16_h>(r.mode);
-            case kUnary: return by_mode<op_unary_h>(r.mode);
-            case kLsrd: return &op_lsrd;
-            case kAsld: return &op_asld;
-            case kIncDecXY: return &op_incdec_xy;
-            case kBcc: return &op_bcc;
-            case kLbcc: return &op_lbcc;
-            case kBsr: return &op_bsr;
-            case kJmp: return by_mode<op_jmp_h>(r.mode);
-            case kJsr: return by_mode<op_jsr_h>(r.mode);
-            case kRts: return &op_rts;
-            case kCall: return &op_call;
-            case kRtc: return &op_rtc;
-            case kLoop: return &op_loop;
-            case kBset: case kBclr: case kBrset: case kBrclr: case kBtas: return by_mode<op_bits_h>(r.mode);
-            case kPsh: return &op_psh;
-            case kPul: return &op_pul;
-            case kSwi: return &op_swi;
-            case kTrap: return &op_trap;
-            case kWai: return &op_wai;
-            case kStop: return &op_stop;
-            case kRti: return &op_rti;
-            case kAndcc: case kOrcc: return &op_ccr;
-            case kQuiet: return &op_quiet;
-            case kTbl: return &op_tbl;
-            case kEmacs: return &op_emacs;
-            case kTfr: return &op_tfr;
-            case kLea: return &op_lea;
-            case kMov: return &op_mov;
-            case kMul: return &op_mul;
-            case kEmul: case kEmuls: return &op_emul;
-            case kIdiv: case kIdivs: case kFdiv: return &op_idiv;
-            case kEdiv: case kEdivs: return &op_ediv;
-            case kMinMax: return &op_minmax;
-            case kAba: case kSba: case kCba: case kTab: case kTba: case kDaa: return &op_acc2;
-            case kPage2: return &op_page2;
-            case kGld: return &op_gld;
-            case kGst: return &op_gst;
-            default: return &op_none;
+            case kLd8:
+                return by_mode<op_ld8_h>(r.mode);
+            case kLd16:
+                return by_mode<op_ld16_h>(r.mode);
+            case kSt8:
+                return by_mode<op_st8_h>(r.mode);
+            case kSt16:
+                return by_mode<op_st16_h>(r.mode);
+            case kAlu8:
+                return by_mode<op_alu8_h>(r.mode);
+            case kAlu16:
+                return by_mode<op_alu16_h>(r.mode);
+            case kUnary:
+                return by_mode<op_unary_h>(r.mode);
+            case kLsrd:
+                return &op_lsrd;
+            case kAsld:
+                return &op_asld;
+            case kIncDecXY:
+                return &op_incdec_xy;
+            case kBcc:
+                return &op_bcc;
+            case kLbcc:
+                return &op_lbcc;
+            case kBsr:
+                return &op_bsr;
+            case kJmp:
+                return by_mode<op_jmp_h>(r.mode);
+            case kJsr:
+                return by_mode<op_jsr_h>(r.mode);
+            case kRts:
+                return &op_rts;
+            case kCall:
+                return &op_call;
+            case kRtc:
+                return &op_rtc;
+            case kLoop:
+                return &op_loop;
+            case kBset:
+            case kBclr:
+            case kBrset:
+            case kBrclr:
+            case kBtas:
+                return by_mode<op_bits_h>(r.mode);
+            case kPsh:
+                return &op_psh;
+            case kPul:
+                return &op_pul;
+            case kSwi:
+                return &op_swi;
+            case kTrap:
+                return &op_trap;
+            case kWai:
+                return &op_wai;
+            case kStop:
+                return &op_stop;
+            case kRti:
+                return &op_rti;
+            case kAndcc:
+            case kOrcc:
+                return &op_ccr;
+            case kQuiet:
+                return &op_quiet;
+            case kTbl:
+                return &op_tbl;
+            case kEmacs:
+                return &op_emacs;
+            case kTfr:
+                return &op_tfr;
+            case kLea:
+                return &op_lea;
+            case kMov:
+                return &op_mov;
+            case kMul:
+                return &op_mul;
+            case kEmul:
+            case kEmuls:
+                return &op_emul;
+            case kIdiv:
+            case kIdivs:
+            case kFdiv:
+                return &op_idiv;
+            case kEdiv:
+            case kEdivs:
+                return &op_ediv;
+            case kMinMax:
+                return &op_minmax;
+            case kAba:
+            case kSba:
+            case kCba:
+            case kTab:
+            case kTba:
+            case kDaa:
+                return &op_acc2;
+            case kPage2:
+                return &op_page2;
+            case kGld:
+                return &op_gld;
+            case kGst:
+                return &op_gst;
+            default:
+                return &op_none;
         }
     }
     static constexpr std::array<Fn, 256> build(const Table& t) {

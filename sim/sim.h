@@ -52,7 +52,7 @@ struct CpuRegisters {
 
 // Interrupt side of the on-chip peripherals, installed by the peripheral model.
 class CpuHooks {
-public:
+  public:
     virtual ~CpuHooks() = default;
     // The hardware breakpoint module matches at the current PC.
     virtual bool bkp_match() { return false; }
@@ -73,7 +73,7 @@ enum class StepStatus : int {
 };
 
 class Simulator {
-public:
+  public:
     static constexpr int kTextSize = 128;
 
     Simulator();
@@ -87,7 +87,9 @@ public:
 
     // The memory bus (see bus.h).
     int sim_mem_read(uint32_t address, uint8_t* value) { return bus_.sim_mem_read(address, value); }
-    int sim_mem_write(uint32_t address, uint8_t value) { return bus_.sim_mem_write(address, value); }
+    int sim_mem_write(uint32_t address, uint8_t value) {
+        return bus_.sim_mem_write(address, value);
+    }
     int sim_mem_peek(uint32_t address, uint8_t* value) { return bus_.sim_mem_peek(address, value); }
 
     // Family and derivative.
@@ -158,7 +160,7 @@ public:
     // Text of the last step that stopped (empty when none).
     const char* stop_message() const { return stop_message_; }
 
-private:
+  private:
     template <bool E, bool T>
     friend struct Exec;
 

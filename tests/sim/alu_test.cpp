@@ -56,8 +56,8 @@ TEST_F(AluTest, EightBitArithmeticAllOperandPairs) {
         Op op;
         uint8_t opcode;  // immediate form on A
     };
-    const Case cases[] = {{Op::kAdd, 0x8B}, {Op::kAdc, 0x89}, {Op::kSub, 0x80},
-                          {Op::kSbc, 0x82}, {Op::kCmp, 0x81}};
+    const Case cases[] = {
+        {Op::kAdd, 0x8B}, {Op::kAdc, 0x89}, {Op::kSub, 0x80}, {Op::kSbc, 0x82}, {Op::kCmp, 0x81}};
     for (const Case& c : cases) {
         int failures = 0;
         for (unsigned a = 0; a < 256; ++a)
@@ -70,10 +70,10 @@ TEST_F(AluTest, EightBitArithmeticAllOperandPairs) {
                     exec({c.opcode, static_cast<uint8_t>(b)});
                     const Expect e = reference8(c.op, a, b, carry, ccr_in);
                     if ((s.regs().a != e.result || s.regs().ccr != e.ccr) && ++failures <= 5)
-                        ADD_FAILURE() << "opcode " << std::hex << int(c.opcode) << " a " << a
-                                      << " b " << b << " c " << carry << ": got A "
-                                      << int(s.regs().a) << " CCR " << int(s.regs().ccr)
-                                      << ", want " << e.result << " " << int(e.ccr);
+                        ADD_FAILURE()
+                            << "opcode " << std::hex << int(c.opcode) << " a " << a << " b " << b
+                            << " c " << carry << ": got A " << int(s.regs().a) << " CCR "
+                            << int(s.regs().ccr) << ", want " << e.result << " " << int(e.ccr);
                 }
         EXPECT_EQ(failures, 0);
     }
@@ -84,8 +84,8 @@ TEST_F(AluTest, NegateAndShiftsAllValues) {
         const char* name;
         uint8_t opcode;  // accumulator A form
     };
-    const Case cases[] = {{"NEG", 0x40}, {"LSR", 0x44}, {"ROL", 0x45}, {"ROR", 0x46},
-                          {"ASR", 0x47}, {"ASL", 0x48}};
+    const Case cases[] = {{"NEG", 0x40}, {"LSR", 0x44}, {"ROL", 0x45},
+                          {"ROR", 0x46}, {"ASR", 0x47}, {"ASL", 0x48}};
     for (const Case& c : cases) {
         int failures = 0;
         for (unsigned a = 0; a < 256; ++a)
@@ -125,8 +125,8 @@ TEST_F(AluTest, NegateAndShiftsAllValues) {
                 exec({c.opcode});
                 if ((s.regs().a != r || s.regs().ccr != want) && ++failures <= 5)
                     ADD_FAILURE() << c.name << " " << std::hex << a << " c " << carry << ": got "
-                                  << int(s.regs().a) << " CCR " << int(s.regs().ccr)
-                                  << ", want " << r << " " << int(want);
+                                  << int(s.regs().a) << " CCR " << int(s.regs().ccr) << ", want "
+                                  << r << " " << int(want);
             }
         EXPECT_EQ(failures, 0) << c.name;
     }
@@ -141,8 +141,8 @@ TEST_F(AluTest, SixteenBitArithmeticSampled) {
         bool add;
         bool store;
     };
-    const Case cases[] = {{"ADDD", 0xC3, true, true}, {"SUBD", 0x83, false, true},
-                          {"CPD", 0x8C, false, false}};
+    const Case cases[] = {
+        {"ADDD", 0xC3, true, true}, {"SUBD", 0x83, false, true}, {"CPD", 0x8C, false, false}};
     for (const Case& c : cases) {
         for (int i = 0; i < 4000; ++i) {
             unsigned a = rng() & 0xFFFF, b = rng() & 0xFFFF;
@@ -151,7 +151,8 @@ TEST_F(AluTest, SixteenBitArithmeticSampled) {
                 b = i & 2 ? 0x0001 : 0x8000;
             }
             const int sa = static_cast<int16_t>(a), sb = static_cast<int16_t>(b);
-            const int wide = c.add ? static_cast<int>(a + b) : static_cast<int>(a) - static_cast<int>(b);
+            const int wide =
+                c.add ? static_cast<int>(a + b) : static_cast<int>(a) - static_cast<int>(b);
             const int swide = c.add ? sa + sb : sa - sb;
             const unsigned r = static_cast<unsigned>(wide) & 0xFFFF;
             uint8_t want = 0xD0 | kCcrH;
@@ -164,13 +165,14 @@ TEST_F(AluTest, SixteenBitArithmeticSampled) {
             exec({c.opcode, static_cast<uint8_t>(b >> 8), static_cast<uint8_t>(b)});
             ASSERT_EQ(s.regs().d(), c.store ? r : a)
                 << c.name << " seed " << seed << " " << std::hex << a << " " << b;
-            ASSERT_EQ(s.regs().ccr, want) << c.name << " seed " << seed << " " << std::hex << a << " " << b;
+            ASSERT_EQ(s.regs().ccr, want)
+                << c.name << " seed " << seed << " " << std::hex << a << " " << b;
         }
     }
 }
 
 class AluTestX : public SimTest {
-protected:
+  protected:
     AluTestX() : SimTest(2, "MC9S12XDP512") {}
 };
 

@@ -5,7 +5,7 @@ namespace {
 
 // Counts what reaches the register block and the I/O window.
 class CountingHooks : public sim::BusHooks {
-public:
+  public:
     bool io_access_halts() override { return halt; }
     void reg_read(uint32_t, uint8_t* v) override {
         ++reads;
@@ -20,7 +20,7 @@ public:
 };
 
 class BusTest : public SimTest {
-protected:
+  protected:
     sim::MemoryBus& bus() { return s.bus(); }
     bool mapped(uint32_t a) {
         uint8_t v = 0;
@@ -32,7 +32,8 @@ protected:
         for (uint32_t page = 0; page < 0x40; ++page)
             for (uint32_t off = 0; off < 0x4000; off += 0x101)
                 bus().sim_mem_write(page << 16 | (0x8000 + off), static_cast<uint8_t>(page ^ off));
-        for (uint32_t a = 0x1000; a < 0x4000; ++a) bus().sim_mem_write(a, static_cast<uint8_t>(a * 7));
+        for (uint32_t a = 0x1000; a < 0x4000; ++a)
+            bus().sim_mem_write(a, static_cast<uint8_t>(a * 7));
         bus().set_rom_write(false);
     }
     // The CPU's page-table reads agree with the bus for every CPU address.
@@ -167,7 +168,7 @@ TEST_F(BusTest, CpuSwitchesPagesThroughPpage) {
 }
 
 class BusTestX : public SimTest {
-protected:
+  protected:
     BusTestX() : SimTest(2, "MC9S12XDP512") {}
     bool mapped(uint32_t a) { return s.bus().sim_map_address(a) != nullptr; }
 };

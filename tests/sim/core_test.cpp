@@ -99,7 +99,7 @@ TEST_F(CoreTest, ArithmeticUnitService) {
 }
 
 class RecordingCpuHooks : public sim::CpuHooks {
-public:
+  public:
     bool bkp_match() override { return bkp; }
     bool irq_vector(int, uint16_t* v) override {
         if (vector == 0) return false;
@@ -113,7 +113,7 @@ public:
 };
 
 class InterruptTest : public SimTest {
-protected:
+  protected:
     InterruptTest() {
         load(0xFFF0, {0x41, 0x00, 0x42, 0x00, 0x43, 0x00, 0x44, 0x00, 0x45, 0x00});
         s.set_cpu_hooks(&hooks);
@@ -179,7 +179,7 @@ TEST_F(InterruptTest, BreakpointMatchIsASoftwareInterrupt) {
 namespace {
 
 class PollingHooks : public sim::CpuHooks {
-public:
+  public:
     void io_poll_before() override { order += 'b'; }
     void io_poll_after() override { order += 'a'; }
     std::string order;

@@ -32,7 +32,8 @@ bool have_objdump() { return access("/usr/bin/m68hc11-objdump", X_OK) == 0; }
 // so that a wrong length shows and the next slot is decoded from its start again.
 constexpr int kSlot = 16;
 
-std::map<long, Listed> objdump(const std::vector<std::vector<uint8_t>>& cases, const char* machine) {
+std::map<long, Listed> objdump(const std::vector<std::vector<uint8_t>>& cases,
+                               const char* machine) {
     char path[] = "/tmp/sim_sweep_XXXXXX";
     const int fd = mkstemp(path);
     EXPECT_GE(fd, 0);
@@ -171,8 +172,8 @@ void sweep(bool extended) {
     for (size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
         for (int k = 0; k < kSlot; ++k)
-            s.bus().sim_mem_write(0x2000 + k, k < static_cast<int>(c.size()) ? c[k]
-                                                                              : (k < 8 ? 0x01 : 0xA7));
+            s.bus().sim_mem_write(0x2000 + k,
+                                  k < static_cast<int>(c.size()) ? c[k] : (k < 8 ? 0x01 : 0xA7));
         int cycles = 0, flow = 0;
         const int len = s.sim_exec_insn(0x2000, false, true, &cycles, &flow);
         const std::string ours = lower_first_word(s.insn_text());

@@ -57,9 +57,9 @@ std::string mnemonic_of(const std::string& stmt) {
 // Assembler spellings that are other instructions' encodings.
 std::string canonical(const std::string& m) {
     static const std::map<std::string, std::string> kSame = {
-        {"CLC", "ANDCC"}, {"CLI", "ANDCC"}, {"CLV", "ANDCC"}, {"SEC", "ORCC"}, {"SEI", "ORCC"},
-        {"SEV", "ORCC"},  {"ABX", "LEAX"},  {"ABY", "LEAY"},  {"INS", "LEAS"}, {"DES", "LEAS"},
-        {"TAP", "TFR"},   {"TPA", "TFR"},   {"TXS", "TFR"},   {"TYS", "TFR"},  {"TSX", "TFR"},
+        {"CLC", "ANDCC"}, {"CLI", "ANDCC"}, {"CLV", "ANDCC"}, {"SEC", "ORCC"},  {"SEI", "ORCC"},
+        {"SEV", "ORCC"},  {"ABX", "LEAX"},  {"ABY", "LEAY"},  {"INS", "LEAS"},  {"DES", "LEAS"},
+        {"TAP", "TFR"},   {"TPA", "TFR"},   {"TXS", "TFR"},   {"TYS", "TFR"},   {"TSX", "TFR"},
         {"TSY", "TFR"},   {"XGDX", "EXG"},  {"XGDY", "EXG"},  {"LSLA", "ASLA"}, {"LSLB", "ASLB"},
         {"LSLD", "ASLD"}, {"LSL", "ASL"},   {"LSLX", "ASLX"}, {"LSLY", "ASLY"}, {"LSLW", "ASLW"},
         {"BHS", "BCC"},   {"BLO", "BCS"},   {"LBHS", "LBCC"}, {"LBLO", "LBCS"}, {"CPS", "CMPS"},
@@ -102,8 +102,8 @@ void round_trip(int model) {
         // TRAP numbers that are instructions on the HCS12X decode as those instructions.
         if (model == kasm::kModelHCS12X && want == "TRAP" && length == 2 && got != "TRAP") continue;
         if ((got != want || ours != length) && ++mismatches <= 20)
-            ADD_FAILURE() << "'" << prog.stmts[i].ours << "' (" << length << " bytes) disassembles as '"
-                          << text << "' (" << ours << " bytes)";
+            ADD_FAILURE() << "'" << prog.stmts[i].ours << "' (" << length
+                          << " bytes) disassembles as '" << text << "' (" << ours << " bytes)";
     }
     EXPECT_EQ(mismatches, 0);
 }

@@ -9,7 +9,7 @@
 #include "sim/sim.h"
 
 class SimTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr uint16_t kCode = 0x2000;
 
     explicit SimTest(int family = 1, const char* derivative = "MC9S12DG256") {
