@@ -194,6 +194,7 @@ void cc_function_body(Cc& c, SymbolRecord* fn, const std::vector<const char*>& p
     c.pending_init = nullptr;
     // Old-style parameter declarations come before the body.
     if (c.tok != T_LBRACE) cc_decl_statement(c, 10);
+    c.locals_size = 0;  // parameters are not locals
     std::vector<SymbolRecord*> declared;
     for (SymbolRecord* s = c.locals.first; s; s = s->next) declared.push_back(s);
     c.locals = SymbolList{};
