@@ -4,7 +4,9 @@
 // and encoders (encoder.h: Cpu12Encoder with asm_parse_operand, asm_parse_loop_operand,
 // asm_parse_bit_operands, asm_parse_call_operand, asm_parse_move_operands, asm_parse_reg_pair,
 // asm_parse_xgate_operand, asm_parse_xgate_indexed, asm_lookup_mnemonic,
-// asm_encode_instruction, asm_check_model); debug-information mode (debuginfo.h).
+// asm_encode_instruction, asm_check_model); debug-information mode (debuginfo.h: DebugInfo with
+// asm_stab, asm_parse_stab_pair, asm_emit_symbol_debug; debug_recorder.h: SxDebugRecorder, the
+// core's debug recorder).
 #pragma once
 
 #include "asm/backend.h"
