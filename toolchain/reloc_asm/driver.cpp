@@ -1,0 +1,346 @@
+// The sel12 program: command line, the run's files, the two passes, the object module, the
+// summary and the exit code.
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "asm/text.h"
+#include "toolchain/reloc_asm/reloc_asm.h"
+#include "util/debugrec.h"
+#include "util/objrec.h"
+
+namespace sel12 {
+
+using kasm::AsmSymbol;
+
+namespace {
+
+std::string file_part(std::string_view path) {
+    const size_t k = path.find_last_of("/\\");
+    return std::string(k == std::string_view::npos ? path : path.substr(k + 1));
+}
+
+std::string strip_ext(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+bool has_separator(std::string_view path) { return path.find_first_of("/\\") != std::string_view::npos; }
+
+std::string current_directory() {
+    std::error_code ec;
+    const auto p = std::filesystem::current_path(ec);
+    return ec ? std::string(".") : p.string();
+}
+
+// A quoted value without its quotes, else the word up to the first blank.
+std::string arg_value(std::string_view text) {
+    char buf[4096];
+    const std::string s(text);
+    kasm::copy_arg(buf, s.c_str(), sizeof buf);
+    return buf;
+}
+
+}  // namespace
+
+void print_usage(kit::MessageSink& out) {
+    out.printf("%s - %s Relocating crossassembler, Version %s", kProgram, kTarget, kVersion);
+    out.printf("\n%s\n\n", kNotice);
+    out.printf("%s creates a binary object file named \"file%s\")\n", kProgram, ".o12");
+    out.print("(Link and load with 'TRL')\n");
+    out.printf("from an assembly source file e.g. \"file%s\"\n", ".s12");
+    out.print("Usage: ");
+    out.print(kProgram);
+    out.print(" [ options ] file\n");
+    out.print("options: -L Create list file \"file.lst\"\n");
+    out.print("         -w Print warnings\n");
+    out.print("         -S Print symbol table\n");
+    out.print("         -g Generate source level debug information\n");
+    out.print("         -o [FILENAME] Rename output file\n");
+    out.print("         -d [DIRECTORY] Set directory for source (debugger info)\n");
+    out.print("         -D SYMBOL Enter 'SYMBOL' as defined in symbol table\n");
+    out.print("         -I [FILENAME] Include file\n");
+    out.print("         -e Treat undefined symbols as declared externals\n");
+    out.print("compatibility options: -C option\n");
+    out.print("         dspoff - Turn recognition of 'pure' assembler directives OFF \n");
+    out.print("         dsnon - Turn recognition of 'native' assembler directives ON\n");
+}
+
+Options parse_options(const std::vector<std::string>& args, kit::MessageSink& out) {
+    Options o;
+    size_t i = 0;
+    // The value of an option that takes one: the next argument (none when missing).
+    auto next_value = [&](std::string* dst) {
+        if (i + 1 < args.size()) *dst = arg_value(args[++i]);
+        else *dst = std::string();
+    };
+    for (; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.empty() || a[0] != '-') {
+            o.source = arg_value(a);
+            break;
+        }
+        const std::string w = a.substr(1);
+        std::string value;
+        if (w == "L") o.listing = true;
+        else if (w == "S") o.symtab = true;
+        else if (w == "g") o.debug = true;
+        else if (w == "w") o.warnings = true;
+        else if (w == "e") o.make_extern = true;
+        else if (w == "d") next_value(&o.source_dir);
+        else if (w == "o") next_value(&o.object_name);
+        else if (w == "A") next_value(&o.c_array);
+        else if (w == "r") next_value(&o.real_source);
+        else if (w == "D") {
+            next_value(&value);
+            if (!value.empty()) o.defines.push_back(value);
+        } else if (w == "I") {
+            next_value(&value);
+            if (!value.empty() && o.include_paths.size() < static_cast<size_t>(kasm::kMaxIncludePaths))
+                o.include_paths.push_back(value);
+        } else if (!w.empty() && w[0] == 'C') {
+            std::string word = w.substr(1);
+            if (word.empty() && i + 1 < args.size()) word = args[++i];
+            if (word == "nopure") o.pure = false;
+            else if (word == "nonative") o.native = false;
+            else if (word == "nocase") o.case_sensitive = false;
+            else out.printf("%s: Unknown compatibility option -C '%s' is ignored.\n", kProgram, word.c_str());
+        } else if (w.size() > 1 && (w[0] == 'o' || w[0] == 'd' || w[0] == 'r') && w[1] == '"') {
+            std::string v = arg_value(w.substr(1));
+            (w[0] == 'o' ? o.object_name : w[0] == 'd' ? o.source_dir : o.real_source) = v;
+        } else if (w.size() > 1 && w[0] == 'D') {
+            o.defines.push_back(w.substr(1));
+        } else if (w.size() > 1 && w[0] == 'I') {
+            const std::string v = arg_value(w.substr(1));
+            if (!v.empty() && o.include_paths.size() < static_cast<size_t>(kasm::kMaxIncludePaths))
+                o.include_paths.push_back(v);
+        } else {
+            out.printf("%s: Unknown option '%s' is ignored.\n", kProgram, w.c_str());
+        }
+    }
+    return o;
+}
+
+
+bool RelocAssembler::open_files() {
+    base_ = strip_ext(file_part(opt_.source));
+    if (asm_open_source(opt_.source.c_str()) == 0) return false;
+    main_path_ = current_path();
+    if (opt_.listing) {
+        if (!listing_file_.open(base_ + ".lst", "R")) return false;
+        listing_out_ = std::make_unique<kit::FileOut>(listing_file_.file());
+    }
+    object_path_ = opt_.object_name.empty() ? base_ + ".o12" : opt_.object_name;
+    if (!object_file_.open(object_path_, "R")) return false;
+    if (!opt_.c_array.empty()) {
+        if (!carray_file_.open(opt_.c_array, "R")) return false;
+        std::fputs("const unsigned char algo[] = {\n", carray_file_.file());
+    }
+    return true;
+}
+
+// After pass 1 a label defined on the line lies in the segment that is current.
+void RelocAssembler::fix_label_segment() {
+    if (!label_present_ || current_ == nullptr) return;
+    AsmSymbol* s = asm_symbol_find(label_name_);
+    if (s == nullptr || s->def_line != global_line_ || (s->flags & (kasm::kSymAbsolute | kasm::kSymMulti)))
+        return;
+    if (s->flags & kasm::kSymDefined) s->section = current_section_;
+}
+
+void RelocAssembler::run_pass(bool second) {
+    current_ = nullptr;
+    sel_switch_section("text");
+    while (asm_read_line()) {
+        line_bytes_.clear();
+        asm_line();
+        if (!second) {
+            fix_label_segment();
+            continue;
+        }
+        if (opt_.debug && !c_mode_ && code_line() && current_ != nullptr)
+            kit::sel_write_sy_asm_line(dbg_, {module_, file_line(), current_->name,
+                                              static_cast<uint32_t>(line_location())});
+        asm_list_line();
+    }
+}
+
+void RelocAssembler::sel_begin_pass2() {
+    std::string real = !opt_.real_source.empty() ? opt_.real_source
+                       : !file_directive_.empty() ? file_directive_
+                                                  : opt_.source;
+    if (!opt_.source_dir.empty()) {
+        const size_t k = real.find_last_of("/\\");
+        real = k != std::string::npos ? opt_.source_dir + real.substr(k) : opt_.source_dir + "/" + real;
+    }
+    real_path_ = real;
+    const std::string part = strip_ext(file_part(real));
+    module_ = part;
+    for (char& c : module_)
+        if (static_cast<unsigned char>(c) >= 0x80 || !kasm::is_alnum(c)) c = '_';
+    file_field_ = part + ".o12";
+    debug_path_ = has_separator(real) ? real : current_directory() + "/" + real;
+    if (opt_.debug) {
+        kit::sel_write_dbg_module(dbg_, {c_mode_ ? 'C' : 'A', module_, debug_path_});
+        std::vector<const ModuleName*> mods;
+        for (const ModuleName& m : modules_) mods.push_back(&m);
+        if (!mods.empty()) mods.pop_back();  // the main source
+        for (const ModuleName* m : mods) kit::sel_write_dbg_module(dbg_, {'A', m->module, m->display});
+    }
+    if (current_ != nullptr) current_->saved = loc_;
+    sel_sections_clear_locations();
+    if (opt_.make_extern) asm_symbols_make_extern();
+    source_arg_ = opt_.source;
+    asm_begin_pass2();
+    if (listing_out_) list_banner();
+}
+
+void RelocAssembler::list_banner() {
+    listing_out_->printf("%s - %s Relocating crossassembler, Version %s", kProgram, kTarget, kVersion);
+    listing_out_->printf("\n%s\n\n", kNotice);
+    listing_out_->printf("\nFile: %s\n", (base_ + ".lst").c_str());
+}
+
+void RelocAssembler::output_byte(uint8_t byte) {
+    put_code_byte(byte);
+    if (!gap_bytes_) line_bytes_.push_back(byte);
+}
+
+void RelocAssembler::output_origin(int32_t) {}
+
+void RelocAssembler::asm_list_line() {
+    if (!listing_out_ || pass() != 1 || line_listed_) return;
+    line_listed_ = true;
+    char head[16];
+    if (show_loc_) std::snprintf(head, sizeof head, "%6.6X", list_addr_ & 0xFFFFFFu);
+    else std::snprintf(head, sizeof head, "      ");
+    std::string codes;
+    size_t i = 0;
+    for (; i < line_bytes_.size() && i < 6; ++i) codes += kit::format(" %2.2X", line_bytes_[i]);
+    codes.resize(18, ' ');
+    std::string text(line_);
+    if (text.empty() || text.back() != '\n') text += '\n';
+    listing_out_->printf("%s%s %4d. %s", head, codes.c_str(), file_line(), text.c_str());
+    while (i < line_bytes_.size()) {
+        std::string more;
+        for (size_t j = 0; j < 6 && i < line_bytes_.size(); ++j, ++i) more += kit::format(" %2.2X", line_bytes_[i]);
+        listing_out_->printf("      %s\n", more.c_str());
+    }
+}
+
+void RelocAssembler::write_symbol_table(kit::TextOut* listing) {
+    if (listing != nullptr) {
+        listing->write("\n--\tSYMBOL TABLE:\n--\tVALUE\tSYMBOL ");
+        for_each_symbol([&](AsmSymbol& s) { listing->printf("\n\t%4.4X\t%s", static_cast<uint32_t>(s.value), s.name); });
+        listing->write("\n");
+        return;
+    }
+    std_.print("\n--\tSYMBOL TABLE:\n--\tVALUE   \tSYMBOL ");
+    for_each_symbol([&](AsmSymbol& s) { std_.printf("\n\t%4.4X\t%s", static_cast<uint32_t>(s.value), s.name); });
+    std_.print("\n");
+}
+
+void RelocAssembler::write_object() {
+    if (current_ != nullptr) current_->saved = loc_;
+    for (auto& seg : segments_) {
+        flush_pending(*seg);
+        seg->size = seg->saved;
+    }
+    for_each_symbol([&](AsmSymbol& s) {
+        if (!(s.flags & kasm::kSymGlobal) || (s.flags & (kasm::kSymExtern | kasm::kSymUndef | kasm::kSymCmdline)))
+            return;
+        if (!(s.flags & kasm::kSymDefined) || s.section == nullptr) return;
+        const Segment* seg = segment_of(s.section);
+        if (seg == nullptr) return;
+        kit::obj_write_g(g_, {seg->name, module_, static_cast<uint32_t>(s.value), s.name});
+    });
+    if (opt_.symtab) write_symbol_table(listing_out_.get());
+    kit::FileOut out(object_file_.file());
+    kit::obj_write_mod(out, {module_, "O12", file_field_});
+    for (const auto& seg : segments_)
+        kit::obj_write_seg(out, {seg->name, static_cast<uint32_t>(seg->size), seg->far});
+    for (const auto& seg : segments_) out.write(seg->code.text());
+    out.write(rg_.text());
+    out.write(rl_.text());
+    out.write(g_.text());
+    if (opt_.debug) out.write(dbg_.text());
+    kit::obj_write_end(out);
+    if (out.failed() || !object_file_.commit()) {
+        ++errors_;
+        out_.printf("%s: Can't write '%s'\n", kProgram, object_path_.c_str());
+    }
+}
+
+void RelocAssembler::summary() {
+    if (errors_ > 0) std_.printf("-- %d error(s).\n", errors_);
+    if (opt_.warnings && warnings_ > 0) {
+        if (errors_ == 0) std_.print("-- ");
+        std_.printf("%d warning(s).\n", warnings_);
+    }
+}
+
+int RelocAssembler::run(const Options& options) {
+    opt_ = options;
+    asm_init();
+    asm_symtab_init();
+    asm_sections_free();
+    asm_pp_reset();
+    segments_.clear();
+    current_ = nullptr;
+    current_section_ = nullptr;
+    paths_.clear();
+    pass_ = 0;
+    errors_ = warnings_ = 0;
+    main_path_ = "";
+    listing_ = opt_.listing;
+    symtab_ = opt_.symtab;
+    warnings_on_ = opt_.warnings;
+    case_sensitive_ = opt_.case_sensitive;
+    switches_.debug_info = opt_.debug;
+    for (const std::string& p : opt_.include_paths) asm_add_include_path(p.c_str());
+    reset_pass_state();
+    modules_.clear();
+    if (!open_files()) {
+        std_.printf("%s: Can't open '%s'\n", kProgram, opt_.source.c_str());
+        close_all_files();
+        return 1;
+    }
+    try {
+        for (const std::string& d : opt_.defines) asm_define_cmdline_symbol(d.c_str(), 0);
+        run_pass(false);
+        sel_begin_pass2();
+        run_pass(true);
+        if (opt_.debug) emit_debug_symbols();
+        write_object();
+    } catch (const SymbolOverflow&) {
+        ++errors_;
+        out_.printf("\"%s\" (%d): error: %s\n", current_path(), file_line_, "(F1010) Symbol table overflow");
+    }
+    close_all_files();
+    if (carray_file_.file() != nullptr) {
+        std::fputs("};\n", carray_file_.file());
+        carray_file_.commit();
+    }
+    if (listing_out_) {
+        if (errors_ > 0) listing_out_->printf("\n\n****** Total Errors: %d\n", errors_);
+        listing_out_.reset();
+        listing_file_.commit();
+    }
+    object_file_.discard();
+    summary();
+    return kit::exit_code(errors_);
+}
+
+int sel12_main(const std::vector<std::string>& args, kit::MessageSink& out, kit::MessageSink& diag) {
+    if (args.empty()) {
+        print_usage(out);
+        return 0;
+    }
+    const Options o = parse_options(args, out);
+    if (o.source.empty()) return 0;
+    RelocAssembler as(out, diag);
+    return as.run(o);
+}
+
+}  // namespace sel12

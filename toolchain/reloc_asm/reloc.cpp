@@ -1,0 +1,377 @@
+// Relocatable expressions and relocation records.
+//
+// A symbol of a segment or an imported one counts 0 in an operand's value and is kept as a term.
+// After the evaluation the terms are checked: each must enter the value linearly (with +1 or -1),
+// terms of one base (a segment, or one imported symbol) with a net count of 0 fold into the
+// constant (a difference of two labels of one segment), and at most one term may remain, with a
+// net count of +1. That term becomes a relocation record for the operand's field.
+//
+// The CPU12 encoders know nothing of relocation, so the field of a relocatable operand is found
+// by encoding the instruction again with the operand changed (RelocBackend) and comparing bytes.
+#include <strings.h>
+
+#include <cstring>
+
+#include "asm/cpu12/cpu12.h"
+#include "asm/text.h"
+#include "toolchain/reloc_asm/reloc_asm.h"
+#include "util/objrec.h"
+
+namespace sel12 {
+
+using kasm::AsmSymbol;
+using kasm::ExprValue;
+
+// The CPU12 back end with relocatable fields found around each encoding.
+class RelocBackend final : public kasm::Backend {
+public:
+    RelocAssembler* as = nullptr;
+    asmcpu12::Cpu12Backend inner;
+
+    bool lookup_mnemonic(int model, const char** cursor, kasm::AsmInstruction* ins) override {
+        return inner.lookup_mnemonic(model, cursor, ins);
+    }
+    int encode(kasm::BackendHost&, const kasm::AsmInstruction& ins, const char* cursor) override {
+        return as->encode_line(ins, cursor);
+    }
+    bool option_word(kasm::BackendHost& host, std::string_view word) override {
+        return inner.option_word(host, word);
+    }
+    int register_token(int model, const char* p, int* length, int32_t* value) const override {
+        return inner.register_token(model, p, length, value);
+    }
+    bool paren_ends_expression(int model) const override { return inner.paren_ends_expression(model); }
+    kasm::ListingBanner banner() const override { return {kProgram, kTarget, kVersion, kNotice}; }
+};
+
+BackendHolder::BackendHolder() : wrap(std::make_unique<RelocBackend>()) {}
+BackendHolder::~BackendHolder() = default;
+
+RelocAssembler::RelocAssembler(kit::MessageSink& out, kit::MessageSink& diag)
+    : BackendHolder(), kasm::Assembler(diag, *wrap, kasm::kModelHCS12), std_(out) {
+    wrap->as = this;
+}
+
+RelocAssembler::~RelocAssembler() = default;
+
+namespace {
+
+constexpr int32_t kProbeA = 0x03A5C1B7;
+constexpr int32_t kProbeB = 0x01C3E5A9;
+constexpr int32_t kFieldDelta = 0x0101;
+
+// The base of a term: the segment of a local symbol, or the symbol itself.
+const void* base_of(const AsmSymbol* s) {
+    if ((s->flags & (kasm::kSymExtern | kasm::kSymUndef)) || s->section == nullptr) return s;
+    return s->section;
+}
+
+bool is_branch_format(int f) { return f == 3 || f == 4 || f == 5 || f == 13; }
+
+}  // namespace
+
+bool RelocAssembler::is_abs_section(const kasm::AsmSection* s) const {
+    return s != nullptr && strcasecmp(s->name, "abs") == 0;
+}
+
+int32_t RelocAssembler::symbol_term(AsmSymbol& sym, int context, ExprValue& out) {
+    if (!in_operand_ || is_abs_section(sym.section)) return sym.value;
+    const bool term = (sym.flags & (kasm::kSymExtern | kasm::kSymUndef)) || sym.section != nullptr;
+    if (!term) return sym.value;
+    const int index = probe_seen_++;
+    if (probe_index_ < 0 && out.term_count < kasm::kMaxRelocTerms) {
+        out.terms[out.term_count].context = context;
+        out.terms[out.term_count].symbol = &sym;
+        ++out.term_count;
+    }
+    return index == probe_index_ ? probe_value_ : 0;
+}
+
+// The operand at `start` again, with term `probe_index` counting `probe_value`.
+int32_t RelocAssembler::probe_eval(const char* start, int probe_index, int32_t probe_value) {
+    const char* c = start;
+    ExprValue scratch;
+    const bool saved_capture = capture_;
+    capture_ = true;  // no messages from the probes
+    probe_index_ = probe_index;
+    probe_value_ = probe_value;
+    probe_seen_ = 0;
+    in_operand_ = true;
+    Assembler::eval_operand(&c, &scratch, false);
+    probe_index_ = -1;
+    capture_ = saved_capture;
+    return scratch.value;
+}
+
+int RelocAssembler::classify(const char* start, ExprValue* out, bool /*report*/) {
+    const int n = out->term_count;
+    const int32_t v0 = out->value;
+    int coef[kasm::kMaxRelocTerms] = {};
+    bool linear = true;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t da = static_cast<uint32_t>(probe_eval(start, i, kProbeA)) - static_cast<uint32_t>(v0);
+        const uint32_t db = static_cast<uint32_t>(probe_eval(start, i, kProbeB)) - static_cast<uint32_t>(v0);
+        if (da == static_cast<uint32_t>(kProbeA) && db == static_cast<uint32_t>(kProbeB)) coef[i] = 1;
+        else if (da == 0u - static_cast<uint32_t>(kProbeA) && db == 0u - static_cast<uint32_t>(kProbeB)) coef[i] = -1;
+        else linear = false;
+    }
+    // Net count per base; the bases that keep a count.
+    const void* kept_base = nullptr;
+    int kept_count = 0;
+    int remaining = 0;
+    for (int i = 0; i < n && linear; ++i) {
+        const void* b = base_of(out->terms[i].symbol);
+        bool seen = false;
+        for (int j = 0; j < i; ++j)
+            if (base_of(out->terms[j].symbol) == b) seen = true;
+        if (seen) continue;
+        int net = 0;
+        for (int j = i; j < n; ++j)
+            if (base_of(out->terms[j].symbol) == b) net += coef[j];
+        if (net != 0) {
+            ++remaining;
+            kept_base = b;
+            kept_count = net;
+        }
+    }
+    if (!linear || remaining > 1 || (remaining == 1 && kept_count != 1)) {
+        if (pass() == 1) {
+            error("Non relocatable expression");
+            return 1;
+        }
+        // Pass 1 only needs the size: keep the first term.
+        out->relocatable = true;
+        out->term_count = 1;
+        if (out->forward_refs == 0) out->forward_refs = 1;
+        return 0;
+    }
+    int32_t value = v0;
+    int kept = -1;
+    for (int i = 0; i < n; ++i) {
+        if (kept < 0 && remaining == 1 && coef[i] == 1 && base_of(out->terms[i].symbol) == kept_base) {
+            kept = i;
+            continue;
+        }
+        value += coef[i] * out->terms[i].symbol->value;
+    }
+    out->value = value;
+    if (kept < 0) {
+        out->relocatable = false;
+        out->term_count = 0;
+        out->term_sum = 0;
+        return 0;
+    }
+    out->terms[0] = out->terms[kept];
+    out->terms[0].context = 0;
+    out->term_count = 1;
+    out->term_sum = out->terms[0].symbol->value;
+    out->relocatable = true;
+    if (out->forward_refs == 0) out->forward_refs = 1;
+    return 0;
+}
+
+// sel_eval_operand_expr: an operand expression with its relocatable terms.
+int RelocAssembler::eval_operand(const char** cursor, ExprValue* out, bool report) {
+    const char* const start = *cursor;
+    const bool saved = in_operand_;
+    in_operand_ = true;
+    probe_index_ = -1;
+    probe_seen_ = 0;
+    int r = Assembler::eval_operand(cursor, out, report);
+    if (r == 0 && out->term_count > 0) r = classify(start, out, report);
+    in_operand_ = saved;
+    if (r != 0 || !out->relocatable) return r;
+
+    AsmSymbol* sym = out->terms[0].symbol;
+    const int32_t k = out->value;
+    const char* after = *cursor;
+    const bool last = kasm::is_blank(*after);
+    const bool pcr = strncasecmp(after, ",pcr", 4) == 0 && !kasm::is_ident_char(after[4]);
+    const int f = branch_format_;
+    if ((is_branch_format(f) && last) || pcr) {
+        const bool unknown = (sym->flags & (kasm::kSymExtern | kasm::kSymUndef)) != 0;
+        const bool same = !unknown && current_ != nullptr && sym->section == current_->section;
+        out->relocatable = false;
+        out->term_count = 0;
+        if (same && !(f == 4 && !pcr && (sym->flags & kasm::kSymGlobal))) {
+            out->value = k + sym->value;
+            return 0;
+        }
+        if (!pcr && (f == 4 || ((f == 3 || f == 13) && !unknown))) {
+            // A PC-relative field: the encoder subtracts the instruction's end, the field keeps
+            // the distance from its own address.
+            fields_.push_back({sym, 'P', k});
+            const int psize = f == 4 ? 2 : 1;
+            out->value = k + line_location() + (insn_length_ >= 0 ? insn_length_ - psize : 0);
+            return 0;
+        }
+        if (unknown) error("External or undefined operand");
+        else error(f == 5 ? "Illegal branch operand" : "Illegal expression for operand");
+        out->value = line_location();
+        return 0;
+    }
+    const int index = operand_seen_++;
+    fields_.push_back({sym, 'O', k});
+    if (index == operand_probe_) out->value = k + kFieldDelta;
+    return 0;
+}
+
+// ---- byte capture for instruction probes ----
+
+void RelocAssembler::emit_byte(uint32_t value) {
+    if (capture_) {
+        capture_bytes_.push_back(static_cast<uint8_t>(value));
+        return;
+    }
+    Assembler::emit_byte(value);
+}
+
+void RelocAssembler::emit_word(uint32_t value) {
+    if (capture_) {
+        capture_bytes_.push_back(static_cast<uint8_t>(value >> 8));
+        capture_bytes_.push_back(static_cast<uint8_t>(value));
+        return;
+    }
+    Assembler::emit_word(value);
+}
+
+void RelocAssembler::emit_long(uint32_t value) {
+    if (capture_) {
+        emit_word(value >> 16);
+        emit_word(value);
+        return;
+    }
+    Assembler::emit_long(value);
+}
+
+int32_t RelocAssembler::location() const {
+    return capture_ ? line_location() + static_cast<int32_t>(capture_bytes_.size()) : loc_;
+}
+
+void RelocAssembler::error(std::string_view text) {
+    if (!capture_) asm_error(text);
+}
+
+void RelocAssembler::warning(std::string_view text) {
+    if (!capture_) asm_warning(text);
+}
+
+// Encodes one instruction; in pass 2 also the relocation records of its operands.
+int RelocAssembler::encode_line(const kasm::AsmInstruction& ins, const char* cursor) {
+    branch_format_ = ins.format;
+    fields_.clear();
+    operand_seen_ = 0;
+    operand_probe_ = -1;
+    insn_length_ = -1;
+    auto& inner = wrap->inner;
+    if (pass() == 0) {
+        const int r = inner.encode(*this, ins, cursor);
+        branch_format_ = -1;
+        return r;
+    }
+    capture_ = true;
+    capture_bytes_.clear();
+    inner.encode(*this, ins, cursor);
+    const std::vector<uint8_t> base = capture_bytes_;
+    const std::vector<FieldUse> seen = fields_;
+    struct Run {
+        int start = -1;
+        int length = 0;
+    };
+    std::vector<Run> runs(seen.size());
+    int o_index = 0;
+    for (size_t k = 0; k < seen.size(); ++k) {
+        if (seen[k].kind == 'P') continue;
+        capture_bytes_.clear();
+        fields_.clear();
+        operand_seen_ = 0;
+        operand_probe_ = o_index++;
+        inner.encode(*this, ins, cursor);
+        if (capture_bytes_.size() != base.size()) continue;
+        int first = -1, lastb = -1;
+        for (size_t i = 0; i < base.size(); ++i)
+            if (base[i] != capture_bytes_[i]) {
+                if (first < 0) first = static_cast<int>(i);
+                lastb = static_cast<int>(i);
+            }
+        if (first >= 0) runs[k] = {first, lastb - first + 1};
+    }
+    capture_ = false;
+    operand_probe_ = -1;
+    operand_seen_ = 0;
+    fields_.clear();
+    insn_length_ = static_cast<int>(base.size());
+    const int r = inner.encode(*this, ins, cursor);
+    const std::vector<FieldUse> used = fields_;
+    const int n = insn_length_;
+    insn_length_ = -1;
+    branch_format_ = -1;
+    if (used.size() != seen.size()) return r;
+    for (size_t k = 0; k < used.size(); ++k) {
+        const FieldUse& u = used[k];
+        const uint32_t at = static_cast<uint32_t>(line_location());
+        if (u.kind == 'P') {
+            const int psize = ins.format == 4 ? 2 : 1;
+            write_reloc(u.symbol, at + static_cast<uint32_t>(n - psize), 'P', psize == 2 ? 'W' : 'B');
+            continue;
+        }
+        const Run run = runs[k];
+        char size = 0;
+        if (run.length == 1) size = 'B';
+        else if (run.length == 2) size = 'W';
+        else if (run.length == 4) size = 'L';
+        if (run.start < 0 || size == 0) {
+            error("Illegal expression for operand");
+            continue;
+        }
+        char kind = 'O';
+        if (ins.format == 8 && size == 'B' && run.start == n - 1) kind = 'F';
+        write_reloc(u.symbol, at + static_cast<uint32_t>(run.start), kind, size);
+    }
+    return r;
+}
+
+void RelocAssembler::write_reloc(AsmSymbol* symbol, uint32_t offset, char kind, char size) {
+    if (pass() != 1 || current_ == nullptr) return;
+    if (symbol->flags & kasm::kSymUndef) return;  // reported as undefined already
+    if (symbol->flags & (kasm::kSymExtern | kasm::kSymGlobal)) {
+        kit::obj_write_rg(rg_, {current_->name, module_, offset, kind, size, symbol->name, file_line()});
+    } else if (symbol->section != nullptr) {
+        const Segment* target = segment_of(symbol->section);
+        const std::string_view target_name = target != nullptr ? std::string_view(target->name)
+                                                               : std::string_view(symbol->section->name);
+        kit::obj_write_rl(rl_, {current_->name, module_, offset, kind, size,
+                                static_cast<uint32_t>(symbol->value), target_name, file_line()});
+    } else {
+        error("Referenced symbol has no segment");
+    }
+}
+
+// sel_emit_reloc: the record of a field just written (it ends at the location counter).
+void RelocAssembler::sel_emit_reloc(AsmSymbol* symbol, int32_t /*addend*/, int code) {
+    if (pass() != 1) return;
+    if (symbol == nullptr) {
+        error("(F1025)");
+        return;
+    }
+    const int n = code & 0xFF;
+    char size = 0;
+    if (n == 1) size = 'B';
+    else if (n == 2) size = 'W';
+    else if (n == 4) size = 'L';
+    else {
+        error("(F1030)");
+        return;
+    }
+    char kind = 0;
+    switch (code & 0xF00) {
+    case kRelA: kind = 'A'; break;
+    case kRelO: kind = 'O'; break;
+    case kRelP: kind = 'P'; break;
+    case kRelF: kind = 'F'; break;
+    default: error("(F1031)"); return;
+    }
+    write_reloc(symbol, static_cast<uint32_t>(loc_ - n), kind, size);
+}
+
+}  // namespace sel12
