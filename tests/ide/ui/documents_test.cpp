@@ -229,6 +229,37 @@ TEST_F(Documents, DialogsRememberTheFolder) {
     EXPECT_TRUE(dialogs.requests[1].overwrite_prompt);
 }
 
+TEST_F(Documents, AutoIndentFollowsTheLineEndMode) {
+    struct Case {
+        const char* name;
+        QsciScintilla::EolMode mode;
+        const char* text;
+        int line;  // caret goes to the end of this line before Enter
+        int indent;
+    } cases[] = {
+        {"lf after indented line", QsciScintilla::EolUnix, "        nop\n", 0, 8},
+        {"crlf", QsciScintilla::EolWindows, "    nop\r\n", 0, 4},
+        {"cr only", QsciScintilla::EolMac, "  nop\r", 0, 2},
+        {"blank-only line counts", QsciScintilla::EolUnix, "        nop\n   \n", 1, 3},
+        {"no indentation above", QsciScintilla::EolUnix, "nop\n", 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto* doc = open(make(std::string("ai_") + std::to_string(&c - cases) + ".s12", c.text));
+        auto* e = doc->editor();
+        e->setEolMode(c.mode);
+        long end = e->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(c.line));
+        e->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(end));
+        QTest::keyClick(e, Qt::Key_Return);
+        EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_GETLINEINDENTATION, static_cast<unsigned long>(c.line + 1)), c.indent)
+            << c.name;
+    }
+    // a line feed typed in CR mode is no line end: nothing is indented
+    auto* doc = open(make("cr.s12", "  nop\r"));
+    doc->editor()->setEolMode(QsciScintilla::EolMac);
+    doc->edit_auto_indent('\n');
+    EXPECT_EQ(doc->text_bytes(), "  nop\r");
+}
+
 TEST_F(Documents, AutoIndentAndGotoLine) {
     auto* doc = open(make("i.s12", "        nop\n\n"));
     auto* e = doc->editor();
