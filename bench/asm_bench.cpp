@@ -3,7 +3,10 @@
 // assembler on the same program in its syntax. Reports lines per second and the time ratio.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <filesystem>
 #include <set>
 
 #include "asm/asm.h"
@@ -33,7 +36,24 @@ size_t count_lines(const std::string& s) {
 
 // Statements both assemblers accept (found once with a slotted program, as in the
 // differential test), repeated in blocks until the program has enough lines.
+// The run's files live in a temporary folder, removed at exit.
+struct WorkDir {
+    std::filesystem::path dir;
+    WorkDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "asm_bench_XXXXXX").string();
+        if (mkdtemp(tmpl.data()) != nullptr) {
+            dir = tmpl;
+            std::filesystem::current_path(dir);
+        }
+    }
+    ~WorkDir() {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+};
+
 const Workload& workload() {
+    static WorkDir work;
     static Workload w = [] {
         Workload r;
         std::vector<gen::Stmt> stmts = gen::cpu12_statements(kModel);
