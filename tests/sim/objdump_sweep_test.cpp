@@ -198,3 +198,65 @@ TEST(ObjdumpSweep, Hcs12) { sweep(false); }
 TEST(ObjdumpSweep, Hcs12x) { sweep(true); }
 
 }  // namespace
+
+namespace {
+
+// Register block that remembers side-effect reads and ignores writes, so the map stays put.
+class QuietRegisters : public sim::BusHooks {
+  public:
+    void reg_read(uint32_t, uint8_t* v) override {
+        ++reads;
+        *v = 0;
+    }
+    void reg_write(uint32_t, uint8_t) override {}
+    void reg_peek(uint32_t, uint8_t* v) override { *v = 0; }
+    void io_read(uint32_t, uint8_t*) override { ++reads; }
+    int reads = 0;
+};
+
+// Over the whole opcode space: disassembly changes nothing, and executing consumes exactly the
+// bytes that disassembling does.
+void same_bytes(bool extended) {
+    sim::Simulator s;
+    s.sim_set_family(extended ? 2 : 1);
+    s.sim_select_derivative(extended ? "MC9S12XDP512" : "MC9S12DG256", true);
+    QuietRegisters regs;
+    s.bus().set_hooks(&regs);
+    const uint8_t ppage = s.bus().sim_get_ppage();
+    int failures = 0;
+    for (const auto& c : opcode_space(extended)) {
+        for (int k = 0; k < kSlot; ++k)
+            s.bus().sim_mem_write(0x2000 + k,
+                                  k < static_cast<int>(c.size()) ? c[k] : (k < 8 ? 0x01 : 0xA7));
+        sim::CpuRegisters start;
+        start.pc = 0x2000;
+        start.sp = start.x = start.y = 0x3000;
+        start.a = 0x00;
+        start.b = 0x10;
+        start.ccr = 0xD0;
+        s.regs() = start;
+        s.bus().sim_set_ppage(ppage);
+        s.set_cpu_stopped(false);
+        int cycles = 0, flow = 0;
+        regs.reads = 0;
+        const int text_len = s.sim_exec_insn(0x2000, false, true, &cycles, &flow);
+        const std::string text = s.insn_text();
+        const bool unchanged = std::memcmp(&s.regs(), &start, sizeof start) == 0 &&
+                               regs.reads == 0 && s.bus().sim_get_ppage() == ppage;
+        const int exec_len = s.sim_exec_insn(0x2000, true, false, &cycles, &flow);
+        if ((!unchanged || exec_len != text_len) && ++failures <= 10) {
+            std::string bytes;
+            for (uint8_t b : c) bytes += hex_byte(b);
+            ADD_FAILURE() << "bytes" << bytes << " '" << text << "': disassembly length "
+                          << text_len << ", executed " << exec_len
+                          << (unchanged ? "" : ", disassembly changed the state");
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    s.bus().set_hooks(nullptr);
+}
+
+TEST(SameBytes, Hcs12) { same_bytes(false); }
+TEST(SameBytes, Hcs12x) { same_bytes(true); }
+
+}  // namespace
