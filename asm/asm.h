@@ -258,6 +258,8 @@ public:
     int global_line() const { return global_line_; }
     void set_pass(int pass) { pass_ = pass; }
     void set_location(int32_t loc) { loc_ = loc; }
+    // Moves the location counter on, wrapping in 32 bits.
+    void advance(uint32_t n) { loc_ = static_cast<int32_t>(static_cast<uint32_t>(loc_) + n); }
     // Puts `text` in the line buffer as the current line (tests of single statements).
     void set_line(const char* text);
     const std::string& listing_path() const { return lst_path_; }

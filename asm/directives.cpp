@@ -302,12 +302,12 @@ void Assembler::dir_storage(int unit) {
     }
     if (pass_ == 1) RegisterSymSize(start, v.value, unit);
     if (pass_ == 0) {
-        loc_ += static_cast<int32_t>(total);
+        advance(static_cast<uint32_t>(total));
         return;
     }
     for (int64_t i = 0; i < total; ++i) {
         output_byte(0);
-        ++loc_;
+        advance(1);
     }
     list_put(0);
     byte_mode_ = true;

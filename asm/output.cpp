@@ -19,7 +19,7 @@ void Assembler::emit_one(uint8_t byte) {
         output_byte(byte);
         list_put(byte);
     }
-    ++loc_;
+    advance(1);
 }
 
 void Assembler::asm_emit_byte(uint32_t value) {

@@ -224,7 +224,7 @@ TEST(DriverTest, GarbageSourcesEndCleanly) {
         "'\\", "'", "\tfcb '\\", "\tfcs \"\\", "\tfcb $", "\tfcb 0x", "\tfcb %", "\tfcb @",
         "\tfcb ((((((((1", "\tfcb ))))", "\tfcb 1++++", "x\xe9y\tnop", "\xff\xfe", "\tinclude", "\tinclude \"", "\toption",
         "\tfloat", "\tfloat x,", "\tdouble 1e999", "\trmb $7FFFFFFF", "\trmb -1", "\tds.l $40000000",
-        "\talign 64", "\torg -1", "\tfcb 1,", ".stab", "\tbyt *****", "\twrd ~~~~~!!!!-----1",
+        "\talign 64", "\torg $7FFFFFFF", "\tfcb 1,2", "\trmb 4", "\torg -1", "\tfcb 1,", ".stab", "\tbyt *****", "\twrd ~~~~~!!!!-----1",
         "\tfcb sym@", "\tfcb sym@hx", "\tfcb 'a", ":", "lbl:", "\t=", "v = 1", "#define", "#elif", "#ifdef", "\t#if", "#endif", "\tend \xe9"};
     std::string source;
     for (const char* l : lines) source += std::string(l) + "\n";
