@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
         }
     };
 
+    // a relative path on the command line names a file from the folder the user started in
+    std::string arg = argc > 1 ? argv[1] : "";
+    if (!arg.empty() && arg[0] != '"' && arg[0] != '/') arg = (std::filesystem::current_path() / arg).string();
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     frame.paths().init(ec ? std::string(argv[0]) : exe.string());
@@ -48,7 +51,7 @@ int main(int argc, char** argv) {
     if (QScreen* s = QGuiApplication::primaryScreen()) frame.setGeometry(s->availableGeometry());
     frame.show();
     if (auto* splash = ide::ide_splash_show(frame.profile(), &frame, profile.splash_ms)) splash->set_text_line("");
-    if (argc > 1) frame.ide_open_command_line_file(argv[1]);
+    if (!arg.empty()) frame.ide_open_command_line_file(arg);
     frame.ide_update_menus();
     return app.exec();
 }

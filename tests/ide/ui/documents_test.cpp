@@ -260,6 +260,21 @@ TEST_F(Documents, AutoIndentFollowsTheLineEndMode) {
     EXPECT_EQ(doc->text_bytes(), "  nop\r");
 }
 
+TEST_F(Documents, FoldMarginClickFoldsAllWithShiftCtrl) {
+    auto* doc = open(make("f.c", "int f(void)\n{\n  return 0;\n}\nint g(void)\n{\n  return 1;\n}\n"));
+    auto* e = doc->editor();
+    e->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    auto expanded = [&](int line) { return e->SendScintilla(QsciScintillaBase::SCI_GETFOLDEXPANDED, static_cast<unsigned long>(line)) != 0; };
+    ASSERT_TRUE(expanded(1));
+    emit e->SCN_MARGINCLICK(0, QsciScintillaBase::SCMOD_SHIFT | QsciScintillaBase::SCMOD_CTRL, 2);
+    EXPECT_FALSE(expanded(1));
+    EXPECT_FALSE(expanded(5));
+    long pos = e->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 1UL);
+    emit e->SCN_MARGINCLICK(static_cast<int>(pos), 0, 2);  // a plain click toggles one block
+    EXPECT_TRUE(expanded(1));
+    EXPECT_FALSE(expanded(5));
+}
+
 TEST_F(Documents, AutoIndentAndGotoLine) {
     auto* doc = open(make("i.s12", "        nop\n\n"));
     auto* e = doc->editor();
