@@ -112,7 +112,7 @@ void Assembler::RegisterSymSize(int32_t /*location*/, int count, int size) {
         s->elem_size = size;
         pending_registered_ = true;
     } else {
-        s->elem_count += count;
+        s->elem_count = static_cast<int>(static_cast<unsigned>(s->elem_count) + static_cast<unsigned>(count));
     }
 }
 
