@@ -261,3 +261,50 @@ TEST(MnemonicLookup, MatchesWholeWordsOfTheModelsTable) {
 
 }  // namespace
 }  // namespace asmcpu12::testing
+
+namespace asmcpu12::testing {
+namespace {
+
+// Random operand fields for every mnemonic of every model: no crash, no overrun (under the
+// sanitizers), and a failed encoding always says why.
+TEST(EncoderFuzz, EveryFailureIsReported) {
+    static constexpr char kAlphabet[] = "#<>[](),+-*$0123456789ABDXYSPCRxyspcr_ \t;";
+    uint32_t seed = 12345;
+    auto next = [&]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    FakeHost h;
+    h.symbols = {{"L", 0x1000}, {"R", 4}};
+    int failures = 0;
+    for (int model : {1, 2, 3}) {
+        h.model_ = model;
+        const AsmMnemonicRow* rows = model == 3 ? kXgateRows : kCpu12Rows;
+        size_t count = model == 3 ? std::size(kXgateRows) : std::size(kCpu12Rows);
+        for (size_t r = 0; r < count; ++r) {
+            for (int k = 0; k < 40; ++k) {
+                std::string line(rows[r].name);
+                line += ' ';
+                int len = static_cast<int>(next() % 14);
+                for (int i = 0; i < len; ++i) line += kAlphabet[next() % (sizeof kAlphabet - 1)];
+                h.bytes.clear();
+                h.errors.clear();
+                Cpu12Encoder enc(h);
+                const char* p = line.c_str();
+                AsmInstruction ins;
+                ASSERT_EQ(enc.asm_lookup_mnemonic(&p, &ins), 1) << line;
+                while (*p == ' ') ++p;
+                int rc = enc.asm_encode_instruction(p, ins);
+                if (rc < 0) {
+                    ++failures;
+                    EXPECT_FALSE(h.errors.empty()) << "silent failure: " << line;
+                }
+                EXPECT_LE(h.bytes.size(), 6u) << line;
+            }
+        }
+    }
+    EXPECT_GT(failures, 1000);
+}
+
+}  // namespace
+}  // namespace asmcpu12::testing
