@@ -181,7 +181,9 @@ void DebugInfo::asm_stab(DebugHost& host, const char* line) {
         }
     } else if (entry == "sym") {
         char kind = *column(line, 11);
-        if (kind == 'S' || kind == 'f') {
+        if (blank(kind)) {
+            // No entry text: nothing to record.
+        } else if (kind == 'S' || kind == 'f') {
             const char* p = skip_blanks(column(line, 13));
             std::string text, name;
             while (*p != '\0' && *p != ':' && *p != '\n') text += *p++;

@@ -188,5 +188,23 @@ TEST(DebugInfo, StabPairNeedsBothParts) {
     EXPECT_EQ(asm_parse_stab_pair(host, "5,", &n, &v), -1);
 }
 
+TEST(DebugInfo, TruncatedEntriesWriteNothingOrAWarning) {
+    FakeDebugHost host;
+    Recorder rec;
+    for (const char* line : {".stab", ".stab \n", ".stab sym", ".stab sym\n", ".stab sym S",
+                             ".stab sym S:", ".stab type", ".stab type\n", ".stab fstart",
+                             ".stab fend :", ".stab blk", ".stab blk b 1", ".stab stmt",
+                             ".stab dir", ".stab file \"unclosed"})
+        rec.dbg.asm_stab(host, line);
+    // Only the two empty entry words are unrecognised; the rest are known entries with
+    // missing fields.
+    EXPECT_EQ(host.warnings, "Unrecognized '.stab'-entry\nUnrecognized '.stab'-entry\n");
+    EXPECT_EQ(rec.text(),
+              "SX:C:S:S:main:::00000000:\n"
+              "SX:C:S:S:main:::00000000:\n"
+              "SX:C:T:main:\n"
+              "SX:C:T:main:\n");
+}
+
 }  // namespace
 }  // namespace asmcpu12
