@@ -242,6 +242,22 @@ TEST_F(FrameTest, ExitRefusedWhileAToolRuns) {
     EXPECT_TRUE(frame->isVisible());
 }
 
+TEST_F(FrameTest, MessageBoxTexts) {
+    std::string arg = "x.s12";
+    EXPECT_EQ(frame->ide_message_box(nullptr, nullptr, plat::BoxIcon::Info, plat::BoxButtons::Ok), 0);
+    EXPECT_TRUE(dialogs.asked.empty());
+    frame->ide_message_box("100%s done", nullptr, plat::BoxIcon::Info, plat::BoxButtons::Ok);
+    frame->ide_error_box("File '%s' can't be accessed", arg);
+    frame->ide_error_box("%s", std::string(600, 'y'));
+    ASSERT_EQ(dialogs.asked.size(), 3u);
+    EXPECT_EQ(dialogs.asked[0].text, "100%s done");
+    EXPECT_EQ(dialogs.asked[1].text, "File 'x.s12' can't be accessed");
+    EXPECT_EQ(dialogs.asked[2].text.size(), 515u);
+    frame->ide_fatal_error("Symbol table full");
+    EXPECT_EQ(dialogs.asked.back().text, "FATAL ERROR: Symbol table full, Closing BRANT 6 for VU12");
+    EXPECT_FALSE(frame->isVisible());
+}
+
 TEST_F(FrameTest, Screenshot) {
     ide::ide_install_assembler(*frame);
     std::string src = make("count.s12", slurp(std::string(KIT_SOURCE_DIR) + "/runtime/examples/count.s12"));
