@@ -212,13 +212,18 @@ struct Program {
 };
 
 inline const char* model_option(int model) {
-    return model == 3 ? "XGATE" : model == 2 ? "HCS12X" : "HCS12";
+    return model == 3 ? "XGATE" : model == 2 ? "HCS12X" : model == 1 ? "HCS12" : "HC12";
+}
+
+// The first line: the OPTION that selects the model (HC12 is the run's family, no OPTION).
+inline std::string model_line(int model) {
+    return model == 0 ? std::string("* HC12\n") : std::string(" OPTION ") + model_option(model) + "\n";
 }
 
 inline Program make_program(const std::vector<Stmt>& stmts, int model, int slot,
                             const std::string& prefix = "L", bool open_tail = true) {
     Program p;
-    p.ours = std::string(" OPTION ") + model_option(model) + "\n";
+    p.ours = model_line(model);
     char buf[64];
     for (size_t i = 0; i < stmts.size(); ++i) {
         Stmt s{place_labels(stmts[i].ours, prefix, i), place_labels(stmts[i].gnu, prefix, i)};
@@ -258,7 +263,7 @@ namespace asmcpu12::gen {
 // "@f" the block's first label.
 inline Program make_stream_program(const std::vector<Stmt>& stmts, int model, int blocks) {
     Program p;
-    p.ours = std::string(" OPTION ") + model_option(model) + "\n";
+    p.ours = model_line(model);
     constexpr size_t kEvery = 8;
     for (int b = 0; b < blocks; ++b) {
         std::string prefix = "B" + std::to_string(b) + "_";

@@ -21,17 +21,17 @@ constexpr int kSlot = 8;  // bytes per statement: the longest instruction is 6
 // Where we knowingly differ from the GNU assembler.
 enum class Kind { Accept, Bytes };
 struct Divergence {
-    int model;           // 0: every CPU12 model
+    int model;           // -1: every CPU12 model; 1 also covers HC12 (0)
     Kind kind;
     const char* prefix;  // statement text (our syntax) starts with this
     const char* why;
 };
 
 constexpr Divergence kDivergences[] = {
-    {0, Kind::Accept, "tbl ", "TBL takes only the one-byte indexed forms: it has no offset bytes"},
-    {0, Kind::Accept, "etbl ", "ETBL takes only the one-byte indexed forms"},
+    {-1, Kind::Accept, "tbl ", "TBL takes only the one-byte indexed forms: it has no offset bytes"},
+    {-1, Kind::Accept, "etbl ", "ETBL takes only the one-byte indexed forms"},
     {1, Kind::Accept, "sex D,", "SEX D,X and D,Y are accepted (postbyte of TFR D,X/Y)"},
-    {0, Kind::Accept, "wavr", "the GNU assembler has no WAVR"},
+    {-1, Kind::Accept, "wavr", "the GNU assembler has no WAVR"},
     {2, Kind::Accept, "tfr ", "HCS12X transfers take the pairs of the HCS12X pair table only"},
     {2, Kind::Accept, "exg ", "HCS12X exchanges take the pairs of the HCS12X pair table only"},
     {2, Kind::Accept, "sex ", "HCS12X SEX takes the pairs of the HCS12X pair table only"},
@@ -48,8 +48,8 @@ bool diverges(int model, Kind kind, const std::string& stmt) {
     size_t colon = stmt.find(": ");
     std::string text = colon == std::string::npos ? stmt : stmt.substr(colon + 2);
     for (const Divergence& d : kDivergences) {
-        if (d.kind != kind || (d.model != 0 && d.model != model) || (d.model == 0 && model == 3))
-            continue;
+        bool applies = d.model == -1 ? model != 3 : d.model == 1 ? model <= 1 : d.model == model;
+        if (d.kind != kind || !applies) continue;
         if (text.rfind(d.prefix, 0) == 0) return true;
     }
     return false;
@@ -85,7 +85,7 @@ std::map<int, std::string> gnu_errors(const std::string& messages) {
 }
 
 const char* gnu_option(int model) {
-    return model == 3 ? "-mm9s12xg" : model == 2 ? "-mm9s12x" : "-m68hcs12";
+    return model == 3 ? "-mm9s12xg" : model == 2 ? "-mm9s12x" : model == 1 ? "-m68hcs12" : "-m68hc12";
 }
 
 struct Run {
@@ -95,17 +95,17 @@ struct Run {
     std::string log;
 };
 
-Run assemble_ours(const std::string& text, const std::string& base, size_t count) {
+Run assemble_ours(const std::string& text, const std::string& base, size_t count, int model) {
     Run r;
     tools::write_file(base + ".asm", text);
     std::remove((base + ".s19").c_str());
     kit::StringSink sink;
     Cpu12Backend backend;
-    kasm::Assembler as(sink, backend, kasm::kModelHCS12);
+    kasm::Assembler as(sink, backend, model == 0 ? kasm::kModelHC12 : kasm::kModelHCS12);
     r.ok = as.asm_main(base + ".asm") == 1;
     r.log = sink.text();
     for (auto& [line, msg] : our_errors(sink.text()))
-        if (line >= 3) r.errors.emplace((line - 3) / 2, msg);  // OPTION, then ORG + statement
+        if (line >= 3) r.errors.emplace((line - 3) / 2, msg);  // model line, then ORG + statement
     std::map<uint32_t, uint8_t> img;
     if (r.ok && tools::parse_srec(tools::read_file(base + ".s19"), &img)) {
         r.image.assign((count + 1) * kSlot, 0);
@@ -140,7 +140,7 @@ void differential(int model) {
     gen::Program prog = gen::make_program(stmts, model, kSlot);
 
     // Round 1: which statements does each refuse?
-    Run ours = assemble_ours(prog.ours, base, stmts.size());
+    Run ours = assemble_ours(prog.ours, base, stmts.size(), model);
     Run gnu = assemble_gnu(prog.gnu, base, model, stmts.size());
     ASSERT_FALSE(gnu.errors.empty() && !gnu.ok) << "GNU assembler failed:\n" << gnu.log;
     std::set<size_t> refused;
@@ -160,7 +160,7 @@ void differential(int model) {
     std::vector<Stmt> kept = stmts;
     for (size_t i : refused) kept[i] = {"nop", "nop"};
     gen::Program prog2 = gen::make_program(kept, model, kSlot);
-    Run ours2 = assemble_ours(prog2.ours, base, kept.size());
+    Run ours2 = assemble_ours(prog2.ours, base, kept.size(), model);
     Run gnu2 = assemble_gnu(prog2.gnu, base, model, kept.size());
     ASSERT_TRUE(ours2.ok) << "our assembler refused the accepted statements:\n"
                           << ours2.log.substr(0, 4000);
@@ -183,6 +183,7 @@ void differential(int model) {
     EXPECT_GT(stmts.size() - refused.size(), model == 3 ? 150u : 1500u);
 }
 
+TEST(GnuDifferential, Hc12) { differential(kasm::kModelHC12); }
 TEST(GnuDifferential, Hcs12) { differential(kasm::kModelHCS12); }
 TEST(GnuDifferential, Hcs12x) { differential(kasm::kModelHCS12X); }
 TEST(GnuDifferential, Xgate) { differential(kasm::kModelXGATE); }
