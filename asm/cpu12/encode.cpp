@@ -473,6 +473,8 @@ int Cpu12Encoder::encode_bit(bool with_target) {
         } else {
             emit_byte(low | 0x40);
         }
+        if (asm_value_out_of_range(addr.value, 1))
+            host_.error("8-bit direct-page offset truncated");
         emit_byte(static_cast<uint32_t>(addr.value));
         asm_emit_operand(mask, 1);
         if (with_target) emit_short_branch(target.value, 4);

@@ -152,6 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Transfers, EncoderCases, ::testing::Values(
 INSTANTIATE_TEST_SUITE_P(BitsCallsAndOthers, EncoderCases, ::testing::Values(
     Case{kS12, 0, "bset $1000,#$80", "1C 10 00 80", "", ""},
     Case{kS12, 0, "bset <$40,#1", "4C 40 01", "", ""},
+    Case{kS12, 0, "bset <$140,#1", "4C 40 01", "8-bit direct-page offset truncated", ""},
     Case{kS12, 0, "bset $40,#1", "1C 00 40 01", "", ""},
     Case{kS12, 0, "bclr 100,X,#3", "0D E0 64 03", "", ""},
     Case{kS12, 0, "bclr 1000,Y,#3", "0D EA 03 E8 03", "", ""},
