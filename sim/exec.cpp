@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "sim/sim.h"
 
@@ -2043,6 +2044,20 @@ struct Exec {
     static constexpr std::array<Fn, 256> kFns2 = build(kRows2);
     static constexpr std::array<Fn, 256> kFns2X = build(kRows2X);
 
+    // Execution without text: every first-page opcode gets its own instance with its row as a
+    // constant, so operation, register, mode and cycle class fold away.
+    template <int Op>
+    [[gnu::flatten]] static void fixed1(S& s, const OpRow&) {
+        static constexpr OpRow r = kRows1[Op];
+        constexpr Fn f = handler(r);
+        f(s, r);
+    }
+    template <size_t... I>
+    static constexpr std::array<Fn, 256> build_fixed(std::index_sequence<I...>) {
+        return {{&fixed1<static_cast<int>(I)>...}};
+    }
+    static constexpr std::array<Fn, 256> kFns1Fixed = build_fixed(std::make_index_sequence<256>{});
+
     static int run(S& s, uint32_t address, int* cycles_out, int* flow_out) {
         s.fp_ = address;
         s.insn_ = address;
@@ -2060,7 +2075,10 @@ struct Exec {
             *flow_out = 0;
             return 0;
         }
-        kFns1[op](s, kRows1[op]);
+        if constexpr (E && !T)
+            kFns1Fixed[op](s, kRows1[op]);
+        else
+            kFns1[op](s, kRows1[op]);
         if (s.illegal_) [[unlikely]] {
             if constexpr (T) {
                 s.tlen_ = 0;
