@@ -1,0 +1,76 @@
+#include "tuva/machine.h"
+
+namespace tuva {
+
+Machine::Machine(kit::MessageSink& out, wbox::Wirebox* lib)
+    : out_(out), bus_(out, lib), cpu_(bus_) {}
+
+int Machine::load(const std::string& path) {
+    int start = 0;
+    const int r = sim_load_srecords(path, bus_, out_, &start);
+    if (r != 0) {
+        out_.print("There were Load-errors, check simulator settings and/or loadfile\n");
+        start = 0;
+    }
+    cpu_.tuva_set_reg(kPC, start & 0xFF);
+    return r;
+}
+
+bool Machine::execute_one() {
+    int cycles = 0;
+    int flow = 0;
+    const int pc = cpu_.tuva_get_pc();
+    cpu_.tuva_execute(pc, true, false, &cycles, &flow);
+    if (cpu_.last_undefined()) {
+        uint8_t op = bus_.tuva_mem_peek(pc);
+        out_.printf("Undefined opcode $%2.2X at $%2.2X, run halted\n", op, pc);
+        return false;
+    }
+    cycles_ += static_cast<uint64_t>(cycles);
+    ++steps_;
+    return true;
+}
+
+StopReason Machine::step() {
+    state_.tuva_snapshot_take(cpu_, bus_);
+    return execute_one() ? StopReason::kStep : StopReason::kUndefined;
+}
+
+StopReason Machine::run(long max_steps) {
+    state_.tuva_snapshot_take(cpu_, bus_);
+    bus_.set_running(true);
+    bus_.clear_halt_request();
+    StopReason why = StopReason::kLimit;
+    for (long i = 0; i < max_steps; ++i) {
+        if (i > 0 && bps_.sim_bp_hit(cpu_.tuva_get_pc())) {
+            why = StopReason::kBreakpoint;
+            break;
+        }
+        if (!execute_one()) {
+            why = StopReason::kUndefined;
+            break;
+        }
+        if (bus_.halt_requested()) {
+            why = StopReason::kIoBreak;
+            break;
+        }
+    }
+    bus_.clear_halt_request();
+    bus_.set_running(false);
+    return why;
+}
+
+void Machine::previous() {
+    if (state_.tuva_snapshot_valid()) state_.tuva_snapshot_restore(cpu_, bus_);
+}
+
+bool Machine::save_state(const std::string& path) {
+    return state_.tuva_state_save(path, cpu_, bus_, out_);
+}
+
+bool Machine::load_state(const std::string& path) {
+    const bool ok = state_.tuva_state_load(path, cpu_, bus_, out_);
+    return ok;
+}
+
+}  // namespace tuva

@@ -1,0 +1,65 @@
+// One TUVA computer without a window: bus, CPU, undo image and breakpoints, with the load,
+// step, run and state commands a simulator window drives.
+#pragma once
+
+#include <string>
+
+#include "tuva/bus.h"
+#include "tuva/cpu.h"
+#include "tuva/services.h"
+#include "tuva/state.h"
+#include "util/sink.h"
+
+namespace tuva {
+
+enum class StopReason {
+    kStep,        // a single step completed
+    kBreakpoint,  // PC reached a breakpoint
+    kIoBreak,     // a port access while break-on-IO was set
+    kUndefined,   // PC stands on an undefined opcode (reported)
+    kLimit,       // the step limit ran out
+};
+
+class Machine {
+public:
+    Machine(kit::MessageSink& out, wbox::Wirebox* lib);
+
+    Bus& bus() { return bus_; }
+    Cpu& cpu() { return cpu_; }
+    BreakpointTable& breakpoints() { return bps_; }
+    TuvaStateImage& state() { return state_; }
+
+    // Loads an S-record file (sim_load_srecords) and sets PC to its start address; the
+    // loader's result. "There were Load-errors, check simulator settings and/or loadfile"
+    // on failure.
+    int load(const std::string& path);
+
+    // Step: snapshot, one instruction.
+    StopReason step();
+    // Run: snapshot, then instructions until a breakpoint at PC (not checked before the
+    // first), a break-on-IO halt, an undefined opcode or `max_steps` instructions.
+    StopReason run(long max_steps);
+    // Previous: back to the state before the last step or run, once.
+    void previous();
+    bool previous_enabled() const { return state_.tuva_previous_button_update(); }
+
+    bool save_state(const std::string& path);
+    bool load_state(const std::string& path);
+
+    uint64_t cycles() const { return cycles_; }
+    long steps() const { return steps_; }
+
+private:
+    // One instruction at PC; false when it is undefined (reported, PC unchanged).
+    bool execute_one();
+
+    kit::MessageSink& out_;
+    Bus bus_;
+    Cpu cpu_;
+    TuvaStateImage state_;
+    BreakpointTable bps_;
+    uint64_t cycles_ = 0;
+    long steps_ = 0;
+};
+
+}  // namespace tuva

@@ -1,0 +1,23 @@
+// The TUVA training computer without its window.
+//
+// Map of the library:
+//   asm_backend.h  TuvaBackend (the assembler back end: mnemonic table, tuva_read_token, the
+//                  operand parser and class encoders, listing column, banner)
+//   opcodes.h      kOpcodeMap: the 256 byte values with mnemonic, operation, mode, cycles
+//   cpu.h          Cpu: TuvaRegisters, tuva_execute (execute and/or disassemble), tuva_alu,
+//                  tuva_get_reg / tuva_set_reg, tuva_reset_cpu
+//   bus.h          Bus: tuva_mem_read / tuva_mem_write (ports 0xFD, 0xFE), peek and poke,
+//                  break-on-IO, tuva_devices_connect; TuvaWboxDialogModel (the check-box rules)
+//   slots.h        DeviceSlots: sim_slot_attach over twenty slots
+//   state.h        TuvaStateImage: undo snapshot and .tvstate files
+//   services.h     BreakpointTable, sim_load_srecords
+//   machine.h      Machine: load, step, run to a breakpoint, previous, save and load state
+#pragma once
+
+#include "tuva/asm_backend.h"
+#include "tuva/bus.h"
+#include "tuva/cpu.h"
+#include "tuva/machine.h"
+#include "tuva/opcodes.h"
+#include "tuva/services.h"
+#include "tuva/state.h"
