@@ -136,8 +136,12 @@ int RelocAssembler::classify(const char* start, ExprValue* out, bool /*report*/)
     }
     if (!linear || remaining > 1 || (remaining == 1 && kept_count != 1)) {
         if (pass() == 1) {
+            // Reported; the field keeps its size so that later locations do not move.
             error("Non relocatable expression");
-            return 1;
+            out->relocatable = false;
+            out->term_count = 0;
+            if (out->forward_refs == 0) out->forward_refs = 1;
+            return 0;
         }
         // Pass 1 only needs the size: keep the first term.
         out->relocatable = true;
