@@ -157,7 +157,7 @@ TEST(BuildEndToEnd, TwoFileProjectIntoALoadFile) {
                "layout { 0x4000 , 0x7fff <= TEXTGROUP , 0x1000 , 0x3fff <= DATAGROUP }\n");
     write_file(root + "/inst/include/vekstd.h", "\n");
     // the run-time library the link always names: one small module
-    write_file(root + "/lib/rt.s12", "\tsection text\nrt_nop:\n\trts\n");
+    write_file(root + "/lib/rt.s12", "\ttext\nrt_nop:\n\trts\n");
     fs::create_directories(root + "/inst/lib/vek12");
     ASSERT_EQ(std::system(("cd '" + root + "/lib' && '" + bin + "/sel12' -o rt.o12 rt.s12 >/dev/null && '" +
                            bin + "/trl' -Ac -o'" + root + "/inst/lib/vek12/libccd.e12' rt.o12 >/dev/null")
@@ -176,7 +176,7 @@ TEST(BuildEndToEnd, TwoFileProjectIntoALoadFile) {
     std::string p = root + "/demo";
     write_file(p + "/data.c", "#include \"demo.h\"\nint counter = LIMIT;\n");
     write_file(p + "/demo.h", "#define LIMIT 5\n");
-    write_file(p + "/start.s12", "\tsection text\nstart:\n\tbra start\n");
+    write_file(p + "/start.s12", "\ttext\nstart:\n\tbra start\n");
     for (const char* f : {"/data.c", "/demo.h", "/start.s12"}) set_time(p + f, 0);
     prj.prj_set_project_path((p + "/demo.m12").c_str());
     prj.prj_config_init_defaults(cide::kExecutable);

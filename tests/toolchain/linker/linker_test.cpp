@@ -668,7 +668,7 @@ TEST_F(Trl, TheSimulatorRunsTheLoadFile) {
     cpu.sim_set_pc(entry);
     cpu.sim_set_register(1, 0x3F00);
     // main: ldd #msg, jsr putc (ldaa #'A', staa counter, nop, rts), staa counter, bra *
-    for (int i = 0; i < 20 && cpu.sim_get_pc() != 0xC009; ++i) cpu.sim_step_insn();
+    for (int i = 0; i < 20 && cpu.sim_get_pc() != 0xC009; ++i) cpu.step();
     EXPECT_EQ(cpu.sim_get_pc(), 0xC009u);
     EXPECT_EQ(cpu.sim_get_register(3), 0x41);
     EXPECT_EQ(cpu.sim_get_register(1), 0x3F00);
