@@ -217,7 +217,8 @@ inline const char* model_option(int model) {
 
 // The first line: the OPTION that selects the model (HC12 is the run's family, no OPTION).
 inline std::string model_line(int model) {
-    return model == 0 ? std::string("* HC12\n") : std::string(" OPTION ") + model_option(model) + "\n";
+    if (model == 0) return "* HC12\n";
+    return std::string(" OPTION ").append(model_option(model)).append("\n");
 }
 
 inline Program make_program(const std::vector<Stmt>& stmts, int model, int slot,
@@ -266,9 +267,10 @@ inline Program make_stream_program(const std::vector<Stmt>& stmts, int model, in
     p.ours = model_line(model);
     constexpr size_t kEvery = 8;
     for (int b = 0; b < blocks; ++b) {
-        std::string prefix = "B" + std::to_string(b) + "_";
+        std::string prefix("B");
+        prefix.append(std::to_string(b)).append("_");
         p.ours += " ORG 0\n";
-        p.gnu += " .section .text.b" + std::to_string(b) + ",\"ax\"\n";
+        p.gnu.append(" .section .text.b").append(std::to_string(b)).append(",\"ax\"\n");
         for (size_t i = 0; i < stmts.size(); ++i) {
             size_t own = i / kEvery;
             auto fill = [&](const std::string& text) {
