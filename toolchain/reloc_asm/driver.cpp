@@ -123,15 +123,24 @@ Options parse_options(const std::vector<std::string>& args, kit::MessageSink& ou
 }
 
 
+// An output that names the source would replace it.
+static bool is_source(const std::string& source, const std::string& output) {
+    std::error_code ec;
+    return std::filesystem::equivalent(source, output, ec);
+}
+
 bool RelocAssembler::open_files() {
     base_ = strip_ext(file_part(opt_.source));
     if (asm_open_source(opt_.source.c_str()) == 0) return false;
     main_path_ = current_path();
+    object_path_ = opt_.object_name.empty() ? base_ + ".o12" : opt_.object_name;
+    if ((opt_.listing && is_source(opt_.source, base_ + ".lst")) || is_source(opt_.source, object_path_) ||
+        is_source(opt_.source, opt_.c_array))
+        return false;
     if (opt_.listing) {
         if (!listing_file_.open(base_ + ".lst", "R")) return false;
         listing_out_ = std::make_unique<kit::FileOut>(listing_file_.file());
     }
-    object_path_ = opt_.object_name.empty() ? base_ + ".o12" : opt_.object_name;
     if (!object_file_.open(object_path_, "R")) return false;
     if (!opt_.c_array.empty()) {
         if (!carray_file_.open(opt_.c_array, "R")) return false;

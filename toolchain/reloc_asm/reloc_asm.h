@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "toolchain/reloc_asm/core_access.h"
+#include "asm/asm.h"
 #include "util/atomic_file.h"
 #include "util/textout.h"
 

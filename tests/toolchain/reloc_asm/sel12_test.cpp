@@ -356,6 +356,10 @@ TEST_F(Sel12, FileProblemsLeaveNothingBehind) {
     r = sel12({"-o", "no/such/dir/x.o12", "two_seg.s12"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "SEL12: Can't open 'two_seg.s12'\n");
+    // An object named like the source would replace it.
+    r = sel12({"-o", "two_seg.s12", "two_seg.s12"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(read_file(dir_ / "two_seg.s12"), read_file(fs::path(KIT_FIXTURES) / "two_seg.s12"));
     r = sel12({"-L", "-A", "no/such/a.c", "two_seg.s12"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(made_files(), std::set<std::string>{});
