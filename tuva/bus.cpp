@@ -88,7 +88,8 @@ TuvaWboxChoices TuvaWboxDialogModel::choices() const {
 
 // ---- the bus ----
 
-Bus::Bus(kit::MessageSink& out, wbox::Wirebox* lib) : out_(out), lib_(lib) {
+Bus::Bus(kit::MessageSink& out, wbox::Wirebox* lib)
+    : lib_(lib != nullptr ? *lib : none_), slots_(lib_, out) {
     tuva_memory_init();
 }
 
@@ -157,9 +158,8 @@ void Bus::tuva_mem_poke(int address, uint8_t byte) {
 }
 
 int Bus::tuva_port_input(int port, uint8_t* byte) {
-    if (lib_ == nullptr) return 0;
     auto in = [&](int handle, int offset) {
-        *byte = static_cast<uint8_t>(lib_->InputSim(handle, offset));
+        *byte = static_cast<uint8_t>(lib_.InputSim(handle, offset));
         return 1;
     };
     const TuvaPortDevices& d = devices_;
@@ -176,41 +176,47 @@ int Bus::tuva_port_input(int port, uint8_t* byte) {
 }
 
 int Bus::tuva_port_output(int port, uint8_t byte) {
-    if (lib_ == nullptr) return 0;
     const TuvaPortDevices& d = devices_;
     if (port == kPortFD) {
         if (d.drill >= 0) {
-            lib_->OutputSim(d.drill, byte, 0);
+            lib_.OutputSim(d.drill, byte, 0);
             return 1;
         }
         if (d.console >= 0) {
-            if (byte != 0) lib_->OutputSim(d.console, byte, 1);
-            else lib_->OutputSim(d.console, 0, 0);
+            if (byte != 0) lib_.OutputSim(d.console, byte, 1);
+            else lib_.OutputSim(d.console, 0, 0);
             return 1;
         }
         if (d.fd_out >= 0) {
-            lib_->OutputSim(d.fd_out, byte, 0);
+            lib_.OutputSim(d.fd_out, byte, 0);
             return 1;
         }
     } else if (port == kPortFE) {
         if (d.fe_out >= 0) {
-            lib_->OutputSim(d.fe_out, byte, 0);
+            lib_.OutputSim(d.fe_out, byte, 0);
             return 1;
         }
     }
     return 0;
 }
 
+int Bus::sim_io_types_load() {
+    if (!types_loaded_) {
+        devices_ = TuvaPortDevices{};
+        types_loaded_ = true;
+    }
+    return slots_.sim_io_types_load();
+}
+
 void Bus::attach(int type, int base, int* handle) {
-    const int slot = slots_.sim_slot_attach(*lib_, out_, type, base, 0);
+    const int slot = slots_.sim_slot_attach(type, base, 0);
     if (slot >= 0) *handle = slots_.slot(slot).handle;
 }
 
 void Bus::tuva_devices_connect(const TuvaWboxChoices& c) {
     tuva_devices_close_all();
-    slots_.tuva_device_slots_reset();
+    tuva_device_slots_reset();
     devices_ = TuvaPortDevices{};
-    if (lib_ == nullptr) return;
     if (c.fd_in_dip) attach(wbox::kDipSwitch, kPortFD, &devices_.fd_in);
     if (c.fe_in_dip) attach(wbox::kDipSwitch, kPortFE, &devices_.fe_in);
     if (c.fd_led) attach(wbox::kLed, kPortFD, &devices_.fd_out);
@@ -225,13 +231,17 @@ void Bus::tuva_devices_connect(const TuvaWboxChoices& c) {
 }
 
 void Bus::tuva_devices_close_all() {
-    for (int i = 0; i < DeviceSlots::kSlots; ++i) {
-        if (slots_.slot(i).handle != -1) {
-            if (lib_ != nullptr) lib_->CloseSim(slots_.slot(i).handle);
-            slots_.tuva_device_slot_clear(i);
+    for (int i = 0; i < sim::DeviceSlots::kSlotCount; ++i) {
+        if (slots_.slot(i).handle >= 0) {
+            lib_.CloseSim(slots_.slot(i).handle);
+            tuva_device_slot_clear(i);
         }
     }
     devices_ = TuvaPortDevices{};
+}
+
+void Bus::tuva_device_slots_reset() {
+    for (int i = 0; i < sim::DeviceSlots::kSlotCount; ++i) tuva_device_slot_clear(i);
 }
 
 }  // namespace tuva

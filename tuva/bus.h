@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/wirebox/wirebox.h"
-#include "tuva/slots.h"
+#include "sim/devices.h"
 #include "util/sink.h"
 
 namespace tuva {
@@ -93,9 +93,26 @@ private:
     bool enabled_[kBoxes] = {};
 };
 
+// A device library whose devices never open (every port then reads 0xFF).
+class NullWirebox final : public wbox::Wirebox {
+public:
+    int QueryIOListSize() override { return 0; }
+    void GetIOList(char*, int) override {}
+    int GetIOVersion() override { return 0; }
+    int OpenSim(int, const char*, int) override { return -1; }
+    void CloseSim(int) override {}
+    int QuerySim(int) override { return 0; }
+    int InputSim(int, int) override { return 0xFF; }
+    void OutputSim(int, int, int) override {}
+    int GetOptionSim(int) override { return 0; }
+    void SetOptionSim(int, int) override {}
+    int IsWboxPendingIrq(int) override { return 0; }
+};
+
 class Bus {
 public:
-    // `lib` may be nullptr (no device library: every port reads 0xFF); messages go to `out`.
+    // `lib` may be nullptr (no device library: every port reads 0xFF); the slot table's
+    // messages go to `out`.
     Bus(kit::MessageSink& out, wbox::Wirebox* lib);
     ~Bus();
     Bus(const Bus&) = delete;
@@ -133,23 +150,29 @@ public:
     bool halt_requested() const { return halt_requested_; }
     void clear_halt_request() { halt_requested_ = false; }
 
-    // Devices.
+    // Devices. The device-type list is fetched once; the first fetch also clears the seven
+    // port handles.
+    int sim_io_types_load();
     void tuva_devices_connect(const TuvaWboxChoices& choices);
+    // CloseSim on every used slot, then the slot is cleared.
     void tuva_devices_close_all();
-    void tuva_device_slots_reset() { slots_.tuva_device_slots_reset(); }
+    // Clears one slot, or all twenty, without closing.
+    void tuva_device_slot_clear(int index) { slots_.sim_slot_release(index); }
+    void tuva_device_slots_reset();
     const TuvaPortDevices& devices() const { return devices_; }
-    const DeviceSlots& slots() const { return slots_; }
+    const sim::DeviceSlots& slots() const { return slots_; }
 
 private:
     void attach(int type, int base, int* handle);
 
-    kit::MessageSink& out_;
-    wbox::Wirebox* lib_;
+    NullWirebox none_;
+    wbox::Wirebox& lib_;
     TuvaMemoryMap map_;
     bool map_set_ = false;
     std::unique_ptr<uint8_t[]> ram_;
     TuvaPortDevices devices_;
-    DeviceSlots slots_;
+    sim::DeviceSlots slots_;
+    bool types_loaded_ = false;
     bool break_on_io_ = false;
     bool running_ = false;
     bool halt_requested_ = false;

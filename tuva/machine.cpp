@@ -5,15 +5,15 @@ namespace tuva {
 Machine::Machine(kit::MessageSink& out, wbox::Wirebox* lib)
     : out_(out), bus_(out, lib), cpu_(bus_) {}
 
-int Machine::load(const std::string& path) {
+bool Machine::load(const std::string& path) {
     int start = 0;
-    const int r = sim_load_srecords(path, bus_, out_, &start);
-    if (r != 0) {
+    const bool ok = sim_load_srecords(path, bus_, out_, &start) == 0;
+    if (!ok) {
         out_.print("There were Load-errors, check simulator settings and/or loadfile\n");
         start = 0;
     }
     cpu_.tuva_set_reg(kPC, start & 0xFF);
-    return r;
+    return ok;
 }
 
 bool Machine::execute_one() {

@@ -29,10 +29,9 @@ public:
     BreakpointTable& breakpoints() { return bps_; }
     TuvaStateImage& state() { return state_; }
 
-    // Loads an S-record file (sim_load_srecords) and sets PC to its start address; the
-    // loader's result. "There were Load-errors, check simulator settings and/or loadfile"
-    // on failure.
-    int load(const std::string& path);
+    // Loads an S-record file and sets PC to its start address (0 after a failed load, which
+    // reports "There were Load-errors, check simulator settings and/or loadfile").
+    bool load(const std::string& path);
 
     // Step: snapshot, one instruction.
     StopReason step();

@@ -1,5 +1,4 @@
-// The loader and breakpoint table of the simulator services, in the forms the TUVA machine
-// uses; they live here until the simulator's own are shared.
+// The S-record loader and the breakpoint table in the forms the TUVA machine uses.
 #pragma once
 
 #include <cstdint>

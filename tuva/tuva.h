@@ -8,16 +8,16 @@
 //                  tuva_get_reg / tuva_set_reg, tuva_reset_cpu
 //   bus.h          Bus: tuva_mem_read / tuva_mem_write (ports 0xFD, 0xFE), peek and poke,
 //                  break-on-IO, tuva_devices_connect; TuvaWboxDialogModel (the check-box rules)
-//   slots.h        DeviceSlots: sim_slot_attach over twenty slots
 //   state.h        TuvaStateImage: undo snapshot and .tvstate files
-//   services.h     BreakpointTable, sim_load_srecords
+//   services.h     BreakpointTable, sim_load_srecords (S-records into the writable RAM)
 //   machine.h      Machine: load, step, run to a breakpoint, previous, save and load state
+// The device slots are the simulator's (sim/devices.h).
 #pragma once
 
 #include "tuva/asm_backend.h"
 #include "tuva/bus.h"
 #include "tuva/cpu.h"
 #include "tuva/machine.h"
-#include "tuva/opcodes.h"
 #include "tuva/services.h"
+#include "tuva/opcodes.h"
 #include "tuva/state.h"

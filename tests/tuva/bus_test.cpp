@@ -145,7 +145,7 @@ TEST_F(BusTest, ConnectOrderClosesFirstAndSkipsFailedOpens) {
     Calls ordered = want;
     std::swap(ordered[9], ordered[10]);
     EXPECT_EQ(lib.calls, ordered);
-    EXPECT_EQ(bus.slots().used(), 11);
+    EXPECT_EQ(bus.slots().used_count(), 11);
     EXPECT_EQ(bus.devices().fd_out, 8);  // the last FD output attached wins the handle
 
     lib.calls.clear();
@@ -153,7 +153,7 @@ TEST_F(BusTest, ConnectOrderClosesFirstAndSkipsFailedOpens) {
     bus.tuva_devices_connect(none());
     ASSERT_EQ(lib.calls.size(), 11u);
     EXPECT_EQ(lib.calls.front(), "Close 1");
-    EXPECT_EQ(bus.slots().used(), 0);
+    EXPECT_EQ(bus.slots().used_count(), 0);
 
     lib.calls.clear();
     TuvaWboxChoices dip = none();
@@ -161,23 +161,10 @@ TEST_F(BusTest, ConnectOrderClosesFirstAndSkipsFailedOpens) {
     bus.tuva_devices_connect(dip);
     EXPECT_EQ(lib.calls, (Calls{"Open 2 $FD 0"}));
     EXPECT_EQ(bus.devices().fd_in, -1);
-    EXPECT_EQ(bus.slots().used(), 0);
+    EXPECT_EQ(bus.slots().used_count(), 0);
     lib.calls.clear();
     EXPECT_EQ(read(0xFD), 0xFF);
     EXPECT_TRUE(lib.calls.empty());
-}
-
-TEST_F(BusTest, FullSlotTableIsReported) {
-    DeviceSlots slots;
-    for (int i = 0; i < DeviceSlots::kSlots; ++i)
-        EXPECT_EQ(slots.sim_slot_attach(lib, out, wbox::kLed, 0xFD, 0), i);
-    EXPECT_EQ(slots.sim_slot_attach(lib, out, wbox::kLed, 0xFD, 0), -1);
-    EXPECT_EQ(out.text(),
-              "You already have max (20) devices connected, disconnect one and try again\n");
-    slots.tuva_device_slot_clear(3);
-    EXPECT_EQ(slots.sim_slot_attach(lib, out, wbox::kLed, 0xFE, 2), 3);
-    EXPECT_EQ(lib.calls.back(), "Option 21 2");
-    EXPECT_EQ(slots.slot(3).base, 0xFE);
 }
 
 TEST_F(BusTest, BreakOnIoHaltsARunAndSkipsTheAccess) {

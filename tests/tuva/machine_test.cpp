@@ -1,0 +1,133 @@
+// A whole TUVA program: assembled, loaded, run to a breakpoint, saved and restored.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/tuva/fake_wirebox.h"
+#include "tests/tuva/tuva_tools.h"
+#include "tuva/machine.h"
+
+namespace tuva {
+namespace {
+
+// Sums the bytes of a table into SUM, shows the total on port FE, then stops at DONE.
+constexpr const char* kProgram =
+    "; sum of a table\n"
+    "COUNT\tEQU\t5\n"
+    "\tORG\t$00\n"
+    "START\tLDS\t#$F0\n"
+    "\tLDX\t#TABLE\n"
+    "\tCLRA\n"
+    "\tLDAB\t#COUNT\n"
+    "LOOP\tADDA\t,X\n"
+    "\tINX\n"
+    "\tDECB\n"
+    "\tBNE\tLOOP\n"
+    "\tSTAA\tSUM\n"
+    "\tJSR\tSHOW\n"
+    "DONE\tBRA\tDONE\n"
+    "SHOW\tPSHA\n"
+    "\tSTAA\t$FE\n"
+    "\tPULA\n"
+    "\tRTS\n"
+    "TABLE\tFCB\t1,2,3,$10,%100000\n"
+    "SUM\tRMB\t1\n"
+    "\tEND\tSTART\n";
+
+TEST(TuvaMachine, AssembleLoadRunToBreakpointSaveAndRestore) {
+    const testing::AsmRun r = testing::assemble("sum", kProgram);
+    ASSERT_EQ(r.result, 1) << r.messages;
+
+    kit::StringSink out;
+    testing::FakeWirebox lib;
+    Machine m(out, &lib);
+    TuvaWboxChoices c;
+    c.drill = false;
+    c.fe_led = true;
+    m.bus().tuva_devices_connect(c);
+    lib.calls.clear();
+
+    ASSERT_TRUE(m.load("sum.s19")) << out.text();
+    EXPECT_EQ(m.cpu().tuva_get_pc(), 0x00);
+    // DONE: after LDS, LDX, CLRA, LDAB, ADDA, INX, DECB, BNE, STAA, JSR (2+2+1+2+1+1+1+2+2+2).
+    const int done = 16;
+    m.breakpoints().sim_bp_set(done);
+    EXPECT_EQ(m.run(1000), StopReason::kBreakpoint);
+    EXPECT_EQ(m.cpu().tuva_get_pc(), done);
+    EXPECT_EQ(m.cpu().tuva_get_reg(kA), 1 + 2 + 3 + 0x10 + 0x20);
+    EXPECT_EQ(m.cpu().tuva_get_reg(kSP), 0xF0);
+    const int sum_at = 0x1C;  // SHOW at 0x12 (5 bytes), TABLE at 0x17 (5 bytes)
+    EXPECT_EQ(m.bus().tuva_mem_peek(sum_at), 0x36);
+    EXPECT_EQ(lib.calls, (std::vector<std::string>{"Out 2 $36 0"}));
+
+    ASSERT_TRUE(m.save_state("sum.tvstate")) << out.text();
+    EXPECT_EQ(testing::read_file("sum.tvstate").size(), 262u);
+
+    // Run on (the loop at DONE), then restore the saved state.
+    m.breakpoints().sim_bp_remove(done);
+    EXPECT_EQ(m.run(10), StopReason::kLimit);
+    m.cpu().tuva_set_reg(kA, 0);
+    m.bus().tuva_mem_poke(sum_at, 0);
+    ASSERT_TRUE(m.load_state("sum.tvstate")) << out.text();
+    EXPECT_EQ(m.cpu().tuva_get_pc(), done);
+    EXPECT_EQ(m.cpu().tuva_get_reg(kA), 0x36);
+    EXPECT_EQ(m.bus().tuva_mem_peek(sum_at), 0x36);
+    EXPECT_EQ(out.text(), "");
+}
+
+TEST(TuvaMachine, RunStops) {
+    kit::StringSink out;
+    testing::FakeWirebox lib;
+    Machine m(out, &lib);
+    m.bus().tuva_mem_poke(0x00, 0x00);  // NOP
+    m.bus().tuva_mem_poke(0x01, 0x99);  // undefined
+    EXPECT_EQ(m.run(100), StopReason::kUndefined);
+    EXPECT_EQ(m.cpu().tuva_get_pc(), 0x01);
+    EXPECT_EQ(out.text(), "Undefined opcode $99 at $01, run halted\n");
+
+    // Break-on-IO: LDAA $FD halts, A = 0, no device call.
+    TuvaWboxChoices c;
+    m.bus().tuva_devices_connect(c);
+    lib.calls.clear();
+    m.bus().tuva_mem_poke(0x10, 0x0B);
+    m.bus().tuva_mem_poke(0x11, 0xFD);
+    m.bus().tuva_mem_poke(0x12, 0x5A);
+    m.bus().tuva_mem_poke(0x13, 0xFE);
+    m.cpu().tuva_set_reg(kPC, 0x10);
+    m.cpu().tuva_set_reg(kA, 0x44);
+    m.bus().set_break_on_io(true);
+    EXPECT_EQ(m.run(100), StopReason::kIoBreak);
+    EXPECT_EQ(m.cpu().tuva_get_reg(kA), 0);
+    EXPECT_TRUE(lib.calls.empty());
+    EXPECT_FALSE(m.bus().running());
+
+    // A temporary breakpoint is consumed by its hit.
+    m.bus().set_break_on_io(false);
+    m.cpu().tuva_set_reg(kPC, 0x12);
+    m.breakpoints().sim_bp_set(0x12, 2);
+    EXPECT_EQ(m.run(5), StopReason::kBreakpoint);
+    EXPECT_FALSE(m.breakpoints().sim_bp_exists(0x12));
+    EXPECT_EQ(m.run(5), StopReason::kLimit);
+}
+
+TEST(TuvaMachine, LoadErrors) {
+    kit::StringSink out;
+    Machine m(out, nullptr);
+    testing::write_file("port.s19", "S10400FD00FE\nS9030000FC\n");
+    EXPECT_FALSE(m.load("port.s19"));
+    EXPECT_EQ(out.text(), "VM: Can't write to simulator memory at 0x000000FD\n"
+                          "There were Load-errors, check simulator settings and/or loadfile\n");
+    out.clear();
+    testing::write_file("bad.s19", "S1040010AA00\n");
+    EXPECT_FALSE(m.load("bad.s19"));
+    EXPECT_EQ(m.cpu().tuva_get_pc(), 0);
+    out.clear();
+    testing::write_file("start.s19", "S1040020AA31\n");
+    EXPECT_TRUE(m.load("start.s19")) << out.text();
+    EXPECT_EQ(m.cpu().tuva_get_pc(), 0x20);
+    EXPECT_EQ(m.bus().tuva_mem_peek(0x20), 0xAA);
+    EXPECT_FALSE(m.load("none.s19"));
+}
+
+}  // namespace
+}  // namespace tuva
