@@ -108,12 +108,30 @@ int RelocAssembler::classify(const char* start, ExprValue* out, bool /*report*/)
     const int32_t v0 = out->value;
     int coef[kasm::kMaxRelocTerms] = {};
     bool linear = true;
-    for (int i = 0; i < n; ++i) {
+    // The probes of one operand text give the same coefficients each time the instruction is
+    // encoded again.
+    const Memo* memo = nullptr;
+    if (branch_format_ >= 0)
+        for (const Memo& m : memo_)
+            if (m.start == start && m.count == n) memo = &m;
+    if (memo != nullptr) {
+        std::memcpy(coef, memo->coef, sizeof coef);
+        linear = memo->linear;
+    }
+    for (int i = 0; i < n && memo == nullptr; ++i) {
         const uint32_t da = static_cast<uint32_t>(probe_eval(start, i, kProbeA)) - static_cast<uint32_t>(v0);
         const uint32_t db = static_cast<uint32_t>(probe_eval(start, i, kProbeB)) - static_cast<uint32_t>(v0);
         if (da == static_cast<uint32_t>(kProbeA) && db == static_cast<uint32_t>(kProbeB)) coef[i] = 1;
         else if (da == 0u - static_cast<uint32_t>(kProbeA) && db == 0u - static_cast<uint32_t>(kProbeB)) coef[i] = -1;
         else linear = false;
+    }
+    if (memo == nullptr && branch_format_ >= 0) {
+        Memo m;
+        m.start = start;
+        m.count = n;
+        m.linear = linear;
+        std::memcpy(m.coef, coef, sizeof coef);
+        memo_.push_back(m);
     }
     // Net count per base; the bases that keep a count.
     const void* kept_base = nullptr;
@@ -263,6 +281,7 @@ void RelocAssembler::warning(std::string_view text) {
 // Encodes one instruction; in pass 2 also the relocation records of its operands.
 int RelocAssembler::encode_line(const kasm::AsmInstruction& ins, const char* cursor) {
     branch_format_ = ins.format;
+    memo_.clear();
     fields_.clear();
     operand_seen_ = 0;
     operand_probe_ = -1;

@@ -199,6 +199,14 @@ private:
     int insn_length_ = -1;       // length of the instruction being encoded, once known
     bool gap_bytes_ = false;     // bytes of an ORG gap (not listed)
 
+    struct Memo {
+        const char* start = nullptr;
+        int count = 0;
+        bool linear = true;
+        int coef[kasm::kMaxRelocTerms] = {};
+    };
+    std::vector<Memo> memo_;     // term coefficients of the current instruction's operands
+
     // listing of the current line
     std::vector<uint8_t> line_bytes_;
 

@@ -1,0 +1,103 @@
+// Assembles a generated program of N blocks (code referring to data, to imports and to other
+// code, branches, data words) with sel12, and the same program with the GNU assembler. Reports
+// source lines per second; the ratio of the two runs is the speed against the outside tool.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "toolchain/reloc_asm/reloc_asm.h"
+#include "util/sink.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kLinesPerBlock = 12;
+
+// Block i in sel12 syntax (gnu = false) or GNU syntax.
+std::string block(int i, bool gnu) {
+    const std::string n = std::to_string(i);
+    const std::string prev = std::to_string(i > 0 ? i - 1 : 0);
+    std::string t;
+    t += gnu ? "\t.text\n" : "\ttext\n";
+    t += "f" + n + ":\tldd #v" + n + "+2\n";
+    t += "\tjsr ext\n";
+    t += "\tldaa v" + prev + ",x\n";
+    t += "\tmovw #f" + prev + ",ebuf\n";
+    t += "\tlbne f" + prev + "\n";
+    t += "\tbra f" + n + "\n";
+    t += "\tdbne a,f" + n + "\n";
+    t += "\trts\n";
+    t += gnu ? "\t.data\n" : "\tsegment data\n";
+    t += "v" + n + ":\t" + (gnu ? ".word" : "fdb") + " f" + n + ",ext\n";
+    t += std::string("\t") + (gnu ? ".byte" : "fcb") + " 1,2,3,4\n";
+    return t;
+}
+
+struct Program {
+    fs::path dir;
+    int lines = 0;
+};
+
+Program make_program(int blocks) {
+    std::string tmpl = (fs::temp_directory_path() / "sel12benchXXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) return {};
+    Program p{tmpl, 0};
+    std::ofstream ours(p.dir / "p.s12", std::ios::binary);
+    std::ofstream gnu(p.dir / "p.s", std::ios::binary);
+    ours << "\timport ext, ebuf\n";
+    for (int i = 0; i < blocks; ++i) {
+        ours << block(i, false);
+        gnu << block(i, true);
+    }
+    p.lines = 1 + blocks * kLinesPerBlock;
+    return p;
+}
+
+void BM_Sel12(benchmark::State& state) {
+    const Program p = make_program(static_cast<int>(state.range(0)));
+    if (p.dir.empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const fs::path old = fs::current_path();
+    fs::current_path(p.dir);
+    for (auto _ : state) {
+        kit::StringSink out, err;
+        if (sel12::sel12_main({"-g", "p.s12"}, out, err) != 0) {
+            state.SkipWithError(err.text().c_str());
+            break;
+        }
+    }
+    fs::current_path(old);
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(p.lines), benchmark::Counter::kIsIterationInvariantRate);
+    fs::remove_all(p.dir);
+}
+
+void BM_GnuAs(benchmark::State& state) {
+    const Program p = make_program(static_cast<int>(state.range(0)));
+    if (p.dir.empty() || std::system("m68hc11-as --version >/dev/null 2>&1") != 0) {
+        state.SkipWithError("GNU assembler not available");
+        return;
+    }
+    const std::string cmd = "m68hc11-as -m68hcs12 -o " + (p.dir / "p.o").string() + " " + (p.dir / "p.s").string();
+    for (auto _ : state) {
+        if (std::system(cmd.c_str()) != 0) {
+            state.SkipWithError("GNU assembler failed");
+            break;
+        }
+    }
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(p.lines), benchmark::Counter::kIsIterationInvariantRate);
+    fs::remove_all(p.dir);
+}
+
+BENCHMARK(BM_Sel12)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GnuAs)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
