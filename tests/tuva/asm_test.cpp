@@ -86,6 +86,11 @@ TEST(TuvaAsm, EncodingsOfEveryClass) {
         {"\tBLO\tNEXT\nNEXT\tNOP", "61 00 00", ""},
         {"\tBHS\tNEXT\nNEXT\tNOP", "62 00 00", ""},
         {"\tFCB\t$12,'x'", "12 78", ""},
+        {"ABC\tEQU\t5\n\tLDAA\tABC,X", "81 05", ""},
+        {"A_1\tEQU\t7\n\tLDAA\tA_1", "0B 07", ""},
+        {"\tLDAA\t#$ff", "0F FF", ""},
+        {"\tOPTION\tnolist\n\tNOP", "00", ""},
+        {"\tOPTION\tListCond\n\tNOP", "00", ""},
     };
     check(cases, std::size(cases), "enc");
 }
