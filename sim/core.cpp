@@ -30,6 +30,7 @@ const char* Simulator::sim_derivative_name() {
 }
 
 void Simulator::sim_select_derivative(const char* name, bool reset) {
+    ++link_gen_;
     const DerivativeRecord* found = sim_find_derivative(name);
     if (found == nullptr) {
         derivative_ = kDefaultDerivative;
@@ -78,6 +79,7 @@ void Simulator::sim_set_target_name(const char*) {
 }
 
 void Simulator::sim_periph_unlink_all() {
+    ++link_gen_;
     for (int i = 0; i < derivative_.peripheral_count; ++i)
         if (peripherals_[i].link >= 0) peripherals_[i].link = kLinkNo;
     for (int& offset : sci_offset_) offset = 0;
@@ -143,6 +145,7 @@ int Simulator::sim_periph_get_offset(int index) const {
 void Simulator::sim_periph_link(int index, int handle) {
     if (index < 0 || index >= derivative_.peripheral_count) return;
     PeripheralEntry& e = peripherals_[index];
+    ++link_gen_;
     e.link = handle;
     if (e.kind >= kSci0 && e.kind <= kSci5) sci_offset_[e.kind - kSci0] = e.reg_offset;
 }
@@ -151,6 +154,7 @@ int Simulator::sim_periph_unlink(int index) {
     if (index < 0 || index >= derivative_.peripheral_count) return -1;
     PeripheralEntry& e = peripherals_[index];
     const int old = e.link;
+    ++link_gen_;
     if (old >= 0) e.link = kLinkNo;
     return old;
 }

@@ -2128,12 +2128,16 @@ int Simulator::sim_step_insn(uint32_t address, bool execute, bool text, int* cyc
 StepStatus Simulator::step() {
     if (stopped_) [[unlikely]] {
         ++cycles_;
+        last_length_ = 0;
+        last_cycles_ = 1;
         return StepStatus::kOk;
     }
     int cyc = 0, flow = 0;
     const uint16_t pc = regs_.pc;
     const int length = sim_step_insn(pc, true, false, &cyc, &flow);
     cycles_ += static_cast<uint64_t>(cyc);
+    last_length_ = length;
+    last_cycles_ = cyc;
     if (illegal_) [[unlikely]] {
         std::snprintf(stop_message_, sizeof stop_message_, "Illegal instruction at $%4.4X", pc);
         return StepStatus::kIllegal;

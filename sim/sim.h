@@ -115,6 +115,8 @@ class Simulator {
     // Register block offset of SCI channel 0-5 (0 while not linked).
     int sci_block_offset(int channel) const { return sci_offset_[channel]; }
     void set_sci_block_offset(int channel, int offset) { sci_offset_[channel] = offset; }
+    // Changes whenever a link or the peripheral list changes (for caches of the linked entries).
+    uint32_t link_generation() const { return link_gen_; }
 
     // Registers.
     CpuRegisters& regs() { return regs_; }
@@ -155,6 +157,9 @@ class Simulator {
     // CPU) and adds its cycles to the cycle counter.
     StepStatus step();
     const char* insn_text() const { return text_; }
+    // Bytes and cycles of the last step (0 bytes and 1 cycle for an idle step).
+    int last_length() const { return last_length_; }
+    int last_cycles() const { return last_cycles_; }
     uint64_t cycles() const { return cycles_; }
     void set_cycles(uint64_t cycles) { cycles_ = cycles; }
     // Text of the last step that stopped (empty when none).
@@ -178,10 +183,12 @@ class Simulator {
     int iter_ = 0;
     char iter_text_[64] = {};
     int sci_offset_[6] = {};
+    uint32_t link_gen_ = 0;
 
     bool stopped_ = false;
     int accepted_source_ = 0;
     uint64_t cycles_ = 0;
+    int last_length_ = 0, last_cycles_ = 0;
     char stop_message_[64] = {};
 
     // Working state of the instruction being decoded.

@@ -60,13 +60,19 @@ void Console::type_text(const std::string& text) {
 uint8_t Console::input(int offset) {
     if (offset != 0 || keys_.empty())
         return 0;
+    if (wait_ > 0) {
+        --wait_;
+        return 0;
+    }
     return keys_.front();
 }
 
 void Console::output(int offset, uint8_t value) {
     if (offset == 0) {
-        if (value == 0 && !keys_.empty())
+        if (value == 0 && !keys_.empty()) {
             keys_.pop_front();
+            wait_ = key_gap_;
+        }
     } else if (offset == 1) {
         screen_.push_back(static_cast<char>(value));
     }

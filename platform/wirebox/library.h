@@ -7,7 +7,8 @@
 //    6 Keyboard     2 bytes  0 read: key code (takes the key); 1 read: status, bit 0 key waiting
 //    9 Drill        2 bytes  0 write: control bits (kDrill*); 1 read: status bits (kDrillAt*)
 //   10 Console      2 bytes  SCI byte protocol: 0 read: received byte (0: none), write 0 there to
-//                            take it; 1 write: a transmitted byte
+//                            take it; 1 write: a transmitted byte. Typed keys come one at a
+//                            time with a gap of reads between them.
 //   12 HEXDISPLAY   1 byte   write: two hexadecimal digits; read: the byte shown
 // Options: bit 0 lets Keyboard and Console request an interrupt while a byte waits.
 //
@@ -152,6 +153,8 @@ public:
     void type_text(const std::string& text);
     size_t keys_waiting() const { return keys_.size(); }
     const std::string& screen() const { return screen_; }
+    // Reads of offset 0 between two keys (a typist's pace, so a polling receiver keeps up).
+    void set_key_gap(int reads) { key_gap_ = reads < 0 ? 0 : reads; }
     void clear_screen() { screen_.clear(); }
     uint8_t input(int offset) override;
     void output(int offset, uint8_t value) override;
@@ -160,6 +163,8 @@ public:
 private:
     std::deque<uint8_t> keys_;
     std::string screen_;
+    int key_gap_ = 100;
+    int wait_ = 0;
 };
 
 class Library final : public Wirebox {

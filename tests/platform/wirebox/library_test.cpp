@@ -75,6 +75,7 @@ TEST(WireboxConsole, SpeaksTheSciByteProtocol) {
     auto* con = lib.device_as<wbox::Console>(h);
     ASSERT_NE(con, nullptr);
     EXPECT_EQ(lib.InputSim(h, 0), 0);  // nothing typed
+    con->set_key_gap(0);
     con->type_text("ok");
     EXPECT_EQ(lib.InputSim(h, 0), 'o');
     EXPECT_EQ(lib.InputSim(h, 0), 'o');  // stays until acknowledged
@@ -82,6 +83,15 @@ TEST(WireboxConsole, SpeaksTheSciByteProtocol) {
     EXPECT_EQ(lib.InputSim(h, 0), 'k');
     lib.OutputSim(h, 0, 0);
     EXPECT_EQ(lib.InputSim(h, 0), 0);
+    // Keys typed ahead come at a typist's pace.
+    con->set_key_gap(2);
+    con->type_text("ab");
+    EXPECT_EQ(lib.InputSim(h, 0), 'a');
+    lib.OutputSim(h, 0, 0);
+    EXPECT_EQ(lib.InputSim(h, 0), 0);
+    EXPECT_EQ(lib.InputSim(h, 0), 0);
+    EXPECT_EQ(lib.InputSim(h, 0), 'b');
+    lib.OutputSim(h, 0, 0);
     lib.OutputSim(h, 'H', 1);
     lib.OutputSim(h, 'i', 1);
     EXPECT_EQ(con->screen(), "Hi");
