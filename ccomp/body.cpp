@@ -1,167 +1,15 @@
-// Function bodies and initialisers as far as the front end reads them: blocks with their
-// declarations, expression and return statements, and scalar initial values. The statement
-// parser, the aggregate initialisers and code generation take over these entry points.
+// Function definitions: parameters, the body's statement tree, and the function's text. Until
+// the code generator writes instructions, a function's text is its head and its debug lines.
 #include <cstring>
 
 #include "ccomp/ccomp.h"
+#include "ccomp/output.h"
+#include "ccomp/sld.h"
+#include "ccomp/stmt.h"
 
 namespace ccomp {
 
 namespace {
-
-bool is_scalar(const TypeRecord* t) {
-    return t && (cc_is_arith_kind(t->kind) || (cc_is_pointer_kind(t->kind) && !t->array));
-}
-
-// Skips an initialiser that is not a scalar: balanced braces, or one assignment expression.
-void skip_initializer(Cc& c) {
-    if (c.tok != T_LBRACE) {
-        ExprNode* e = nullptr;
-        cc_assign_or_none(c, &e);
-        return;
-    }
-    int depth = 0;
-    do {
-        if (c.tok == T_LBRACE) ++depth;
-        if (c.tok == T_RBRACE) --depth;
-        if (c.tok == T_EOF) return;
-        cc_next_token(c);
-    } while (depth > 0);
-}
-
-StmtNode* statement(Cc& c, SymbolRecord* fn);
-
-// compound-statement: '{' declaration* statement* '}'  (after the '{')
-StmtNode* compound(Cc& c, SymbolRecord* fn) {
-    NestGuard guard(c);
-    StmtNode* block = cc_make_stmt(c);
-    block->type = ST_BLOCK;
-    SymbolRecord* saved_locals = c.locals.last;
-    SymbolRecord* saved_tags = c.local_tags.last;
-    ++c.block_level;
-    ExprNode* saved_init = c.pending_init;
-    c.pending_init = nullptr;
-    cc_decl_statement(c, 1);
-    StmtNode* head = nullptr;
-    StmtNode** tail = &head;
-    if (c.pending_init) {
-        StmtNode* s = cc_make_stmt(c);
-        s->type = ST_EXPR;
-        s->expr = c.pending_init;
-        s->pos->line0 = s->pos->line1 = 0;
-        *tail = s;
-        tail = &s->next;
-    }
-    c.pending_init = saved_init;
-    while (c.tok != T_RBRACE && c.tok != T_EOF) {
-        if (StmtNode* s = statement(c, fn)) {
-            *tail = s;
-            tail = &s->next;
-        }
-    }
-    fn->body_line1 = c.pos_rbrace[0];
-    fn->body_col1 = c.pos_rbrace[1];
-    if (c.inside_function > 0) --c.inside_function;
-    cc_expect(c, T_RBRACE);
-    // the block's names go out of scope
-    c.locals.last = saved_locals;
-    if (saved_locals)
-        saved_locals->next = nullptr;
-    else
-        c.locals.first = nullptr;
-    c.local_tags.last = saved_tags;
-    if (saved_tags)
-        saved_tags->next = nullptr;
-    else
-        c.local_tags.first = nullptr;
-    --c.block_level;
-    block->body = head;
-    return block;
-}
-
-StmtNode* statement(Cc& c, SymbolRecord* fn) {
-    if (c.tok == T_SEMI) {
-        cc_next_token(c);
-        return nullptr;
-    }
-    if (c.tok == T_LBRACE) {
-        cc_next_token(c);
-        return compound(c, fn);
-    }
-    StmtNode* s = cc_make_stmt(c);
-    c.in_statement = true;
-    c.stmt_line = c.tok_line0;
-    c.stmt_col = c.tok_col0;
-    if (c.tok == K_RETURN) {
-        s->type = ST_RETURN;
-        cc_next_token(c);
-        if (c.tok != T_SEMI) {
-            ExprNode* e = nullptr;
-            TypeRecord* t = cc_expr_or_none(c, &e);
-            if (t && c.return_type) {
-                if (c.return_type->kind == TK_VOID)
-                    cc_error(c, 54);
-                else if (t->kind == TK_VOID)
-                    cc_error(c, 57);
-                else
-                    cc_convert(c, &e, t, c.return_type, false);
-            }
-            s->expr = e;
-        } else if (c.return_type && c.return_type->kind != TK_VOID) {
-            cc_error(c, 107);
-        }
-        cc_expect(c, T_SEMI);
-        return s;
-    }
-    switch (c.tok) {
-    case K_IF: case K_WHILE: case K_FOR: case K_DO: case K_SWITCH: case K_CASE: case K_DEFAULT:
-    case K_GOTO: case K_BREAK: case K_CONTINUE: case K_ASM: {
-        // Not read by this front end yet: skip to the end of the statement.
-        cc_error(c, 51);
-        int depth = 0;
-        while (c.tok != T_EOF) {
-            if (c.tok == T_LBRACE || c.tok == T_LPAREN) ++depth;
-            if (c.tok == T_RBRACE || c.tok == T_RPAREN) {
-                if (depth == 0) break;
-                --depth;
-                if (depth == 0 && c.tok == T_RBRACE) {
-                    cc_next_token(c);
-                    break;
-                }
-            }
-            if (c.tok == T_SEMI && depth == 0) {
-                cc_next_token(c);
-                break;
-            }
-            cc_next_token(c);
-        }
-        return nullptr;
-    }
-    default:
-        break;
-    }
-    s->type = ST_EXPR;
-    int tok_line = c.tok_line0, tok_col = c.tok_col0, tok = c.tok;
-    TypeRecord* t = cc_expr_or_none(c, &s->expr);
-    if (!t) {
-        cc_error(c, 20);
-        if (c.tok == tok && c.tok_line0 == tok_line && c.tok_col0 == tok_col) cc_next_token(c);
-        if (c.tok == T_SEMI) cc_next_token(c);
-        return nullptr;
-    }
-    if (s->expr && s->expr->op == OP_CALL && s->expr->kind != TK_VOID) {
-        const ExprNode* callee = s->expr->left;
-        cc_push_report_line(c, s->pos->line0);
-        if (callee && callee->op == OP_GLOBAL && callee->name)
-            cc_error_args(c, 85, callee->name);
-        else
-            cc_error(c, 86);
-        cc_pop_report_line(c);
-    }
-    cc_expect(c, T_SEMI);
-    c.in_statement = false;
-    return s;
-}
 
 SymbolRecord* new_local(Cc& c, const char* name, TypeRecord* type, int value) {
     SymbolRecord* s = cc_new<SymbolRecord>(c);
@@ -173,6 +21,125 @@ SymbolRecord* new_local(Cc& c, const char* name, TypeRecord* type, int value) {
     s->pos = cc_make_position(c);
     cc_append_symbol(s, c.locals);
     return s;
+}
+
+// __func__: a local static array of char holding the function's name.
+void declare_func_name(Cc& c, SymbolRecord* fn) {
+    SymbolRecord* s = cc_new<SymbolRecord>(c);
+    int len = static_cast<int>(std::strlen(fn->name));
+    TypeRecord* t = cc_make_type(c, TK_PTR, len + 1);
+    t->array = 1;
+    t->base = &c.t_char;
+    t->count = len + 1;
+    s->name = "__func__";
+    s->sclass = SC_STATIC;
+    s->type = t;
+    s->decl_line = fn->decl_line;
+    s->pos = cc_make_position(c);
+    s->flags = SF_DEFINED;
+    s->emitted = 1;
+    s->value = cc_add_string(c, fn->name, len, s);
+    cc_append_symbol(s, c.locals);
+}
+
+// The debug marks that the code of each statement starts with, in code order.
+void mark_statements(Cc& c, const StmtNode* s, int depth);
+
+void mark(Cc& c, const StmtNode* s) {
+    SldRecord r{};
+    if (cc_sld_stmt_mark(c, s, &r)) cc_sld_stmt(c, r);
+}
+
+void mark_one(Cc& c, const StmtNode* s, int depth) {
+    if (!s || s->removed || depth > kMaxNesting) return;
+    switch (s->type) {
+    case ST_EXPR: case ST_GOTO: case ST_BREAK: case ST_CONTINUE: case ST_ASM:
+        mark(c, s);
+        break;
+    case ST_RETURN:
+        if (s->expr) mark(c, s);
+        break;
+    case ST_WHILE:
+        mark(c, s);
+        if (s->cond_marker) mark(c, s->cond_marker);
+        mark_one(c, s->body, depth + 1);
+        break;
+    case ST_FOR:
+        if (!s->expr && !s->child && !s->body) {
+            mark(c, s);
+            break;
+        }
+        if (s->expr) mark(c, s);
+        if (s->for_cond_marker) mark(c, s->for_cond_marker);
+        mark_one(c, s->body, depth + 1);
+        if (s->cond_marker) mark(c, s->cond_marker);
+        break;
+    case ST_DO: {
+        mark_one(c, s->body, depth + 1);
+        SldRecord r{};
+        if (cc_sld_expr_mark(c, s->expr, &r)) cc_sld_stmt(c, r);
+        break;
+    }
+    case ST_IF:
+        if (s->cond_marker) mark(c, s->cond_marker);
+        mark_one(c, s->body, depth + 1);
+        mark_one(c, static_cast<const StmtNode*>(s->child), depth + 1);
+        break;
+    case ST_SWITCH:
+        mark(c, s);
+        mark_one(c, static_cast<const StmtNode*>(s->child), depth + 1);
+        break;
+    case ST_CASE: case ST_DEFAULT:
+        mark(c, s);
+        mark_one(c, static_cast<const StmtNode*>(s->child), depth + 1);
+        break;
+    case ST_LABEL:
+        mark(c, s);
+        mark_one(c, s->body, depth + 1);
+        break;
+    case ST_BLOCK:
+        mark_statements(c, s->body, depth + 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void mark_statements(Cc& c, const StmtNode* s, int depth) {
+    for (; s; s = s->next) mark_one(c, s, depth);
+}
+
+void write_function(Cc& c, SymbolRecord* fn, StmtNode* body) {
+    cc_sld_function_entry(c, fn);
+    cc_out_source_lines_to(c, fn->decl_line);
+    cc_flush_strings(c);
+    std::string saved_code = cc_code_segment_name(c);
+    int saved_kind = c.seg.current;
+    cc_out_function_head(c, fn);
+    int line = fn->pos ? fn->pos->line0 : fn->decl_line;
+    int col = fn->pos ? fn->pos->col0 : 0;
+    cc_sld_fstart(c, fn, line, col);
+    if (c.opt.debug) {
+        bool frame = fn->inline_asm || c.locals_size != 0 || !c.func_params.empty();
+        if (frame) {
+            SldRecord r{};
+            if (cc_sld_queue_symbol(c, fn, &r)) cc_sld_stmt(c, r);
+            for (SymbolRecord* p : c.func_params)
+                if (cc_sld_queue_symbol(c, p, &r)) cc_sld_stmt(c, r);
+            for (SymbolRecord* l = c.labels.first; l; l = l->next)
+                if (cc_sld_queue_symbol(c, l, &r)) cc_sld_stmt(c, r);
+            for (SymbolRecord* l : c.func_locals)
+                if (cc_sld_queue_symbol(c, l, &r)) cc_sld_stmt(c, r);
+        }
+        mark_statements(c, body->body, 0);
+        SldRecord r{};
+        if (cc_sld_fexit_mark(c, fn->body_line1, fn->body_col1 > 0 ? fn->body_col1 - 1 : 0, &r))
+            cc_sld_stmt(c, r);
+    }
+    cc_sld_fend(c, fn, fn->body_line1);
+    cc_out_function_end(c, fn);
+    c.seg.code = saved_code;
+    if (saved_kind != SEG_FAR_CODE && c.seg.current == SEG_FAR_CODE) c.seg.current = SEG_CODE;
 }
 
 }  // namespace
@@ -226,100 +193,44 @@ void cc_function_body(Cc& c, SymbolRecord* fn, const std::vector<const char*>& p
         offset += t->size > 0 ? t->size : 2;
         proto = fn->type->members.first;
     }
+    c.func_params.clear();
+    for (SymbolRecord* p = c.locals.first; p; p = p->next) c.func_params.push_back(p);
+    declare_func_name(c, fn);
     ++c.inside_function;
     fn->body_line0 = c.pos_lbrace[0];
     fn->body_col0 = c.pos_lbrace[1];
+    c.st.return_seen = false;
+    c.st.case_tail = nullptr;
     StmtNode* body = nullptr;
     if (c.tok == T_LBRACE) {
         fn->body_line0 = c.tok_line0;
         fn->body_col0 = c.tok_col0 + 1;
         cc_next_token(c);
-        body = compound(c, fn);
+        body = cc_stmt_compound(c, fn);
     } else {
         cc_error(c, 4);
+    }
+    for (SymbolRecord* l = c.labels.first; l; l = l->next)
+        if (l->sclass == SC_LABEL_USED) cc_error_at_line(c, l->decl_line, 53, l->name);
+    if (body && c.return_type && c.return_type->kind != TK_VOID && !c.st.return_seen) {
+        cc_push_report_line(c, fn->body_line1);
+        cc_error_args(c, 117, fn->name);
+        cc_pop_report_line(c);
     }
     cc_opt_tree(c, body);
     if (c.opt.dump) cc_dump_function(c, fn, body);
     fn->defined_function = 1;
+    if (c.errors > 0 || !body)
+        cc_flush_strings(c);
+    else
+        write_function(c, fn, body);
     fn->emitted = 1;
     c.inside_function = 0;
     c.cur_function = nullptr;
     c.locals = c.local_tags = c.labels = SymbolList{};
+    c.func_params.clear();
+    c.func_locals.clear();
     c.global_count = 1;
-}
-
-void cc_init_static(Cc& c, SymbolRecord* sym) {
-    cc_next_token(c);  // '='
-    TypeRecord* t = sym->type;
-    if (!is_scalar(t)) {
-        skip_initializer(c);
-    } else {
-        int braces = 0;
-        while (c.tok == T_LBRACE) {
-            ++braces;
-            cc_next_token(c);
-        }
-        if (t->kind == TK_FLOAT || t->kind == TK_DOUBLE) {
-            sym->init_value = static_cast<int32_t>(cc_float_bits(cc_const_float(c)));
-        } else if (t->kind == TK_LONG || t->kind == TK_ULONG) {
-            sym->init_value = cc_const_expr(c);
-        } else if (cc_is_integer_kind(t->kind)) {
-            sym->init_value = cc_truncate_to_kind(cc_const_unsigned(c), t->kind);
-        } else {
-            ExprNode* e = nullptr;
-            if (cc_assign_or_none(c, &e)) cc_simplify_expr(c, &e);
-            else cc_error(c, 51);
-        }
-        if (sym->is_const) sym->flags |= SF_CONST_INIT;
-        for (; braces > 0; --braces) cc_expect(c, T_RBRACE);
-    }
-    sym->flags |= SF_DEFINED;
-    sym->emitted = 1;
-}
-
-int cc_init_auto(Cc& c, SymbolRecord* sym) {
-    cc_next_token(c);  // '='
-    TypeRecord* t = sym->type;
-    if (!is_scalar(t)) {
-        skip_initializer(c);
-        sym->flags |= SF_DEFINED;
-        return t->size;
-    }
-    int braces = 0;
-    while (c.tok == T_LBRACE) {
-        ++braces;
-        cc_next_token(c);
-    }
-    ExprNode* value = nullptr;
-    TypeRecord* vt = cc_assign_or_none(c, &value);
-    if (!vt) {
-        cc_error(c, 27);
-        return 0;
-    }
-    cc_convert(c, &value, vt, t, false);
-    ExprNode* addr = cc_make_node(c, OP_FRAME, nullptr, nullptr);
-    addr->sym = sym;
-    addr->value = sym->value;
-    addr->kind = TK_PTR;
-    addr->size = 2;
-    ExprNode* ind = cc_make_node(c, OP_IND, addr, nullptr);
-    ind->kind = t->kind;
-    ind->size = t->size;
-    ExprNode* as = cc_make_node(c, OP_ASSIGN, ind, value);
-    as->kind = t->kind;
-    as->size = t->size;
-    if (!c.pending_init) {
-        c.pending_init = as;
-    } else {
-        ExprNode* comma = cc_make_node(c, OP_COMMA, c.pending_init, as);
-        comma->kind = t->kind;
-        comma->size = t->size;
-        c.pending_init = comma;
-    }
-    sym->flags |= SF_DEFINED;
-    if (sym->is_const) sym->flags |= SF_CONST_INIT;
-    for (; braces > 0; --braces) cc_expect(c, T_RBRACE);
-    return t->size;
 }
 
 }  // namespace ccomp

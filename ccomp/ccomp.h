@@ -101,6 +101,7 @@ struct SymbolRecord {
     int32_t block_level;
     uint8_t defined_function, far, segment_given, reserved, nomangle, is_volatile, is_const;
     uint8_t inline_asm, interrupt, pascal, flags, emitted;
+    uint8_t sld_written;  // its .stab sym line is in the output
     int32_t init_value;  // last scalar value of the initialiser (floats as single-precision bits)
     SourcePosition* pos;
 };
@@ -168,6 +169,7 @@ struct SourceTextLine {
 struct SourceText {
     std::string name;
     std::vector<SourceTextLine> lines;  // line n at index n - 1
+    int written_upto = 0;               // source-line comments written up to this line
 };
 
 // ---- options -----------------------------------------------------------------------------
@@ -214,11 +216,56 @@ struct Keywords {
     const char* farseg_name = nullptr;
 };
 
-// Stand-in segment names until the output layer owns them.
+// Segment names: the current name of each kind and the name last written for it.
+enum SegKind : int { SEG_FAR_CODE = 1, SEG_CODE = 2, SEG_DATA = 3, SEG_BSS = 4, SEG_RODATA = 5 };
 struct Segments {
     std::string code = "text", far_code = "fartext", data = "data", rodata = "rodata",
                 bss = "bss";
-    bool far_current = false;
+    std::string written[6];  // by SegKind
+    int current = SEG_CODE;
+};
+
+// One entry of the string-literal pool (newest first) and of its search tree by (length, bytes).
+struct StringLiteral {
+    StringLiteral* next;
+    const char* bytes;
+    int label;
+    int length;
+    SymbolRecord* owner;  // the __func__ symbol of a function-name literal, else none
+    StringLiteral* left;
+    StringLiteral* right;
+};
+
+struct OutputState {
+    int open_len = 0;   // 0: the last line is complete
+    int cont = 0;       // 1 an FCB line, 3 an FDB line can take more values
+    StringLiteral* pool = nullptr;
+    StringLiteral* tree = nullptr;
+    std::string frame_reg = "SP";  // register text of local operands
+    int push_depth = 0;            // bytes pushed at the current point of the code
+};
+
+// Debug type table entry.
+struct SldEntry {
+    TypeRecord* type;
+    SymbolRecord* fn;
+    char letter;
+};
+constexpr int kSldEntries = 400;
+
+struct SldState {
+    SldEntry entries[kSldEntries] = {};
+    int next_free = 16;
+    std::string module = "_";
+    int last_mark_line = 0, last_mark_col = 0;
+};
+
+// Statement parser state.
+struct StmtState {
+    int break_depth = 0, loop_depth = 0, switch_depth = 0;
+    StmtNode* case_tail = nullptr;  // last entry of the current switch's case chain
+    bool return_seen = false;
+    int last_skip_line = -1, last_skip_col = -1, last_skip_tok = -1;
 };
 
 // One compilation.
@@ -274,6 +321,7 @@ public:
     TypeRecord t_void{}, t_long{}, t_ulong{}, t_char{}, t_uchar{}, t_short{}, t_ushort{},
         t_float{}, t_double{}, t_ldouble{}, t_charptr{}, t_intfunc{}, t_intfuncptr{}, t_int{},
         t_uint{}, t_enum{};
+    TypeRecord sld_voidptr{};  // debug type entry 15, pointer to void
 
     // declarations
     SymbolList globals, global_tags, locals, local_tags, labels;
@@ -297,11 +345,16 @@ public:
     // expressions
     int sizeof_ctx = 0;
     int nesting = 0;  // parser recursion depth (NestGuard)
-    std::vector<std::pair<int, std::string>> strings;  // literal pool: label, bytes
+
+    // output, debug lines, statements
+    OutputState output;
+    SldState sld;
+    StmtState st;
 
     // function bodies
     ExprNode* pending_init = nullptr;
     std::vector<SymbolRecord*> func_locals;
+    std::vector<SymbolRecord*> func_params;
     int locals_size = 0;
 };
 

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "ccomp/ccomp.h"
+#include "ccomp/output.h"
+#include "ccomp/sld.h"
 
 namespace ccomp {
 
@@ -758,6 +760,7 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
                 }
                 c.oldstyle_names.clear();
             } else {
+                if (sclass != SC_TYPEDEF) cc_sld_new_type(c, s->type);
                 SymbolList& target = sclass == SC_EXTERN ? c.globals : list;
                 SymbolRecord* ref = s;
                 cc_insert_symbol(c, ref, target);
@@ -777,6 +780,7 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
                             cc_init_static(c, s);
                         }
                     } else if (in_block && sclass == SC_STATIC) {
+                        cc_out_rmb(c, s, cc_type_align(c, s->type));
                         s->emitted = 1;
                     }
                 }
@@ -1008,8 +1012,12 @@ void cc_emit_pending_globals(Cc& c) {
             s->emitted = 1;
             continue;
         }
-        // The declaration checked the qualifiers; storage is written by the output layer.
+        // The declaration checked the qualifiers.
         s->emitted = 1;
+        if (s->sclass == SC_EXTERN) continue;
+        cc_out_source_lines(c, s->pos);
+        cc_out_rmb(c, s, cc_type_align(c, s->type));
+        if (s->sclass == SC_GLOBAL) cc_out_export(c, s);
     }
 }
 
@@ -1074,6 +1082,7 @@ void cc_translation_unit(Cc& c) {
         if (c.tok != T_EOF) cc_next_token(c);
     }
     cc_emit_pending_globals(c);
+    cc_flush_strings(c);
     assert(c.nesting == 0 && c.sizeof_ctx == 0);
     for (SymbolRecord* s = c.globals.first; s; s = s->next) {
         if (s->sclass != SC_STATIC) continue;

@@ -5,6 +5,9 @@
 #include <sstream>
 
 #include "ccomp/ccomp.h"
+#include "ccomp/output.h"
+#include "ccomp/sld.h"
+#include "ccomp/stmt.h"
 #include "util/atomic_file.h"
 
 namespace ccomp {
@@ -107,11 +110,16 @@ int run(Cc& c, int argc, const char* const* argv, kit::AtomicFile& outfile, bool
     c.opt.max_errors = 100;
     c.last_line = -1;
     c.last_number = -1;
+    cc_sld_init(c);
+    cc_stmt_init(c);
     cc_expr_init(c);
     cc_types_init(c);
+    cc_out_header(c);
     cc_lex_init(c);
     cc_next_token(c);
     cc_translation_unit(c);
+    cc_sld_symbols(c);
+    cc_end_line(c);
     cc_free_arena(c);
     return c.errors;
 }

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "ccomp/ccomp.h"
+#include "ccomp/output.h"
 
 namespace ccomp {
 
@@ -209,14 +210,15 @@ void cc_dump_symbol_line(Cc& c, const char* what, const SymbolRecord* s) {
 }
 
 void cc_dump_function(Cc& c, SymbolRecord* fn, StmtNode* body) {
+    cc_end_line(c);
     cc_dump_symbol_line(c, "function", fn);
     for (const SymbolRecord* p = c.locals.first; p; p = p->next) cc_dump_symbol_line(c, "param", p);
     for (const SymbolRecord* l : c.func_locals) cc_dump_symbol_line(c, "local", l);
     dump_stmt(c, body, 0);
-    c.out += kit::format("; end of function:'%s'\n", fn->name);
 }
 
 void cc_dump_globals(Cc& c) {
+    cc_end_line(c);
     for (const SymbolRecord* s = c.globals.first; s; s = s->next) cc_dump_symbol_line(c, "global", s);
 }
 

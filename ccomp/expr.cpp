@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ccomp/ccomp.h"
+#include "ccomp/output.h"
 
 namespace ccomp {
 
@@ -685,9 +686,8 @@ TypeRecord* expr_primary(Cc& c, ExprNode** tree) {
             n->value = c.str_len + 1;
         } else {
             n = cc_make_node(c, OP_LABEL, nullptr, nullptr);
-            n->value = c.label_counter++;
+            n->value = cc_add_string(c, c.tok_text.data(), c.str_len);
             n->string_size = c.str_len + 1;
-            c.strings.emplace_back(n->value, c.tok_text);
         }
         n->kind = TK_PTR;
         n->size = 2;

@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "ccomp/ccomp.h"
+#include "ccomp/output.h"
+#include "ccomp/sld.h"
 
 namespace ccomp {
 
@@ -100,6 +102,8 @@ void line_marker(Cc& c, size_t i) {
         // The output's FILE directive and the debug module name come from the first file.
         c.first_file = true;
         c.first_file_name = name;
+        cc_out_file_directive(c, name);
+        cc_sld_module_name(c, name);
     }
     c.source_name = name;
     cc_load_source_lines(c, name);
@@ -270,11 +274,11 @@ void cc_pragma(Cc& c, const std::string& rest) {
         }
         if (useg == "NEAR") {
             c.seg.code = target;
-            c.seg.far_current = false;
+            c.seg.current = SEG_CODE;
             c.far_code_pragma = false;
         } else {
             c.seg.far_code = target;
-            c.seg.far_current = true;
+            c.seg.current = SEG_FAR_CODE;
             c.far_code_pragma = true;
         }
         return;
@@ -284,7 +288,7 @@ void cc_pragma(Cc& c, const std::string& rest) {
     switch (kind) {
     case 0:
         c.seg.code = seg;
-        c.seg.far_current = false;
+        c.seg.current = SEG_CODE;
         c.far_code_pragma = false;
         break;
     case 1: c.seg.data = seg; break;

@@ -52,7 +52,7 @@ const ExprCase kExprs[] = {
     {"bit_field_read", "bf.b", {}, "(bits5@3:ushort (+:ptr &bf:ptr 1:short))", {}},
     {"address_of", "p = &i", {}, "(=:ptr (ind:ptr &p:ptr) &i:ptr)", {}},
     {"dereference", "*cp", {}, "(ind:char (ind:ptr &cp:ptr))", {}},
-    {"string_literal", "cp = \"ab\"", {}, "(=:ptr (ind:ptr &cp:ptr) L1:ptr)", {}},
+    {"string_literal", "cp = \"ab\"", {}, "(=:ptr (ind:ptr &cp:ptr) L2:ptr)", {}},
     {"post_increment_pointer", "p++", {}, "(post++:ptr (ind:ptr &p:ptr) 2:short)", {}},
     {"pre_decrement_long", "--l", {}, "(-=:long (ind:long &l:ptr) 1:long)", {}},
     {"pre_increment_float", "++f", {}, "(+=:float (ind:float &f:ptr) 1:float)", {}},
