@@ -202,7 +202,13 @@ void RelocAssembler::sel_begin_pass2() {
     if (opt_.make_extern) asm_symbols_make_extern();
     source_arg_ = opt_.source;
     asm_begin_pass2();
-    if (listing_out_) list_banner();
+    if (listing_out_) {
+        list_banner();
+        // The core's messages and listing options go to the same listing.
+        lst_ = listing_file_.file();
+        list_out_ = true;
+        nolist_pending_ = false;
+    }
 }
 
 void RelocAssembler::list_banner() {
@@ -219,7 +225,8 @@ void RelocAssembler::output_byte(uint8_t byte) {
 void RelocAssembler::output_origin(int32_t) {}
 
 void RelocAssembler::asm_list_line() {
-    if (!listing_out_ || pass() != 1 || line_listed_) return;
+    if (!listing_out_ || !list_out_ || pass() != 1 || line_listed_) return;
+    if (cond_skip_ != 0 && !listcond_) return;
     line_listed_ = true;
     char head[16];
     if (show_loc_) std::snprintf(head, sizeof head, "%6.6X", list_addr_ & 0xFFFFFFu);
@@ -235,6 +242,10 @@ void RelocAssembler::asm_list_line() {
         std::string more;
         for (size_t j = 0; j < 6 && i < line_bytes_.size(); ++j, ++i) more += kit::format(" %2.2X", line_bytes_[i]);
         listing_out_->printf("      %s\n", more.c_str());
+    }
+    if (nolist_pending_) {
+        list_out_ = false;
+        nolist_pending_ = false;
     }
 }
 
@@ -331,6 +342,7 @@ int RelocAssembler::run(const Options& options) {
         std::fputs("};\n", carray_file_.file());
         carray_file_.commit();
     }
+    lst_ = nullptr;
     if (listing_out_) {
         if (errors_ > 0) listing_out_->printf("\n\n****** Total Errors: %d\n", errors_);
         listing_out_.reset();

@@ -371,6 +371,7 @@ TEST_F(Sel12, FileProblemsLeaveNothingBehind) {
     const std::string lst = read_file(dir_ / "t.lst");
     EXPECT_EQ(lst.rfind("SEL12 - MC68HC12 Relocating crossassembler, Version 1.6.2", 0), 0u);
     EXPECT_NE(lst.find("\n--\tSYMBOL TABLE:\n--\tVALUE\tSYMBOL "), std::string::npos);
+    EXPECT_NE(lst.find("\"" + (dir_ / "t.s12").string() + "\" line 1, ERROR: Illegal mnemonic\n"), std::string::npos) << lst;
     EXPECT_NE(lst.find("\n\n****** Total Errors: 1\n"), std::string::npos);
 }
 
