@@ -10,31 +10,68 @@ using kasm::LexState;
 
 // ---- mnemonic table ----
 
-#define INH(t, op) {t, op, kModeInh, {0, 0, 0, 0}, kClassInherent}
-#define BR(t, op) {t, op, kModeAbs, {0, 0, 0, 0}, kClassBranch}
-#define ALU(t, x, i, n) {t, 0, 265, {x, i, n, 0}, kClassAlu}
-#define RMW(t, x, n) {t, 0, 264, {x, n, 0, 0}, kClassRmw}
-#define RMW3(t, x, n, s) {t, 0, 1288, {x, n, s, 0}, kClassRmw}
-#define IA(t, i, n) {t, 0, 9, {i, n, 0, 0}, kClassImmAbs}
-#define ONE(t, op, mask) {t, op, mask, {0, 0, 0, 0}, kClassByte}
-#define CLS(t, c) {t, 0, 0, {0, 0, 0, 0}, c}
-#define END {nullptr, 0, 0, {0, 0, 0, 0}, 0}
+#define INH(t, op) \
+    { t, op, kModeInh, {0, 0, 0, 0}, kClassInherent }
+#define BR(t, op) \
+    { t, op, kModeAbs, {0, 0, 0, 0}, kClassBranch }
+#define ALU(t, x, i, n) \
+    { t, 0, 265, {x, i, n, 0}, kClassAlu }
+#define RMW(t, x, n) \
+    { t, 0, 264, {x, n, 0, 0}, kClassRmw }
+#define RMW3(t, x, n, s) \
+    { t, 0, 1288, {x, n, s, 0}, kClassRmw }
+#define IA(t, i, n) \
+    { t, 0, 9, {i, n, 0, 0}, kClassImmAbs }
+#define ONE(t, op, mask) \
+    { t, op, mask, {0, 0, 0, 0}, kClassByte }
+#define CLS(t, c) \
+    { t, 0, 0, {0, 0, 0, 0}, c }
+#define END \
+    { nullptr, 0, 0, {0, 0, 0, 0}, 0 }
 
-constexpr TuvaMnemonicRow kGroupA[] = {
-    ALU("dca", 0xD0, 0x2E, 0x2C), ALU("dcb", 0xD1, 0x2F, 0x2D), ALU("dda", 0xCE, 0x2A, 0x28),
-    ALU("ddb", 0xCF, 0x2B, 0x29), ALU("nda", 0xC7, 0x19, 0x17), ALU("ndb", 0xC8, 0x1A, 0x18),
-    ONE("ndcc", 0x26, kModeImm),  RMW("sl", 0xD7, 0x3D),        INH("sla", 0x3B),
-    INH("slb", 0x3C),             END};
-constexpr TuvaMnemonicRow kGroupB[] = {
-    BR("cc", 0x62), BR("cs", 0x61), BR("eq", 0x5D), BR("ge", 0x66), BR("gt", 0x65),
-    BR("hi", 0x63), BR("hs", 0x62), ALU("ita", 0xDF, 0x57, 0x55), ALU("itb", 0xE0, 0x58, 0x56),
-    BR("le", 0x67), BR("lo", 0x61), BR("ls", 0x64), BR("lt", 0x68), BR("mi", 0x5B),
-    BR("ne", 0x5E), BR("pl", 0x5C), BR("ra", 0x5A), BR("sr", 0x6B), BR("vc", 0x60),
-    BR("vs", 0x5F), END};
-constexpr TuvaMnemonicRow kGroupC[] = {
-    RMW("lr", 0xDB, 0x49), INH("lra", 0x47), INH("lrb", 0x48), ALU("mpa", 0xDC, 0x4E, 0x4A),
-    ALU("mpb", 0xDD, 0x4F, 0x4B), RMW("om", 0xCD, 0x25), INH("oma", 0x23), INH("omb", 0x24),
-    IA("ps", 0x51, 0x4D), IA("px", 0x50, 0x4C), END};
+constexpr TuvaMnemonicRow kGroupA[] = {ALU("dca", 0xD0, 0x2E, 0x2C),
+                                       ALU("dcb", 0xD1, 0x2F, 0x2D),
+                                       ALU("dda", 0xCE, 0x2A, 0x28),
+                                       ALU("ddb", 0xCF, 0x2B, 0x29),
+                                       ALU("nda", 0xC7, 0x19, 0x17),
+                                       ALU("ndb", 0xC8, 0x1A, 0x18),
+                                       ONE("ndcc", 0x26, kModeImm),
+                                       RMW("sl", 0xD7, 0x3D),
+                                       INH("sla", 0x3B),
+                                       INH("slb", 0x3C),
+                                       END};
+constexpr TuvaMnemonicRow kGroupB[] = {BR("cc", 0x62),
+                                       BR("cs", 0x61),
+                                       BR("eq", 0x5D),
+                                       BR("ge", 0x66),
+                                       BR("gt", 0x65),
+                                       BR("hi", 0x63),
+                                       BR("hs", 0x62),
+                                       ALU("ita", 0xDF, 0x57, 0x55),
+                                       ALU("itb", 0xE0, 0x58, 0x56),
+                                       BR("le", 0x67),
+                                       BR("lo", 0x61),
+                                       BR("ls", 0x64),
+                                       BR("lt", 0x68),
+                                       BR("mi", 0x5B),
+                                       BR("ne", 0x5E),
+                                       BR("pl", 0x5C),
+                                       BR("ra", 0x5A),
+                                       BR("sr", 0x6B),
+                                       BR("vc", 0x60),
+                                       BR("vs", 0x5F),
+                                       END};
+constexpr TuvaMnemonicRow kGroupC[] = {RMW("lr", 0xDB, 0x49),
+                                       INH("lra", 0x47),
+                                       INH("lrb", 0x48),
+                                       ALU("mpa", 0xDC, 0x4E, 0x4A),
+                                       ALU("mpb", 0xDD, 0x4F, 0x4B),
+                                       RMW("om", 0xCD, 0x25),
+                                       INH("oma", 0x23),
+                                       INH("omb", 0x24),
+                                       IA("ps", 0x51, 0x4D),
+                                       IA("px", 0x50, 0x4C),
+                                       END};
 constexpr TuvaMnemonicRow kGroupD[] = {RMW3("ec", 0xDA, 0x46, 0xE5), INH("eca", 0x44),
                                        INH("ecb", 0x45), INH("ex", 0xE2), END};
 constexpr TuvaMnemonicRow kGroupE[] = {ALU("ora", 0xCB, 0x21, 0x1F), ALU("orb", 0xCC, 0x22, 0x20),
@@ -42,9 +79,13 @@ constexpr TuvaMnemonicRow kGroupE[] = {ALU("ora", 0xCB, 0x21, 0x1F), ALU("orb", 
 constexpr TuvaMnemonicRow kGroupI[] = {RMW3("nc", 0xD9, 0x43, 0xE4), INH("nca", 0x41),
                                        INH("ncb", 0x42), INH("nx", 0xE1), END};
 constexpr TuvaMnemonicRow kGroupJ[] = {CLS("mp", kClassJmp), CLS("sr", kClassJsr), END};
-constexpr TuvaMnemonicRow kGroupL[] = {CLS("daa", kClassLdaa), CLS("dab", kClassLdab),
-                                       IA("ds", 0x12, 0x0E),   CLS("dx", kClassLdx),
-                                       CLS("eas", kClassLeas), CLS("eax", kClassLeax), END};
+constexpr TuvaMnemonicRow kGroupL[] = {CLS("daa", kClassLdaa),
+                                       CLS("dab", kClassLdab),
+                                       IA("ds", 0x12, 0x0E),
+                                       CLS("dx", kClassLdx),
+                                       CLS("eas", kClassLeas),
+                                       CLS("eax", kClassLeax),
+                                       END};
 constexpr TuvaMnemonicRow kGroupN[] = {RMW("eg", 0xD6, 0x3A), INH("ega", 0x38), INH("egb", 0x39),
                                        INH("op", 0x00), END};
 constexpr TuvaMnemonicRow kGroupO[] = {ALU("raa", 0xC9, 0x1D, 0x1B), ALU("rab", 0xCA, 0x1E, 0x1C),
@@ -56,7 +97,7 @@ constexpr TuvaMnemonicRow kGroupR[] = {RMW("ol", 0xD8, 0x40), INH("ola", 0x3E), 
                                        INH("ts", 0x6A), END};
 constexpr TuvaMnemonicRow kGroupS[] = {
     ALU("bca", 0xD4, 0x36, 0x34), ALU("bcb", 0xD5, 0x37, 0x35), ONE("ts", 0x16, kModeAbs),
-    ONE("tx", 0x15, kModeAbs),    CLS("taa", kClassStaa),      CLS("tab", kClassStab),
+    ONE("tx", 0x15, kModeAbs),    CLS("taa", kClassStaa),       CLS("tab", kClassStab),
     ALU("uba", 0xD2, 0x32, 0x30), ALU("ubb", 0xD3, 0x33, 0x31), END};
 constexpr TuvaMnemonicRow kGroupT[] = {CLS("fr", kClassTfr), RMW("st", 0xDE, 0x54),
                                        INH("sta", 0x52), INH("stb", 0x53), END};
@@ -73,15 +114,17 @@ constexpr TuvaMnemonicRow kGroupNone[] = {END};
 #undef END
 
 constexpr const TuvaMnemonicRow* kGroups[26] = {
-    kGroupA,    kGroupB,    kGroupC,    kGroupD,    kGroupE,    kGroupNone, kGroupNone,
-    kGroupNone, kGroupI,    kGroupJ,    kGroupNone, kGroupL,    kGroupNone, kGroupN,
-    kGroupO,    kGroupP,    kGroupNone, kGroupR,    kGroupS,    kGroupT,    kGroupNone,
+    kGroupA,    kGroupB,    kGroupC,    kGroupD,    kGroupE,   kGroupNone, kGroupNone,
+    kGroupNone, kGroupI,    kGroupJ,    kGroupNone, kGroupL,   kGroupNone, kGroupN,
+    kGroupO,    kGroupP,    kGroupNone, kGroupR,    kGroupS,   kGroupT,    kGroupNone,
     kGroupNone, kGroupNone, kGroupNone, kGroupNone, kGroupNone};
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c; }
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ident_char(char c) { return is_alpha(c) || is_digit(c) || c == '_' || c == '$' || c == '.'; }
+bool is_ident_char(char c) {
+    return is_alpha(c) || is_digit(c) || c == '_' || c == '$' || c == '.';
+}
 bool is_blank_end(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
     return u <= 0x20 || u >= 0x80;
@@ -91,10 +134,19 @@ bool is_blank_end(char c) {
 bool number_continues(char c) {
     if (is_alpha(c) || is_digit(c)) return true;
     switch (c) {
-    case '_': case '`': case '$': case '?': case '@': case '"': case '#': case '\'':
-    case '\\': case 0x7F:
-        return true;
-    default: return false;
+        case '_':
+        case '`':
+        case '$':
+        case '?':
+        case '@':
+        case '"':
+        case '#':
+        case '\'':
+        case '\\':
+        case 0x7F:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -149,10 +201,8 @@ constexpr ModeOp kLdab[] = {{kModeImm, 0x10, true},     {kModeAbs, 0x0C, true},
                             {kModeExprX, 0x82, true},   {kModeIX, 0x7A, false},
                             {kModeAX, 0x84, false},     {kModeBX, 0x86, false},
                             {kModePreDec, 0x80, false}, {kModePostInc, 0x7C, false}};
-constexpr ModeOp kLdx[] = {{kModeImm, 0x11, true},
-                           {kModeAbs, 0x0D, true},
-                           {kModeAX, 0x87, false},
-                           {kModeBX, 0x88, false}};
+constexpr ModeOp kLdx[] = {
+    {kModeImm, 0x11, true}, {kModeAbs, 0x0D, true}, {kModeAX, 0x87, false}, {kModeBX, 0x88, false}};
 constexpr ModeOp kStaa[] = {{kModeAbs, 0x13, true},     {kModeExprX, 0x8F, true},
                             {kModeIX, 0x89, false},     {kModeAX, 0x91, false},
                             {kModeBX, 0x93, false},     {kModePreDec, 0x8D, false},
@@ -167,16 +217,13 @@ struct RegPairOp {
     int second;
     uint8_t opcode;
 };
-constexpr RegPairOp kTfr[] = {{kTokA, kTokB, 0x01},   {kTokB, kTokA, 0x02},
-                              {kTokA, kTokCCR, 0x03}, {kTokCCR, kTokA, 0x04},
-                              {kTokX, kTokSP, 0x05},  {kTokSP, kTokX, 0x06}};
-constexpr RegPairOp kExg[] = {{kTokA, kTokB, 0x07},
-                              {kTokA, kTokCCR, 0x08},
-                              {kTokB, kTokCCR, 0x09},
-                              {kTokX, kTokSP, 0x0A}};
+constexpr RegPairOp kTfr[] = {{kTokA, kTokB, 0x01},   {kTokB, kTokA, 0x02},  {kTokA, kTokCCR, 0x03},
+                              {kTokCCR, kTokA, 0x04}, {kTokX, kTokSP, 0x05}, {kTokSP, kTokX, 0x06}};
+constexpr RegPairOp kExg[] = {
+    {kTokA, kTokB, 0x07}, {kTokA, kTokCCR, 0x08}, {kTokB, kTokCCR, 0x09}, {kTokX, kTokSP, 0x0A}};
 
 class TuvaEncoder {
-public:
+  public:
     explicit TuvaEncoder(BackendHost& host) : h_(host) {}
 
     int tuva_encode_instruction(const char* cursor, const kasm::AsmInstruction& ins);
@@ -189,7 +236,7 @@ public:
     int tuva_make_rel(int32_t target);
     int tuva_emit_rel8(int32_t target);
 
-private:
+  private:
     int read_register(const char** p);
     int encode_table(const char* p, const ModeOp* table, int count);
     int encode_pair(const char* p, const RegPairOp* table, int count);
@@ -251,9 +298,12 @@ int TuvaEncoder::tuva_parse_operand(const char* p) {
             if (*p == ',') {
                 ++p;
                 const int r = read_register(&p);
-                if (r == kTokX) mode_ = kModeIX;
-                else if (r == kTokSP) mode_ = kModeSP;
-                else return -1;
+                if (r == kTokX)
+                    mode_ = kModeIX;
+                else if (r == kTokSP)
+                    mode_ = kModeSP;
+                else
+                    return -1;
             } else {
                 const int r = read_register(&p);
                 if (r != kTokA && r != kTokB) return -1;
@@ -312,8 +362,7 @@ int TuvaEncoder::tuva_make_rel(int32_t target) {
 }
 
 bool TuvaEncoder::step_ok() {
-    if ((mode_ & (kModePreDec | kModePostInc)) == 0 || h_.pass() != 1 || v_.value == 1)
-        return true;
+    if ((mode_ & (kModePreDec | kModePostInc)) == 0 || h_.pass() != 1 || v_.value == 1) return true;
     h_.error("Only 1,-X and 1,X+ can be encoded");
     return false;
 }
@@ -357,64 +406,90 @@ constexpr int count_of(const ModeOp (&)[N]) {
 int TuvaEncoder::tuva_encode_instruction(const char* p, const kasm::AsmInstruction& ins) {
     int r = -1;
     switch (ins.format) {
-    case kClassInherent:
-        h_.emit_byte(ins.opcode & 0xFF);
-        r = 1;
-        break;
-    case kClassByte:
-        if (tuva_parse_operand_checked(p, ins.modes, "Syntax Error", "Illegal Addressing Mode") !=
-            0)
+        case kClassInherent:
+            h_.emit_byte(ins.opcode & 0xFF);
+            r = 1;
             break;
-        h_.emit_byte(ins.opcode & 0xFF);
-        r = tuva_emit_operand(v_.value);
-        break;
-    case kClassBranch:
-        if (tuva_parse_operand_checked(p, ins.modes, "Bad operand syntax",
-                                       "Illegal addressing mode") != 0)
+        case kClassByte:
+            if (tuva_parse_operand_checked(p, ins.modes, "Syntax Error",
+                                           "Illegal Addressing Mode") != 0)
+                break;
+            h_.emit_byte(ins.opcode & 0xFF);
+            r = tuva_emit_operand(v_.value);
             break;
-        h_.emit_byte(ins.opcode & 0xFF);
-        r = tuva_make_rel(v_.value);
-        break;
-    case kClassLeax: r = encode_table(p, kLeax, count_of(kLeax)); break;
-    case kClassLeas: r = encode_table(p, kLeas, count_of(kLeas)); break;
-    case kClassRmw: {
-        const ModeOp t[] = {{kModeIX, ins.bytes[0], false},
-                            {kModeAbs, ins.bytes[1], true},
-                            {kModeSP, ins.bytes[2], false}};
-        uint32_t mask = ins.modes;
-        if (tuva_parse_operand_checked(p, mask, "Syntax Error", "Illegal addressing mode") != 0)
+        case kClassBranch:
+            if (tuva_parse_operand_checked(p, ins.modes, "Bad operand syntax",
+                                           "Illegal addressing mode") != 0)
+                break;
+            h_.emit_byte(ins.opcode & 0xFF);
+            r = tuva_make_rel(v_.value);
             break;
-        for (const ModeOp& m : t) {
-            if (m.mode != mode_) continue;
-            h_.emit_byte(m.opcode);
-            r = m.operand ? tuva_emit_operand(v_.value) : 1;
+        case kClassLeax:
+            r = encode_table(p, kLeax, count_of(kLeax));
+            break;
+        case kClassLeas:
+            r = encode_table(p, kLeas, count_of(kLeas));
+            break;
+        case kClassRmw: {
+            const ModeOp t[] = {{kModeIX, ins.bytes[0], false},
+                                {kModeAbs, ins.bytes[1], true},
+                                {kModeSP, ins.bytes[2], false}};
+            uint32_t mask = ins.modes;
+            if (tuva_parse_operand_checked(p, mask, "Syntax Error", "Illegal addressing mode") != 0)
+                break;
+            for (const ModeOp& m : t) {
+                if (m.mode != mode_) continue;
+                h_.emit_byte(m.opcode);
+                r = m.operand ? tuva_emit_operand(v_.value) : 1;
+            }
+            break;
         }
-        break;
-    }
-    case kClassAlu:
-    case kClassImmAbs: {
-        const bool alu = ins.format == kClassAlu;
-        if (tuva_parse_operand_checked(p, ins.modes, "Syntax Error", "Illegal addressing mode") !=
-            0)
+        case kClassAlu:
+        case kClassImmAbs: {
+            const bool alu = ins.format == kClassAlu;
+            if (tuva_parse_operand_checked(p, ins.modes, "Syntax Error",
+                                           "Illegal addressing mode") != 0)
+                break;
+            uint8_t op = 0;
+            if (mode_ == kModeIX)
+                op = ins.bytes[0];
+            else if (mode_ == kModeImm)
+                op = alu ? ins.bytes[1] : ins.bytes[0];
+            else
+                op = alu ? ins.bytes[2] : ins.bytes[1];
+            h_.emit_byte(op);
+            r = mode_ == kModeIX ? 1 : tuva_emit_operand(v_.value);
             break;
-        uint8_t op = 0;
-        if (mode_ == kModeIX) op = ins.bytes[0];
-        else if (mode_ == kModeImm) op = alu ? ins.bytes[1] : ins.bytes[0];
-        else op = alu ? ins.bytes[2] : ins.bytes[1];
-        h_.emit_byte(op);
-        r = mode_ == kModeIX ? 1 : tuva_emit_operand(v_.value);
-        break;
-    }
-    case kClassJmp: r = encode_table(p, kJmp, count_of(kJmp)); break;
-    case kClassJsr: r = encode_table(p, kJsr, count_of(kJsr)); break;
-    case kClassLdaa: r = encode_table(p, kLdaa, count_of(kLdaa)); break;
-    case kClassLdab: r = encode_table(p, kLdab, count_of(kLdab)); break;
-    case kClassLdx: r = encode_table(p, kLdx, count_of(kLdx)); break;
-    case kClassStaa: r = encode_table(p, kStaa, count_of(kStaa)); break;
-    case kClassStab: r = encode_table(p, kStab, count_of(kStab)); break;
-    case kClassTfr: r = encode_pair(p, kTfr, 6); break;
-    case kClassExg: r = encode_pair(p, kExg, 4); break;
-    default: break;
+        }
+        case kClassJmp:
+            r = encode_table(p, kJmp, count_of(kJmp));
+            break;
+        case kClassJsr:
+            r = encode_table(p, kJsr, count_of(kJsr));
+            break;
+        case kClassLdaa:
+            r = encode_table(p, kLdaa, count_of(kLdaa));
+            break;
+        case kClassLdab:
+            r = encode_table(p, kLdab, count_of(kLdab));
+            break;
+        case kClassLdx:
+            r = encode_table(p, kLdx, count_of(kLdx));
+            break;
+        case kClassStaa:
+            r = encode_table(p, kStaa, count_of(kStaa));
+            break;
+        case kClassStab:
+            r = encode_table(p, kStab, count_of(kStab));
+            break;
+        case kClassTfr:
+            r = encode_pair(p, kTfr, 6);
+            break;
+        case kClassExg:
+            r = encode_pair(p, kExg, 4);
+            break;
+        default:
+            break;
     }
     h_.mark_line_done();
     return r;
@@ -490,28 +565,44 @@ int TuvaBackend::tuva_read_token(kasm::BackendHost& host, kasm::LexState& lx, in
     if (flag == 0) {
         const char d = p[1];
         switch (c) {
-        case '=': if (d == '=') return done(kasm::kTokEq, 2); break;
-        case '!': return d == '=' ? done(kasm::kTokNe, 2) : done(kasm::kTokNot, 1);
-        case '<':
-            if (d == '=') return done(kasm::kTokLe, 2);
-            if (d == '<') return done(kasm::kTokShl, 2);
-            return done(kasm::kTokLt, 1);
-        case '>':
-            if (d == '=') return done(kasm::kTokGe, 2);
-            if (d == '>') return done(kasm::kTokShr, 2);
-            return done(kasm::kTokGt, 1);
-        case '|': return d == '|' ? done(kasm::kTokLogOr, 2) : done(kasm::kTokOr, 1);
-        case '&': return d == '&' ? done(kasm::kTokLogAnd, 2) : done(kasm::kTokAnd, 1);
-        case '%': if (d == '%') return done(kasm::kTokRem, 2); break;
-        case '(': return done(kasm::kTokLParen, 1);
-        case ')': return done(kasm::kTokRParen, 1);
-        case '*': return done(kasm::kTokMul, 1);
-        case '+': return done(kasm::kTokPlus, 1);
-        case '-': return done(kasm::kTokMinus, 1);
-        case '/': return done(kasm::kTokDiv, 1);
-        case '^': return done(kasm::kTokXor, 1);
-        case '~': return done(kasm::kTokCompl, 1);
-        default: break;
+            case '=':
+                if (d == '=') return done(kasm::kTokEq, 2);
+                break;
+            case '!':
+                return d == '=' ? done(kasm::kTokNe, 2) : done(kasm::kTokNot, 1);
+            case '<':
+                if (d == '=') return done(kasm::kTokLe, 2);
+                if (d == '<') return done(kasm::kTokShl, 2);
+                return done(kasm::kTokLt, 1);
+            case '>':
+                if (d == '=') return done(kasm::kTokGe, 2);
+                if (d == '>') return done(kasm::kTokShr, 2);
+                return done(kasm::kTokGt, 1);
+            case '|':
+                return d == '|' ? done(kasm::kTokLogOr, 2) : done(kasm::kTokOr, 1);
+            case '&':
+                return d == '&' ? done(kasm::kTokLogAnd, 2) : done(kasm::kTokAnd, 1);
+            case '%':
+                if (d == '%') return done(kasm::kTokRem, 2);
+                break;
+            case '(':
+                return done(kasm::kTokLParen, 1);
+            case ')':
+                return done(kasm::kTokRParen, 1);
+            case '*':
+                return done(kasm::kTokMul, 1);
+            case '+':
+                return done(kasm::kTokPlus, 1);
+            case '-':
+                return done(kasm::kTokMinus, 1);
+            case '/':
+                return done(kasm::kTokDiv, 1);
+            case '^':
+                return done(kasm::kTokXor, 1);
+            case '~':
+                return done(kasm::kTokCompl, 1);
+            default:
+                break;
         }
     }
 
@@ -540,11 +631,13 @@ int TuvaBackend::tuva_read_token(kasm::BackendHost& host, kasm::LexState& lx, in
         for (; number_continues(p[n]); ++n) {
             const char ch = lower(p[n]);
             int digit = -1;
-            if (is_digit(ch)) digit = ch - '0';
-            else if (ch >= 'a' && ch <= 'f') digit = ch - 'a' + 10;
+            if (is_digit(ch))
+                digit = ch - '0';
+            else if (ch >= 'a' && ch <= 'f')
+                digit = ch - 'a' + 10;
             if (digit < 0 || digit >= base) {
                 if (!bad) {
-                    host.error(base == 16   ? "Illegal hexadecimal digit"
+                    host.error(base == 16  ? "Illegal hexadecimal digit"
                                : base == 2 ? "Illegal binary digit"
                                            : "Illegal decimal digit");
                 }

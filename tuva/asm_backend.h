@@ -62,7 +62,7 @@ const TuvaMnemonicRow* tuva_mnemonic_group(char letter);
 int tuva_mnemonic_count();
 
 class TuvaBackend final : public kasm::Backend {
-public:
+  public:
     bool lookup_mnemonic(int model, const char** cursor, kasm::AsmInstruction* ins) override;
     // tuva_encode_instruction.
     int encode(kasm::BackendHost& host, const kasm::AsmInstruction& ins,

@@ -183,8 +183,10 @@ int Bus::tuva_port_output(int port, uint8_t byte) {
             return 1;
         }
         if (d.console >= 0) {
-            if (byte != 0) lib_.OutputSim(d.console, byte, 1);
-            else lib_.OutputSim(d.console, 0, 0);
+            if (byte != 0)
+                lib_.OutputSim(d.console, byte, 1);
+            else
+                lib_.OutputSim(d.console, 0, 0);
             return 1;
         }
         if (d.fd_out >= 0) {

@@ -70,11 +70,11 @@ enum WboxControl : int {
 
 // The check boxes of TUVA_WBOX_SETUP: states, enabling rules, OK and Cancel.
 class TuvaWboxDialogModel {
-public:
+  public:
     static constexpr int kBoxes = 11;
-    static constexpr int kControls[kBoxes] = {kBoxDrill,  kBoxKeyboard, kBoxConsole, kBoxFdInDip,
-                                              kBoxFeInDip, kBoxFdLed,   kBoxFdHex,   kBoxFd7Seg,
-                                              kBoxFeLed,  kBoxFeHex,    kBoxFe7Seg};
+    static constexpr int kControls[kBoxes] = {kBoxDrill,   kBoxKeyboard, kBoxConsole, kBoxFdInDip,
+                                              kBoxFeInDip, kBoxFdLed,    kBoxFdHex,   kBoxFd7Seg,
+                                              kBoxFeLed,   kBoxFeHex,    kBoxFe7Seg};
 
     // WM_INITDIALOG: boxes from the choices, then the enabling rules.
     explicit TuvaWboxDialogModel(const TuvaWboxChoices& choices);
@@ -86,7 +86,7 @@ public:
     // OK: the boxes as choices.
     TuvaWboxChoices choices() const;
 
-private:
+  private:
     int index(int control) const;
     void apply_rules();
     bool checked_[kBoxes] = {};
@@ -95,7 +95,7 @@ private:
 
 // A device library whose devices never open (every port then reads 0xFF).
 class NullWirebox final : public wbox::Wirebox {
-public:
+  public:
     int QueryIOListSize() override { return 0; }
     void GetIOList(char*, int) override {}
     int GetIOVersion() override { return 0; }
@@ -110,7 +110,7 @@ public:
 };
 
 class Bus {
-public:
+  public:
     // `lib` may be nullptr (no device library: every port reads 0xFF); the slot table's
     // messages go to `out`.
     Bus(kit::MessageSink& out, wbox::Wirebox* lib);
@@ -162,7 +162,7 @@ public:
     const TuvaPortDevices& devices() const { return devices_; }
     const sim::DeviceSlots& slots() const { return slots_; }
 
-private:
+  private:
     void attach(int type, int base, int* handle);
 
     NullWirebox none_;

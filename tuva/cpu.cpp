@@ -9,12 +9,18 @@ namespace {
 
 const char* reg_name(int index) {
     switch (index) {
-    case kSP: return "SP";
-    case kCC: return "CCR";
-    case kA: return "A";
-    case kB: return "B";
-    case kX: return "X";
-    default: return "PC";
+        case kSP:
+            return "SP";
+        case kCC:
+            return "CCR";
+        case kA:
+            return "A";
+        case kB:
+            return "B";
+        case kX:
+            return "X";
+        default:
+            return "PC";
     }
 }
 
@@ -53,24 +59,29 @@ uint8_t Cpu::tuva_alu(char op, uint8_t a, uint8_t b, int carry_in, uint8_t mask)
     bool c = false;
     bool v = false;
     switch (op) {
-    case '+':
-        r = a + b + ci;
-        c = r > 0xFF;
-        v = ((a ^ r) & (b ^ r) & 0x80) != 0;
-        break;
-    case '-':
-        r = a - b - ci;
-        c = b + ci > a;
-        v = ((a ^ b) & (a ^ r) & 0x80) != 0;
-        break;
-    case 'A': r = a & b; break;
-    case 'O': r = a | b; break;
-    case 'L':
-        c = (a & 0x80) != 0;
-        v = ((a ^ (a << 1)) & 0x80) != 0;
-        r = static_cast<unsigned>(a << 1) | (b != 0 ? 1u : 0u);
-        break;
-    default: break;
+        case '+':
+            r = a + b + ci;
+            c = r > 0xFF;
+            v = ((a ^ r) & (b ^ r) & 0x80) != 0;
+            break;
+        case '-':
+            r = a - b - ci;
+            c = b + ci > a;
+            v = ((a ^ b) & (a ^ r) & 0x80) != 0;
+            break;
+        case 'A':
+            r = a & b;
+            break;
+        case 'O':
+            r = a | b;
+            break;
+        case 'L':
+            c = (a & 0x80) != 0;
+            v = ((a ^ (a << 1)) & 0x80) != 0;
+            r = static_cast<unsigned>(a << 1) | (b != 0 ? 1u : 0u);
+            break;
+        default:
+            break;
     }
     r &= 0xFF;
     if (mask & kFlagC) set_flag(kFlagC, c);
@@ -139,49 +150,50 @@ int Cpu::tuva_effective(int mode, bool execute) {
     uint8_t* x = &regs_.r[kX];
     int ea = 0;
     switch (mode) {
-    case kImm:
-        std::snprintf(buf, sizeof buf, "#$%2.2X", n);
-        ea = n;
-        break;
-    case kAbs:
-        std::snprintf(buf, sizeof buf, "$%2.2X", n);
-        ea = n;
-        break;
-    case kAX:
-        std::strcpy(buf, "A,X");
-        ea = regs_.r[kA] + *x;
-        break;
-    case kBX:
-        std::strcpy(buf, "B,X");
-        ea = regs_.r[kB] + *x;
-        break;
-    case kIX:
-        std::strcpy(buf, ",X");
-        ea = *x;
-        break;
-    case kPreDec:
-        std::strcpy(buf, "1,-X");
-        if (execute) *x = static_cast<uint8_t>(*x - 1);
-        ea = *x;
-        break;
-    case kPostInc:
-        std::strcpy(buf, "1,X+");
-        ea = *x;
-        if (execute) *x = static_cast<uint8_t>(*x + 1);
-        break;
-    case kNSP:
-        std::snprintf(buf, sizeof buf, "$%2.2X,SP", n);
-        ea = n + regs_.r[kSP];
-        break;
-    case kSP0:
-        std::strcpy(buf, ",SP");
-        ea = regs_.r[kSP];
-        break;
-    case kNX:
-        std::snprintf(buf, sizeof buf, "$%2.2X,X", n);
-        ea = n + *x;
-        break;
-    default: break;
+        case kImm:
+            std::snprintf(buf, sizeof buf, "#$%2.2X", n);
+            ea = n;
+            break;
+        case kAbs:
+            std::snprintf(buf, sizeof buf, "$%2.2X", n);
+            ea = n;
+            break;
+        case kAX:
+            std::strcpy(buf, "A,X");
+            ea = regs_.r[kA] + *x;
+            break;
+        case kBX:
+            std::strcpy(buf, "B,X");
+            ea = regs_.r[kB] + *x;
+            break;
+        case kIX:
+            std::strcpy(buf, ",X");
+            ea = *x;
+            break;
+        case kPreDec:
+            std::strcpy(buf, "1,-X");
+            if (execute) *x = static_cast<uint8_t>(*x - 1);
+            ea = *x;
+            break;
+        case kPostInc:
+            std::strcpy(buf, "1,X+");
+            ea = *x;
+            if (execute) *x = static_cast<uint8_t>(*x + 1);
+            break;
+        case kNSP:
+            std::snprintf(buf, sizeof buf, "$%2.2X,SP", n);
+            ea = n + regs_.r[kSP];
+            break;
+        case kSP0:
+            std::strcpy(buf, ",SP");
+            ea = regs_.r[kSP];
+            break;
+        case kNX:
+            std::snprintf(buf, sizeof buf, "$%2.2X,X", n);
+            ea = n + *x;
+            break;
+        default:
+            break;
     }
     text_append(buf);
     return mode == kImm ? ea : (ea & 0xFF);
@@ -203,22 +215,38 @@ bool Cpu::branch_taken(int cond) const {
     const uint8_t cc = regs_.r[kCC];
     const bool c = cc & kFlagC, v = cc & kFlagV, z = cc & kFlagZ, n = cc & kFlagN;
     switch (cond) {
-    case kAlways: return true;
-    case kMi: return n;
-    case kPl: return !n;
-    case kEq: return z;
-    case kNe: return !z;
-    case kVs: return v;
-    case kVc: return !v;
-    case kCs: return c;
-    case kCc_: return !c;
-    case kHi: return !c && !z;
-    case kLs: return c || z;
-    case kGt: return !z && n == v;
-    case kGe: return n == v;
-    case kLe: return z || n != v;
-    case kLt: return n != v;
-    default: return false;
+        case kAlways:
+            return true;
+        case kMi:
+            return n;
+        case kPl:
+            return !n;
+        case kEq:
+            return z;
+        case kNe:
+            return !z;
+        case kVs:
+            return v;
+        case kVc:
+            return !v;
+        case kCs:
+            return c;
+        case kCc_:
+            return !c;
+        case kHi:
+            return !c && !z;
+        case kLs:
+            return c || z;
+        case kGt:
+            return !z && n == v;
+        case kGe:
+            return n == v;
+        case kLe:
+            return z || n != v;
+        case kLt:
+            return n != v;
+        default:
+            return false;
     }
 }
 
@@ -268,153 +296,159 @@ int Cpu::tuva_execute(int address, bool execute, bool text, int* cycles, int* fl
     constexpr uint8_t kNZV = kFlagV | kFlagZ | kFlagN;
 
     switch (in.op) {
-    case Op::Nop: break;
-    case Op::Tfr:
-    case Op::Exg: {
-        if (text) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "%s,%s", reg_name(in.reg), reg_name(in.reg2));
-            text_append(buf);
+        case Op::Nop:
+            break;
+        case Op::Tfr:
+        case Op::Exg: {
+            if (text) {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "%s,%s", reg_name(in.reg), reg_name(in.reg2));
+                text_append(buf);
+            }
+            if (!execute) break;
+            const uint8_t src = r[in.reg];
+            if (in.op == Op::Exg) r[in.reg] = r[in.reg2];
+            r[in.reg2] = src;
+            break;
         }
-        if (!execute) break;
-        const uint8_t src = r[in.reg];
-        if (in.op == Op::Exg) r[in.reg] = r[in.reg2];
-        r[in.reg2] = src;
-        break;
-    }
-    case Op::Ld: {
-        const uint8_t m = read_operand();
-        if (execute) r[in.reg] = m;
-        break;
-    }
-    case Op::St: tuva_operand(execute, false, r[in.reg], in.mode); break;
-    case Op::And:
-    case Op::Or:
-    case Op::Eor:
-    case Op::Bit: {
-        const uint8_t m = read_operand();
-        if (!execute) break;
-        const uint8_t a = r[in.reg];
-        const uint8_t v = in.op == Op::Or ? (a | m) : in.op == Op::Eor ? (a ^ m) : (a & m);
-        tuva_set_nzv(v, kNZV);
-        set_flag(kFlagC, false);
-        if (in.op != Op::Bit) r[in.reg] = v;
-        break;
-    }
-    case Op::Add:
-    case Op::Adc: {
-        const uint8_t m = read_operand();
-        if (!execute) break;
-        const int ci = in.op == Op::Adc ? (r[kCC] & kFlagC) : 0;
-        r[in.reg] = tuva_alu('+', r[in.reg], m, ci, kAll);
-        break;
-    }
-    case Op::Sub:
-    case Op::Sbc:
-    case Op::Cmp: {
-        const uint8_t m = read_operand();
-        if (!execute) break;
-        const int ci = in.op == Op::Sbc ? (r[kCC] & kFlagC) : 0;
-        const uint8_t v = tuva_alu('-', r[in.reg], m, ci, kAll);
-        if (in.op != Op::Cmp) r[in.reg] = v;
-        break;
-    }
-    case Op::Andcc:
-    case Op::Orcc: {
-        const uint8_t m = read_operand();
-        if (execute) r[kCC] = in.op == Op::Andcc ? (r[kCC] & m) : (r[kCC] | m);
-        break;
-    }
-    case Op::Com:
-        if (!execute && inherent) break;
-        rmw([&](uint8_t x) {
-            const uint8_t v = static_cast<uint8_t>(~x);
+        case Op::Ld: {
+            const uint8_t m = read_operand();
+            if (execute) r[in.reg] = m;
+            break;
+        }
+        case Op::St:
+            tuva_operand(execute, false, r[in.reg], in.mode);
+            break;
+        case Op::And:
+        case Op::Or:
+        case Op::Eor:
+        case Op::Bit: {
+            const uint8_t m = read_operand();
+            if (!execute) break;
+            const uint8_t a = r[in.reg];
+            const uint8_t v = in.op == Op::Or ? (a | m) : in.op == Op::Eor ? (a ^ m) : (a & m);
             tuva_set_nzv(v, kNZV);
-            if (!inherent) set_flag(kFlagC, true);
-            return v;
-        });
-        break;
-    case Op::Neg:
-        if (!execute && inherent) break;
-        rmw([&](uint8_t x) { return tuva_alu('-', 0, x, 0, kAll); });
-        break;
-    case Op::Asl:
-        if (!execute && inherent) break;
-        rmw([&](uint8_t x) { return tuva_alu('L', x, 0, 0, kAll); });
-        break;
-    case Op::Rol:
-        if (!execute && inherent) break;
-        rmw([&](uint8_t x) { return tuva_alu('L', x, r[kCC] & kFlagC, 0, kAll); });
-        break;
-    case Op::Inc:
-        if (!execute && inherent) break;
-        rmw([&](uint8_t x) { return tuva_alu('+', x, 1, 0, kAll); });
-        break;
-    case Op::Dec:
-        if (!execute && inherent) break;
-        rmw([&](uint8_t x) { return tuva_alu('-', x, 1, 0, kAll); });
-        break;
-    case Op::Clr:
-        if (!execute && inherent) break;
-        rmw([&](uint8_t) {
-            set_flag(kFlagZ, true);
-            set_flag(kFlagN, false);
             set_flag(kFlagC, false);
-            return static_cast<uint8_t>(0);
-        });
-        break;
-    case Op::Tst: {
-        uint8_t x = 0;
-        if (inherent) x = r[in.reg];
-        else x = read_operand();
-        if (!execute) break;
-        tuva_set_nzv(x, kNZV);
-        set_flag(kFlagC, false);
-        break;
-    }
-    case Op::Jmp:
-    case Op::Jsr: {
-        addr_only_ = true;
-        const int ea = tuva_operand(execute, true, 0, in.mode);
-        if (!execute) break;
-        if (in.op == Op::Jsr) tuva_push(static_cast<uint8_t>(fetch_));
-        r[kPC] = static_cast<uint8_t>(ea);
-        ++flow_;
-        break;
-    }
-    case Op::Lea: {
-        addr_only_ = true;
-        const int ea = tuva_operand(execute, true, 0, in.mode);
-        if (execute) r[in.reg] = static_cast<uint8_t>(ea);
-        break;
-    }
-    case Op::Branch:
-    case Op::Bsr: {
-        const uint8_t d = tuva_fetch();
-        const int target = tuva_branch_target(d);
-        if (text) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "$%2.2X", target);
-            text_append(buf);
+            if (in.op != Op::Bit) r[in.reg] = v;
+            break;
         }
-        if (!execute || !branch_taken(in.reg)) break;
-        if (in.op == Op::Bsr) tuva_push(static_cast<uint8_t>(fetch_));
-        r[kPC] = static_cast<uint8_t>(target);
-        ++flow_;
-        break;
-    }
-    case Op::Rts:
-        if (!execute) break;
-        r[kPC] = tuva_pull();
-        ++flow_;
-        break;
-    case Op::Psh:
-        if (execute) tuva_push(r[in.reg]);
-        break;
-    case Op::Pul:
-        if (execute) r[in.reg] = tuva_pull();
-        break;
-    case Op::Undef: break;
+        case Op::Add:
+        case Op::Adc: {
+            const uint8_t m = read_operand();
+            if (!execute) break;
+            const int ci = in.op == Op::Adc ? (r[kCC] & kFlagC) : 0;
+            r[in.reg] = tuva_alu('+', r[in.reg], m, ci, kAll);
+            break;
+        }
+        case Op::Sub:
+        case Op::Sbc:
+        case Op::Cmp: {
+            const uint8_t m = read_operand();
+            if (!execute) break;
+            const int ci = in.op == Op::Sbc ? (r[kCC] & kFlagC) : 0;
+            const uint8_t v = tuva_alu('-', r[in.reg], m, ci, kAll);
+            if (in.op != Op::Cmp) r[in.reg] = v;
+            break;
+        }
+        case Op::Andcc:
+        case Op::Orcc: {
+            const uint8_t m = read_operand();
+            if (execute) r[kCC] = in.op == Op::Andcc ? (r[kCC] & m) : (r[kCC] | m);
+            break;
+        }
+        case Op::Com:
+            if (!execute && inherent) break;
+            rmw([&](uint8_t x) {
+                const uint8_t v = static_cast<uint8_t>(~x);
+                tuva_set_nzv(v, kNZV);
+                if (!inherent) set_flag(kFlagC, true);
+                return v;
+            });
+            break;
+        case Op::Neg:
+            if (!execute && inherent) break;
+            rmw([&](uint8_t x) { return tuva_alu('-', 0, x, 0, kAll); });
+            break;
+        case Op::Asl:
+            if (!execute && inherent) break;
+            rmw([&](uint8_t x) { return tuva_alu('L', x, 0, 0, kAll); });
+            break;
+        case Op::Rol:
+            if (!execute && inherent) break;
+            rmw([&](uint8_t x) { return tuva_alu('L', x, r[kCC] & kFlagC, 0, kAll); });
+            break;
+        case Op::Inc:
+            if (!execute && inherent) break;
+            rmw([&](uint8_t x) { return tuva_alu('+', x, 1, 0, kAll); });
+            break;
+        case Op::Dec:
+            if (!execute && inherent) break;
+            rmw([&](uint8_t x) { return tuva_alu('-', x, 1, 0, kAll); });
+            break;
+        case Op::Clr:
+            if (!execute && inherent) break;
+            rmw([&](uint8_t) {
+                set_flag(kFlagZ, true);
+                set_flag(kFlagN, false);
+                set_flag(kFlagC, false);
+                return static_cast<uint8_t>(0);
+            });
+            break;
+        case Op::Tst: {
+            uint8_t x = 0;
+            if (inherent)
+                x = r[in.reg];
+            else
+                x = read_operand();
+            if (!execute) break;
+            tuva_set_nzv(x, kNZV);
+            set_flag(kFlagC, false);
+            break;
+        }
+        case Op::Jmp:
+        case Op::Jsr: {
+            addr_only_ = true;
+            const int ea = tuva_operand(execute, true, 0, in.mode);
+            if (!execute) break;
+            if (in.op == Op::Jsr) tuva_push(static_cast<uint8_t>(fetch_));
+            r[kPC] = static_cast<uint8_t>(ea);
+            ++flow_;
+            break;
+        }
+        case Op::Lea: {
+            addr_only_ = true;
+            const int ea = tuva_operand(execute, true, 0, in.mode);
+            if (execute) r[in.reg] = static_cast<uint8_t>(ea);
+            break;
+        }
+        case Op::Branch:
+        case Op::Bsr: {
+            const uint8_t d = tuva_fetch();
+            const int target = tuva_branch_target(d);
+            if (text) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "$%2.2X", target);
+                text_append(buf);
+            }
+            if (!execute || !branch_taken(in.reg)) break;
+            if (in.op == Op::Bsr) tuva_push(static_cast<uint8_t>(fetch_));
+            r[kPC] = static_cast<uint8_t>(target);
+            ++flow_;
+            break;
+        }
+        case Op::Rts:
+            if (!execute) break;
+            r[kPC] = tuva_pull();
+            ++flow_;
+            break;
+        case Op::Psh:
+            if (execute) tuva_push(r[in.reg]);
+            break;
+        case Op::Pul:
+            if (execute) r[in.reg] = tuva_pull();
+            break;
+        case Op::Undef:
+            break;
     }
 
     if (execute && flow_ == 0) r[kPC] = static_cast<uint8_t>(fetch_);

@@ -14,7 +14,7 @@ struct TuvaRegisters {
 };
 
 class Cpu {
-public:
+  public:
     static constexpr int kTextSize = 32;
 
     explicit Cpu(Bus& bus) : bus_(bus) {}
@@ -48,7 +48,7 @@ public:
     // V cleared (mask bit 1), Z (bit 2) and N (bit 3) from `value`.
     void tuva_set_nzv(uint8_t value, uint8_t mask);
 
-private:
+  private:
     uint8_t tuva_fetch();
     void tuva_push(uint8_t byte);
     uint8_t tuva_pull();

@@ -32,12 +32,12 @@ bool Machine::execute_one() {
 }
 
 StopReason Machine::step() {
-    state_.tuva_snapshot_take(cpu_, bus_);
+    state_.tuva_snapshot_before_run(cpu_, bus_);
     return execute_one() ? StopReason::kStep : StopReason::kUndefined;
 }
 
 StopReason Machine::run(long max_steps) {
-    state_.tuva_snapshot_take(cpu_, bus_);
+    state_.tuva_snapshot_before_run(cpu_, bus_);
     bus_.set_running(true);
     bus_.clear_halt_request();
     StopReason why = StopReason::kLimit;
@@ -60,9 +60,7 @@ StopReason Machine::run(long max_steps) {
     return why;
 }
 
-void Machine::previous() {
-    if (state_.tuva_snapshot_valid()) state_.tuva_snapshot_restore(cpu_, bus_);
-}
+void Machine::previous() { state_.tuva_snapshot_undo(cpu_, bus_); }
 
 bool Machine::save_state(const std::string& path) {
     return state_.tuva_state_save(path, cpu_, bus_, out_);

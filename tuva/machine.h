@@ -21,7 +21,7 @@ enum class StopReason {
 };
 
 class Machine {
-public:
+  public:
     Machine(kit::MessageSink& out, wbox::Wirebox* lib);
 
     Bus& bus() { return bus_; }
@@ -48,7 +48,7 @@ public:
     uint64_t cycles() const { return cycles_; }
     long steps() const { return steps_; }
 
-private:
+  private:
     // One instruction at PC; false when it is undefined (reported, PC unchanged).
     bool execute_one();
 

@@ -88,17 +88,29 @@ int sim_load_srecords(const std::string& path, Bus& bus, kit::MessageSink& out, 
     *start = 0;
     while (result == 0 && std::fgets(line, sizeof line, f) != nullptr) {
         size_t len = std::strlen(line);
-        if (len == sizeof line - 1 && line[len - 1] != '\n') { result = 2; break; }
+        if (len == sizeof line - 1 && line[len - 1] != '\n') {
+            result = 2;
+            break;
+        }
         while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) line[--len] = '\0';
         if (len == 0) continue;
-        if (line[0] != 'S' || len < 4) { result = 2; break; }
+        if (line[0] != 'S' || len < 4) {
+            result = 2;
+            break;
+        }
         const int type = line[1] - '0';
         if (type == 0 || type == 5) continue;
         int addr_bytes = 0;
-        if (type == 1 || type == 9) addr_bytes = 2;
-        else if (type == 2 || type == 8) addr_bytes = 3;
-        else if (type == 3 || type == 7) addr_bytes = 4;
-        else { result = 2; break; }
+        if (type == 1 || type == 9)
+            addr_bytes = 2;
+        else if (type == 2 || type == 8)
+            addr_bytes = 3;
+        else if (type == 3 || type == 7)
+            addr_bytes = 4;
+        else {
+            result = 2;
+            break;
+        }
         uint8_t bytes[256];
         int n = 0;
         if (!record_bytes(line + 2, len - 2, bytes, &n) || n < 2 + addr_bytes) {

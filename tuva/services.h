@@ -15,7 +15,7 @@ struct BreakpointEntry {
 };
 
 class BreakpointTable {
-public:
+  public:
     static constexpr int kEntries = 4000;
 
     // True when an enabled or temporary entry is at `address`; a temporary one is removed.
@@ -29,7 +29,7 @@ public:
     int sim_bp_find(int address) const;
     void sim_bp_clear_all();
 
-private:
+  private:
     BreakpointEntry entries_[kEntries];
 };
 

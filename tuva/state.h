@@ -19,7 +19,7 @@ namespace tuva {
 inline constexpr int kStateSize = 262;
 
 class TuvaStateImage {
-public:
+  public:
     void tuva_snapshot_take(const Cpu& cpu, const Bus& bus);
     // Registers through tuva_set_reg (CC keeps its low four bits), then memory; not valid.
     void tuva_snapshot_restore(Cpu& cpu, Bus& bus);
@@ -27,6 +27,11 @@ public:
     bool tuva_snapshot_valid() const { return valid_; }
     // The Previous button is enabled exactly when the image is valid.
     bool tuva_previous_button_update() const { return valid_; }
+    // Run, Run Fast and Step: take the snapshot first. Previous: restore it, once.
+    void tuva_snapshot_before_run(const Cpu& cpu, const Bus& bus) { tuva_snapshot_take(cpu, bus); }
+    void tuva_snapshot_undo(Cpu& cpu, Bus& bus) {
+        if (valid_) tuva_snapshot_restore(cpu, bus);
+    }
 
     // Writes the 262 bytes; false on a write error.
     bool tuva_state_write(FILE* f) const;
@@ -44,7 +49,7 @@ public:
 
     const uint8_t* bytes() const { return image_; }
 
-private:
+  private:
     uint8_t image_[kStateSize] = {};
     bool valid_ = false;
 };

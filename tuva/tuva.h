@@ -18,6 +18,6 @@
 #include "tuva/bus.h"
 #include "tuva/cpu.h"
 #include "tuva/machine.h"
-#include "tuva/services.h"
 #include "tuva/opcodes.h"
+#include "tuva/services.h"
 #include "tuva/state.h"

@@ -33,8 +33,8 @@ void check(const Statement* cases, size_t n, const char* name) {
     for (size_t i = 0; i < n; ++i) {
         const Statement& c = cases[i];
         SCOPED_TRACE(c.source);
-        const testing::AsmRun r = assemble(
-            kit::format("%s_%zu", name, i), std::string("\tORG\t$10\n") + c.source + "\n");
+        const testing::AsmRun r =
+            assemble(kit::format("%s_%zu", name, i), std::string("\tORG\t$10\n") + c.source + "\n");
         EXPECT_EQ(first_error(r.messages), c.error) << r.messages;
         if (c.error[0] == '\0') {
             std::map<int, int> image;
@@ -144,8 +144,9 @@ TEST(TuvaAsm, BranchRangeLimits) {
 }
 
 TEST(TuvaAsm, ListingColumnAndBanner) {
-    const testing::AsmRun r = assemble("listing", "\tORG\t$20\nSTART\tNOP\n\tLDAA\t#$3F\n"
-                                                  "\tFCB\t1,2,3,4,5,6,7,8\n");
+    const testing::AsmRun r = assemble("listing",
+                                       "\tORG\t$20\nSTART\tNOP\n\tLDAA\t#$3F\n"
+                                       "\tFCB\t1,2,3,4,5,6,7,8\n");
     ASSERT_EQ(r.result, 1) << r.messages;
     EXPECT_EQ(r.listing.rfind("TAMtuva - TUVA Absolute crossassembler, Version 1.7\n", 0), 0u)
         << r.listing;

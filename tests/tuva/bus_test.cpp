@@ -1,5 +1,7 @@
 // The TUVA memory bus: RAM and ports, routing of port accesses to the connected devices by
 // priority, break-on-IO, the connect order and the check-box rules of the connect dialog.
+#include "tuva/bus.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "tests/tuva/fake_wirebox.h"
-#include "tuva/bus.h"
 #include "tuva/cpu.h"
 
 namespace tuva {
@@ -23,7 +24,7 @@ TuvaWboxChoices none() {
 }
 
 class BusTest : public ::testing::Test {
-protected:
+  protected:
     kit::StringSink out;
     testing::FakeWirebox lib;
     Bus bus{out, &lib};
@@ -205,21 +206,41 @@ TEST(WboxDialog, CheckBoxRules) {
         std::vector<int> disabled;  // exactly these are disabled
     };
     const Case cases[] = {
-        {"initial", TuvaWboxChoices{}, {}, {kBoxDrill, kBoxFdInDip},
+        {"initial",
+         TuvaWboxChoices{},
+         {},
+         {kBoxDrill, kBoxFdInDip},
          {kBoxConsole, kBoxKeyboard, kBoxFeInDip, kBoxFdLed, kBoxFdHex, kBoxFd7Seg}},
-        {"7-segment before drill stays checked", none(), {kBoxFd7Seg, kBoxDrill},
+        {"7-segment before drill stays checked",
+         none(),
+         {kBoxFd7Seg, kBoxDrill},
          {kBoxFd7Seg, kBoxDrill},
          {kBoxConsole, kBoxKeyboard, kBoxFeInDip, kBoxFdLed, kBoxFdHex, kBoxFd7Seg}},
-        {"drill unchecks FE dip and FD LED", none(), {kBoxFeInDip, kBoxFdLed, kBoxDrill},
-         {kBoxDrill}, {kBoxConsole, kBoxKeyboard, kBoxFeInDip, kBoxFdLed, kBoxFdHex, kBoxFd7Seg}},
-        {"console", none(), {kBoxFdHex, kBoxConsole}, {kBoxConsole},
-         {kBoxDrill, kBoxKeyboard, kBoxFeInDip, kBoxFdLed, kBoxFdHex, kBoxFd7Seg}},
-        {"keyboard unchecks both dips", none(), {kBoxFdInDip, kBoxFeInDip, kBoxKeyboard},
-         {kBoxKeyboard}, {kBoxDrill, kBoxConsole, kBoxFdInDip, kBoxFeInDip}},
-        {"disabled box ignores clicks", TuvaWboxChoices{}, {kBoxConsole}, {kBoxDrill, kBoxFdInDip},
+        {"drill unchecks FE dip and FD LED",
+         none(),
+         {kBoxFeInDip, kBoxFdLed, kBoxDrill},
+         {kBoxDrill},
          {kBoxConsole, kBoxKeyboard, kBoxFeInDip, kBoxFdLed, kBoxFdHex, kBoxFd7Seg}},
-        {"output group excludes", none(), {kBoxFeLed, kBoxFeHex, kBoxFe7Seg, kBoxFdLed},
-         {kBoxFe7Seg, kBoxFdLed}, {}},
+        {"console",
+         none(),
+         {kBoxFdHex, kBoxConsole},
+         {kBoxConsole},
+         {kBoxDrill, kBoxKeyboard, kBoxFeInDip, kBoxFdLed, kBoxFdHex, kBoxFd7Seg}},
+        {"keyboard unchecks both dips",
+         none(),
+         {kBoxFdInDip, kBoxFeInDip, kBoxKeyboard},
+         {kBoxKeyboard},
+         {kBoxDrill, kBoxConsole, kBoxFdInDip, kBoxFeInDip}},
+        {"disabled box ignores clicks",
+         TuvaWboxChoices{},
+         {kBoxConsole},
+         {kBoxDrill, kBoxFdInDip},
+         {kBoxConsole, kBoxKeyboard, kBoxFeInDip, kBoxFdLed, kBoxFdHex, kBoxFd7Seg}},
+        {"output group excludes",
+         none(),
+         {kBoxFeLed, kBoxFeHex, kBoxFe7Seg, kBoxFdLed},
+         {kBoxFe7Seg, kBoxFdLed},
+         {}},
         {"unchecking drill enables all", TuvaWboxChoices{}, {kBoxDrill}, {kBoxFdInDip}, {}},
     };
     for (const Case& c : cases) {

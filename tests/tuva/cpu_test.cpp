@@ -1,19 +1,20 @@
 // The TUVA decoder: every byte value decodes, the flags of the arithmetic instructions agree
 // with a reference model written from the ALU definition over all operands, and the corner
 // cases of addressing, stack, branches and registers.
+#include "tuva/cpu.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tuva/cpu.h"
 #include "util/sink.h"
 
 namespace tuva {
 namespace {
 
 class CpuTest : public ::testing::Test {
-protected:
+  protected:
     kit::StringSink out;
     Bus bus{out, nullptr};
     Cpu cpu{bus};
@@ -63,13 +64,27 @@ TEST_F(CpuTest, DisassemblyTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {{0x0F, 0x3F}, "LDAA  #$3F"}, {{0x0B, 0x3F}, "LDAA  $3F"},  {{0x81, 0x07}, "LDAA  $07,X"},
-        {{0x83}, "LDAA  A,X"},        {{0x86}, "LDAB  B,X"},        {{0x79}, "LDAA  ,X"},
-        {{0x8D}, "STAA  1,-X"},       {{0x8B}, "STAA  1,X+"},       {{0xE3, 0x02}, "LEAS  $02,SP"},
-        {{0xE4}, "INC   ,SP"},        {{0x26, 0xFE}, "ANDCC #$FE"}, {{0x3B}, "ASLA"},
-        {{0x6F}, "PSHX"},             {{0x6A}, "RTS"},              {{0x00}, "NOP"},
-        {{0xE1}, "INX"},              {{0x03}, "TFR   A,CCR"},      {{0x0A}, "EXG   X,SP"},
-        {{0x5A, 0x10}, "BRA   $52"},  {{0x5A, 0xFE}, "BRA   $40"},  {{0x6B, 0x00}, "BSR   $42"},
+        {{0x0F, 0x3F}, "LDAA  #$3F"},
+        {{0x0B, 0x3F}, "LDAA  $3F"},
+        {{0x81, 0x07}, "LDAA  $07,X"},
+        {{0x83}, "LDAA  A,X"},
+        {{0x86}, "LDAB  B,X"},
+        {{0x79}, "LDAA  ,X"},
+        {{0x8D}, "STAA  1,-X"},
+        {{0x8B}, "STAA  1,X+"},
+        {{0xE3, 0x02}, "LEAS  $02,SP"},
+        {{0xE4}, "INC   ,SP"},
+        {{0x26, 0xFE}, "ANDCC #$FE"},
+        {{0x3B}, "ASLA"},
+        {{0x6F}, "PSHX"},
+        {{0x6A}, "RTS"},
+        {{0x00}, "NOP"},
+        {{0xE1}, "INX"},
+        {{0x03}, "TFR   A,CCR"},
+        {{0x0A}, "EXG   X,SP"},
+        {{0x5A, 0x10}, "BRA   $52"},
+        {{0x5A, 0xFE}, "BRA   $40"},
+        {{0x6B, 0x00}, "BSR   $42"},
         {{0x99}, "FCB   $99"},
     };
     for (const Case& c : cases) {
@@ -84,8 +99,8 @@ struct Ref {
     uint8_t cc;  // N Z V C bits
 };
 uint8_t flags(unsigned r, bool c, bool v) {
-    return static_cast<uint8_t>((c ? kFlagC : 0) | (v ? kFlagV : 0) | ((r & 0xFF) == 0 ? kFlagZ : 0) |
-                                ((r & 0x80) ? kFlagN : 0));
+    return static_cast<uint8_t>((c ? kFlagC : 0) | (v ? kFlagV : 0) |
+                                ((r & 0xFF) == 0 ? kFlagZ : 0) | ((r & 0x80) ? kFlagN : 0));
 }
 int s8(int v) { return v >= 128 ? v - 256 : v; }
 Ref ref_add(int a, int b, int ci) {
@@ -108,17 +123,15 @@ TEST_F(CpuTest, AddSubtractCompareFlagsOverAllOperands) {
     struct Case {
         uint8_t opcode;  // immediate form
         int reg;
-        char kind;       // '+' or '-'
-        bool carry;      // uses C as carry-in
-        bool keep;       // result dropped (compare)
+        char kind;   // '+' or '-'
+        bool carry;  // uses C as carry-in
+        bool keep;   // result dropped (compare)
     };
     const Case cases[] = {
-        {0x2A, kA, '+', false, false}, {0x2B, kB, '+', false, false},
-        {0x2E, kA, '+', true, false},  {0x2F, kB, '+', true, false},
-        {0x32, kA, '-', false, false}, {0x33, kB, '-', false, false},
-        {0x36, kA, '-', true, false},  {0x37, kB, '-', true, false},
-        {0x4E, kA, '-', false, true},  {0x50, kX, '-', false, true},
-        {0x51, kSP, '-', false, true},
+        {0x2A, kA, '+', false, false}, {0x2B, kB, '+', false, false}, {0x2E, kA, '+', true, false},
+        {0x2F, kB, '+', true, false},  {0x32, kA, '-', false, false}, {0x33, kB, '-', false, false},
+        {0x36, kA, '-', true, false},  {0x37, kB, '-', true, false},  {0x4E, kA, '-', false, true},
+        {0x50, kX, '-', false, true},  {0x51, kSP, '-', false, true},
     };
     for (const Case& c : cases) {
         int failures = 0;
@@ -134,10 +147,10 @@ TEST_F(CpuTest, AddSubtractCompareFlagsOverAllOperands) {
                     const Ref want = c.kind == '+' ? ref_add(a, m, ci) : ref_sub(a, m, ci);
                     const uint8_t want_reg = c.keep ? static_cast<uint8_t>(a) : want.r;
                     if (reg(c.reg) != want_reg || reg(kCC) != (0xA0 | want.cc)) {
-                        ADD_FAILURE() << kit::format("op %02X a %02X m %02X c %d: got %02X cc %02X,"
-                                                     " want %02X cc %02X",
-                                                     c.opcode, a, m, cin, reg(c.reg), reg(kCC),
-                                                     want_reg, 0xA0 | want.cc);
+                        ADD_FAILURE() << kit::format(
+                            "op %02X a %02X m %02X c %d: got %02X cc %02X,"
+                            " want %02X cc %02X",
+                            c.opcode, a, m, cin, reg(c.reg), reg(kCC), want_reg, 0xA0 | want.cc);
                         if (++failures >= 5) break;
                     }
                 }
@@ -154,11 +167,11 @@ TEST_F(CpuTest, NegateShiftRotateIncrementDecrementFlagsOverAllOperands) {
         char kind;  // 'N' negate, 'L' shift, 'R' rotate, 'I' increment, 'D' decrement
     };
     const Case cases[] = {
-        {{0x38}, kRegA, 'N'},       {{0x3A, 0x80}, kMemAbs, 'N'}, {{0xD6}, kMemIX, 'N'},
-        {{0x3B}, kRegA, 'L'},       {{0x3D, 0x80}, kMemAbs, 'L'}, {{0xD7}, kMemIX, 'L'},
-        {{0x3E}, kRegA, 'R'},       {{0x40, 0x80}, kMemAbs, 'R'}, {{0xD8}, kMemIX, 'R'},
-        {{0x41}, kRegA, 'I'},       {{0xE1}, kRegX, 'I'},         {{0xE4}, kMemSP, 'I'},
-        {{0x44}, kRegA, 'D'},       {{0xE2}, kRegX, 'D'},         {{0x46, 0x80}, kMemAbs, 'D'},
+        {{0x38}, kRegA, 'N'},  {{0x3A, 0x80}, kMemAbs, 'N'}, {{0xD6}, kMemIX, 'N'},
+        {{0x3B}, kRegA, 'L'},  {{0x3D, 0x80}, kMemAbs, 'L'}, {{0xD7}, kMemIX, 'L'},
+        {{0x3E}, kRegA, 'R'},  {{0x40, 0x80}, kMemAbs, 'R'}, {{0xD8}, kMemIX, 'R'},
+        {{0x41}, kRegA, 'I'},  {{0xE1}, kRegX, 'I'},         {{0xE4}, kMemSP, 'I'},
+        {{0x44}, kRegA, 'D'},  {{0xE2}, kRegX, 'D'},         {{0x46, 0x80}, kMemAbs, 'D'},
         {{0xDA}, kMemIX, 'D'},
     };
     for (const Case& c : cases) {
@@ -172,16 +185,28 @@ TEST_F(CpuTest, NegateShiftRotateIncrementDecrementFlagsOverAllOperands) {
                 uint8_t* target = nullptr;
                 if (c.where == kRegA) target = &cpu.regs().r[kA];
                 if (c.where == kRegX) target = &cpu.regs().r[kX];
-                if (target) *target = static_cast<uint8_t>(x);
-                else bus.tuva_mem_poke(0x80, static_cast<uint8_t>(x));
+                if (target)
+                    *target = static_cast<uint8_t>(x);
+                else
+                    bus.tuva_mem_poke(0x80, static_cast<uint8_t>(x));
                 step();
                 Ref want{};
                 switch (c.kind) {
-                case 'N': want = ref_sub(0, x, 0); break;
-                case 'L': want = ref_shl(x, 0); break;
-                case 'R': want = ref_shl(x, cin); break;
-                case 'I': want = ref_add(x, 1, 0); break;
-                default: want = ref_sub(x, 1, 0); break;
+                    case 'N':
+                        want = ref_sub(0, x, 0);
+                        break;
+                    case 'L':
+                        want = ref_shl(x, 0);
+                        break;
+                    case 'R':
+                        want = ref_shl(x, cin);
+                        break;
+                    case 'I':
+                        want = ref_add(x, 1, 0);
+                        break;
+                    default:
+                        want = ref_sub(x, 1, 0);
+                        break;
                 }
                 const uint8_t got = target ? *target : bus.tuva_mem_peek(0x80);
                 ASSERT_EQ(got, want.r) << kit::format("op %02X x %02X c %d", c.code[0], x, cin);
@@ -198,7 +223,7 @@ TEST_F(CpuTest, InstructionEffects) {
         const char* what;
         std::vector<uint8_t> code;  // at 0x10
         uint8_t a, b, x, sp, cc;
-        uint8_t mem_at, mem;         // one memory byte set before (mem_at 0: none)
+        uint8_t mem_at, mem;  // one memory byte set before (mem_at 0: none)
         uint8_t want_a, want_x, want_sp, want_cc, want_pc;
     };
     const Case cases[] = {

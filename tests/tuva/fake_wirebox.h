@@ -10,7 +10,7 @@
 namespace tuva::testing {
 
 class FakeWirebox final : public wbox::Wirebox {
-public:
+  public:
     std::vector<std::string> calls;
     bool open_fails = false;
     int next_handle = 1;

@@ -1,11 +1,12 @@
 // A whole TUVA program: assembled, loaded, run to a breakpoint, saved and restored.
+#include "tuva/machine.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tests/tuva/fake_wirebox.h"
 #include "tests/tuva/tuva_tools.h"
-#include "tuva/machine.h"
 
 namespace tuva {
 namespace {
@@ -115,8 +116,9 @@ TEST(TuvaMachine, LoadErrors) {
     Machine m(out, nullptr);
     testing::write_file("port.s19", "S10400FD00FE\nS9030000FC\n");
     EXPECT_FALSE(m.load("port.s19"));
-    EXPECT_EQ(out.text(), "VM: Can't write to simulator memory at 0x000000FD\n"
-                          "There were Load-errors, check simulator settings and/or loadfile\n");
+    EXPECT_EQ(out.text(),
+              "VM: Can't write to simulator memory at 0x000000FD\n"
+              "There were Load-errors, check simulator settings and/or loadfile\n");
     out.clear();
     testing::write_file("bad.s19", "S1040010AA00\n");
     EXPECT_FALSE(m.load("bad.s19"));

@@ -17,7 +17,7 @@ using testing::read_file;
 using testing::write_file;
 
 class StateTest : public ::testing::Test {
-protected:
+  protected:
     kit::StringSink out;
     testing::FakeWirebox lib;
     Machine m{out, &lib};
@@ -81,15 +81,19 @@ TEST_F(StateTest, BadFilesAreRejectedAndLeaveTheMachine) {
         const char* message;
     };
     const Case cases[] = {
-        {"short.tvstate", 100, "File 'short.tvstate' is not a TUVA state file (262 bytes expected)\n"},
-        {"empty.tvstate", 0, "File 'empty.tvstate' is not a TUVA state file (262 bytes expected)\n"},
-        {"long.tvstate", 263, "File 'long.tvstate' is not a TUVA state file (262 bytes expected)\n"},
+        {"short.tvstate", 100,
+         "File 'short.tvstate' is not a TUVA state file (262 bytes expected)\n"},
+        {"empty.tvstate", 0,
+         "File 'empty.tvstate' is not a TUVA state file (262 bytes expected)\n"},
+        {"long.tvstate", 263,
+         "File 'long.tvstate' is not a TUVA state file (262 bytes expected)\n"},
         {"missing.tvstate", 0, "Cannot open file 'missing.tvstate'\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::remove(c.name);
-        if (std::string(c.name) != "missing.tvstate") write_file(c.name, std::string(c.size, '\x11'));
+        if (std::string(c.name) != "missing.tvstate")
+            write_file(c.name, std::string(c.size, '\x11'));
         m.cpu().tuva_set_reg(kA, 0x42);
         m.bus().tuva_mem_poke(0x30, 0x99);
         out.clear();

@@ -27,7 +27,7 @@ inline void write_file(const std::string& path, const std::string& text) {
 struct AsmRun {
     int result = 0;
     std::string messages;
-    std::string srec;     // empty when no S-record file was left
+    std::string srec;  // empty when no S-record file was left
     std::string listing;
 };
 
