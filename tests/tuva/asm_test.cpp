@@ -199,3 +199,35 @@ TEST(TuvaAsm, TableHasNinetyRowsInLetterGroups) {
 
 }  // namespace
 }  // namespace tuva
+
+namespace tuva {
+namespace {
+
+// Random operand soup after every mnemonic: the run ends with errors counted, never a crash.
+TEST(TuvaAsm, RandomOperandsEndCleanly) {
+    const char alphabet[] = "#$%'ABXSPCRabx,+-*/()<>=!&|^~0123456789FG_.\"?@` ";
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    std::string source = "\tORG\t$00\n";
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        for (const TuvaMnemonicRow* r = tuva_mnemonic_group(letter); r->tail != nullptr; ++r) {
+            for (int k = 0; k < 4; ++k) {
+                std::string operand;
+                const int len = 1 + static_cast<int>(next() % 12);
+                for (int i = 0; i < len; ++i)
+                    operand += alphabet[next() % (sizeof alphabet - 1)];
+                source += std::string("\t") + letter + r->tail + "\t" + operand + "\n";
+                source += "\tORG\t$00\n";
+            }
+        }
+    }
+    const testing::AsmRun r = assemble("soup", source);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_NE(r.messages.find("error(s)"), std::string::npos) << r.messages;
+}
+
+}  // namespace
+}  // namespace tuva
