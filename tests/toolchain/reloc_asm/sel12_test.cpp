@@ -330,6 +330,9 @@ TEST_F(Sel12, WarningsAndSummary) {
         {"\timport a\n\txref b:2\n\tbogus\n", {"-w"}, 1, "-- 1 error(s).\n2 warning(s).\n"},
         {"\tbogus\n\tbogus\n\tbogus\n", {}, 3, "-- 3 error(s).\n"},
         {"\tnop\n", {"-w"}, 0, ""},
+        // FILE names the real source once; -r takes precedence.
+        {"\tfile \"x.c\"\n\tfile \"y.c\"\n", {"-w"}, 0, "-- 1 warning(s).\n"},
+        {"\tfile \"x.c\"\n", {"-w", "-r", "z.c"}, 0, "-- 1 warning(s).\n"},
     };
     for (const Case& c : cases) {
         const Result r = assemble(c.source, c.options);
@@ -337,7 +340,13 @@ TEST_F(Sel12, WarningsAndSummary) {
         EXPECT_EQ(r.out, c.out) << c.source << r.err;
         EXPECT_TRUE(fs::exists(dir_ / "t.o12"));
     }
-    const Result r = assemble("\timport buf:10, val\n", {"-w"});
+    Result r = assemble("\tfile \"x.c\"\n\tfile \"y.c\"\n", {"-w"});
+    EXPECT_NE(r.err.find("(2): warning: Defined (first) at line 1, this line is ignored"), std::string::npos) << r.err;
+    EXPECT_EQ(lines_with(object(), "mod:")[0], "mod:x:O12:x.o12");
+    r = assemble("\tfile \"x.c\"\n", {"-w", "-r", "z.c"});
+    EXPECT_NE(r.err.find("(1): warning: Already defined from command line, this line is ignored"), std::string::npos);
+    EXPECT_EQ(lines_with(object(), "mod:")[0], "mod:z:O12:z.o12");
+    r = assemble("\timport buf:10, val\n", {"-w"});
     EXPECT_EQ(r.err.find("warning: Unsized import, word (2 bytes) assumed"), r.err.rfind("warning:")) << r.err;
 }
 
