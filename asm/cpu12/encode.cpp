@@ -602,6 +602,8 @@ int Cpu12Encoder::encode_transfer() {
             if (code == 0x04) code = 0x0C;
             else if (code == 0x68) code = 0x78;
             else if (code == 0x78) code = 0x68;
+            // YH and SPH share a row of the pair table; only SPH moves to 0x78.
+            if (s == Reg::YH && d == Reg::A) code = 0x68;
         } else if (code >= 0 && ins_.extra == 2) {
             switch (code) {
             case 0x1A: case 0x50: case 0x52: case 0x60: case 0x62: case 0x70: case 0x72:
