@@ -66,7 +66,19 @@ const void* base_of(const AsmSymbol* s) {
     return s->section;
 }
 
-bool is_branch_format(int f) { return f == 3 || f == 4 || f == 5 || f == 13; }
+// Short, long, loop, bit-test branches and the XGATE branches.
+bool is_branch_format(int f) { return f == 3 || f == 4 || f == 5 || f == 13 || f == 33; }
+
+// True when bytes [start, start + n) of `probe` hold the field of `base` plus the probe delta.
+bool field_moved_by_delta(const std::vector<uint8_t>& base, const std::vector<uint8_t>& probe, int start, int n) {
+    uint32_t a = 0, b = 0;
+    for (int i = 0; i < n; ++i) {
+        a = a << 8 | base[static_cast<size_t>(start + i)];
+        b = b << 8 | probe[static_cast<size_t>(start + i)];
+    }
+    const uint32_t mask = n == 4 ? 0xFFFFFFFFu : (1u << (8 * n)) - 1;
+    return ((b - a) & mask) == (static_cast<uint32_t>(kFieldDelta) & mask);
+}
 
 }  // namespace
 
@@ -228,7 +240,7 @@ int RelocAssembler::eval_operand(const char** cursor, ExprValue* out, bool repor
             return 0;
         }
         if (unknown) error("External or undefined operand");
-        else error(f == 5 ? "Illegal branch operand" : "Illegal expression for operand");
+        else error(f == 5 || f == 33 ? "Illegal branch operand" : "Illegal expression for operand");
         out->value = line_location();
         return 0;
     }
@@ -317,7 +329,10 @@ int RelocAssembler::encode_line(const kasm::AsmInstruction& ins, const char* cur
                 if (first < 0) first = static_cast<int>(i);
                 lastb = static_cast<int>(i);
             }
-        if (first >= 0) runs[k] = {first, lastb - first + 1};
+        const int length = lastb - first + 1;
+        if (first >= 0 && (length == 1 || length == 2 || length == 4) &&
+            field_moved_by_delta(base, capture_bytes_, first, length))
+            runs[k] = {first, length};
     }
     capture_ = false;
     operand_probe_ = -1;

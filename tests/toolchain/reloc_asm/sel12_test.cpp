@@ -286,6 +286,7 @@ TEST_F(Sel12, ErrorCases) {
         {"\timport e\nlab:\tldd #lab+e\n", "Non relocatable expression"},
         {"\timport e\n\tbra e\n", "External or undefined operand"},
         {"\tsegment data\ndat:\tnop\n\ttext\n\tdbne a,dat\n", "Illegal branch operand"},
+        {"\tsegment data\ndat:\tnop\n\ttext\n\tldaa dat,pcr\n", "Illegal expression for operand"},
         // Segments.
         {"\tsegment bank1\n\tfarseg bank1\n", "Unconsistent redefinition of segment 'bank1'"},
         {"\tfarseg bank1\n\tsegment bank1\n", "Segment 'bank1' is already declared 'far'"},
