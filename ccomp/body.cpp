@@ -46,6 +46,7 @@ void declare_func_name(Cc& c, SymbolRecord* fn) {
 void mark_statements(Cc& c, const StmtNode* s, int depth);
 
 void mark(Cc& c, const StmtNode* s) {
+    if (s->pos && s->pos->line0 > 0) cc_out_source_lines(c, s->pos);
     SldRecord r{};
     if (cc_sld_stmt_mark(c, s, &r)) cc_sld_stmt(c, r);
 }
@@ -76,6 +77,7 @@ void mark_one(Cc& c, const StmtNode* s, int depth) {
         break;
     case ST_DO: {
         mark_one(c, s->body, depth + 1);
+        if (s->expr && s->expr->pos) cc_out_source_lines(c, s->expr->pos);
         SldRecord r{};
         if (cc_sld_expr_mark(c, s->expr, &r)) cc_sld_stmt(c, r);
         break;
@@ -119,23 +121,22 @@ void write_function(Cc& c, SymbolRecord* fn, StmtNode* body) {
     int line = fn->pos ? fn->pos->line0 : fn->decl_line;
     int col = fn->pos ? fn->pos->col0 : 0;
     cc_sld_fstart(c, fn, line, col);
-    if (c.opt.debug) {
-        bool frame = fn->inline_asm || c.locals_size != 0 || !c.func_params.empty();
-        if (frame) {
-            SldRecord r{};
-            if (cc_sld_queue_symbol(c, fn, &r)) cc_sld_stmt(c, r);
-            for (SymbolRecord* p : c.func_params)
-                if (cc_sld_queue_symbol(c, p, &r)) cc_sld_stmt(c, r);
-            for (SymbolRecord* l = c.labels.first; l; l = l->next)
-                if (cc_sld_queue_symbol(c, l, &r)) cc_sld_stmt(c, r);
-            for (SymbolRecord* l : c.func_locals)
-                if (cc_sld_queue_symbol(c, l, &r)) cc_sld_stmt(c, r);
-        }
-        mark_statements(c, body->body, 0);
+    bool frame = fn->inline_asm || c.locals_size != 0 || !c.func_params.empty();
+    if (c.opt.debug && frame) {
         SldRecord r{};
-        if (cc_sld_fexit_mark(c, fn->body_line1, fn->body_col1 > 0 ? fn->body_col1 - 1 : 0, &r))
-            cc_sld_stmt(c, r);
+        if (cc_sld_queue_symbol(c, fn, &r)) cc_sld_stmt(c, r);
+        for (SymbolRecord* p : c.func_params)
+            if (cc_sld_queue_symbol(c, p, &r)) cc_sld_stmt(c, r);
+        for (SymbolRecord* l = c.labels.first; l; l = l->next)
+            if (cc_sld_queue_symbol(c, l, &r)) cc_sld_stmt(c, r);
+        for (SymbolRecord* l : c.func_locals)
+            if (cc_sld_queue_symbol(c, l, &r)) cc_sld_stmt(c, r);
     }
+    mark_statements(c, body->body, 0);
+    cc_out_source_lines_to(c, fn->body_line1);
+    SldRecord r{};
+    if (cc_sld_fexit_mark(c, fn->body_line1, fn->body_col1 > 0 ? fn->body_col1 - 1 : 0, &r))
+        cc_sld_stmt(c, r);
     cc_sld_fend(c, fn, fn->body_line1);
     cc_out_function_end(c, fn);
     c.seg.code = saved_code;

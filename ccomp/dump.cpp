@@ -4,8 +4,10 @@
 //   ; function 'f' <class> <type> [size=..] [value=..] [far] [seg=..] [flags]
 //   ; param 'a' ...            one per parameter
 //   ; local 'x' ...            one per automatic variable, in declaration order
-//   ; {  /  ;   expr <tree>  /  ;   return <tree>  /  ; }     the statements, indented per block
-//   ; end of function:'f'
+//   ; {  /  ;   expr <tree>  /  ;   return <tree>  /  ; }     the statements, indented per block;
+//   other statements by name ("while <cond>", "for <init>; <cond>; <incr>", "case 3",
+//   "label _5", "asm \"text\" <operands>"), " removed" after the name of dead code
+//   ; end of function:'f'      (when the function's text is written)
 // At the end of the unit one "; global 'name' ..." line per file-scope symbol.
 // Types: char short long uchar ushort ulong float double void ...; "*T" pointer, "far*T",
 // "[n]T" array, "fn(P,..)->R" function, "bitsU:W@P" bit field (unit bits, width, lowest bit),
@@ -18,6 +20,7 @@
 
 #include "ccomp/ccomp.h"
 #include "ccomp/output.h"
+#include "ccomp/stmt.h"
 
 namespace ccomp {
 
@@ -91,23 +94,69 @@ std::string node_kind(const ExprNode* e) {
     return k;
 }
 
+const char* stmt_name(int type) {
+    static constexpr const char* kNames[] = {"expr", "while", "for", "do", "if", "switch",
+                                             "case", "goto", "break", "continue", "label",
+                                             "return", "block", "default", "asm"};
+    return type >= 0 && type <= ST_ASM ? kNames[type] : "?";
+}
+
+// One line per statement: its name, a "removed" mark, its values; nested statements indented.
 void dump_stmt(Cc& c, const StmtNode* s, int depth) {
+    if (depth > kMaxNesting) return;
     for (; s; s = s->next) {
         std::string indent(static_cast<size_t>(depth) * 2, ' ');
+        std::string head = ";" + indent + " ";
+        std::string mark = s->removed ? " removed" : "";
         switch (s->type) {
         case ST_BLOCK:
-            c.out += ";" + indent + " {\n";
+            c.out += head + "{" + mark + "\n";
             dump_stmt(c, s->body, depth + 1);
-            c.out += ";" + indent + " }\n";
+            c.out += head + "}\n";
             break;
         case ST_EXPR:
-            c.out += ";" + indent + " expr " + cc_dump_expr(s->expr) + "\n";
+            c.out += head + "expr" + mark + " " + cc_dump_expr(s->expr) + "\n";
             break;
         case ST_RETURN:
-            c.out += ";" + indent + " return" + (s->expr ? " " + cc_dump_expr(s->expr) : "") + "\n";
+            c.out += head + "return" + mark + (s->expr ? " " + cc_dump_expr(s->expr) : "") + "\n";
             break;
+        case ST_WHILE: case ST_DO: case ST_IF: case ST_SWITCH:
+            c.out += head + stmt_name(s->type) + mark + " " + cc_dump_expr(s->expr) + "\n";
+            dump_stmt(c, s->type == ST_SWITCH ? static_cast<const StmtNode*>(s->child) : s->body,
+                      depth + 1);
+            if (s->type == ST_IF && s->child) {
+                c.out += head + "else\n";
+                dump_stmt(c, static_cast<const StmtNode*>(s->child), depth + 1);
+            }
+            break;
+        case ST_FOR:
+            c.out += head + "for" + mark + " " + cc_dump_expr(s->expr) + "; " +
+                     cc_dump_expr(static_cast<const ExprNode*>(s->child)) + "; " +
+                     cc_dump_expr(s->incr) + "\n";
+            dump_stmt(c, s->body, depth + 1);
+            break;
+        case ST_CASE: case ST_DEFAULT:
+            c.out += head + stmt_name(s->type) + mark +
+                     (s->type == ST_CASE ? kit::format(" %d", s->value) : std::string()) + "\n";
+            dump_stmt(c, static_cast<const StmtNode*>(s->child), depth + 1);
+            break;
+        case ST_LABEL:
+            c.out += head + kit::format("label%s _%d\n", mark.c_str(), s->value);
+            dump_stmt(c, s->body, depth + 1);
+            break;
+        case ST_GOTO:
+            c.out += head + kit::format("goto%s _%d\n", mark.c_str(), s->value);
+            break;
+        case ST_ASM: {
+            const auto* ops = static_cast<const AsmOperands*>(s->asm_operands);
+            c.out += head + "asm" + mark + " \"" +
+                     (s->child ? static_cast<const char*>(s->child) : "") + "\"";
+            for (int i = 0; ops && i < ops->count; ++i) c.out += " " + cc_dump_expr(ops->op[i]);
+            c.out += "\n";
+            break;
+        }
         default:
-            c.out += ";" + indent + kit::format(" stmt %d\n", s->type);
+            c.out += head + stmt_name(s->type) + mark + "\n";
             break;
         }
     }
