@@ -1,0 +1,611 @@
+// The instruction list of one function: appending, the reload check of cc_emit, the peephole
+// passes, and the flush that writes the list and the jump tables.
+#include <cstring>
+
+#include "ccomp/cg.h"
+
+namespace ccomp {
+
+namespace {
+
+InsnRecord* make(Cg& g, StmtNode* stmt, int op, int size, AddrMode* op1, AddrMode* op2) {
+    InsnRecord* r = cc_new<InsnRecord>(g.c);
+    r->op = op;
+    r->size = size;
+    r->op1 = op1;
+    r->op2 = op2;
+    r->stmt = stmt;
+    r->live = 1;
+    return r;
+}
+
+bool is_volatile(const AddrMode* p) {
+    auto vol = [](const SymbolRecord* s) {
+        return s && (s->is_volatile || (s->type && s->type->volatile_mark));
+    };
+    return vol(p->symbol) || (p->leaf && vol(p->leaf->sym));
+}
+
+}  // namespace
+
+InsnRecord* cc_new_record(Cg& g, int op) { return make(g, nullptr, op, 0, nullptr, nullptr); }
+
+void cc_append_record(Cg& g, InsnRecord* r) {
+    r->next = nullptr;
+    r->prev = g.tail;
+    if (g.tail) g.tail->next = r;
+    else g.head = r;
+    g.tail = r;
+}
+
+InsnRecord* cc_append_insn(Cg& g, int op, int size, AddrMode* op1, AddrMode* op2) {
+    return cc_append_insn_stmt(g, nullptr, op, size, op1, op2);
+}
+
+namespace {
+
+InsnRecord* append(Cg& g, StmtNode* stmt, int op, int size, AddrMode* op1, AddrMode* op2) {
+    InsnRecord* r = make(g, stmt, op, size, op1, op2);
+    cc_append_record(g, r);
+    return r;
+}
+
+}  // namespace
+
+// An instruction appended past cc_emit may change any register: the reload check forgets.
+InsnRecord* cc_append_insn_stmt(Cg& g, StmtNode* stmt, int op, int size, AddrMode* op1,
+                                AddrMode* op2) {
+    if (op != op_pseudo && op != op_push_depth && op != op_blank) {
+        g.emit_op = 0;
+        g.emit_operand = nullptr;
+    }
+    return append(g, stmt, op, size, op1, op2);
+}
+
+InsnRecord* cc_prepend_insn(Cg& g, StmtNode* stmt, int op, int size, AddrMode* op1,
+                            AddrMode* op2) {
+    InsnRecord* r = make(g, stmt, op, size, op1, op2);
+    r->next = g.head;
+    if (g.head) g.head->prev = r;
+    else g.tail = r;
+    g.head = r;
+    return r;
+}
+
+InsnRecord* cc_emit(Cg& g, StmtNode* stmt, int op, int size, AddrMode* op1, AddrMode* op2,
+                    bool* dropped) {
+    if (dropped) *dropped = false;
+    if (!op1 || (op != op_load && op != op_store)) {
+        g.emit_op = 0;
+        g.emit_operand = nullptr;
+        return append(g, stmt, op, size, op1, op2);
+    }
+    if (op == op_store) {
+        // A store the check cannot compare (through a pointer) forgets what it knew.
+        bool comparable = op1->mode >= am_adrglob && op1->mode <= am_globind && !is_volatile(op1);
+        g.emit_op = comparable ? op_store : 0;
+        g.emit_size = size;
+        g.emit_operand = comparable ? op1 : nullptr;
+        return append(g, stmt, op, size, op1, op2);
+    }
+    if (g.emit_operand && !op2 && cc_same_operand(g.emit_operand, op1)) {
+        if (g.emit_size == size) {
+            if (dropped) *dropped = true;
+            return nullptr;
+        }
+    }
+    // A load of another size changes the register the memory stood for.
+    g.emit_op = op_load;
+    g.emit_size = size;
+    g.emit_operand = op2 ? nullptr : op1;
+    return append(g, stmt, op, size, op1, op2);
+}
+
+void cc_new_label(Cg& g, int label) {
+    if (label == 0) return;
+    InsnRecord* r = make(g, nullptr, op_label, 0, cc_amode_imm(g, label), nullptr);
+    cc_append_record(g, r);
+    g.emit_op = 0;
+    g.emit_operand = nullptr;
+}
+
+int cc_next_label(Cg& g) { return g.c.label_counter++; }
+
+InsnRecord* cc_op_error(Cg& g, int error, StmtNode* stmt, AddrMode* operand, int size) {
+    InsnRecord* r = make(g, stmt, op_error, size, operand, nullptr);
+    r->error = error;
+    cc_append_record(g, r);
+    return r;
+}
+
+InsnRecord* cc_last_insn(Cg& g) { return g.tail; }
+
+void cc_drop_last_insn(Cg& g) {
+    InsnRecord* t = g.tail;
+    if (!t) return;
+    g.tail = t->prev;
+    if (g.tail) g.tail->next = nullptr;
+    else g.head = nullptr;
+}
+
+InsnRecord* cc_last_real_insn(Cg& g) {
+    InsnRecord* r = g.tail;
+    while (r && r->op == op_pseudo) r = r->prev;
+    if (r && r->op == op_label) return nullptr;
+    return r;
+}
+
+bool cc_same_leaf(const ExprNode* a, const ExprNode* b) {
+    if (!a || !b) return a == b;
+    if (a->op != b->op) return false;
+    switch (a->op) {
+    case OP_ICONST:
+    case OP_LABEL:
+    case OP_FRAME:
+        return a->value == b->value;
+    case OP_FCONST:
+        return a->fvalue == b->fvalue;
+    case OP_GLOBAL:
+    case OP_RAWNAME:
+        return a->name && b->name && std::strcmp(a->name, b->name) == 0;
+    case OP_ADD:
+    case OP_SUB:
+        return a->left == b->left && a->right == b->right;
+    case OP_NEG:
+        return a->left == b->left;
+    default:
+        return false;
+    }
+}
+
+bool cc_same_operand(const AddrMode* a, const AddrMode* b) {
+    if (!a || !b || a->mode != b->mode) return false;
+    // A volatile object is read every time it is named.
+    if (is_volatile(a) || is_volatile(b)) return false;
+    if (a->mode == am_xack || a->mode == am_yack) {
+        if ((a->low == nullptr) != (b->low == nullptr)) return false;
+        if (a->low && !cc_same_leaf(a->low->leaf, b->low->leaf)) return false;
+        return cc_same_leaf(a->leaf, b->leaf);
+    }
+    if (a->mode >= am_adrglob && a->mode <= am_globind) return cc_same_leaf(a->leaf, b->leaf);
+    return false;
+}
+
+bool cc_is_branch(int op) {
+    return (op >= op_bra && op <= op_bls) || (op >= op_lbra && op <= op_lbpl) || op == op_brclr ||
+           op == op_brset || op == op_tbeq || op == op_tbne;
+}
+
+int cc_invert_branch(int op) {
+    switch (op) {
+    case op_beq: return op_bne;
+    case op_bne: return op_beq;
+    case op_blt: return op_bge;
+    case op_bge: return op_blt;
+    case op_ble: return op_bgt;
+    case op_bgt: return op_ble;
+    case op_bhi: return op_bls;
+    case op_bls: return op_bhi;
+    case op_bcc: return op_bcs;
+    case op_bcs: return op_bcc;
+    case op_bmi: return op_bpl;
+    case op_bpl: return op_bmi;
+    case op_tbeq: return op_tbne;
+    case op_tbne: return op_tbeq;
+    default: return 0;
+    }
+}
+
+SwitchTable* cc_add_switch_table(Cg& g, int label, int count, const int32_t* entries) {
+    SwitchTable* t = cc_new<SwitchTable>(g.c);
+    t->label = label;
+    t->count = count;
+    t->entries = static_cast<int32_t*>(cc_alloc(g.c, sizeof(int32_t) * (count > 0 ? count : 1)));
+    if (count > 0) std::memcpy(t->entries, entries, sizeof(int32_t) * static_cast<size_t>(count));
+    t->next = g.tables;
+    g.tables = t;
+    return t;
+}
+
+// ---- passes --------------------------------------------------------------------------------
+
+namespace {
+
+int label_of(const InsnRecord* r) { return r->op1 ? cc_amode_offset(r->op1) : 0; }
+int target_of(const InsnRecord* r) {
+    if (!r->op1) return 0;
+    if (r->op1->leaf && r->op1->leaf->op == OP_LABEL) return r->op1->leaf->value;
+    return cc_amode_offset(r->op1);
+}
+void set_target(Cg& g, InsnRecord* r, int label) {
+    if (r->op1 && r->op1->leaf && r->op1->leaf->op == OP_LABEL) {
+        AddrMode* a = cc_copy_amode(g, r->op1);
+        a->leaf = cc_const_leaf(g, label);
+        a->leaf->op = OP_LABEL;
+        r->op1 = a;
+    } else {
+        r->op1 = cc_amode_label(g, label);
+    }
+}
+
+bool is_frame_leave(int op) { return op == op_frame_leave || op == op_frame_leave_alt; }
+bool is_frame_enter(int op) { return op == op_frame_enter || op == op_frame_enter_alt; }
+
+InsnRecord* next_live(InsnRecord* r) {
+    for (r = r ? r->next : nullptr; r; r = r->next)
+        if (r->live && r->op != op_pseudo) return r;
+    return nullptr;
+}
+
+bool label_referenced(Cg& g, int label) {
+    for (InsnRecord* r = g.head; r; r = r->next)
+        if (r->live && cc_is_branch(r->op) && target_of(r) == label) return true;
+    for (SwitchTable* t = g.tables; t; t = t->next)
+        for (int i = 0; i < t->count; ++i)
+            if (t->entries[i] == label) return true;
+    return false;
+}
+
+bool remove_label_if_unused(Cg& g, InsnRecord* l) {
+    if (!l->live || label_referenced(g, label_of(l))) return false;
+    l->live = 0;
+    return true;
+}
+
+// Pair merge: STAB o+1,SP / STAA o,SP (and the loads) into one word access.
+bool pair_merge(Cg& g) {
+    bool changed = false;
+    for (InsnRecord* r = g.head; r; r = r->next) {
+        if (!r->live || (r->op != op_store && r->op != op_load) || r->size != RK_B) continue;
+        InsnRecord* q = r->next;
+        if (!q || !q->live || q->op != r->op || q->size != RK_A) continue;
+        if (!r->op1 || !q->op1 || r->op1->mode != am_loc || q->op1->mode != am_loc) continue;
+        if (cc_amode_offset(r->op1) != cc_amode_offset(q->op1) + 1) continue;
+        q->size = RK_D;
+        r->live = 0;
+        changed = true;
+    }
+    return changed;
+}
+
+bool same_operands(const InsnRecord* a, const InsnRecord* b) {
+    auto eq = [](const AddrMode* x, const AddrMode* y) {
+        return (x == nullptr && y == nullptr) || cc_same_operand(x, y);
+    };
+    return eq(a->op1, b->op1) && eq(a->op2, b->op2) && eq(a->op3, b->op3);
+}
+
+// Whether writing register w also changes register k.
+bool overlaps(int w, int k) {
+    if (w == k) return true;
+    auto parts = [](int r) {
+        switch (r) {
+        case RK_B: return 1;
+        case RK_A: return 2;
+        case RK_D: return 3;
+        case RK_X: return 4;
+        case RK_Y: return 8;
+        case RK_YD: return 11;
+        default: return 0;
+        }
+    };
+    return (parts(w) & parts(k)) != 0;
+}
+
+bool may_change(const InsnRecord* r, int k) {
+    switch (r->op) {
+    case op_store:
+        return r->op1 && r->op1->mode == am_autoinc && r->op1->reg == k;
+    case op_storehigh: case op_storelow: case op_tst: case op_cmp: case op_bset: case op_bclr:
+        return false;
+    case op_loadhigh: case op_loadlow: case op_lea: case op_load:
+        return overlaps(r->size, k);
+    default:
+        return !cc_is_branch(r->op);
+    }
+}
+
+// One walk after s; returns the label it stopped at, or nullptr at the end (or a frame leave).
+InsnRecord* reload_walk(InsnRecord* s, int k, bool* changed) {
+    InsnRecord* cand = nullptr;
+    for (InsnRecord* r = next_live(s); r; r = next_live(r)) {
+        if (is_frame_leave(r->op)) return nullptr;
+        if (r->op == op_label) return r;
+        if (r->op == op_load && r->size == k) {
+            if (!cand) cand = r;
+            else if (cand->op == op_load && same_operands(r, cand)) {
+                r->live = 0;
+                *changed = true;
+            } else {
+                cand = r;
+            }
+            continue;
+        }
+        if (r->op == op_lea && r->size == k) {
+            if (!cand) {
+                cand = r;
+                continue;
+            }
+        }
+        if (cand && may_change(r, k)) cand = nullptr;
+    }
+    return nullptr;
+}
+
+void reload_removal(Cg& g, int k) {
+    bool changed = false;
+    InsnRecord* start = nullptr;
+    // A pseudo head: the walk begins with the first record.
+    InsnRecord head{};
+    head.next = g.head;
+    start = &head;
+    while (start) start = reload_walk(start, k, &changed);
+}
+
+int unreachable_after(Cg& g, InsnRecord* p) {
+    if (!g.c.opt.remove_dead) return 0;
+    int n = 0;
+    for (InsnRecord* r = p->next; r && r->op != op_label; r = r->next) {
+        if (!r->live || r->op == op_pseudo) continue;
+        r->live = 0;
+        ++n;
+    }
+    return n;
+}
+
+bool merge_labels(Cg& g) {
+    bool any = false;
+    for (bool again = true; again;) {
+        again = false;
+        for (InsnRecord* l = g.head; l; l = l->next) {
+            if (!l->live || l->op != op_label) continue;
+            InsnRecord* m = l->next;
+            while (m && (!m->live || m->op == op_pseudo)) m = m->next;
+            if (!m || m->op != op_label) continue;
+            int first = label_of(l), second = label_of(m);
+            for (InsnRecord* r = g.head; r; r = r->next)
+                if (r->live && cc_is_branch(r->op) && target_of(r) == second) set_target(g, r, first);
+            for (SwitchTable* t = g.tables; t; t = t->next)
+                for (int i = 0; i < t->count; ++i)
+                    if (t->entries[i] == second) t->entries[i] = first;
+            m->live = 0;
+            again = any = true;
+        }
+    }
+    return any;
+}
+
+bool labels_after_include(InsnRecord* p, int target) {
+    for (InsnRecord* r = next_live(p); r && r->op == op_label; r = next_live(r))
+        if (label_of(r) == target) return true;
+    return false;
+}
+
+bool jump_pass(Cg& g) {
+    bool changed = false;
+    for (InsnRecord* p = g.head; p; p = p->next) {
+        if (!p->live || p->op == op_pseudo) continue;
+        InsnRecord* q = next_live(p);
+        switch (p->op) {
+        case op_jmp:
+        case op_rts:
+            if (unreachable_after(g, p)) changed = true;
+            break;
+        case op_bra:
+        case op_lbra: {
+            if (unreachable_after(g, p)) {
+                changed = true;
+                break;
+            }
+            InsnRecord* real = q;
+            while (real && real->op == op_label) real = next_live(real);
+            if (real && real->op == op_bra && target_of(real) == target_of(p) && real != p) {
+                p->live = 0;
+                changed = true;
+            } else if (q && q->op == op_bra) {
+                q->live = 0;
+                changed = true;
+            } else if (labels_after_include(p, target_of(p))) {
+                p->live = 0;
+                changed = true;
+            }
+            break;
+        }
+        case op_beq: case op_bne: case op_blt: case op_bgt: case op_bge: case op_bhi:
+        case op_bcc: case op_bcs: case op_bls: case op_tbeq: case op_tbne:
+            if (q && q->op == op_bra) {
+                if (unreachable_after(g, q)) changed = true;
+                InsnRecord* after = next_live(q);
+                if (after && after->op == op_label && label_of(after) == target_of(p)) {
+                    p->op = cc_invert_branch(p->op);
+                    set_target(g, p, target_of(q));
+                    q->live = 0;
+                    changed = true;
+                }
+            } else if (q && q->op == op_label && label_of(q) == target_of(p)) {
+                p->live = 0;
+                remove_label_if_unused(g, q);
+                changed = true;
+            }
+            break;
+        case op_label:
+            if (q && q->op != op_bra && q->op != op_lbra && remove_label_if_unused(g, p))
+                changed = true;
+            break;
+        default:
+            continue;
+        }
+        if (merge_labels(g)) changed = true;
+    }
+    return changed;
+}
+
+void jump_optimize(Cg& g) {
+    while (jump_pass(g)) {
+    }
+}
+
+// Byte length of a record as the writer prints it; a safe upper bound for expansions.
+int record_bytes(const InsnRecord* r) {
+    switch (r->op) {
+    case op_label: case op_pseudo: case op_push_depth: return 0;
+    case op_asm_text: return r->text ? static_cast<int>(std::strlen(r->text)) : 0;  // at most a byte per character
+    case op_shiftloop8: case op_shiftloop16: return 40;
+    case op_blockmove: case op_blockpush: return 24;
+    case op_move: return 12;
+    case op_neg: case op_com: case op_tst: return 16;
+    case op_and: case op_ora: case op_eor: case op_and_alt: return 12;
+    case op_addlong: case op_sublong: case op_cmplong: return 12;
+    case op_error: return 0;
+    default: return 6;
+    }
+}
+
+int long_form(int op) {
+    switch (op) {
+    case op_bra: return op_lbra;
+    case op_beq: return op_lbeq;
+    case op_bne: return op_lbne;
+    case op_blt: return op_lblt;
+    case op_ble: return op_lble;
+    case op_bgt: return op_lbgt;
+    case op_bge: return op_lbge;
+    case op_bhi: return op_lbhi;
+    case op_bcc: return op_lbcc;
+    case op_bcs: return op_lbcs;
+    case op_bls: return op_lbls;
+    case op_bmi: return op_lbmi;
+    case op_bpl: return op_lbpl;
+    default: return 0;
+    }
+}
+
+bool widen_pass(Cg& g) {
+    bool changed = false;
+    for (InsnRecord* p = g.head; p; p = p->next) {
+        if (!p->live || p->op < op_bra || p->op > op_bls) continue;
+        int target = target_of(p);
+        // Records between the branch and its label, and the bytes they may take.
+        auto scan = [&](bool forward, int* count, int* bytes) {
+            for (InsnRecord* r = forward ? p->next : p->prev; r; r = forward ? r->next : r->prev) {
+                if (r->op == op_label && r->live && label_of(r) == target) return true;
+                if (r->op != op_label && r->op != op_asm_text && r->op != op_pseudo) ++*count;
+                if (r->live) *bytes += record_bytes(r);
+            }
+            return false;
+        };
+        int count = 0, bytes = 0;
+        bool found = scan(true, &count, &bytes);
+        if (!found) {
+            count = 0;
+            bytes = record_bytes(p);
+            found = scan(false, &count, &bytes);
+        }
+        if (!found) continue;
+        // Short branches reach -128..+127 bytes; the byte bound also covers expansions and text.
+        if (count >= 20 || bytes > 120) {
+            p->op = long_form(p->op);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void widen_branches(Cg& g) {
+    while (widen_pass(g)) {
+    }
+}
+
+}  // namespace
+
+void cc_optimize_list(Cg& g) {
+    for (InsnRecord* r = g.head; r; r = r->next) r->live = 1;
+    while (pair_merge(g)) {
+    }
+    reload_removal(g, RK_B);
+    reload_removal(g, RK_D);
+    jump_optimize(g);
+    widen_branches(g);
+    if (g.c.opt.peephole) {
+        for (InsnRecord* r = g.head; r; r = r->next) {
+            if (!r->live || r->op != op_lea || r->size != RK_X || !r->op1) continue;
+            if (r->op1->mode == am_locind || r->op1->mode == am_globind) {
+                AddrMode* a = cc_copy_amode(g, r->op1);
+                a->mode = r->op1->mode == am_locind ? am_loc : am_glob;
+                r->op = op_load;
+                r->op1 = a;
+            }
+        }
+        reload_removal(g, RK_D);
+        reload_removal(g, RK_X);
+        jump_optimize(g);
+        widen_branches(g);
+    }
+    InsnRecord* first = g.head;
+    while (first && first->op == op_pseudo) first = first->next;
+    if (first && is_frame_enter(first->op)) {
+        InsnRecord* q = next_live(first);
+        if (q && is_frame_leave(q->op)) {
+            first->live = 0;
+            q->live = 0;
+        }
+    }
+}
+
+void cc_flush_code(Cg& g) {
+    cc_optimize_list(g);
+    for (InsnRecord* r = g.head; r; r = r->next) {
+        if (is_frame_enter(r->op)) {
+            for (InsnRecord* s = g.head; s; s = s->next)
+                if (s->op == op_pseudo && s->pseudo == PS_SYMBOL && s->live) {
+                    if (g.pseudo_writer) g.pseudo_writer(g, s);
+                    s->live = 0;
+                }
+            cg_source_lines(g, r);
+            cc_put_insn(g, r, r->live != 0);
+        } else if (is_frame_leave(r->op)) {
+            cg_source_lines(g, r);
+            cc_put_insn(g, r, r->live != 0);
+        } else if (r->op == op_label) {
+            if (r->live) cg_label(g, static_cast<unsigned>(label_of(r)));
+            else if (g.c.opt.dump) {
+                cg_end_line(g);
+                cg_printf(g, ";R _%u:\n", static_cast<unsigned>(label_of(r)));
+            }
+        } else if (r->op == op_asm_text) {
+            if (!r->live) continue;
+            cg_source_lines(g, r);
+            cg_end_line(g);
+            cg_printf(g, "\n%s", r->text ? r->text : "");
+        } else if (r->op == op_pseudo) {
+            if (r->pseudo == PS_SYMBOL) continue;
+            cg_source_lines(g, r);
+            if (g.pseudo_writer) g.pseudo_writer(g, r);
+        } else {
+            cg_source_lines(g, r);
+            if (r->live) cc_put_insn(g, r, true);
+            else if (g.c.opt.dump) cc_put_insn(g, r, false);
+        }
+    }
+    g.head = g.tail = nullptr;
+    g.emit_op = 0;
+    g.emit_operand = nullptr;
+    for (SwitchTable* t = g.tables; t; t = t->next) {
+        cg_end_line(g);
+        cg_printf(g, "\tSEGMENT\t%s\n", g.c.seg.code.c_str());
+        cg_label(g, static_cast<unsigned>(t->label));
+        cg_end_line(g);
+        for (int i = 0; i < t->count; ++i) {
+            cg_printf(g, i % 9 == 0 ? "\tFDB\t_%ld" : ",_%ld", static_cast<long>(t->entries[i]));
+            if (i % 9 == 8 || i + 1 == t->count) cg_text(g, "\n");
+        }
+    }
+    g.tables = nullptr;
+    if (g.push_depth != 0) {
+        // Pushes and pulls of the function do not match: its locals were addressed wrongly.
+        cc_internal_error(g.c, 21);
+        g.push_depth = 0;
+    }
+}
+
+}  // namespace ccomp
