@@ -1,0 +1,142 @@
+#include "tests/runtime/program.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace rttest {
+
+namespace fs = std::filesystem;
+
+uint8_t Program::byte(uint32_t address) {
+    uint8_t v = 0;
+    sim.sim_mem_peek(address, &v);
+    return v;
+}
+
+std::string fresh_dir(const std::string& name) {
+    const fs::path dir = fs::current_path() / "rt_work" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+int run_command(const std::string& cmd, std::string* log) {
+    FILE* f = popen((cmd + " 2>&1").c_str(), "r");
+    if (f == nullptr) return -1;
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) log->append(buf, n);
+    const int status = pclose(f);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int hex(const std::string& s, size_t at, int digits) {
+    return static_cast<int>(std::stoul(s.substr(at, digits), nullptr, 16));
+}
+
+// Loads S1/S2/S3 records; false on a malformed line.
+bool load_srecords(sim::Simulator& s, const std::string& text, std::string* error) {
+    std::istringstream in(text);
+    std::string line;
+    const bool rom = s.bus().rom_write();
+    s.bus().set_rom_write(true);
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() < 4 || line[0] != 'S') continue;
+        const char t = line[1];
+        if (t < '1' || t > '3') continue;
+        const int alen = t - '1' + 2;
+        const int count = hex(line, 2, 2);
+        if (static_cast<int>(line.size()) < 4 + count * 2) {
+            *error = "short record: " + line;
+            return false;
+        }
+        uint32_t address = static_cast<uint32_t>(hex(line, 4, alen * 2));
+        for (int i = 0; i < count - alen - 1; ++i)
+            s.sim_mem_write(address++, static_cast<uint8_t>(hex(line, 4 + alen * 2 + i * 2, 2)));
+    }
+    s.bus().set_rom_write(rom);
+    return true;
+}
+
+// Lines "   0000C000 'name'" of the map file.
+void read_symbols(const std::string& map, std::map<std::string, uint32_t>* out) {
+    std::istringstream in(map);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t q = line.find('\'');
+        if (q == std::string::npos || line.back() != '\'') continue;
+        const std::string head = line.substr(0, q);
+        const size_t d = head.find_first_not_of(' ');
+        if (d == std::string::npos || head.size() - d != 9 || head.back() != ' ') continue;
+        const std::string digits = head.substr(d, 8);
+        if (digits.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) continue;
+        (*out)[line.substr(q + 1, line.size() - q - 2)] =
+            static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
+    }
+}
+
+}  // namespace
+
+void build_and_run(Program* p, const std::string& dir,
+                   const std::vector<std::pair<std::string, std::string>>& sources,
+                   const std::vector<std::string>& libs, long step_cap) {
+    const std::string root = KIT_BINARY_DIR;
+    std::string log;
+    std::string objs = " \"" + root + "/runtime/obj/plain/_startup.o12\"";
+    for (const auto& [name, text] : sources) {
+        std::ofstream(dir + "/" + name + ".s12") << text;
+        const std::string cmd = "cd \"" + dir + "\" && \"" RT_SEL12 "\" -e -o " + name + ".o12 " +
+                                name + ".s12";
+        if (run_command(cmd, &log) != 0) {
+            p->error = "sel12 failed: " + log;
+            return;
+        }
+        objs += " " + name + ".o12";
+    }
+    std::string cmd = "cd \"" + dir + "\" && \"" RT_TRL "\" -I \"" + root +
+                      "/config/vek12\" -i default.lsc -m prog.map -o prog.s19 -L \"" + root +
+                      "/lib/vek12\"";
+    for (const auto& l : libs) cmd += " -l " + l;
+    cmd += objs;
+    if (run_command(cmd, &log) != 0) {
+        p->error = "trl failed: " + log;
+        return;
+    }
+    p->map = read_file(dir + "/prog.map");
+    read_symbols(p->map, &p->symbols);
+    if (p->symbols.count("__start") == 0 || p->symbols.count("__lowexit") == 0) {
+        p->error = "no __start/__lowexit in the map:\n" + p->map;
+        return;
+    }
+    p->sim.sim_set_family(1);
+    p->sim.sim_select_derivative("MC9S12DG256", true);
+    if (!load_srecords(p->sim, read_file(dir + "/prog.s19"), &p->error)) return;
+    p->sim.regs().pc = static_cast<uint16_t>(p->symbols["__start"]);
+    const uint16_t stop = static_cast<uint16_t>(p->symbols["__lowexit"]);
+    while (p->sim.regs().pc != stop) {
+        if (p->steps++ >= step_cap) {
+            p->error = "cycle cap reached";
+            return;
+        }
+        if (p->sim.step() != sim::StepStatus::kOk) {
+            p->error = std::string("stopped: ") + p->sim.stop_message();
+            return;
+        }
+    }
+}
+
+}  // namespace rttest

@@ -1,0 +1,39 @@
+// Builds a CPU12 program from assembly text with sel12 and trl (start-up code,
+// default linker script, the installed libraries) and runs it in the simulator.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim/sim.h"
+
+namespace rttest {
+
+struct Program {
+    std::string error;                       // empty when built and run
+    std::map<std::string, uint32_t> symbols; // global symbols from the map file
+    std::string map;                         // the map file text
+    sim::Simulator sim;
+    long steps = 0;
+
+    uint8_t byte(uint32_t address);
+    uint16_t word(uint32_t address) { return uint16_t(byte(address) << 8 | byte(address + 1)); }
+    uint32_t quad(uint32_t address) { return uint32_t(word(address)) << 16 | word(address + 2); }
+};
+
+// Working folder of one build (created empty under the test's folder).
+std::string fresh_dir(const std::string& name);
+
+// Runs a command line; its output is appended to *log.
+int run_command(const std::string& cmd, std::string* log);
+
+// Assembles each source (name, text) in `dir`, links them after the start-up
+// module with `libs` (-l names) into dir/prog.s19, loads it and runs from
+// __start to __lowexit, at most `step_cap` instructions.
+void build_and_run(Program* p, const std::string& dir,
+                   const std::vector<std::pair<std::string, std::string>>& sources,
+                   const std::vector<std::string>& libs, long step_cap = 20000000);
+
+}  // namespace rttest
