@@ -96,8 +96,13 @@ const IoDeviceType& DeviceSlots::io_type(int type) const {
 
 void DeviceSlots::recount() {
     used_ = 0;
-    for (const DeviceSlot& s : slots_)
-        used_ += s.handle >= 0 ? 1 : 0;
+    high_ = 0;
+    for (int i = 0; i < kSlotCount; ++i) {
+        if (slots_[i].handle >= 0) {
+            ++used_;
+            high_ = i + 1;
+        }
+    }
 }
 
 int DeviceSlots::sim_slot_attach(int type, int base, int option) {
@@ -240,11 +245,11 @@ bool DeviceSlots::sim_slot_write(uint32_t address, uint8_t value) {
 }
 
 bool DeviceSlots::sim_io_irq_pending() {
-    if (used_ == 0)
-        return false;
-    for (const DeviceSlot& s : slots_)
+    for (int i = 0; i < high_; ++i) {
+        const DeviceSlot& s = slots_[i];
         if (s.handle >= 0 && box_.QuerySim(s.handle) != 0 && box_.IsWboxPendingIrq(s.handle) != 0)
             return true;
+    }
     return false;
 }
 

@@ -80,7 +80,9 @@ class DeviceSlots {
     bool sim_io_irq_pending();
 
     const DeviceSlot& slot(int index) const { return slots_[index]; }
+    // A caller that changes a slot's handle directly calls slots_changed() afterwards.
     DeviceSlot& slot(int index) { return slots_[index]; }
+    void slots_changed() { recount(); }
     int used_count() const { return used_; }
     int last_attach_type() const { return last_type_; }
     int last_attach_slot() const { return last_slot_; }
@@ -95,6 +97,7 @@ class DeviceSlots {
     IoDeviceType types_[kTypeCount + 1];
     bool types_loaded_ = false;
     int used_ = 0;
+    int high_ = 0;  // slots at and above this index are free
     int last_type_ = 0, last_slot_ = -1;
 };
 

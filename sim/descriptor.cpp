@@ -1,0 +1,227 @@
+#include "sim/descriptor.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "util/atomic_file.h"
+#include "util/path.h"
+
+namespace sim {
+
+namespace {
+
+bool field_end(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return c == ':' || u < 0x20 || u >= 0x80;
+}
+
+// A whole decimal int; false for an empty field, junk or overflow.
+bool to_int(const char* text, int* value) {
+    if (*text == 0)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (*end != 0 || errno != 0 || v < INT_MIN || v > INT_MAX)
+        return false;
+    *value = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+const char* TargetDescriptor::sim_descriptor_field(char* dst, const char* src) {
+    int n = 0;
+    while (n < kFieldMax && !field_end(src[n])) {
+        dst[n] = src[n];
+        ++n;
+    }
+    dst[n] = 0;
+    return src + n;
+}
+
+int TargetDescriptor::sim_descriptor_write(std::FILE* out) {
+    wbox::Wirebox& box = slots_.wirebox();
+    for (int i = 0; i < DeviceSlots::kSlotCount; ++i) {
+        const DeviceSlot& s = slots_.slot(i);
+        if (s.handle < 0)
+            continue;
+        const int option = box.GetOptionSim(s.handle);
+        if (sim_.bus().sim_is_register_block(static_cast<uint32_t>(s.base)))
+            std::fprintf(out, ":iotarget:%d:%d:%d:%d:\n", s.type, option, s.base,
+                         s.peripheral_index);
+        else
+            std::fprintf(out, ":wbox:%d:%d:%d:\n", s.type, option, s.base);
+    }
+    std::fprintf(out, ":emul:%d\n", sim_.bus().sim_get_emulate() ? 1 : 0);
+    std::fprintf(out, ":debug:%d\n", sim_.bus().sim_get_preload_monitor() ? 1 : 0);
+    std::fprintf(out, ":targ:%s\n", sim_.sim_derivative_name());
+    return 1;
+}
+
+bool TargetDescriptor::apply_line(const char* line, int number) {
+    if (line[0] != ':')
+        return true;
+    char fields[5][kFieldMax + 1] = {};
+    int count = 0;
+    const char* p = line + 1;
+    while (count < 5) {
+        p = sim_descriptor_field(fields[count++], p);
+        if (*p != ':')
+            break;
+        ++p;
+        if (field_end(*p) && *p != ':')
+            break;
+    }
+    auto skip = [&](const char* why) {
+        errors_->printf("Line %d of '%s' ignored: %s\n", number, reading_.c_str(), why);
+        return false;
+    };
+    const char* key = fields[0];
+    int v[4] = {};
+    const bool wbox = std::strcmp(key, "wbox") == 0, io = std::strcmp(key, "iotarget") == 0;
+    if (wbox || io) {
+        const int need = io ? 4 : 3;
+        for (int i = 0; i < need; ++i)
+            if (i + 1 >= count || !to_int(fields[i + 1], &v[i]))
+                return skip("a number is missing or malformed");
+        if (v[0] < wbox::kMinType || v[0] > wbox::kMaxType)
+            return skip("no such device type");
+        if (v[1] < 0)
+            return skip("bad option");
+        if (v[2] < 0 || v[2] > 0xFFFF)
+            return skip("bad base address");
+        if (io) {
+            if (v[3] < 0 || v[3] >= sim_.peripheral_count())
+                return skip("no such peripheral");
+            if (sim_.sim_periph_get_link(v[3]) != kLinkNo)
+                return skip("the peripheral cannot take a device");
+        }
+        const int slot = slots_.sim_slot_attach(v[0], v[2], v[1]);
+        if (slot >= 0 && io) {
+            sim_.sim_periph_link(v[3], slots_.slot(slot).handle);
+            slots_.slot(slot).peripheral_index = v[3];
+        }
+        return true;
+    }
+    if (std::strcmp(key, "emul") == 0 || std::strcmp(key, "debug") == 0) {
+        if (count < 2 || !to_int(fields[1], &v[0]) || (v[0] != 0 && v[0] != 1))
+            return skip("the switch is not 0 or 1");
+        if (key[0] == 'e') {
+            sim_.bus().sim_set_emulate(v[0] != 0);
+            emul_read_ = v[0];
+        } else {
+            sim_.bus().sim_set_preload_monitor(v[0] != 0);
+        }
+        return true;
+    }
+    if (std::strcmp(key, "targ") == 0) {
+        sim_.sim_set_target_name(count > 1 ? fields[1] : "");
+        // The selection rebuilt the peripheral list: link the devices read so far again.
+        for (int i = 0; i < DeviceSlots::kSlotCount; ++i) {
+            DeviceSlot& s = slots_.slot(i);
+            if (s.handle < 0 || s.peripheral_index < 0)
+                continue;
+            if (s.peripheral_index < sim_.peripheral_count() &&
+                sim_.sim_periph_get_link(s.peripheral_index) == kLinkNo) {
+                sim_.sim_periph_link(s.peripheral_index, s.handle);
+            } else {
+                slots_.wirebox().CloseSim(s.handle);
+                s.peripheral_index = -1;
+                slots_.sim_slot_release(i);
+            }
+        }
+        return true;
+    }
+    return true;
+}
+
+int TargetDescriptor::sim_descriptor_read(std::FILE* in) {
+    emul_read_ = -1;
+    std::string line;
+    int number = 0, c = 0;
+    bool more = true;
+    while (more) {
+        line.clear();
+        while ((c = std::fgetc(in)) != EOF && c != '\n')
+            line.push_back(static_cast<char>(c));
+        more = c != EOF;
+        if (line.empty() && !more)
+            break;
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() > kLineMax) {
+            if (line[0] == ':')
+                errors_->printf("Line %d of '%s' ignored: longer than %d characters\n", number,
+                                reading_.c_str(), kLineMax);
+            continue;
+        }
+        apply_line(line.c_str(), number);
+    }
+    // The derivative line selects emulation; the file's own switch holds.
+    if (emul_read_ >= 0)
+        sim_.bus().sim_set_emulate(emul_read_ != 0);
+    return 1;
+}
+
+bool TargetDescriptor::sim_descriptor_load(const char* path) {
+    if (path == nullptr || *path == 0)
+        return false;
+    slots_.sim_slots_close_all();
+    sim_.sim_periph_unlink_all();
+    std::FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) {
+        errors_->printf("Can't open '%s'", path);
+        return false;
+    }
+    sim_set_descriptor_path(path);
+    reading_ = path;
+    sim_descriptor_read(f);
+    std::fclose(f);
+    return true;
+}
+
+bool TargetDescriptor::sim_descriptor_save(const char* path) {
+    kit::AtomicFile file;
+    if (path == nullptr || *path == 0 || !file.open(path, "hc12sim")) {
+        errors_->printf("Can't create '%s'", path != nullptr ? path : "");
+        return false;
+    }
+    sim_descriptor_write(file.file());
+    if (!file.commit()) {
+        errors_->printf("Can't create '%s'", path);
+        return false;
+    }
+    return true;
+}
+
+void TargetDescriptor::sim_set_descriptor_path(const char* path) {
+    sim_remember_descriptor_path(path);
+    if (path == nullptr) {
+        path_.clear();
+        display_.clear();
+        return;
+    }
+    char buf[kit::kPathMax] = {};
+    std::string canonical = path;
+    if (std::strlen(path) < sizeof buf) {
+        std::memcpy(buf, path, std::strlen(path) + 1);
+        if (kit::path_canonicalize(buf))
+            canonical = buf;
+    }
+    path_ = canonical;
+    const size_t slash = canonical.find_last_of('/');
+    std::string name = slash == std::string::npos ? canonical : canonical.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos)
+        name.resize(dot);
+    if (name.size() > kFieldMax)
+        name.resize(kFieldMax);
+    display_ = name;
+}
+
+}  // namespace sim

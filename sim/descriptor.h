@@ -1,0 +1,54 @@
+// Target descriptor files (.hc12sim): the attached devices, the peripheral each serves, the
+// "Emulate VU12" and "Preload MONI12" switches and the derivative, as ":key:value:..." lines.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "sim/devices.h"
+#include "sim/sim.h"
+#include "util/sink.h"
+
+namespace sim {
+
+class TargetDescriptor {
+public:
+    static constexpr int kFieldMax = 64;
+    static constexpr int kLineMax = 127;
+
+    // `errors` receives the error-box texts and the reports of skipped lines.
+    TargetDescriptor(Simulator& sim, DeviceSlots& slots, kit::MessageSink& errors)
+        : sim_(sim), slots_(slots), errors_(&errors) {}
+
+    int sim_descriptor_write(std::FILE* out);
+    int sim_descriptor_read(std::FILE* in);
+    // Copies one field (up to ':', a control byte, a byte of 0x80 or more, or 64 characters)
+    // into `dst` (at least kFieldMax + 1 bytes); returns the position after it.
+    static const char* sim_descriptor_field(char* dst, const char* src);
+    // Closes all devices and applies the file; false when it cannot be opened.
+    bool sim_descriptor_load(const char* path);
+    // Writes the setup to `path` through a temporary file; false (with the message) on failure.
+    bool sim_descriptor_save(const char* path);
+
+    void sim_set_descriptor_path(const char* path);
+    const char* sim_descriptor_display_name() const {
+        return display_.empty() ? "<DEFAULT>" : display_.c_str();
+    }
+    const std::string& current_path() const { return path_; }
+    void sim_remember_descriptor_path(const char* path) { remembered_ = path != nullptr ? path : ""; }
+    const char* sim_remembered_descriptor_path() const {
+        return remembered_.empty() ? nullptr : remembered_.c_str();
+    }
+
+private:
+    bool apply_line(const char* line, int number);
+
+    Simulator& sim_;
+    DeviceSlots& slots_;
+    kit::MessageSink* errors_;
+    std::string path_, display_, remembered_;
+    std::string reading_;  // name shown in reports of skipped lines
+    int emul_read_ = -1;
+};
+
+}  // namespace sim

@@ -1,0 +1,115 @@
+// The S-record loader and the breakpoint table, usable by any target.
+//
+// The loader writes through `LoadTarget`, so the CPU12 bus (`BusLoadTarget`) and the TUVA
+// memory both load with it; the breakpoint table reads the byte at a new breakpoint through
+// `ByteSource`.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "util/sink.h"
+
+namespace sim {
+
+class MemoryBus;
+
+class LoadTarget {
+public:
+    virtual ~LoadTarget() = default;
+    virtual void load_begin() {}
+    virtual void load_end() {}
+    // Stores one byte; false when the address cannot be written.
+    virtual bool load_byte(uint32_t address, uint8_t value) = 0;
+};
+
+// Loads into the CPU12 memory bus with ROM write on for the duration; a byte at a plain window
+// address (0x8000-0xBFFF) selects the default program page first.
+class BusLoadTarget final : public LoadTarget {
+public:
+    explicit BusLoadTarget(MemoryBus& bus) : bus_(bus) {}
+    void load_begin() override;
+    void load_end() override;
+    bool load_byte(uint32_t address, uint8_t value) override;
+
+private:
+    MemoryBus& bus_;
+    bool rom_write_ = false;
+};
+
+enum LoadResult : int { kLoadOk = 0, kLoadNoFile = 1, kLoadBad = 2 };
+
+class SRecordLoader {
+public:
+    // `out` receives the Output-window lines, `messages` the message-box texts.
+    SRecordLoader(kit::MessageSink& out, kit::MessageSink& messages)
+        : out_(&out), messages_(&messages) {}
+
+    int sim_load_srecords(const char* path, LoadTarget& target);
+    // Loads; on failure shows the load-error message and sets the start address to 0.
+    bool sim_reload_checked(const char* path, LoadTarget& target);
+    // True once when the current load file was modified after the last remembered time.
+    bool sim_loadfile_changed();
+
+    uint32_t start_address() const { return start_; }
+    void set_start_address(uint32_t a) { start_ = a; }
+    // The load file the user picked (its name and time are recorded after each good load).
+    void set_load_file(const std::string& path) { load_file_ = path; }
+    const std::string& load_file() const { return load_file_; }
+    const std::string& load_file_name() const { return load_name_; }
+
+private:
+    kit::MessageSink* out_;
+    kit::MessageSink* messages_;
+    uint32_t start_ = 0;
+    std::string load_file_, load_name_;
+    std::time_t load_time_ = 0;
+    long load_time_ns_ = 0;
+};
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // 0 when the byte was delivered.
+    virtual int read_byte(uint32_t address, uint8_t* value) = 0;
+};
+
+struct BreakpointEntry {
+    int address = -1;  // -1: free
+    uint8_t state = 0;  // 0 disabled, 1 enabled, 2 temporary
+};
+
+class BreakpointTable {
+public:
+    static constexpr int kCapacity = 4000;
+    enum State : uint8_t { kDisabled = 0, kEnabled = 1, kTemporary = 2 };
+
+    // `errors` (optional) hears about a breakpoint the full table refuses.
+    explicit BreakpointTable(ByteSource* memory = nullptr, kit::MessageSink* errors = nullptr)
+        : memory_(memory), errors_(errors) {}
+    void set_memory(ByteSource* memory) { memory_ = memory; }
+    void set_error_sink(kit::MessageSink* errors) { errors_ = errors; }
+
+    void sim_bp_clear_all();
+    int sim_bp_find(uint32_t address) const;
+    bool sim_bp_exists(uint32_t address) const { return sim_bp_find(address) >= 0; }
+    // The byte at the address (0 when the table is full).
+    uint8_t sim_bp_set(uint32_t address, bool temporary);
+    int sim_bp_remove(uint32_t address);
+    void sim_bp_enable(uint32_t address);
+    void sim_bp_disable(uint32_t address);
+    int sim_bp_hit(uint32_t address, bool consume);
+
+    int count() const { return used_; }
+    const BreakpointEntry& entry(int index) const { return entries_[index]; }
+
+private:
+    ByteSource* memory_;
+    kit::MessageSink* errors_;
+    BreakpointEntry entries_[kCapacity];
+    int used_ = 0;
+    int high_ = 0;  // entries at and above this index are free
+};
+
+}  // namespace sim

@@ -1,0 +1,257 @@
+#include "sim/run.h"
+
+#include <string>
+
+namespace sim {
+
+RunControl::RunControl(Simulator& sim, OnChip& onchip, DeviceSlots& slots, BreakpointTable& bps,
+                       Listing& listing, kit::MessageSink& messages)
+    : sim_(sim), onchip_(onchip), slots_(slots), bps_(bps), listing_(listing),
+      messages_(&messages) {
+    onchip_.set_io_break(this);
+    onchip_.set_service_end(&RunControl::service_end, this);
+}
+
+RunControl::~RunControl() {
+    onchip_.set_io_break(nullptr);
+    onchip_.set_service_end(nullptr, nullptr);
+}
+
+void RunControl::refresh_views() {
+    if (!listing_.views_enabled())
+        return;
+    listing_.sim_build_listing(true);
+    listener_->refresh();
+}
+
+int RunControl::sim_panel_irq_take() {
+    if (panel_irq_ == 0)
+        return 0;
+    for (int level = 1; level <= 7; ++level) {
+        if ((panel_irq_ & (1u << level)) != 0) {
+            panel_irq_ = static_cast<uint8_t>(panel_irq_ & ~(1u << level));
+            return level;
+        }
+    }
+    return 0;
+}
+
+void RunControl::sim_irq_service_end(int level) {
+    if (level == 255)
+        level = 1;
+    if (level >= 1 && level <= 7) {
+        in_service_[level] = false;
+        listener_->panel_changed();
+    }
+}
+
+void RunControl::sim_count_idle_cycle() {
+    sim_.set_cycles(sim_.cycles() + 1);
+    ++panel_cycles_;
+}
+
+bool RunControl::sim_break_on_io() {
+    if (!break_on_io_ || state_ == kHalted)
+        return false;
+    // The instruction is still being decoded: the views are refreshed once it has ended.
+    state_ = kHalted;
+    run_until_return_ = false;
+    halt_pending_ = true;
+    return true;
+}
+
+void RunControl::sim_run_step(bool full_refresh) {
+    const int panel = sim_panel_irq_take();
+    int level = panel;
+    if (onchip_.sim_onchip_irq_pending() || slots_.sim_io_irq_pending())
+        level = 1;
+    if (level != 0) [[unlikely]] {
+        if (!exceptions_) {
+            sim_cmd_halt();
+            messages_->print("IRQ-pending but exception handling is disabled");
+            return;
+        }
+        if (sim_.sim_interrupt_entry(level) != 0) {
+            in_service_[level] = true;
+            ++interrupts_;
+            if (full_refresh)
+                refresh_views();
+            listener_->panel_changed();
+            if (break_on_irq_)
+                sim_cmd_halt();
+            return;
+        }
+    }
+    if (sim_.cpu_stopped()) [[unlikely]] {
+        sim_count_idle_cycle();
+        return;
+    }
+    if (full_refresh && listing_.views_enabled()) {
+        sim_exec_and_show(true);
+        return;
+    }
+    const StepStatus status = sim_.step();
+    panel_cycles_ += static_cast<uint64_t>(sim_.last_cycles());
+    panel_bytes_ += static_cast<uint64_t>(sim_.last_length());
+    total_bytes_ += static_cast<uint64_t>(sim_.last_length());
+    finish_halt();
+    if (status != StepStatus::kOk) [[unlikely]] {
+        sim_cmd_halt();
+        messages_->print(sim_.stop_message());
+    }
+}
+
+void RunControl::sim_exec_and_show(bool execute) {
+    const uint32_t pc = sim_.sim_get_pc();
+    int length = 0, flow = 0;
+    if (execute) {
+        const bool idle = sim_.cpu_stopped();
+        const StepStatus status = sim_.step();
+        finish_halt();
+        panel_cycles_ += static_cast<uint64_t>(sim_.last_cycles());
+        if (idle)
+            return;
+        length = sim_.last_length();
+        panel_bytes_ += static_cast<uint64_t>(length);
+        total_bytes_ += static_cast<uint64_t>(length);
+        if (status != StepStatus::kOk) {
+            if (state_ != kHalted)
+                sim_cmd_halt();
+            messages_->print(sim_.stop_message());
+            listing_.sim_build_listing(true);
+            return;
+        }
+        flow = sim_.sim_get_pc() != Listing::sim_fold_address(pc + static_cast<uint32_t>(length))
+                   ? 1
+                   : 0;
+    }
+    if (!listing_.views_enabled())
+        return;
+    if (execute)
+        listing_.follow(pc, length, flow);
+    listener_->refresh();
+}
+
+void RunControl::sim_set_pc_and_show(uint32_t address) {
+    sim_.sim_set_pc(address);
+    refresh_views();
+}
+
+int RunControl::sim_timer_proc() {
+    int steps = 0, budget = 0;
+    for (;;) {
+        if (state_ == kHalted) {
+            if (refresh_pending_) {
+                refresh_views();
+                refresh_pending_ = false;
+            }
+            break;
+        }
+        const uint32_t p = sim_.sim_get_pc();
+        if (bps_.count() != 0 && bps_.sim_bp_hit(p, true) != 0) {
+            bp_hit_ = true;
+            sim_cmd_halt(true);
+            break;
+        }
+        if (run_until_return_) {
+            uint8_t op = 0;
+            if (sim_.sim_mem_peek(p, &op) == 0 && sim_is_return_opcode(op) == 1) {
+                sim_cmd_halt(true);
+                break;
+            }
+        }
+        refresh_pending_ = true;
+        if (state_ == kRunSlow) {
+            sim_run_step(true);
+            ++steps;
+            break;
+        }
+        sim_run_step(false);
+        ++steps;
+        budget += 2;
+        if (budget >= 2 * kStepsPerTick)
+            break;
+    }
+    return steps;
+}
+
+void RunControl::sim_cmd_run(bool fast) {
+    bp_hit_ = false;
+    state_ = fast ? kRunFast : kRunSlow;
+    sim_exec_and_show(true);
+}
+
+void RunControl::sim_cmd_step() { sim_run_step(true); }
+
+void RunControl::sim_cmd_halt(bool at_stop_point) {
+    state_ = kHalted;
+    run_until_return_ = false;
+    refresh_pending_ = false;
+    refresh_views();
+    listener_->halted(at_stop_point);
+}
+
+void RunControl::sim_bp_clear_all_flags() {
+    bps_.sim_bp_clear_all();
+    break_on_io_ = false;
+    break_on_irq_ = false;
+}
+
+void RunControl::sim_run_reset(bool clear_breakpoints) {
+    state_ = kHalted;
+    exceptions_ = true;
+    run_until_return_ = false;
+    sim_.set_cycles(0);
+    panel_cycles_ = panel_bytes_ = total_bytes_ = interrupts_ = 0;
+    sim_.set_cpu_stopped(false);
+    panel_irq_ = 0;
+    for (bool& b : in_service_)
+        b = false;
+    bp_hit_ = false;
+    if (clear_breakpoints)
+        sim_bp_clear_all_flags();
+    onchip_.sim_device_reset(false);
+    refresh_views();
+}
+
+Cpu12Target::Cpu12Target(wbox::Wirebox& box, kit::MessageSink& out, kit::MessageSink& messages)
+    : messages(messages),
+      slots(box, messages),
+      onchip(sim, slots),
+      peek(sim.bus()),
+      breakpoints(&peek, &messages),
+      load_target(sim.bus()),
+      loader(out, messages),
+      descriptor(sim, slots, messages),
+      listing(sim),
+      run(sim, onchip, slots, breakpoints, listing, messages) {
+    sim.sim_set_family(1);
+    sim.sim_select_derivative(sim.sim_derivative_name(), true);
+    slots.sim_io_types_load();
+}
+
+int Cpu12Target::sim_preload_monitor(const char* start_dir) {
+    if (!sim.bus().sim_get_preload_monitor())
+        return 0;
+    const std::string path =
+        std::string(start_dir != nullptr ? start_dir : ".") + "/../config/vek12/vu12_moni12.s19";
+    if (loader.sim_load_srecords(path.c_str(), load_target) != kLoadOk) {
+        messages.printf("Failed to load '%s'", path.c_str());
+        return 1;
+    }
+    sim.bus().set_rom_write(false);
+    return 0;
+}
+
+bool Cpu12Target::load_program(const char* path, const char* start_dir) {
+    if (start_dir != nullptr)
+        sim_preload_monitor(start_dir);
+    loader.set_load_file(path != nullptr ? path : "");
+    const int result = loader.sim_load_srecords(path, load_target);
+    run.sim_run_reset(true);
+    sim.sim_set_pc(result == kLoadOk ? loader.start_address() : 0);
+    listing.sim_build_listing(true);
+    return result == kLoadOk;
+}
+
+}  // namespace sim

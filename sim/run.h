@@ -1,0 +1,166 @@
+// Run control of the CPU12 simulator: interrupt sources in their order, run steps, the 100 ms
+// tick of Run and Run Fast (at most 400 steps a tick), Halt, break-on-IO and break-on-IRQ, the
+// run reset and the monitor preload.
+//
+// `Cpu12Target` bundles one simulated target: the core, the device slots over a device library,
+// the on-chip registers and peripherals, the breakpoint table, the loader, the descriptor, the
+// listing and this run control. A window holds one and calls `sim_timer_proc` from its timer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sim/descriptor.h"
+#include "sim/devices.h"
+#include "sim/listing.h"
+#include "sim/loader.h"
+#include "sim/onchip.h"
+#include "sim/sim.h"
+#include "util/sink.h"
+
+namespace sim {
+
+enum SimRunState : int { kHalted = 0, kRunSlow = 1, kRunFast = 2 };
+
+// What the run control tells the window: halts (with the breakpoint/return flag of lParam 1),
+// refreshes of the views and message boxes.
+class RunListener {
+public:
+    virtual ~RunListener() = default;
+    virtual void halted(bool /*at_stop_point*/) {}
+    virtual void refresh() {}
+    virtual void panel_changed() {}
+};
+
+class RunControl final : public IoBreak {
+public:
+    static constexpr int kStepsPerTick = 400;
+
+    RunControl(Simulator& sim, OnChip& onchip, DeviceSlots& slots, BreakpointTable& bps,
+               Listing& listing, kit::MessageSink& messages);
+    ~RunControl() override;
+    RunControl(const RunControl&) = delete;
+    RunControl& operator=(const RunControl&) = delete;
+
+    void set_listener(RunListener* listener) { listener_ = listener; }
+
+    // Window commands.
+    void sim_cmd_run(bool fast);  // one displayed step, then the timer runs
+    void sim_cmd_step();          // one run step with display
+    void sim_cmd_halt(bool at_stop_point = false);
+    void sim_post_run_until_return() {
+        run_until_return_ = true;
+        sim_cmd_run(true);
+    }
+
+    void sim_run_step(bool full_refresh);
+    // The timer procedure; returns the steps run in this tick.
+    int sim_timer_proc();
+    void sim_exec_and_show(bool execute);
+    void sim_set_pc_and_show(uint32_t address);
+
+    int sim_panel_irq_take();
+    void sim_panel_irq_request(int level) {
+        if (level >= 1 && level <= 7)
+            panel_irq_ = static_cast<uint8_t>(panel_irq_ | 1u << level);
+    }
+    void sim_irq_service_end(int level);
+    bool in_service(int level) const { return level >= 1 && level <= 7 && in_service_[level]; }
+
+    void sim_run_reset(bool clear_breakpoints);
+    void sim_reset_run_state() { sim_run_reset(false); }
+    void sim_bp_clear_all_flags();
+
+    bool sim_break_on_io() override;
+    void set_break_on_io(bool on) { break_on_io_ = on; }
+    bool break_on_io() const { return break_on_io_; }
+    void set_break_on_irq(bool on) { break_on_irq_ = on; }
+    bool break_on_irq() const { return break_on_irq_; }
+
+    void sim_count_idle_cycle();
+    uint64_t sim_get_cycles() const { return sim_.cycles(); }
+    bool sim_get_exceptions_enabled() const { return exceptions_; }
+    void set_exceptions_enabled(bool on) { exceptions_ = on; }
+    bool sim_is_running_fast() const { return state_ == kRunFast; }
+    SimRunState run_state() const { return state_; }
+    bool breakpoint_hit() const { return bp_hit_; }
+
+    void sim_set_views_enabled(bool on) { listing_.set_views_enabled(on); }
+    bool views_enabled() const { return listing_.views_enabled(); }
+
+    uint64_t panel_cycles() const { return panel_cycles_; }
+    uint64_t panel_bytes() const { return panel_bytes_; }
+    uint64_t total_bytes() const { return total_bytes_; }
+    uint64_t interrupts_taken() const { return interrupts_; }
+
+private:
+    static void service_end(void* self, int source) {
+        static_cast<RunControl*>(self)->sim_irq_service_end(source);
+    }
+    void refresh_views();
+    // Completes a halt requested from inside an instruction.
+    void finish_halt() {
+        if (halt_pending_) [[unlikely]] {
+            halt_pending_ = false;
+            sim_cmd_halt();
+        }
+    }
+
+    Simulator& sim_;
+    OnChip& onchip_;
+    DeviceSlots& slots_;
+    BreakpointTable& bps_;
+    Listing& listing_;
+    kit::MessageSink* messages_;
+    RunListener default_listener_;
+    RunListener* listener_ = &default_listener_;
+
+    SimRunState state_ = kHalted;
+    bool exceptions_ = true;
+    bool run_until_return_ = false;
+    bool break_on_io_ = false, break_on_irq_ = false;
+    uint8_t panel_irq_ = 0;  // bit n: level n requested
+    bool in_service_[8] = {};
+    bool bp_hit_ = false;
+    bool refresh_pending_ = false;
+    bool halt_pending_ = false;  // break-on-IO met inside an instruction
+    uint64_t panel_cycles_ = 0, panel_bytes_ = 0, total_bytes_ = 0, interrupts_ = 0;
+};
+
+// The memory reads of a CPU12 target without side effects (breakpoints, views).
+class BusPeek final : public ByteSource {
+public:
+    explicit BusPeek(MemoryBus& bus) : bus_(bus) {}
+    int read_byte(uint32_t address, uint8_t* value) override {
+        return bus_.sim_mem_peek(address, value);
+    }
+
+private:
+    MemoryBus& bus_;
+};
+
+struct Cpu12Target {
+    // `box` is the device library; `out` the Output window; `messages` the message and error
+    // boxes.
+    Cpu12Target(wbox::Wirebox& box, kit::MessageSink& out, kit::MessageSink& messages);
+
+    // Picks and loads a program (the window's Load): monitor preload, the file, run reset with
+    // breakpoints cleared, PC = start address. False when the program did not load.
+    bool load_program(const char* path, const char* start_dir = nullptr);
+    // "%s/../config/vek12/vu12_moni12.s19" under `start_dir`; 0 done or skipped, 1 failed.
+    int sim_preload_monitor(const char* start_dir);
+
+    kit::MessageSink& messages;
+    Simulator sim;
+    DeviceSlots slots;
+    OnChip onchip;
+    BusPeek peek;
+    BreakpointTable breakpoints;
+    BusLoadTarget load_target;
+    SRecordLoader loader;
+    TargetDescriptor descriptor;
+    Listing listing;
+    RunControl run;
+};
+
+}  // namespace sim

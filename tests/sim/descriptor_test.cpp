@@ -1,0 +1,168 @@
+#include "sim/descriptor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "sim/onchip.h"
+#include "tests/sim/fake_box.h"
+
+namespace {
+
+struct Descriptor : ::testing::Test {
+    simtest::FakeBox box;
+    kit::StringSink errors;
+    sim::Simulator s;
+    sim::DeviceSlots slots{box, errors};
+    sim::OnChip chip{s, slots};
+    sim::TargetDescriptor desc{s, slots, errors};
+    std::string path = "descriptor_test.hc12sim";
+
+    Descriptor() {
+        box.list = "1\tLED\t1\tx\r3\t7-SEGMENT\t1\tx\r10\tConsole\t2\tx\r";
+        slots.sim_io_types_load();
+        s.sim_set_target_name("MC9S12DG256");
+    }
+    ~Descriptor() override { std::remove(path.c_str()); }
+
+    std::string written() {
+        std::FILE* f = std::tmpfile();
+        desc.sim_descriptor_write(f);
+        std::rewind(f);
+        std::string text;
+        for (int c; (c = std::fgetc(f)) != EOF;)
+            text.push_back(static_cast<char>(c));
+        std::fclose(f);
+        return text;
+    }
+    bool load(const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+        return desc.sim_descriptor_load(path.c_str());
+    }
+    int index_of(int kind) {
+        for (int i = 0; i < s.peripheral_count(); ++i)
+            if (s.peripheral(i).kind == kind)
+                return i;
+        return -1;
+    }
+};
+
+TEST_F(Descriptor, WritesTheDocumentedLines) {
+    const int porta = index_of(sim::kPortA);
+    ASSERT_EQ(porta, 5);
+    const int a = slots.sim_slot_attach(3, 0, 0);
+    s.sim_periph_link(porta, slots.slot(a).handle);
+    slots.slot(a).peripheral_index = porta;
+    slots.sim_slot_attach(1, 0x400, 0);
+    EXPECT_EQ(written(),
+              ":iotarget:3:0:0:5:\n:wbox:1:0:1024:\n:emul:1\n:debug:1\n:targ:MC9S12DG256\n");
+}
+
+TEST_F(Descriptor, RoundTripKeepsDevicesLinksAndSwitches) {
+    const int sci0 = index_of(sim::kSci0);
+    const int a = slots.sim_slot_attach(10, 0xC8, 0);
+    s.sim_periph_link(sci0, slots.slot(a).handle);
+    slots.slot(a).peripheral_index = sci0;
+    slots.sim_slot_attach(1, 0x400, 2);
+    slots.sim_slot_attach(1, 0x410, 0);
+    s.bus().sim_set_emulate(false);
+    s.bus().sim_set_preload_monitor(false);
+    ASSERT_TRUE(desc.sim_descriptor_save(path.c_str()));
+    const std::string before = written();
+
+    box.calls.clear();
+    ASSERT_TRUE(load(std::string(std::istreambuf_iterator<char>(std::ifstream(path).rdbuf()), {})));
+    EXPECT_EQ(errors.text(), "");
+    EXPECT_EQ(written(), before);
+    EXPECT_FALSE(s.bus().sim_get_emulate());
+    EXPECT_FALSE(s.bus().sim_get_preload_monitor());
+    EXPECT_EQ(s.sim_periph_get_link(sci0), slots.slot(0).handle);
+    EXPECT_EQ(s.sci_block_offset(0), 0xC8);
+    EXPECT_EQ(slots.slot(1).base, 0x400);
+    EXPECT_EQ(box.GetOptionSim(slots.slot(1).handle), 2);
+    // Loading closed the devices of the old setup first.
+    EXPECT_EQ(box.calls.front(), "Close 1");
+}
+
+TEST_F(Descriptor, BadLinesAreReportedAndSkipped) {
+    const std::string text =
+        ":wbox:1:0:1024:\n"
+        ":wbox:1:x:1040:\n"
+        ":wbox:99:0:1040:\n"
+        ":wbox:1:0:-5:\n"
+        ":wbox:1:0\n"
+        ":iotarget:3:0:0:77:\n"
+        ":iotarget:3:0:0:0:\n"
+        ":iotarget:3:0:0:-1:\n"
+        ":emul:7\n"
+        ":wbox:1:0:99999999999999:\n"
+        "a comment line\n"
+        ":other:1:2:\n"
+        ":" + std::string(200, 'w') + "\n"
+        ":wbox:1:0:1056:\n";
+    ASSERT_TRUE(load(text));
+    EXPECT_EQ(slots.used_count(), 2);
+    EXPECT_EQ(slots.slot(0).base, 0x400);
+    EXPECT_EQ(slots.slot(1).base, 0x420);
+    for (int line : {2, 3, 4, 5, 6, 7, 8, 9, 10, 13})
+        EXPECT_NE(errors.text().find("Line " + std::to_string(line) + " of"), std::string::npos)
+            << line << "\n"
+            << errors.text();
+    EXPECT_EQ(errors.text().find("Line 1 of"), std::string::npos);
+    EXPECT_EQ(errors.text().find("Line 11 of"), std::string::npos);
+    EXPECT_EQ(errors.text().find("Line 12 of"), std::string::npos);
+}
+
+TEST_F(Descriptor, FailedAttachLinksNothing) {
+    box.open_fails = true;
+    ASSERT_TRUE(load(":iotarget:3:0:0:5:\n"));
+    EXPECT_EQ(s.sim_periph_get_link(5), sim::kLinkNo);
+    EXPECT_EQ(slots.used_count(), 0);
+}
+
+TEST_F(Descriptor, TargLineSelectsTheDefaultDerivative) {
+    s.sim_set_family(0);
+    s.sim_select_derivative("MC68HC812A4", true);
+    ASSERT_TRUE(load(":targ:MC9S12XA512\n"));
+    EXPECT_STREQ(s.sim_derivative_name(), "MC9S12DG256");
+    EXPECT_EQ(s.sim_get_family(), 1);
+}
+
+TEST_F(Descriptor, MissingFileAndDisplayNames) {
+    EXPECT_STREQ(desc.sim_descriptor_display_name(), "<DEFAULT>");
+    EXPECT_FALSE(desc.sim_descriptor_load("no/such/board.hc12sim"));
+    EXPECT_EQ(errors.text(), "Can't open 'no/such/board.hc12sim'");
+    desc.sim_set_descriptor_path("/tmp/boards/board.hc12sim");
+    EXPECT_STREQ(desc.sim_descriptor_display_name(), "board");
+    EXPECT_STREQ(desc.sim_remembered_descriptor_path(), "/tmp/boards/board.hc12sim");
+    desc.sim_set_descriptor_path("/tmp/boards/plain");
+    EXPECT_STREQ(desc.sim_descriptor_display_name(), "plain");
+    desc.sim_set_descriptor_path(nullptr);
+    EXPECT_STREQ(desc.sim_descriptor_display_name(), "<DEFAULT>");
+    EXPECT_EQ(desc.sim_remembered_descriptor_path(), nullptr);
+    errors.clear();
+    EXPECT_FALSE(desc.sim_descriptor_save("no/such/dir/x.hc12sim"));
+    EXPECT_EQ(errors.text(), "Can't create 'no/such/dir/x.hc12sim'");
+}
+
+TEST(DescriptorField, EndsAtColonControlHighByteOrSixtyFourCharacters) {
+    char dst[sim::TargetDescriptor::kFieldMax + 1];
+    struct Case {
+        std::string src, field, rest;
+    } cases[] = {
+        {"abc:def", "abc", ":def"},
+        {"ab\tc", "ab", "\tc"},
+        {"ab\x80x", "ab", "\x80x"},
+        {std::string(70, 'z'), std::string(64, 'z'), std::string(6, 'z')},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        const char* end = sim::TargetDescriptor::sim_descriptor_field(dst, c.src.c_str());
+        EXPECT_EQ(std::string(dst), c.field);
+        EXPECT_EQ(std::string(end), c.rest);
+    }
+}
+
+}  // namespace
