@@ -21,7 +21,12 @@ int main(int argc, char** argv) {
     kit::StdoutSink out;
     ccomp::CcIo io{err, out, read_stdin, {}};
     try {
-        return kit::exit_code(ccomp::cc_main(argc, argv, io));
+        int result = ccomp::cc_main(argc, argv, io);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::fprintf(stderr, "dorn12: cannot write the standard output\n");
+            return 2;
+        }
+        return kit::exit_code(result);
     } catch (const kit::FatalError& e) {
         std::fprintf(stderr, "dorn12: %s\n", e.what());
         return 1;

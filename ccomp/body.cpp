@@ -115,8 +115,10 @@ void write_function(Cc& c, SymbolRecord* fn, StmtNode* body) {
     cc_sld_function_entry(c, fn);
     cc_out_source_lines_to(c, fn->decl_line);
     cc_flush_strings(c);
+    // The head takes the function's segment; a pragma read after the body keeps its names.
     std::string saved_code = cc_code_segment_name(c);
-    int saved_kind = c.seg.current;
+    std::string saved_far = cc_far_code_segment_name(c);
+    int saved_kind = c.seg.current == SEG_FAR_CODE ? SEG_FAR_CODE : SEG_CODE;
     cc_out_function_head(c, fn);
     int line = fn->pos ? fn->pos->line0 : fn->decl_line;
     int col = fn->pos ? fn->pos->col0 : 0;
@@ -140,7 +142,8 @@ void write_function(Cc& c, SymbolRecord* fn, StmtNode* body) {
     cc_sld_fend(c, fn, fn->body_line1);
     cc_out_function_end(c, fn);
     c.seg.code = saved_code;
-    if (saved_kind != SEG_FAR_CODE && c.seg.current == SEG_FAR_CODE) c.seg.current = SEG_CODE;
+    c.seg.far_code = saved_far;
+    if (c.seg.current == SEG_FAR_CODE || c.seg.current == SEG_CODE) c.seg.current = saved_kind;
 }
 
 }  // namespace

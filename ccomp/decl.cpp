@@ -1025,6 +1025,7 @@ void cc_emit_pending_globals(Cc& c) {
 void cc_decl_statement(Cc& c, int context) {
     bool file = context == 2;
     for (;;) {
+        c.kw = Keywords{};  // a function definition ends its declaration early
         keyword_prefix(c);
         int sclass = file ? SC_GLOBAL : SC_AUTO;
         int regctx = context == 10 ? 3 : 1;

@@ -362,7 +362,8 @@ int copy_from_image(Cc& c, SymbolRecord* sym, bool array) {
 
 void cc_init_static(Cc& c, SymbolRecord* sym) {
     if (sym->emitted) {
-        // Storage is already written: the initialiser is only read.
+        // Its storage is already written without the value: the value would be lost.
+        cc_error_args(c, 47, sym->name);
         cc_next_token(c);
         cc_init_object(c, sym, sym->type, 0);
         return;

@@ -525,7 +525,7 @@ uint32_t cc_float_bits(double value) {
     int e = 126;
     while (m >= 1.0) {
         m /= 2;
-        if (++e >= 255) return sign | 0x7FFFFFFFu;
+        if (++e >= 255) return sign | 0x7F800000u;  // infinity
     }
     while (m < 0.5) {
         m *= 2;
@@ -537,7 +537,7 @@ uint32_t cc_float_bits(double value) {
     if (scaled - sig >= 0.5) ++sig;
     if (sig >= 16777216u) {
         sig >>= 1;
-        if (++e >= 255) return sign | 0x7FFFFFFFu;
+        if (++e >= 255) return sign | 0x7F800000u;
     }
     return sign | static_cast<uint32_t>(e) << 23 | (sig & 0x7FFFFFu);
 }

@@ -94,7 +94,7 @@ TEST(FoldHelpers, Log2AndTruncation) {
     EXPECT_EQ(ccomp::cc_float_bits(1.0), 0x3F800000u);
     EXPECT_EQ(ccomp::cc_float_bits(-2.5), 0xC0200000u);
     EXPECT_EQ(ccomp::cc_float_bits(0.1), 0x3DCCCCCDu);
-    EXPECT_EQ(ccomp::cc_float_bits(1e39), 0x7FFFFFFFu);
+    EXPECT_EQ(ccomp::cc_float_bits(1e39), 0x7F800000u);  // infinity
     EXPECT_EQ(ccomp::cc_float_bits(1e-40), 0u);
 }
 

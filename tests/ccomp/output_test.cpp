@@ -1,0 +1,265 @@
+// The assembly output: golden files for data, shared strings and segments, and -g debug lines;
+// constants and float bits; the line writers; data-only output assembled by sel12.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "ccomp/output.h"
+#include "ccomp/sld.h"
+#include "tests/ccomp/cc_fixture.h"
+
+namespace {
+
+// Compiles fixture NAME.c with `options`; the FILE line names the source by its base name.
+cctest::Run compile_fixture(const std::string& name, const std::vector<std::string>& options) {
+    std::string dir = cctest::work_dir() + "/golden";
+    std::filesystem::create_directories(dir);
+    std::string c_path = dir + "/" + name + ".c";
+    std::filesystem::copy_file(std::string(KIT_FIXTURES) + "/" + name + ".c", c_path,
+                               std::filesystem::copy_options::overwrite_existing);
+    cctest::Run r;
+    if (!cctest::preprocess(c_path, dir + "/" + name + ".i")) {
+        ADD_FAILURE() << "cpp failed on " << name;
+        return r;
+    }
+    std::vector<std::string> args = options;
+    args.push_back(dir + "/" + name + ".i");
+    args.push_back(dir + "/" + name + ".s");
+    r = cctest::run_args(args);
+    r.asm_text = cctest::read_file(dir + "/" + name + ".s");
+    std::string file_line = "\tFILE\t\"" + c_path + "\"\n";
+    size_t at = r.asm_text.find(file_line);
+    if (at != std::string::npos)
+        r.asm_text.replace(at, file_line.size(), "\tFILE\t\"" + name + ".c\"\n");
+    return r;
+}
+
+void expect_golden(const std::string& name, const cctest::Run& r) {
+    std::string golden = std::string(KIT_FIXTURES) + "/" + name + ".s";
+    if (std::getenv("KIT_UPDATE_GOLDEN")) cctest::write_file(golden, r.asm_text);
+    EXPECT_EQ(r.asm_text, cctest::read_file(golden)) << name;
+}
+
+struct GoldenCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::string> messages;
+};
+
+void PrintTo(const GoldenCase& k, std::ostream* os) { *os << k.name; }
+
+const GoldenCase kGolden[] = {
+    {"gdata", {"-w6"},
+     {"(14) Warning: Incomplete initialization", "(19) Warning: Incomplete initialization"}},
+    {"gshare", {}, {}},
+    {"gdebug", {"-g"}, {}},
+};
+
+class Golden : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(Golden, MatchesFile) {
+    const GoldenCase& k = GetParam();
+    cctest::Run r = compile_fixture(k.name, k.options);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.messages(), k.messages);
+    expect_golden(k.name, r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Golden, ::testing::ValuesIn(kGolden),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Data-only output is a complete module for the relocating assembler.
+TEST(OutputAssembles, DataOnlyFileWithSel12) {
+    std::string sel12 = std::string(KIT_BINARY_DIR) + "/apps/sel12";
+    if (!std::filesystem::exists(sel12)) GTEST_SKIP() << "sel12 not built";
+    cctest::Run r = compile_fixture("gdata", {"-g"});
+    std::string dir = cctest::work_dir() + "/golden";
+    std::string obj = dir + "/gdata.o12";
+    std::filesystem::remove(obj);
+    std::string cmd = "cd \"" + dir + "\" && \"" + sel12 + "\" -e -g gdata.s > gdata.sel 2>&1";
+    int rc = std::system(cmd.c_str());
+    std::string log = cctest::read_file(dir + "/gdata.sel");
+    EXPECT_EQ(rc, 0) << log;
+    EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+    std::string module = cctest::read_file(obj);
+    EXPECT_NE(module.find("G:data:gdata:"), std::string::npos) << module;
+    EXPECT_NE(module.find("SY:"), std::string::npos) << module;
+}
+
+}  // namespace
+
+namespace {
+
+struct Unit {
+    kit::StringSink err, out;
+    ccomp::CcIo io{err, out, nullptr, {}};
+    ccomp::Cc c{io};
+    Unit() { ccomp::cc_types_setup(c); }
+    ccomp::ExprNode* node(int op, int32_t value = 0, int size = 2) {
+        ccomp::ExprNode* n = ccomp::cc_make_node(c, op, nullptr, nullptr);
+        n->value = value;
+        n->size = size;
+        return n;
+    }
+};
+
+TEST(OutputConstants, OperandText) {
+    Unit u;
+    auto name = [&](const char* text) {
+        ccomp::ExprNode* n = u.node(ccomp::OP_GLOBAL);
+        n->name = text;
+        return n;
+    };
+    struct Case {
+        ccomp::ExprNode* node;
+        const char* put;
+        const char* str;
+    };
+    ccomp::ExprNode* f = u.node(ccomp::OP_FCONST);
+    f->fvalue = 1.0;
+    ccomp::ExprNode* sum = u.node(ccomp::OP_ADD);
+    sum->left = name("x");
+    sum->right = u.node(ccomp::OP_ICONST, 4);
+    ccomp::ExprNode* neg = u.node(ccomp::OP_NEG);
+    neg->left = u.node(ccomp::OP_LABEL, 3);
+    const Case cases[] = {
+        {u.node(ccomp::OP_ICONST, 5), "5", "5"},
+        {u.node(ccomp::OP_ICONST, -9), "-9", "-9"},
+        {u.node(ccomp::OP_ICONST, 10), "$0A", "$000A"},
+        {u.node(ccomp::OP_ICONST, -10), "$FFF6", "$FFF6"},
+        {u.node(ccomp::OP_ICONST, 100000, 4), "$186A0", "$000186A0"},
+        {f, "$3F800000", "$3F800000"},
+        {u.node(ccomp::OP_LABEL, 7), "_7", "_7"},
+        {name("main"), "_main", "_main"},
+        {name(".mulu32"), "mulu32", "mulu32"},
+        {sum, "_x+4", "_x+4"},
+        {neg, "-_3", "-_3"},
+    };
+    for (const Case& k : cases) {
+        u.c.out.clear();
+        ccomp::putconst(u.c, k.node);
+        EXPECT_EQ(u.c.out, k.put);
+        std::string s;
+        ccomp::stringconst(u.c, s, k.node);
+        EXPECT_EQ(s, k.str);
+    }
+    EXPECT_EQ(u.out.text(), "");
+    u.c.out.clear();
+    ccomp::putconst(u.c, u.node(ccomp::OP_MUL));
+    EXPECT_NE(u.out.text().find("Internal Error (CI 4282)"), std::string::npos);
+    u.c.out.clear();
+    ccomp::putconst(u.c, nullptr);
+    EXPECT_EQ(u.c.out, " putconst(NULL) ");
+}
+
+// The target's float bits are IEEE single precision: compare with Python's packing.
+TEST(OutputConstants, FloatBitsMatchPython) {
+    const double values[] = {1.0, 0.5, -2.5, 3.14159, 0.1, 1e-10, 1e30, -1e30, 123456.789,
+                             65535.0, 1.99999999, 3.4e38, 1.2e-38, 7.0e-3, -123.456};
+    std::string list;
+    for (double v : values) list += kit::format("%.17g,", v);
+    std::string out = cctest::work_dir() + "/floatbits.txt";
+    std::string cmd = "python3 -c \"import struct\nfor v in [" + list +
+                      "]: print('%08X' % struct.unpack('>I', struct.pack('>f', v))[0])\" > \"" + out +
+                      "\" 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "python3 not available";
+    std::istringstream in(cctest::read_file(out));
+    for (double v : values) {
+        std::string want;
+        ASSERT_TRUE(std::getline(in, want)) << v;
+        EXPECT_EQ(kit::format("%08X", ccomp::cc_float_bits(v)), want) << kit::format("%.17g", v);
+    }
+}
+
+TEST(OutputConstants, FloatBitsEdges) {
+    struct Case {
+        double value;
+        uint32_t bits;
+    };
+    const Case cases[] = {
+        {0.0, 0}, {-0.0, 0},                       // the sign of zero is dropped
+        {1e-45, 0},                                // no subnormals
+        {1e39, 0x7F800000u}, {-1e39, 0xFF800000u},  // overflow is infinity, not a NaN
+        {HUGE_VAL, 0x7F800000u},
+        {1.0 + 1.0 / 16777216.0, 0x3F800001u},     // a half rounds up
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(ccomp::cc_float_bits(k.value), k.bits) << kit::format("%g", k.value);
+}
+
+TEST(OutputStrings, QuotableBytes) {
+    struct Case {
+        std::string bytes;
+        bool quotable;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Hello, world%", true, "Hello, world%"},
+        {"a-b.c_d", true, "a-b.c_d"},
+        {std::string("\x04\x08\n\x0b\x0c\r", 6), true, "\\d\\b\\n\\t\\f\\r"},
+        {"a\tb", false, ""},
+        {"say \"hi\"", false, ""},
+        {"caf\xc3\xa9", false, ""},
+        {"a+b", false, ""},
+    };
+    for (const Case& k : cases) {
+        std::string text;
+        bool q = ccomp::cc_escape_fcs(k.bytes.data(), static_cast<int>(k.bytes.size()), text);
+        EXPECT_EQ(q, k.quotable) << k.bytes;
+        if (q) {
+            EXPECT_EQ(text, k.text);
+        }
+    }
+}
+
+// Lines that would not fit the writer's line are bounded; long strings fall back to bytes.
+TEST(OutputStrings, LongTextStaysWithinLines) {
+    Unit u;
+    std::string letters(600, 'x');
+    ccomp::cc_out_string(u.c, 9, letters.data(), static_cast<int>(letters.size()));
+    ccomp::cc_out_line(u.c, "%s", std::string(2000, 'y').c_str());
+    ccomp::cc_end_line(u.c);
+    std::istringstream in(u.c.out);
+    std::string line;
+    size_t longest = 0, fcb_bytes = 0;
+    while (std::getline(in, line)) {
+        longest = std::max(longest, line.size());
+        if (line.rfind("\tFCB\t", 0) == 0)
+            fcb_bytes += static_cast<size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+    }
+    EXPECT_EQ(longest, 511u);
+    EXPECT_EQ(fcb_bytes, 601u);  // the bytes and the terminating zero
+    EXPECT_NE(u.c.out.find("_9: \n"), std::string::npos);
+
+    std::string huge(1025, 'z');
+    ccomp::cc_out_string(u.c, 10, huge.data(), static_cast<int>(huge.size()));
+    EXPECT_NE(u.c.out.find("CI100000 label/str/size:\t\"10 "), std::string::npos);
+    EXPECT_NE(u.out.text().find("Internal Error (CI 100000)"), std::string::npos);
+}
+
+TEST(OutputStrings, IdenticalLiteralsShareALabel) {
+    Unit u;
+    int a = ccomp::cc_add_string(u.c, "abc", 3);
+    int b = ccomp::cc_add_string(u.c, "abd", 3);
+    int c = ccomp::cc_add_string(u.c, "ab", 2);
+    EXPECT_EQ(ccomp::cc_add_string(u.c, "abc", 3), a);
+    EXPECT_EQ(ccomp::cc_add_string(u.c, "ab", 2), c);
+    EXPECT_NE(a, b);
+    ccomp::cc_flush_strings(u.c);
+    EXPECT_EQ(ccomp::cc_add_string(u.c, "abd", 3), b);  // still one label after a flush
+}
+
+TEST(OutputDebug, ModuleNames) {
+    Unit u;
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\src\\my-file.c", "my_file"}, {"a.b.c", "a"}, {"/w/x/main.c", "main"}, {" ", "_"}};
+    for (const auto& [path, name] : cases) {
+        ccomp::cc_sld_module_name(u.c, path);
+        EXPECT_EQ(u.c.sld.module, name) << path;
+    }
+}
+
+}  // namespace
