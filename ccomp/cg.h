@@ -153,11 +153,8 @@ struct Cg {
     AddrMode* emit_operand = nullptr;
     SwitchTable* tables = nullptr;
 
-    // writer operand state
+    // writer operand state (the push depth and the register text are in Cc::output)
     int frame_size = 0;       // of the current function
-    int push_depth = 0;       // bytes pushed at the current point of the code
-    std::string frame_reg = "SP";
-    bool line_open = false;   // the last line written has no newline yet
 };
 
 // ---- AddrMode -----------------------------------------------------------------------------
@@ -253,12 +250,12 @@ void put_storehigh(Cg& g, int kind, const AddrMode* p);
 bool cc_is_move_operand(const Cg& g, const AddrMode* p);
 const char* cc_shift_mnemonic(int op);
 
-// ---- generated text -----------------------------------------------------------------------
+// ---- generated text (through the output layer) -----------------------------------------------------------------------
 void cg_end_line(Cg& g);
 void cg_text(Cg& g, const std::string& text);
 void cg_printf(Cg& g, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void cg_label(Cg& g, unsigned label);       // "_%u:" with the line left open
-std::string cg_const_text(const ExprNode* e);  // operand text of a constant tree
+std::string cg_const_text(Cg& g, const ExprNode* e);  // putconst text of a constant tree
 void cg_const(Cg& g, const ExprNode* e);
 void cg_invalid_mode(Cg& g, const char* where, const AddrMode* p, int size);
 void cg_op_error_block(Cg& g, const InsnRecord* rec);

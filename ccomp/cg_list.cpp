@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ccomp/cg.h"
+#include "ccomp/output.h"
 
 namespace ccomp {
 
@@ -591,20 +592,21 @@ void cc_flush_code(Cg& g) {
     g.emit_op = 0;
     g.emit_operand = nullptr;
     for (SwitchTable* t = g.tables; t; t = t->next) {
-        cg_end_line(g);
-        cg_printf(g, "\tSEGMENT\t%s\n", g.c.seg.code.c_str());
-        cg_label(g, static_cast<unsigned>(t->label));
-        cg_end_line(g);
+        cc_out_segment(g.c);
+        cc_end_line(g.c);
+        cc_out_label(g.c, static_cast<unsigned>(t->label));
+        ExprNode entry{};
+        entry.op = OP_LABEL;
         for (int i = 0; i < t->count; ++i) {
-            cg_printf(g, i % 9 == 0 ? "\tFDB\t_%ld" : ",_%ld", static_cast<long>(t->entries[i]));
-            if (i % 9 == 8 || i + 1 == t->count) cg_text(g, "\n");
+            entry.value = t->entries[i];
+            cc_out_fdb(g.c, &entry);
         }
     }
     g.tables = nullptr;
-    if (g.push_depth != 0) {
+    if (g.c.output.push_depth != 0) {
         // Pushes and pulls of the function do not match: its locals were addressed wrongly.
         cc_internal_error(g.c, 21);
-        g.push_depth = 0;
+        g.c.output.push_depth = 0;
     }
 }
 

@@ -1,133 +1,66 @@
-// Line writer, constant text and diagnostic blocks of the code generator's output. The text
-// goes into Cc::out.
+// The code generator's text goes through the assembly output layer: whole instruction lines
+// end the open line first; local labels stay open so the next instruction shares their line.
 #include <cstdarg>
-#include <cstring>
 
 #include "ccomp/cg.h"
+#include "ccomp/output.h"
 
 namespace ccomp {
 
-void cg_end_line(Cg& g) {
-    if (g.line_open) g.c.out += '\n';
-    g.line_open = false;
-}
+void cg_end_line(Cg& g) { cc_end_line(g.c); }
 
 void cg_text(Cg& g, const std::string& text) {
     if (text.empty()) return;
-    g.c.out += text;
-    g.line_open = text.back() != '\n';
+    cc_out_text(g.c, text);
+    if (text.back() == '\n') {
+        g.c.output.open_len = 0;
+        g.c.output.cont = 0;
+    } else {
+        cc_mark_line_open(g.c);
+    }
 }
 
 void cg_printf(Cg& g, const char* format, ...) {
-    char buf[512];
+    char buf[1024];
     va_list ap;
     va_start(ap, format);
     int n = std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
-    if (n < 0) return;
+    if (n <= 0) return;
     size_t len = static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1;
-    if (len == 0) return;
-    g.c.out.append(buf, len);
-    g.line_open = buf[len - 1] != '\n';
+    cg_text(g, std::string(buf, len));
 }
 
-void cg_label(Cg& g, unsigned label) {
-    cg_end_line(g);
-    cg_printf(g, "_%u:", label);
-    g.line_open = true;
-}
+void cg_label(Cg& g, unsigned label) { cc_out_label(g.c, label); }
 
-namespace {
-
-std::string name_text(const ExprNode* e) {
-    const char* n = e->name ? e->name : (e->sym && e->sym->name ? e->sym->name : "");
-    if (e->sym && e->sym->nomangle) return n;
-    if (n[0] == '.') return std::string(n + 1);
-    return std::string("_") + n;
-}
-
-void const_text(std::string& s, const ExprNode* e, int depth) {
-    char buf[32];
-    if (!e || depth > 64) {
-        s += "?";
-        return;
-    }
-    switch (e->op) {
-    case OP_ICONST:
-    case OP_FRAME:
-        std::snprintf(buf, sizeof buf, "%d", e->value);
-        s += buf;
-        return;
-    case OP_FCONST:
-        std::snprintf(buf, sizeof buf, "$%8.8X", cc_float_bits(e->fvalue));
-        s += buf;
-        return;
-    case OP_LABEL:
-        std::snprintf(buf, sizeof buf, "_%d", e->value);
-        s += buf;
-        return;
-    case OP_GLOBAL:
-    case OP_RAWNAME:
-        s += name_text(e);
-        return;
-    case OP_ADD:
-        const_text(s, e->left, depth + 1);
-        if (e->right && e->right->op == OP_ICONST && e->right->value < 0) {
-            std::snprintf(buf, sizeof buf, "-%u", 0u - static_cast<uint32_t>(e->right->value));
-            s += buf;
-            return;
-        }
-        s += "+";
-        const_text(s, e->right, depth + 1);
-        return;
-    case OP_SUB:
-        const_text(s, e->left, depth + 1);
-        s += "-";
-        const_text(s, e->right, depth + 1);
-        return;
-    case OP_NEG:
-        s += "-";
-        const_text(s, e->left, depth + 1);
-        return;
-    default:
-        s += "?";
-        return;
-    }
-}
-
-}  // namespace
-
-std::string cg_const_text(const ExprNode* e) {
-    std::string s;
-    const_text(s, e, 0);
+std::string cg_const_text(Cg& g, const ExprNode* e) {
+    size_t at = g.c.out.size();
+    putconst(g.c, e);
+    std::string s = g.c.out.substr(at);
+    g.c.out.resize(at);
     return s;
 }
 
-void cg_const(Cg& g, const ExprNode* e) { cg_text(g, cg_const_text(e)); }
+void cg_const(Cg& g, const ExprNode* e) { cg_text(g, cg_const_text(g, e)); }
 
 void cg_invalid_mode(Cg& g, const char* where, const AddrMode* p, int size) {
-    cg_end_line(g);
-    cg_printf(g, "\n-INVALID MODE in:'%s':", where);
-    cg_text(g, cc_amode_text(p, size));
-    cg_text(g, "\n");
+    cc_end_line(g.c);
+    cc_out_invalid_mode(g.c, where, cc_amode_text(p, size));
 }
 
 void cg_op_error_block(Cg& g, const InsnRecord* rec) {
-    static constexpr const char* kNames[] = {
-        "g_longload", "g_value", "g_deref", "g_asop8:logic", "g_asop16:logic", "g_fcall:1",
-        "unbalanced X allocation", "unbalanced U allocation", "unbalanced Y allocation",
-        "unbalanced A allocation", "unbalanced B allocation"};
-    cg_end_line(g);
-    cg_text(g, "\n-- OP_ERROR");
-    if (rec->error >= 4000 && rec->error <= 4010) cg_printf(g, "\n; '%s'", kNames[rec->error - 4000]);
-    else cg_printf(g, "\n; error num: %d", rec->error);
-    if (rec->stmt && rec->stmt->pos) cg_printf(g, "\n; Statement at (%d,%d)", rec->stmt->pos->line0, rec->stmt->pos->col0);
-    else cg_text(g, "\n;No statement information\n");
-    if (rec->op1) cg_text(g, "\n; Address mode information: " + cc_amode_text(rec->op1, rec->size));
-    else cg_text(g, "\n;No address mode information\n");
-    cg_text(g, "\n");
+    cc_end_line(g.c);
+    std::string mode = rec->op1 ? cc_amode_text(rec->op1, rec->size) : std::string();
+    size_t at = g.c.out.size();
+    cc_dump_op_error(g.c, rec->error, rec->stmt ? rec->stmt->pos : nullptr,
+                     rec->op1 ? &mode : nullptr, rec->size);
+    if (g.c.out.size() > at && g.c.out.back() != '\n') cc_mark_line_open(g.c);
 }
 
-void cg_source_lines(Cg&, const InsnRecord*) {}
+void cg_source_lines(Cg& g, const InsnRecord* rec) {
+    const SourcePosition* pos = rec->stmt ? rec->stmt->pos : nullptr;
+    if (!pos && rec->expr) pos = rec->expr->pos;
+    cc_out_source_lines(g.c, pos);
+}
 
 }  // namespace ccomp

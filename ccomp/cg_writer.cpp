@@ -7,16 +7,16 @@ namespace ccomp {
 
 namespace {
 
-std::string K(const AddrMode* p) { return cg_const_text(p ? p->leaf : nullptr); }
+std::string K(Cg& g, const AddrMode* p) { return cg_const_text(g, p ? p->leaf : nullptr); }
 int32_t N(const AddrMode* p) { return cc_amode_offset(p); }
 const char* R(const AddrMode* p) { return p->mode == am_yack || p->mode == am_iyack ? "Y" : "X"; }
 bool has_base(const AddrMode* p) { return p->low && p->low->leaf; }
-const char* fr(const Cg& g) { return g.frame_reg.c_str(); }
+const char* fr(const Cg& g) { return g.c.output.frame_reg.c_str(); }
 
 // n,X / base+n,X / base-n,X
-std::string indexed(const AddrMode* p, int32_t n) {
+std::string indexed(Cg& g, const AddrMode* p, int32_t n) {
     if (has_base(p)) {
-        std::string s = cg_const_text(p->low->leaf);
+        std::string s = cg_const_text(g, p->low->leaf);
         if (n > 0) s += kit::format("+%d", n);
         else if (n < 0) s += kit::format("-%u", 0u - static_cast<uint32_t>(n));
         return s + "," + R(p);
@@ -50,11 +50,13 @@ bool in_register(const AddrMode* p) { return !p || p->mode == am_ack || p->mode 
 }  // namespace
 
 void cc_reset_operand_state(Cg& g) {
-    g.frame_reg = "SP";
-    g.push_depth = 0;
+    g.c.output.frame_reg = "SP";
+    g.c.output.push_depth = 0;
 }
 
-int cc_frame_offset(const Cg& g, const AddrMode* p) { return N(p) + g.frame_size + g.push_depth; }
+int cc_frame_offset(const Cg& g, const AddrMode* p) {
+    return N(p) + g.frame_size + g.c.output.push_depth;
+}
 
 // ---- operands --------------------------------------------------------------------------------
 
@@ -73,27 +75,27 @@ void put_amode(Cg& g, const char* mn, const AddrMode* p, int size, bool word, bo
     case am_xack:
     case am_yack: {
         int32_t n = N(p);
-        if (only) cg_text(g, indexed(p, n));
+        if (only) cg_text(g, indexed(g, p, n));
         else if (size == 2 && !word && !split)
-            cg_printf(g, "\t%s\t%s\n\t%s\t%s\n", mn, indexed(p, n).c_str(), mn,
-                      indexed(p, n + 1).c_str());
+            cg_printf(g, "\t%s\t%s\n\t%s\t%s\n", mn, indexed(g, p, n).c_str(), mn,
+                      indexed(g, p, n + 1).c_str());
         else if (size == 2 && split && !word)
-            cg_printf(g, "\t%sA\t%s\n\t%sB\t%s\n", mn, indexed(p, n).c_str(), mn,
-                      indexed(p, n + 1).c_str());
-        else cg_printf(g, "\t%s%s\t%s\n", mn, split ? "B" : "", indexed(p, n).c_str());
+            cg_printf(g, "\t%sA\t%s\n\t%sB\t%s\n", mn, indexed(g, p, n).c_str(), mn,
+                      indexed(g, p, n + 1).c_str());
+        else cg_printf(g, "\t%s%s\t%s\n", mn, split ? "B" : "", indexed(g, p, n).c_str());
         return;
     }
     case am_ixack:
     case am_iyack:
-        cg_printf(g, "\t%s%s\t[%s]\n", mn, split ? "B" : "", indexed(p, N(p)).c_str());
+        cg_printf(g, "\t%s%s\t[%s]\n", mn, split ? "B" : "", indexed(g, p, N(p)).c_str());
         return;
     case am_adrglob:
     case am_imm:
-        if (word || (size == 1 && !split)) cg_printf(g, "\t%s\t#%s\n", mn, K(p).c_str());
-        else if (size == 1) cg_printf(g, "\t%sB\t#%s\n", mn, K(p).c_str());
+        if (word || (size == 1 && !split)) cg_printf(g, "\t%s\t#%s\n", mn, K(g, p).c_str());
+        else if (size == 1) cg_printf(g, "\t%sB\t#%s\n", mn, K(g, p).c_str());
         else if (size == 2 || size == 0)
-            cg_printf(g, "\t%sB\t#((%s)&$FF)\n\t%sA\t#(((%s)>>8)&$FF)\n", mn, K(p).c_str(), mn,
-                      K(p).c_str());
+            cg_printf(g, "\t%sB\t#((%s)&$FF)\n\t%sA\t#(((%s)>>8)&$FF)\n", mn, K(g, p).c_str(), mn,
+                      K(g, p).c_str());
         else cg_text(g, "\tInternal 'put_amode' imm BAD size\n");
         return;
     case am_adrloc:
@@ -116,7 +118,7 @@ void put_amode(Cg& g, const char* mn, const AddrMode* p, int size, bool word, bo
         return;
     }
     case am_glob: {
-        std::string k = K(p);
+        std::string k = K(g, p);
         if (only) {
             cg_text(g, k);
         } else if (size == 1) {
@@ -148,7 +150,7 @@ void put_amode(Cg& g, const char* mn, const AddrMode* p, int size, bool word, bo
         return;
     }
     case am_globind:
-        if (word || size == 1) cg_printf(g, "\t%s\t[%s,pcr]\n", mn, K(p).c_str());
+        if (word || size == 1) cg_printf(g, "\t%s\t[%s,pcr]\n", mn, K(g, p).c_str());
         else cg_invalid_mode(g, "put_amode, not handled ", p, size);
         return;
     case am_dxack:
@@ -188,14 +190,14 @@ void put_half(Cg& g, const char* mn, const AddrMode* p, bool high) {
     switch (p->mode) {
     case am_xack:
     case am_yack:
-        cg_printf(g, "\t%s\t%s\n", mn, indexed(p, N(p) + (high ? 0 : 2)).c_str());
+        cg_printf(g, "\t%s\t%s\n", mn, indexed(g, p, N(p) + (high ? 0 : 2)).c_str());
         return;
     case am_adrloc:
     case am_loc:
         cg_printf(g, "\t%s\t%d,%s\n", mn, cc_frame_offset(g, p) + (high ? 0 : 2), fr(g));
         return;
     case am_glob:
-        cg_printf(g, "\t%s\t%s%s\n", mn, high ? "" : "2+", K(p).c_str());
+        cg_printf(g, "\t%s\t%s%s\n", mn, high ? "" : "2+", K(g, p).c_str());
         return;
     case am_imm: {
         uint32_t v = const_bits(p);
@@ -223,9 +225,9 @@ void put_amode_low(Cg& g, const char* mn, const AddrMode* p) { put_half(g, mn, p
 
 void put_amode_line(Cg& g, const AddrMode* p, int offset) {
     if (p && (p->mode == am_xack || p->mode == am_yack)) {
-        cg_text(g, indexed(p, N(p) + offset));
+        cg_text(g, indexed(g, p, N(p) + offset));
     } else if (p && p->mode == am_glob) {
-        cg_text(g, K(p));
+        cg_text(g, K(g, p));
         if (offset != 0) cg_printf(g, "+%d", offset);
     } else if (p && p->mode == am_loc) {
         cg_printf(g, "%d,%s", cc_frame_offset(g, p) + offset, fr(g));
@@ -420,7 +422,7 @@ void put_lea(Cg& g, int kind, const AddrMode* p) {
         if (d) {
             cg_text(g, " tfr x,d\n");
             if (N(p) != 0) cg_printf(g, " addd #%d\n", N(p));
-        } else if (x) cg_printf(g, "\tLEAX\t%s\n", indexed(p, N(p)).c_str());
+        } else if (x) cg_printf(g, "\tLEAX\t%s\n", indexed(g, p, N(p)).c_str());
         else if (y) cg_text(g, " tfr x,y\n");
         else cg_invalid_mode(g, "put_lea/xack", p, kind);
         return;
@@ -438,9 +440,9 @@ void put_lea(Cg& g, int kind, const AddrMode* p) {
         return;
     case am_glob:
     case am_imm:
-        if (d) cg_printf(g, " ldd #%s\n", K(p).c_str());
-        else if (x) cg_printf(g, "\tLDX\t#%s\n", K(p).c_str());
-        else if (y) cg_printf(g, "\tLDY\t#%s\n", K(p).c_str());
+        if (d) cg_printf(g, " ldd #%s\n", K(g, p).c_str());
+        else if (x) cg_printf(g, "\tLDX\t#%s\n", K(g, p).c_str());
+        else if (y) cg_printf(g, "\tLDY\t#%s\n", K(g, p).c_str());
         else cg_invalid_mode(g, "put_lea/imm", p, kind);
         return;
     case am_loc: {
@@ -461,7 +463,7 @@ void put_lea(Cg& g, int kind, const AddrMode* p) {
         return;
     }
     case am_globind:
-        if (d || x || y) cg_printf(g, "\tLD%s\t%s\n", d ? "D" : x ? "X" : "Y", K(p).c_str());
+        if (d || x || y) cg_printf(g, "\tLD%s\t%s\n", d ? "D" : x ? "X" : "Y", K(g, p).c_str());
         else cg_text(g, "INVALID LEA GLOBAL INDIRECT\n");
         return;
     case am_dxsum:
@@ -515,14 +517,14 @@ bool movable(const Cg& g, const AddrMode* p, bool lng) {
     }
 }
 
-std::string move_operand(const Cg& g, const AddrMode* p, int part) {
+std::string move_operand(Cg& g, const AddrMode* p, int part) {
     bool low = part == 3 || part == 4;
     switch (p->mode) {
     case am_xack: return kit::format("%d,x", N(p) + (low ? 2 : 0));
     case am_adrglob:
-    case am_imm: return "#" + K(p);
-    case am_glob: return (low ? "2+" : "") + K(p);
-    case am_loc: return kit::format("%d,%s", cc_frame_offset(g, p) + (low ? 2 : 0), g.frame_reg.c_str());
+    case am_imm: return "#" + K(g, p);
+    case am_glob: return (low ? "2+" : "") + K(g, p);
+    case am_loc: return kit::format("%d,%s", cc_frame_offset(g, p) + (low ? 2 : 0), g.c.output.frame_reg.c_str());
     case am_tos: return part == 1 ? "1,SP-" : "2,SP-";
     default: return "???";
     }
@@ -552,8 +554,10 @@ void put_movelong(Cg& g, const AddrMode* src, const AddrMode* dst) {
     }
     std::string hs, ls;
     if (src->mode == am_imm || src->mode == am_adrglob) {
-        hs = "#(" + K(src) + ">>16)&0xFFFF";
-        ls = "#(" + K(src) + "&$FFFF)";
+        // An integer keeps all 32 bits here, whatever size its node says.
+        std::string k = int_imm(src) ? kit::format("$%X", const_bits(src)) : K(g, src);
+        hs = "#(" + k + ">>16)&0xFFFF";
+        ls = "#(" + k + "&$FFFF)";
     } else {
         hs = move_operand(g, src, 2);
         ls = move_operand(g, src, 4);
@@ -581,11 +585,11 @@ void put_move(Cg& g, const InsnRecord* r) {
 
 bool right_shift(int op) { return op == op_lsr || op == op_asr || op == op_ror || op == op_lsr_alt || op == op_asr_alt; }
 
-std::string byte_text(const Cg& g, const AddrMode* p, int off) {
+std::string byte_text(Cg& g, const AddrMode* p, int off) {
     switch (p->mode) {
-    case am_xack: case am_yack: return indexed(p, N(p) + off);
-    case am_loc: return kit::format("%d,%s", cc_frame_offset(g, p) + off, g.frame_reg.c_str());
-    case am_glob: return off ? kit::format("%d+", off) + K(p) : K(p);
+    case am_xack: case am_yack: return indexed(g, p, N(p) + off);
+    case am_loc: return kit::format("%d,%s", cc_frame_offset(g, p) + off, g.c.output.frame_reg.c_str());
+    case am_glob: return off ? kit::format("%d+", off) + K(g, p) : K(g, p);
     default: return "???";
     }
 }
@@ -623,7 +627,6 @@ void shift8_loop(Cg& g, const AddrMode* p, int op) {
     cg_printf(g, "\tBEQ\t_%u\n", l2);
     shift_step(g, 1, p, op);
     cg_printf(g, "\tDECA\n\tBRA\t_%u", l);
-    g.line_open = true;
     cg_label(g, l2);
 }
 
@@ -795,11 +798,11 @@ void put_tst(Cg& g, const InsnRecord* r) {
 void put_jsr(Cg& g, const AddrMode* p) {
     if (!p) return cg_text(g, "-CGERR op_jsr\n");
     switch (p->mode) {
-    case am_xreg: return cg_printf(g, "\tJSR\t%s\n", indexed(p, N(p)).c_str());
-    case am_xack: return cg_printf(g, "\tJSR\t[%s]\n", indexed(p, N(p)).c_str());
-    case am_glob: return cg_printf(g, "\tJSR\t[%s,PCR]\n", K(p).c_str());
+    case am_xreg: return cg_printf(g, "\tJSR\t%s\n", indexed(g, p, N(p)).c_str());
+    case am_xack: return cg_printf(g, "\tJSR\t[%s]\n", indexed(g, p, N(p)).c_str());
+    case am_glob: return cg_printf(g, "\tJSR\t[%s,PCR]\n", K(g, p).c_str());
     case am_loc: return cg_printf(g, "\tJSR\t[%d,%s]\n", cc_frame_offset(g, p), fr(g));
-    case am_imm: return cg_printf(g, "\tJSR\t%s\n", K(p).c_str());
+    case am_imm: return cg_printf(g, "\tJSR\t%s\n", K(g, p).c_str());
     case am_dxsum: return cg_text(g, "\tJSR\tD,X\n");
     case am_dxack: return cg_text(g, "\tJSR\t[D,X]\n");
     default: return cg_text(g, "-CGERR op_jsr\n");
@@ -924,7 +927,7 @@ void cc_put_insn(Cg& g, InsnRecord* r, bool live) {
     case op_load:
         if (r->op2 && (r->size == RK_D || r->size == RK_X)) {
             int32_t off = N(r->op2);
-            return cg_printf(g, "\tLD%s\t#%s%s%d\n", r->size == RK_D ? "D" : "X", K(p).c_str(),
+            return cg_printf(g, "\tLD%s\t#%s%s%d\n", r->size == RK_D ? "D" : "X", K(g, p).c_str(),
                              off >= 0 ? "+" : "", off);
         }
         return put_load(g, r->size, p);
@@ -934,7 +937,7 @@ void cc_put_insn(Cg& g, InsnRecord* r, bool live) {
     case op_storehigh: return put_storehigh(g, r->size, p);
     case op_storelow: return put_storelow(g, r->size, p);
     case op_leax:
-        if (p) return cg_printf(g, "\tLEAX\t%s,X\n", K(p).c_str());
+        if (p) return cg_printf(g, "\tLEAX\t%s,X\n", K(g, p).c_str());
         if (r->size == 0) return cg_text(g, "\tLEAX\tD,X\n");
         return cg_printf(g, "\tLEAX\t%d,X\n", r->size);
     case op_leay:
@@ -944,8 +947,8 @@ void cc_put_insn(Cg& g, InsnRecord* r, bool live) {
             else if (p && p->mode == am_yack) cg_text(g, "D,Y");
             return cg_text(g, "\n");
         }
-        if (r->size == 3) return cg_printf(g, "%s,X\n", K(p).c_str());
-        if (r->size == 5) return cg_printf(g, "%s,Y\n", K(p).c_str());
+        if (r->size == 3) return cg_printf(g, "%s,X\n", K(g, p).c_str());
+        if (r->size == 5) return cg_printf(g, "%s,Y\n", K(g, p).c_str());
         return cg_text(g, "\n");
     case op_clra: return cg_text(g, "\tCLRA\n");
     case op_blockmove: return put_blockmove(g, r);
@@ -969,7 +972,7 @@ void cc_put_insn(Cg& g, InsnRecord* r, bool live) {
     case op_shiftloop8: case op_shiftloop16: return put_shiftloop(g, r);
     case op_call:
         if (p && p->mode == am_xreg) return cg_printf(g, "\tCALL\t%d,x,0\n", N(p));
-        if (p && p->mode == am_imm) return cg_printf(g, "\tCALL\t%s,0\n", K(p).c_str());
+        if (p && p->mode == am_imm) return cg_printf(g, "\tCALL\t%s,0\n", K(g, p).c_str());
         return cg_text(g, "-CGERR op_call\n");
     case op_cmplong: {
         uint32_t v = const_bits(p);
@@ -981,7 +984,7 @@ void cc_put_insn(Cg& g, InsnRecord* r, bool live) {
     case op_brset: {
         const AddrMode* mem = r->op2;
         cg_printf(g, "\t%s\t%s", r->op == op_brclr ? "BRCLR" : "BRSET",
-                  mem ? (mem->mode == am_xack ? kit::format("%d", N(mem)) : K(mem)).c_str() : "?");
+                  mem ? (mem->mode == am_xack ? kit::format("%d", N(mem)) : K(g, mem)).c_str() : "?");
         if (mem && mem->mode == am_xack) cg_text(g, ",X");
         return cg_printf(g, ",#0x%2.2X,_%d\n", const_bits(r->op3) & 0xFF,
                          p && p->leaf ? p->leaf->value : 0);
@@ -1015,7 +1018,7 @@ void cc_put_insn(Cg& g, InsnRecord* r, bool live) {
         if ((v >> 16) != 0) cg_printf(g, add ? "\tLEAY\t0x%4.4X,Y\n" : "\tLEAY\t-0x%4.4X,Y\n", v >> 16);
         return;
     }
-    case op_push_depth: g.push_depth += r->size; return;
+    case op_push_depth: g.c.output.push_depth += r->size; return;
     case op_inx: return cg_text(g, "\tINX\n");
     case op_dex: return cg_text(g, "\tDEX\n");
     case op_iny: return cg_text(g, "\tINY\n");

@@ -79,7 +79,7 @@ struct CgFixture : ::testing::Test {
     // The text one record writes.
     std::string text(InsnRecord* r) {
         c.out.clear();
-        g.line_open = false;
+        c.output.open_len = 0;
         cc_put_insn(g, r, true);
         cg_end_line(g);
         return c.out;

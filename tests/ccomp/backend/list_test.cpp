@@ -218,7 +218,7 @@ TEST_F(ListFixture, UnbalancedPushDepthIsAnInternalError) {
     cc_flush_code(g);
     EXPECT_EQ(c.errors, 1);
     EXPECT_NE(out.text().find("Internal Error"), std::string::npos);
-    EXPECT_EQ(g.push_depth, 0);
+    EXPECT_EQ(c.output.push_depth, 0);
 }
 
 }  // namespace

@@ -418,7 +418,7 @@ TEST_F(CgFixture, EveryWriterFormAssemblesToTheSameBytesInBothAssemblers) {
     int checked = 0;
     for (const Form& form : kForms) {
         c.opt.target = form.target;
-        g.push_depth = 0;
+        c.output.push_depth = 0;
         std::string body = text(form.make(*this));
         ASSERT_FALSE(body.empty()) << form.name;
         EXPECT_EQ(body.find("INVALID"), std::string::npos) << form.name << ":\n" << body;

@@ -76,11 +76,11 @@ TEST_F(CgFixture, MoveOffsetWindowIsCheckedOnThePrintedOffset) {
         {4, 10, 2, 1, "\tMOVB\t#1,16,SP\n"},
         {4, 0, -20, 1, "\tMOVB\t#1,-16,SP\n"},
         {4, 0, -21, 1, "\tLDAB\t#1\n\tSTAB\t-17,SP\n"},
-        {4, 0, 9, 4, "\tMOVW\t#(1>>16)&0xFFFF,13,SP\n\tMOVW\t#(1&$FFFF),15,SP\n"},
+        {4, 0, 9, 4, "\tMOVW\t#($1>>16)&0xFFFF,13,SP\n\tMOVW\t#($1&$FFFF),15,SP\n"},
     };
     for (const Case& k : cases) {
         g.frame_size = k.frame_size;
-        g.push_depth = k.push;
+        c.output.push_depth = k.push;
         std::string t = text(rec(op_move, k.size, imm(1), loc(k.offset)));
         if (k.size == 1 && k.push == 10) {
             // offset 16 is outside the window
@@ -91,7 +91,7 @@ TEST_F(CgFixture, MoveOffsetWindowIsCheckedOnThePrintedOffset) {
     }
     // A long move whose low word would leave the window goes elsewhere.
     g.frame_size = 4;
-    g.push_depth = 0;
+    c.output.push_depth = 0;
     EXPECT_NE(text(rec(op_move, 4, imm(1), loc(10))).find("INVALID MODE"), std::string::npos);
     // Indexed through X: the offset as printed.
     EXPECT_EQ(text(rec(op_move, 2, xack(15), xack(-16))), "\tMOVW\t15,x,-16,x\n");
