@@ -263,3 +263,67 @@ TEST(OutputDebug, ModuleNames) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TypeLineCase {
+    const char* name;
+    const char* source;
+    std::vector<std::string> lines;  // lines of the -g output
+};
+
+void PrintTo(const TypeLineCase& k, std::ostream* os) { *os << k.name; }
+
+const TypeLineCase kTypeLines[] = {
+    {"function_pointer", "int (*fp)(int);\n",
+     {".stab sym G:fp:_fp:(typ16-m)", ".stab type  typ16-m * (typ14) "}},
+    {"unnamed_struct", "struct { char a; } s;\n",
+     {".stab type  typ16-m Z (1)S {\\", "a:(0):(typ3);\\", "}"}},
+    {"union_with_tag", "union u { char a; long b; } v;\n",
+     {".stab type  typ16-m Z (4)U u {\\", "b:(0):(typ1);\\"}},
+    {"bit_fields", "struct b { unsigned lo : 3; unsigned hi : 5; } v;\n",
+     {".stab type  typ16-m B (2,3:0)", ".stab type  typ17-m B (2,5:3)",
+      "lo:(0,0:3):(typ16-m);\\", "hi:(0,3:5):(typ17-m);\\"}},
+    {"pointers_share_by_tag", "struct t { int a; } *p; struct t *q;\n",
+     {".stab sym G:p:_p:(typ17-m)", ".stab sym G:q:_q:(typ17-m)",
+      ".stab type  typ17-m a *(typ16-m)"}},
+    {"arrays_share_by_shape", "long a[3]; long b[3]; char c[3];\n",
+     {".stab sym G:b:_b:(typ16-m)", ".stab sym G:c:_c:(typ17-m)",
+      ".stab type  typ16-m A (12)(typ1)", ".stab type  typ17-m A (3)(typ3)"}},
+    {"static_and_global", "static unsigned char k = 1; unsigned long g2;\n",
+     {".stab sym S:k:_1:(typ4)", ".stab sym G:g2:_g2:(typ2)"}},
+    {"enumeration", "enum e { A, B } x;\n", {".stab type  typ16-m e (2)"}},
+    {"nomangle_function", "__nomangle int raw(void) { return 1; }\n",
+     {".stab fstart raw:1", ".stab fend raw:1", "raw:"}},
+};
+
+class TypeLines : public ::testing::TestWithParam<TypeLineCase> {};
+
+TEST_P(TypeLines, Written) {
+    const TypeLineCase& k = GetParam();
+    std::string dir = cctest::work_dir() + "/types";
+    std::filesystem::create_directories(dir);
+    cctest::write_file(dir + "/m.c", k.source);
+    ASSERT_TRUE(cctest::preprocess(dir + "/m.c", dir + "/m.i"));
+    cctest::Run r = cctest::run_args({"-g", dir + "/m.i", dir + "/m.s"});
+    r.asm_text = cctest::read_file(dir + "/m.s");
+    EXPECT_EQ(r.exit, 0) << r.err;
+    for (const std::string& line : k.lines) EXPECT_TRUE(r.has_line(line)) << line << "\n" << r.asm_text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TypeLines, ::testing::ValuesIn(kTypeLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The debug type table has room for 399 entries; further types are reported and left out.
+TEST(TypeLinesLimit, FullTableIsAnInternalError) {
+    std::string source;
+    for (int i = 0; i < 390; ++i) source += kit::format("struct s%d { char c; } v%d;\n", i, i);
+    cctest::Run r = cctest::compile(source, {"-g"});
+    EXPECT_GT(r.exit, 0);  // internal errors fail the run
+    EXPECT_NE(r.out.find("Internal Error (CI 888)"), std::string::npos);
+    EXPECT_TRUE(r.has_line(".stab type  typ398-TypeLinesLimit_FullTableIsAnInternalError Z (1)S s382 {\\"))
+        << r.asm_text.substr(r.asm_text.size() > 2000 ? r.asm_text.size() - 2000 : 0);
+    EXPECT_EQ(r.asm_text.find("typ399-"), std::string::npos);
+}
+
+}  // namespace
