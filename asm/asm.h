@@ -98,6 +98,7 @@ struct AsmSymbol {
     const char* module = nullptr;       // module that defined it (pass 2)
     const char* source_path = nullptr;  // current path when the record was made
     AsmSymbol* next = nullptr;          // hash chain
+    uint32_t key_hash = 0;              // full hash of the name (lookup index)
 };
 
 // Switches that asm_main never sets but another driver of the core may (asm_init clears them).
@@ -444,8 +445,13 @@ protected:
     int expr_context_ = 0;
 
     // symbols
-    AsmSymbol* chains_[256] = {};
+    AsmSymbol* chains_[256] = {};  // in definition order per chain; the listing walks these
     AsmSymbol* tails_[256] = {};
+    // Lookup index: open addressing over key_hash, a power of two in size, at most half full.
+    std::vector<AsmSymbol*> index_;
+    size_t index_used_ = 0;
+    AsmSymbol* index_find(const char* key, uint32_t hash) const;
+    void index_add(AsmSymbol* s);
     std::vector<std::unique_ptr<AsmSymbol[]>> chunks_;
     int chunk_used_ = 0;
 

@@ -2,6 +2,7 @@
 // control, options, entry and END.
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "asm/asm.h"
 #include "asm/text.h"
@@ -46,15 +47,56 @@ int escape_value(char e) {
     }
 }
 
+// The three tables in search order, grouped by folded first character (the order within a group
+// is kept, so the first table that holds a word still wins), with each keyword's length.
+struct KeywordIndex {
+    struct Entry {
+        const char* word;
+        int code;
+        int len;
+    };
+    static constexpr int kCount = std::size(kFirstTable) + std::size(kSecondTable) + std::size(kThirdTable);
+    Entry entries[kCount] = {};
+    int start[129] = {};  // entries of first character c: [start[c], start[c + 1])
+
+    constexpr KeywordIndex() {
+        int n = 0;
+        auto add = [&](const Keyword& k) {
+            int len = 0;
+            while (k.word[len] != '\0') ++len;
+            entries[n++] = {k.word, k.code, len};
+        };
+        for (const Keyword& k : kFirstTable) add(k);
+        for (const Keyword& k : kSecondTable) add(k);
+        for (const Keyword& k : kThirdTable) add(k);
+        for (int i = 1; i < kCount; ++i)  // stable insertion sort by first character
+            for (int j = i; j > 0 && first(entries[j - 1]) > first(entries[j]); --j) {
+                const Entry t = entries[j];
+                entries[j] = entries[j - 1];
+                entries[j - 1] = t;
+            }
+        int e = 0;
+        for (int c = 0; c <= 128; ++c) {
+            while (e < kCount && first(entries[e]) < c) ++e;
+            start[c] = e;
+        }
+    }
+    static constexpr int first(const Entry& e) { return static_cast<unsigned char>(ascii_lower(e.word[0])); }
+};
+
+constexpr KeywordIndex kKeywordIndex;
+
 }  // namespace
 
 int Assembler::asm_find_directive(const char* word) {
-    for (const Keyword& k : kFirstTable)
-        if (word_equal_nocase(word, k.word)) return k.code;
-    for (const Keyword& k : kSecondTable)
-        if (word_equal_nocase(word, k.word)) return k.code;
-    for (const Keyword& k : kThirdTable)
-        if (word_equal_nocase(word, k.word)) return k.code;
+    const int c = static_cast<unsigned char>(ascii_lower(word[0]));
+    if (c >= 128 || is_blank(word[0])) return 0;
+    int len = 0;
+    while (!is_blank(word[len])) ++len;
+    for (int i = kKeywordIndex.start[c]; i < kKeywordIndex.start[c + 1]; ++i) {
+        const KeywordIndex::Entry& k = kKeywordIndex.entries[i];
+        if (k.len == len && word_equal_nocase(word, k.word)) return k.code;
+    }
     return 0;
 }
 

@@ -205,7 +205,7 @@ int Assembler::asm_lex() {
         if (!asm_read_identifier()) return done(static_cast<unsigned char>(c), 1);
         const char* q = lx_.cursor;
         if (q[0] == '@') {
-            auto lower = [](char ch) { return static_cast<char>(std::tolower(static_cast<unsigned char>(ch))); };
+            auto lower = ascii_lower;
             int tok = 0;
             int len = 0;
             if (lower(q[1]) == 'h' && lower(q[2]) == 'a' && !is_continuation(q[3])) { tok = kTokSymbolHA; len = 3; }

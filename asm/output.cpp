@@ -101,6 +101,41 @@ void Assembler::list_header() {
     nolist_pending_ = false;
 }
 
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Writes the low `digits` hex digits of v, upper case.
+char* put_hex(char* dst, unsigned v, int digits) {
+    for (int i = digits - 1; i >= 0; --i) {
+        dst[i] = kHexDigits[v & 0xFu];
+        v >>= 4;
+    }
+    return dst + digits;
+}
+
+char* put_spaces(char* dst, int n) {
+    std::memset(dst, ' ', static_cast<size_t>(n));
+    return dst + n;
+}
+
+// A decimal number right-aligned in `width` columns.
+char* put_decimal(char* dst, int value, int width) {
+    char digits[16];
+    int n = 0;
+    unsigned v = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (value < 0) digits[n++] = '-';
+    if (n < width) dst = put_spaces(dst, width - n);
+    while (n > 0) *dst++ = digits[--n];
+    return dst;
+}
+
+}  // namespace
+
 // The code field: six byte columns or three word columns, 18 characters.
 int Assembler::list_code_field(char* dst, int from) const {
     int n = 0;
@@ -108,7 +143,8 @@ int Assembler::list_code_field(char* dst, int from) const {
     if (byte_mode_) {
         for (int i = 0; i < 6; ++i) {
             if (from + i < list_count_) {
-                std::snprintf(dst + n, 4, " %2.2X", list_bytes_[from + i]);
+                dst[n] = ' ';
+                put_hex(dst + n + 1, list_bytes_[from + i], 2);
                 ++used;
             } else {
                 std::memcpy(dst + n, "   ", 3);
@@ -121,7 +157,8 @@ int Assembler::list_code_field(char* dst, int from) const {
             if (k < list_count_) {
                 const unsigned hi = list_bytes_[k];
                 const unsigned lo = k + 1 < list_count_ ? list_bytes_[k + 1] : 0;
-                std::snprintf(dst + n, 6, " %4.4X", (hi << 8) | lo);
+                dst[n] = ' ';
+                put_hex(dst + n + 1, (hi << 8) | lo, 4);
                 used += k + 1 < list_count_ ? 2 : 1;
             } else {
                 std::memcpy(dst + n, "     ", 5);
@@ -141,24 +178,47 @@ void Assembler::asm_list_line() {
     if (line_listed_) return;
     line_listed_ = true;
     const int digits = backend_.listing_address_digits();
-    char loc[16];
+    const int pad = digits < 0 ? -digits : digits;
+    // Address field, code field and line number, then the source line as read.
+    char head[64 + 32];
+    char* p = head;
     if (show_loc_) {
-        if (digits == 4)
-            std::snprintf(loc, sizeof loc, "%4.4X", list_addr_ & 0xFFFFu);
-        else
-            std::snprintf(loc, sizeof loc, "%2.2X%4.4X", (list_addr_ >> 16) & 0xFFu,
-                          list_addr_ & 0xFFFFu);
+        if (digits == 4) {
+            p = put_hex(p, list_addr_ & 0xFFFFu, 4);
+        } else {
+            p = put_hex(p, (list_addr_ >> 16) & 0xFFu, 2);
+            p = put_hex(p, list_addr_ & 0xFFFFu, 4);
+        }
+    } else if (pad < 64) {
+        p = put_spaces(p, pad);
     } else {
-        std::snprintf(loc, sizeof loc, "%*s", digits, "");
+        std::fprintf(lst_, "%*s", digits, "");
     }
     char code[32];
     int shown = list_code_field(code, 0);
-    std::fprintf(lst_, "%s%s %4.1d. %s", loc, code, list_line_, line_);
+    const size_t code_len = std::strlen(code);
+    std::memcpy(p, code, code_len);
+    p += code_len;
+    *p++ = ' ';
+    p = put_decimal(p, list_line_, 4);
+    *p++ = '.';
+    *p++ = ' ';
+    std::fwrite(head, 1, static_cast<size_t>(p - head), lst_);
     const size_t len = std::strlen(line_);
+    std::fwrite(line_, 1, len, lst_);
     if (len == 0 || line_[len - 1] != '\n') std::fputc('\n', lst_);
     while (shown < list_count_) {
         const int more = list_code_field(code, shown);
-        std::fprintf(lst_, "%*s%s\n", digits, "", code);
+        if (pad < 64) {
+            p = put_spaces(head, pad);
+            const size_t n = std::strlen(code);
+            std::memcpy(p, code, n);
+            p += n;
+            *p++ = '\n';
+            std::fwrite(head, 1, static_cast<size_t>(p - head), lst_);
+        } else {
+            std::fprintf(lst_, "%*s%s\n", digits, "", code);
+        }
         shown += more;
     }
     if (nolist_pending_) {

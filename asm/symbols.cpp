@@ -1,4 +1,4 @@
-// Symbol table: 256 hash chains over records allocated in chunks of 200.
+// Symbol table: 256 hash chains over records allocated in chunks of 200, plus a lookup index.
 #include <cstring>
 
 #include "asm/asm.h"
@@ -6,22 +6,72 @@
 
 namespace kasm {
 
+namespace {
+
+constexpr size_t kIndexStart = 1024;
+
+// FNV-1a over a folded name.
+inline uint32_t hash_step(uint32_t h, char c) { return (h ^ static_cast<unsigned char>(c)) * 16777619u; }
+constexpr uint32_t kHashSeed = 2166136261u;
+
+uint32_t name_hash(const char* name) {
+    uint32_t h = kHashSeed;
+    for (; *name != '\0'; ++name) h = hash_step(h, *name);
+    return h;
+}
+
+}  // namespace
+
 void Assembler::asm_symtab_init() {
     for (int i = 0; i < 256; ++i) chains_[i] = tails_[i] = nullptr;
     chunks_.clear();
     chunks_.push_back(std::make_unique<AsmSymbol[]>(kSymbolChunk));
     chunk_used_ = 0;
+    index_.assign(kIndexStart, nullptr);
+    index_used_ = 0;
 }
 
 void Assembler::asm_symtab_free() {
     for (int i = 0; i < 256; ++i) chains_[i] = tails_[i] = nullptr;
     chunks_.clear();
     chunk_used_ = 0;
+    index_.clear();
+    index_used_ = 0;
 }
 
 int Assembler::asm_fold_case(int c) const {
     if (case_sensitive_) return c;
-    return std::toupper(static_cast<unsigned char>(c));
+    return static_cast<unsigned char>(ascii_upper(static_cast<char>(c)));
+}
+
+AsmSymbol* Assembler::index_find(const char* key, uint32_t hash) const {
+    if (index_.empty()) return nullptr;
+    const size_t mask = index_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        AsmSymbol* s = index_[i];
+        if (s == nullptr) return nullptr;
+        if (s->key_hash == hash && std::strcmp(s->name, key) == 0) return s;
+    }
+}
+
+void Assembler::index_add(AsmSymbol* s) {
+    if (index_.empty()) index_.assign(kIndexStart, nullptr);
+    if (2 * (index_used_ + 1) > index_.size()) {
+        std::vector<AsmSymbol*> old(index_.size() * 2, nullptr);
+        old.swap(index_);
+        const size_t mask = index_.size() - 1;
+        for (AsmSymbol* r : old) {
+            if (r == nullptr) continue;
+            size_t i = r->key_hash & mask;
+            while (index_[i] != nullptr) i = (i + 1) & mask;
+            index_[i] = r;
+        }
+    }
+    const size_t mask = index_.size() - 1;
+    size_t i = s->key_hash & mask;
+    while (index_[i] != nullptr) i = (i + 1) & mask;
+    index_[i] = s;
+    ++index_used_;
 }
 
 int Assembler::asm_symbol_hash(const char* name) const {
@@ -33,14 +83,14 @@ int Assembler::asm_symbol_hash(const char* name) const {
 AsmSymbol* Assembler::asm_symbol_find(const char* name) {
     char key[kMaxIdent + 1];
     int n = 0;
+    uint32_t h = kHashSeed;
     while (!is_blank(name[n]) && n < kMaxIdent) {
         key[n] = static_cast<char>(asm_fold_case(static_cast<unsigned char>(name[n])));
+        h = hash_step(h, key[n]);
         ++n;
     }
     key[n] = '\0';
-    for (AsmSymbol* s = chains_[asm_symbol_hash(key)]; s; s = s->next)
-        if (std::strcmp(s->name, key) == 0) return s;
-    return nullptr;
+    return index_find(key, h);
 }
 
 AsmSymbol* Assembler::find_symbol(std::string_view name) {
@@ -74,6 +124,7 @@ AsmSymbol* Assembler::asm_symbol_insert(const char* name, int32_t value, int lin
         ++n;
     }
     s->name[n] = '\0';
+    s->key_hash = name_hash(s->name);
     s->value = value;
     s->def_line = line;
     s->flags = flags;
@@ -85,6 +136,7 @@ AsmSymbol* Assembler::asm_symbol_insert(const char* name, int32_t value, int lin
     if (tails_[h] != nullptr) tails_[h]->next = s;
     else chains_[h] = s;
     tails_[h] = s;
+    index_add(s);
     return s;
 }
 
