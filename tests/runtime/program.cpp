@@ -108,7 +108,7 @@ void build_and_run(Program* p, const std::string& dir,
         objs += " " + name + ".o12";
     }
     std::string cmd = "cd \"" + dir + "\" && \"" RT_TRL "\" -I \"" + root +
-                      "/config/vek12\" -i default.lsc -m prog.map -o prog.s19 -L \"" + root +
+                      "/config/vek12\" -i default.lsc -m prog.map -o prog.s19 " + p->link_options + " -L \"" + root +
                       "/lib/vek12\"";
     for (const auto& l : libs) cmd += " -l " + l;
     cmd += objs;
@@ -124,6 +124,9 @@ void build_and_run(Program* p, const std::string& dir,
     }
     p->sim.sim_set_family(1);
     p->sim.sim_select_derivative("MC9S12DG256", true);
+    if (p->ram_fill >= 0)
+        for (uint32_t a = 0x1000; a < 0x4000; ++a)
+            p->sim.sim_mem_write(a, static_cast<uint8_t>(p->ram_fill));
     if (!load_srecords(p->sim, read_file(dir + "/prog.s19"), &p->error)) return;
     p->sim.regs().pc = static_cast<uint16_t>(p->symbols["__start"]);
     const uint16_t stop = static_cast<uint16_t>(p->symbols["__lowexit"]);

@@ -17,6 +17,8 @@ struct Program {
     std::string map;                         // the map file text
     sim::Simulator sim;
     long steps = 0;
+    std::string link_options;  // more trl options
+    int ram_fill = -1;  // 0..255: written over the RAM before the load
 
     uint8_t byte(uint32_t address);
     uint16_t word(uint32_t address) { return uint16_t(byte(address) << 8 | byte(address + 1)); }
