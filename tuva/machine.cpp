@@ -2,17 +2,24 @@
 
 namespace tuva {
 
+bool TuvaLoadTarget::load_byte(uint32_t address, uint8_t value) {
+    if (address > 0xFF || !Bus::tuva_is_ram_address(static_cast<int>(address))) return false;
+    return bus_.tuva_mem_write(static_cast<int>(address), value) == 0;
+}
+
+int TuvaPeekSource::read_byte(uint32_t address, uint8_t* value) {
+    if (address > 0xFF) return 1;
+    *value = bus_.tuva_mem_peek(static_cast<int>(address));
+    return 0;
+}
+
 Machine::Machine(kit::MessageSink& out, wbox::Wirebox* lib)
-    : out_(out), bus_(out, lib), cpu_(bus_) {}
+    : out_(out), bus_(out, lib), cpu_(bus_), loader_(out, out) {}
 
 bool Machine::load(const std::string& path) {
-    int start = 0;
-    const bool ok = sim_load_srecords(path, bus_, out_, &start) == 0;
-    if (!ok) {
-        out_.print("There were Load-errors, check simulator settings and/or loadfile\n");
-        start = 0;
-    }
-    cpu_.tuva_set_reg(kPC, start & 0xFF);
+    loader_.set_load_file(path);
+    const bool ok = loader_.sim_reload_checked(path.c_str(), load_target_);
+    cpu_.tuva_set_reg(kPC, static_cast<int>(loader_.start_address() & 0xFF));
     return ok;
 }
 
@@ -42,7 +49,7 @@ StopReason Machine::run(long max_steps) {
     bus_.clear_halt_request();
     StopReason why = StopReason::kLimit;
     for (long i = 0; i < max_steps; ++i) {
-        if (i > 0 && bps_.sim_bp_hit(cpu_.tuva_get_pc())) {
+        if (i > 0 && bps_.sim_bp_hit(static_cast<uint32_t>(cpu_.tuva_get_pc()), true) != 0) {
             why = StopReason::kBreakpoint;
             break;
         }

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "sim/loader.h"
 #include "tuva/bus.h"
 #include "tuva/cpu.h"
-#include "tuva/services.h"
 #include "tuva/state.h"
 #include "util/sink.h"
 
@@ -20,13 +20,34 @@ enum class StopReason {
     kLimit,       // the step limit ran out
 };
 
+// Loads S-records into the writable TUVA RAM through the bus.
+class TuvaLoadTarget final : public sim::LoadTarget {
+  public:
+    explicit TuvaLoadTarget(Bus& bus) : bus_(bus) {}
+    bool load_byte(uint32_t address, uint8_t value) override;
+
+  private:
+    Bus& bus_;
+};
+
+// Breakpoints read the byte under them without side effects.
+class TuvaPeekSource final : public sim::ByteSource {
+  public:
+    explicit TuvaPeekSource(const Bus& bus) : bus_(bus) {}
+    int read_byte(uint32_t address, uint8_t* value) override;
+
+  private:
+    const Bus& bus_;
+};
+
 class Machine {
   public:
     Machine(kit::MessageSink& out, wbox::Wirebox* lib);
 
     Bus& bus() { return bus_; }
     Cpu& cpu() { return cpu_; }
-    BreakpointTable& breakpoints() { return bps_; }
+    sim::BreakpointTable& breakpoints() { return bps_; }
+    sim::SRecordLoader& loader() { return loader_; }
     TuvaStateImage& state() { return state_; }
 
     // Loads an S-record file and sets PC to its start address (0 after a failed load, which
@@ -56,7 +77,10 @@ class Machine {
     Bus bus_;
     Cpu cpu_;
     TuvaStateImage state_;
-    BreakpointTable bps_;
+    TuvaLoadTarget load_target_{bus_};
+    TuvaPeekSource peek_{bus_};
+    sim::SRecordLoader loader_;
+    sim::BreakpointTable bps_{&peek_};
     uint64_t cycles_ = 0;
     long steps_ = 0;
 };

@@ -9,9 +9,9 @@
 //   bus.h          Bus: tuva_mem_read / tuva_mem_write (ports 0xFD, 0xFE), peek and poke,
 //                  break-on-IO, tuva_devices_connect; TuvaWboxDialogModel (the check-box rules)
 //   state.h        TuvaStateImage: undo snapshot and .tvstate files
-//   services.h     BreakpointTable, sim_load_srecords (S-records into the writable RAM)
 //   machine.h      Machine: load, step, run to a breakpoint, previous, save and load state
-// The device slots are the simulator's (sim/devices.h).
+// The device slots, the S-record loader and the breakpoint table are the simulator's
+// (sim/devices.h, sim/loader.h); TuvaLoadTarget loads into the writable RAM only.
 #pragma once
 
 #include "tuva/asm_backend.h"
@@ -19,5 +19,4 @@
 #include "tuva/cpu.h"
 #include "tuva/machine.h"
 #include "tuva/opcodes.h"
-#include "tuva/services.h"
 #include "tuva/state.h"

@@ -52,7 +52,7 @@ TEST(TuvaMachine, AssembleLoadRunToBreakpointSaveAndRestore) {
     EXPECT_EQ(m.cpu().tuva_get_pc(), 0x00);
     // DONE: after LDS, LDX, CLRA, LDAB, ADDA, INX, DECB, BNE, STAA, JSR (2+2+1+2+1+1+1+2+2+2).
     const int done = 16;
-    m.breakpoints().sim_bp_set(done);
+    m.breakpoints().sim_bp_set(done, false);
     EXPECT_EQ(m.run(1000), StopReason::kBreakpoint);
     EXPECT_EQ(m.cpu().tuva_get_pc(), done);
     EXPECT_EQ(m.cpu().tuva_get_reg(kA), 1 + 2 + 3 + 0x10 + 0x20);
@@ -105,7 +105,7 @@ TEST(TuvaMachine, RunStops) {
     // A temporary breakpoint is consumed by its hit.
     m.bus().set_break_on_io(false);
     m.cpu().tuva_set_reg(kPC, 0x12);
-    m.breakpoints().sim_bp_set(0x12, 2);
+    m.breakpoints().sim_bp_set(0x12, true);
     EXPECT_EQ(m.run(5), StopReason::kBreakpoint);
     EXPECT_FALSE(m.breakpoints().sim_bp_exists(0x12));
     EXPECT_EQ(m.run(5), StopReason::kLimit);
@@ -118,7 +118,7 @@ TEST(TuvaMachine, LoadErrors) {
     EXPECT_FALSE(m.load("port.s19"));
     EXPECT_EQ(out.text(),
               "VM: Can't write to simulator memory at 0x000000FD\n"
-              "There were Load-errors, check simulator settings and/or loadfile\n");
+              "There were Load-errors, check simulator settings and/or loadfile");
     out.clear();
     testing::write_file("bad.s19", "S1040010AA00\n");
     EXPECT_FALSE(m.load("bad.s19"));
