@@ -108,8 +108,7 @@ int Cpu12Backend::register_token(int model, const char* p, int* length, int32_t*
 }
 
 kasm::ListingBanner Cpu12Backend::banner() const {
-    return {"TAM12", "MC68HC12", "1.6.3", "CPU12, HCS12, HCS12X and XGATE absolute assembler.",
-            false};
+    return {"TAM12", "MC68HC12", kasm::kAsmVersion, kasm::kAsmNotice, false};
 }
 
 }  // namespace asmcpu12
