@@ -34,6 +34,17 @@ void skip_to_close(Cc& c) {
 
 void warn_incomplete(Cc& c) { cc_error(c, 95); }
 
+// After a failed initialiser: the rest of it up to the next ',' or ';' outside braces.
+void skip_rest(Cc& c) {
+    int depth = 0;
+    while (c.tok != T_EOF) {
+        if (depth == 0 && (c.tok == T_COMMA || c.tok == T_SEMI)) return;
+        if (c.tok == T_LBRACE) ++depth;
+        if (c.tok == T_RBRACE && --depth < 0) return;
+        cc_next_token(c);
+    }
+}
+
 ExprNode* cc_init_address(Cc& c) {
     ExprNode* e = nullptr;
     if (!cc_assign_or_none(c, &e) || !e) {
@@ -378,7 +389,7 @@ void cc_init_static(Cc& c, SymbolRecord* sym) {
     cc_sld_global_sym(c, sym);
     cc_end_line(c);
     cc_next_token(c);  // '='
-    cc_init_object(c, sym, sym->type, 1);
+    if (cc_init_object(c, sym, sym->type, 1) < 0) skip_rest(c);
     if (sym->sclass == SC_GLOBAL) cc_out_export(c, sym);
     sym->flags |= SF_DEFINED;
     sym->emitted = 1;

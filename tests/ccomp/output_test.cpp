@@ -327,3 +327,57 @@ TEST(TypeLinesLimit, FullTableIsAnInternalError) {
 }
 
 }  // namespace
+
+namespace {
+
+struct InitCase {
+    const char* name;
+    const char* source;
+    std::vector<std::string> messages;
+    std::vector<std::string> lines;  // lines of the output
+};
+
+void PrintTo(const InitCase& k, std::ostream* os) { *os << k.name; }
+
+const InitCase kInits[] = {
+    {"too_many_elements", "int c[2] = {1, 2, 3};", {"(1) Error: Too many initializers"},
+     {"\tFDB\t$1,$2", "\tEXPORT\t_c\t[r,4]"}},
+    {"too_many_members", "struct { char a; } s = {1, 2};", {"(1) Error: Too many initializers"},
+     {"\tFCB\t$1"}},
+    {"trailing_comma_fills_silently", "int a[3] = {1, 2,};", {}, {"\tFDB\t$1,$2", "\tFCB\t$0,$0"}},
+    {"string_filling_the_array", "char e[3] = \"abc\";", {}, {"\tFCB\t$61,$62,$63"}},
+    {"string_too_long", "char e[2] = \"abc\";", {"(1) Error: Too many initializers"},
+     {"\tFCB\t$61,$62"}},
+    {"scalar_in_braces", "int v = {7};", {}, {"_v:\t\tFDB\t\t$7"}},
+    {"value_after_storage", "int x; int x = 5;", {"(1) Error: Illegal redeclaration of 'x'"},
+     {"_x:\tRMB\t$2"}},
+    {"non_constant_address", "int x; int *p = &x + x;", {"(1) Error: Syntax error"}, {}},
+    {"integer_as_address", "char *p = (char *)0x1000;", {}, {"_p:\t\tFDB\t$1000"}},
+    {"element_address", "int a[5]; int *q = &a[3];", {}, {"_q:\t\tFDB\t_a+6"}},
+    {"string_address_offset", "char *r = \"xyz\" + 1;", {}, {"_r:\t\tFDB\t_1+1", "_1:\tFCS\t\"xyz\""}},
+    {"function_address", "int g(void); int (*fn)(void) = g;", {}, {"_fn:\t\tFDB\t_g"}},
+    {"negative_long", "long n = -2;", {}, {"\tFQB\t$FFFFFFFE"}},
+    {"float_elements", "float fa[2] = {1.5, 2};", {}, {"\tFQB\t$3FC00000", "\tFQB\t$40000000"}},
+    {"nested_braces", "struct T { int a[2]; char c; } t = {{1}, 2};",
+     {"(1) Warning: Incomplete initialization"}, {"\tFDB\t$1", "\tFCB\t$0,$0,$2"}},
+    {"flat_list_for_nested", "struct T { int a[2]; char c; } t = {1, 2, 3};", {},
+     {"\tFDB\t$1,$2", "\tFCB\t$3"}},
+    {"bit_field_refused", "struct { unsigned a : 3; } b = {1}; int after = 2;",
+     {"(1) Error: Illegal initialization"}, {"_after:\t\tFDB\t\t$2"}},
+    {"const_goes_to_rodata", "const char cc = 1; char dc = 2;", {},
+     {"\tSEGMENT\trodata", "_cc:\tFCB\t$1", "\tEXPORT\t_cc\t[a,1]", "\tSEGMENT\tdata"}},
+};
+
+class Init : public ::testing::TestWithParam<InitCase> {};
+
+TEST_P(Init, DataAndMessages) {
+    const InitCase& k = GetParam();
+    cctest::Run r = cctest::compile(std::string(k.source) + "\n", {"-w6"});
+    EXPECT_EQ(r.messages(), k.messages);
+    for (const std::string& line : k.lines) EXPECT_TRUE(r.has_line(line)) << line << "\n" << r.asm_text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Init, ::testing::ValuesIn(kInits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
