@@ -17,6 +17,7 @@
 #include <string>
 
 #include "ccomp/ccomp.h"
+#include "ccomp/sld.h"
 
 namespace ccomp {
 
@@ -97,6 +98,7 @@ struct InsnRecord {
     int line, column;   // PS_FEXIT
     StmtNode* stmt;
     ExprNode* expr;     // PS_EXPR
+    SldRecord* sld;     // the debug line of an op_pseudo record
 };
 
 // A switch jump table: label and the label number of each entry.
@@ -123,10 +125,9 @@ struct ScratchSlot {
     uint8_t size;
 };
 
-// Hooks to the expression dispatcher and the debug-line writer, which live elsewhere.
+// Hook to the expression dispatcher, which lives elsewhere.
 struct Cg;
 using CgGenExpr = AddrMode* (*)(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt);
-using CgPseudoWriter = void (*)(Cg& g, InsnRecord* rec);
 
 struct Cg {
     explicit Cg(Cc& cc) : c(cc) {}
@@ -135,7 +136,6 @@ struct Cg {
 
     Cc& c;
     CgGenExpr gen_expr = nullptr;
-    CgPseudoWriter pseudo_writer = nullptr;
 
     // registers
     int cnt_b = 0, cnt_a = 0, cnt_x = 0, cnt_y = 0;
@@ -215,6 +215,8 @@ InsnRecord* cc_prepend_insn(Cg& g, StmtNode* stmt, int op, int size, AddrMode* o
                             AddrMode* op2);
 InsnRecord* cc_new_record(Cg& g, int op);
 void cc_append_record(Cg& g, InsnRecord* rec);
+// A debug pseudo-record carrying a copy of the mark (written by cc_sld_stmt at the flush).
+InsnRecord* cc_append_sld(Cg& g, const SldRecord& mark, StmtNode* stmt, ExprNode* expr);
 void cc_new_label(Cg& g, int label);
 int cc_next_label(Cg& g);  // a fresh label number
 InsnRecord* cc_op_error(Cg& g, int error, StmtNode* stmt, AddrMode* operand, int size);

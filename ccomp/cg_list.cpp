@@ -39,6 +39,21 @@ void cc_append_record(Cg& g, InsnRecord* r) {
     g.tail = r;
 }
 
+InsnRecord* cc_append_sld(Cg& g, const SldRecord& mark, StmtNode* stmt, ExprNode* expr) {
+    InsnRecord* r = make(g, stmt, op_pseudo, 0, nullptr, nullptr);
+    r->pseudo = mark.kind;
+    r->expr = expr;
+    r->sld = cc_new<SldRecord>(g.c);
+    *r->sld = mark;
+    if (mark.kind == PS_SYMBOL) r->sym = &r->sld->sym;
+    if (mark.kind == PS_FEXIT) {
+        r->line = mark.line;
+        r->column = mark.col;
+    }
+    cc_append_record(g, r);
+    return r;
+}
+
 InsnRecord* cc_append_insn(Cg& g, int op, int size, AddrMode* op1, AddrMode* op2) {
     return cc_append_insn_stmt(g, nullptr, op, size, op1, op2);
 }
@@ -559,7 +574,7 @@ void cc_flush_code(Cg& g) {
         if (is_frame_enter(r->op)) {
             for (InsnRecord* s = g.head; s; s = s->next)
                 if (s->op == op_pseudo && s->pseudo == PS_SYMBOL && s->live) {
-                    if (g.pseudo_writer) g.pseudo_writer(g, s);
+                    if (s->sld) cc_sld_stmt(g.c, *s->sld);
                     s->live = 0;
                 }
             cg_source_lines(g, r);
@@ -581,7 +596,7 @@ void cc_flush_code(Cg& g) {
         } else if (r->op == op_pseudo) {
             if (r->pseudo == PS_SYMBOL) continue;
             cg_source_lines(g, r);
-            if (g.pseudo_writer) g.pseudo_writer(g, r);
+            if (r->sld) cc_sld_stmt(g.c, *r->sld);
         } else {
             cg_source_lines(g, r);
             if (r->live) cc_put_insn(g, r, true);

@@ -457,6 +457,7 @@ AddrMode* cc_gen_xmem(Cg& g, ExprNode* node, StmtNode* st) {
         x->reg = RK_X;
         x->depth = p->depth;
         x->symbol = p->symbol;
+        p->depth = -1;  // the X count went with the new record
         return x;
     }
     AddrMode* x = cc_alloc_reg(g, RK_X);
@@ -473,6 +474,7 @@ AddrMode* cc_gen_xptr(Cg& g, ExprNode* node, StmtNode* st) {
         AddrMode* x = cc_make_amode(g, p, am_xreg);
         x->reg = RK_X;
         x->depth = p->depth;
+        p->depth = -1;  // the X count went with the new record
         return x;
     }
     AddrMode* x = cc_alloc_reg(g, RK_X);

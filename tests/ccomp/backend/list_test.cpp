@@ -223,3 +223,28 @@ TEST_F(ListFixture, UnbalancedPushDepthIsAnInternalError) {
 
 }  // namespace
 }  // namespace cgtest
+
+namespace cgtest {
+namespace {
+
+TEST_F(ListFixture, EmptyFrameWritesOnlyMarkersAndDebugMarksAreWritten) {
+    c.opt.debug = true;
+    build({"enter"});
+    SldRecord stmt{};
+    stmt.kind = SLD_STMT;
+    stmt.line = 3;
+    stmt.col = 5;
+    cc_append_sld(g, stmt, nullptr, nullptr);
+    build({"leave"});
+    SldRecord exit{};
+    exit.kind = SLD_FEXIT;
+    exit.line = 4;
+    exit.col = 1;
+    cc_append_sld(g, exit, nullptr, nullptr);
+    cc_flush_code(g);
+    cg_end_line(g);
+    EXPECT_EQ(c.out, "\n;R\n.stab stmt 3,5\n\n;R\n.stab stmt 4,1\n.stab fexit 4,1\n");
+}
+
+}  // namespace
+}  // namespace cgtest

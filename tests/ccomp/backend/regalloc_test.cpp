@@ -215,3 +215,78 @@ TEST(AmodeDump, Texts) {
 
 }  // namespace
 }  // namespace cgtest
+
+namespace cgtest {
+namespace {
+
+// The expression dispatcher stand-in hands out the record a case prepared.
+AddrMode* (*g_prepare)(CgFixture& f) = nullptr;
+CgFixture* g_fixture = nullptr;
+AddrMode* fake_gen_expr(Cg&, ExprNode*, uint32_t, StmtNode*) { return g_prepare(*g_fixture); }
+
+TEST_F(RegFixture, OperandLoaders) {
+    using Loader = AddrMode* (*)(Cg&, ExprNode*, StmtNode*);
+    struct Case {
+        const char* name;
+        Loader load;
+        int size;
+        AddrMode* (*prepare)(CgFixture& f);
+        std::vector<std::string> want;
+        uint32_t mode;
+        int reg;
+    };
+    auto x_at = [](CgFixture& f) {
+        AddrMode* x = cc_alloc_reg(f.g, RK_X);
+        x->leaf->value = 2;
+        return x;
+    };
+    std::string ld = std::to_string(op_load), st = std::to_string(op_store);
+    const Case cases[] = {
+        {"byte at X into B", cc_gen_value, 1, x_at, {ld + " 1 m4 2"}, am_ack, RK_B},
+        {"word at X into D", cc_gen_value, 2, x_at, {ld + " 2 m4 2"}, am_ack, RK_D},
+        {"long at X into Y:D", cc_gen_value, 4, x_at,
+         {std::to_string(op_loadhigh) + " 5 m4 2", std::to_string(op_loadlow) + " 2 m4 2"}, am_dack, RK_YD},
+        {"odd size is an error", cc_gen_value, 3, x_at, {"error 4001"}, am_xack, RK_X},
+        {"pointer in X into D", cc_gen_value, 2,
+         [](CgFixture& f) { AddrMode* x = cc_alloc_reg(f.g, RK_X); x->mode = am_xreg; return x; },
+         {std::to_string(op_tfr) + " 1"}, am_ack, RK_D},
+        {"post-increment writes the pointer back", cc_gen_value, 2,
+         [](CgFixture& f) {
+             AddrMode* x = cc_alloc_reg(f.g, RK_X);
+             x->mode = am_autoinc;
+             x->step = 2;
+             x->origin = f.loc(-2);
+             return x;
+         },
+         {ld + " 2 m22 0", st + " 3 m12 -2"}, am_ack, RK_D},
+        {"a local stays as it is", cc_gen_value, 2, [](CgFixture& f) { return f.loc(-2); }, {}, am_loc, 0},
+        {"accumulator in the acc loader", cc_gen_in_acc, 2, [](CgFixture& f) { return f.loc(-2); },
+         {ld + " 2 m12 -2"}, am_ack, RK_D},
+        {"address in D goes to X", cc_gen_address, 2,
+         [](CgFixture& f) { return cc_alloc_reg(f.g, RK_D); }, {std::to_string(op_tfr) + " 2"}, am_xreg, RK_X},
+        {"pointer from a local", cc_gen_xptr, 2, [](CgFixture& f) { return f.loc(-2); },
+         {ld + " 3 m12 -2"}, am_xreg, RK_X},
+        {"pointer in X as memory", cc_gen_xmem, 2,
+         [](CgFixture& f) { AddrMode* x = cc_alloc_reg(f.g, RK_X); x->mode = am_xreg; return x; }, {},
+         am_xack, RK_X},
+    };
+    g.gen_expr = fake_gen_expr;
+    g_fixture = this;
+    for (const Case& k : cases) {
+        g.head = g.tail = nullptr;
+        cc_reset_regs(g);
+        g_prepare = k.prepare;
+        ExprNode* n = node(OP_IND);
+        n->size = k.size;
+        AddrMode* r = k.load(g, n, nullptr);
+        EXPECT_EQ(list(), k.want) << k.name;
+        EXPECT_EQ(r->mode, k.mode) << k.name;
+        EXPECT_EQ(r->reg, k.reg) << k.name;
+        cc_release(g, r);
+        if (r->origin) cc_release(g, r->origin);  // never counts twice
+        EXPECT_EQ(g.cnt_x + g.cnt_y + g.cnt_a + g.cnt_b, 0) << k.name;
+    }
+}
+
+}  // namespace
+}  // namespace cgtest
