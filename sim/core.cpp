@@ -6,12 +6,14 @@
 namespace sim {
 
 Simulator::Simulator() {
+    default_cpu_hooks_.poll = false;
     derivative_ = kDefaultDerivative;
     peripherals_[0] = kDefaultDerivative.peripherals[0];
 }
 
 void Simulator::set_cpu_hooks(CpuHooks* hooks) {
     cpu_hooks_ = hooks != nullptr ? hooks : &default_cpu_hooks_;
+    default_cpu_hooks_.poll = false;
 }
 
 void Simulator::sim_set_family(int family) {
@@ -30,7 +32,7 @@ const char* Simulator::sim_derivative_name() {
 }
 
 void Simulator::sim_select_derivative(const char* name, bool reset) {
-    ++link_gen_;
+    links_changed();
     const DerivativeRecord* found = sim_find_derivative(name);
     if (found == nullptr) {
         derivative_ = kDefaultDerivative;
@@ -79,7 +81,7 @@ void Simulator::sim_set_target_name(const char*) {
 }
 
 void Simulator::sim_periph_unlink_all() {
-    ++link_gen_;
+    links_changed();
     for (int i = 0; i < derivative_.peripheral_count; ++i)
         if (peripherals_[i].link >= 0) peripherals_[i].link = kLinkNo;
     for (int& offset : sci_offset_) offset = 0;
@@ -145,7 +147,7 @@ int Simulator::sim_periph_get_offset(int index) const {
 void Simulator::sim_periph_link(int index, int handle) {
     if (index < 0 || index >= derivative_.peripheral_count) return;
     PeripheralEntry& e = peripherals_[index];
-    ++link_gen_;
+    links_changed();
     e.link = handle;
     if (e.kind >= kSci0 && e.kind <= kSci5) sci_offset_[e.kind - kSci0] = e.reg_offset;
 }
@@ -154,7 +156,7 @@ int Simulator::sim_periph_unlink(int index) {
     if (index < 0 || index >= derivative_.peripheral_count) return -1;
     PeripheralEntry& e = peripherals_[index];
     const int old = e.link;
-    ++link_gen_;
+    links_changed();
     if (old >= 0) e.link = kLinkNo;
     return old;
 }

@@ -24,7 +24,7 @@ bool is_space(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
 DeviceSlots::DeviceSlots(wbox::Wirebox& box, kit::MessageSink& errors)
-    : box_(box), errors_(&errors) {}
+    : box_(box), lib_(dynamic_cast<wbox::Library*>(&box)), errors_(&errors) {}
 
 int DeviceSlots::sim_io_types_load() {
     if (!types_loaded_) {
@@ -242,15 +242,6 @@ bool DeviceSlots::sim_slot_write(uint32_t address, uint8_t value) {
     }
     box_.OutputSim(slots_[i].handle, value, offset);
     return true;
-}
-
-bool DeviceSlots::sim_io_irq_pending() {
-    for (int i = 0; i < high_; ++i) {
-        const DeviceSlot& s = slots_[i];
-        if (s.handle >= 0 && box_.QuerySim(s.handle) != 0 && box_.IsWboxPendingIrq(s.handle) != 0)
-            return true;
-    }
-    return false;
 }
 
 }  // namespace sim

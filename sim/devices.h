@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "platform/wirebox/library.h"
 #include "platform/wirebox/wirebox.h"
 #include "util/sink.h"
 
@@ -77,7 +78,11 @@ class DeviceSlots {
     // byte is left as it came).
     bool slot_covers(uint32_t address) const { return sim_slot_find_addr(address, nullptr) >= 0; }
 
-    bool sim_io_irq_pending();
+    bool sim_io_irq_pending() {
+        if (high_ == 0)
+            return false;
+        return lib_ != nullptr ? irq_pending_in(*lib_) : irq_pending_in(box_);
+    }
 
     const DeviceSlot& slot(int index) const { return slots_[index]; }
     // A caller that changes a slot's handle directly calls slots_changed() afterwards.
@@ -89,8 +94,19 @@ class DeviceSlots {
 
   private:
     void recount();
+    // With our own library the calls are direct.
+    template <class Box>
+    bool irq_pending_in(Box& box) {
+        for (int i = 0; i < high_; ++i) {
+            const int h = slots_[i].handle;
+            if (h >= 0 && box.QuerySim(h) != 0 && box.IsWboxPendingIrq(h) != 0)
+                return true;
+        }
+        return false;
+    }
 
     wbox::Wirebox& box_;
+    wbox::Library* lib_;
     kit::MessageSink* errors_;
     PeripheralLinks* links_ = nullptr;
     DeviceSlot slots_[kSlotCount];

@@ -2117,7 +2117,7 @@ int Simulator::sim_exec_insn(uint32_t address, bool execute, bool text, int* cyc
 
 int Simulator::sim_step_insn(uint32_t address, bool execute, bool text, int* cycles, int* flow) {
     if (!execute) return sim_exec_insn(address, false, text, cycles, flow);
-    const bool polling = cpu_hooks_ != &default_cpu_hooks_;
+    const bool polling = cpu_hooks_->poll;
     if (polling) cpu_hooks_->io_poll_before();
     const int length = text ? Exec<true, true>::run(*this, address & 0xFFFF, cycles, flow)
                             : Exec<true, false>::run(*this, address & 0xFFFF, cycles, flow);

@@ -196,6 +196,8 @@ uint8_t OnChip::sci_read(int channel, int reg, bool peek) {
 
 void OnChip::sim_reg_read(uint32_t address, uint8_t* value) {
     const int o = offset_of(address);
+    if (o == 0 || o == 1)
+        port_in(o);
     if (o >= 0 && o <= 0x33) {
         if (!core_read(o, value))
             *value = 0;
@@ -233,12 +235,15 @@ void OnChip::sim_reg_peek(uint32_t address, uint8_t* value) const {
 
 void OnChip::sim_reg_write(uint32_t address, uint8_t value) {
     const int o = offset_of(address);
-    if (o >= 0 && o <= 0x33)
+    if (o >= 0 && o <= 0x33) {
         sim_core_reg_write(o, value);
-    else if (o >= kCrgFirst && o <= kCrgLast)
+        if (o <= 0x03)
+            port_out(o & 1);
+    } else if (o >= kCrgFirst && o <= kCrgLast) {
         crg_write(o - kCrgFirst, value);
-    else if (const int ch = sim_sci_find(o); ch >= 0)
+    } else if (const int ch = sim_sci_find(o); ch >= 0) {
         sci_write(ch, o - sim_.sci_block_offset(ch), value);
+    }
 }
 
 void OnChip::sim_reg_reset() {
@@ -283,12 +288,52 @@ void OnChip::sim_sci_reset(int channel) {
 void OnChip::refresh_links() {
     link_gen_ = sim_.link_generation();
     linked_count_ = 0;
+    sci_count_ = 0;
+    port_index_[0] = port_index_[1] = -1;
     for (int i = 0; i < sim_.peripheral_count(); ++i) {
         const PeripheralEntry& e = sim_.peripheral(i);
-        if (e.link >= 0 && (e.kind == kPortA || e.kind == kPortB || e.kind == kSci0 ||
-                            e.kind == kSci1))
+        if (e.link < 0)
+            continue;
+        if (e.kind == kPortA || e.kind == kPortB) {
             linked_[linked_count_++] = i;
+            if (port_index_[e.kind - kPortA] < 0)
+                port_index_[e.kind - kPortA] = i;
+        } else if (e.kind == kSci0 || e.kind == kSci1) {
+            linked_[linked_count_++] = i;
+            sci_linked_[sci_count_++] = i;
+        }
     }
+    poll = sci_count_ != 0;
+}
+
+int OnChip::port_handle(int port) {
+    if (link_gen_ != sim_.link_generation())
+        refresh_links();
+    const int i = port_index_[port];
+    if (i < 0)
+        return -1;
+    const int h = sim_.peripheral(i).link;
+    if (h < 0)
+        return -1;
+    if (slots_.wirebox().QuerySim(h) == 0) {
+        sim_.sim_periph_unlink(i);
+        return -1;
+    }
+    return h;
+}
+
+void OnChip::port_in(int port) {
+    const int h = port_handle(port);
+    if (h < 0)
+        return;
+    Port& p = port_[port];
+    p.input = static_cast<uint8_t>(slots_.wirebox().InputSim(h, 0) & ~p.ddr);
+}
+
+void OnChip::port_out(int port) {
+    const int h = port_handle(port);
+    if (h >= 0)
+        slots_.wirebox().OutputSim(h, port_[port].latch & port_[port].ddr, 0);
 }
 
 void OnChip::sim_io_poll() {
@@ -316,6 +361,23 @@ void OnChip::sim_io_poll() {
     }
     if (link_gen_ != sim_.link_generation())
         refresh_links();
+}
+
+void OnChip::sci_pass() {
+    if (link_gen_ != sim_.link_generation())
+        refresh_links();
+    wbox::Wirebox& box = slots_.wirebox();
+    for (int n = 0; n < sci_count_; ++n) {
+        const int i = sci_linked_[n];
+        const PeripheralEntry& e = sim_.peripheral(i);
+        if (e.link < 0)
+            continue;
+        if (box.QuerySim(e.link) == 0) {
+            sim_.sim_periph_unlink(i);
+            continue;
+        }
+        sim_sci_poll(e.kind - kSci0, i);
+    }
 }
 
 void OnChip::sim_sci_poll(int channel, int index) {
@@ -401,7 +463,7 @@ bool OnChip::sim_bkp_match() {
     return (page == bkp_[2] && address == a0) || (page == bkp_[5] && address == a1);
 }
 
-bool OnChip::sim_onchip_irq_pending() {
+bool OnChip::onchip_irq_slow() {
     uint16_t v = 0;
     return sim_crg_irq_pending(&v) || sim_sci_irq_pending(0) || sim_sci_irq_pending(1) ||
            sim_bkp_match();

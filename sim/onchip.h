@@ -4,7 +4,8 @@
 // what the CPU core asks about interrupts and the device exchange around every instruction:
 //   registers    sim_reg_read / sim_reg_write / sim_reg_peek, sim_core_reg_write, sim_reg_reset,
 //                the CRG (`CrgState`) and SCI (`SciChannelState`) register sets
-//   peripherals  sim_io_poll (ports, SCI0/SCI1 with their devices), sim_sci_poll,
+//   peripherals  sim_io_poll (a full pass over ports and SCI0/SCI1 with their devices),
+//                sim_sci_poll,
 //                sim_sci_irq_pending, sim_crg_irq_pending (real-time interrupt), sim_bkp_match,
 //                sim_onchip_irq_pending, sim_irq_vector, sim_device_reset
 // It installs itself on the simulator's bus and CPU and as the slots' peripheral links.
@@ -103,7 +104,15 @@ public:
     bool sim_sci_irq_pending(int channel) const;
     bool sim_crg_irq_pending(uint16_t* vector);
     bool sim_bkp_match();
-    bool sim_onchip_irq_pending();
+    bool sim_onchip_irq_pending() {
+        const uint8_t* r = crg_.reg;
+        if (((r[CrgState::kRtictl] & 0x70) != 0 && sim_.cycles() >= crg_.next_tick) ||
+            (r[CrgState::kCrgint] & r[CrgState::kCrgflg] & 0xC0) != 0 ||
+            sci_[0].reg[SciChannelState::kCr2] != 0 || sci_[1].reg[SciChannelState::kCr2] != 0 ||
+            (bkp_[0] & 0x80) != 0) [[unlikely]]
+            return onchip_irq_slow();
+        return false;
+    }
     bool sim_irq_vector(int level, uint16_t* vector);
     void sim_device_reset(bool load_pc);
 
@@ -133,11 +142,13 @@ public:
         if (service_end_ != nullptr)
             service_end_(service_ctx_, source);
     }
+    // Linked SCI channels are served once per instruction; ports exchange with their devices
+    // when the program reads or writes them and at every full pass (sim_io_poll).
     void io_poll_before() override {
-        if (sim_.link_generation() != link_gen_ || linked_count_ != 0) [[unlikely]]
-            sim_io_poll();
+        if (sim_.link_generation() != link_gen_ || sci_count_ != 0) [[unlikely]]
+            sci_pass();
     }
-    void io_poll_after() override { io_poll_before(); }
+    void io_poll_after() override {}
 
     // PeripheralLinks.
     int sim_periph_unlink(int index) override { return sim_.sim_periph_unlink(index); }
@@ -155,6 +166,12 @@ private:
     void sci_write(int channel, int reg, uint8_t value);
     uint8_t sci_read(int channel, int reg, bool peek);
     void refresh_links();
+    void sci_pass();
+    bool onchip_irq_slow();
+    // The device of port 0 (A) or 1 (B), alive, or -1 (a dead one loses its link).
+    int port_handle(int port);
+    void port_in(int port);
+    void port_out(int port);
 
     Simulator& sim_;
     DeviceSlots& slots_;
@@ -175,6 +192,9 @@ private:
     uint32_t link_gen_ = ~0u;
     int linked_count_ = 0;
     int linked_[kMaxPeripherals] = {};
+    int sci_count_ = 0;
+    int sci_linked_[kMaxPeripherals] = {};
+    int port_index_[2] = {-1, -1};
 };
 
 }  // namespace sim

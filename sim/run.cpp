@@ -83,6 +83,8 @@ void RunControl::sim_run_step(bool full_refresh) {
         }
     }
     if (sim_.cpu_stopped()) [[unlikely]] {
+        // A waiting CPU still hears its devices.
+        onchip_.sim_io_poll();
         sim_count_idle_cycle();
         return;
     }
@@ -139,6 +141,8 @@ void RunControl::sim_set_pc_and_show(uint32_t address) {
 
 int RunControl::sim_timer_proc() {
     int steps = 0, budget = 0;
+    if (state_ != kHalted)
+        onchip_.sim_io_poll();
     for (;;) {
         if (state_ == kHalted) {
             if (refresh_pending_) {
@@ -147,15 +151,14 @@ int RunControl::sim_timer_proc() {
             }
             break;
         }
-        const uint32_t p = sim_.sim_get_pc();
-        if (bps_.count() != 0 && bps_.sim_bp_hit(p, true) != 0) {
+        if (bps_.count() != 0 && bps_.sim_bp_hit(sim_.sim_get_pc(), true) != 0) {
             bp_hit_ = true;
             sim_cmd_halt(true);
             break;
         }
         if (run_until_return_) {
             uint8_t op = 0;
-            if (sim_.sim_mem_peek(p, &op) == 0 && sim_is_return_opcode(op) == 1) {
+            if (sim_.sim_mem_peek(sim_.sim_get_pc(), &op) == 0 && sim_is_return_opcode(op) == 1) {
                 sim_cmd_halt(true);
                 break;
             }
@@ -178,10 +181,14 @@ int RunControl::sim_timer_proc() {
 void RunControl::sim_cmd_run(bool fast) {
     bp_hit_ = false;
     state_ = fast ? kRunFast : kRunSlow;
+    onchip_.sim_io_poll();
     sim_exec_and_show(true);
 }
 
-void RunControl::sim_cmd_step() { sim_run_step(true); }
+void RunControl::sim_cmd_step() {
+    onchip_.sim_io_poll();
+    sim_run_step(true);
+}
 
 void RunControl::sim_cmd_halt(bool at_stop_point) {
     state_ = kHalted;

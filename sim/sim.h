@@ -60,9 +60,11 @@ class CpuHooks {
     virtual bool irq_vector(int /*level*/, uint16_t* /*vector*/) { return false; }
     // RTI ends the service of the accepted source.
     virtual void irq_service_end(int /*source*/) {}
-    // Exchange with the attached devices around every executed instruction.
+    // Exchange with the attached devices around every executed instruction, while `poll` is
+    // set (the simulator sets it whenever a peripheral link changes).
     virtual void io_poll_before() {}
     virtual void io_poll_after() {}
+    bool poll = true;
 };
 
 // Why the last step did not simply complete.
@@ -170,6 +172,11 @@ class Simulator {
     friend struct Exec;
 
     void write_ccr(uint8_t v);
+    void links_changed() {
+        ++link_gen_;
+        if (cpu_hooks_ != &default_cpu_hooks_)
+            cpu_hooks_->poll = true;
+    }
 
     MemoryBus bus_;
     CpuHooks default_cpu_hooks_;

@@ -121,12 +121,6 @@ int Library::OpenSim(int type, const char* base, int) {
     return handle;
 }
 
-Device* Library::device(int handle) const {
-    if (handle < 1 || handle > static_cast<int>(devices_.size()))
-        return nullptr;
-    return devices_[static_cast<size_t>(handle) - 1].get();
-}
-
 void Library::CloseSim(int handle) {
     if (device(handle) == nullptr)
         return;
@@ -171,9 +165,5 @@ void Library::SetOptionSim(int handle, int option) {
         d->set_option(option);
 }
 
-int Library::IsWboxPendingIrq(int handle) {
-    Device* d = device(handle);
-    return d != nullptr && d->irq() ? 1 : 0;
-}
 
 }  // namespace wbox

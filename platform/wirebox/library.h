@@ -74,7 +74,12 @@ public:
 
     virtual uint8_t input(int offset) = 0;
     virtual void output(int offset, uint8_t value) = 0;
-    virtual bool irq() const { return false; }
+    // Asked before every instruction: only devices that can request pay a call.
+    bool irq() const { return can_request_ && request(); }
+
+protected:
+    virtual bool request() const { return false; }
+    bool can_request_ = false;
 
 private:
     int type_;
@@ -111,12 +116,12 @@ private:
 
 class Keyboard : public Device {
 public:
-    using Device::Device;
+    Keyboard(int type, int base) : Device(type, base) { can_request_ = true; }
     void press_key(uint8_t code) { keys_.push_back(code); }
     size_t keys_waiting() const { return keys_.size(); }
     uint8_t input(int offset) override;
     void output(int, uint8_t) override {}
-    bool irq() const override { return (option() & kOptionIrq) != 0 && !keys_.empty(); }
+    bool request() const override { return (option() & kOptionIrq) != 0 && !keys_.empty(); }
 
 private:
     std::deque<uint8_t> keys_;
@@ -148,7 +153,7 @@ private:
 
 class Console : public Device {
 public:
-    using Device::Device;
+    Console(int type, int base) : Device(type, base) { can_request_ = true; }
     // Keys typed at the console, delivered one byte at a time.
     void type_text(const std::string& text);
     size_t keys_waiting() const { return keys_.size(); }
@@ -158,7 +163,7 @@ public:
     void clear_screen() { screen_.clear(); }
     uint8_t input(int offset) override;
     void output(int offset, uint8_t value) override;
-    bool irq() const override { return (option() & kOptionIrq) != 0 && !keys_.empty(); }
+    bool request() const override { return (option() & kOptionIrq) != 0 && !keys_.empty(); }
 
 private:
     std::deque<uint8_t> keys_;
@@ -191,11 +196,18 @@ public:
     void OutputSim(int handle, int value, int offset) override;
     int GetOptionSim(int handle) override;
     void SetOptionSim(int handle, int option) override;
-    int IsWboxPendingIrq(int handle) override;
+    int IsWboxPendingIrq(int handle) override {
+        const Device* d = device(handle);
+        return d != nullptr && d->irq() ? 1 : 0;
+    }
 
     void set_observer(Observer* observer) { observer_ = observer; }
     // The live device of a handle, or null.
-    Device* device(int handle) const;
+    Device* device(int handle) const {
+        if (handle < 1 || handle > static_cast<int>(devices_.size()))
+            return nullptr;
+        return devices_[static_cast<size_t>(handle) - 1].get();
+    }
     template <class T>
     T* device_as(int handle) const {
         return dynamic_cast<T*>(device(handle));
