@@ -542,7 +542,7 @@ int TuvaBackend::register_token(int, const char* p, int* length, int32_t* value)
 }
 
 kasm::ListingBanner TuvaBackend::banner() const {
-    return {"TAMtuva", "TUVA", "1.7", "TUVA training computer assembler - teaching kit edition.",
+    return {"TAMtuva", "TUVA", kasm::kAsmVersion, "TUVA training computer assembler - teaching kit edition.",
             true};
 }
 

@@ -148,7 +148,7 @@ TEST(TuvaAsm, ListingColumnAndBanner) {
                                        "\tORG\t$20\nSTART\tNOP\n\tLDAA\t#$3F\n"
                                        "\tFCB\t1,2,3,4,5,6,7,8\n");
     ASSERT_EQ(r.result, 1) << r.messages;
-    EXPECT_EQ(r.listing.rfind("TAMtuva - TUVA Absolute crossassembler, Version 1.7\n", 0), 0u)
+    EXPECT_EQ(r.listing.rfind("TAMtuva - TUVA Absolute crossassembler, Version 2.0\n", 0), 0u)
         << r.listing;
     EXPECT_NE(r.listing.find("\nFile: listing.stuva\n"), std::string::npos) << r.listing;
     EXPECT_NE(r.listing.find("\n0020 00                   2. START\tNOP\n"), std::string::npos)
