@@ -10,7 +10,11 @@
 //   decl.cpp      types, declarators, structs/unions/enums/bit fields, translation unit
 //   expr.cpp      expression parser and typed trees, conversions
 //   simplify.cpp  tree simplification and constant folding
-//   body.cpp      function bodies and initialisers as far as the front end reads them
+//   stmt.cpp      statement parser and statement trees (stmt.h)
+//   init.cpp      initialisers: static data, automatic variables
+//   body.cpp      function definitions: parameters, body, the function's text
+//   output.cpp    the assembly text: lines, segments, constants, data, strings (output.h)
+//   sld.cpp       -g debug lines and the debug type table (sld.h)
 //   dump.cpp      the -dump text of symbols, types and trees
 #pragma once
 
@@ -243,6 +247,7 @@ struct OutputState {
     StringLiteral* tree = nullptr;
     std::string frame_reg = "SP";  // register text of local operands
     int push_depth = 0;            // bytes pushed at the current point of the code
+    int scratch_size = 0;          // temporaries below the locals (-dump frame comments)
 };
 
 // Debug type table entry.

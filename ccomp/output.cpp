@@ -392,21 +392,24 @@ void cc_dump_symbol(Cc& c, const SymbolRecord* sym) {
 
 void cc_out_function_head(Cc& c, SymbolRecord* fn) {
     if (c.opt.dump) {
+        // Operand offsets at or above the frame size are parameters, below it locals.
         cc_end_line(c);
         bool first = true;
         for (const SymbolRecord* p : c.func_params) {
-            if (p->sclass == SC_STATIC || p->value < c.locals_size) continue;
+            if (p->sclass == SC_STATIC || p->value < 0) continue;
             if (first) cc_out_text(c, ";\tparameters:");
             first = false;
             cc_dump_symbol(c, p);
         }
         first = true;
         for (const SymbolRecord* l : c.func_locals) {
-            if (l->sclass == SC_STATIC || l->value >= c.locals_size) continue;
-            if (first) cc_out_text(c, ";\tlocals:");
+            if (l->sclass == SC_STATIC || l->value >= 0) continue;
+            if (first) cc_out_text(c, "\n;\tlocals:");
             first = false;
             cc_dump_symbol(c, l);
         }
+        if (c.output.scratch_size != 0)
+            cc_out_printf(c, "\n;\tTotal scratch space: %d (bytes)", c.output.scratch_size);
     }
     cc_end_line(c);
     cc_out_text(c, "\n");
