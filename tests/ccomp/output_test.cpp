@@ -15,7 +15,7 @@ namespace {
 
 // Compiles fixture NAME.c with `options`; the FILE line names the source by its base name.
 cctest::Run compile_fixture(const std::string& name, const std::vector<std::string>& options) {
-    std::string dir = cctest::work_dir() + "/golden";
+    std::string dir = cctest::test_stem() + "_dir";  // one folder per test: tests run in parallel
     std::filesystem::create_directories(dir);
     std::string c_path = dir + "/" + name + ".c";
     std::filesystem::copy_file(std::string(KIT_FIXTURES) + "/" + name + ".c", c_path,
@@ -76,7 +76,7 @@ TEST(OutputAssembles, DataOnlyFileWithSel12) {
     std::string sel12 = std::string(KIT_BINARY_DIR) + "/apps/sel12";
     if (!std::filesystem::exists(sel12)) GTEST_SKIP() << "sel12 not built";
     cctest::Run r = compile_fixture("gdata", {"-g"});
-    std::string dir = cctest::work_dir() + "/golden";
+    std::string dir = cctest::test_stem() + "_dir";
     std::string obj = dir + "/gdata.o12";
     std::filesystem::remove(obj);
     std::string cmd = "cd \"" + dir + "\" && \"" + sel12 + "\" -e -g gdata.s > gdata.sel 2>&1";
@@ -161,7 +161,7 @@ TEST(OutputConstants, FloatBitsMatchPython) {
                              65535.0, 1.99999999, 3.4e38, 1.2e-38, 7.0e-3, -123.456};
     std::string list;
     for (double v : values) list += kit::format("%.17g,", v);
-    std::string out = cctest::work_dir() + "/floatbits.txt";
+    std::string out = cctest::test_stem() + ".txt";
     std::string cmd = "python3 -c \"import struct\nfor v in [" + list +
                       "]: print('%08X' % struct.unpack('>I', struct.pack('>f', v))[0])\" > \"" + out +
                       "\" 2>/dev/null";
@@ -301,7 +301,7 @@ class TypeLines : public ::testing::TestWithParam<TypeLineCase> {};
 
 TEST_P(TypeLines, Written) {
     const TypeLineCase& k = GetParam();
-    std::string dir = cctest::work_dir() + "/types";
+    std::string dir = cctest::test_stem() + "_dir";
     std::filesystem::create_directories(dir);
     cctest::write_file(dir + "/m.c", k.source);
     ASSERT_TRUE(cctest::preprocess(dir + "/m.c", dir + "/m.i"));
