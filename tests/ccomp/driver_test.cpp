@@ -221,6 +221,13 @@ TEST(Program, ConsoleRun) {
               std::string::npos);
     status = std::system(("\"" + exe + "\" \"" + stem + ".none\" 2>/dev/null").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 2);
+    // A failed write of the assembly text fails the run.
+    if (std::filesystem::exists("/dev/full")) {
+        status = std::system(("echo 'int a;' | \"" + exe + "\" > /dev/full 2> \"" + stem +
+                              ".err\"").c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_EQ(cctest::read_file(stem + ".err"), "dorn12: cannot write the standard output\n");
+    }
 }
 
 }  // namespace
