@@ -324,3 +324,68 @@ TEST_F(Run, DisassemblyBufferAndListingLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Run, WaitingCpuIsWokenByAReceivedByte) {
+    const int h = connect(wbox::kConsole, sim::kSci0);
+    auto* con = box.device_as<wbox::Console>(h);
+    load("run_wai_sci", R"(
+SCI0BDH equ     $00C8
+SCI0BDL equ     $00C9
+SCI0CR2 equ     $00CB
+SCI0SR1 equ     $00CC
+SCI0DRL equ     $00CF
+got     equ     $1000
+        org     $4000
+start   lds     #$3C00
+        clr     got
+        movb    #0,SCI0BDH
+        movb    #26,SCI0BDL
+        movb    #$24,SCI0CR2
+        cli
+idle    wai
+        bra     idle
+rx      ldaa    SCI0SR1
+        ldaa    SCI0DRL
+        staa    got
+        rti
+        org     $FFD6
+        fdb     rx
+        org     $FFFE
+        fdb     start
+)");
+    t.run.sim_cmd_run(true);
+    t.run.sim_timer_proc();
+    EXPECT_TRUE(t.sim.cpu_stopped());
+    con->type_text("z");
+    for (int i = 0; i < 3; ++i)
+        t.run.sim_timer_proc();
+    EXPECT_EQ(peek(0x1000), 'z');
+    EXPECT_EQ(t.run.interrupts_taken(), 1u);
+}
+
+TEST_F(Run, ListingScrollsAtTheEleventhLineAndRestartsAfterAFarJump) {
+    std::string src = "        org     $4000\nstart   lds     #$3C00\n";
+    for (int i = 0; i < 20; ++i)
+        src += "        nop\n";
+    src += "        jmp     far\n        org     $4800\nfar     nop\n        bra     far\n";
+    src += "        org     $FFFE\n        fdb     start\n";
+    load("run_scroll", src);
+    t.run.sim_cmd_step();  // LDS: the PC is on line 2
+    for (int i = 0; i < 8; ++i)
+        t.run.sim_cmd_step();
+    EXPECT_EQ(t.sim.regs().pc, 0x400B);
+    EXPECT_EQ(t.listing.line_address(0), 0x4000u);
+    t.run.sim_cmd_step();  // the next instruction is on the eleventh line
+    EXPECT_EQ(t.listing.line_address(0), 0x4003u);
+    EXPECT_EQ(t.listing.line_address(11), 0x400Eu);
+    EXPECT_STREQ(t.listing.line(11), "  400E NOP                     ");
+    for (int i = 0; i < 12; ++i)
+        t.run.sim_cmd_step();
+    EXPECT_EQ(t.sim.regs().pc, 0x4800);
+    EXPECT_EQ(t.listing.line_address(0), 0x4800u);
+    EXPECT_EQ(t.listing.pc_mark(), 0x4800u);
+}
+
+}  // namespace
