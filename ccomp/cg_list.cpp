@@ -461,18 +461,29 @@ void jump_optimize(Cg& g) {
     }
 }
 
-// Byte length of a record as the writer prints it; a safe upper bound for expansions.
+// An upper bound of the bytes the writer's text of a record assembles to (an instruction
+// takes at most 6 bytes; ops that print two lines or a sequence take more).
 int record_bytes(const InsnRecord* r) {
     switch (r->op) {
-    case op_label: case op_pseudo: case op_push_depth: return 0;
-    case op_asm_text: return r->text ? static_cast<int>(std::strlen(r->text)) : 0;  // at most a byte per character
-    case op_shiftloop8: case op_shiftloop16: return 40;
-    case op_blockmove: case op_blockpush: return 24;
-    case op_move: return 12;
-    case op_neg: case op_com: case op_tst: return 16;
-    case op_and: case op_ora: case op_eor: case op_and_alt: return 12;
-    case op_addlong: case op_sublong: case op_cmplong: return 12;
-    case op_error: return 0;
+    case op_label: case op_pseudo: case op_push_depth: case op_error: return 0;
+    case op_asm_text: return r->text ? static_cast<int>(std::strlen(r->text)) : 0;
+    case op_nop: case op_inx: case op_dex: case op_iny: case op_dey: case op_clra: case op_sba:
+    case op_tab: case op_tba: case op_aba: case op_cba: case op_mul: case op_rts: case op_rtc:
+    case op_rti: case op_pushreg: case op_pullreg: case op_blank:
+        return 2;
+    case op_asl: case op_lsr: case op_asr: case op_rol: case op_ror:
+        if (r->op1 && r->op1->mode == am_imm) {
+            int k = cc_amode_offset(r->op1);
+            return k > 0 && k < 64 ? 8 * k + 2 : 2;
+        }
+        return 24;
+    case op_shiftloop8: case op_shiftloop16: return 64;
+    case op_blockmove: return r->size <= 8 ? (r->size / 2) * 4 + 6 : 14;
+    case op_blockpush: return 14;
+    case op_neg: case op_com: case op_tst: case op_and: case op_and_alt: return 16;
+    case op_move: case op_clr: case op_inc: case op_dec: case op_ora: case op_orab: case op_eor:
+    case op_cmplong: case op_addlong: case op_sublong: case op_eor16: case op_ora16: case op_sex:
+        return 12;
     default: return 6;
     }
 }

@@ -9,7 +9,7 @@ namespace {
 struct ListFixture : CgFixture {
     SymbolRecord vol{};
 
-    // One record per word: "L3" label, "beq 3" branch, "ldd 4" load of the local at 4,
+    // One record per word: "loop" a word shift loop by 6, "L3" label, "beq 3" branch, "ldd 4" load of the local at 4,
     // "std 4" store, "ldv 4" load of a volatile local, "nop*20" twenty NOPs, "asm" a long
     // inline text, "enter"/"leave" frame records, "tfr", "rts".
     void build(const std::vector<std::string>& words) {
@@ -52,6 +52,8 @@ struct ListFixture : CgFixture {
                 cc_append_insn(g, op_frame_enter, 0, imm(-4), nullptr);
             } else if (m == "leave") {
                 cc_append_insn(g, op_frame_leave, 0, imm(4), nullptr);
+            } else if (m == "loop") {
+                cc_append_insn(g, op_shiftloop16, op_asl, imm(6), loc(-2));
             } else if (m == "tfr") {
                 cc_append_insn(g, op_tfr, 1, nullptr, nullptr);
             } else if (m == "rts") {
@@ -94,6 +96,7 @@ struct ListFixture : CgFixture {
             case op_jmp: w = "jmp"; break;
             case op_rts: out.push_back("rts"); continue;
             case op_tfr: out.push_back("tfr"); continue;
+            case op_shiftloop16: out.push_back("loop"); continue;
             case op_asm_text: out.push_back("asm"); continue;
             case op_frame_enter: out.push_back("enter"); continue;
             case op_frame_leave: out.push_back("leave"); continue;
@@ -135,6 +138,9 @@ TEST_F(ListFixture, PeepholePasses) {
         {"backward BRA widens", {"L1", "nop*20", "bra 1"}, {"L1", "nop*20", "lbra 1"}},
         {"BMI widens too", {"bmi 1", "nop*20", "L1"}, {"lbmi 1", "nop*20", "L1"}},
         {"inline text counts its bytes", {"bne 1", "asm", "L1"}, {"lbne 1", "asm", "L1"}},
+        {"long expansions count their bytes", {"beq 1", "loop", "loop", "L1"},
+         {"lbeq 1", "loop", "loop", "L1"}},
+        {"one expansion stays short", {"beq 1", "loop", "L1"}, {"beq 1", "loop", "L1"}},
         {"byte stores pair into a word", {"stb 5", "sta 4"}, {"std 4"}},
         {"byte loads pair into a word", {"ldb 9", "lda 8"}, {"ldd 8"}},
         {"not adjacent bytes stay", {"stb 6", "sta 4"}, {"stb 6", "sta 4"}},
