@@ -52,6 +52,10 @@ struct ListFixture : CgFixture {
                 cc_append_insn(g, op_frame_enter, 0, imm(-4), nullptr);
             } else if (m == "leave") {
                 cc_append_insn(g, op_frame_leave, 0, imm(4), nullptr);
+            } else if (m == "leax") {
+                AddrMode* p = loc(n - 4);
+                p->mode = am_locind;
+                cc_append_insn(g, op_lea, RK_X, p, nullptr);
             } else if (m == "loop") {
                 cc_append_insn(g, op_shiftloop16, op_asl, imm(6), loc(-2));
             } else if (m == "tfr") {
@@ -107,7 +111,7 @@ struct ListFixture : CgFixture {
                 n += 4;
                 break;
             }
-            default: w = "op" + std::to_string(r->op); break;
+            default: w = "op" + std::to_string(r->op); n += 4; break;
             }
             if (r->op != op_label) w += " " + std::to_string(n);
             out.push_back(w);
@@ -122,6 +126,7 @@ TEST_F(ListFixture, PeepholePasses) {
         const char* name;
         std::vector<std::string> in, want;
         bool dead = false;
+        bool peephole = false;
     };
     const Case cases[] = {
         {"branch over a branch is inverted", {"beq 1", "bra 2", "L1"}, {"bne 2", "L1"}},
@@ -151,12 +156,16 @@ TEST_F(ListFixture, PeepholePasses) {
          {"ldd 2", "L1", "ldd 2", "beq 1"}},
         {"volatile loads are never merged", {"ldv 2", "ldv 2"}, {"ldd 2", "ldd 2"}},
         {"empty frame goes", {"enter", "leave"}, {}},
+        {"pointer loads stay without -Op", {"leax 2", "leax 2"}, {"op156 2", "op156 2"}},
+        {"pointer loads become loads and merge with -Op", {"leax 2", "std 6", "leax 2"},
+         {"ldx 2", "std 6"}, false, true},
         {"frame with code stays", {"enter", "tfr", "leave"}, {"enter", "tfr", "leave"}},
     };
     for (const Case& k : cases) {
         g.head = g.tail = nullptr;
         g.tables = nullptr;
         c.opt.remove_dead = k.dead;
+        c.opt.peephole = k.peephole;
         build(k.in);
         cc_optimize_list(g);
         EXPECT_EQ(live(), k.want) << k.name;
@@ -217,6 +226,19 @@ TEST_F(ListFixture, FlushWritesLabelsCodeAndJumpTables) {
               "\tFDB\t_7\n");
     EXPECT_EQ(g.head, nullptr);
     EXPECT_EQ(c.errors, 0);
+}
+
+TEST_F(ListFixture, DumpShowsDroppedRecordsAndLabels) {
+    build({"bra 1", "L1", "rts"});
+    c.opt.dump = true;
+    cc_flush_code(g);
+    cg_end_line(g);
+    EXPECT_EQ(c.out, "\n;R\n;R _1:\n\tRTS\n");
+    c.out.clear();
+    c.opt.dump = false;
+    build({"bra 1", "L1", "rts"});
+    cc_flush_code(g);
+    EXPECT_EQ(c.out, "\tRTS\n");
 }
 
 TEST_F(ListFixture, UnbalancedPushDepthIsAnInternalError) {

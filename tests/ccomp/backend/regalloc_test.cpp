@@ -202,6 +202,57 @@ TEST_F(RegFixture, LongLoadAfterTheSameStoreLoadsNothing) {
     EXPECT_EQ(g.cnt_x + g.cnt_y + g.cnt_a + g.cnt_b, 0);
 }
 
+TEST_F(RegFixture, Predicates) {
+    ExprNode* k = node(OP_ICONST, 3);
+    ExprNode* zero = node(OP_ICONST, 0);
+    ExprNode* fzero = node(OP_FCONST);
+    ExprNode* gaddr = node(OP_GLOBAL, 0, "g");
+    ExprNode* frame = node(OP_FRAME, -2);
+    auto op = [&](int o, ExprNode* l, ExprNode* r = nullptr) {
+        ExprNode* e = node(o);
+        e->left = l;
+        e->right = r;
+        return e;
+    };
+    ExprNode* cast = op(OP_CAST, op(OP_IND, frame));
+    cast->kind = TK_USHORT;
+    cast->left->kind = TK_PTR;
+    struct Case {
+        const char* name;
+        ExprNode* e;
+        bool is_const, simple, cheap, zero;
+    };
+    const Case cases[] = {
+        {"integer", k, true, true, true, false},
+        {"zero", zero, true, true, true, true},
+        {"float zero", fzero, true, true, true, true},
+        {"address + constant", op(OP_ADD, gaddr, k), true, true, true, false},
+        {"constant - address", op(OP_SUB, k, gaddr), true, true, true, false},
+        {"address + address", op(OP_ADD, gaddr, gaddr), false, false, false, false},
+        {"frame address", frame, false, true, false, false},
+        {"local", op(OP_IND, frame), false, true, true, false},
+        {"pointer through a local", op(OP_IND, op(OP_IND, frame)), false, true, true, false},
+        {"three levels", op(OP_IND, op(OP_IND, op(OP_IND, frame))), false, false, false, false},
+        {"word cast of a local", cast, false, true, true, false},
+        {"sum of locals", op(OP_ADD, op(OP_IND, frame), k), false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cc_is_const_node(c.e), c.is_const) << c.name;
+        EXPECT_EQ(cc_is_simple_operand(c.e), c.simple) << c.name;
+        EXPECT_EQ(cc_is_cheap(c.e), c.cheap) << c.name;
+        EXPECT_EQ(cc_is_zero_const(c.e), c.zero) << c.name;
+    }
+    EXPECT_TRUE(cc_is_short_index(xack(-16)));
+    EXPECT_TRUE(cc_is_short_index(loc(17)));
+    EXPECT_FALSE(cc_is_short_index(loc(18)));
+    EXPECT_FALSE(cc_is_short_index(xack(-17)));
+    EXPECT_TRUE(cc_is_short_index(glob("g")));
+    EXPECT_FALSE(cc_is_short_index(imm(1)));
+    EXPECT_TRUE(cc_is_short_index_imm(imm(1)));
+    for (uint32_t m : {3u, 4u, 5u, 17u, 22u}) EXPECT_TRUE(cc_is_x_mode(m));
+    for (uint32_t m : {1u, 7u, 12u, 18u}) EXPECT_FALSE(cc_is_x_mode(m));
+}
+
 TEST(AmodeDump, Texts) {
     EXPECT_EQ(cc_flags_text(0), "No Flags");
     EXPECT_EQ(cc_flags_text(0x41), " F_ACK F_ALL is flags");
