@@ -74,9 +74,6 @@ class DeviceSlots {
     // External I/O window access; false when no live device covers the address.
     bool sim_slot_read(uint32_t address, uint8_t* value);
     bool sim_slot_write(uint32_t address, uint8_t value);
-    // A side-effect-free stand-in for views: true when a device covers the address (the
-    // byte is left as it came).
-    bool slot_covers(uint32_t address) const { return sim_slot_find_addr(address, nullptr) >= 0; }
 
     bool sim_io_irq_pending() {
         if (high_ == 0)

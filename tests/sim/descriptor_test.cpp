@@ -18,7 +18,9 @@ struct Descriptor : ::testing::Test {
     sim::DeviceSlots slots{box, errors};
     sim::OnChip chip{s, slots};
     sim::TargetDescriptor desc{s, slots, errors};
-    std::string path = "descriptor_test.hc12sim";
+    std::string path = std::string("descriptor_") +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                       ".hc12sim";
 
     Descriptor() {
         box.list = "1\tLED\t1\tx\r3\t7-SEGMENT\t1\tx\r10\tConsole\t2\tx\r";

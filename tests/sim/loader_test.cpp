@@ -34,7 +34,9 @@ struct Loader : ::testing::Test {
     sim::Simulator s;
     sim::BusLoadTarget target{s.bus()};
     sim::SRecordLoader loader{out, messages};
-    std::string path = "loader_test.s19";
+    std::string path =
+        std::string("loader_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+        ".s19";
 
     Loader() { s.sim_select_derivative("MC9S12DG256", true); }
     ~Loader() override { std::remove(path.c_str()); }
