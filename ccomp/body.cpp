@@ -113,7 +113,8 @@ void mark_statements(Cc& c, const StmtNode* s, int depth) {
 
 void write_function(Cc& c, SymbolRecord* fn, StmtNode* body) {
     cc_sld_function_entry(c, fn);
-    cc_out_source_lines_to(c, fn->decl_line);
+    SourceText* text = fn->pos && fn->pos->text ? fn->pos->text : cc_current_source_text(c);
+    cc_out_source_lines_in(c, text, fn->decl_line);
     cc_flush_strings(c);
     // The head takes the function's segment; a pragma read after the body keeps its names.
     std::string saved_code = cc_code_segment_name(c);
@@ -135,7 +136,7 @@ void write_function(Cc& c, SymbolRecord* fn, StmtNode* body) {
             if (cc_sld_queue_symbol(c, l, &r)) cc_sld_stmt(c, r);
     }
     mark_statements(c, body->body, 0);
-    cc_out_source_lines_to(c, fn->body_line1);
+    cc_out_source_lines_in(c, text, fn->body_line1);
     SldRecord r{};
     if (cc_sld_fexit_mark(c, fn->body_line1, fn->body_col1 > 0 ? fn->body_col1 - 1 : 0, &r))
         cc_sld_stmt(c, r);

@@ -531,8 +531,7 @@ void cc_flush_strings(Cc& c) {
 
 // ---- source-line comments -------------------------------------------------------------------
 
-void cc_out_source_lines_to(Cc& c, int line) {
-    SourceText* text = cc_current_source_text(c);
+void cc_out_source_lines_in(Cc& c, SourceText* text, int line) {
     if (!text || text->lines.empty()) return;
     if (line > static_cast<int>(text->lines.size())) line = static_cast<int>(text->lines.size());
     for (int n = text->written_upto + 1; n <= line; ++n) {
@@ -546,9 +545,13 @@ void cc_out_source_lines_to(Cc& c, int line) {
     if (line > text->written_upto) text->written_upto = line;
 }
 
+void cc_out_source_lines_to(Cc& c, int line) {
+    cc_out_source_lines_in(c, cc_current_source_text(c), line);
+}
+
 void cc_out_source_lines(Cc& c, const SourcePosition* pos) {
     if (!pos) return;
-    cc_out_source_lines_to(c, pos->line0);
+    cc_out_source_lines_in(c, pos->text ? pos->text : cc_current_source_text(c), pos->line0);
 }
 
 // ---- diagnostic blocks ----------------------------------------------------------------------

@@ -115,7 +115,8 @@ bool cc_escape_fcs(const char* bytes, int length, std::string& escaped);
 // ---- source-line comments -------------------------------------------------------------------
 // "; %5d | %s" for every source line not yet written up to the position's line.
 void cc_out_source_lines(Cc& c, const SourcePosition* pos);
-void cc_out_source_lines_to(Cc& c, int line);
+void cc_out_source_lines_to(Cc& c, int line);  // of the file being read
+void cc_out_source_lines_in(Cc& c, SourceText* text, int line);
 
 // ---- diagnostic blocks ----------------------------------------------------------------------
 void cc_out_codegen_note(Cc& c, const char* text);       // "\n---> CODEGEN: %s\n"
