@@ -1,16 +1,18 @@
-// The C IDE's table of 27 keyed lists, ids 1001..1027, each addressed only by its number.
+// The C IDE's table of 27 keyed lists (util/klist.h), ids 1001..1027, each addressed only by its
+// number:
 //
-//   1001       the active project's files (ProjectFileEntry, kept by the project model)
+//   1001       the active project's files (ProjectFileEntry records)
 //   1002       unused
 //   1003-1008  Debug option lists     1009-1014  Final     1015-1020 / 1021-1026  template halves
-//   1027       the debugger's module records (opaque here)
-// String rows: one heap string per node, compared byte for byte.
+//   1027       the debugger's module records (opaque here; whoever fills the row sets its
+//              free function)
+// Option rows hold klist_strdup strings, compared byte for byte.
 #pragma once
 
-#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "util/klist.h"
 
 namespace cide {
 
@@ -21,6 +23,7 @@ inline constexpr int kListFinalFirst = 1009;
 inline constexpr int kListTemplateDebugFirst = 1015;
 inline constexpr int kListTemplateFinalFirst = 1021;
 inline constexpr int kListModules = 1027;
+inline constexpr int kListRows = 27;
 
 // Row within one configuration's set of six option lists.
 enum OptionKind : int {
@@ -32,40 +35,19 @@ enum OptionKind : int {
     kOptUndefine = 5,
 };
 
-class KeyedListTable {
-public:
-    static constexpr int kFirstId = 1001;
-    static constexpr int kRows = 27;
+// A fresh table with the 27 rows, all empty.
+kit::KeyedListTable klist_make_table();
 
-    KeyedListTable();
-
-    // Generic operations on one row; ids outside the table do nothing and give nullptr.
-    void klist_rewind(int id);
-    const std::string* klist_next(int id);
-    // Appends a node holding a copy of text (no check for duplicates).
-    const std::string* klist_append(int id, std::string_view text);
-    void klist_free(int id);
-    // Removes the node whose data is `data` (pointer identity); the cursor stays where it was.
-    void klist_remove(int id, const std::string* data);
-    // Ignores empty text and text already in the row.
-    void klist_add_unique(int id, std::string_view text);
-    void klist_free_all();
-    size_t size(int id) const;
-    bool has_row(int id) const { return row(id) != nullptr; }
-
-    // The debugger's modules (row 1027): opaque records owned by the row.
-    std::vector<std::shared_ptr<void>>& modules() { return modules_; }
-
-private:
-    struct Row {
-        int id;
-        std::vector<std::unique_ptr<std::string>> nodes;
-        size_t cursor = 0;
-    };
-    Row* row(int id);
-    const Row* row(int id) const;
-    std::vector<Row> rows_;
-    std::vector<std::shared_ptr<void>> modules_;
-};
+// The data pointers of a list in order, read without moving the row's cursor (so a caller may
+// look at a list while another walk of it is under way).
+std::vector<void*> klist_items(kit::KeyedListTable& table, int id);
+template <typename T>
+std::vector<T*> klist_items_as(kit::KeyedListTable& table, int id) {
+    std::vector<T*> v;
+    for (void* d : klist_items(table, id)) v.push_back(static_cast<T*>(d));
+    return v;
+}
+// Copies of the strings of a string row, in order; the cursor does not move.
+std::vector<std::string> klist_strings(kit::KeyedListTable& table, int id);
 
 }  // namespace cide

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "ide/file_types.h"
@@ -194,30 +195,25 @@ int Project::template_list(int half, OptionKind k) const {
     return (half == kFinal ? kListTemplateFinalFirst : kListTemplateDebugFirst) + k;
 }
 
-std::vector<std::string> Project::list_items(int id) {
-    std::vector<std::string> v;
-    lists.klist_rewind(id);
-    while (const std::string* s = lists.klist_next(id)) v.push_back(*s);
-    return v;
-}
+std::vector<std::string> Project::list_items(int id) { return klist_strings(lists, id); }
 
-const std::string* Project::prj_config_first(const ProjectConfig& c, OptionKind k) {
+const char* Project::prj_config_first(const ProjectConfig& c, OptionKind k) {
     int id = config_list(c, k);
     if (!id) {
         warning_box("Invalid Config descriptor");
         return nullptr;
     }
-    lists.klist_rewind(id);
-    return lists.klist_next(id);
+    kit::klist_rewind(lists, id);
+    return static_cast<const char*>(kit::klist_next(lists, id));
 }
 
-const std::string* Project::prj_config_next(const ProjectConfig& c, OptionKind k) {
+const char* Project::prj_config_next(const ProjectConfig& c, OptionKind k) {
     int id = config_list(c, k);
     if (!id) {
         warning_box("Invalid Config descriptor");
         return nullptr;
     }
-    return lists.klist_next(id);
+    return static_cast<const char*>(kit::klist_next(lists, id));
 }
 
 void Project::prj_config_add(ProjectConfig& c, OptionKind k, std::string_view text) {
@@ -235,7 +231,7 @@ void Project::prj_config_add(ProjectConfig& c, OptionKind k, std::string_view te
         }
         if (!t.empty() && t[0] != '.') t = path_canonical_fwd(t);
     }
-    lists.klist_add_unique(id, t);
+    kit::klist_add_unique(lists, id, t.c_str());
 }
 
 void Project::prj_config_clear(ProjectConfig& c) {
@@ -252,20 +248,20 @@ void Project::prj_config_clear(ProjectConfig& c) {
 namespace {
 
 // Steps 4-6 of the defaults for one configuration's values.
-void defaults_for(ProjectConfig& c, bool is_debug, int type, KeyedListTable& lists, int first) {
+void defaults_for(ProjectConfig& c, bool is_debug, int type, kit::KeyedListTable& lists, int first) {
     c.asm_options = is_debug ? "-g -e" : "-e";
-    lists.klist_free(first + kOptAsmDefine);
-    if (is_debug) lists.klist_add_unique(first + kOptAsmDefine, "_DEBUG");
+    kit::klist_free(lists, first + kOptAsmDefine);
+    if (is_debug) kit::klist_add_unique(lists, first + kOptAsmDefine, "_DEBUG");
     c.std_include_path = 1;
     c.compiler_options = is_debug ? "-g -w4 -O" : "-w4 -O";
-    lists.klist_free(first + kOptInclude);
-    lists.klist_free(first + kOptUndefine);
-    lists.klist_free(first + kOptDefine);
-    if (is_debug) lists.klist_add_unique(first + kOptDefine, "_DEBUG");
+    kit::klist_free(lists, first + kOptInclude);
+    kit::klist_free(lists, first + kOptUndefine);
+    kit::klist_free(lists, first + kOptDefine);
+    if (is_debug) kit::klist_add_unique(lists, first + kOptDefine, "_DEBUG");
     c.std_library_path = 1;
     c.output_type = 6;
-    lists.klist_free(first + kOptLibrary);
-    lists.klist_free(first + kOptLibraryPath);
+    kit::klist_free(lists, first + kOptLibrary);
+    kit::klist_free(lists, first + kOptLibraryPath);
     switch (type) {
         case kExecutable:
             c.use_startup = 1;
@@ -273,7 +269,7 @@ void defaults_for(ProjectConfig& c, bool is_debug, int type, KeyedListTable& lis
             static constexpr const char* kDebugLibs[] = {"libcd.e12", "libed.e12", "librtkd.e12"};
             static constexpr const char* kFinalLibs[] = {"libc.e12", "libe.e12", "librtk.e12"};
             for (const char* l : is_debug ? kDebugLibs : kFinalLibs)
-                lists.klist_add_unique(first + kOptLibrary, l);
+                kit::klist_add_unique(lists, first + kOptLibrary, l);
             break;
         case kLinkedObject:
             c.use_startup = 0;
@@ -328,18 +324,19 @@ void Project::prj_config_copy(ProjectConfig& dst, const ProjectConfig& src) {
         int to = src.kind == kFinal ? kListFinalFirst : kListDebugFirst;
         int from = src.kind == kFinal ? kListTemplateFinalFirst : kListTemplateDebugFirst;
         for (int k = 0; k < 6; ++k) {
-            lists.klist_free(to + k);
+            kit::klist_free(lists, to + k);
             for (auto& s : list_items(from + k)) {
                 bool dir = k == kOptInclude || k == kOptLibraryPath;
-                lists.klist_add_unique(to + k, dir && !s.empty() && s[0] != '.' ? path_canonical_fwd(s) : s);
+                kit::klist_add_unique(lists, to + k,
+                                      (dir && !s.empty() && s[0] != '.' ? path_canonical_fwd(s) : s).c_str());
             }
         }
     } else if (&dst == &templ) {
-        for (int id = kListTemplateDebugFirst; id < kListModules; ++id) lists.klist_free(id);
+        for (int id = kListTemplateDebugFirst; id < kListModules; ++id) kit::klist_free(lists, id);
         int from = src.kind == kDebug ? kListDebugFirst : kListFinalFirst;
         int to = src.kind == kDebug ? kListTemplateDebugFirst : kListTemplateFinalFirst;
         for (int k = 0; k < 6; ++k)
-            for (auto& s : list_items(from + k)) lists.klist_add_unique(to + k, s);
+            for (auto& s : list_items(from + k)) kit::klist_add_unique(lists, to + k, s.c_str());
     }
 }
 
@@ -355,14 +352,15 @@ void Project::prj_set_active_config(int kind) {
 ProjectFileEntry* Project::prj_add_file_entry(const std::string& path, const std::string& options,
                                               int flags) {
     if (path.empty()) return nullptr;
-    for (const auto& e : files_)
+    for (ProjectFileEntry* e : files())
         if (e->path == path) return nullptr;
     auto e = std::make_unique<ProjectFileEntry>();
     e->path = cut(path, ProjectFileEntry::kPath);
     e->custom_options = cut(options, ProjectFileEntry::kOptions);
     e->flags = flags;
-    files_.push_back(std::move(e));
-    return files_.back().get();
+    kit::KeyedListNode* node = kit::klist_append(lists, kListFiles);
+    node->data = e.release();
+    return static_cast<ProjectFileEntry*>(node->data);
 }
 
 int Project::prj_add_file(const std::string& path_in, const std::string& options, int flags) {
@@ -393,50 +391,44 @@ int Project::prj_add_file(const std::string& path_in, const std::string& options
 
 int Project::prj_remove_file(const std::string& path) {
     std::string p = path_canonical_fwd(path);
-    for (auto& e : files_)
+    for (ProjectFileEntry* e : files())
         if (equal_nocase(path_canonical_fwd(e->path), p)) {
-            prj_remove_file_entry(e.get());
+            prj_remove_file_entry(e);
             return 1;
         }
     return 0;
 }
 
-void Project::prj_remove_file_entry(ProjectFileEntry* e) {
-    for (size_t i = 0; i < files_.size(); ++i)
-        if (files_[i].get() == e) {
-            files_.erase(files_.begin() + static_cast<long>(i));
-            return;
-        }
-}
+void Project::prj_remove_file_entry(ProjectFileEntry* e) { kit::klist_remove(lists, kListFiles, e); }
 
 ProjectFileEntry* Project::prj_find_file_by_name(std::string_view name) {
-    for (auto& e : files_)
-        if (equal_nocase(file_part(e->path), name)) return e.get();
+    for (ProjectFileEntry* e : files())
+        if (equal_nocase(file_part(e->path), name)) return e;
     return nullptr;
 }
 
 ProjectFileEntry* Project::prj_find_file_by_path(std::string_view path) {
-    for (auto& e : files_)
-        if (equal_nocase(e->path, path)) return e.get();
+    for (ProjectFileEntry* e : files())
+        if (equal_nocase(e->path, path)) return e;
     return nullptr;
 }
 
 int Project::prj_file_in_project(std::string_view path) {
     if (prj_is_object_source(path)) {
         std::string s = stem(path);
-        for (auto& e : files_)
+        for (ProjectFileEntry* e : files())
             if (prj_is_object_source(e->path) && equal_nocase(stem(e->path), s)) return 1;
         return 0;
     }
     std::string p = fwd(path);
-    for (auto& e : files_)
+    for (ProjectFileEntry* e : files())
         if (equal_nocase(fwd(e->path), p)) return 2;
     return 0;
 }
 
 ProjectFileEntry* Project::prj_find_linker_script() {
-    for (auto& e : files_)
-        if (ide::ide_ext_equals(e->path, "lsc")) return e.get();
+    for (ProjectFileEntry* e : files())
+        if (ide::ide_ext_equals(e->path, "lsc")) return e;
     return nullptr;
 }
 

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,7 +85,7 @@ public:
     bool reading_workspace = false;
     bool closing = false;  // write ##OF lines
 
-    KeyedListTable lists;
+    kit::KeyedListTable lists = klist_make_table();
     ProjectConfig debug, final_cfg, templ;
 
     // Paths.
@@ -115,27 +114,27 @@ public:
     ProjectConfig& active() { return active_ == kFinal ? final_cfg : debug; }
     const std::string& target_path() const { return target_path_; }
 
-    const std::string* prj_config_first(const ProjectConfig& c, OptionKind k);
-    const std::string* prj_config_next(const ProjectConfig& c, OptionKind k);
+    const char* prj_config_first(const ProjectConfig& c, OptionKind k);
+    const char* prj_config_next(const ProjectConfig& c, OptionKind k);
     void prj_config_add(ProjectConfig& c, OptionKind k, std::string_view text);
     // The named accessors of each option list.
-    const std::string* prj_config_first_asm_define(const ProjectConfig& c) { return prj_config_first(c, kOptAsmDefine); }
-    const std::string* prj_config_next_asm_define(const ProjectConfig& c) { return prj_config_next(c, kOptAsmDefine); }
+    const char* prj_config_first_asm_define(const ProjectConfig& c) { return prj_config_first(c, kOptAsmDefine); }
+    const char* prj_config_next_asm_define(const ProjectConfig& c) { return prj_config_next(c, kOptAsmDefine); }
     void prj_config_add_asm_define(ProjectConfig& c, std::string_view t) { prj_config_add(c, kOptAsmDefine, t); }
-    const std::string* prj_config_first_define(const ProjectConfig& c) { return prj_config_first(c, kOptDefine); }
-    const std::string* prj_config_next_define(const ProjectConfig& c) { return prj_config_next(c, kOptDefine); }
+    const char* prj_config_first_define(const ProjectConfig& c) { return prj_config_first(c, kOptDefine); }
+    const char* prj_config_next_define(const ProjectConfig& c) { return prj_config_next(c, kOptDefine); }
     void prj_config_add_define(ProjectConfig& c, std::string_view t) { prj_config_add(c, kOptDefine, t); }
-    const std::string* prj_config_first_undefine(const ProjectConfig& c) { return prj_config_first(c, kOptUndefine); }
-    const std::string* prj_config_next_undefine(const ProjectConfig& c) { return prj_config_next(c, kOptUndefine); }
+    const char* prj_config_first_undefine(const ProjectConfig& c) { return prj_config_first(c, kOptUndefine); }
+    const char* prj_config_next_undefine(const ProjectConfig& c) { return prj_config_next(c, kOptUndefine); }
     void prj_config_add_undefine(ProjectConfig& c, std::string_view t) { prj_config_add(c, kOptUndefine, t); }
-    const std::string* prj_config_first_include(const ProjectConfig& c) { return prj_config_first(c, kOptInclude); }
-    const std::string* prj_config_next_include(const ProjectConfig& c) { return prj_config_next(c, kOptInclude); }
+    const char* prj_config_first_include(const ProjectConfig& c) { return prj_config_first(c, kOptInclude); }
+    const char* prj_config_next_include(const ProjectConfig& c) { return prj_config_next(c, kOptInclude); }
     void prj_config_add_include(ProjectConfig& c, std::string_view t) { prj_config_add(c, kOptInclude, t); }
-    const std::string* prj_config_first_library(const ProjectConfig& c) { return prj_config_first(c, kOptLibrary); }
-    const std::string* prj_config_next_library(const ProjectConfig& c) { return prj_config_next(c, kOptLibrary); }
+    const char* prj_config_first_library(const ProjectConfig& c) { return prj_config_first(c, kOptLibrary); }
+    const char* prj_config_next_library(const ProjectConfig& c) { return prj_config_next(c, kOptLibrary); }
     void prj_config_add_library(ProjectConfig& c, std::string_view t) { prj_config_add(c, kOptLibrary, t); }
-    const std::string* prj_config_first_library_path(const ProjectConfig& c) { return prj_config_first(c, kOptLibraryPath); }
-    const std::string* prj_config_next_library_path(const ProjectConfig& c) { return prj_config_next(c, kOptLibraryPath); }
+    const char* prj_config_first_library_path(const ProjectConfig& c) { return prj_config_first(c, kOptLibraryPath); }
+    const char* prj_config_next_library_path(const ProjectConfig& c) { return prj_config_next(c, kOptLibraryPath); }
     void prj_config_add_library_path(ProjectConfig& c, std::string_view t) { prj_config_add(c, kOptLibraryPath, t); }
     // Template lists: half 5 Debug, 4 Final.
     int template_list(int half, OptionKind k) const;
@@ -147,8 +146,11 @@ public:
     int prj_add_file(const std::string& path, const std::string& options, int flags);
     int prj_remove_file(const std::string& path);
     void prj_remove_file_entry(ProjectFileEntry* e);
-    void prj_free_files() { files_.clear(); }
-    const std::vector<std::unique_ptr<ProjectFileEntry>>& files() const { return files_; }
+    void prj_free_files() { kit::klist_free(lists, kListFiles); }
+    // The entries in order (a snapshot; the row's cursor does not move).
+    std::vector<ProjectFileEntry*> files() { return klist_items_as<ProjectFileEntry>(lists, kListFiles); }
+    void klist_rewind_1001() { kit::klist_rewind(lists, kListFiles); }
+    ProjectFileEntry* klist_next_1001() { return static_cast<ProjectFileEntry*>(kit::klist_next(lists, kListFiles)); }
     ProjectFileEntry* prj_find_file_by_name(std::string_view name);
     ProjectFileEntry* prj_find_file_by_path(std::string_view path);
     int prj_file_in_project(std::string_view path);
@@ -212,13 +214,12 @@ private:
                           std::string* text, int selector, Scan& scan, int depth);
     int section_lists(const ProjectConfig& c) const;
     void free_lists(int from, int to) {
-        for (int id = from; id < to; ++id) lists.klist_free(id);
+        for (int id = from; id < to; ++id) kit::klist_free(lists, id);
     }
     int check_name(const std::string& path, const char* ext, const char* what);
 
     kit::MessageSink& out_;
     plat::Dialogs& dialogs_;
-    std::vector<std::unique_ptr<ProjectFileEntry>> files_;
     std::vector<WorkspaceProject> ws_projects_;
     int active_ = kDebug;
     std::string makefile_, project_dir_, project_name_;

@@ -104,7 +104,7 @@ int Project::prj_write_config_section(FILE* f, ProjectConfig& c) {
     const std::string objdir = fwd(c.object_dir.empty() ? std::string(".") : c.object_dir);
     const std::string targdir = fwd(c.target_dir.empty() ? std::string(".") : c.target_dir);
     std::fprintf(f, "%s#OBJECT FILES SECTION\n\nOBJ=", kSep);
-    for (const auto& e : files_)
+    for (const ProjectFileEntry* e : files())
         if (prj_is_source_file(e->path))
             std::fprintf(f, " \\\n\t\"%s/%s\"", objdir.c_str(), prj_object_name(e->path).c_str());
     std::fprintf(f, "\n");
@@ -161,12 +161,12 @@ int Project::prj_write_config_section(FILE* f, ProjectConfig& c) {
     }
     std::fprintf(f, "%s\n\n# Clean\nclean:", kSep);
     std::fprintf(f, "\n\tRMFI \"%s/%s.%s\"", t, b, x);
-    for (const auto& e : files_)
+    for (const ProjectFileEntry* e : files())
         std::fprintf(f, "\n\tRMFI \"%s/%s\"", objdir.c_str(), prj_object_name(e->path).c_str());
     std::fprintf(f, "\n");
 
     std::fprintf(f, "%s\n\n# Dependencies and their build rules\n", kSep);
-    for (const auto& e : files_) {
+    for (const ProjectFileEntry* e : files()) {
         if (!prj_is_source_file(e->path)) continue;
         std::fprintf(f, "\n\"%s/%s\":\t", objdir.c_str(), prj_object_name(e->path).c_str());
         prj_write_dependencies(e->path, f, 1);
@@ -218,7 +218,7 @@ int Project::prj_write_makefile() {
     if (closing && open_project_documents)
         for (const auto& d : open_project_documents()) std::fprintf(f, "##OF \"%s\"\n", d.c_str());
     std::fprintf(f, "%s#PROJECT FILES SECTION\n\nFILES=", kSep);
-    for (const auto& e : files_) {
+    for (const ProjectFileEntry* e : files()) {
         if (e->relative_dir.empty())
             std::fprintf(f, " \\\n\t\"%s\" \"%s\" \"%d\" ", e->path.c_str(), e->custom_options.c_str(), e->flags);
         else
@@ -248,8 +248,7 @@ int Project::prj_write_makefile() {
 int Project::prj_read_makefile() {
     FILE* f = std::fopen(makefile_.c_str(), "rb");
     if (!f) return 0;
-    lists.klist_free_all();
-    files_.clear();
+    kit::klist_free_all(lists);
     prj_config_clear(debug);
     prj_config_clear(final_cfg);
     missing_.clear();

@@ -180,7 +180,7 @@ TEST(BuildEndToEnd, TwoFileProjectIntoALoadFile) {
     for (const char* f : {"/data.c", "/demo.h", "/start.s12"}) set_time(p + f, 0);
     prj.prj_set_project_path((p + "/demo.m12").c_str());
     prj.prj_config_init_defaults(cide::kExecutable);
-    prj.lists.klist_free(cide::kListDebugFirst + cide::kOptLibrary);
+    kit::klist_free(prj.lists, cide::kListDebugFirst + cide::kOptLibrary);
     prj.prj_add_file("data.c", "", 1);
     prj.prj_add_file("start.s12", "", 1);
     prj.prj_add_file("demo.h", "", 0);

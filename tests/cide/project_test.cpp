@@ -6,6 +6,7 @@
 
 using namespace cide_test;
 using cide::Project;
+using cide::ProjectFileEntry;
 
 namespace {
 
@@ -200,18 +201,31 @@ TEST(ProjectModel, OptionListsAndTable) {
     EXPECT_EQ(f.boxes(), (std::vector<std::string>{"Unidentified configuration for 'Z'"}));
     EXPECT_EQ(p.prj_config_first(p.templ, cide::kOptDefine), nullptr);
 
-    cide::KeyedListTable t;
-    const std::string* a = t.klist_append(1001, "a");
-    t.klist_append(1001, "b");
+    kit::KeyedListTable t = cide::klist_make_table();
+    ASSERT_EQ(t.rows(), 27u);
+    for (size_t i = 0; i < t.rows(); ++i) EXPECT_EQ(t.row_at(i).id, 1001 + static_cast<int>(i));
+    kit::klist_add_unique(t, 1003, "a");
+    kit::klist_add_unique(t, 1003, "b");
+    void* a = cide::klist_items(t, 1003)[0];
     std::string other = "a";
-    t.klist_remove(1001, &other);
-    EXPECT_EQ(t.size(1001), 2u);
-    t.klist_remove(1001, a);
-    t.klist_rewind(1001);
-    EXPECT_EQ(*t.klist_next(1001), "b");
-    EXPECT_EQ(t.klist_next(1001), nullptr);
-    EXPECT_FALSE(t.has_row(1028));
-    EXPECT_EQ(t.klist_next(1000), nullptr);
+    kit::klist_remove(t, 1003, other.data());
+    EXPECT_EQ(kit::klist_count(t, 1003), 2u);
+    kit::klist_remove(t, 1003, a);
+    kit::klist_rewind(t, 1003);
+    EXPECT_STREQ(static_cast<const char*>(kit::klist_next(t, 1003)), "b");
+    EXPECT_EQ(kit::klist_next(t, 1003), nullptr);
+    EXPECT_EQ(t.row(1028), nullptr);
+    EXPECT_EQ(kit::klist_next(t, 1000), nullptr);
+
+    // removing the first file makes the second the head; the row owns the entries
+    ASSERT_NE(p.prj_add_file_entry(f.pdir + "/a.c", "", 1), nullptr);
+    ASSERT_NE(p.prj_add_file_entry(f.pdir + "/b.c", "", 1), nullptr);
+    p.prj_remove_file_entry(p.files()[0]);
+    p.klist_rewind_1001();
+    ProjectFileEntry* head = p.klist_next_1001();
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->path, f.pdir + "/b.c");
+    EXPECT_EQ(p.klist_next_1001(), nullptr);
 
     // the template's Debug half goes to the Debug lists
     p.prj_config_init_defaults(cide::kExecutable);
