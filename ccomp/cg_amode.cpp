@@ -230,7 +230,13 @@ AddrMode* cc_legalize(Cg& g, AddrMode* p, uint32_t flags, int size) {
         if (!(flags & F_ACK)) return nullptr;
         if (size > 2) return cc_load_long(g, p, st);
         AddrMode* d = p->high;
-        cc_emit(g, st, op_load, size == 1 ? RK_B : RK_D, p, nullptr);
+        if (p->mode == am_dxsum) {
+            // The value is the address X+D itself.
+            cc_emit(g, st, op_lea, RK_X, p, nullptr);
+            cc_emit(g, st, op_tfr, 1, nullptr, nullptr);
+        } else {
+            cc_emit(g, st, op_load, size == 1 ? RK_B : RK_D, p, nullptr);
+        }
         cc_release(g, p->low);
         p->depth = -1;
         if (!d) return cc_alloc_reg(g, size == 1 ? RK_B : RK_D);
@@ -302,6 +308,27 @@ AddrMode* cc_legalize(Cg& g, AddrMode* p, uint32_t flags, int size) {
         break;
     case am_autoinc:
         if (flags & (F_XREG | F_XACK)) return p;
+        r = load_step();
+        break;
+    case am_xreg:
+        // The pointer value itself: into D by a transfer (B is its low byte).
+        if (flags & F_XREG) return p;
+        if ((flags & F_ACK) && size <= 2) {
+            AddrMode* d = cc_alloc_reg(g, RK_D);
+            cc_emit(g, st, op_tfr, 1, nullptr, nullptr);
+            d->symbol = p->symbol;
+            cc_release(g, p);
+            if (size == 1) {
+                cc_release(g, d->high);
+                return d->low;
+            }
+            return d;
+        }
+        break;
+    case am_yack:
+    case am_iyack:
+    case am_tos:
+    case am_adrglob:
         r = load_step();
         break;
     default:

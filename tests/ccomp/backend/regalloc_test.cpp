@@ -170,6 +170,48 @@ TEST_F(RegFixture, LegalizeForms) {
     EXPECT_EQ(g.cnt_x + g.cnt_y + g.cnt_a + g.cnt_b, 0);
 }
 
+TEST_F(RegFixture, PointerRegisterAndYOperandsIntoAnAccumulator) {
+    AddrMode* x = cc_alloc_reg(g, RK_X);
+    x->mode = am_xreg;
+    EXPECT_EQ(cc_legalize(g, x, F_XREG, 2), x);
+    AddrMode* b = cc_legalize(g, x, F_ACK, 1);
+    EXPECT_EQ(b->reg, RK_B);
+    cc_release(g, b);
+    AddrMode* y = cc_alloc_reg(g, RK_Y);
+    AddrMode* d = cc_legalize(g, y, F_ACK, 2);
+    EXPECT_EQ(d->reg, RK_D);
+    cc_release(g, d);
+    EXPECT_EQ(list(), (std::vector<std::string>{std::to_string(op_tfr) + " 1",
+                                                 std::to_string(op_load) + " 2 m7 0"}));
+    EXPECT_EQ(g.cnt_x + g.cnt_y + g.cnt_a + g.cnt_b, 0);
+}
+
+TEST_F(RegFixture, IndexSumsIntoAnAccumulator) {
+    struct Case {
+        uint32_t mode;
+        int size;
+        std::vector<std::string> want;
+        int reg;
+    };
+    const Case cases[] = {
+        {am_dxack, 1, {std::to_string(op_load) + " 1 m17 0"}, RK_B},
+        {am_idxack, 2, {std::to_string(op_load) + " 2 m18 0"}, RK_D},
+        {am_dxsum, 2, {std::to_string(op_lea) + " 3 m16 0", std::to_string(op_tfr) + " 1"}, RK_D},
+    };
+    for (const Case& k : cases) {
+        g.head = g.tail = nullptr;
+        AddrMode* p = am(k.mode);
+        p->low = cc_alloc_reg(g, RK_X);
+        p->high = cc_alloc_reg(g, RK_D);
+        AddrMode* r = cc_legalize(g, p, F_ACK, k.size);
+        EXPECT_EQ(list(), k.want) << k.mode;
+        EXPECT_EQ(r->reg, k.reg) << k.mode;
+        cc_release(g, r);
+        cc_release(g, p);  // already given up
+        EXPECT_EQ(g.cnt_x + g.cnt_y + g.cnt_a + g.cnt_b, 0) << k.mode;
+    }
+}
+
 TEST_F(RegFixture, AutoincrementLoadedIntoAnAccumulatorWritesThePointerBack) {
     AddrMode* x = cc_alloc_reg(g, RK_X);
     AddrMode* p = cc_copy_amode(g, x);
