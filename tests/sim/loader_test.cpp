@@ -145,6 +145,37 @@ TEST_F(Loader, LoadFileNameAndChangeAreTracked) {
     EXPECT_FALSE(loader.sim_loadfile_changed());
 }
 
+// The loader needs no CPU12: a 256-byte memory with two port addresses takes the same files.
+struct SmallMemory : sim::LoadTarget {
+    uint8_t ram[256] = {};
+    int begun = 0, ended = 0;
+    void load_begin() override { ++begun; }
+    void load_end() override { ++ended; }
+    bool load_byte(uint32_t a, uint8_t v) override {
+        if (a > 0xFF || a == 0xFD || a == 0xFE)
+            return false;
+        ram[a] = v;
+        return true;
+    }
+};
+
+TEST(LoaderTarget, AnyMemoryLoadsThroughTheTargetInterface) {
+    kit::StringSink out, messages;
+    sim::SRecordLoader loader(out, messages);
+    SmallMemory mem;
+    const std::string path = "loader_small_memory.s19";
+    std::ofstream(path) << rec('1', 0x10, {1, 2}) << "\n"
+                        << rec('1', 0xFB, {3, 4, 5, 6}) << "\n"
+                        << rec('9', 0x10, {}) << "\n";
+    EXPECT_EQ(loader.sim_load_srecords(path.c_str(), mem), sim::kLoadBad);
+    EXPECT_EQ(out.text(), "VM: Can't write to simulator memory at 0x000000FD\n");
+    EXPECT_EQ(mem.ram[0x11], 2);
+    EXPECT_EQ(mem.ram[0xFC], 4);
+    EXPECT_EQ(mem.begun, 1);
+    EXPECT_EQ(mem.ended, 1);
+    std::remove(path.c_str());
+}
+
 // A memory stand-in: every address holds its low byte.
 struct LowByte : sim::ByteSource {
     int read_byte(uint32_t a, uint8_t* v) override {
