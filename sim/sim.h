@@ -6,6 +6,14 @@
 //   sim.h         Simulator: CpuRegisterIndex, sim_get_register, sim_set_register, sim_get_pc,
 //                 sim_set_pc, the stack and arithmetic services, sim_interrupt_entry,
 //                 sim_select_derivative, sim_exec_insn (execute and/or disassemble), sim_step_insn
+//   devices.h     DeviceSlots: the twenty device slots and the device-type table (no CPU needed)
+//   onchip.h      OnChip: the register block (CRG, SCI, mapping registers), ports, SCI channels,
+//                 real-time interrupt, breakpoint module, interrupt vectors, sim_device_reset
+//   loader.h      SRecordLoader over any LoadTarget, BreakpointTable (4000 entries)
+//   descriptor.h  TargetDescriptor: .hc12sim files
+//   listing.h     Listing: sim_disassemble and the twelve-line program listing
+//   run.h         RunControl (run steps, ticks, Halt, break-on-IO/IRQ) and Cpu12Target, which
+//                 bundles all of the above over one device library
 // Several simulators may live in one process; nothing here is global but constant tables.
 #pragma once
 
