@@ -1,0 +1,46 @@
+// dorn12 code generators: the expression dispatcher and the operator generators for 8-, 16-
+// and 32-bit values and floats (32-bit and float operations through the runtime routines),
+// comparisons and the conditional branches.
+//   gen_expr.cpp  cc_gen_expr and the operator generators
+// All of them append through the back end (cg.h) and return the operand of the value.
+#pragma once
+
+#include "ccomp/cg.h"
+
+namespace ccomp {
+
+// The expression dispatcher; installs itself as g.gen_expr through cc_gen_install.
+AddrMode* cc_gen_expr(Cg& g, StmtNode* stmt, ExprNode* node, uint32_t flags);
+void cc_gen_install(Cg& g);
+
+// Integer operators.
+AddrMode* cc_gen_add(Cg& g, StmtNode* stmt, ExprNode* node, uint32_t flags, int op);
+AddrMode* cc_gen_logic(Cg& g, StmtNode* stmt, ExprNode* node, uint32_t flags, int op);
+bool cc_op_commutes(Cg& g, int op);
+AddrMode* cc_gen_unary(Cg& g, ExprNode* node, StmtNode* stmt, int op);
+AddrMode* cc_gen_mul(Cg& g, ExprNode* node, StmtNode* stmt);
+AddrMode* cc_gen_mul16(Cg& g, StmtNode* stmt, ExprNode* node);
+AddrMode* cc_gen_div(Cg& g, StmtNode* stmt, ExprNode* node, uint32_t flags);
+AddrMode* cc_gen_mod(Cg& g, StmtNode* stmt, ExprNode* node, uint32_t flags);
+AddrMode* cc_gen_divmod8(Cg& g, StmtNode* stmt, ExprNode* node, int op, bool modulo);
+AddrMode* cc_gen_divmod16(Cg& g, StmtNode* stmt, ExprNode* node, int op, bool modulo);
+AddrMode* cc_gen_shift(Cg& g, ExprNode* node, StmtNode* stmt, uint32_t flags, int op);
+void cc_shift_const(Cg& g, int size, StmtNode* stmt, int count, AddrMode* reg);
+AddrMode* cc_gen_cond(Cg& g, StmtNode* stmt, ExprNode* node);
+// The operand an address expression points at (object of the given kind and size).
+AddrMode* cc_gen_deref(Cg& g, ExprNode* addr, int kind, int size, StmtNode* stmt, uint32_t flags);
+
+// Runtime routines, conversions, comparisons and branches.
+InsnRecord* cc_call_runtime(Cg& g, StmtNode* stmt, const char* name);
+AddrMode* cc_gen_runtime_binop(Cg& g, ExprNode* node, StmtNode* stmt, const char* name);
+AddrMode* cc_gen_runtime_unop(Cg& g, ExprNode* operand, StmtNode* stmt, const char* name);
+AddrMode* cc_gen_convert(Cg& g, StmtNode* stmt, AddrMode* p, int from, int to, uint32_t flags);
+AddrMode* cc_gen_test_long(Cg& g, ExprNode* node, StmtNode* stmt);
+// Leaves the condition codes of left against right; true when the comparison is unsigned.
+bool cc_gen_compare(Cg& g, StmtNode* stmt, ExprNode* node);
+void cc_jump_if_false(Cg& g, StmtNode* stmt, ExprNode* cond, int label);
+void cc_jump_if_true(Cg& g, StmtNode* stmt, ExprNode* cond, int label);
+void cc_swap_const_compare(ExprNode* node);
+bool cc_insn_tests_b(const InsnRecord* rec);
+
+}  // namespace ccomp

@@ -1,0 +1,893 @@
+// Expression dispatcher and the operator generators.
+#include "ccomp/gen.h"
+
+namespace ccomp {
+
+namespace {
+
+bool is_unsigned_kind(int k) {
+    return k == TK_UCHAR || k == TK_USHORT || k == TK_ULONG || k == TK_PTR || k == TK_FARPTR;
+}
+bool is_float_kind(int k) { return k == TK_FLOAT || k == TK_DOUBLE; }
+bool is_word_kind(int k) { return k == TK_SHORT || k == TK_USHORT || k == TK_PTR; }
+
+AddrMode* gen(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
+    return cc_gen_expr(g, st, e, flags);
+}
+
+void depth(Cg& g, StmtNode* st, int n) { cc_append_insn_stmt(g, st, op_push_depth, n, nullptr, nullptr); }
+
+void leas(Cg& g, StmtNode* st, int n) {
+    cc_append_insn_stmt(g, st, op_leas, 0, cc_amode_imm(g, n), nullptr);
+}
+
+void branch(Cg& g, StmtNode* st, int op, int label) {
+    cc_append_insn_stmt(g, st, op, 0, cc_amode_label(g, label), nullptr);
+}
+
+// The value of an operand generated with F_ALL: the operand itself (a plain operand) or null.
+AddrMode* operand(Cg& g, StmtNode* st, ExprNode* e) { return gen(g, st, e, F_ALL); }
+
+AddrMode* binop_parked(Cg& g, StmtNode* st, ExprNode* left, ExprNode* right, int op, int size,
+                       int slot_size) {
+    AddrMode* acc = cc_gen_in_acc(g, right, st);
+    AddrMode* slot = cc_temp_alloc(g, slot_size);
+    cc_emit(g, st, op_store, acc->reg, slot, nullptr);
+    cc_release(g, acc);
+    acc = cc_gen_in_acc(g, left, st);
+    cc_emit(g, st, op, size, slot, nullptr);
+    cc_temp_free(g, slot);
+    return acc;
+}
+
+}  // namespace
+
+void cc_gen_install(Cg& g) {
+    g.gen_expr = [](Cg& gg, ExprNode* node, uint32_t flags, StmtNode* st) {
+        return cc_gen_expr(gg, st, node, flags);
+    };
+}
+
+// ---- dispatcher -----------------------------------------------------------------------------
+
+AddrMode* cc_gen_expr(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
+    for (;;) {
+        if (!e) {
+            cc_internal_error(g.c, 37);
+            return nullptr;
+        }
+        if (cc_is_const_node(e)) {
+            AddrMode* p = cc_make_amode(g, nullptr, am_imm);
+            p->leaf = e;
+            p->symbol = e->sym;
+            return cc_legalize(g, p, flags, e->size);
+        }
+        switch (e->op) {
+        case OP_COMMA:
+            gen(g, st, e->left, 0x140);
+            e = e->right;
+            continue;
+        case OP_SVAL:
+            e = e->left;
+            continue;
+        case OP_CAST: {
+            if (!e->left) {
+                cc_internal_error(g.c, 37);
+                return nullptr;
+            }
+            if (is_word_kind(e->kind) && is_word_kind(e->left->kind)) {
+                e = e->left;
+                continue;
+            }
+            AddrMode* p = gen(g, st, e->left, 0x240);
+            return cc_gen_convert(g, st, p, e->left->kind, e->kind, flags);
+        }
+        case OP_FRAME: {
+            AddrMode* p = cc_amode_local(g, e);
+            p->mode = am_adrloc;
+            return cc_legalize(g, p, flags, e->size);
+        }
+        case OP_ADD: return cc_gen_add(g, st, e, flags, op_add);
+        case OP_SUB: return cc_gen_add(g, st, e, flags, op_sub);
+        case OP_MUL: return cc_gen_mul(g, e, st);
+        case OP_DIV: return cc_gen_div(g, st, e, flags);
+        case OP_MOD: return cc_gen_mod(g, st, e, flags);
+        case OP_SHL: return cc_gen_shift(g, e, st, flags, op_asl);
+        case OP_SHR:
+            return cc_gen_shift(g, e, st, flags, is_unsigned_kind(e->kind) && e->kind != TK_PTR
+                                                     ? op_lsr
+                                                     : op_asr);
+        case OP_AND:
+        case OP_OR:
+        case OP_XOR: {
+            const int op = e->op == OP_AND ? op_and : e->op == OP_OR ? op_ora : op_eor;
+            if (e->size < 3) return cc_gen_logic(g, st, e, flags, op);
+            return cc_gen_runtime_binop(g, e, st,
+                                        e->op == OP_AND  ? ".and32"
+                                        : e->op == OP_OR ? ".or32"
+                                                         : ".eor32");
+        }
+        case OP_NEG: return cc_gen_unary(g, e, st, op_neg);
+        case OP_COMPL: return cc_gen_unary(g, e, st, op_com);
+        case OP_COND: return cc_gen_cond(g, st, e);
+        case OP_IND: {
+            const bool aggregate = e->kind == TK_STRUCT || e->kind == TK_UNION;
+            AddrMode* p = cc_gen_deref(g, e->left, e->kind, e->size, st,
+                                       flags | ((flags & F_NOVALUE) ? uint32_t{F_USES} : 0u));
+            return cc_legalize(g, p, flags, aggregate ? 2 : e->size);
+        }
+        case OP_EQ: case OP_NE: case OP_LT: case OP_LE: case OP_GT: case OP_GE:
+        case OP_LNOT: case OP_LAND: case OP_LOR: {
+            const int l1 = cc_next_label(g);
+            const int l2 = cc_next_label(g);
+            cc_jump_if_false(g, st, e, l1);
+            AddrMode* d = cc_alloc_reg(g, RK_D);
+            cc_emit(g, st, op_load, RK_D, cc_amode_imm(g, 1), nullptr);
+            branch(g, st, op_bra, l2);
+            cc_new_label(g, l1);
+            cc_emit(g, st, op_load, RK_D, cc_amode_imm(g, 0), nullptr);
+            cc_new_label(g, l2);
+            return d;
+        }
+        default:
+            cc_internal_error(g.c, 39);
+            return nullptr;
+        }
+    }
+}
+
+// ---- addition, subtraction and the logical operators ----------------------------------------
+
+AddrMode* cc_gen_add(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags, int op) {
+    switch (e->kind) {
+    case TK_CHAR: case TK_SHORT: case TK_UCHAR: case TK_USHORT: case TK_PTR:
+        return cc_gen_logic(g, st, e, flags, op);
+    case TK_LONG: case TK_ULONG:
+        return cc_gen_runtime_binop(g, e, st, op == op_add ? ".add32" : ".sub32");
+    case TK_FLOAT: case TK_DOUBLE:
+        return cc_gen_runtime_binop(g, e, st, op == op_add ? ".addf" : ".subf");
+    case TK_VOID:
+        return cc_legalize(g, gen(g, st, e->right, F_ALL), flags, e->size);
+    default:
+        cc_internal_error(g.c, 22);
+        return nullptr;
+    }
+}
+
+bool cc_op_commutes(Cg& g, int op) {
+    switch (op) {
+    case op_add: case op_emuls: case op_emul: case op_and: case op_ora: case op_eor: return true;
+    case op_sub: case op_edivs: case op_ediv: case op_cmp: return false;
+    default:
+        cc_op_error(g, 2001, g.stmt, nullptr, 0);
+        return false;
+    }
+}
+
+AddrMode* cc_gen_logic(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags, int op) {
+    const int size = e->size;
+    AddrMode* acc;
+    if (cc_is_cheap(e->right)) {
+        acc = cc_gen_in_acc(g, e->left, st);
+        AddrMode* r = operand(g, st, e->right);
+        cc_emit(g, st, op, size, r, nullptr);
+        cc_release(g, r);
+    } else if (cc_is_cheap(e->left) && cc_op_commutes(g, op)) {
+        acc = cc_gen_in_acc(g, e->right, st);
+        AddrMode* l = operand(g, st, e->left);
+        cc_emit(g, st, op, size, l, nullptr);
+        cc_release(g, l);
+    } else if (cc_is_cheap(e->left)) {
+        acc = binop_parked(g, st, e->left, e->right, op, size, 2);
+    } else {
+        acc = binop_parked(g, st, e->left, e->right, op, size, size == 1 ? 1 : 2);
+    }
+    return cc_legalize(g, acc, flags, size);
+}
+
+// ---- unary minus and complement -------------------------------------------------------------
+
+AddrMode* cc_gen_unary(Cg& g, ExprNode* e, StmtNode* st, int op) {
+    switch (e->kind) {
+    case TK_CHAR: case TK_SHORT: case TK_UCHAR: case TK_USHORT: case TK_PTR: case TK_LONG:
+    case TK_ULONG: {
+        AddrMode* p = cc_gen_in_acc(g, e->left, st);
+        cc_emit(g, st, op, e->size, p, nullptr);
+        return cc_legalize(g, p, F_ALL, e->size);
+    }
+    case TK_FLOAT: case TK_DOUBLE: {
+        if (op == op_com) {
+            cc_internal_error(g.c, 20);
+            return nullptr;
+        }
+        AddrMode* p = cc_gen_in_acc(g, e->left, st);
+        cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
+        cc_emit(g, st, op_eora, 1, cc_amode_imm(g, 0x80), nullptr);
+        cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
+        return cc_legalize(g, p, F_ALL, 4);
+    }
+    default:
+        cc_internal_error(g.c, 21);
+        return nullptr;
+    }
+}
+
+// ---- multiplication and division ------------------------------------------------------------
+
+AddrMode* cc_gen_mul(Cg& g, ExprNode* e, StmtNode* st) {
+    switch (e->kind) {
+    case TK_CHAR: case TK_SHORT: case TK_UCHAR: case TK_USHORT: return cc_gen_mul16(g, st, e);
+    case TK_LONG: return cc_gen_runtime_binop(g, e, st, ".muls32");
+    case TK_ULONG: return cc_gen_runtime_binop(g, e, st, ".mulu32");
+    case TK_FLOAT: case TK_DOUBLE: return cc_gen_runtime_binop(g, e, st, ".mulf");
+    default:
+        g.c.io.out.printf("\n%d", e->kind);
+        cc_internal_error(g.c, 25);
+        return nullptr;
+    }
+}
+
+AddrMode* cc_gen_mul16(Cg& g, StmtNode* st, ExprNode* e) {
+    const bool same = cc_same_leaf(e->left, e->right) && e->left == e->right;
+    if (e->size == 2) {
+        AddrMode* y = cc_alloc_reg(g, RK_Y);
+        AddrMode* r = cc_gen_in_acc(g, e->right, st);
+        InsnRecord* last = cc_last_insn(g);
+        const bool retarget = last && last->op == op_load && last->size == RK_D;
+        if (retarget) last->size = RK_Y;
+        else cc_emit(g, st, op_tfr, 7, nullptr, nullptr);  // TFR D,Y
+        cc_release(g, r);
+        AddrMode* d;
+        if (!same) {
+            d = cc_gen_in_acc(g, e->left, st);
+        } else {
+            d = cc_alloc_reg(g, RK_D);
+            if (retarget) cc_emit(g, st, op_tfr, 9, nullptr, nullptr);  // TFR Y,D
+        }
+        cc_emit(g, st, op_emul, 0, nullptr, nullptr);
+        cc_release(g, y);
+        return d;
+    }
+    AddrMode* a = cc_alloc_reg(g, RK_A);
+    AddrMode* r = cc_gen_in_acc(g, e->right, st);
+    InsnRecord* last = cc_last_insn(g);
+    if (last && last->op == op_load && last->size == RK_B) last->size = RK_A;
+    else cc_emit(g, st, op_tfr, 4, nullptr, nullptr);  // TFR B,A
+    cc_release(g, r);
+    AddrMode* b = cc_gen_in_acc(g, e->left, st);
+    cc_emit(g, st, op_mul, 0, nullptr, nullptr);
+    cc_release(g, a);
+    return b;
+}
+
+namespace {
+
+AddrMode* divmod(Cg& g, StmtNode* st, ExprNode* e, bool modulo) {
+    switch (e->kind) {
+    case TK_CHAR: return cc_gen_divmod8(g, st, e, op_idivs, modulo);
+    case TK_UCHAR: return cc_gen_divmod8(g, st, e, op_idiv, modulo);
+    case TK_SHORT: return cc_gen_divmod16(g, st, e, op_idivs, modulo);
+    case TK_USHORT: return cc_gen_divmod16(g, st, e, op_idiv, modulo);
+    case TK_LONG: return cc_gen_runtime_binop(g, e, st, modulo ? ".mods32" : ".divs32");
+    case TK_ULONG: return cc_gen_runtime_binop(g, e, st, modulo ? ".modu32" : ".divu32");
+    case TK_FLOAT: case TK_DOUBLE: return cc_gen_runtime_binop(g, e, st, ".divf");
+    default:
+        cc_internal_error(g.c, 23);
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+AddrMode* cc_gen_div(Cg& g, StmtNode* st, ExprNode* e, uint32_t) { return divmod(g, st, e, false); }
+AddrMode* cc_gen_mod(Cg& g, StmtNode* st, ExprNode* e, uint32_t) { return divmod(g, st, e, true); }
+
+AddrMode* cc_gen_divmod16(Cg& g, StmtNode* st, ExprNode* e, int op, bool modulo) {
+    AddrMode* d = cc_gen_in_acc(g, e->left, st);
+    AddrMode* x;
+    if (cc_is_cheap(e->right)) {
+        x = cc_gen_xmem(g, e->right, st);
+    } else {
+        x = cc_alloc_reg(g, RK_X);
+        cc_emit(g, st, op_pushreg, RK_D, nullptr, nullptr);
+        depth(g, st, 2);
+        AddrMode* r = cc_gen_in_acc(g, e->right, st);
+        InsnRecord* last = cc_last_insn(g);
+        if (last && last->op == op_sex && last->size == 8) last->size = 12;  // SEX B,X
+        else cc_emit(g, st, op_tfr, 2, nullptr, nullptr);                  // TFR D,X
+        cc_release(g, r);
+        cc_emit(g, st, op_pullreg, RK_D, nullptr, nullptr);
+        depth(g, st, -2);
+    }
+    // IDIVS leaves the remainder with the sign of the dividend, IDIV works on the bit patterns.
+    cc_emit(g, st, op, 0, nullptr, nullptr);
+    if (!modulo) cc_emit(g, st, op_tfr, 1, nullptr, nullptr);  // TFR X,D
+    cc_release(g, x);
+    return d;
+}
+
+AddrMode* cc_gen_divmod8(Cg& g, StmtNode* st, ExprNode* e, int op, bool modulo) {
+    const bool is_signed = op == op_idivs;
+    AddrMode* a = cc_alloc_reg(g, RK_A);
+    AddrMode* x = cc_alloc_reg(g, RK_X);
+    AddrMode* b = cc_gen_in_acc(g, e->left, st);
+    cc_emit(g, st, op_pushreg, RK_B, nullptr, nullptr);
+    depth(g, st, 1);
+    cc_release(g, b);
+    AddrMode* r = cc_gen_in_acc(g, e->right, st);
+    if (is_signed) {
+        cc_emit(g, st, op_sex, 12, nullptr, nullptr);  // SEX B,X
+    } else {
+        cc_emit(g, st, op_clra, 0, nullptr, nullptr);
+        cc_emit(g, st, op_tfr, 2, nullptr, nullptr);   // TFR D,X
+    }
+    cc_release(g, r);
+    b = cc_alloc_reg(g, RK_B);
+    cc_emit(g, st, op_pullreg, RK_B, nullptr, nullptr);
+    depth(g, st, -1);
+    if (is_signed) cc_emit(g, st, op_sex, 8, nullptr, nullptr);  // SEX B,D
+    else cc_emit(g, st, op_clra, 0, nullptr, nullptr);
+    cc_emit(g, st, op, 0, nullptr, nullptr);
+    if (!modulo) cc_emit(g, st, op_tfr, 12, nullptr, nullptr);  // TFR X,B
+    cc_release(g, x);
+    cc_release(g, a);
+    return b;
+}
+
+// ---- shifts ---------------------------------------------------------------------------------
+
+AddrMode* cc_gen_shift(Cg& g, ExprNode* e, StmtNode* st, uint32_t flags, int op) {
+    ExprNode* cnt = e->right;
+    const bool konst = cnt && cnt->op == OP_ICONST;
+    if (konst && cnt->value < 0) {
+        cnt->value = -cnt->value;
+        op = op == op_asl ? op_asr : op_asl;
+    }
+    const int n = konst ? cnt->value : 0;
+    switch (e->kind) {
+    case TK_CHAR: case TK_UCHAR: {
+        if (konst && n > 7) {
+            if (op != op_asr) {
+                AddrMode* b = cc_alloc_reg(g, RK_B);
+                cc_emit(g, st, op_clr, RK_B, nullptr, nullptr);
+                return b;
+            }
+            const int l1 = cc_next_label(g), l2 = cc_next_label(g);
+            AddrMode* b = cc_gen_in_acc(g, e->left, st);
+            branch(g, st, op_bmi, l1);
+            cc_emit(g, st, op_clr, RK_B, nullptr, nullptr);
+            branch(g, st, op_bra, l2);
+            cc_new_label(g, l1);
+            cc_emit(g, st, op_load, RK_B, cc_amode_imm(g, 0xFF), nullptr);
+            cc_new_label(g, l2);
+            return b;
+        }
+        if (konst) {
+            AddrMode* b = cc_gen_in_acc(g, e->left, st);
+            cc_emit(g, st, op, 1, cc_amode_imm(g, n), b);
+            return cc_legalize(g, b, flags, 1);
+        }
+        AddrMode* c = operand(g, st, cnt);
+        AddrMode* a = cc_alloc_reg(g, RK_A);
+        cc_emit(g, st, op_load, RK_A, c, nullptr);
+        cc_release(g, c);
+        AddrMode* b = cc_gen_in_acc(g, e->left, st);
+        cc_emit(g, st, op, 1, a, b);
+        cc_release(g, a);
+        return cc_legalize(g, b, flags, 1);
+    }
+    case TK_SHORT: case TK_USHORT: case TK_PTR: {
+        if (konst && n > 15) {
+            if (op != op_asr) {
+                AddrMode* d = cc_alloc_reg(g, RK_D);
+                cc_emit(g, st, op_clr, RK_D, nullptr, nullptr);
+                return d;
+            }
+            const int l1 = cc_next_label(g), l2 = cc_next_label(g);
+            AddrMode* d = cc_gen_in_acc(g, e->left, st);
+            branch(g, st, op_bmi, l1);
+            cc_emit(g, st, op_clr, RK_D, nullptr, nullptr);
+            branch(g, st, op_bra, l2);
+            cc_new_label(g, l1);
+            cc_emit(g, st, op_load, RK_D, cc_amode_imm(g, 0xFFFF), nullptr);
+            cc_new_label(g, l2);
+            return d;
+        }
+        if (konst && n == 8) {
+            AddrMode* d = cc_gen_in_acc(g, e->left, st);
+            cc_emit(g, st, op_exg, 4, nullptr, nullptr);  // EXG B,A
+            if (op == op_asl) cc_emit(g, st, op_clr, RK_B, nullptr, nullptr);
+            else if (op == op_lsr) cc_emit(g, st, op_clra, 0, nullptr, nullptr);
+            else cc_emit(g, st, op_sex, 8, nullptr, nullptr);
+            return cc_legalize(g, d, flags, 2);
+        }
+        if (konst && n < 8) {
+            AddrMode* d = cc_gen_in_acc(g, e->left, st);
+            cc_emit(g, st, op, 2, cc_amode_imm(g, n), d);
+            return cc_legalize(g, d, flags, 2);
+        }
+        AddrMode* x = cc_alloc_reg(g, RK_X);
+        AddrMode* c = cc_gen_in_acc(g, cnt, st);
+        InsnRecord* last = cc_last_insn(g);
+        if (last && last->op == op_load && last->size == RK_D) last->size = RK_X;
+        else if (last && last->op == op_sex && last->size == 8) last->size = 12;
+        else cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
+        cc_release(g, c);
+        AddrMode* d = cc_gen_in_acc(g, e->left, st);
+        cc_emit(g, st, op, 2, x, d);
+        if (flags & F_NOVALUE) {
+            cc_release(g, x);
+            cc_release(g, d);
+            return nullptr;
+        }
+        cc_release(g, x);
+        return cc_legalize(g, d, flags, 2);
+    }
+    case TK_LONG:
+        return cc_gen_runtime_binop(g, e, st, op == op_asl ? ".shl32" : ".shrs32");
+    case TK_ULONG:
+        return cc_gen_runtime_binop(g, e, st, op == op_asl ? ".shl32" : ".shru32");
+    default:
+        cc_internal_error(g.c, 233);
+        return nullptr;
+    }
+}
+
+void cc_shift_const(Cg& g, int size, StmtNode* st, int count, AddrMode* reg) {
+    if (count == 0) return;
+    const int op = count > 0 ? op_lsr : op_rol;
+    const int n = count > 0 ? count : -count;
+    if (size == 1) {
+        if (n > 7) cc_emit(g, st, op_clr, RK_B, nullptr, nullptr);
+        else cc_emit(g, st, op, 1, cc_amode_imm(g, n), reg);
+        return;
+    }
+    if (size == 2) {
+        if (n > 15) {
+            cc_emit(g, st, op_clr, RK_D, nullptr, nullptr);
+        } else if (n == 8) {
+            if (count < 0) {
+                cc_emit(g, st, op_tba, 0, nullptr, nullptr);
+                cc_emit(g, st, op_clr, RK_B, nullptr, nullptr);
+            } else {
+                cc_emit(g, st, op_tab, 0, nullptr, nullptr);
+                cc_emit(g, st, op_clra, 0, nullptr, nullptr);
+            }
+        } else if (n < 8) {
+            cc_emit(g, st, op, 2, cc_amode_imm(g, n), reg);
+        } else {
+            AddrMode* x = cc_alloc_reg(g, RK_X);
+            cc_emit(g, st, op_load, RK_X, cc_amode_imm(g, n), nullptr);
+            cc_emit(g, st, op, 2, x, reg);
+            cc_release(g, x);
+        }
+        return;
+    }
+    cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+    AddrMode* a = cc_alloc_reg(g, RK_A);
+    cc_emit(g, st, op_load, RK_A, cc_amode_imm(g, count), nullptr);
+    cc_call_runtime(g, st, ".SHIFT32");
+    cc_release(g, a);
+    cc_emit(g, st, op_pullreg, RK_Y, nullptr, nullptr);
+    cc_emit(g, st, op_pullreg, RK_D, nullptr, nullptr);
+}
+
+// ---- indirection ----------------------------------------------------------------------------
+
+AddrMode* cc_gen_deref(Cg& g, ExprNode* addr, int kind, int size, StmtNode* st, uint32_t flags) {
+    if (kind == TK_STRUCT || kind == TK_UNION) return gen(g, st, addr, F_ALL);
+    AddrMode* p = gen(g, st, addr, flags | F_ALL);
+    if (!p) return nullptr;
+    auto as = [&](uint32_t mode) {
+        AddrMode* q = cc_copy_amode(g, p);
+        q->mode = mode;
+        return q;
+    };
+    switch (p->mode) {
+    case am_ack: {
+        AddrMode* x = cc_alloc_reg(g, RK_X);
+        cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
+        cc_release(g, p);
+        return x;
+    }
+    case am_xreg: return as(am_xack);
+    case am_xack: {
+        if (flags & F_YREG) {
+            AddrMode* y = cc_alloc_reg(g, RK_Y);
+            cc_emit(g, st, op_load, RK_Y, p, nullptr);
+            cc_release(g, p);
+            return y;
+        }
+        cc_emit(g, st, op_load, RK_X, p, nullptr);
+        AddrMode* q = as(am_xack);
+        q->leaf = cc_const_leaf(g, 0);
+        q->low = nullptr;
+        return q;
+    }
+    case am_adrloc: return as(am_loc);
+    case am_glob: return as(am_globind);
+    case am_loc: return as(am_locind);
+    case am_imm: return as(am_glob);
+    case am_locind: case am_globind: {
+        AddrMode* x = cc_alloc_reg(g, RK_X);
+        cc_emit(g, st, op_load, RK_X, p, nullptr);
+        cc_release(g, p);
+        return x;
+    }
+    case am_dxsum: return as(am_dxack);
+    case am_dxack: case am_idxack: return as(am_idxack);
+    default:
+        cc_op_error(g, 4002, st, p, size);
+        return p;
+    }
+}
+
+// ---- conditional expression -----------------------------------------------------------------
+
+AddrMode* cc_gen_cond(Cg& g, StmtNode* st, ExprNode* e) {
+    ExprNode* pair = e->right;
+    if (!pair) {
+        cc_internal_error(g.c, 37);
+        return nullptr;
+    }
+    const int l1 = cc_next_label(g);
+    const int l2 = cc_next_label(g);
+    if (e->kind == TK_VOID) {
+        cc_jump_if_false(g, st, e->left, l1);
+        gen(g, st, pair->left, 0x140);
+        branch(g, st, op_bra, l2);
+        cc_new_label(g, l1);
+        gen(g, st, pair->right, 0x140);
+        cc_new_label(g, l2);
+        return nullptr;
+    }
+    const int size = e->size == 4 ? 4 : (e->kind == TK_STRUCT || e->kind == TK_UNION) ? 2 : e->size;
+    cc_jump_if_false(g, st, e->left, l1);
+    AddrMode* a = cc_gen_in_acc(g, pair->left, st);
+    branch(g, st, op_bra, l2);
+    cc_release(g, a);
+    cc_new_label(g, l1);
+    AddrMode* b = cc_gen_in_acc(g, pair->right, st);
+    cc_new_label(g, l2);
+    return cc_legalize(g, b, F_ALL, size);
+}
+
+// ---- runtime routines -----------------------------------------------------------------------
+
+InsnRecord* cc_call_runtime(Cg& g, StmtNode* st, const char* name) {
+    ExprNode* leaf = cc_new<ExprNode>(g.c);
+    leaf->op = OP_GLOBAL;
+    leaf->name = name;
+    leaf->sym = cc_lookup_global(g.c, name);
+    if (leaf->sym) leaf->sym->flags |= SF_USED;
+    AddrMode* p = cc_make_amode(g, nullptr, am_imm);
+    p->leaf = leaf;
+    return cc_append_insn_stmt(g, st, op_jsr, 0, p, nullptr);
+}
+
+AddrMode* cc_gen_runtime_binop(Cg& g, ExprNode* e, StmtNode* st, const char* name) {
+    AddrMode* r = cc_gen_in_acc(g, e->right, st);
+    cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+    depth(g, st, 4);
+    cc_release(g, r);
+    AddrMode* l = cc_gen_in_acc(g, e->left, st);
+    cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+    cc_call_runtime(g, st, name);
+    depth(g, st, -4);
+    leas(g, st, 8);
+    return l;
+}
+
+AddrMode* cc_gen_runtime_unop(Cg& g, ExprNode* operand_node, StmtNode* st, const char* name) {
+    AddrMode* p = operand_node ? cc_gen_in_acc(g, operand_node, st) : nullptr;
+    cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+    depth(g, st, 4);
+    cc_call_runtime(g, st, name);
+    depth(g, st, -4);
+    leas(g, st, 4);
+    return p;
+}
+
+// ---- conversions ----------------------------------------------------------------------------
+
+namespace {
+
+// A value of 1, 2 or 4 bytes as an accumulator record of its size.
+AddrMode* into_acc(Cg& g, StmtNode* st, AddrMode* p, int size) {
+    if (p && (p->mode == am_ack || p->mode == am_dack)) return p;
+    if (size == 4) return cc_load_long(g, p, st);
+    AddrMode* r = cc_alloc_reg(g, size == 1 ? RK_B : RK_D);
+    cc_emit(g, st, op_load, r->reg, p, nullptr);
+    r->symbol = p ? p->symbol : nullptr;
+    cc_release(g, p);
+    return r;
+}
+
+int kind_size(int k) {
+    switch (k) {
+    case TK_CHAR: case TK_UCHAR: return 1;
+    case TK_LONG: case TK_ULONG: case TK_FLOAT: case TK_DOUBLE: return 4;
+    default: return 2;
+    }
+}
+
+// The low half of a Y:D pair, or the accumulator itself.
+AddrMode* low_half(Cg& g, AddrMode* p, int size) {
+    if (p->mode != am_dack) return p;
+    AddrMode* d = p->low ? p->low : p;
+    if (p->high) cc_release(g, p->high);
+    if (size == 1 && d->reg == RK_D) {
+        AddrMode* b = d->low ? d->low : d;
+        if (d->high) cc_release(g, d->high);
+        return b;
+    }
+    return d;
+}
+
+}  // namespace
+
+AddrMode* cc_gen_convert(Cg& g, StmtNode* st, AddrMode* p, int from, int to, uint32_t flags) {
+    if (flags & F_NOVALUE) {
+        cc_release(g, p);
+        return nullptr;
+    }
+    const bool to_byte = to == TK_CHAR || to == TK_UCHAR;
+    const bool to_word = is_word_kind(to);
+    const bool to_long = to == TK_LONG || to == TK_ULONG;
+    if (is_float_kind(from) && !is_float_kind(to)) {
+        const bool is_signed = to == TK_CHAR || to == TK_SHORT || to == TK_LONG;
+        AddrMode* v = into_acc(g, st, p, 4);
+        cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+        cc_call_runtime(g, st, is_signed ? ".ftosl" : ".ftoul");
+        leas(g, st, 4);
+        if (to_long) return v;
+        return cc_legalize(g, low_half(g, v, to_byte ? 1 : 2), F_ALL, to_byte ? 1 : 2);
+    }
+    if (to_byte) {
+        if (from == TK_LONG || from == TK_ULONG) {
+            AddrMode* v = into_acc(g, st, p, 4);
+            return cc_legalize(g, low_half(g, v, 1), F_ALL, 1);
+        }
+        return cc_legalize(g, into_acc(g, st, p, kind_size(from)), F_ALL, 1);
+    }
+    if (to_word) {
+        if (from == TK_CHAR || from == TK_UCHAR) {
+            AddrMode* b = into_acc(g, st, p, 1);
+            if (b->reg == RK_D) return b;
+            AddrMode* a = cc_alloc_reg(g, RK_A);
+            cc_emit(g, st, from == TK_CHAR ? op_sex : op_clra, from == TK_CHAR ? 8 : 0, nullptr,
+                    nullptr);
+            return cc_make_dreg(g, b, a);
+        }
+        if (from == TK_LONG || from == TK_ULONG) {
+            AddrMode* v = into_acc(g, st, p, 4);
+            return cc_legalize(g, low_half(g, v, 2), F_ALL, 2);
+        }
+        if (is_word_kind(from)) return cc_legalize(g, into_acc(g, st, p, 2), F_ALL, 2);
+    }
+    if (to_long) {
+        if (from == TK_CHAR || from == TK_UCHAR) {
+            AddrMode* b = into_acc(g, st, p, 1);
+            AddrMode* a = cc_alloc_reg(g, RK_A);
+            AddrMode* y = cc_alloc_reg(g, RK_Y);
+            if (from == TK_CHAR && to == TK_LONG) {
+                cc_emit(g, st, op_sex, 8, nullptr, nullptr);
+                cc_emit(g, st, op_sex, 7, nullptr, nullptr);  // sign of A into Y
+            } else {
+                cc_emit(g, st, op_clra, 0, nullptr, nullptr);
+                cc_emit(g, st, op_clr, RK_Y, nullptr, nullptr);
+            }
+            return cc_make_ydpair(g, cc_make_dreg(g, b, a), y);
+        }
+        if (is_word_kind(from)) {
+            AddrMode* d = into_acc(g, st, p, 2);
+            AddrMode* y = cc_alloc_reg(g, RK_Y);
+            if (from == TK_SHORT && to == TK_LONG) cc_emit(g, st, op_sex, 7, nullptr, nullptr);
+            else cc_emit(g, st, op_clr, RK_Y, nullptr, nullptr);
+            return cc_make_ydpair(g, d, y);
+        }
+        if (from == TK_LONG || from == TK_ULONG) return cc_legalize(g, into_acc(g, st, p, 4), F_ALL, 4);
+    }
+    if (is_float_kind(to)) {
+        if (is_float_kind(from)) return cc_legalize(g, into_acc(g, st, p, 4), F_ALL, 4);
+        const bool is_signed = from == TK_CHAR || from == TK_SHORT || from == TK_LONG;
+        AddrMode* v = cc_gen_convert(g, st, p, from, is_signed ? TK_LONG : TK_ULONG, 0);
+        cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+        cc_call_runtime(g, st, is_signed ? ".sltof" : ".ultof");
+        leas(g, st, 4);
+        return v;
+    }
+    cc_internal_error(g.c, 36);
+    return p;
+}
+
+// ---- comparisons and branches ---------------------------------------------------------------
+
+void cc_swap_const_compare(ExprNode* e) {
+    if (!e || !e->left || !e->right || e->left->op != OP_ICONST) return;
+    switch (e->op) {
+    case OP_LT: e->op = OP_GT; break;
+    case OP_GT: e->op = OP_LT; break;
+    case OP_LE: e->op = OP_GE; break;
+    case OP_GE: e->op = OP_LE; break;
+    case OP_EQ: case OP_NE: break;
+    default: return;
+    }
+    ExprNode* t = e->left;
+    e->left = e->right;
+    e->right = t;
+}
+
+bool cc_insn_tests_b(const InsnRecord* r) {
+    if (!r) return false;
+    if ((r->op == op_and || r->op == op_ora || r->op == op_orab) && r->size == 1) return true;
+    return r->op == op_load && r->size == RK_B;
+}
+
+AddrMode* cc_gen_test_long(Cg& g, ExprNode* e, StmtNode* st) {
+    AddrMode* p = cc_gen_in_acc(g, e, st);
+    cc_emit(g, st, op_tst, 4, p, nullptr);
+    return p;
+}
+
+bool cc_gen_compare(Cg& g, StmtNode* st, ExprNode* e) {
+    ExprNode* l = e->left;
+    ExprNode* r = e->right;
+    const int kind = l ? l->kind : TK_VOID;
+    switch (kind) {
+    case TK_CHAR: case TK_UCHAR: {
+        if (cc_is_zero_const(r)) {
+            AddrMode* p = operand(g, st, l);
+            cc_emit(g, st, op_tst, 1, p, nullptr);
+            cc_release(g, p);
+            return kind == TK_UCHAR;
+        }
+        AddrMode* acc;
+        AddrMode* rhs;
+        AddrMode* slot = nullptr;
+        if (cc_is_cheap(r)) {
+            acc = cc_gen_in_acc(g, l, st);
+            rhs = operand(g, st, r);
+        } else {
+            AddrMode* t = cc_gen_in_acc(g, r, st);
+            slot = cc_temp_alloc(g, 1);
+            cc_emit(g, st, op_store, RK_B, slot, nullptr);
+            cc_release(g, t);
+            acc = cc_gen_in_acc(g, l, st);
+            rhs = slot;
+        }
+        cc_emit(g, st, op_cmp, 1, rhs, nullptr);
+        if (slot) cc_temp_free(g, slot);
+        else cc_release(g, rhs);
+        cc_release(g, acc);
+        return kind == TK_UCHAR;
+    }
+    case TK_SHORT: case TK_USHORT: case TK_PTR: {
+        AddrMode* acc;
+        AddrMode* rhs;
+        AddrMode* slot = nullptr;
+        if (cc_is_cheap(r)) {
+            acc = cc_gen_in_acc(g, l, st);
+            rhs = operand(g, st, r);
+        } else {
+            AddrMode* t = cc_gen_in_acc(g, r, st);
+            slot = cc_temp_alloc(g, 2);
+            cc_emit(g, st, op_store, RK_D, slot, nullptr);
+            cc_release(g, t);
+            acc = cc_gen_in_acc(g, l, st);
+            rhs = slot;
+        }
+        cc_emit(g, st, op_cmp, RK_D, rhs, nullptr);
+        if (slot) cc_temp_free(g, slot);
+        else cc_release(g, rhs);
+        cc_release(g, acc);
+        return kind != TK_SHORT;
+    }
+    case TK_LONG: case TK_ULONG:
+        cc_release(g, cc_gen_runtime_binop(g, e, st, ".cmp32"));
+        return kind == TK_ULONG;
+    case TK_FLOAT: case TK_DOUBLE:
+        cc_release(g, cc_gen_runtime_binop(g, e, st, ".cmpf"));
+        return false;
+    default:
+        cc_internal_error(g.c, 40);
+        return true;
+    }
+}
+
+namespace {
+
+// Branch op for a comparison operator, taken when the comparison holds.
+int holds_op(int cmp, bool is_unsigned) {
+    switch (cmp) {
+    case OP_EQ: return op_beq;
+    case OP_NE: return op_bne;
+    case OP_LT: return is_unsigned ? op_bcs : op_blt;
+    case OP_LE: return is_unsigned ? op_bls : op_ble;
+    case OP_GT: return is_unsigned ? op_bhi : op_bgt;
+    default: return is_unsigned ? op_bcc : op_bge;  // OP_GE
+    }
+}
+
+void test_value(Cg& g, StmtNode* st, ExprNode* e) {
+    if (is_float_kind(e->kind)) {
+        cc_release(g, cc_gen_runtime_unop(g, e, st, ".tstf"));
+        return;
+    }
+    if (e->size == 4) {
+        cc_release(g, cc_gen_test_long(g, e, st));
+        return;
+    }
+    if (e->size == 1) {
+        AddrMode* p = operand(g, st, e);
+        if (!(p && (p->mode == am_ack) && cc_insn_tests_b(cc_last_insn(g))))
+            cc_emit(g, st, op_tst, 1, p, nullptr);
+        cc_release(g, p);
+        return;
+    }
+    AddrMode* p = cc_gen_value(g, e, st);
+    if (p && (p->mode == am_ack || p->mode == am_xreg)) {
+        cc_emit(g, st, op_tst, 2, p, nullptr);
+    } else {
+        AddrMode* d = into_acc(g, st, p, 2);
+        cc_emit(g, st, op_tst, 2, d, nullptr);
+        p = d;
+    }
+    cc_release(g, p);
+}
+
+void jump(Cg& g, StmtNode* st, ExprNode* c, int label, bool when) {
+    if (!c) {
+        cc_internal_error(g.c, when ? 41 : 42);
+        return;
+    }
+    switch (c->op) {
+    case OP_ICONST:
+        if ((c->value != 0) == when) branch(g, st, op_bra, label);
+        return;
+    case OP_EQ: case OP_NE: case OP_LT: case OP_LE: case OP_GT: case OP_GE: {
+        cc_swap_const_compare(c);
+        const bool u = cc_gen_compare(g, st, c);
+        int op = holds_op(c->op, u);
+        if (!when) op = cc_invert_branch(op);
+        branch(g, st, op, label);
+        return;
+    }
+    case OP_LNOT:
+        jump(g, st, c->left, label, !when);
+        return;
+    case OP_LAND:
+        if (!when) {
+            jump(g, st, c->left, label, false);
+            jump(g, st, c->right, label, false);
+        } else {
+            const int m = cc_next_label(g);
+            jump(g, st, c->left, m, false);
+            jump(g, st, c->right, label, true);
+            cc_new_label(g, m);
+        }
+        return;
+    case OP_LOR:
+        if (!when) {
+            const int m = cc_next_label(g);
+            jump(g, st, c->left, m, true);
+            jump(g, st, c->right, label, false);
+            cc_new_label(g, m);
+        } else {
+            jump(g, st, c->left, label, true);
+            jump(g, st, c->right, label, true);
+        }
+        return;
+    default:
+        test_value(g, st, c);
+        branch(g, st, when ? op_bne : op_beq, label);
+        return;
+    }
+}
+
+}  // namespace
+
+void cc_jump_if_false(Cg& g, StmtNode* st, ExprNode* c, int label) { jump(g, st, c, label, false); }
+void cc_jump_if_true(Cg& g, StmtNode* st, ExprNode* c, int label) { jump(g, st, c, label, true); }
+
+}  // namespace ccomp
