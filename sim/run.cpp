@@ -143,6 +143,7 @@ int RunControl::sim_timer_proc() {
     int steps = 0, budget = 0;
     if (state_ != kHalted)
         onchip_.sim_io_poll();
+    finish_halt();
     for (;;) {
         if (state_ == kHalted) {
             if (refresh_pending_) {
