@@ -512,6 +512,14 @@ int Make::make_parse_line(FILE* f) {
         directive(line.substr(1, e - 1), std::string(skip_bt(std::string_view(line).substr(e))));
         return kDirective;
     };
+    // A new rule first ends the one being collected; the line is then read again.
+    auto end_rule_first = [&]() {
+        if (!collecting_ && !suffix_collecting_) return false;
+        complete_rule();
+        pending_ = line;
+        have_pending_ = true;
+        return true;
+    };
     if (skipping_) {
         if (!line.empty() && line[0] == '!') return bang_directive();
         return kDirective;
@@ -524,12 +532,7 @@ int Make::make_parse_line(FILE* f) {
         }
         size_t dot2 = line.find('.', 1);
         if (dot2 != std::string::npos && dot2 < colon) {
-            if (collecting_ || suffix_collecting_) {
-                complete_rule();
-                pending_ = line;
-                have_pending_ = true;
-                return kTarget;
-            }
+            if (end_rule_first()) return kTarget;
             suffix_from_ = line.substr(0, dot2);
             size_t e = dot2 + 1;
             while (e < colon && !is_bt(line[e])) ++e;
@@ -568,12 +571,7 @@ int Make::make_parse_line(FILE* f) {
     }
     size_t colon = line.find(':');
     if (colon != std::string::npos) {
-        if (collecting_ || suffix_collecting_) {
-            complete_rule();
-            pending_ = line;
-            have_pending_ = true;
-            return kTarget;
-        }
+        if (end_rule_first()) return kTarget;
         rule_targets_ = line.substr(0, colon);
         rule_deps_ = line.substr(colon + 1);
         rule_cmds_.clear();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "ide/file_types.h"
 
@@ -127,29 +128,31 @@ void Project::warning_box(const std::string& text) {
 
 // ---- paths
 
-void Project::prj_set_project_path(const char* makefile) {
-    if (!makefile) {
-        makefile_.clear();
-        project_dir_.clear();
-        project_name_.clear();
-        return;
+namespace {
+
+// A file's path, its directory and its name without the part from the last '.'; NULL empties
+// the three. Gives whether a path was stored.
+bool set_file_paths(const char* file, std::string& path, std::string& dir, std::string& name) {
+    if (!file) {
+        path.clear();
+        dir.clear();
+        name.clear();
+        return false;
     }
-    makefile_ = fwd(makefile);
-    project_dir_ = dir_part(makefile_);
-    project_name_ = stem(makefile_);
+    path = fwd(file);
+    dir = dir_part(path);
+    name = stem(path);
+    return true;
+}
+
+}  // namespace
+
+void Project::prj_set_project_path(const char* makefile) {
+    set_file_paths(makefile, makefile_, project_dir_, project_name_);
 }
 
 void Project::prj_set_workspace_path(const char* file) {
-    if (!file) {
-        ws_file_.clear();
-        ws_dir_.clear();
-        ws_name_.clear();
-        return;
-    }
-    ws_file_ = fwd(file);
-    ws_dir_ = dir_part(ws_file_);
-    ws_name_ = stem(ws_file_);
-    if (mru_add) mru_add(ws_file_);
+    if (set_file_paths(file, ws_file_, ws_dir_, ws_name_) && mru_add) mru_add(ws_file_);
 }
 
 void Project::prj_set_simulator_setup(const char* path) {
@@ -307,19 +310,9 @@ void Project::prj_config_init_defaults(int type) {
 }
 
 void Project::prj_config_copy(ProjectConfig& dst, const ProjectConfig& src) {
-    dst.type = src.type;
-    dst.kind = src.kind;
-    dst.output_type = src.output_type;
-    dst.std_include_path = src.std_include_path;
-    dst.std_library_path = src.std_library_path;
-    dst.use_startup = src.use_startup;
-    dst.target_name = src.target_name;
-    dst.object_dir = src.object_dir;
-    dst.target_dir = src.target_dir;
-    dst.asm_options = src.asm_options;
-    dst.compiler_options = src.compiler_options;
-    dst.linker_options = src.linker_options;
-    dst.startup_object = src.startup_object;
+    std::string name = std::move(dst.name);  // every field but the name
+    dst = src;
+    dst.name = std::move(name);
     if (&src == &templ) {
         int to = src.kind == kFinal ? kListFinalFirst : kListDebugFirst;
         int from = src.kind == kFinal ? kListTemplateFinalFirst : kListTemplateDebugFirst;

@@ -50,6 +50,12 @@ bool exists(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0;
 }
 
+bool rename_over(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    ::unlink(to.c_str());
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 // Removes the temporaries it holds when the command ends, whatever the way out.
 struct Temps {
     std::string names[3];
@@ -61,13 +67,18 @@ struct Temps {
         if (!names[i].empty()) ::unlink(names[i].c_str());
         names[i].clear();
     }
+    // Keeps temporary i under the name `to` (when `keep`) or removes it; false when keeping
+    // fails, the temporary then still held.
+    bool settle(int i, bool keep, const std::string& to) {
+        if (!keep) {
+            drop(i);
+            return true;
+        }
+        if (!rename_over(names[i], to)) return false;
+        names[i].clear();
+        return true;
+    }
 };
-
-bool rename_over(const std::string& from, const std::string& to) {
-    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-    ::unlink(to.c_str());
-    return std::rename(from.c_str(), to.c_str()) == 0;
-}
 
 }  // namespace
 
@@ -249,14 +260,9 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
     args.push_back(tmp.names[0]);
     args.push_back(tmp.names[1]);
     int r = runner_.run_tool("dorn12.exe", args, "Compiling");
-    if (keep_prep) {
-        if (!rename_over(tmp.names[0], kept_prep)) {
-            out_.print("Can't rename file\n");
-            return 1;
-        }
-        tmp.names[0].clear();
-    } else {
-        tmp.drop(0);
+    if (!tmp.settle(0, keep_prep, kept_prep)) {
+        out_.print("Can't rename file\n");
+        return 1;
     }
     if (r != 0) return r;
 
@@ -265,21 +271,15 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
     args = buf_.assm.words;
     args.push_back(tmp.names[1]);
     int a = make_run_assembler(args);
-    if (keep_asm) {
-        if (!rename_over(tmp.names[1], outdir + "/" + base + ".S")) {
-            out_.print("\nCan't rename file\n");
-            return 1;
-        }
-        tmp.names[1].clear();
-    } else {
-        tmp.drop(1);
+    if (!tmp.settle(1, keep_asm, outdir + "/" + base + ".S")) {
+        out_.print("\nCan't rename file\n");
+        return 1;
     }
     if (a != 0) return a;
-    if (obj.empty() || !rename_over(tmp.names[2], obj)) {
+    if (obj.empty() || !tmp.settle(2, true, obj)) {
         out_.print("Can't rename file\n");
         return 1;
     }
-    tmp.names[2].clear();
     return 0;
 }
 

@@ -11,21 +11,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-// Stand-ins for cpp, dorn12, sel12 and trl that write their outputs where the real tools would.
-int fake_chain(const RecordingRunner::Run& r) {
-    const Args& a = r.args;
-    if (r.tool == "cpp.exe" || r.tool == "dorn12.exe") {
-        write_file(a.back(), "text\n");
-    } else if (r.tool == "sel12.exe") {
-        for (size_t i = 0; i + 1 < a.size(); ++i)
-            if (a[i] == "-o") write_file(a[i + 1], "object\n");
-    } else if (r.tool == "trl.exe") {
-        for (const auto& w : a)
-            if (w.rfind("-o", 0) == 0 && w.size() > 2) write_file(w.substr(2), "S0\n");
-    }
-    return 0;
-}
-
 struct BuildFixture {
     ScratchDir dir;
     kit::StringSink out;
@@ -37,7 +22,7 @@ struct BuildFixture {
     std::string p = root + "/robot";
 
     BuildFixture() {
-        runner.answer = fake_chain;
+        runner.answer = fake_tool_outputs;
         prj.program_dir = root + "/inst/bin";
         write_file(p + "/main.c", "#include \"robot.h\"\nint counter = 5;\n");
         write_file(p + "/robot.h", "#define N 1\n");
@@ -130,7 +115,7 @@ TEST(BuildCommands, MakeOneFileAndPendingRebuild) {
 
 TEST(BuildCommands, FailingToolFailsTheBuild) {
     BuildFixture f;
-    f.runner.answer = [](const RecordingRunner::Run& r) { return r.tool == "dorn12.exe" ? 2 : fake_chain(r); };
+    f.runner.answer = [](const RecordingRunner::Run& r) { return r.tool == "dorn12.exe" ? 2 : fake_tool_outputs(r); };
     f.build.prj_build_all();
     EXPECT_EQ(f.build.last_result(), 0);
     EXPECT_NE(f.out.text().find("Stopped build...\n'debug/robot_Debug.s19' - 2 error(s)\n"), std::string::npos)

@@ -1,5 +1,6 @@
 // Shared helpers of the C IDE tests: a scratch folder that is the current directory while a test
-// runs, file writing with set times, and a tool runner that records instead of running.
+// runs, file writing with set times, a tool runner that records instead of running, stand-in
+// tools and random texts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -95,6 +96,42 @@ public:
         for (const auto& r : runs) v.push_back(r.line);
         return v;
     }
+};
+
+// Stand-ins for cpp, dorn12, sel12 and trl that write their outputs where the real tools would.
+inline int fake_tool_outputs(const RecordingRunner::Run& r) {
+    const std::vector<std::string>& a = r.args;
+    if (r.tool == "cpp.exe" || r.tool == "dorn12.exe") {
+        write_file(a.back(), "text\n");
+    } else if (r.tool == "sel12.exe") {
+        for (size_t i = 0; i + 1 < a.size(); ++i)
+            if (a[i] == "-o") write_file(a[i + 1], "object\n");
+    } else if (r.tool == "trl.exe") {
+        for (const auto& w : a)
+            if (w.rfind("-o", 0) == 0 && w.size() > 2) write_file(w.substr(2), "S0\n");
+    }
+    return 0;
+}
+
+// Repeatable random texts over an alphabet, for inputs that must never do harm.
+class RandomText {
+public:
+    explicit RandomText(unsigned seed) : seed_(seed) {}
+    unsigned seed() const { return seed_; }
+    // Up to max_len - 1 characters of the alphabet.
+    std::string text(const std::string& alphabet, unsigned max_len) {
+        std::string t;
+        unsigned n = next() % max_len;
+        for (unsigned i = 0; i < n; ++i) t += alphabet[next() % alphabet.size()];
+        return t;
+    }
+
+private:
+    unsigned next() {
+        seed_ = seed_ * 1103515245u + 12345u;
+        return (seed_ >> 16) & 0x7fff;
+    }
+    unsigned seed_;
 };
 
 }  // namespace cide_test

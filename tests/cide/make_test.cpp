@@ -395,16 +395,13 @@ TEST(MakeRobustness, RandomMakefilesEnd) {
     ScratchDir dir;
     write_file("a.c", "");
     const std::string alphabet = "ab.c:=$(){}@*<?\\\"!# \t-\n\nIFCONF EICONF SUFFIXES LINK COMP";
-    unsigned seed = 12345;
-    auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    RandomText random(12345);
     for (int iter = 0; iter < 300; ++iter) {
-        std::string text;
-        int n = static_cast<int>(next() % 400);
-        for (int i = 0; i < n; ++i) text += alphabet[next() % alphabet.size()];
+        std::string text = random.text(alphabet, 400);
         write_file("m", text);
         MakeRun m;
         m.run({"-fm", "-c", "Debug"});
-        EXPECT_TRUE(m.result == 0 || m.result == 1) << "seed state " << seed << "\n" << text;
+        EXPECT_TRUE(m.result == 0 || m.result == 1) << "seed state " << random.seed() << "\n" << text;
     }
 }
 

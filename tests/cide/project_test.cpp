@@ -282,12 +282,9 @@ namespace {
 TEST(ProjectMakefile, RandomTextReadsWithoutHarm) {
     ProjectFixture f;
     const std::string alphabet = "#!\"\\ \t\nFILES= DEFINES= ##OBJDIR=##TYPE E\nIFCONF\tFinal a.c x.h";
-    unsigned seed = 777;
-    auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    RandomText random(777);
     for (int iter = 0; iter < 200; ++iter) {
-        std::string text;
-        int n = static_cast<int>(next() % 600);
-        for (int i = 0; i < n; ++i) text += alphabet[next() % alphabet.size()];
+        std::string text = random.text(alphabet, 600);
         write_file(f.pdir + "/robot.m12", text);
         f.fresh();
         EXPECT_EQ(f.prj->prj_read_makefile(), 1);

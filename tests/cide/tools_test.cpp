@@ -12,18 +12,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-// Tools that write their output where a real chain would, so COMP can finish.
-int fake_tools(const RecordingRunner::Run& r) {
-    const Args& a = r.args;
-    if (r.tool == "cpp.exe" || r.tool == "dorn12.exe") {
-        write_file(a.back(), "text\n");
-    } else if (r.tool == "sel12.exe") {
-        for (size_t i = 0; i + 1 < a.size(); ++i)
-            if (a[i] == "-o") write_file(a[i + 1], "object\n");
-    }
-    return 0;
-}
-
 struct ToolsFixture {
     ScratchDir dir;
     kit::StringSink out;
@@ -37,7 +25,7 @@ TEST(ToolCommands, CompRunsTheChainThroughTemporaries) {
     ToolsFixture f;
     write_file("main.c", "int x;\n");
     fs::create_directory("debug");
-    f.runner.answer = fake_tools;
+    f.runner.answer = fake_tool_outputs;
     int r = f.tools.make_cmd_comp(
         "  -g -w4 -O -D_DEBUG -I\"/opt/vek/include\" -o\"debug\\main.o12\" \"main.c\"");
     EXPECT_EQ(r, 0) << f.out.text();
@@ -75,7 +63,7 @@ TEST(ToolCommands, CompFailuresLeaveNoTemporaries) {
         write_file("main.c", "");
         f.runner.answer = [&](const RecordingRunner::Run& r) {
             if (r.tool == c.failing) return r.tool == "dorn12.exe" ? 4 : r.tool == "sel12.exe" ? 2 : 1;
-            return fake_tools(r);
+            return fake_tool_outputs(r);
         };
         EXPECT_EQ(f.tools.make_cmd_comp("-o\"main.o12\" \"main.c\""), c.expected) << c.failing;
         EXPECT_TRUE(temporaries(f.dir.path()).empty()) << c.failing;
@@ -87,7 +75,7 @@ TEST(ToolCommands, CompKeepsIntermediatesAndRejectsBadSources) {
     ToolsFixture f;
     write_file("main.c", "");
     fs::create_directory("out");
-    f.runner.answer = [](const RecordingRunner::Run& r) { return r.tool == "sel12.exe" ? 1 : fake_tools(r); };
+    f.runner.answer = [](const RecordingRunner::Run& r) { return r.tool == "sel12.exe" ? 1 : fake_tool_outputs(r); };
     EXPECT_EQ(f.tools.make_cmd_comp("-S -P -o\"out/main.o12\" \"main.c\""), 1);
     EXPECT_TRUE(fs::exists("out/main.S"));
     EXPECT_TRUE(fs::exists("out/main.prep"));
