@@ -442,6 +442,16 @@ protected:
     bool expr_div0_ = false;
     int expr_depth_ = 0;
     ExprValue* expr_out_ = nullptr;
+    // The token last seen by peek_token, given back by the next read at the same place (only
+    // tokens whose reading changes nothing but the cursor, the number and the last token).
+    struct PeekedToken {
+        const char* from = nullptr;  // nullptr: none
+        const char* to = nullptr;
+        const char* limit = nullptr;
+        int last_before = 0;
+        int token = 0;
+        int32_t number = 0;
+    } peeked_;
     int expr_context_ = 0;
 
     // symbols

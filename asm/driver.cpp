@@ -84,8 +84,12 @@ FILE* open_read(const std::string& path) {
         std::fclose(f);
         return nullptr;
     }
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
     return f;
 }
+
+// One line of a source; the streams belong to one run, so no locking is needed.
+char* read_source_line(char* dst, int n, FILE* f) { return fgets_unlocked(dst, n, f); }
 
 }  // namespace
 
@@ -353,7 +357,7 @@ int Assembler::asm_read_line() {
     byte_mode_ = false;
     for (;;) {
         if (files_.empty()) return 0;
-        if (std::fgets(line_, kMaxLine + 1, files_.back()->fp) != nullptr) break;
+        if (read_source_line(line_, kMaxLine + 1, files_.back()->fp) != nullptr) break;
         if (asm_pop_file() == 0) return 0;
     }
     size_t len = std::strlen(line_);
@@ -376,7 +380,7 @@ void Assembler::process_stab_skip() {
     for (;;) {
         const size_t len = std::strlen(line_);
         if (!(len > 1 && line_[len - 2] == '\\' && line_[len - 1] == '\n')) return;
-        if (files_.empty() || std::fgets(line_, kMaxLine + 1, files_.back()->fp) == nullptr) {
+        if (files_.empty() || read_source_line(line_, kMaxLine + 1, files_.back()->fp) == nullptr) {
             asm_error("Read Error: Possibly last line continuation");
             return;
         }
@@ -392,7 +396,7 @@ void Assembler::asm_stab() {
 }
 
 const char* Assembler::read_continuation_line() {
-    if (files_.empty() || std::fgets(line_, kMaxLine + 1, files_.back()->fp) == nullptr)
+    if (files_.empty() || read_source_line(line_, kMaxLine + 1, files_.back()->fp) == nullptr)
         return nullptr;
     ++file_line_;
     ++global_line_;
@@ -425,7 +429,7 @@ void Assembler::asm_line() {
         show_loc_ = false;
         return;
     }
-    if (std::strncmp(line_, ".stab", 5) == 0) {
+    if (line_[0] == '.' && std::strncmp(line_, ".stab", 5) == 0) {
         if (pass_ == 1 && switches_.debug_info) asm_stab();
         else process_stab_skip();
         line_done_ = true;

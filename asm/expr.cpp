@@ -22,17 +22,37 @@ constexpr const char* kSyntaxText[] = {
 };
 
 // Characters that continue a number (and whose appearance ends an expression in error).
-bool is_continuation(int c) {
+constexpr bool continuation_char(int c) {
     return c == '"' || c == '#' || c == '$' || c == '\'' || (c >= '0' && c <= '9') || c == '?' ||
            c == '@' || (c >= 'A' && c <= 'Z') || c == '\\' || c == '_' || c == '`' ||
            (c >= 'a' && c <= 'z') || c == 127;
 }
 
-int digit_value(char c) {
+constexpr int digit_of(int c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return 99;
+}
+
+// Both by table over the 128 ASCII codes.
+struct CharClass {
+    bool continuation[128] = {};
+    unsigned char digit[128] = {};
+    constexpr CharClass() {
+        for (int c = 0; c < 128; ++c) {
+            continuation[c] = continuation_char(c);
+            digit[c] = static_cast<unsigned char>(digit_of(c));
+        }
+    }
+};
+constexpr CharClass kCharClass;
+
+bool is_continuation(int c) { return c >= 0 && c < 128 && kCharClass.continuation[c]; }
+
+int digit_value(char c) {
+    const int u = static_cast<unsigned char>(c);
+    return u < 128 ? kCharClass.digit[u] : 99;
 }
 
 bool is_operand_token(int t) {
@@ -119,7 +139,13 @@ int Assembler::asm_lex() {
     if (c == '\0') return done(0, 0);
 
     // Numbers: suffix forms first, each needing at least two characters before the suffix.
-    if (is_digit(c)) {
+    // Only a letter after the decimal digits can make one (a hex digit, 'o' or 'h').
+    auto may_have_suffix = [](const char* q) {
+        while (is_digit(*q)) ++q;
+        const char l = ascii_lower(*q);
+        return (l >= 'a' && l <= 'f') || l == 'o' || l == 'h';
+    };
+    if (is_digit(c) && may_have_suffix(p)) {
         struct Suffix { int base; char lo; };
         static constexpr Suffix kSuffixes[] = {{2, 'b'}, {8, 'o'}, {10, 'd'}, {16, 'h'}};
         for (const Suffix& s : kSuffixes) {
@@ -259,6 +285,13 @@ int Assembler::core_token(LexState& lx) {
 }
 
 int Assembler::asm_read_operand_token() {
+    if (peeked_.from != nullptr && peeked_.from == lx_.cursor && peeked_.limit == expr_limit_ &&
+        peeked_.last_before == lx_.last_token) {
+        lx_.cursor = peeked_.to;
+        lx_.number = peeked_.number;
+        lx_.last_token = peeked_.token;
+        return peeked_.token;
+    }
     if (expr_limit_ != nullptr && lx_.cursor >= expr_limit_) {
         lx_.last_token = 0;
         return 0;
@@ -282,6 +315,7 @@ int Assembler::asm_read_operand_token() {
 
 // expression := operand { operator operand } checked as a token sequence, without values.
 int Assembler::asm_expr_syntax_check() {
+    peeked_.from = nullptr;
     const char* const start = lx_.cursor;
     lx_.last_token = 0;
     enum { kStart, kExpect, kAfter } state = kStart;
@@ -387,6 +421,15 @@ int Assembler::peek_token() {
     const char* save = lx_.cursor;
     const int last = lx_.last_token;
     const int t = asm_read_operand_token();
+    // Operators, parentheses and single characters read without a message can be given back.
+    const bool plain = t < 256 ? (lx_.cursor == save + 1 && *save == static_cast<char>(t)) ||
+                                     (t == 0 && lx_.cursor == save)
+                               : is_binary_token(t) || t == kTokNot || t == kTokCompl ||
+                                     t == kTokLParen || t == kTokRParen || t == kTokLt || t == kTokGt;
+    if (plain && !backend_.has_token_reader())
+        peeked_ = {save, lx_.cursor, expr_limit_, last, t, lx_.number};
+    else
+        peeked_.from = nullptr;
     lx_.cursor = save;
     lx_.last_token = last;
     return t;
@@ -485,6 +528,7 @@ int32_t Assembler::eval_tree() {
 }
 
 void Assembler::expr_begin(ExprValue* out) {
+    peeked_.from = nullptr;
     *out = ExprValue{};
     expr_out_ = out;
     expr_fwd_ = 0;
@@ -518,6 +562,7 @@ int Assembler::asm_eval_operand_expr(ExprValue* out, bool report) {
     expr_begin(res);
     expr_limit_ = end;
     int32_t v = eval_tree();
+    peeked_.from = nullptr;
     expr_limit_ = nullptr;
     if (expr_div0_) v = 0;
     lx_.cursor = end;
@@ -552,6 +597,7 @@ int32_t Assembler::asm_eval_expression(const char* text, int /*flag*/) {
         ExprValue res;
         expr_begin(&res);
         v = eval_tree();
+        peeked_.from = nullptr;
         if (expr_div0_) v = 0;
         if (pass_ == 1 && expr_fwd_ > 0) {
             if (expr_last_sym_ == nullptr) asm_error("Undefined Symbol");

@@ -180,7 +180,7 @@ void Assembler::asm_list_line() {
     const int digits = backend_.listing_address_digits();
     const int pad = digits < 0 ? -digits : digits;
     // Address field, code field and line number, then the source line as read.
-    char head[64 + 32];
+    char head[64 + 32 + kMaxLine + 3];
     char* p = head;
     if (show_loc_) {
         if (digits == 4) {
@@ -203,10 +203,11 @@ void Assembler::asm_list_line() {
     p = put_decimal(p, list_line_, 4);
     *p++ = '.';
     *p++ = ' ';
-    std::fwrite(head, 1, static_cast<size_t>(p - head), lst_);
     const size_t len = std::strlen(line_);
-    std::fwrite(line_, 1, len, lst_);
-    if (len == 0 || line_[len - 1] != '\n') std::fputc('\n', lst_);
+    std::memcpy(p, line_, len);
+    p += len;
+    if (len == 0 || line_[len - 1] != '\n') *p++ = '\n';
+    fwrite_unlocked(head, 1, static_cast<size_t>(p - head), lst_);
     while (shown < list_count_) {
         const int more = list_code_field(code, shown);
         if (pad < 64) {
