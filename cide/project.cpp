@@ -538,6 +538,10 @@ void Project::prj_enter_object_dir() {
             // stays in the project directory
         }
     }
+    if (ide_paths) {
+        if (ide_paths->dialog_dir.empty()) ide_paths->dialog_dir = project_dir_;
+        ide_paths->load_file.clear();  // ide_clear_load_file
+    }
     object_dir_path_ = project_dir_ + "/" + fwd(active().object_dir);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cide/klist_table.h"
+#include "ide/paths.h"
 #include "platform/dialogs.h"
 #include "util/sink.h"
 
@@ -82,6 +83,7 @@ public:
     std::function<void(FILE*)> term_write_settings;             // "#+" lines
     std::function<void(const std::string&, FILE*)> term_read_settings_entry;
     std::function<std::vector<std::string>()> open_project_documents;  // ##OF lines at close
+    ide::IdePaths* ide_paths = nullptr;  // the shell's file-dialog directory and load file
     bool reading_workspace = false;
     bool closing = false;  // write ##OF lines
 
@@ -170,6 +172,8 @@ public:
 
     // Directories.
     int prj_create_output_dirs();
+    // Also gives the file-dialog directory the project directory when it is empty and forgets
+    // the load file (through ide_paths).
     void prj_enter_object_dir();
     const std::string& object_dir_path() const { return object_dir_path_; }
 

@@ -252,6 +252,29 @@ TEST(ProjectModel, OutputDirectories) {
                                                    "Can not create target directory 'blocker/x'"}));
 }
 
+TEST(ProjectModel, EnterObjectDirectory) {
+    ProjectFixture f;
+    auto& p = *f.prj;
+    p.prj_config_init_defaults(cide::kExecutable);
+    ASSERT_EQ(p.prj_create_output_dirs(), 0);
+    p.prj_set_active_config(cide::kFinal);
+    p.prj_enter_object_dir();  // without the shell's paths
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), f.pdir + "/final"));
+    EXPECT_EQ(p.object_dir_path(), f.pdir + "/final");
+
+    ide::IdePaths paths;
+    paths.load_file = "/old/prog.s19";
+    p.ide_paths = &paths;
+    p.prj_set_active_config(cide::kDebug);
+    p.prj_enter_object_dir();
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), f.pdir + "/debug"));
+    EXPECT_EQ(paths.dialog_dir, f.pdir);
+    EXPECT_EQ(paths.load_file, "");
+    paths.dialog_dir = "/src";  // a directory already chosen stays
+    p.prj_enter_object_dir();
+    EXPECT_EQ(paths.dialog_dir, "/src");
+}
+
 TEST(Workspace, MissingProjectIsDroppedWithItsMessage) {
     ProjectFixture f;
     write_file(f.root + "/a/a.m12", "# a\n");
