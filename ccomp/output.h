@@ -66,8 +66,10 @@ const std::string& cc_code_segment_name(const Cc& c);
 const std::string& cc_far_code_segment_name(const Cc& c);
 
 // ---- constants ------------------------------------------------------------------------------
-// Operand text of a constant tree: integers, floats, labels, names, locals, sums, differences,
-// negations. Another node raises internal error 4282.
+// Operand text of a constant tree: integers (-9..9 in decimal, else hex of the low 16 bits,
+// "$%2.2X" here and "$%2.4X" for stringconst; a 4-byte node keeps all 32 bits), floats (their
+// single-precision bits), labels "_n", names, locals (offset + frame size + push depth), sums,
+// differences, negations. Another node raises internal error 4282.
 void putconst(Cc& c, const ExprNode* node);
 void stringconst(Cc& c, std::string& dest, const ExprNode* node);
 // IEEE single-precision bits (float and double are both 4 bytes on the target); overflow gives
