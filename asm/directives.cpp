@@ -102,6 +102,8 @@ int Assembler::asm_find_directive(const char* word) {
 
 int Assembler::asm_directive() {
     const char* start = lx_.cursor;
+    const int first = static_cast<unsigned char>(ascii_lower(*start));
+    if (first >= 128 || kKeywordIndex.start[first] == kKeywordIndex.start[first + 1]) return 0;
     char word[65];
     int n = 0;
     const char* p = start;
