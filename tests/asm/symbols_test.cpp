@@ -87,6 +87,54 @@ TEST(SymbolTest, TableListingWithoutListingGoesToTheSink) {
               (std::vector<std::string>{"\tValue   \tSymbol ", "\t0000\ta", "\t0002\tb", "No Errors."}));
 }
 
+TEST(SymbolTest, ManyNamesFoundAndListedChainByChain) {
+    RecordingSink sink;
+    TestBackend backend;
+    Assembler as(sink, backend);
+    as.asm_symtab_init();
+    as.set_pass(0);
+    // Names such as f12 and f21 share a chain; enough of them to outgrow the first lookup index.
+    const int n = 3000;
+    for (int i = 0; i < n; ++i)
+        ASSERT_NE(as.asm_symbol_insert(("f" + std::to_string(i)).c_str(), i, 1, kSymDefined, 0), nullptr);
+    for (int i = 0; i < n; ++i) {
+        const AsmSymbol* s = as.asm_symbol_find(("f" + std::to_string(i)).c_str());
+        ASSERT_NE(s, nullptr) << i;
+        EXPECT_EQ(s->value, i);
+    }
+    EXPECT_EQ(as.asm_symbol_find("f3000"), nullptr);
+    EXPECT_EQ(as.asm_symbol_find("f"), nullptr);
+    EXPECT_EQ(as.asm_symbol_insert("f7", 0, 1, kSymDefined, 0), nullptr);  // already there
+
+    // A name is looked up by its first kMaxIdent characters, up to a blank.
+    const std::string long_name(kMaxIdent + 5, 'q');
+    ASSERT_NE(as.asm_symbol_insert(long_name.c_str(), -1, 1, kSymDefined, 0), nullptr);
+    EXPECT_EQ(as.asm_symbol_find((long_name.substr(0, kMaxIdent) + "zz").c_str())->value, -1);
+    EXPECT_EQ(as.asm_symbol_find("f42 rest")->value, 42);
+
+    // The table is listed chain by chain, each chain in definition order.
+    std::vector<std::string> listed;
+    as.for_each_symbol([&](AsmSymbol& s) { listed.emplace_back(s.name); });
+    std::vector<std::string> defined;
+    for (int i = 0; i < n; ++i) defined.push_back("f" + std::to_string(i));
+    defined.push_back(long_name.substr(0, kMaxIdent));
+    std::vector<std::string> expected;
+    for (int chain = 0; chain < 256; ++chain)
+        for (const std::string& name : defined)
+            if (as.asm_symbol_hash(name.c_str()) == chain) expected.push_back(name);
+    EXPECT_EQ(listed, expected);
+
+    // Without case sensitivity any spelling finds the record; a new run starts empty.
+    as.set_case_sensitive(false);
+    AsmSymbol* m = as.asm_symbol_insert("MiXed", 5, 1, kSymDefined, 0);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(as.asm_symbol_find("mixed"), m);
+    EXPECT_EQ(as.asm_symbol_find("MIXED"), m);
+    as.asm_symtab_init();
+    EXPECT_EQ(as.asm_symbol_find("F7"), nullptr);
+    EXPECT_EQ(as.asm_symbol_find("MIXED"), nullptr);
+}
+
 TEST(SymbolTest, OverflowEndsTheRunOnly) {
     AsmRun run;
     std::string source;
