@@ -1,7 +1,9 @@
 // dorn12 code generators: the expression dispatcher and the operator generators for 8-, 16-
 // and 32-bit values and floats (32-bit and float operations through the runtime routines),
 // comparisons and the conditional branches.
-//   gen_expr.cpp  cc_gen_expr and the operator generators
+//   gen_expr.cpp    cc_gen_expr, the operator generators, calls
+//   gen_assign.cpp  assignments, compound assignments, increments
+//   gen_func.cpp    statements and the frame of a function
 // All of them append through the back end (cg.h) and return the operand of the value.
 #pragma once
 
@@ -42,5 +44,20 @@ void cc_jump_if_false(Cg& g, StmtNode* stmt, ExprNode* cond, int label);
 void cc_jump_if_true(Cg& g, StmtNode* stmt, ExprNode* cond, int label);
 void cc_swap_const_compare(ExprNode* node);
 bool cc_insn_tests_b(const InsnRecord* rec);
+
+// Calls.
+int cc_push_arg(Cg& g, ExprNode* arg, StmtNode* stmt);
+int cc_push_args(Cg& g, ExprNode* list, StmtNode* stmt);
+AddrMode* g_fcall(Cg& g, AddrMode* result_area, StmtNode* stmt, ExprNode* call, uint32_t flags);
+AddrMode* g_fderef(Cg& g, ExprNode* node, StmtNode* stmt);
+
+// Assignments (gen_assign.cpp).
+AddrMode* cc_gen_assign(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt);
+void cc_gen_struct_assign(Cg& g, StmtNode* stmt, ExprNode* node);
+AddrMode* cc_gen_compound(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt);
+AddrMode* cc_gen_incdec(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt, int op);
+
+// Functions and statements (gen_func.cpp).
+void cc_gen_function(Cc& c, SymbolRecord* fn, StmtNode* body, int param_count);
 
 }  // namespace ccomp

@@ -1,6 +1,8 @@
 // Expression dispatcher and the operator generators.
 #include "ccomp/gen.h"
 
+#include "ccomp/output.h"
+
 namespace ccomp {
 
 namespace {
@@ -110,6 +112,17 @@ AddrMode* cc_gen_expr(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
         case OP_NEG: return cc_gen_unary(g, e, st, op_neg);
         case OP_COMPL: return cc_gen_unary(g, e, st, op_com);
         case OP_COND: return cc_gen_cond(g, st, e);
+        case OP_CALL: return g_fcall(g, nullptr, st, e, flags);
+        case OP_ASSIGN: return cc_gen_assign(g, e, flags, st);
+        case OP_SASSIGN:
+            cc_gen_struct_assign(g, st, e);
+            return nullptr;
+        case OP_ADDASG: case OP_SUBASG: case OP_MULASG: case OP_DIVASG: case OP_MODASG:
+        case OP_SHRASG: case OP_SHLASG: case OP_ANDASG: case OP_ORASG: case OP_XORASG:
+            return cc_gen_compound(g, e, flags, st);
+        case OP_POSTINC: return cc_gen_incdec(g, e, flags, st, op_add);
+        case OP_POSTDEC: return cc_gen_incdec(g, e, flags, st, op_sub);
+        case OP_BITS: return g_fderef(g, e, st);
         case OP_IND: {
             const bool aggregate = e->kind == TK_STRUCT || e->kind == TK_UNION;
             AddrMode* p = cc_gen_deref(g, e->left, e->kind, e->size, st,
@@ -588,6 +601,168 @@ AddrMode* cc_gen_runtime_unop(Cg& g, ExprNode* operand_node, StmtNode* st, const
     return p;
 }
 
+// ---- calls ----------------------------------------------------------------------------------
+
+int cc_push_arg(Cg& g, ExprNode* a, StmtNode* st) {
+    if (a->kind == TK_STRUCT || a->kind == TK_UNION) {
+        ExprNode* addr = a->op == OP_IND || a->op == OP_BITS ? a->left : a;
+        AddrMode* p = gen(g, st, addr, F_ALL);
+        AddrMode* x = p;
+        if (!p || !(p->mode == am_xreg)) {
+            x = cc_alloc_reg(g, RK_X);
+            x->mode = am_xreg;
+            if (p && p->mode == am_adrloc) {
+                AddrMode* slot = cc_copy_amode(g, p);
+                slot->mode = am_loc;
+                cc_emit(g, st, op_lea, RK_X, slot, nullptr);
+            } else {
+                cc_emit(g, st, op_load, RK_X, p, nullptr);
+            }
+            cc_release(g, p);
+        }
+        leas(g, st, -a->size);
+        cc_append_insn_stmt(g, st, op_blockpush, a->size, x, nullptr);
+        depth(g, st, a->size);
+        cc_release(g, x);
+        return a->size;
+    }
+    AddrMode* v = cc_gen_in_acc(g, a, st);
+    int n = a->size;
+    if (n == 4) {
+        cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+    } else {
+        n = n == 1 ? 1 : 2;
+        cc_emit(g, st, op_pushreg, n == 1 ? RK_B : RK_D, nullptr, nullptr);
+    }
+    depth(g, st, n);
+    cc_release(g, v);
+    return n;
+}
+
+int cc_push_args(Cg& g, ExprNode* list, StmtNode* st) {
+    int bytes = 0;
+    for (ExprNode* a = list; a; a = a->right) {
+        if (a->op != OP_ARG) {
+            cc_internal_error(g.c, 34);
+            break;
+        }
+        if (a->left) bytes += cc_push_arg(g, a->left, st);
+    }
+    return bytes;
+}
+
+AddrMode* g_fcall(Cg& g, AddrMode* area, StmtNode* st, ExprNode* e, uint32_t flags) {
+    ExprNode* callee = e->left;
+    bool far = false;
+    if (callee && callee->op == OP_GLOBAL && callee->name) {
+        SymbolRecord* s = cc_lookup_global(g.c, callee->name);
+        if (s) {
+            far = s->far;
+            if (s->nomangle) callee->sym = s;
+        }
+    }
+    int bytes = cc_push_args(g, e->right, st);
+    const bool aggregate = e->kind == TK_STRUCT || e->kind == TK_UNION;
+    AddrMode* result = area;
+    if (aggregate) {
+        if (!result) result = cc_temp_alloc(g, e->size);
+        AddrMode* x = cc_alloc_reg(g, RK_X);
+        AddrMode* object = result;
+        if (object->mode == am_adrloc) {
+            object = cc_copy_amode(g, result);
+            object->mode = am_loc;
+        }
+        cc_emit(g, st, op_lea, RK_X, object, nullptr);
+        cc_emit(g, st, op_pushreg, RK_X, nullptr, nullptr);
+        depth(g, st, 2);
+        cc_release(g, x);
+        bytes += 2;
+    }
+    AddrMode* target;
+    AddrMode* held = nullptr;
+    if (callee && (callee->op == OP_GLOBAL || callee->op == OP_LABEL)) {
+        target = cc_make_amode(g, nullptr, am_imm);
+        target->leaf = callee;
+        target->symbol = callee->sym;
+    } else {
+        AddrMode* p = gen(g, st, callee, F_ALL);
+        if (p && p->mode == am_ack) {
+            target = cc_alloc_reg(g, RK_X);
+            target->mode = am_xreg;
+            cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
+            cc_release(g, p);
+            held = target;
+        } else if (p && (p->mode == am_locind || p->mode == am_globind || p->mode == am_loc ||
+                         p->mode == am_glob)) {
+            target = cc_alloc_reg(g, RK_X);
+            target->mode = am_xreg;
+            cc_emit(g, st, op_load, RK_X, p, nullptr);
+            cc_release(g, p);
+            held = target;
+        } else if (p && (p->mode == am_xreg || p->mode == am_imm || p->mode == am_dxsum)) {
+            target = p;
+        } else {
+            cc_op_error(g, 3000, st, p, 2);
+            target = cc_alloc_reg(g, RK_X);
+            target->mode = am_xreg;
+            held = target;
+        }
+    }
+    if (far) {
+        cc_append_insn_stmt(g, st, op_call, 0, target, nullptr);
+    } else {
+        cc_append_insn_stmt(g, st, op_jsr, 0, target, nullptr);
+    }
+    if (bytes) {
+        leas(g, st, bytes);
+        depth(g, st, -bytes);
+    }
+    if (held) cc_release(g, held);
+    else if (target->mode != am_imm) cc_release(g, target);
+    if (aggregate) return result;
+    if ((flags & F_NOVALUE) || e->kind == TK_VOID) return nullptr;
+    switch (e->size) {
+    case 1: return cc_alloc_reg(g, RK_B);
+    case 2: return cc_alloc_reg(g, RK_D);
+    case 4: return cc_alloc_reg(g, RK_YD);
+    case 0: return nullptr;
+    default:
+        cc_internal_error(g.c, 152);
+        g.c.io.out.printf("\ng_fcall, size is %d\n", e->size);
+        return nullptr;
+    }
+}
+
+// Bit fields are read without sign extension.
+AddrMode* g_fderef(Cg& g, ExprNode* e, StmtNode* st) {
+    // The node's operand is the address of the storage unit; its size is the unit's.
+    const int unit = e->size;
+    AddrMode* u = cc_gen_deref(g, e->left, TK_SHORT, unit, st, 0);
+    if (!u) return nullptr;
+    AddrMode* r;
+    if (unit == 1 || unit == 2) {
+        r = cc_alloc_reg(g, unit == 1 ? RK_B : RK_D);
+        cc_emit(g, st, op_load, r->reg, u, nullptr);
+        cc_release(g, u);
+    } else if (unit == 4) {
+        r = cc_load_long(g, u, st);
+    } else {
+        cc_out_codegen_note(g.c, "g_fderef: Unknown size");
+        return u;
+    }
+    cc_shift_const(g, unit, st, e->bit_pos, r);
+    const uint32_t mask = e->bit_width >= 32 ? 0xFFFFFFFFu : (1u << e->bit_width) - 1;
+    if (unit == 4) {
+        cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(mask & 0xFFFF)), nullptr);
+        cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
+        cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(mask >> 16)), nullptr);
+        cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
+    } else {
+        cc_emit(g, st, op_and, unit, cc_amode_imm(g, static_cast<int32_t>(mask)), nullptr);
+    }
+    return cc_legalize(g, r, F_ALL, unit);
+}
+
 // ---- conversions ----------------------------------------------------------------------------
 
 namespace {
@@ -670,7 +845,7 @@ AddrMode* cc_gen_convert(Cg& g, StmtNode* st, AddrMode* p, int from, int to, uin
             AddrMode* b = into_acc(g, st, p, 1);
             AddrMode* a = cc_alloc_reg(g, RK_A);
             AddrMode* y = cc_alloc_reg(g, RK_Y);
-            if (from == TK_CHAR && to == TK_LONG) {
+            if (from == TK_CHAR) {  // extended by the source's signedness, as C converts
                 cc_emit(g, st, op_sex, 8, nullptr, nullptr);
                 cc_emit(g, st, op_sex, 7, nullptr, nullptr);  // sign of A into Y
             } else {
@@ -682,7 +857,7 @@ AddrMode* cc_gen_convert(Cg& g, StmtNode* st, AddrMode* p, int from, int to, uin
         if (is_word_kind(from)) {
             AddrMode* d = into_acc(g, st, p, 2);
             AddrMode* y = cc_alloc_reg(g, RK_Y);
-            if (from == TK_SHORT && to == TK_LONG) cc_emit(g, st, op_sex, 7, nullptr, nullptr);
+            if (from == TK_SHORT) cc_emit(g, st, op_sex, 7, nullptr, nullptr);
             else cc_emit(g, st, op_clr, RK_Y, nullptr, nullptr);
             return cc_make_ydpair(g, d, y);
         }

@@ -151,12 +151,16 @@ TEST_F(GenTest, FloatNegationAndConditions) {
     EXPECT_NE(u.find("\tBLT\t_6\n"), std::string::npos) << u;
 }
 
-TEST_F(GenTest, ConversionsExtendByTheTarget) {
-    // (long)(short)s spreads the sign; (unsigned long)(signed char)c is zero-extended.
+TEST_F(GenTest, ConversionsExtendByTheSource) {
+    // (long)(short)s spreads the sign; so does (unsigned long)(signed char)c, as C converts
+    // through the value; an unsigned char is zero-extended.
+    const std::string spread = "\tLDY\t#0\n\tBITA\t#$80\n\tBEQ\t.+3\n\tDEY\n";
     const std::string l = value(node(OP_CAST, TK_LONG, 4, var("s", TK_SHORT, 2)));
-    EXPECT_NE(l.find("\tLDY\t#0\n\tBITA\t#$80\n\tBEQ\t.+3\n\tDEY\n"), std::string::npos) << l;
+    EXPECT_NE(l.find(spread), std::string::npos) << l;
     const std::string u = value(node(OP_CAST, TK_ULONG, 4, var("c", TK_CHAR, 1)));
-    EXPECT_NE(u.find("\tCLRA\n\tLDY\t#0\n"), std::string::npos) << u;
+    EXPECT_NE(u.find("\tSEX\tB,D\n" + spread), std::string::npos) << u;
+    const std::string z = value(node(OP_CAST, TK_LONG, 4, var("c", TK_UCHAR, 1)));
+    EXPECT_NE(z.find("\tCLRA\n\tLDY\t#0\n"), std::string::npos) << z;
     const std::string f = value(node(OP_CAST, TK_FLOAT, 4, var("s", TK_SHORT, 2)));
     EXPECT_NE(f.find("\tJSR\tsltof\n"), std::string::npos) << f;
     const std::string i = value(node(OP_CAST, TK_USHORT, 2, var("f", TK_FLOAT, 4)));

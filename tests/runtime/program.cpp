@@ -99,7 +99,7 @@ void build_and_run(Program* p, const std::string& dir,
     std::string objs = " \"" + root + "/runtime/obj/plain/_startup.o12\"";
     for (const auto& [name, text] : sources) {
         std::ofstream(dir + "/" + name + ".s12") << text;
-        const std::string cmd = "cd \"" + dir + "\" && \"" RT_SEL12 "\" -e -o " + name + ".o12 " +
+        const std::string cmd = "cd \"" + dir + "\" && \"" RT_SEL12 "\" -e " + p->asm_options + " -o " + name + ".o12 " +
                                 name + ".s12";
         if (run_command(cmd, &log) != 0) {
             p->error = "sel12 failed: " + log;

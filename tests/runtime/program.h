@@ -17,6 +17,7 @@ struct Program {
     std::string map;                         // the map file text
     sim::Simulator sim;
     long steps = 0;
+    std::string asm_options;   // more sel12 options
     std::string link_options;  // more trl options
     int ram_fill = -1;  // 0..255: written over the RAM before the load
 

@@ -1,0 +1,367 @@
+// Assignments, compound assignments and post-increments.
+#include "ccomp/gen.h"
+
+#include <cmath>
+
+namespace ccomp {
+
+namespace {
+
+bool is_float_kind(int k) { return k == TK_FLOAT || k == TK_DOUBLE; }
+
+ExprNode* make(Cg& g, int op, int kind, int size, ExprNode* l, ExprNode* r) {
+    ExprNode* e = cc_new<ExprNode>(g.c);
+    e->op = op;
+    e->kind = kind;
+    e->size = size;
+    e->left = l;
+    e->right = r;
+    e->pos = l ? l->pos : nullptr;
+    return e;
+}
+
+// True when evaluating the tree twice gives the same object and no side effect.
+bool is_pure(const ExprNode* e) {
+    if (!e) return true;
+    switch (e->op) {
+    case OP_CALL: case OP_ASSIGN: case OP_SASSIGN: case OP_ADDASG: case OP_SUBASG:
+    case OP_MULASG: case OP_DIVASG: case OP_MODASG: case OP_SHRASG: case OP_SHLASG:
+    case OP_ANDASG: case OP_ORASG: case OP_XORASG: case OP_POSTINC: case OP_POSTDEC:
+        return false;
+    default:
+        return is_pure(e->left) && is_pure(e->right);
+    }
+}
+
+bool uses_x(const AddrMode* p) {
+    return p && (cc_is_x_mode(p->mode) || p->mode == am_dxsum || p->mode == am_dxack ||
+                 p->mode == am_idxack || p->mode == am_globind || p->mode == am_locind ||
+                 (p->mode == am_autoinc && p->reg == RK_X));
+}
+
+// After the store: a post-increment pointer goes back into its variable; the destination's
+// registers are released.
+void store_back_autoinc(Cg& g, StmtNode* st, AddrMode* dest) {
+    if (dest && dest->mode == am_autoinc && dest->origin)
+        cc_emit(g, st, op_store, dest->reg, dest->origin, nullptr);
+    cc_release(g, dest);
+}
+
+// Stores a 1- or 2-byte value; returns the register holding it (or null).
+AddrMode* store_small(Cg& g, StmtNode* st, AddrMode* v, AddrMode* dest, int size,
+                      ExprNode* right) {
+    if (size == 1) {
+        if (cc_is_zero_const(right)) {
+            cc_release(g, v);
+            cc_emit(g, st, op_clr, 1, dest, nullptr);
+            store_back_autoinc(g, st, dest);
+            return nullptr;
+        }
+        AddrMode* b = v;
+        if (!v || v->mode != am_ack) {
+            b = cc_alloc_reg(g, RK_B);
+            cc_emit(g, st, op_load, RK_B, v, nullptr);
+            cc_release(g, v);
+        }
+        cc_emit(g, st, op_store, RK_B, dest, nullptr);
+        store_back_autoinc(g, st, dest);
+        return b;
+    }
+    if (v && v->mode == am_adrloc) {
+        // The address of a frame slot: formed in a pointer register the destination does not use.
+        const int kind = uses_x(dest) ? RK_Y : RK_X;
+        AddrMode* r = cc_alloc_reg(g, kind);
+        AddrMode* slot = cc_copy_amode(g, v);
+        slot->mode = am_loc;
+        cc_emit(g, st, op_lea, kind, slot, nullptr);
+        cc_emit(g, st, op_store, kind, dest, nullptr);
+        store_back_autoinc(g, st, dest);
+        cc_release(g, v);
+        return r;
+    }
+    AddrMode* d = v;
+    if (!v || v->mode != am_ack) {
+        d = cc_alloc_reg(g, RK_D);
+        cc_emit(g, st, op_load, RK_D, v, nullptr);
+        cc_release(g, v);
+    }
+    cc_emit(g, st, op_store, RK_D, dest, nullptr);
+    store_back_autoinc(g, st, dest);
+    return d;
+}
+
+AddrMode* finish(Cg& g, AddrMode* r, uint32_t flags, int size) {
+    if (!r) return nullptr;
+    if (flags & F_NOVALUE) {
+        cc_release(g, r);
+        return nullptr;
+    }
+    return cc_legalize(g, r, F_ALL, size);
+}
+
+// Bit-field store: unit ^= (unit ^ (value << o)) & m, with a zero-filled shift.
+AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
+    ExprNode* field = e->left;
+    const int unit = field->size;
+    const int o = field->bit_pos, w = field->bit_width;
+    const uint32_t m = (w >= 32 ? 0xFFFFFFFFu : ((1u << w) - 1)) << o;
+    AddrMode* v = cc_gen_in_acc(g, e->right, st);
+    const bool keep = !(flags & F_NOVALUE);
+    if (keep) {
+        if (unit == 4) cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+        else cc_emit(g, st, op_pushreg, unit == 1 ? RK_B : RK_D, nullptr, nullptr);
+        cc_append_insn_stmt(g, st, op_push_depth, unit, nullptr, nullptr);
+    }
+    if (unit == 4) {
+        cc_shift_const(g, 4, st, -o, v);
+    } else {
+        for (int i = 0; i < o; ++i) cc_emit(g, st, op_asl, unit, cc_amode_imm(g, 1), v);
+    }
+    AddrMode* u = cc_gen_deref(g, field->left, TK_SHORT, unit, st, 0);
+    cc_restore_reg(g, v);
+    if (unit == 1 || unit == 2) {
+        cc_emit(g, st, op_eor, unit, u, nullptr);
+        cc_emit(g, st, op_and, unit, cc_amode_imm(g, static_cast<int32_t>(m)), nullptr);
+        cc_emit(g, st, op_eor, unit, u, nullptr);
+        cc_emit(g, st, op_store, unit == 1 ? RK_B : RK_D, u, nullptr);
+    } else {
+        cc_op_error(g, 2006, st, u, 4);  // 4-byte units are not stored yet
+    }
+    cc_release(g, u);
+    cc_release(g, v);
+    if (!keep) return nullptr;
+    AddrMode* r = cc_alloc_reg(g, unit == 4 ? RK_YD : unit == 1 ? RK_B : RK_D);
+    if (unit == 4) {
+        cc_emit(g, st, op_pullreg, RK_Y, nullptr, nullptr);
+        cc_emit(g, st, op_pullreg, RK_D, nullptr, nullptr);
+    } else {
+        cc_emit(g, st, op_pullreg, unit == 1 ? RK_B : RK_D, nullptr, nullptr);
+    }
+    cc_append_insn_stmt(g, st, op_push_depth, -unit, nullptr, nullptr);
+    return cc_legalize(g, r, F_ALL, unit);
+}
+
+}  // namespace
+
+AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
+    ExprNode* l = e->left;
+    ExprNode* r = e->right;
+    if (e->kind == TK_STRUCT || e->kind == TK_UNION) {
+        if (r && r->op == OP_CALL) {
+            AddrMode* area = cc_gen_deref(g, l->op == OP_IND ? l->left : l, TK_STRUCT, e->size, st, 0x82);
+            g_fcall(g, area, st, r, (flags & F_NOVALUE) ? 0x40 : 0x240);
+            return nullptr;
+        }
+        cc_gen_struct_assign(g, st, e);
+        return nullptr;
+    }
+    if (l && l->op == OP_BITS) return bitfield_store(g, e, flags, st);
+    const int size = e->size;
+    if (size == 4) {
+        AddrMode* v = cc_gen_value(g, r, st);
+        AddrMode* dest = cc_gen_address(g, l, st);
+        cc_restore_reg(g, v);
+        if ((flags & F_NOVALUE) && (cc_is_zero_const(r) || (r->op == OP_FCONST && r->fvalue == 0.0 &&
+                                                             !std::signbit(r->fvalue)))) {
+            cc_release(g, v);
+            AddrMode* d = cc_alloc_reg(g, RK_D);
+            cc_emit(g, st, op_load, RK_D, cc_amode_imm(g, 0), nullptr);
+            cc_emit(g, st, op_storelow, RK_D, dest, nullptr);
+            cc_emit(g, st, op_storehigh, RK_D, dest, nullptr);
+            cc_release(g, d);
+            cc_release(g, dest);
+            return nullptr;
+        }
+        AddrMode* yd = cc_load_long(g, v, st);
+        cc_store_long(g, dest, st);
+        return finish(g, yd, flags, 4);
+    }
+    AddrMode* v;
+    if (!cc_is_cheap(r) && !cc_is_cheap(l) && size == 1) {
+        v = cc_gen_in_acc(g, r, st);
+        AddrMode* slot = cc_temp_alloc(g, 1);
+        cc_emit(g, st, op_store, RK_B, slot, nullptr);
+        cc_release(g, v);
+        AddrMode* dest = cc_gen_address(g, l, st);
+        AddrMode* b = cc_alloc_reg(g, RK_B);
+        cc_emit(g, st, op_load, RK_B, slot, nullptr);
+        cc_temp_free(g, slot);
+        return finish(g, store_small(g, st, b, dest, 1, r), flags, 1);
+    }
+    v = cc_is_cheap(r) ? cc_gen_expr(g, st, r, F_ALL) : cc_gen_value(g, r, st);
+    AddrMode* dest = cc_gen_address(g, l, st);
+    cc_restore_reg(g, v);
+    return finish(g, store_small(g, st, v, dest, size == 1 ? 1 : 2, r), flags, size);
+}
+
+void cc_gen_struct_assign(Cg& g, StmtNode* st, ExprNode* e) {
+    const int n = e->size;
+    auto pointer = [&](ExprNode* side) {
+        AddrMode* p = cc_gen_expr(g, st, side->op == OP_IND ? side->left : side, F_ALL);
+        if (p && (p->mode == am_xreg)) return p;
+        AddrMode* r = cc_alloc_ptr_reg(g);
+        const int kind = r->reg;
+        if (p && p->mode == am_adrloc) {
+            AddrMode* slot = cc_copy_amode(g, p);
+            slot->mode = am_loc;
+            cc_emit(g, st, op_lea, kind, slot, nullptr);
+        } else {
+            cc_emit(g, st, op_load, kind, p, nullptr);
+        }
+        cc_release(g, p);
+        return r;
+    };
+    AddrMode* dest = pointer(e->left);
+    AddrMode* src = pointer(e->right);
+    AddrMode* d = nullptr;
+    if (n >= 9) {
+        d = cc_alloc_reg(g, RK_D);
+        cc_emit(g, st, op_load, RK_D, cc_amode_imm(g, n), nullptr);
+    }
+    cc_append_insn_stmt(g, st, op_blockmove, n, src, dest);
+    if (d) cc_release(g, d);
+    cc_release(g, dest);
+    cc_release(g, src);
+}
+
+// d op= v is compiled as d = d op v; a destination whose address has side effects is first
+// evaluated into a scratch slot and used through it.
+AddrMode* cc_gen_compound(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
+    int op;
+    switch (e->op) {
+    case OP_ADDASG: op = OP_ADD; break;
+    case OP_SUBASG: op = OP_SUB; break;
+    case OP_MULASG: op = OP_MUL; break;
+    case OP_DIVASG: op = OP_DIV; break;
+    case OP_MODASG: op = OP_MOD; break;
+    case OP_SHRASG: op = OP_SHR; break;
+    case OP_SHLASG: op = OP_SHL; break;
+    case OP_ANDASG: op = OP_AND; break;
+    case OP_ORASG: op = OP_OR; break;
+    default: op = OP_XOR; break;
+    }
+    if (is_float_kind(e->kind) && (op == OP_SHL || op == OP_SHR)) {
+        cc_internal_error(g.c, 29);
+        return nullptr;
+    }
+    if (is_float_kind(e->kind) && (op == OP_AND || op == OP_OR || op == OP_XOR)) {
+        cc_internal_error(g.c, 28);
+        return nullptr;
+    }
+    ExprNode* dest = e->left;
+    if (!is_pure(dest) && dest->op == OP_IND) {
+        AddrMode* slot = cc_temp_alloc(g, 2);
+        AddrMode* a = cc_gen_in_acc(g, dest->left, st);
+        cc_emit(g, st, op_store, RK_D, slot, nullptr);
+        cc_release(g, a);
+        ExprNode* frame = make(g, OP_FRAME, TK_PTR, 2, nullptr, nullptr);
+        frame->value = cc_amode_offset(slot);
+        ExprNode* ptr = make(g, OP_IND, TK_PTR, 2, frame, nullptr);
+        dest = make(g, OP_IND, dest->kind, dest->size, ptr, nullptr);
+    }
+    ExprNode* value = make(g, op, e->kind, e->size, dest, e->right);
+    ExprNode* assign = make(g, OP_ASSIGN, e->kind, e->size, dest, value);
+    return cc_gen_assign(g, assign, flags, st);
+}
+
+AddrMode* cc_gen_incdec(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int op) {
+    ExprNode* l = e->left;
+    const int step = e->right && e->right->op == OP_ICONST ? e->right->value : 1;
+    const bool keep = !(flags & F_NOVALUE);
+    if (l && l->op == OP_BITS) {
+        AddrMode* old = keep ? cc_gen_expr(g, st, l, F_ALL) : nullptr;
+        AddrMode* held = nullptr;
+        if (old) {
+            held = cc_gen_in_acc(g, l, st);
+            cc_release(g, old);
+        }
+        ExprNode* one = make(g, OP_ICONST, l->kind, l->size, nullptr, nullptr);
+        one->value = step;
+        ExprNode* c = make(g, op == op_add ? OP_ADDASG : OP_SUBASG, e->kind, e->size, l, one);
+        if (held) {
+            cc_emit(g, st, op_pushreg, held->reg == RK_B ? RK_B : RK_D, nullptr, nullptr);
+            cc_append_insn_stmt(g, st, op_push_depth, held->reg == RK_B ? 1 : 2, nullptr, nullptr);
+            cc_release(g, held);
+        }
+        cc_gen_compound(g, c, F_NOVALUE, st);
+        if (!held) return nullptr;
+        AddrMode* r = cc_alloc_reg(g, l->size == 1 ? RK_B : RK_D);
+        cc_emit(g, st, op_pullreg, r->reg, nullptr, nullptr);
+        cc_append_insn_stmt(g, st, op_push_depth, -(l->size == 1 ? 1 : 2), nullptr, nullptr);
+        return r;
+    }
+    switch (e->kind) {
+    case TK_CHAR: case TK_UCHAR: {
+        AddrMode* b = keep ? cc_alloc_reg(g, RK_B) : nullptr;
+        AddrMode* dest = cc_gen_address(g, l, st);
+        if (b) cc_emit(g, st, op_load, RK_B, dest, nullptr);
+        for (int i = 0; i < (step > 0 ? step : -step); ++i)
+            cc_emit(g, st, op == op_add ? op_inc : op_dec, 1, dest, nullptr);
+        store_back_autoinc(g, st, dest);
+        return b ? cc_legalize(g, b, F_ALL, 1) : nullptr;
+    }
+    case TK_SHORT: case TK_USHORT: case TK_PTR: {
+        AddrMode* dest = cc_gen_address(g, l, st);
+        AddrMode* r = cc_alloc_ptr_reg(g);
+        const int kind = r->reg;
+        cc_emit(g, st, op_load, kind, dest, nullptr);
+        AddrMode* d = nullptr;
+        if (keep) {
+            d = cc_alloc_reg(g, RK_D);
+            cc_emit(g, st, op_tfr, kind == RK_X ? 1 : 9, nullptr, nullptr);  // TFR X,D / Y,D
+        }
+        const int n = step > 0 ? step : -step;
+        const bool up = (op == op_add) == (step > 0);
+        if (n < 3) {
+            for (int i = 0; i < n; ++i)
+                cc_emit(g, st, kind == RK_X ? (up ? op_inx : op_dex) : (up ? op_iny : op_dey), 0,
+                        nullptr, nullptr);
+        } else {
+            AddrMode* base = cc_make_amode(g, nullptr, kind == RK_X ? am_xack : am_yack);
+            base->reg = static_cast<int8_t>(kind);
+            base->leaf = cc_const_leaf(g, up ? n : -n);
+            cc_emit(g, st, kind == RK_X ? op_leax : op_leay, 0, base, nullptr);
+        }
+        cc_emit(g, st, op_store, kind, dest, nullptr);
+        cc_release(g, r);
+        cc_release(g, dest);
+        return d ? cc_legalize(g, d, F_ALL, 2) : nullptr;
+    }
+    case TK_LONG: case TK_ULONG: {
+        AddrMode* dest = cc_gen_address(g, l, st);
+        AddrMode* yd = cc_load_long(g, cc_copy_amode(g, dest), st);
+        const int bump = op == op_add ? op_addlong : op_sublong;
+        cc_emit(g, st, bump, 4, cc_amode_imm(g, step), nullptr);
+        cc_store_long(g, dest, st);
+        if (!keep) {
+            cc_release(g, yd);
+            return nullptr;
+        }
+        cc_emit(g, st, op == op_add ? op_sublong : op_addlong, 4, cc_amode_imm(g, step), nullptr);
+        return cc_legalize(g, yd, F_ALL, 4);
+    }
+    case TK_FLOAT: case TK_DOUBLE: {
+        if (keep) {
+            AddrMode* old = cc_gen_in_acc(g, l, st);
+            cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+            cc_append_insn_stmt(g, st, op_push_depth, 4, nullptr, nullptr);
+            cc_release(g, old);
+        }
+        ExprNode* one = make(g, OP_FCONST, e->kind, 4, nullptr, nullptr);
+        one->fvalue = 1.0;
+        ExprNode* c = make(g, op == op_add ? OP_ADDASG : OP_SUBASG, e->kind, 4, l, one);
+        cc_gen_compound(g, c, F_NOVALUE, st);
+        if (!keep) return nullptr;
+        AddrMode* r = cc_alloc_reg(g, RK_YD);
+        cc_emit(g, st, op_pullreg, RK_Y, nullptr, nullptr);
+        cc_emit(g, st, op_pullreg, RK_D, nullptr, nullptr);
+        cc_append_insn_stmt(g, st, op_push_depth, -4, nullptr, nullptr);
+        return r;
+    }
+    default:
+        cc_internal_error(g.c, 33);
+        return nullptr;
+    }
+}
+
+}  // namespace ccomp

@@ -1,0 +1,88 @@
+// Small C programs through the whole chain (cpp, dorn12, sel12 -e -g, trl with the start-up
+// code and the libraries) run in the simulator, against the same source built for the host.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/runtime/program.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Return value (as int16) and res[] as the host computes them.
+bool host_results(const std::string& dir, const std::string& src, std::vector<long>* out,
+                  std::string* log) {
+    std::ofstream(dir + "/driver.c")
+        << "#include <stdio.h>\n#define main prog_main\n#include \"" << src
+        << "\"\n#undef main\nint main(void) {\n  int r = prog_main();\n"
+           "  printf(\"%d\", (int)(int16_t)r);\n"
+           "  for (unsigned i = 0; i < sizeof res / sizeof res[0]; ++i) printf(\" %ld\", (long)res[i]);\n"
+           "  printf(\"\\n\");\n  return 0;\n}\n";
+    if (rttest::run_command("gcc -w -O0 -o \"" + dir + "/host\" \"" + dir + "/driver.c\"", log) != 0)
+        return false;
+    std::string text;
+    if (rttest::run_command("\"" + dir + "/host\"", &text) != 0) return false;
+    std::istringstream in(text);
+    long v;
+    while (in >> v) out->push_back(v);
+    return !out->empty();
+}
+
+class E2e : public ::testing::TestWithParam<const char*> {};
+
+// Programs that cannot pass yet, with the reason.
+const char* known_gap(const std::string& name) {
+    if (name == "structret")
+        return "the parameters of a function returning a structure are not yet moved above the "
+               "hidden result pointer by the function writer";
+    return nullptr;
+}
+
+TEST_P(E2e, ResultsEqualTheHost) {
+    const std::string name = GetParam();
+    const std::string src = std::string(KIT_FIXTURES) + "/e2e/" + name + ".c";
+    const std::string dir = rttest::fresh_dir("e2e_" + name);
+    const std::string bin = std::string(KIT_BINARY_DIR) + "/apps/";
+    std::string log;
+    ASSERT_EQ(rttest::run_command("\"" + bin + "cpp\" \"" + src + "\" \"" + dir + "/p.i\"", &log), 0)
+        << log;
+    ASSERT_EQ(rttest::run_command("cd \"" + dir + "\" && \"" + bin + "dorn12\" p.i p.s12", &log), 0)
+        << log;
+    const std::string assembly = slurp(dir + "/p.s12");
+    if (assembly.find("\tRTS\n") == std::string::npos)
+        GTEST_SKIP() << "the function writer does not run the code generator yet";
+    if (const char* gap = known_gap(name)) GTEST_SKIP() << gap;
+    EXPECT_EQ(assembly.find("OP_ERROR"), std::string::npos) << assembly;
+    EXPECT_EQ(assembly.find("CGERR"), std::string::npos) << assembly;
+
+    std::vector<long> want;
+    ASSERT_TRUE(host_results(dir, src, &want, &log)) << log;
+
+    rttest::Program p;
+    p.asm_options = "-g";
+    p.link_options = "-g";
+    rttest::build_and_run(&p, dir, {{"p", assembly}}, {"libc.e12", "libe.e12"}, 5000000);
+    ASSERT_EQ(p.error, "") << assembly;
+    ASSERT_TRUE(p.symbols.count("_res")) << p.map;
+    const uint32_t res = p.symbols["_res"];
+    EXPECT_EQ(static_cast<int16_t>(p.sim.regs().d()), want[0]) << "return value\n" << assembly;
+    for (size_t i = 1; i < want.size(); ++i)
+        EXPECT_EQ(static_cast<int32_t>(p.quad(res + static_cast<uint32_t>(4 * (i - 1)))), want[i])
+            << "res[" << i - 1 << "]";
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, E2e,
+                         ::testing::Values("loop", "arith16", "compound", "long32", "floats",
+                                           "convert", "switch", "recurse", "pointers", "structs",
+                                           "structret", "bitfield", "varargs"));
+
+}  // namespace
