@@ -708,10 +708,27 @@ AddrMode* g_fcall(Cg& g, AddrMode* area, StmtNode* st, ExprNode* e, uint32_t fla
             held = target;
         }
     }
+    // The callee may change every register: values held in them are saved around the call.
+    const int result_size = (flags & F_NOVALUE) || e->kind == TK_VOID || aggregate ? 0 : e->size;
+    AddrMode* saved[4] = {};
+    const int kinds[4] = {RK_X, RK_Y, RK_A, RK_B};
+    const int counts[4] = {g.cnt_x, g.cnt_y, g.cnt_a, g.cnt_b};
+    for (int i = 0; i < 4; ++i) {
+        const bool own = (kinds[i] == RK_X && held) || (kinds[i] == RK_X && target->mode == am_xreg);
+        if (counts[i] > (own ? 1 : 0)) saved[i] = cc_alloc_reg(g, kinds[i]);
+    }
     if (far) {
         cc_append_insn_stmt(g, st, op_call, 0, target, nullptr);
     } else {
         cc_append_insn_stmt(g, st, op_jsr, 0, target, nullptr);
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (!saved[i]) continue;
+        const bool clash = (kinds[i] == RK_Y && result_size == 4) ||
+                           (kinds[i] == RK_A && result_size >= 2) ||
+                           (kinds[i] == RK_B && result_size >= 1);
+        if (clash) cc_op_error(g, 9003, st, saved[i], kinds[i]);  // would overwrite the result
+        else cc_release(g, saved[i]);
     }
     if (bytes) {
         leas(g, st, bytes);

@@ -83,6 +83,7 @@ TEST_P(E2e, ResultsEqualTheHost) {
 INSTANTIATE_TEST_SUITE_P(Programs, E2e,
                          ::testing::Values("loop", "arith16", "compound", "long32", "floats",
                                            "convert", "switch", "recurse", "pointers", "structs",
-                                           "structret", "bitfield", "varargs"));
+                                           "structret", "bitfield", "varargs", "bytes",
+                                           "control", "edges", "library"));
 
 }  // namespace
