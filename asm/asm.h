@@ -458,7 +458,11 @@ protected:
     AsmSymbol* chains_[256] = {};  // in definition order per chain; the listing walks these
     AsmSymbol* tails_[256] = {};
     // Lookup index: open addressing over key_hash, a power of two in size, at most half full.
-    std::vector<AsmSymbol*> index_;
+    struct IndexSlot {
+        uint32_t hash = 0;
+        AsmSymbol* symbol = nullptr;
+    };
+    std::vector<IndexSlot> index_;
     size_t index_used_ = 0;
     AsmSymbol* index_find(const char* key, uint32_t hash) const;
     void index_add(AsmSymbol* s);

@@ -58,6 +58,7 @@ struct KeywordIndex {
     static constexpr int kCount = std::size(kFirstTable) + std::size(kSecondTable) + std::size(kThirdTable);
     Entry entries[kCount] = {};
     int start[129] = {};  // entries of first character c: [start[c], start[c + 1])
+    uint64_t pairs[128][2] = {};  // bit c1 of pairs[c0]: some keyword starts with c0 c1 (0: ends)
 
     constexpr KeywordIndex() {
         int n = 0;
@@ -80,6 +81,17 @@ struct KeywordIndex {
             while (e < kCount && first(entries[e]) < c) ++e;
             start[c] = e;
         }
+        for (const Entry& k : entries) {
+            const int c1 = static_cast<unsigned char>(ascii_lower(k.word[1]));
+            pairs[first(k)][c1 >> 6] |= uint64_t{1} << (c1 & 63);
+        }
+    }
+    // Whether a word starting with these characters can be a keyword at all.
+    constexpr bool may_start(const char* word) const {
+        const int c0 = static_cast<unsigned char>(ascii_lower(word[0]));
+        if (c0 >= 128 || is_blank(word[0])) return false;
+        const int c1 = is_blank(word[1]) ? 0 : static_cast<unsigned char>(ascii_lower(word[1]));
+        return (pairs[c0][c1 >> 6] >> (c1 & 63)) & 1;
     }
     static constexpr int first(const Entry& e) { return static_cast<unsigned char>(ascii_lower(e.word[0])); }
 };
@@ -89,8 +101,8 @@ constexpr KeywordIndex kKeywordIndex;
 }  // namespace
 
 int Assembler::asm_find_directive(const char* word) {
+    if (!kKeywordIndex.may_start(word)) return 0;
     const int c = static_cast<unsigned char>(ascii_lower(word[0]));
-    if (c >= 128 || is_blank(word[0])) return 0;
     int len = 0;
     while (!is_blank(word[len])) ++len;
     for (int i = kKeywordIndex.start[c]; i < kKeywordIndex.start[c + 1]; ++i) {
@@ -102,8 +114,7 @@ int Assembler::asm_find_directive(const char* word) {
 
 int Assembler::asm_directive() {
     const char* start = lx_.cursor;
-    const int first = static_cast<unsigned char>(ascii_lower(*start));
-    if (first >= 128 || kKeywordIndex.start[first] == kKeywordIndex.start[first + 1]) return 0;
+    if (!kKeywordIndex.may_start(start)) return 0;
     char word[65];
     int n = 0;
     const char* p = start;

@@ -27,7 +27,7 @@ void Assembler::asm_symtab_init() {
     chunks_.clear();
     chunks_.push_back(std::make_unique<AsmSymbol[]>(kSymbolChunk));
     chunk_used_ = 0;
-    index_.assign(kIndexStart, nullptr);
+    index_.assign(kIndexStart, IndexSlot{});
     index_used_ = 0;
 }
 
@@ -48,29 +48,29 @@ AsmSymbol* Assembler::index_find(const char* key, uint32_t hash) const {
     if (index_.empty()) return nullptr;
     const size_t mask = index_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        AsmSymbol* s = index_[i];
-        if (s == nullptr) return nullptr;
-        if (s->key_hash == hash && std::strcmp(s->name, key) == 0) return s;
+        const IndexSlot& slot = index_[i];
+        if (slot.symbol == nullptr) return nullptr;
+        if (slot.hash == hash && std::strcmp(slot.symbol->name, key) == 0) return slot.symbol;
     }
 }
 
 void Assembler::index_add(AsmSymbol* s) {
-    if (index_.empty()) index_.assign(kIndexStart, nullptr);
+    if (index_.empty()) index_.assign(kIndexStart, IndexSlot{});
     if (2 * (index_used_ + 1) > index_.size()) {
-        std::vector<AsmSymbol*> old(index_.size() * 2, nullptr);
+        std::vector<IndexSlot> old(index_.size() * 2);
         old.swap(index_);
         const size_t mask = index_.size() - 1;
-        for (AsmSymbol* r : old) {
-            if (r == nullptr) continue;
-            size_t i = r->key_hash & mask;
-            while (index_[i] != nullptr) i = (i + 1) & mask;
+        for (const IndexSlot& r : old) {
+            if (r.symbol == nullptr) continue;
+            size_t i = r.hash & mask;
+            while (index_[i].symbol != nullptr) i = (i + 1) & mask;
             index_[i] = r;
         }
     }
     const size_t mask = index_.size() - 1;
     size_t i = s->key_hash & mask;
-    while (index_[i] != nullptr) i = (i + 1) & mask;
-    index_[i] = s;
+    while (index_[i].symbol != nullptr) i = (i + 1) & mask;
+    index_[i] = {s->key_hash, s};
     ++index_used_;
 }
 

@@ -9,7 +9,7 @@ constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<c
 
 // A blank is any character whose signed value is at most 0x20 (the end of the text, controls,
 // space and every byte from 0x80 up).
-inline bool is_blank(char c) { return static_cast<signed char>(c) <= 0x20; }
+constexpr bool is_blank(char c) { return static_cast<signed char>(c) <= 0x20; }
 inline bool is_space_tab(char c) { return c == ' ' || c == '\t'; }
 inline bool is_comment_char(char c) { return c == '*' || c == ';'; }
 inline bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

@@ -88,6 +88,7 @@ TEST(CondTest, DirectiveWords) {
         {"list", 2},     {"listcond", 3},   {"rodata", 35},  {"even", 38},    {"end x", 9},
         {"nolistcondx", 0}, {"listc", 0},   {"or", 0},       {"orgx", 0},     {"dc.", 0},
         {"ldaa", 0},     {"", 0},           {" org", 0},     {"\x80org", 0}, {"or\x80", 0},
+        {"ds", 15},      {"DS\t4", 15},     {"= 5", 8},      {"ex", 0},       {"e", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(kasm::Assembler::asm_find_directive(c.word), c.code) << c.word;
 }
