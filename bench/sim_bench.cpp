@@ -14,45 +14,30 @@
 #include "platform/wirebox/library.h"
 #include "sim/run.h"
 #include "sim/sim.h"
+#include "tests/sim/sort_program.h"
 
 namespace {
 
-const std::vector<uint8_t> kProgram = {
-    0xCF, 0x3F, 0x00,                    // 2000 LDS  #$3F00
-    0xCE, 0x30, 0x00,                    // 2003 LDX  #$3000
-    0xC6, 0x40,                          // 2006 LDAB #64
-    0x6B, 0x30,                          // 2008 STAB 1,X+
-    0x04, 0x31, 0xFB,                    // 200A DBNE B,$2008
-    0xCE, 0x30, 0x00,                    // 200D LDX  #$3000
-    0x18, 0x03, 0x00, 0x00, 0x3E, 0x00,  // 2010 MOVW #0,$3E00
-    0xCD, 0x00, 0x40,                    // 2016 LDY  #64
-    0x87,                                // 2019 CLRA
-    0xE6, 0x30,                          // 201A LDAB 1,X+
-    0xF3, 0x3E, 0x00,                    // 201C ADDD $3E00
-    0x7C, 0x3E, 0x00,                    // 201F STD  $3E00
-    0x04, 0x36, 0xF4,                    // 2022 DBNE Y,$2019
-    0xC6, 0x3F,                          // 2025 LDAB #63
-    0x7B, 0x3E, 0x02,                    // 2027 STAB $3E02
-    0xCE, 0x30, 0x00,                    // 202A LDX  #$3000
-    0xCD, 0x00, 0x3F,                    // 202D LDY  #63
-    0xA6, 0x00,                          // 2030 LDAA 0,X
-    0xA1, 0x01,                          // 2032 CMPA 1,X
-    0x23, 0x06,                          // 2034 BLS  $203C
-    0xE6, 0x01,                          // 2036 LDAB 1,X
-    0x6B, 0x00,                          // 2038 STAB 0,X
-    0x6A, 0x01,                          // 203A STAA 1,X
-    0x08,                                // 203C INX
-    0x04, 0x36, 0xF0,                    // 203D DBNE Y,$2030
-    0x73, 0x3E, 0x02,                    // 2040 DEC  $3E02
-    0x26, 0xE5,                          // 2043 BNE  $202A
-    0x20, 0xB9,                          // 2045 BRA  $2000
-};
+using sim::testing::kSortProgram;
+
+void load(sim::Simulator& s, uint32_t address, const std::vector<uint8_t>& bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i)
+        s.bus().sim_mem_write(address + static_cast<uint32_t>(i), bytes[i]);
+}
+
+// Simulated instructions and cycles per second of wall time.
+void report_rates(benchmark::State& state, int64_t instructions, uint64_t cycles) {
+    state.SetItemsProcessed(instructions);
+    state.counters["cycles_per_second"] =
+        benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+    state.counters["MIPS"] =
+        benchmark::Counter(static_cast<double>(instructions) / 1e6, benchmark::Counter::kIsRate);
+}
 
 void BM_SortAndChecksum(benchmark::State& state) {
     sim::Simulator s;
     s.sim_select_derivative("MC9S12DG256", true);
-    for (size_t i = 0; i < kProgram.size(); ++i)
-        s.bus().sim_mem_write(0x2000 + static_cast<uint32_t>(i), kProgram[i]);
+    load(s, 0x2000, kSortProgram);
     s.regs().pc = 0x2000;
     constexpr int kSteps = 1 << 20;
     int64_t instructions = 0;
@@ -65,11 +50,7 @@ void BM_SortAndChecksum(benchmark::State& state) {
             }
         instructions += kSteps;
     }
-    state.SetItemsProcessed(instructions);
-    state.counters["cycles_per_second"] = benchmark::Counter(
-        static_cast<double>(s.cycles() - cycles_before), benchmark::Counter::kIsRate);
-    state.counters["MIPS"] =
-        benchmark::Counter(static_cast<double>(instructions) / 1e6, benchmark::Counter::kIsRate);
+    report_rates(state, instructions, s.cycles() - cycles_before);
 }
 BENCHMARK(BM_SortAndChecksum)->Unit(benchmark::kMillisecond);
 
@@ -83,8 +64,7 @@ const std::vector<uint8_t> kHandler = {
 double bare_core_seconds(int steps) {
     sim::Simulator s;
     s.sim_select_derivative("MC9S12DG256", true);
-    for (size_t i = 0; i < kProgram.size(); ++i)
-        s.bus().sim_mem_write(0x2000 + static_cast<uint32_t>(i), kProgram[i]);
+    load(s, 0x2000, kSortProgram);
     s.regs().pc = 0x2000;
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < steps; ++i)
@@ -97,10 +77,8 @@ void BM_TargetWithDeviceAndRti(benchmark::State& state) {
     kit::StringSink out, messages;
     sim::Cpu12Target t(box, out, messages);
     sim::Simulator& s = t.sim;
-    for (size_t i = 0; i < kProgram.size(); ++i)
-        s.bus().sim_mem_write(0x2000 + static_cast<uint32_t>(i), kProgram[i]);
-    for (size_t i = 0; i < kHandler.size(); ++i)
-        s.bus().sim_mem_write(0x2100 + static_cast<uint32_t>(i), kHandler[i]);
+    load(s, 0x2000, kSortProgram);
+    load(s, 0x2100, kHandler);
     s.bus().set_rom_write(true);
     s.bus().sim_mem_write(0xFFF0, 0x21);
     s.bus().sim_mem_write(0xFFF1, 0x00);
@@ -135,11 +113,7 @@ void BM_TargetWithDeviceAndRti(benchmark::State& state) {
     if (t.run.interrupts_taken() == 0)
         state.SkipWithError("the real-time interrupt never fired");
     const double bare = bare_core_seconds(kSteps) * static_cast<double>(state.iterations());
-    state.SetItemsProcessed(instructions);
-    state.counters["cycles_per_second"] = benchmark::Counter(
-        static_cast<double>(s.cycles() - cycles_before), benchmark::Counter::kIsRate);
-    state.counters["MIPS"] =
-        benchmark::Counter(static_cast<double>(instructions) / 1e6, benchmark::Counter::kIsRate);
+    report_rates(state, instructions, s.cycles() - cycles_before);
     state.counters["interrupts"] = static_cast<double>(t.run.interrupts_taken());
     state.counters["slowdown_vs_core"] = bare > 0 ? seconds / bare : 0;
 }

@@ -8,21 +8,14 @@
 #include <string>
 
 #include "asm/asm.h"
+#include "tests/support/files.h"
 #include "tuva/asm_backend.h"
 #include "util/sink.h"
 
 namespace tuva::testing {
 
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using kit::testing::read_file;
+using kit::testing::write_file;
 
 struct AsmRun {
     int result = 0;

@@ -14,18 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace asmcpu12::tools {
 
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using kit::testing::read_file;
+using kit::testing::write_file;
 
 // Runs argv (no shell) with stderr captured into *err; returns the exit status, -1 when the
 // program could not be started.

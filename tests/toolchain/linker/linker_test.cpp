@@ -13,23 +13,15 @@
 #include <sstream>
 
 #include "sim/sim.h"
+#include "tests/support/files.h"
 #include "toolchain/linker/linker.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using kit::testing::read_file;
+using kit::testing::write_file;
 
 struct Result {
     int code = 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "toolchain/reloc_asm/reloc_asm.h"
 #include "util/sink.h"
 
@@ -22,17 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using kit::testing::read_file;
+using kit::testing::write_file;
 
 struct Result {
     int code = 0;
