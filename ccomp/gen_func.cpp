@@ -1,7 +1,13 @@
 // Statements and the frame of one function.
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/sink.h"
 
 #include "ccomp/gen.h"
+#include "ccomp/sld.h"
 #include "ccomp/stmt.h"
 
 namespace ccomp {
@@ -15,10 +21,53 @@ struct FuncGen {
     int params;
     int break_label = 0, continue_label = 0, return_label = 0;
     std::map<const StmtNode*, int> case_labels;
+    // Inline assembly with %a operands: expanded once the frame size is known.
+    std::vector<std::pair<InsnRecord*, StmtNode*>> asm_pending;
 };
+
+// %a takes the next operand: a constant as 0x%2.2X, a global as its assembly name, a local as
+// n,SP with the whole frame (locals and scratch) counted; %x writes x.
+std::string expand_asm_args(const std::string& text, const AsmOperands* ops, int frame) {
+    std::string out;
+    int next = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%' || i + 1 >= text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char k = text[++i];
+        if (k != 'a') {
+            out += k;
+            continue;
+        }
+        const ExprNode* e = ops && next < ops->count ? ops->op[next] : nullptr;
+        ++next;
+        if (e && e->op == OP_IND && e->left && e->left->op == OP_FRAME) e = e->left;
+        if (!e) continue;
+        if (e->op == OP_ICONST) {
+            out += kit::format("0x%2.2X", static_cast<unsigned>(e->value));
+        } else if (e->op == OP_GLOBAL || (e->op == OP_IND && e->left && e->left->op == OP_GLOBAL)) {
+            const ExprNode* n = e->op == OP_IND ? e->left : e;
+            const bool raw = n->sym && n->sym->nomangle;
+            out += raw ? std::string(n->name ? n->name : "") : "_" + std::string(n->name ? n->name : "");
+        } else if (e->op == OP_RAWNAME) {
+            out += e->name ? e->name : "";
+        } else if (e->op == OP_FRAME) {
+            out += kit::format("%d,SP", e->value + frame);
+        }
+    }
+    return out;
+}
 
 void branch(Cg& g, StmtNode* st, int op, int label) {
     cc_append_insn_stmt(g, st, op, 0, cc_amode_label(g, label), nullptr);
+}
+
+// The debug record of a statement's source position (-g), kept in the instruction list.
+void line_record(FuncGen& f, StmtNode* s) {
+    if (!f.g.c.opt.debug || !s) return;
+    SldRecord r{};
+    if (cc_sld_stmt_mark(f.g.c, s, &r)) cc_append_sld(f.g, r, s, nullptr);
 }
 
 void expr_statement(FuncGen& f, StmtNode* st, ExprNode* e) {
@@ -146,6 +195,7 @@ void statement(FuncGen& f, StmtNode* s) {
     g.stmt = s;
     switch (s->type) {
     case ST_EXPR:
+        line_record(f, s);
         if (s->expr) expr_statement(f, s, s->expr);
         return;
     case ST_BLOCK:
@@ -155,8 +205,10 @@ void statement(FuncGen& f, StmtNode* s) {
         const int sb = f.break_label, sc = f.continue_label;
         f.continue_label = cc_next_label(g);
         f.break_label = cc_next_label(g);
+        line_record(f, s);
         cc_new_label(g, f.continue_label);
         if (s->expr && !(s->expr->op == OP_ICONST && s->expr->value != 0)) {
+            line_record(f, s->cond_marker);
             cc_reset_regs(g);
             cc_jump_if_false(g, s, s->expr, f.break_label);
             cc_check_reg_balance(g);
@@ -171,6 +223,7 @@ void statement(FuncGen& f, StmtNode* s) {
     case ST_FOR: {
         ExprNode* cond = static_cast<ExprNode*>(s->child);
         if (!s->expr && !cond && !s->body) {
+            line_record(f, s);
             const int l = cc_next_label(g);
             cc_new_label(g, l);
             branch(g, s, op_bra, l);
@@ -181,8 +234,12 @@ void statement(FuncGen& f, StmtNode* s) {
         const int test = cc_next_label(g);
         f.break_label = cc_next_label(g);
         f.continue_label = cc_next_label(g);
-        if (s->expr) expr_statement(f, s, s->expr);
+        if (s->expr) {
+            line_record(f, s);
+            expr_statement(f, s, s->expr);
+        }
         cc_new_label(g, test);
+        line_record(f, s->for_cond_marker);
         cc_reset_regs(g);
         if (cond) {
             cc_jump_if_true(g, s, cond, body);
@@ -194,7 +251,10 @@ void statement(FuncGen& f, StmtNode* s) {
         cc_new_label(g, body);
         statement(f, s->body);
         cc_new_label(g, f.continue_label);
-        if (s->incr) expr_statement(f, s, s->incr);
+        if (s->incr) {
+            line_record(f, s->cond_marker);
+            expr_statement(f, s, s->incr);
+        }
         branch(g, s, op_bra, test);
         cc_new_label(g, f.break_label);
         f.break_label = sb;
@@ -210,6 +270,8 @@ void statement(FuncGen& f, StmtNode* s) {
         statement(f, s->body);
         cc_new_label(g, f.continue_label);
         if (s->expr) {
+            SldRecord r{};
+            if (g.c.opt.debug && cc_sld_expr_mark(g.c, s->expr, &r)) cc_append_sld(g, r, s, s->expr);
             cc_reset_regs(g);
             cc_jump_if_true(g, s, s->expr, top);
             cc_check_reg_balance(g);
@@ -225,6 +287,7 @@ void statement(FuncGen& f, StmtNode* s) {
         if (!konst) {
             cc_reset_regs(g);
             const int f_label = cc_next_label(g);
+            line_record(f, s->cond_marker);
             cc_jump_if_false(g, s, s->expr, f_label);
             cc_check_reg_balance(g);
             statement(f, s->body);
@@ -256,32 +319,40 @@ void statement(FuncGen& f, StmtNode* s) {
         return;
     }
     case ST_SWITCH:
+        line_record(f, s);
         gen_switch(f, s);
         return;
     case ST_CASE:
     case ST_DEFAULT: {
         auto it = f.case_labels.find(s);
         if (it != f.case_labels.end()) cc_new_label(g, it->second);
+        line_record(f, s);
         statement(f, static_cast<StmtNode*>(s->child));
         return;
     }
     case ST_GOTO:
+        line_record(f, s);
         branch(g, s, op_lbra, s->value);
         return;
     case ST_BREAK:
+        line_record(f, s);
         branch(g, s, op_bra, f.break_label);
         return;
     case ST_CONTINUE:
+        line_record(f, s);
         branch(g, s, op_lbra, f.continue_label);
         return;
     case ST_LABEL:
         cc_new_label(g, s->value);
+        line_record(f, s);
         statement(f, s->body);
         return;
     case ST_RETURN:
+        if (s->expr) line_record(f, s);
         gen_return(f, s);
         return;
     case ST_ASM: {
+        line_record(f, s);
         InsnRecord* r = cc_new_record(g, op_asm_text);
         const char* text = static_cast<const char*>(s->child);
         std::string t = text ? text : "";
@@ -290,12 +361,14 @@ void statement(FuncGen& f, StmtNode* s) {
             const std::string first = t.substr(0, end);
             if (first.empty() || first.back() != ':') t = " " + t;
         }
+        r->text = nullptr;
+        r->stmt = s;
+        cc_append_record(g, r);
         char* copy = static_cast<char*>(cc_alloc(g.c, t.size() + 1));
         std::copy(t.begin(), t.end(), copy);
         copy[t.size()] = '\0';
         r->text = copy;
-        r->stmt = s;
-        cc_append_record(g, r);
+        if (s->asm_operands) f.asm_pending.emplace_back(r, s);
         return;
     }
     default:
@@ -315,12 +388,31 @@ void cc_gen_function(Cc& c, SymbolRecord* fn, StmtNode* body, int param_count) {
     statement(f, body);
     // Exit: the shared return label, the frame and the return instruction.
     cc_new_label(g, f.return_label);
+    SldRecord exit_mark{};
+    if (c.opt.debug &&
+        cc_sld_fexit_mark(c, fn->body_line1, fn->body_col1 > 0 ? fn->body_col1 - 1 : 0, &exit_mark))
+        cc_append_sld(g, exit_mark, nullptr, nullptr);
     const int frame = c.locals_size + g.scratch_size;
     const bool framed = fn->inline_asm || c.locals_size != 0 || g.scratch_size != 0 || param_count != 0;
     if (framed) cc_append_insn(g, op_frame_leave, 0, cc_amode_imm(g, frame), nullptr);
     cc_append_insn(g, fn->interrupt ? op_rti : fn->far ? op_rtc : op_rts, 0, nullptr, nullptr);
+    for (auto& [rec, st] : f.asm_pending) {
+        const std::string t = expand_asm_args(rec->text, static_cast<const AsmOperands*>(st->asm_operands), frame);
+        char* copy = static_cast<char*>(cc_alloc(c, t.size() + 1));
+        std::copy(t.begin(), t.end(), copy);
+        copy[t.size()] = '\0';
+        rec->text = copy;
+    }
     c.locals_size = frame;
     g.frame_size = frame;
+    if (frame > 65535) {
+        c.io.err.printf("FATAL ERROR, ");
+        c.io.err.printf(" in function '%s' starting at line %d\n", fn->name ? fn->name : "",
+                        fn->decl_line);
+        c.io.err.printf("Out of local stack, (%d bytes)\n", frame - 65535);
+        c.io.err.printf("Try redeclare locals as 'static'\n");
+        cc_exit(c, 1);
+    }
     if (framed) cc_prepend_insn(g, nullptr, op_frame_enter, 0, cc_amode_imm(g, -frame), nullptr);
     else if (c.opt.debug) cc_prepend_insn(g, nullptr, op_nop, 0, nullptr, nullptr);
     cc_flush_code(g);
