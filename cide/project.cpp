@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "ide/file_types.h"
+#include "util/path.h"
 
 namespace cide {
 
@@ -93,9 +94,8 @@ int prj_name_is_valid(std::string_view path) {
 }
 
 std::string path_canonical_fwd(std::string_view path) {
-    std::string p = fwd(path);
-    if (p.empty()) return p;
-    std::string r = fs::path(p).lexically_normal().generic_string();
+    if (path.empty()) return {};
+    std::string r = kit::path_canonical_string(path);
     if (r.size() > 1 && r.back() == '/') r.pop_back();
     return r;
 }
@@ -108,12 +108,7 @@ std::string path_join_canonical(std::string_view dir, std::string_view name) {
 std::string path_make_relative(std::string_view from_dir, std::string_view path) {
     std::string p = path_canonical_fwd(path);
     if (from_dir.empty() || p.empty() || p[0] != '/') return std::string(path);
-    fs::path rel = fs::path(p).lexically_relative(path_canonical_fwd(from_dir));
-    std::string r = rel.generic_string();
-    if (r.empty()) return std::string(path);
-    if (r == ".") return r;
-    if (r.rfind("..", 0) == 0) return r;
-    return "./" + r;
+    return kit::path_relative_string(std::string(from_dir), std::string(path));
 }
 
 Project::Project(kit::MessageSink& out, plat::Dialogs& dialogs) : out_(out), dialogs_(dialogs) {}

@@ -158,6 +158,8 @@ bool path_canonical_fwd(char* dst, char* path) {
     return put_path(dst, canonical(collapse_pairs(path)));
 }
 
+std::string path_canonical_string(std::string_view path) { return canonical(collapse_pairs(fwd(path))); }
+
 bool path_canonicalize(char* path) {
     std::string c = canonical(collapse_pairs(fwd(path)));
     if (c.size() >= kPathMax) return false;
@@ -189,10 +191,10 @@ int path_is_relative(const char* path) {
     return has_drive(path) && is_sep(path[2]) ? 0 : 1;
 }
 
-bool path_make_relative(char* dst, const char* from, const char* path, int from_attr) {
-    if (!from || !*from || path_is_relative(path) || path_is_relative(from)) return put_path(dst, path ? path : "");
+std::string path_relative_string(const std::string& from, const std::string& path, int from_attr) {
+    if (from.empty() || path_is_relative(path.c_str()) || path_is_relative(from.c_str())) return path;
     std::string p2 = fwd(path);
-    if (!path_same_root(from, p2.data())) return put_path(dst, path);
+    if (!path_same_root(from.c_str(), p2.data())) return path;
     std::string f = canonical(collapse_pairs(fwd(from)));
     if (from_attr != kPathIsDir) {
         size_t s = f.rfind('/');
@@ -213,9 +215,16 @@ bool path_make_relative(char* dst, const char* from, const char* path, int from_
         if (!r.empty()) r.push_back('/');
         r.append(ts[i]);
     }
-    if (r.empty()) r = ".";
-    else if (common == fs.size()) r.insert(0, "./");
-    return put_path(dst, r);
+    if (r.empty())
+        r.push_back('.');
+    else if (common == fs.size())
+        r.insert(0, "./");
+    return r;
+}
+
+bool path_make_relative(char* dst, const char* from, const char* path, int from_attr) {
+    if (!from || !path) return put_path(dst, path ? path : "");
+    return put_path(dst, path_relative_string(from, path, from_attr));
 }
 
 bool path_tidy(char* dst, const char* path) {

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace kit {
 
@@ -39,6 +41,8 @@ bool path_copy_fwd(char* dst, char* path);
 bool path_normalize(char* dst, char* path);
 // For messages: path_normalize, then canonical, shown with '/'; the input's '\' become '/'.
 bool path_canonical_fwd(char* dst, char* path);
+// The same canonical form for a path of any length (the input is not changed).
+std::string path_canonical_string(std::string_view path);
 // In place: path_normalize, canonical, '/' separators. False (path unchanged) when too long.
 bool path_canonicalize(char* path);
 // dir, '/' and name, canonical.
@@ -54,6 +58,9 @@ enum PathAttr : int { kPathIsFile = 0, kPathIsDir = 0x10 };
 // empty, path is absolute and both share a root; otherwise a copy of path. With kPathIsFile the
 // relation is to from's directory.
 bool path_make_relative(char* dst, const char* from, const char* path, int from_attr = kPathIsDir);
+// The same relation for paths of any length.
+std::string path_relative_string(const std::string& from, const std::string& path,
+                                 int from_attr = kPathIsDir);
 // A path starting with '.' is copied as written; any other is normalised and canonicalised;
 // either way with '/' separators.
 bool path_tidy(char* dst, const char* path);
