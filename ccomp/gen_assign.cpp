@@ -77,7 +77,10 @@ AddrMode* store_small(Cg& g, StmtNode* st, AddrMode* v, AddrMode* dest, int size
         cc_emit(g, st, op_store, kind, dest, nullptr);
         store_back_autoinc(g, st, dest);
         cc_release(g, v);
-        return r;
+        AddrMode* d = cc_alloc_reg(g, RK_D);
+        cc_emit(g, st, op_tfr, kind == RK_X ? 1 : 9, nullptr, nullptr);  // the value, in D
+        cc_release(g, r);
+        return d;
     }
     AddrMode* d = v;
     if (!v || v->mode != am_ack) {
@@ -94,6 +97,9 @@ AddrMode* finish(Cg& g, AddrMode* r, uint32_t flags, int size) {
     if (!r) return nullptr;
     if (flags & F_NOVALUE) {
         cc_release(g, r);
+        // A transfer that only produced the unused value goes again.
+        InsnRecord* last = cc_last_insn(g);
+        if (last && last->op == op_tfr && (last->size == 1 || last->size == 9)) cc_drop_last_insn(g);
         return nullptr;
     }
     return cc_legalize(g, r, F_ALL, size);

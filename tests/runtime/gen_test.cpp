@@ -181,6 +181,42 @@ TEST_F(GenTest, DivisionOfBytesAndWords) {
     EXPECT_NE(c.find("IDIVS\n\tTFR\tX,B\n"), std::string::npos) << c;
 }
 
+// Compound assignments, frame addresses and bit fields that the plain sequences get wrong.
+TEST_F(GenTest, CompoundAssignmentsAndStores) {
+    std::string t = value(node(OP_ADDASG, TK_CHAR, 1, var("c", TK_CHAR, 1), konst(3, TK_CHAR, 1)));
+    EXPECT_NE(t.find("ADDB\t#3\n"), std::string::npos) << "c += 3 adds 3, not 1: " << t;
+    EXPECT_EQ(t.find("INC"), std::string::npos) << t;
+    t = value(node(OP_DIVASG, TK_SHORT, 2, var("s", TK_SHORT, 2), var("d", TK_SHORT, 2)));
+    EXPECT_NE(t.find("IDIVS"), std::string::npos) << "signed 16-bit division: " << t;
+    EXPECT_NE(t.find("STD\t_s"), std::string::npos) << t;
+    // p[1] = &local with the element's address in X: the slot's address is formed in Y.
+    ExprNode* frame = node(OP_FRAME, TK_PTR, 2);
+    frame->value = -2;
+    ExprNode* dest = node(OP_IND, TK_PTR, 2, node(OP_ADD, TK_PTR, 2, var("p", TK_PTR, 2), konst(2)));
+    t = value(node(OP_ASSIGN, TK_PTR, 2, dest, frame));
+    EXPECT_NE(t.find("TFR\tD,X"), std::string::npos) << t;
+    EXPECT_NE(t.find("LEAY\t-2,SP"), std::string::npos) << t;
+    EXPECT_NE(t.find("STY\t0,X"), std::string::npos) << t;
+    EXPECT_NE(t.find("TFR\tY,D"), std::string::npos) << "the value of the assignment: " << t;
+    cc_check_reg_balance(g);
+    EXPECT_EQ(flush().find("OP_ERROR"), std::string::npos);
+}
+
+TEST_F(GenTest, BitFieldStoreKeepsTheNeighbours) {
+    // A 5-bit field at bit 3 of a 2-byte unit: shifted with zero fill, then unit ^ ((unit ^ v) & m).
+    ExprNode* field = node(OP_BITS, TK_USHORT, 2, node(OP_GLOBAL, TK_PTR, 2));
+    field->left->name = "fl";
+    field->bit_pos = 3;
+    field->bit_width = 5;
+    const std::string t = value(node(OP_ASSIGN, TK_USHORT, 2, field, var("v", TK_USHORT, 2)));
+    EXPECT_EQ(t.find("ROL"), std::string::npos) << "no carry may enter the field: " << t;
+    EXPECT_NE(t.find("LSLD\n\tLSLD\n\tLSLD\n"), std::string::npos) << t;
+    const size_t e1 = t.find("EOR");
+    ASSERT_NE(e1, std::string::npos) << t;
+    EXPECT_NE(t.find("$F8", e1), std::string::npos) << "the mask of bits 3..7: " << t;
+    EXPECT_NE(t.find("STD\t_fl"), std::string::npos) << t;
+}
+
 TEST_F(GenTest, MissingNodesAndUnknownOperatorsAreInternalErrors) {
     EXPECT_EQ(cc_gen_expr(g, &st, nullptr, F_ALL), nullptr);
     EXPECT_EQ(cc_gen_expr(g, &st, node(OP_OBJSIZE, TK_SHORT, 2), F_ALL), nullptr);

@@ -1,0 +1,163 @@
+// dorn12: lines per second on a generated source of a few thousand lines, and the code size
+// and cycle count of a CRC and a sort program run in the simulator.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "ccomp/ccomp.h"
+#include "tests/runtime/program.h"
+#include "util/sink.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string temp_dir(const char* name) {
+    const fs::path dir = fs::temp_directory_path() / (std::string("dorn12_bench_") + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+// A preprocessed source: globals, and functions with loops, arithmetic, calls and switches.
+std::string generated_source(int functions, int* lines) {
+    std::ostringstream s;
+    s << "# 1 \"gen.c\"\nshort table[64];\nlong total;\nchar flags[16];\n";
+    for (int f = 0; f < functions; ++f) {
+        s << "short f" << f << "(short a, short b)\n{\n"
+          << "    short i, s = 0;\n"
+          << "    long acc = a;\n"
+          << "    for (i = 0; i < b; i++) {\n"
+          << "        s += table[i & 63] * " << (f % 7 + 1) << ";\n"
+          << "        if (s > 1000) s -= a;\n"
+          << "        else s = s << 1;\n"
+          << "        acc = acc * 3 + s;\n"
+          << "    }\n"
+          << "    switch (a & 7) {\n"
+          << "    case 0: s = 1; break;\n    case 1: s = 2; break;\n    case 2: s = 4; break;\n"
+          << "    case 3: s = 8; break;\n    case 4: s = 16; break;\n    default: s = 0;\n    }\n"
+          << "    flags[a & 15] = (char)(s ^ b);\n"
+          << "    total += acc;\n";
+        if (f > 0) s << "    return s + f" << (f - 1) << "(b, a);\n";
+        else s << "    return s;\n";
+        s << "}\n";
+    }
+    const std::string text = s.str();
+    *lines = 0;
+    for (char ch : text) *lines += ch == '\n';
+    return text;
+}
+
+void BM_CompileGeneratedSource(benchmark::State& state) {
+    const std::string dir = temp_dir("lines");
+    int lines = 0;
+    const std::string text = generated_source(150, &lines);
+    // The compiler reads the source named by the line marker for its source-line comments.
+    std::ofstream(dir + "/gen.c") << text.substr(text.find('\n') + 1);
+    std::ofstream(dir + "/gen.i") << "# 1 \"" << dir << "/gen.c\"\n" << text.substr(text.find('\n') + 1);
+    const std::string in = dir + "/gen.i", out = dir + "/gen.s12";
+    for (auto _ : state) {
+        kit::StringSink err, msg;
+        ccomp::CcIo io{err, msg, nullptr, {}};
+        const char* argv[] = {"dorn12", in.c_str(), out.c_str()};
+        if (ccomp::cc_main(3, argv, io) != 0) {
+            state.SkipWithError(err.text().c_str());
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * lines);
+    state.counters["lines"] = lines;
+}
+BENCHMARK(BM_CompileGeneratedSource)->Unit(benchmark::kMillisecond);
+
+const char* kCrc =
+    "#include <stdint.h>\n"
+    "int32_t res[1];\n"
+    "uint8_t data[256];\n"
+    "uint16_t crc16(const uint8_t *p, int16_t n) {\n"
+    "    uint16_t crc = 0xFFFF;\n"
+    "    int16_t i;\n"
+    "    while (n-- > 0) {\n"
+    "        crc ^= (uint16_t)*p++ << 8;\n"
+    "        for (i = 0; i < 8; i++)\n"
+    "            crc = (crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1;\n"
+    "    }\n"
+    "    return crc;\n"
+    "}\n"
+    "int main(void) {\n"
+    "    int16_t i;\n"
+    "    for (i = 0; i < 256; i++) data[i] = (uint8_t)(i * 7 + 3);\n"
+    "    res[0] = crc16(data, 256);\n"
+    "    return 0;\n"
+    "}\n";
+
+const char* kSort =
+    "#include <stdint.h>\n"
+    "int32_t res[1];\n"
+    "int16_t v[64];\n"
+    "void sort(int16_t *a, int16_t n) {\n"
+    "    int16_t i, j, t;\n"
+    "    for (i = 1; i < n; i++) {\n"
+    "        t = a[i];\n"
+    "        for (j = i; j > 0 && a[j - 1] > t; j--) a[j] = a[j - 1];\n"
+    "        a[j] = t;\n"
+    "    }\n"
+    "}\n"
+    "int main(void) {\n"
+    "    int16_t i;\n"
+    "    for (i = 0; i < 64; i++) v[i] = (int16_t)((i * 37 + 11) % 64 - 32);\n"
+    "    sort(v, 64);\n"
+    "    res[0] = v[0] + v[63];\n"
+    "    return 0;\n"
+    "}\n";
+
+// Compiles a program through cpp, dorn12, sel12 and trl and runs it; false when no code came out.
+bool build(rttest::Program* p, const std::string& dir, const char* source, std::string* why) {
+    std::ofstream(dir + "/p.c") << source;
+    const std::string bin = std::string(KIT_BINARY_DIR) + "/apps/";
+    std::string log;
+    if (rttest::run_command("\"" + bin + "cpp\" \"" + dir + "/p.c\" \"" + dir + "/p.i\"", &log) != 0 ||
+        rttest::run_command("cd \"" + dir + "\" && \"" + bin + "dorn12\" -O p.i p.s12", &log) != 0) {
+        *why = log;
+        return false;
+    }
+    std::ifstream in(dir + "/p.s12");
+    std::stringstream text;
+    text << in.rdbuf();
+    if (text.str().find("\tRTS\n") == std::string::npos) {
+        *why = "no code generated";
+        return false;
+    }
+    rttest::build_and_run(p, dir, {{"p", text.str()}}, {"libc.e12", "libe.e12"}, 50000000);
+    *why = p->error;
+    return p->error.empty();
+}
+
+void run_program(benchmark::State& state, const char* name, const char* source) {
+    const std::string dir = temp_dir(name);
+    uint64_t cycles = 0;
+    uint32_t code = 0;
+    for (auto _ : state) {
+        rttest::Program p;
+        std::string why;
+        if (!build(&p, dir, source, &why)) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        cycles = p.sim.cycles();
+        code = p.symbols.count("__text__size") ? p.symbols["__text__size"] : 0;
+    }
+    state.counters["cycles"] = static_cast<double>(cycles);
+    state.counters["text_bytes"] = code;
+}
+
+void BM_CrcProgram(benchmark::State& state) { run_program(state, "crc", kCrc); }
+void BM_SortProgram(benchmark::State& state) { run_program(state, "sort", kSort); }
+BENCHMARK(BM_CrcProgram)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SortProgram)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
