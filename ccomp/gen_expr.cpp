@@ -155,8 +155,24 @@ AddrMode* cc_gen_add(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags, int op) {
     switch (e->kind) {
     case TK_CHAR: case TK_SHORT: case TK_UCHAR: case TK_USHORT: case TK_PTR:
         return cc_gen_logic(g, st, e, flags, op);
-    case TK_LONG: case TK_ULONG:
+    case TK_LONG: case TK_ULONG: {
+        // With -Osp a constant operand is added inline: ADDD/BCC/INY, SUBD/BCC/DEY.
+        const bool rk = e->right && e->right->op == OP_ICONST;
+        const bool lk = e->left && e->left->op == OP_ICONST;
+        if (g.c.opt.speed && (rk || lk)) {
+            ExprNode* k = rk ? e->right : e->left;
+            ExprNode* v = rk ? e->left : e->right;
+            AddrMode* p = cc_gen_in_acc(g, v, st);
+            int bump = op == op_add ? op_addlong : op_sublong;
+            if (!rk && op == op_sub) {  // k - v = -v + k
+                cc_emit(g, st, op_neg, 4, p, nullptr);
+                bump = op_addlong;
+            }
+            cc_emit(g, st, bump, 4, cc_amode_imm(g, k->value), nullptr);
+            return cc_legalize(g, p, flags, 4);
+        }
         return cc_gen_runtime_binop(g, e, st, op == op_add ? ".add32" : ".sub32");
+    }
     case TK_FLOAT: case TK_DOUBLE:
         return cc_gen_runtime_binop(g, e, st, op == op_add ? ".addf" : ".subf");
     case TK_VOID:

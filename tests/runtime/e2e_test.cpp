@@ -39,6 +39,13 @@ bool host_results(const std::string& dir, const std::string& src, std::vector<lo
 
 class E2e : public ::testing::TestWithParam<const char*> {};
 
+// Compiler options of a program (the others use none).
+std::string options_of(const std::string& name) {
+    if (name == "long32" || name == "edges") return "-Osp ";
+    if (name == "control") return "-O ";
+    return "";
+}
+
 // Programs that cannot pass yet, with the reason.
 const char* known_gap(const std::string& name) {
     if (name == "structret")
@@ -55,7 +62,7 @@ TEST_P(E2e, ResultsEqualTheHost) {
     std::string log;
     ASSERT_EQ(rttest::run_command("\"" + bin + "cpp\" \"" + src + "\" \"" + dir + "/p.i\"", &log), 0)
         << log;
-    ASSERT_EQ(rttest::run_command("cd \"" + dir + "\" && \"" + bin + "dorn12\" p.i p.s12", &log), 0)
+    ASSERT_EQ(rttest::run_command("cd \"" + dir + "\" && \"" + bin + "dorn12\" " + options_of(name) + "p.i p.s12", &log), 0)
         << log;
     const std::string assembly = slurp(dir + "/p.s12");
     if (assembly.find("\tRTS\n") == std::string::npos)

@@ -94,6 +94,20 @@ TEST_F(GenTest, LongAndFloatOperationsCallRuntimeRoutines) {
     }
 }
 
+TEST_F(GenTest, LongConstantAdditionInlineForSpeed) {
+    c.opt.speed = true;
+    std::string t = value(node(OP_ADD, TK_LONG, 4, var("l", TK_LONG, 4), konst(5, TK_LONG, 4)));
+    EXPECT_EQ(t.find("JSR"), std::string::npos) << t;
+    EXPECT_NE(t.find("ADDD"), std::string::npos) << t;
+    t = value(node(OP_SUB, TK_LONG, 4, konst(5, TK_LONG, 4), var("l", TK_LONG, 4)));
+    EXPECT_EQ(t.find("JSR"), std::string::npos) << t;
+    EXPECT_LT(t.find("COMA"), t.find("ADDD\t#")) << "negated, then the constant added: " << t;
+    c.opt.speed = false;
+    EXPECT_NE(value(node(OP_ADD, TK_LONG, 4, var("l", TK_LONG, 4), konst(5, TK_LONG, 4)))
+                  .find("JSR\tadd32"),
+              std::string::npos);
+}
+
 TEST_F(GenTest, ConstantShiftsOfBytesAndWords) {
     EXPECT_EQ(value(node(OP_SHL, TK_CHAR, 1, var("c", TK_CHAR, 1), konst(9))), "\tCLRB\n");
     const std::string sign = value(node(OP_SHR, TK_CHAR, 1, var("c", TK_CHAR, 1), konst(9)));
