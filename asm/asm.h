@@ -442,6 +442,7 @@ protected:
     bool expr_div0_ = false;
     int expr_depth_ = 0;
     ExprValue* expr_out_ = nullptr;
+    ExprValue expr_scratch_;  // the result of an operand evaluated without an ExprValue
     // The token last seen by peek_token, given back by the next read at the same place (only
     // tokens whose reading changes nothing but the cursor, the number and the last token).
     struct PeekedToken {

@@ -518,6 +518,7 @@ bool Assembler::open_outputs() {
             return false;
         }
         lst_ = outputs_->listing.file();
+        std::setvbuf(lst_, nullptr, _IOFBF, 1 << 16);
     }
     srec_path_ = (switches_.srec_name.empty() ? base_name_ : switches_.srec_name) + ".s19";
     if (!outputs_->srec.open(srec_path_, "S")) {

@@ -557,8 +557,7 @@ int Assembler::asm_eval_operand_expr(ExprValue* out, bool report) {
         end = bad;
     }
     lx_.cursor = start;
-    ExprValue local;
-    ExprValue* res = out != nullptr ? out : &local;
+    ExprValue* res = out != nullptr ? out : &expr_scratch_;
     expr_begin(res);
     expr_limit_ = end;
     int32_t v = eval_tree();
