@@ -218,28 +218,31 @@ int DeviceSlots::sim_slot_find_handle(int handle) const {
     return -1;
 }
 
-bool DeviceSlots::sim_slot_read(uint32_t address, uint8_t* value) {
-    int offset = 0;
-    int i = sim_slot_find_addr(address, &offset);
+int DeviceSlots::live_slot(uint32_t address, int* offset) {
+    const int i = sim_slot_find_addr(address, offset);
     if (i < 0)
-        return false;
+        return -1;
     if (box_.QuerySim(slots_[i].handle) == 0) {
         sim_slot_release(i);
-        return false;
+        return -1;
     }
+    return i;
+}
+
+bool DeviceSlots::sim_slot_read(uint32_t address, uint8_t* value) {
+    int offset = 0;
+    const int i = live_slot(address, &offset);
+    if (i < 0)
+        return false;
     *value = static_cast<uint8_t>(box_.InputSim(slots_[i].handle, offset));
     return true;
 }
 
 bool DeviceSlots::sim_slot_write(uint32_t address, uint8_t value) {
     int offset = 0;
-    int i = sim_slot_find_addr(address, &offset);
+    const int i = live_slot(address, &offset);
     if (i < 0)
         return false;
-    if (box_.QuerySim(slots_[i].handle) == 0) {
-        sim_slot_release(i);
-        return false;
-    }
     box_.OutputSim(slots_[i].handle, value, offset);
     return true;
 }

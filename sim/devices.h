@@ -91,6 +91,8 @@ class DeviceSlots {
 
   private:
     void recount();
+    // The slot answering at address, or -1; a slot whose device has gone is released.
+    int live_slot(uint32_t address, int* offset);
     // With our own library the calls are direct.
     template <class Box>
     bool irq_pending_in(Box& box) {

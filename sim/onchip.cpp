@@ -1,5 +1,7 @@
 #include "sim/onchip.h"
 
+#include <type_traits>
+
 namespace sim {
 
 namespace {
@@ -194,44 +196,39 @@ uint8_t OnChip::sci_read(int channel, int reg, bool peek) {
     return v;
 }
 
-void OnChip::sim_reg_read(uint32_t address, uint8_t* value) {
-    const int o = offset_of(address);
-    if (o == 0 || o == 1)
-        port_in(o);
+template <class Self>
+void OnChip::reg_get(Self& self, uint32_t address, uint8_t* value) {
+    constexpr bool kPeek = std::is_const_v<Self>;
+    const int o = self.offset_of(address);
+    if constexpr (!kPeek) {
+        if (o == 0 || o == 1)
+            self.port_in(o);
+    }
     if (o >= 0 && o <= 0x33) {
-        if (!core_read(o, value))
+        if (!self.core_read(o, value))
             *value = 0;
     } else if (o >= kCrgFirst && o <= kCrgLast) {
-        *value = crg_.reg[o - kCrgFirst];
-    } else if (const int ch = sim_sci_find(o); ch >= 0) {
-        *value = sci_read(ch, o - sim_.sci_block_offset(ch), false);
+        *value = self.crg_.reg[o - kCrgFirst];
+    } else if (const int ch = self.sim_sci_find(o); ch >= 0) {
+        const int reg = o - self.sim_.sci_block_offset(ch);
+        if constexpr (kPeek)
+            *value = self.sci_[ch].reg[reg];
+        else
+            *value = self.sci_read(ch, reg, false);
     } else if (o == 0x105) {
         *value = 0xC0;
     } else if ((o >= 0x140 && o <= 0x17F) || (o >= 0x280 && o <= 0x2BF)) {
-        toggle_ = static_cast<uint8_t>(~toggle_);
-        *value = toggle_;
+        if constexpr (!kPeek)
+            self.toggle_ = static_cast<uint8_t>(~self.toggle_);
+        *value = self.toggle_;
     } else {
         *value = 0;
     }
 }
 
-void OnChip::sim_reg_peek(uint32_t address, uint8_t* value) const {
-    const int o = offset_of(address);
-    if (o >= 0 && o <= 0x33) {
-        if (!core_read(o, value))
-            *value = 0;
-    } else if (o >= kCrgFirst && o <= kCrgLast) {
-        *value = crg_.reg[o - kCrgFirst];
-    } else if (const int ch = sim_sci_find(o); ch >= 0) {
-        *value = sci_[ch].reg[o - sim_.sci_block_offset(ch)];
-    } else if (o == 0x105) {
-        *value = 0xC0;
-    } else if ((o >= 0x140 && o <= 0x17F) || (o >= 0x280 && o <= 0x2BF)) {
-        *value = toggle_;
-    } else {
-        *value = 0;
-    }
-}
+void OnChip::sim_reg_read(uint32_t address, uint8_t* value) { reg_get(*this, address, value); }
+
+void OnChip::sim_reg_peek(uint32_t address, uint8_t* value) const { reg_get(*this, address, value); }
 
 void OnChip::sim_reg_write(uint32_t address, uint8_t value) {
     const int o = offset_of(address);

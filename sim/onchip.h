@@ -159,6 +159,10 @@ private:
         uint8_t latch = 0, input = 0, ddr = 0;
     };
     int offset_of(uint32_t address) const;
+    // A register read with its side effects (port sampled, receive flags cleared, filler
+    // toggled), or for a const OnChip a peek without them.
+    template <class Self>
+    static void reg_get(Self& self, uint32_t address, uint8_t* value);
     bool core_read(int offset, uint8_t* value) const;
     void core_write(int offset, uint8_t value);
     void core_write_x(int offset, uint8_t value);
