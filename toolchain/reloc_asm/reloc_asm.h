@@ -155,6 +155,8 @@ private:
     int classify(const char* start, kasm::ExprValue* out, bool report);
     int32_t probe_eval(const char* start, int probe_index, int32_t probe_value);
     Segment* segment_of(const kasm::AsmSection* s);
+    // The segment name after a directive; empty once its error is reported.
+    std::string sel_segment_name_operand();
     int encode_line(const kasm::AsmInstruction& ins, const char* cursor);
     void write_reloc(kasm::AsmSymbol* symbol, uint32_t offset, char kind, char size);
     void copy_continuation_lines();

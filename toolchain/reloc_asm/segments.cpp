@@ -66,19 +66,25 @@ std::string segment_word(const char* p) {
 
 }  // namespace
 
-void RelocAssembler::sel_dir_segment() {
-    const std::string name = segment_word(kasm::skip_space_tab(lx_.cursor));
+std::string RelocAssembler::sel_segment_name_operand() {
+    std::string name = segment_word(kasm::skip_space_tab(lx_.cursor));
     if (name.empty()) {
         asm_error("Directive needs a segment name");
-        return;
+        return name;
     }
     // The segment record keeps 126 characters; longer names would meet other names.
     if (name.size() >= static_cast<size_t>(kMaxSegmentName) - 1) {
         asm_errorf("Segment name '%s' is to long (max %d characters)", name.c_str(),
                    name.size() >= static_cast<size_t>(kMaxSegmentName) ? kMaxSegmentName
                                                                        : kMaxSegmentName - 2);
-        return;
+        name.clear();
     }
+    return name;
+}
+
+void RelocAssembler::sel_dir_segment() {
+    const std::string name = sel_segment_name_operand();
+    if (name.empty()) return;
     if (Segment* seg = segment_of(asm_section_find(name.c_str(), false)); seg && seg->far) {
         asm_errorf("Segment '%s' is already declared 'far'", name.c_str());
         return;
@@ -87,17 +93,8 @@ void RelocAssembler::sel_dir_segment() {
 }
 
 void RelocAssembler::sel_dir_farseg() {
-    const std::string name = segment_word(kasm::skip_space_tab(lx_.cursor));
-    if (name.empty()) {
-        asm_error("Directive needs a segment name");
-        return;
-    }
-    if (name.size() >= static_cast<size_t>(kMaxSegmentName) - 1) {
-        asm_errorf("Segment name '%s' is to long (max %d characters)", name.c_str(),
-                   name.size() >= static_cast<size_t>(kMaxSegmentName) ? kMaxSegmentName
-                                                                       : kMaxSegmentName - 2);
-        return;
-    }
+    const std::string name = sel_segment_name_operand();
+    if (name.empty()) return;
     if (Segment* seg = segment_of(asm_section_find(name.c_str(), false)); seg && !seg->far) {
         asm_errorf("Unconsistent redefinition of segment '%s'", name.c_str());
         return;

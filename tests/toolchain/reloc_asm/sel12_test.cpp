@@ -282,6 +282,17 @@ TEST_F(Sel12, ErrorCases) {
         // Segments.
         {"\tsegment bank1\n\tfarseg bank1\n", "Unconsistent redefinition of segment 'bank1'"},
         {"\tfarseg bank1\n\tsegment bank1\n", "Segment 'bank1' is already declared 'far'"},
+        {"\tsegment\n", "Directive needs a segment name"},
+        {"\tfarseg ;\n", "Directive needs a segment name"},
+        // One name of 127 characters, one of 130.
+        {"\tsegment s123456789s123456789s123456789s123456789s123456789s123456789s123456789s123456789"
+         "s123456789s123456789s123456789s123456789s123456\n",
+         "Segment name 's123456789s123456789s123456789s123456789s123456789s123456789s123456789s123456789"
+         "s123456789s123456789s123456789s123456789s123456' is to long (max 126 characters)"},
+        {"\tfarseg f123456789f123456789f123456789f123456789f123456789f123456789f123456789f123456789"
+         "f123456789f123456789f123456789f123456789f123456789\n",
+         "Segment name 'f123456789f123456789f123456789f123456789f123456789f123456789f123456789f123456789"
+         "f123456789f123456789f123456789f123456789f123456789' is to long (max 128 characters)"},
         {"\tds 32\n\torg $10\n", "New origin will overwrite in current segment"},
         {"\torg fwd\nfwd:\tnop\n", "Forward reference"},
         // Linkage.
