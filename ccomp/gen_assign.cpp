@@ -111,8 +111,32 @@ AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     const int unit = field->size;
     const int o = field->bit_pos, w = field->bit_width;
     const uint32_t m = (w >= 32 ? 0xFFFFFFFFu : ((1u << w) - 1)) << o;
-    AddrMode* v = cc_gen_in_acc(g, e->right, st);
     const bool keep = !(flags & F_NOVALUE);
+    if (unit == 4 && field->left && is_pure(field->left)) {
+        // 32-bit unit: unit = unit ^ ((unit ^ (value << o)) & m) through the runtime routines,
+        // with the value parked in a scratch slot.
+        AddrMode* slot = cc_temp_alloc(g, 4);
+        AddrMode* yd = cc_gen_in_acc(g, e->right, st);
+        cc_store_long(g, cc_copy_amode(g, slot), st);
+        cc_release(g, yd);
+        ExprNode* frame = make(g, OP_FRAME, TK_PTR, 2, nullptr, nullptr);
+        frame->value = cc_amode_offset(slot);
+        ExprNode* val = make(g, OP_IND, TK_ULONG, 4, frame, nullptr);
+        auto unit_node = [&] { return make(g, OP_IND, TK_ULONG, 4, field->left, nullptr); };
+        ExprNode* cnt = make(g, OP_ICONST, TK_ULONG, 4, nullptr, nullptr);  // a 32-bit count
+        cnt->value = o;
+        ExprNode* mask = make(g, OP_ICONST, TK_ULONG, 4, nullptr, nullptr);
+        mask->value = static_cast<int32_t>(m);
+        ExprNode* placed = make(g, OP_SHL, TK_ULONG, 4, val, cnt);
+        ExprNode* diff = make(g, OP_XOR, TK_ULONG, 4, unit_node(), placed);
+        ExprNode* merged = make(g, OP_XOR, TK_ULONG, 4, unit_node(),
+                                make(g, OP_AND, TK_ULONG, 4, diff, mask));
+        cc_gen_assign(g, make(g, OP_ASSIGN, TK_ULONG, 4, unit_node(), merged), F_NOVALUE, st);
+        AddrMode* r = keep ? cc_load_long(g, cc_copy_amode(g, slot), st) : nullptr;
+        cc_temp_free(g, slot);
+        return r ? cc_legalize(g, r, F_ALL, 4) : nullptr;
+    }
+    AddrMode* v = cc_gen_in_acc(g, e->right, st);
     if (keep) {
         if (unit == 4) cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
         else cc_emit(g, st, op_pushreg, unit == 1 ? RK_B : RK_D, nullptr, nullptr);
@@ -131,7 +155,7 @@ AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
         cc_emit(g, st, op_eor, unit, u, nullptr);
         cc_emit(g, st, op_store, unit == 1 ? RK_B : RK_D, u, nullptr);
     } else {
-        cc_op_error(g, 2006, st, u, 4);  // 4-byte units are not stored yet
+        cc_op_error(g, 2006, st, u, 4);  // a 4-byte unit behind an address with side effects
     }
     cc_release(g, u);
     cc_release(g, v);

@@ -492,13 +492,14 @@ void cc_shift_const(Cg& g, int size, StmtNode* st, int count, AddrMode* reg) {
         }
         return;
     }
+    // The value waits on the stack, so A is free for the count (PULD restores D).
     cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
-    AddrMode* a = cc_alloc_reg(g, RK_A);
-    cc_emit(g, st, op_load, RK_A, cc_amode_imm(g, count), nullptr);
+    depth(g, st, 4);
+    cc_append_insn_stmt(g, st, op_load, RK_A, cc_amode_imm(g, count), nullptr);
     cc_call_runtime(g, st, ".SHIFT32");
-    cc_release(g, a);
     cc_emit(g, st, op_pullreg, RK_Y, nullptr, nullptr);
     cc_emit(g, st, op_pullreg, RK_D, nullptr, nullptr);
+    depth(g, st, -4);
 }
 
 // ---- indirection ----------------------------------------------------------------------------
