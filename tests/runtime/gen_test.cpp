@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ccomp/gen.h"
+#include "ccomp/stmt.h"
 
 namespace {
 
@@ -229,6 +230,66 @@ TEST_F(GenTest, BitFieldStoreKeepsTheNeighbours) {
     ASSERT_NE(e1, std::string::npos) << t;
     EXPECT_NE(t.find("$F8", e1), std::string::npos) << "the mask of bits 3..7: " << t;
     EXPECT_NE(t.find("STD\t_fl"), std::string::npos) << t;
+}
+
+// Whole functions: frame records, the return instruction and inline assembly operands.
+TEST_F(GenTest, FunctionFramesAndReturns) {
+    struct Case {
+        int locals, params;
+        uint8_t far, interrupt;
+        const char* head;
+        const char* tail;
+    } cases[] = {
+        {0, 0, 0, 0, "", "\tRTS\n"},
+        {4, 0, 0, 0, "\tLEAS\t-4,SP\n", "\tLEAS\t4,SP\n\tRTS\n"},
+        {0, 2, 0, 0, "", "\tRTS\n"},  // frame records of size 0 write nothing
+        {2, 0, 1, 0, "\tLEAS\t-2,SP\n", "\tLEAS\t2,SP\n\tRTC\n"},
+        {0, 0, 0, 1, "", "\tRTI\n"},
+    };
+    for (const Case& k : cases) {
+        SymbolRecord fn{};
+        fn.name = "f";
+        fn.far = k.far;
+        fn.interrupt = k.interrupt;
+        c.locals_size = k.locals;
+        StmtNode* body = cc_new<StmtNode>(c);
+        body->type = ST_BLOCK;
+        if (k.locals) {  // a body that uses its local
+            StmtNode* e = cc_new<StmtNode>(c);
+            e->type = ST_EXPR;
+            e->expr = node(OP_ASSIGN, TK_SHORT, 2, local(-2, TK_SHORT, 2), var("g", TK_SHORT, 2));
+            body->body = e;
+        }
+        c.out.clear();
+        cc_gen_function(c, &fn, body, k.params);
+        const std::string tail = k.tail;
+        ASSERT_GE(c.out.size(), tail.size());
+        EXPECT_EQ(c.out.substr(c.out.size() - tail.size()), tail) << c.out;
+        if (*k.head) EXPECT_NE(c.out.find(k.head), std::string::npos) << c.out;
+        else EXPECT_EQ(c.out.find("LEAS"), std::string::npos) << c.out;
+    }
+}
+
+TEST_F(GenTest, InlineAssemblyOperands) {
+    SymbolRecord fn{};
+    fn.name = "f";
+    c.locals_size = 4;
+    AsmOperands* ops = cc_new<AsmOperands>(c);
+    ops->count = 3;
+    ops->op[0] = local(-2, TK_SHORT, 2);
+    ops->op[1] = var("g", TK_SHORT, 2);
+    ops->op[2] = konst(10);
+    StmtNode* a = cc_new<StmtNode>(c);
+    a->type = ST_ASM;
+    a->child = const_cast<char*>("ldd %a\n std %a\n ldaa #%a 100%%");
+    a->asm_operands = ops;
+    StmtNode* body = cc_new<StmtNode>(c);
+    body->type = ST_BLOCK;
+    body->body = a;
+    c.out.clear();
+    cc_gen_function(c, &fn, body, 0);
+    // A word in the first column is not taken for a label; the local counts the whole frame.
+    EXPECT_NE(c.out.find(" ldd 2,SP\n std _g\n ldaa #0x0A 100%"), std::string::npos) << c.out;
 }
 
 TEST_F(GenTest, MissingNodesAndUnknownOperatorsAreInternalErrors) {
