@@ -48,6 +48,18 @@ bool MemoryBus::sim_is_register_block(uint32_t address) const {
     return low >= reg_base_ && low < reg_base_ + reg_size_;
 }
 
+namespace {
+
+// The memory byte behind address; 1 when nothing is mapped there.
+int read_mapped(MemoryBus& bus, uint32_t address, uint8_t* value) {
+    const uint8_t* p = bus.sim_map_address(address);
+    if (p == nullptr) return 1;
+    *value = *p;
+    return 0;
+}
+
+}  // namespace
+
 int MemoryBus::sim_mem_read(uint32_t address, uint8_t* value) {
     if (!target_is_sim_) return 0;
     if (sim_is_register_block(address)) {
@@ -61,10 +73,7 @@ int MemoryBus::sim_mem_read(uint32_t address, uint8_t* value) {
         }
         return 0;
     }
-    const uint8_t* p = sim_map_address(address);
-    if (p == nullptr) return 1;
-    *value = *p;
-    return 0;
+    return read_mapped(*this, address, value);
 }
 
 int MemoryBus::sim_mem_peek(uint32_t address, uint8_t* value) {
@@ -77,10 +86,7 @@ int MemoryBus::sim_mem_peek(uint32_t address, uint8_t* value) {
         hooks_->io_peek(address, value);
         return 0;
     }
-    const uint8_t* p = sim_map_address(address);
-    if (p == nullptr) return 1;
-    *value = *p;
-    return 0;
+    return read_mapped(*this, address, value);
 }
 
 int MemoryBus::sim_mem_write(uint32_t address, uint8_t value) {

@@ -1287,14 +1287,18 @@ struct Exec {
         s.cyc_ = r.cyc;
         software_interrupt(s, 0xFFF8);
     }
-    static void op_wai(S& s, const OpRow& r) {
-        put(s, r.mnem);
-        s.cyc_ = r.cyc;
+    // WAI and STOP: registers stacked, then the core waits.
+    static void stack_and_stop(S& s) {
         if constexpr (E) {
             s.regs_.pc = here(s);
             s.sim_push_all();
             s.stopped_ = true;
         }
+    }
+    static void op_wai(S& s, const OpRow& r) {
+        put(s, r.mnem);
+        s.cyc_ = r.cyc;
+        stack_and_stop(s);
     }
     static void op_stop(S& s, const OpRow& r) {
         put(s, r.mnem);
@@ -1303,11 +1307,7 @@ struct Exec {
             return;
         }
         s.cyc_ = r.cyc;
-        if constexpr (E) {
-            s.regs_.pc = here(s);
-            s.sim_push_all();
-            s.stopped_ = true;
-        }
+        stack_and_stop(s);
     }
     static void op_rti(S& s, const OpRow& r) {
         put(s, r.mnem);
@@ -1619,6 +1619,17 @@ struct Exec {
         int extra = 0;
         auto form_extra = [&]() { return s.form_ == kFIdx1 ? 1 : s.form_ >= kFIdx2 ? 2 : 0; };
         uint16_t dst = 0, value = 0;
+        auto immediate = [&]() -> uint16_t {
+            const uint16_t x = word ? fetch16(s) : fetch(s);
+            if (word)
+                putf(s, "#$%4.4X", x);
+            else
+                putf(s, "#$%2.2X", x);
+            return x;
+        };
+        auto read = [&](uint16_t src) -> uint16_t {
+            return word ? s.bus_.cpu_read16(src) : s.bus_.cpu_read8(src);
+        };
         char dtext[48] = "";
         if (v == 0 || v == 1) {
             // The destination postbyte comes first; the source operand follows it.
@@ -1631,28 +1642,20 @@ struct Exec {
                 s.text_[mark] = '\0';
             }
             if (v == 0) {
-                value = word ? fetch16(s) : fetch(s);
-                if (word)
-                    putf(s, "#$%4.4X", value);
-                else
-                    putf(s, "#$%2.2X", value);
+                value = immediate();
             } else {
                 const uint16_t src = ea(s, kExt, 0);
-                if constexpr (E) value = word ? s.bus_.cpu_read16(src) : s.bus_.cpu_read8(src);
+                if constexpr (E) value = read(src);
             }
             put(s, ",");
             put(s, dtext);
         } else {
             if (v == 3) {
-                value = word ? fetch16(s) : fetch(s);
-                if (word)
-                    putf(s, "#$%4.4X", value);
-                else
-                    putf(s, "#$%2.2X", value);
+                value = immediate();
             } else {
                 const uint16_t src = ea(s, v == 4 ? kExt : kIdx, v == 2 ? 1 : 2);
                 if (v != 4) extra += form_extra();
-                if constexpr (E) value = word ? s.bus_.cpu_read16(src) : s.bus_.cpu_read8(src);
+                if constexpr (E) value = read(src);
             }
             put(s, ",");
             dst = ea(s, v == 2 ? kIdx : kExt, 0);
