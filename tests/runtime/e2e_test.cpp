@@ -91,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, E2e,
                          ::testing::Values("loop", "arith16", "compound", "long32", "floats",
                                            "convert", "switch", "recurse", "pointers", "structs",
                                            "structret", "bitfield", "varargs", "bytes",
-                                           "control", "edges", "library", "bitlong"));
+                                           "control", "edges", "library", "bitlong",
+                                           "locals", "calls"));
 
 }  // namespace
