@@ -464,7 +464,7 @@ AddrMode* cc_gen_shift(Cg& g, ExprNode* e, StmtNode* st, uint32_t flags, int op)
 
 void cc_shift_const(Cg& g, int size, StmtNode* st, int count, AddrMode* reg) {
     if (count == 0) return;
-    const int op = count > 0 ? op_lsr : op_rol;
+    const int op = count > 0 ? op_lsr : op_asl;  // left shifts fill with zeros
     const int n = count > 0 ? count : -count;
     if (size == 1) {
         if (n > 7) cc_emit(g, st, op_clr, RK_B, nullptr, nullptr);
