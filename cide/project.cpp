@@ -12,21 +12,13 @@
 
 #include "ide/file_types.h"
 #include "util/path.h"
+#include "util/txt.h"
 
 namespace cide {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::string fwd(std::string_view s) {
     std::string r(s);
@@ -380,7 +372,7 @@ int Project::prj_add_file(const std::string& path_in, const std::string& options
 int Project::prj_remove_file(const std::string& path) {
     std::string p = path_canonical_fwd(path);
     for (ProjectFileEntry* e : files())
-        if (equal_nocase(path_canonical_fwd(e->path), p)) {
+        if (kit::txt_equal_nocase(path_canonical_fwd(e->path), p)) {
             prj_remove_file_entry(e);
             return 1;
         }
@@ -391,13 +383,13 @@ void Project::prj_remove_file_entry(ProjectFileEntry* e) { kit::klist_remove(lis
 
 ProjectFileEntry* Project::prj_find_file_by_name(std::string_view name) {
     for (ProjectFileEntry* e : files())
-        if (equal_nocase(file_part(e->path), name)) return e;
+        if (kit::txt_equal_nocase(file_part(e->path), name)) return e;
     return nullptr;
 }
 
 ProjectFileEntry* Project::prj_find_file_by_path(std::string_view path) {
     for (ProjectFileEntry* e : files())
-        if (equal_nocase(e->path, path)) return e;
+        if (kit::txt_equal_nocase(e->path, path)) return e;
     return nullptr;
 }
 
@@ -405,12 +397,12 @@ int Project::prj_file_in_project(std::string_view path) {
     if (prj_is_object_source(path)) {
         std::string s = stem(path);
         for (ProjectFileEntry* e : files())
-            if (prj_is_object_source(e->path) && equal_nocase(stem(e->path), s)) return 1;
+            if (prj_is_object_source(e->path) && kit::txt_equal_nocase(stem(e->path), s)) return 1;
         return 0;
     }
     std::string p = fwd(path);
     for (ProjectFileEntry* e : files())
-        if (equal_nocase(fwd(e->path), p)) return 2;
+        if (kit::txt_equal_nocase(fwd(e->path), p)) return 2;
     return 0;
 }
 

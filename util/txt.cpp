@@ -1,5 +1,6 @@
 #include "util/txt.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace kit {
@@ -52,6 +53,14 @@ static int word_equal(const char* a, const char* b, bool nocase) {
         ++b;
     }
     return blank(*a) && blank(*b);
+}
+
+bool txt_equal_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
 }
 
 int txt_word_equal_nocase(const char* text, const char* keyword) { return word_equal(text, keyword, true); }

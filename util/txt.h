@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace kit {
 
@@ -27,6 +28,8 @@ int txt_is_continued(const char* line);
 // Compares while both characters are above 0x20; 1 when both then stand at a blank.
 int txt_word_equal_nocase(const char* text, const char* keyword);
 int txt_word_equal(const char* text, const char* keyword);
+// Same length and the same characters, letters in either case.
+bool txt_equal_nocase(std::string_view a, std::string_view b);
 
 // ---- scanning (a NULL text is returned unchanged) ----
 const char* txt_skip_blanks(const char* text);          // first non-blank, or the end

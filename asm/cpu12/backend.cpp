@@ -2,6 +2,7 @@
 
 #include "asm/cpu12/cpu12.h"
 #include "asm/cpu12/encoder.h"
+#include "util/txt.h"
 
 namespace asmcpu12 {
 
@@ -44,15 +45,6 @@ bool may_start_register(char c) {
     }
 }
 
-bool equal_nocase(std::string_view a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return i == a.size() && b[i] == '\0';
-}
-
 }  // namespace
 
 bool Cpu12Backend::lookup_mnemonic(int model, const char** cursor, kasm::AsmInstruction* ins) {
@@ -74,11 +66,11 @@ int Cpu12Backend::encode(kasm::BackendHost& host, const kasm::AsmInstruction& in
 }
 
 bool Cpu12Backend::option_word(kasm::BackendHost& host, std::string_view word) {
-    if (equal_nocase(word, "HCS12")) {
+    if (kit::txt_equal_nocase(word, "HCS12")) {
         host.set_model(kasm::kModelHCS12);
-    } else if (equal_nocase(word, "HCS12X")) {
+    } else if (kit::txt_equal_nocase(word, "HCS12X")) {
         host.set_model(kasm::kModelHCS12X);
-    } else if (equal_nocase(word, "XGATE")) {
+    } else if (kit::txt_equal_nocase(word, "XGATE")) {
         host.set_model(kasm::kModelXGATE);
     } else {
         return false;

@@ -80,6 +80,10 @@ TEST(TxtTest, BlanksAndWords) {
     EXPECT_EQ(txt_word_equal_nocase("end if", "end if"), 1);
     EXPECT_EQ(txt_word_equal("ORG", "org"), 0);
     EXPECT_EQ(txt_word_equal("org\n", "org"), 1);
+    EXPECT_TRUE(txt_equal_nocase("HCS12x", "hcs12X"));
+    EXPECT_TRUE(txt_equal_nocase("", ""));
+    EXPECT_FALSE(txt_equal_nocase("HCS12", "HCS12X"));
+    EXPECT_FALSE(txt_equal_nocase("a_b", "a-b"));
 
     EXPECT_EQ(txt_is_continued("a\\\n"), 1);
     EXPECT_EQ(txt_is_continued("a\\\r\n"), 1);

@@ -41,7 +41,7 @@ int Linker::trl_allocate() {
         }
     for (size_t i = 0; i < groups_.size(); ++i)
         for (size_t j = i + 1; j < groups_.size(); ++j)
-            if (iequals(groups_[i]->name, groups_[j]->name))
+            if (kit::txt_equal_nocase(groups_[i]->name, groups_[j]->name))
                 trl_diag(1, "duplicate groupname '%s' at lines %d and %d", groups_[j]->name,
                          groups_[i]->line, groups_[j]->line);
     std::vector<const TrlGroupMember*> all;
@@ -56,7 +56,7 @@ int Linker::trl_allocate() {
     if (errors_ > before) return errors_ - before;
     for (TrlLayoutEntry& e : layout_)
         for (const auto& g : groups_)
-            if (!e.group && iequals(g->name, e.group_name)) e.group = g.get();
+            if (!e.group && kit::txt_equal_nocase(g->name, e.group_name)) e.group = g.get();
     return allocate_script() + (errors_ - before);
 }
 
@@ -168,7 +168,7 @@ void Linker::allocate_defaults() {
     int ugroups = 0;
     for (const auto& sp : segments_) {
         TrlSegment* s = sp.get();
-        const bool abs = iequals(s->name, "abs");
+        const bool abs = kit::txt_equal_nocase(s->name, "abs");
         if (s->follow && !abs) {
             if (TrlGroup* g = group_of(s->follow))
                 add(g, s);

@@ -30,6 +30,7 @@
 #include "util/srec.h"
 #include "util/strlist.h"
 #include "util/textout.h"
+#include "util/txt.h"
 
 namespace trl {
 
@@ -438,7 +439,6 @@ private:
 
 // Digits in `base` up to a blank or ':' (an optional '-'; in base 16 an optional "0x").
 int trl_parse_digits(std::string_view t, int64_t* out, int base);
-bool iequals(std::string_view a, std::string_view b);
 bool is_ident_char(char c);
 // Segment-name match of a record field: equal, then ':' or a blank (codes up to 32 as signed).
 bool segment_field_matches(std::string_view text, std::string_view name);

@@ -6,15 +6,6 @@
 
 namespace trl {
 
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 bool is_ident_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -127,7 +118,7 @@ TrlModuleFile* Linker::trl_add_module_file(const std::string& name, std::vector<
 
 TrlModuleFile* Linker::trl_find_module_file(std::string_view name) const {
     for (const auto& f : files_)
-        if (iequals(f->name, name)) return f.get();
+        if (kit::txt_equal_nocase(f->name, name)) return f.get();
     return nullptr;
 }
 

@@ -71,7 +71,7 @@ int64_t Linker::insval(uint8_t* buffer, int64_t position, int64_t base, int64_t 
         break;
     case 'P': {
         int64_t t = target, b = base;
-        if ((iequals(common_type_, "O12") && t < 0x10000) || b < 0x10000 || (t >> 16) == (b >> 16)) {
+        if ((kit::txt_equal_nocase(common_type_, "O12") && t < 0x10000) || b < 0x10000 || (t >> 16) == (b >> 16)) {
             t &= 0xFFFF;
             b &= 0xFFFF;
         }
@@ -162,7 +162,7 @@ int Linker::trl_relocate_segment(const TrlModuleFile& linkout, std::string* map,
         const TrlSegment* ss = s->segment;
         const bool linker_defined = !ss;
         int64_t target = 0, shown = s->value;
-        if (!ss || iequals(ss->name, "abs")) {
+        if (!ss || kit::txt_equal_nocase(ss->name, "abs")) {
             target = s->value;
         } else if (!ss->far) {
             target = shown = ss->ref + s->value;

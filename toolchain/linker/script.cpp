@@ -38,13 +38,13 @@ public:
             stmt_line_ = line_;
             if (!to_token()) return 1;
             bool ok = false;
-            if (iequals(kw, "entry"))
+            if (kit::txt_equal_nocase(kw, "entry"))
                 ok = entry();
-            else if (iequals(kw, "memory"))
+            else if (kit::txt_equal_nocase(kw, "memory"))
                 ok = memory();
-            else if (iequals(kw, "group"))
+            else if (kit::txt_equal_nocase(kw, "group"))
                 ok = group();
-            else if (iequals(kw, "layout"))
+            else if (kit::txt_equal_nocase(kw, "layout"))
                 ok = layout();
             else
                 return script_error(kw);

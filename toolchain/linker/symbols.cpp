@@ -68,7 +68,7 @@ void Linker::trl_define_linker_symbols() {
 }
 
 void Linker::trl_define_segment_symbols(TrlSegment& seg) {
-    if (iequals(seg.name, "abs")) return;
+    if (kit::txt_equal_nocase(seg.name, "abs")) return;
     seg.start_sym = trl_defined_symbol(kit::format("__%s__start", seg.name.c_str()), true);
     seg.size_sym = trl_defined_symbol(kit::format("__%s__size", seg.name.c_str()), true);
     seg.end_sym = trl_defined_symbol(kit::format("__%s__end", seg.name.c_str()), true);
@@ -298,7 +298,7 @@ void Linker::trl_write_map(std::string& map, const std::string& output_name, boo
     }
     bool consts = false;
     for (const auto& s : defined_.all()) {
-        if (!s->segment || !iequals(s->segment->name, "abs")) continue;
+        if (!s->segment || !kit::txt_equal_nocase(s->segment->name, "abs")) continue;
         if (!consts) {
             map += rule;
             map += "\nUSER DEFINED CONSTANTS:";
@@ -328,7 +328,7 @@ void Linker::trl_write_map(std::string& map, const std::string& output_name, boo
         auto it = by_module.find(m.get());
         if (it == by_module.end()) continue;
         for (const auto& seg : segments_) {
-            if (iequals(seg->name, "abs")) continue;
+            if (kit::txt_equal_nocase(seg->name, "abs")) continue;
             bool head = false;
             for (const TrlSymbol* s : it->second) {
                 if (s->segment != seg.get()) continue;
