@@ -12,12 +12,12 @@
 
 namespace {
 
-QApplication& app() {
+// The one application of the program (the other suite of this program may have made it).
+void app() {
     static int argc = 1;
     static char name[] = "platform_ui_test";
     static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
+    if (!QApplication::instance()) new QApplication(argc, argv);
 }
 
 TEST(QtSettingsStore, ValuesUnderOrganisationAndKey) {

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/ui/help_viewer.h"
+
+namespace {
+
+// The one application of the program (the other suite of this program may have made it).
+void app() {
+    static int argc = 1;
+    static char name[] = "platform_ui_test";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+}
+
+void put(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string page(const char* title, const std::string& body) {
+    return std::string("<html><head><title>") + title + "</title></head><body>" + body + "</body></html>";
+}
+
+// Two help files of two pages each: a/index.html links to a/next.html.
+class HelpViewerTest : public ::testing::Test {
+protected:
+    std::string dir = KIT_BINARY_DIR "/help_viewer_test";
+    std::string a_index = dir + "/a/index.html";
+    std::string a_next = dir + "/a/next.html";
+    std::string b_index = dir + "/b/index.html";
+
+    void SetUp() override {
+        app();
+        std::filesystem::remove_all(dir);
+        put(a_index, page("A home", "<p>Start here.</p><p><a href=\"next.html\">Next page</a></p>"));
+        put(a_next, page("A next", "<p>Second page.</p>"));
+        put(b_index, page("B home", "<p>Other file.</p>"));
+    }
+    static std::string shown_file(plat::HelpViewer* v) { return v->browser()->source().toLocalFile().toStdString(); }
+    static void click_link(QTextBrowser* b, const QString& text) {
+        QTextCursor c = b->document()->find(text);
+        ASSERT_FALSE(c.isNull()) << text.toStdString();
+        c.setPosition(c.selectionStart() + 1);
+        QPoint at = b->cursorRect(c).center();
+        QTest::mouseClick(b->viewport(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(HelpViewerTest, LinksBackForwardHome) {
+    plat::HelpViewer v(QString::fromStdString(a_index));
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    EXPECT_EQ(shown_file(&v), a_index);
+    EXPECT_EQ(v.windowTitle().toStdString(), "A home");
+    EXPECT_FALSE(v.back_action()->isEnabled());
+
+    click_link(v.browser(), "Next page");
+    EXPECT_EQ(shown_file(&v), a_next);
+    EXPECT_EQ(v.windowTitle().toStdString(), "A next");
+    EXPECT_TRUE(v.back_action()->isEnabled());
+
+    v.back_action()->trigger();
+    EXPECT_EQ(shown_file(&v), a_index);
+    EXPECT_TRUE(v.forward_action()->isEnabled());
+    v.forward_action()->trigger();
+    EXPECT_EQ(shown_file(&v), a_next);
+    v.home_action()->trigger();
+    EXPECT_EQ(shown_file(&v), a_index);
+}
+
+TEST_F(HelpViewerTest, OneViewerPerHelpFileAndCloseAll) {
+    plat::QtHelp help;
+    help.show(a_index);
+    plat::HelpViewer* a = help.viewer_of(a_index);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->isVisible());
+    click_link(a->browser(), "Next page");
+
+    // shown again: the same window, back on the page asked for
+    help.show(dir + "/a/../a/index.html");
+    EXPECT_EQ(help.viewer_of(a_index), a);
+    EXPECT_EQ(shown_file(a), a_index);
+
+    help.show(b_index);
+    EXPECT_EQ(help.open_count(), 2);
+    EXPECT_NE(help.viewer_of(b_index), a);
+
+    QPointer<plat::HelpViewer> pa = a, pb = help.viewer_of(b_index);
+    help.close_all();
+    EXPECT_EQ(help.open_count(), 0);
+    QTest::qWait(0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pa.isNull());
+    EXPECT_TRUE(pb.isNull());
+}
+
+TEST_F(HelpViewerTest, ViewerClosedByTheUserIsMadeAgain) {
+    plat::QtHelp help;
+    help.show(a_index);
+    QPointer<plat::HelpViewer> first = help.viewer_of(a_index);
+    first->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(first.isNull());
+    EXPECT_EQ(help.open_count(), 0);
+    help.show(a_index);
+    ASSERT_NE(help.viewer_of(a_index), nullptr);
+    EXPECT_TRUE(help.viewer_of(a_index)->isVisible());
+}
+
+}  // namespace
