@@ -11,11 +11,14 @@
 #include <QTimer>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "ide/assemble.h"
 #include "ide/commands.h"
 #include "ide/file_types.h"
 #include "ide/ui/editor_document.h"
 #include "ide/ui/output_window.h"
+#include "platform/ui/help_viewer.h"
 #include "util/sink.h"
 
 namespace ide {
@@ -28,7 +31,8 @@ const std::vector<plat::FileFilter> kSourceFilter = {
 }  // namespace
 
 IdeFrame::IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), profile_(std::move(profile)), settings_(settings), dialogs_(dialogs) {
+    : QMainWindow(parent), profile_(std::move(profile)), settings_(settings), dialogs_(dialogs),
+      own_help_(std::make_unique<plat::QtHelp>()), help_(own_help_.get()) {
     setObjectName("VekFrame");
     setWindowTitle(QString::fromStdString(profile_.title));
     mdi_ = new QMdiArea(this);
@@ -59,6 +63,7 @@ IdeFrame::IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dial
 }
 
 IdeFrame::~IdeFrame() {
+    help_->close_all();
     // children go first, while the frame's lists still exist
     for (QMdiSubWindow* sub : mdi_->subWindowList()) delete sub;
 }
@@ -585,8 +590,7 @@ bool IdeFrame::on_command(int id, std::intptr_t arg) {
         dialogs_.custom_dialog("IDD_ABOUT", profile_.version);
         return true;
     case kHelp:
-        ide_message_box("Help file '%s' is not installed", &paths_.help_file, plat::BoxIcon::Info,
-                        plat::BoxButtons::Ok);
+        ide_show_help();
         return true;
     case kCascade: mdi_->cascadeSubWindows(); return true;
     case kTile: mdi_->tileSubWindows(); return true;
@@ -629,7 +633,25 @@ bool IdeFrame::on_command(int id, std::intptr_t arg) {
     return false;
 }
 
+// The help file of the profile is our folder of HTML pages in the start directory.
+std::string IdeFrame::ide_help_page() const {
+    if (paths_.start_dir.empty() || profile_.help_folder.empty()) return {};
+    return paths_.start_dir + "/help/" + profile_.help_folder + "/index.html";
+}
+
+void IdeFrame::ide_show_help() {
+    std::string page = ide_help_page();
+    std::error_code ec;
+    if (page.empty() || !std::filesystem::is_regular_file(page, ec)) {
+        std::string shown = page.empty() ? "help/" + profile_.help_folder + "/index.html" : page;
+        ide_message_box("Help file '%s' is not installed", &shown, plat::BoxIcon::Info, plat::BoxButtons::Ok);
+        return;
+    }
+    help_->show(page);
+}
+
 void IdeFrame::closeEvent(QCloseEvent* e) {
+    help_->close_all();
     if (busy_ || runner_.busy()) {
         // no exit while a tool runs; the user may stop it instead
         if (runner_.busy() && ide_message_box("A tool is still running. Stop it?", nullptr, plat::BoxIcon::Question,

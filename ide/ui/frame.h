@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "ide/ui/profile.h"
 #include "platform/dialogs.h"
 #include "platform/process.h"
+#include "platform/ui/help.h"
 #include "platform/settings.h"
 
 class QAction;
@@ -111,6 +113,13 @@ public:
     const IdeProfile& profile() const { return profile_; }
     plat::Dialogs& dialogs() { return dialogs_; }
 
+    // Help: the page that stands for the help file, shown by the help system (our viewer
+    // windows unless another system is installed; the frame does not own an installed one).
+    std::string ide_help_page() const;
+    void ide_show_help();
+    void set_help_system(plat::HelpSystem* help) { help_ = help ? help : own_help_.get(); }
+    plat::HelpSystem& help_system() { return *help_; }
+
 protected:
     void closeEvent(QCloseEvent* e) override;
 
@@ -132,6 +141,8 @@ private:
     RecentFileList recent_;
     OutputSink output_sink_;
     plat::ProcessRunner runner_;
+    std::unique_ptr<plat::HelpSystem> own_help_;
+    plat::HelpSystem* help_ = nullptr;
     QMdiArea* mdi_ = nullptr;
     QLabel* status0_ = nullptr;
     QLabel* status1_ = nullptr;

@@ -14,6 +14,8 @@ IdeProfile IdeProfile::br6_vu12() {
     p.notice_lines = {"Copyright (c) Valdor teaching kit authors", "", " ", "Scintilla:",
                       "Copyright (c) the editor component's authors", ""};
     p.licence_lines = {"", ""};
+    p.help_file = "Brant6_VU12.chm";
+    p.help_folder = "br6_vu12";
     return p;
 }
 

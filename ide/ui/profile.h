@@ -14,6 +14,9 @@ struct IdeProfile {
     std::vector<std::string> notice_lines;
     std::vector<std::string> licence_lines;
     int splash_ms = 6000;
+    // help file: its name and the folder of our HTML pages that stands for it (under help/)
+    std::string help_file;
+    std::string help_folder;
 
     static IdeProfile br6_vu12();
 };

@@ -1,0 +1,107 @@
+#include <QAction>
+#include <QImage>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <Qsci/qsciscintilla.h>
+
+#include "gui_fixture.h"
+#include "platform/ui/help_viewer.h"
+
+namespace {
+
+class HelpTest : public GuiTest {
+protected:
+    // the program folder of the build, where our help pages are copied
+    std::string apps_dir = std::string(KIT_BINARY_DIR) + "/apps";
+    std::string index = apps_dir + "/help/br6_vu12/index.html";
+    plat::RecordingHelp help;  // outlives the frame (TearDown drops the frame first)
+
+    plat::QtHelp& viewers() { return dynamic_cast<plat::QtHelp&>(frame->help_system()); }
+    static std::string shown_file(plat::HelpViewer* v) { return v->browser()->source().toLocalFile().toStdString(); }
+    static void click_link(QTextBrowser* b, const QString& text) {
+        QTextCursor c = b->document()->find(text);
+        ASSERT_FALSE(c.isNull()) << text.toStdString();
+        c.setPosition(c.selectionStart() + 1);
+        QTest::mouseClick(b->viewport(), Qt::LeftButton, {}, b->cursorRect(c).center());
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(HelpTest, HelpCommandOpensOurPagesInOneViewer) {
+    frame->paths().start_dir = apps_dir;
+    EXPECT_EQ(frame->ide_help_page(), index);
+    ASSERT_TRUE(frame->on_command(ide::cmd::kHelp));
+    EXPECT_TRUE(dialogs.asked.empty());
+    plat::HelpViewer* v = viewers().viewer_of(index);
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_EQ(shown_file(v), index);
+    EXPECT_EQ(v->windowTitle().toStdString(), "BRANT 6 for VU12 - Help");
+
+    click_link(v->browser(), "The assembler's syntax");
+    EXPECT_EQ(shown_file(v), apps_dir + "/help/br6_vu12/syntax.html");
+    EXPECT_TRUE(v->back_action()->isEnabled());
+
+    // Help again: the same viewer, back on the index
+    frame->on_command(ide::cmd::kHelp);
+    EXPECT_EQ(viewers().open_count(), 1);
+    EXPECT_EQ(viewers().viewer_of(index), v);
+    EXPECT_EQ(shown_file(v), index);
+
+    v->resize(760, 620);
+    QApplication::processEvents();
+    EXPECT_TRUE(v->grab().save(QString(KIT_BINARY_DIR) + "/br6_vu12_help.png"));
+
+    QPointer<plat::HelpViewer> gone = v;
+    frame->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+}
+
+TEST_F(HelpTest, MissingPagesGiveABoxNamingThePath) {
+    frame->set_help_system(&help);
+    struct Case {
+        const char* what;
+        std::string start_dir;
+        bool make_folder;
+        std::string looked_for;
+    } cases[] = {
+        {"no help folder", dir, false, dir + "/help/br6_vu12/index.html"},
+        {"folder without index", dir, true, dir + "/help/br6_vu12/index.html"},
+        {"no start directory", "", false, "help/br6_vu12/index.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.make_folder) std::filesystem::create_directories(dir + "/help/br6_vu12");
+        frame->paths().start_dir = c.start_dir;
+        dialogs.asked.clear();
+        frame->on_command(ide::cmd::kHelp);
+        ASSERT_EQ(dialogs.asked.size(), 1u);
+        EXPECT_EQ(dialogs.asked[0].kind, "box");
+        EXPECT_EQ(dialogs.asked[0].text, "Help file '" + c.looked_for + "' is not installed");
+        EXPECT_TRUE(help.shown.empty());
+    }
+}
+
+TEST_F(HelpTest, HelpWindowsCloseEvenWhenTheFrameStaysOpen) {
+    frame->set_help_system(&help);
+    frame->paths().start_dir = apps_dir;
+    frame->on_command(ide::cmd::kHelp);
+    ASSERT_EQ(help.shown, std::vector<std::string>{index});
+
+    // a changed document that cannot be saved keeps the frame open
+    auto* d = open(make("m.s12", "\tnop\n"));
+    d->editor()->append("\tnop\n");
+    std::filesystem::remove_all(dir);
+    dialogs.custom_answers = {1};
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(help.close_all_calls, 1);
+
+    dialogs.custom_answers = {0};
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(help.close_all_calls, 2);
+}
+
+}  // namespace
