@@ -10,20 +10,13 @@
 #include <ctime>
 #include <filesystem>
 
+#include "util/txt.h"
+
 namespace cide {
 
 namespace {
 
 bool is_bt(char c) { return c == ' ' || c == '\t'; }
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (std::tolower(x) != std::tolower(y)) return false;
-    }
-    return true;
-}
 
 std::string_view skip_bt(std::string_view s) {
     size_t i = 0;
@@ -46,9 +39,9 @@ std::string normal_abs(std::string_view name) {
 }
 
 bool same_name(std::string_view a, std::string_view b) {
-    if (equal_nocase(a, b)) return true;
+    if (kit::txt_equal_nocase(a, b)) return true;
     if (a.empty() || b.empty()) return false;
-    return equal_nocase(normal_abs(a), normal_abs(b));
+    return kit::txt_equal_nocase(normal_abs(a), normal_abs(b));
 }
 
 int64_t file_time(const std::string& path) {
@@ -169,13 +162,13 @@ std::vector<std::string> Make::make_split_words(std::string_view text) {
 
 const MakeMacro* Make::make_lookup_macro(std::string_view name) const {
     for (const auto& m : macros_)
-        if (equal_nocase(m.name, name)) return &m;
+        if (kit::txt_equal_nocase(m.name, name)) return &m;
     return nullptr;
 }
 
 void Make::make_define_macro(std::string_view name, std::string_view value) {
     for (auto& m : macros_)
-        if (equal_nocase(m.name, name)) {
+        if (kit::txt_equal_nocase(m.name, name)) {
             m.value = make_strdup(value);
             return;
         }
@@ -184,14 +177,14 @@ void Make::make_define_macro(std::string_view name, std::string_view value) {
 
 const MakeSuffixRule* Make::make_find_suffix_rule(std::string_view from, std::string_view to) const {
     for (const auto& r : suffix_rules_)
-        if (equal_nocase(r.from, from) && equal_nocase(r.to, to)) return &r;
+        if (kit::txt_equal_nocase(r.from, from) && kit::txt_equal_nocase(r.to, to)) return &r;
     return nullptr;
 }
 
 void Make::make_add_suffix_rule(std::string_view from, std::string_view to,
                                 const std::vector<const char*>& cmds, bool builtin) {
     for (auto& r : suffix_rules_)
-        if (equal_nocase(r.from, from) && equal_nocase(r.to, to)) {
+        if (kit::txt_equal_nocase(r.from, from) && kit::txt_equal_nocase(r.to, to)) {
             r.commands = cmds;
             return;
         }
@@ -208,17 +201,17 @@ void Make::add_suffix(std::string_view word) {
 
 void Make::make_add_suffix_if_missing(std::string_view s) {
     for (const auto& x : suffixes_)
-        if (equal_nocase(x, s)) return;
+        if (kit::txt_equal_nocase(x, s)) return;
     suffixes_.emplace_back(s);
 }
 
 MakeTarget* Make::find_target(std::string_view name) {
     for (auto& t : targets_)
-        if (equal_nocase(t.name, name)) return &t;
+        if (kit::txt_equal_nocase(t.name, name)) return &t;
     if (name.empty()) return nullptr;
     const std::string abs = normal_abs(name);
     for (auto& t : targets_)
-        if (equal_nocase(t.abs, abs)) return &t;
+        if (kit::txt_equal_nocase(t.abs, abs)) return &t;
     return nullptr;
 }
 
@@ -420,7 +413,7 @@ void Make::store_target(const char* name, const std::vector<const char*>& deps,
         first_target_goal_ = false;
     }
     for (auto& t : targets_)
-        if (equal_nocase(t.name, name)) {
+        if (kit::txt_equal_nocase(t.name, name)) {
             t.deps.insert(t.deps.end(), deps.begin(), deps.end());
             t.commands.insert(t.commands.end(), cmds.begin(), cmds.end());
             return;
@@ -473,23 +466,23 @@ void Make::directive(const std::string& raw_name, const std::string& value) {
         if (!is_bt(c)) name += c;
     std::string v = value;
     while (!v.empty() && (is_bt(v.back()) || v.back() == '\r')) v.pop_back();
-    if (equal_nocase(name, "EICONF")) {
+    if (kit::txt_equal_nocase(name, "EICONF")) {
         skipping_ = false;
-    } else if (equal_nocase(name, "IFCONF")) {
-        if (!config_.empty()) skipping_ = !equal_nocase(v, config_);
+    } else if (kit::txt_equal_nocase(name, "IFCONF")) {
+        if (!config_.empty()) skipping_ = !kit::txt_equal_nocase(v, config_);
     } else if (skipping_) {
         return;
-    } else if (equal_nocase(name, "SUFFIXES")) {
+    } else if (kit::txt_equal_nocase(name, "SUFFIXES")) {
         if (v.empty()) suffixes_.clear();
         else
             for (const auto& w : make_split_words(v)) add_suffix(w);
-    } else if (equal_nocase(name, "IGNORE")) {
+    } else if (kit::txt_equal_nocase(name, "IGNORE")) {
         stop_at_errors_ = false;
-    } else if (equal_nocase(name, "SWITCH")) {
+    } else if (kit::txt_equal_nocase(name, "SWITCH")) {
         if (!v.empty()) switch_char_ = v[0];
-    } else if (equal_nocase(name, "LINECONT")) {
+    } else if (kit::txt_equal_nocase(name, "LINECONT")) {
         if (!v.empty()) cont_char_ = v[0];
-    } else if (equal_nocase(name, "SILENT")) {
+    } else if (kit::txt_equal_nocase(name, "SILENT")) {
         silent_ = true;
     } else {
         make_error(kit::format("unknown directive (rule?) '%s'", raw_name.c_str()));
@@ -621,7 +614,7 @@ bool Make::make_target_from_rules(const std::string& name, MakeTarget& out) {
     if (suf.empty()) return false;
     size_t pos = 0;
     for (; pos < suffixes_.size(); ++pos)
-        if (equal_nocase(suffixes_[pos], suf)) break;
+        if (kit::txt_equal_nocase(suffixes_[pos], suf)) break;
     if (pos >= suffixes_.size()) return false;
     for (size_t i = pos + 1; i < suffixes_.size(); ++i) {
         const std::string& s = suffixes_[i];
@@ -648,7 +641,7 @@ void Make::make_implicit_source(std::string& list, const std::string& dep, std::
     if (own.empty()) return;
     size_t pos = 0;
     for (; pos < suffixes_.size(); ++pos)
-        if (equal_nocase(suffixes_[pos], own)) break;
+        if (kit::txt_equal_nocase(suffixes_[pos], own)) break;
     for (size_t i = pos; i < suffixes_.size(); ++i)
         if (file_exists(base + suffixes_[i])) {
             chosen = suffixes_[i];
@@ -660,7 +653,7 @@ void Make::make_implicit_source(std::string& list, const std::string& dep, std::
 int64_t Make::make_update_target(const std::string& name) {
     if (stop_) return 0;
     for (const auto& v : visiting_)
-        if (equal_nocase(v, name)) {
+        if (kit::txt_equal_nocase(v, name)) {
             make_fatal(kit::format("circular dependency on '%s'", name.c_str()));
             return 0;
         }
