@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cide/tools.h"
+#include "tests/support/files.h"
 
 namespace cide_test {
 
@@ -49,10 +50,7 @@ inline void write_file(const fs::path& p, const std::string& text) {
     f << text;
 }
 
-inline std::string read_file(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using kit::testing::read_file;
 
 // Sets a file's time like `touch -d "2020-01-01 00:00:00 + seconds"`.
 inline void set_time(const fs::path& p, int seconds) {
