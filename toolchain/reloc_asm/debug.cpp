@@ -105,8 +105,9 @@ void RelocAssembler::asm_stab() {
         const std::string_view text = strip_eol(p);
         size_t n = 0;
         while (n < text.size() && !kasm::is_blank(text[n])) ++n;
-        const std::string record = builtin_type(text.substr(0, n)) ? " " + std::string(text) + "\n"
-                                                                   : module_ + ":" + std::string(text) + "\n";
+        std::string record = builtin_type(text.substr(0, n)) ? std::string(" ") : module_ + ":";
+        record.append(text);
+        record.push_back('\n');
         kit::sel_write_sy_c_type(dbg_, record);
         copy_continuation_lines();
     } else if (word == "sym") {
