@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ccomp/ccomp.h"
+#include "ccomp/gen.h"
 #include "ccomp/output.h"
 #include "ccomp/sld.h"
 #include "ccomp/stmt.h"
@@ -42,75 +43,6 @@ void declare_func_name(Cc& c, SymbolRecord* fn) {
     cc_append_symbol(s, c.locals);
 }
 
-// The debug marks that the code of each statement starts with, in code order.
-void mark_statements(Cc& c, const StmtNode* s, int depth);
-
-void mark(Cc& c, const StmtNode* s) {
-    if (s->pos && s->pos->line0 > 0) cc_out_source_lines(c, s->pos);
-    SldRecord r{};
-    if (cc_sld_stmt_mark(c, s, &r)) cc_sld_stmt(c, r);
-}
-
-void mark_one(Cc& c, const StmtNode* s, int depth) {
-    if (!s || s->removed || depth > kMaxNesting) return;
-    switch (s->type) {
-    case ST_EXPR: case ST_GOTO: case ST_BREAK: case ST_CONTINUE: case ST_ASM:
-        mark(c, s);
-        break;
-    case ST_RETURN:
-        if (s->expr) mark(c, s);
-        break;
-    case ST_WHILE:
-        mark(c, s);
-        if (s->cond_marker) mark(c, s->cond_marker);
-        mark_one(c, s->body, depth + 1);
-        break;
-    case ST_FOR:
-        if (!s->expr && !s->child && !s->body) {
-            mark(c, s);
-            break;
-        }
-        if (s->expr) mark(c, s);
-        if (s->for_cond_marker) mark(c, s->for_cond_marker);
-        mark_one(c, s->body, depth + 1);
-        if (s->cond_marker) mark(c, s->cond_marker);
-        break;
-    case ST_DO: {
-        mark_one(c, s->body, depth + 1);
-        if (s->expr && s->expr->pos) cc_out_source_lines(c, s->expr->pos);
-        SldRecord r{};
-        if (cc_sld_expr_mark(c, s->expr, &r)) cc_sld_stmt(c, r);
-        break;
-    }
-    case ST_IF:
-        if (s->cond_marker) mark(c, s->cond_marker);
-        mark_one(c, s->body, depth + 1);
-        mark_one(c, static_cast<const StmtNode*>(s->child), depth + 1);
-        break;
-    case ST_SWITCH:
-        mark(c, s);
-        mark_one(c, static_cast<const StmtNode*>(s->child), depth + 1);
-        break;
-    case ST_CASE: case ST_DEFAULT:
-        mark(c, s);
-        mark_one(c, static_cast<const StmtNode*>(s->child), depth + 1);
-        break;
-    case ST_LABEL:
-        mark(c, s);
-        mark_one(c, s->body, depth + 1);
-        break;
-    case ST_BLOCK:
-        mark_statements(c, s->body, depth + 1);
-        break;
-    default:
-        break;
-    }
-}
-
-void mark_statements(Cc& c, const StmtNode* s, int depth) {
-    for (; s; s = s->next) mark_one(c, s, depth);
-}
-
 void write_function(Cc& c, SymbolRecord* fn, StmtNode* body) {
     cc_sld_function_entry(c, fn);
     SourceText* text = fn->pos && fn->pos->text ? fn->pos->text : cc_current_source_text(c);
@@ -135,11 +67,9 @@ void write_function(Cc& c, SymbolRecord* fn, StmtNode* body) {
         for (SymbolRecord* l : c.func_locals)
             if (cc_sld_queue_symbol(c, l, &r)) cc_sld_stmt(c, r);
     }
-    mark_statements(c, body->body, 0);
+    // The generator writes the statement-line and exit records in code order.
+    cc_gen_function(c, fn, body, static_cast<int>(c.func_params.size()));
     cc_out_source_lines_in(c, text, fn->body_line1);
-    SldRecord r{};
-    if (cc_sld_fexit_mark(c, fn->body_line1, fn->body_col1 > 0 ? fn->body_col1 - 1 : 0, &r))
-        cc_sld_stmt(c, r);
     cc_sld_fend(c, fn, fn->body_line1);
     cc_out_function_end(c, fn);
     c.seg.code = saved_code;
@@ -171,7 +101,11 @@ void cc_function_body(Cc& c, SymbolRecord* fn, const std::vector<const char*>& p
     for (SymbolRecord* s = c.locals.first; s; s = s->next) declared.push_back(s);
     c.locals = SymbolList{};
     // Parameters lie above the frame; their final offsets come from the frame layout.
-    int offset = 2;
+    // Above the return address (three bytes for a far call) lies the hidden result pointer of a
+    // function returning a structure or union, then the parameters.
+    const TypeRecord* ret = fn->type->base;
+    int offset = fn->far ? 3 : 2;
+    if (ret && (ret->kind == TK_STRUCT || ret->kind == TK_UNION)) offset += 2;
     const SymbolRecord* proto = fn->type->members.first;
     for (const char* name : params) {
         SymbolRecord* found = nullptr;

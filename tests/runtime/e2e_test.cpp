@@ -48,9 +48,7 @@ std::string options_of(const std::string& name) {
 
 // Programs that cannot pass yet, with the reason.
 const char* known_gap(const std::string& name) {
-    if (name == "structret")
-        return "the parameters of a function returning a structure are not yet moved above the "
-               "hidden result pointer by the function writer";
+    (void)name;
     return nullptr;
 }
 
