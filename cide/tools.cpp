@@ -141,7 +141,9 @@ int ToolCommands::make_cmd_assm(std::string_view text) {
             i = copy_arg(val, text, skip_blanks(text, i + 2));
             std::string item;
             item += c;
-            item += "'" + to_fwd(val) + "'";
+            item += '\'';
+            item += to_fwd(val);
+            item += '\'';
             add_opt(buf_.assm, item);
         } else {
             size_t e = i + 1;

@@ -207,7 +207,9 @@ int ide_run_tool(ProcessRunner& r, std::string_view tool, std::string_view args,
                  std::string_view status_text) {
     std::string line;
     try {
-        line = "\"" + resolve_tool(r, tool) + "\" ";
+        line = '"';
+        line += resolve_tool(r, tool);
+        line += "\" ";
         line.append(args);
     } catch (const std::bad_alloc&) {
         if (r.error_box) r.error_box("Failed on memory request, can't exec");
