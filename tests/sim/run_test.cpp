@@ -60,6 +60,14 @@ struct Run : ::testing::Test {
     }
 };
 
+// The SCI 0 registers used by the console programs.
+constexpr const char* kSci0Registers = R"(
+SCI0BDH equ     $00C8
+SCI0BDL equ     $00C9
+SCI0CR2 equ     $00CB
+SCI0SR1 equ     $00CC
+SCI0DRL equ     $00CF)";
+
 constexpr const char* kCounting = R"(
         org     $4000
 start   lds     #$3C00
@@ -172,12 +180,7 @@ TEST_F(Run, PendingInterruptWithExceptionsOffHalts) {
 TEST_F(Run, Sci0SendsAStringToTheConsoleAndEchoesKeys) {
     const int h = connect(wbox::kConsole, sim::kSci0);
     auto* con = box.device_as<wbox::Console>(h);
-    load("run_sci", R"(
-SCI0BDH equ     $00C8
-SCI0BDL equ     $00C9
-SCI0CR2 equ     $00CB
-SCI0SR1 equ     $00CC
-SCI0DRL equ     $00CF
+    load("run_sci", std::string(kSci0Registers) + R"(
         org     $4000
 start   lds     #$3C00
         movb    #0,SCI0BDH
@@ -330,12 +333,7 @@ namespace {
 TEST_F(Run, WaitingCpuIsWokenByAReceivedByte) {
     const int h = connect(wbox::kConsole, sim::kSci0);
     auto* con = box.device_as<wbox::Console>(h);
-    load("run_wai_sci", R"(
-SCI0BDH equ     $00C8
-SCI0BDL equ     $00C9
-SCI0CR2 equ     $00CB
-SCI0SR1 equ     $00CC
-SCI0DRL equ     $00CF
+    load("run_wai_sci", std::string(kSci0Registers) + R"(
 got     equ     $1000
         org     $4000
 start   lds     #$3C00
