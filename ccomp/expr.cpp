@@ -888,24 +888,33 @@ namespace {
 
 using Level = TypeRecord* (*)(Cc&, ExprNode**);
 
+// Skips the operator token and parses its right operand; a missing operand is reported.
+TypeRecord* right_operand(Cc& c, Level next, ExprNode** r) {
+    cc_next_token(c);
+    TypeRecord* rt = next(c, r);
+    if (!rt) cc_error(c, 23);
+    return rt;
+}
+
+// Makes *tree the left operand of a new node of type t; returns t.
+TypeRecord* join(Cc& c, int op, ExprNode** tree, ExprNode* r, TypeRecord* t) {
+    ExprNode* n = cc_make_node(c, op, *tree, r);
+    set_type(n, t);
+    *tree = n;
+    return t;
+}
+
 // multiplicative: unary { ('*'|'/'|'%') unary }
 TypeRecord* expr_multiplicative(Cc& c, ExprNode** tree) {
     TypeRecord* lt = cc_expr_unary(c, tree);
     while (lt && (c.tok == T_STAR || c.tok == T_SLASH || c.tok == T_PERCENT)) {
         int op = c.tok == T_STAR ? OP_MUL : c.tok == T_SLASH ? OP_DIV : OP_MOD;
-        cc_next_token(c);
         ExprNode* r = nullptr;
-        TypeRecord* rt = cc_expr_unary(c, &r);
-        if (!rt) {
-            cc_error(c, 23);
-            return nullptr;
-        }
+        TypeRecord* rt = right_operand(c, cc_expr_unary, &r);
+        if (!rt) return nullptr;
         if (is_aggregate(lt) || is_aggregate(rt)) cc_error(c, 77);
         TypeRecord* t = usual_conversions(c, lt, rt, tree, &r);
-        ExprNode* n = cc_make_node(c, op, *tree, r);
-        set_type(n, t);
-        *tree = n;
-        lt = t;
+        lt = join(c, op, tree, r, t);
     }
     return lt;
 }
@@ -915,13 +924,9 @@ TypeRecord* expr_additive(Cc& c, ExprNode** tree) {
     TypeRecord* lt = expr_multiplicative(c, tree);
     while (lt && (c.tok == T_PLUS || c.tok == T_MINUS)) {
         int op = c.tok == T_PLUS ? OP_ADD : OP_SUB;
-        cc_next_token(c);
         ExprNode* r = nullptr;
-        TypeRecord* rt = expr_multiplicative(c, &r);
-        if (!rt) {
-            cc_error(c, 23);
-            return nullptr;
-        }
+        TypeRecord* rt = right_operand(c, expr_multiplicative, &r);
+        if (!rt) return nullptr;
         bool lp = cc_is_pointer_kind(lt->kind), rp = cc_is_pointer_kind(rt->kind);
         if (op == OP_SUB && lp && rp && lt->base && rt->base &&
             lt->base->size == rt->base->size) {
@@ -958,10 +963,7 @@ TypeRecord* expr_additive(Cc& c, ExprNode** tree) {
         TypeRecord* t = c.opt.no_promotion ? balance_types(c, lt, rt, tree, &r)
                                            : usual_conversions(c, lt, rt, tree, &r);
         if (!t) t = lt;
-        ExprNode* n = cc_make_node(c, op, *tree, r);
-        set_type(n, t);
-        *tree = n;
-        lt = t;
+        lt = join(c, op, tree, r, t);
     }
     return lt;
 }
@@ -971,13 +973,9 @@ TypeRecord* expr_shift(Cc& c, ExprNode** tree) {
     TypeRecord* lt = expr_additive(c, tree);
     while (lt && (c.tok == T_SHL || c.tok == T_SHR)) {
         int op = c.tok == T_SHL ? OP_SHL : OP_SHR;
-        cc_next_token(c);
         ExprNode* r = nullptr;
-        TypeRecord* rt = expr_additive(c, &r);
-        if (!rt) {
-            cc_error(c, 23);
-            return nullptr;
-        }
+        TypeRecord* rt = right_operand(c, expr_additive, &r);
+        if (!rt) return nullptr;
         if (is_aggregate(lt) || is_aggregate(rt)) {
             cc_error(c, 77);
             return nullptr;
@@ -987,10 +985,7 @@ TypeRecord* expr_shift(Cc& c, ExprNode** tree) {
                                            : usual_conversions(c, lt, rt, tree, &r);
         if (!t) t = lt;
         if (!cc_is_integer_kind(t->kind)) cc_error(c, 32);
-        ExprNode* n = cc_make_node(c, op, *tree, r);
-        set_type(n, t);
-        *tree = n;
-        lt = t;
+        lt = join(c, op, tree, r, t);
     }
     return lt;
 }
@@ -1004,13 +999,9 @@ TypeRecord* balanced_level(Cc& c, ExprNode** tree, Level next, const int* toks, 
         int k = 0;
         while (k < n_ops && c.tok != toks[k]) ++k;
         if (k == n_ops) return lt;
-        cc_next_token(c);
         ExprNode* r = nullptr;
-        TypeRecord* rt = next(c, &r);
-        if (!rt) {
-            cc_error(c, 23);
-            return nullptr;
-        }
+        TypeRecord* rt = right_operand(c, next, &r);
+        if (!rt) return nullptr;
         if (is_aggregate(lt) || is_aggregate(rt)) {
             cc_error(c, 77);
             return nullptr;
@@ -1019,10 +1010,7 @@ TypeRecord* balanced_level(Cc& c, ExprNode** tree, Level next, const int* toks, 
         if (!t) t = lt;
         if (need_integer && !cc_is_integer_kind(t->kind)) cc_error(c, 32);
         if (int_result) t = &c.t_int;
-        ExprNode* n = cc_make_node(c, ops[k], *tree, r);
-        set_type(n, t);
-        *tree = n;
-        lt = t;
+        lt = join(c, ops[k], tree, r, t);
     }
 }
 
@@ -1064,18 +1052,11 @@ TypeRecord* expr_bitor(Cc& c, ExprNode** tree) {
 TypeRecord* logical_level(Cc& c, ExprNode** tree, Level next, int tok, int op) {
     TypeRecord* lt = next(c, tree);
     while (lt && c.tok == tok) {
-        cc_next_token(c);
         ExprNode* r = nullptr;
-        TypeRecord* rt = next(c, &r);
-        if (!rt) {
-            cc_error(c, 23);
-            return nullptr;
-        }
+        TypeRecord* rt = right_operand(c, next, &r);
+        if (!rt) return nullptr;
         if (is_aggregate(lt) || is_aggregate(rt)) cc_error(c, 77);
-        ExprNode* n = cc_make_node(c, op, *tree, r);
-        set_type(n, &c.t_int);
-        *tree = n;
-        lt = &c.t_int;
+        lt = join(c, op, tree, r, &c.t_int);
     }
     return lt;
 }

@@ -365,6 +365,28 @@ AddrMode* cc_gen_divmod8(Cg& g, StmtNode* st, ExprNode* e, int op, bool modulo) 
 
 // ---- shifts ---------------------------------------------------------------------------------
 
+namespace {
+
+// A constant count of at least the width: zero, or the sign spread over reg for op_asr.
+AddrMode* shifted_out(Cg& g, ExprNode* e, StmtNode* st, int op, int reg, int fill) {
+    if (op != op_asr) {
+        AddrMode* r = cc_alloc_reg(g, reg);
+        cc_emit(g, st, op_clr, reg, nullptr, nullptr);
+        return r;
+    }
+    const int l1 = cc_next_label(g), l2 = cc_next_label(g);
+    AddrMode* r = cc_gen_in_acc(g, e->left, st);
+    branch(g, st, op_bmi, l1);
+    cc_emit(g, st, op_clr, reg, nullptr, nullptr);
+    branch(g, st, op_bra, l2);
+    cc_new_label(g, l1);
+    cc_emit(g, st, op_load, reg, cc_amode_imm(g, fill), nullptr);
+    cc_new_label(g, l2);
+    return r;
+}
+
+}  // namespace
+
 AddrMode* cc_gen_shift(Cg& g, ExprNode* e, StmtNode* st, uint32_t flags, int op) {
     ExprNode* cnt = e->right;
     const bool konst = cnt && cnt->op == OP_ICONST;
@@ -376,20 +398,7 @@ AddrMode* cc_gen_shift(Cg& g, ExprNode* e, StmtNode* st, uint32_t flags, int op)
     switch (e->kind) {
     case TK_CHAR: case TK_UCHAR: {
         if (konst && n > 7) {
-            if (op != op_asr) {
-                AddrMode* b = cc_alloc_reg(g, RK_B);
-                cc_emit(g, st, op_clr, RK_B, nullptr, nullptr);
-                return b;
-            }
-            const int l1 = cc_next_label(g), l2 = cc_next_label(g);
-            AddrMode* b = cc_gen_in_acc(g, e->left, st);
-            branch(g, st, op_bmi, l1);
-            cc_emit(g, st, op_clr, RK_B, nullptr, nullptr);
-            branch(g, st, op_bra, l2);
-            cc_new_label(g, l1);
-            cc_emit(g, st, op_load, RK_B, cc_amode_imm(g, 0xFF), nullptr);
-            cc_new_label(g, l2);
-            return b;
+            return shifted_out(g, e, st, op, RK_B, 0xFF);
         }
         if (konst) {
             AddrMode* b = cc_gen_in_acc(g, e->left, st);
@@ -407,20 +416,7 @@ AddrMode* cc_gen_shift(Cg& g, ExprNode* e, StmtNode* st, uint32_t flags, int op)
     }
     case TK_SHORT: case TK_USHORT: case TK_PTR: {
         if (konst && n > 15) {
-            if (op != op_asr) {
-                AddrMode* d = cc_alloc_reg(g, RK_D);
-                cc_emit(g, st, op_clr, RK_D, nullptr, nullptr);
-                return d;
-            }
-            const int l1 = cc_next_label(g), l2 = cc_next_label(g);
-            AddrMode* d = cc_gen_in_acc(g, e->left, st);
-            branch(g, st, op_bmi, l1);
-            cc_emit(g, st, op_clr, RK_D, nullptr, nullptr);
-            branch(g, st, op_bra, l2);
-            cc_new_label(g, l1);
-            cc_emit(g, st, op_load, RK_D, cc_amode_imm(g, 0xFFFF), nullptr);
-            cc_new_label(g, l2);
-            return d;
+            return shifted_out(g, e, st, op, RK_D, 0xFFFF);
         }
         if (konst && n == 8) {
             AddrMode* d = cc_gen_in_acc(g, e->left, st);

@@ -32,6 +32,23 @@ void skip_to_close(Cc& c) {
     }
 }
 
+// Ends a structure or union list (its own '{' when own) and pads it to the type's size.
+int close_aggregate(Cc& c, bool own, const TypeRecord* type, int written, int ctx) {
+    if (own) {
+        if (c.tok == T_COMMA) cc_next_token(c);
+        if (c.tok != T_RBRACE && c.tok != T_EOF) {
+            cc_error(c, 31);
+            skip_to_close(c);
+        }
+        cc_expect(c, T_RBRACE);
+    }
+    if (type->size > written) {
+        zero_fill(c, type->size - written, ctx);
+        written = type->size;
+    }
+    return written;
+}
+
 void warn_incomplete(Cc& c) { cc_error(c, 95); }
 
 // After a failed initialiser: the rest of it up to the next ',' or ';' outside braces.
@@ -186,19 +203,7 @@ int cc_init_struct(Cc& c, int ctx, TypeRecord* type, SymbolRecord* sym) {
         if (c.tok != T_COMMA) continue;  // the next member reports the end of the list
         cc_next_token(c);
     }
-    if (own) {
-        if (c.tok == T_COMMA) cc_next_token(c);
-        if (c.tok != T_RBRACE && c.tok != T_EOF) {
-            cc_error(c, 31);
-            skip_to_close(c);
-        }
-        cc_expect(c, T_RBRACE);
-    }
-    if (type->size > written) {
-        zero_fill(c, type->size - written, ctx);
-        written = type->size;
-    }
-    return written;
+    return close_aggregate(c, own, type, written, ctx);
 }
 
 int cc_init_union(Cc& c, TypeRecord* type, SymbolRecord* sym, int ctx) {
@@ -209,19 +214,7 @@ int cc_init_union(Cc& c, TypeRecord* type, SymbolRecord* sym, int ctx) {
         written = cc_init_object(c, sym, m->type, ctx);
         if (written < 0) return -1;
     }
-    if (own) {
-        if (c.tok == T_COMMA) cc_next_token(c);
-        if (c.tok != T_RBRACE && c.tok != T_EOF) {
-            cc_error(c, 31);
-            skip_to_close(c);
-        }
-        cc_expect(c, T_RBRACE);
-    }
-    if (type->size > written) {
-        zero_fill(c, type->size - written, ctx);
-        written = type->size;
-    }
-    return written;
+    return close_aggregate(c, own, type, written, ctx);
 }
 
 int cc_init_object(Cc& c, SymbolRecord* sym, TypeRecord* type, int ctx) {

@@ -192,6 +192,20 @@ void cc_fold_const(Cc& c, ExprNode** ref) {
     *ref = new_const(c, cc_truncate_to_kind(static_cast<int32_t>(v), n->kind), n);
 }
 
+namespace {
+
+// Simplifies both operands of *ref and folds it when both are constants; true when folded.
+bool fold_operands(Cc& c, ExprNode** ref) {
+    ExprNode* n = *ref;
+    cc_simplify(c, &n->left);
+    cc_simplify(c, &n->right);
+    if (!binary_folds(n)) return false;
+    cc_fold_const(c, ref);
+    return true;
+}
+
+}  // namespace
+
 void cc_simplify(Cc& c, ExprNode** ref) {
     ExprNode* n = *ref;
     if (!n) return;
@@ -253,12 +267,7 @@ void cc_simplify(Cc& c, ExprNode** ref) {
         return;
     }
     case OP_MUL: {
-        cc_simplify(c, &n->left);
-        cc_simplify(c, &n->right);
-        if (binary_folds(n)) {
-            cc_fold_const(c, ref);
-            return;
-        }
+        if (fold_operands(c, ref)) return;
         for (int side = 0; side < 2; ++side) {
             ExprNode* k = side ? n->left : n->right;
             ExprNode* other = side ? n->right : n->left;
@@ -284,12 +293,7 @@ void cc_simplify(Cc& c, ExprNode** ref) {
         return;
     }
     case OP_MOD: {
-        cc_simplify(c, &n->left);
-        cc_simplify(c, &n->right);
-        if (binary_folds(n)) {
-            cc_fold_const(c, ref);
-            return;
-        }
+        if (fold_operands(c, ref)) return;
         if (is_unsigned_node(n) && is_i(n->right)) {
             if (cc_log2(static_cast<uint32_t>(n->right->value)) > 0) {
                 n->op = OP_AND;
@@ -299,12 +303,7 @@ void cc_simplify(Cc& c, ExprNode** ref) {
         return;
     }
     case OP_DIV: {
-        cc_simplify(c, &n->left);
-        cc_simplify(c, &n->right);
-        if (binary_folds(n)) {
-            cc_fold_const(c, ref);
-            return;
-        }
+        if (fold_operands(c, ref)) return;
         if (is_i(n->right) && n->right->value == 1) {
             *ref = n->left;
             return;
@@ -322,12 +321,7 @@ void cc_simplify(Cc& c, ExprNode** ref) {
     }
     case OP_SHL:
     case OP_SHR:
-        cc_simplify(c, &n->left);
-        cc_simplify(c, &n->right);
-        if (binary_folds(n)) {
-            cc_fold_const(c, ref);
-            return;
-        }
+        if (fold_operands(c, ref)) return;
         if (is_i(n->right) && n->right->value == 0) *ref = n->left;
         return;
     case OP_COND:
@@ -340,9 +334,7 @@ void cc_simplify(Cc& c, ExprNode** ref) {
         return;
     case OP_EQ: case OP_NE: case OP_LT: case OP_LE: case OP_GT: case OP_GE:
     case OP_LAND: case OP_LOR: case OP_XOR:
-        cc_simplify(c, &n->left);
-        cc_simplify(c, &n->right);
-        if (binary_folds(n)) cc_fold_const(c, ref);
+        fold_operands(c, ref);
         return;
     case OP_ANDASG:
         cc_simplify(c, &n->left);
@@ -370,22 +362,12 @@ void cc_simplify(Cc& c, ExprNode** ref) {
         if (is_i(n->left) || is_f(n->left)) cc_fold_const(c, ref);
         return;
     case OP_AND:
-        cc_simplify(c, &n->left);
-        cc_simplify(c, &n->right);
-        if (binary_folds(n)) {
-            cc_fold_const(c, ref);
-            return;
-        }
+        if (fold_operands(c, ref)) return;
         if (all_ones(n->right)) *ref = n->left;
         else if (all_ones(n->left)) *ref = n->right;
         return;
     case OP_OR:
-        cc_simplify(c, &n->left);
-        cc_simplify(c, &n->right);
-        if (binary_folds(n)) {
-            cc_fold_const(c, ref);
-            return;
-        }
+        if (fold_operands(c, ref)) return;
         if (is_i(n->right) && n->right->value == 0) *ref = n->left;
         else if (is_i(n->left) && n->left->value == 0) *ref = n->right;
         return;
