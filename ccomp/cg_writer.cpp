@@ -522,7 +522,7 @@ std::string move_operand(Cg& g, const AddrMode* p, int part) {
     switch (p->mode) {
     case am_xack: return kit::format("%d,x", N(p) + (low ? 2 : 0));
     case am_adrglob:
-    case am_imm: return "#" + K(g, p);
+    case am_imm: return std::string("#").append(K(g, p));
     case am_glob: return (low ? "2+" : "") + K(g, p);
     case am_loc: return kit::format("%d,%s", cc_frame_offset(g, p) + (low ? 2 : 0), g.c.output.frame_reg.c_str());
     case am_tos: return part == 1 ? "1,SP-" : "2,SP-";

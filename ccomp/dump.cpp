@@ -118,7 +118,9 @@ void dump_stmt(Cc& c, const StmtNode* s, int depth) {
             c.out += head + "expr" + mark + " " + cc_dump_expr(s->expr) + "\n";
             break;
         case ST_RETURN:
-            c.out += head + "return" + mark + (s->expr ? " " + cc_dump_expr(s->expr) : "") + "\n";
+            c.out += head + "return" + mark;
+            if (s->expr) c.out.append(" ").append(cc_dump_expr(s->expr));
+            c.out += "\n";
             break;
         case ST_WHILE: case ST_DO: case ST_IF: case ST_SWITCH:
             c.out += head + stmt_name(s->type) + mark + " " + cc_dump_expr(s->expr) + "\n";
@@ -151,7 +153,7 @@ void dump_stmt(Cc& c, const StmtNode* s, int depth) {
             const auto* ops = static_cast<const AsmOperands*>(s->asm_operands);
             c.out += head + "asm" + mark + " \"" +
                      (s->child ? static_cast<const char*>(s->child) : "") + "\"";
-            for (int i = 0; ops && i < ops->count; ++i) c.out += " " + cc_dump_expr(ops->op[i]);
+            for (int i = 0; ops && i < ops->count; ++i) c.out.append(" ").append(cc_dump_expr(ops->op[i]));
             c.out += "\n";
             break;
         }
@@ -168,13 +170,16 @@ std::string cc_dump_type(const TypeRecord* t, int depth) {
     if (!t) return "none";
     if (depth > 16) return "...";
     switch (t->kind) {
-    case TK_PTR:
-        if (t->array)
-            return "[" + (t->count >= 0 ? std::to_string(t->count) : std::string()) + "]" +
-                   cc_dump_type(t->base, depth + 1);
-        return "*" + cc_dump_type(t->base, depth + 1);
+    case TK_PTR: {
+        std::string s = t->array ? "[" : "*";
+        if (t->array) {
+            if (t->count >= 0) s += std::to_string(t->count);
+            s += "]";
+        }
+        return s.append(cc_dump_type(t->base, depth + 1));
+    }
     case TK_FARPTR:
-        return "far*" + cc_dump_type(t->base, depth + 1);
+        return std::string("far*").append(cc_dump_type(t->base, depth + 1));
     case TK_FUNC: {
         std::string s = "fn(";
         for (const SymbolRecord* p = t->members.first; p; p = p->next) {
@@ -225,7 +230,7 @@ std::string cc_dump_expr(const ExprNode* e) {
         return std::string("(") + op_name(e->op) + ":" + k + " " + cc_dump_expr(e->left) + ")";
     case OP_CALL: {
         std::string s = "(call:" + k + " " + cc_dump_expr(e->left);
-        for (const ExprNode* a = e->right; a; a = a->right) s += " " + cc_dump_expr(a->left);
+        for (const ExprNode* a = e->right; a; a = a->right) s.append(" ").append(cc_dump_expr(a->left));
         return s + ")";
     }
     case OP_COND:

@@ -49,7 +49,8 @@ std::string expand_asm_args(const std::string& text, const AsmOperands* ops, int
         } else if (e->op == OP_GLOBAL || (e->op == OP_IND && e->left && e->left->op == OP_GLOBAL)) {
             const ExprNode* n = e->op == OP_IND ? e->left : e;
             const bool raw = n->sym && n->sym->nomangle;
-            out += raw ? std::string(n->name ? n->name : "") : "_" + std::string(n->name ? n->name : "");
+            if (!raw) out += "_";
+            out += n->name ? n->name : "";
         } else if (e->op == OP_RAWNAME) {
             out += e->name ? e->name : "";
         } else if (e->op == OP_FRAME) {

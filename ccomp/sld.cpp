@@ -153,7 +153,7 @@ void cc_sld_function_entry(Cc& c, SymbolRecord* fn) {
 namespace {
 
 std::string paren_name(const Cc& c, const TypeRecord* t) {
-    return "(" + cc_sld_type_name(c, cc_sld_type_index(c, t)) + ")";
+    return std::string("(").append(cc_sld_type_name(c, cc_sld_type_index(c, t))).append(")");
 }
 
 std::string type_part(const Cc& c, const SymbolRecord* sym) {
