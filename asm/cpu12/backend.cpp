@@ -1,3 +1,4 @@
+#include <array>
 #include <cctype>
 
 #include "asm/cpu12/cpu12.h"
@@ -29,11 +30,35 @@ bool ident_char(char c) {
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c; }
 
-int match(const char* p, const char* word) {
-    int n = 0;
-    for (; word[n] != '\0'; ++n)
-        if (lower(p[n]) != word[n]) return 0;
-    return ident_char(p[n]) ? 0 : n;
+// Register names have 1-4 characters; a lower-case word of up to 4 characters packs into one
+// key, first character in the low byte.
+constexpr uint32_t pack_name(const char* name) {
+    uint32_t key = 0;
+    for (int n = 0; name[n] != '\0'; ++n) key |= static_cast<uint32_t>(name[n]) << (8 * n);
+    return key;
+}
+
+struct RegKey {
+    uint32_t key;
+    int token;
+};
+
+template <size_t N>
+constexpr std::array<RegKey, N> make_keys(const RegName (&regs)[N]) {
+    std::array<RegKey, N> keys{};
+    for (size_t i = 0; i < N; ++i) keys[i] = {pack_name(regs[i].name), regs[i].token};
+    return keys;
+}
+
+constexpr auto kCpuKeys = make_keys(kCpuRegs);
+constexpr auto kHcs12xKeys = make_keys(kHcs12xRegs);
+constexpr auto kXgateKeys = make_keys(kXgateRegs);
+
+template <size_t N>
+int find_key(const std::array<RegKey, N>& keys, uint32_t key) {
+    for (const RegKey& k : keys)
+        if (k.key == key) return k.token;
+    return 0;
 }
 
 // Register names start with one of these letters.
@@ -46,6 +71,31 @@ bool may_start_register(char c) {
 }
 
 }  // namespace
+
+int asm_register_word(int model, const char* p, int* length, int32_t* value) {
+    if (!may_start_register(p[0])) return 0;
+    *length = 0;
+    uint32_t key = 0;
+    int n = 0;
+    for (; ident_char(p[n]); ++n) {
+        if (n == 4) return 0;
+        key |= static_cast<uint32_t>(static_cast<unsigned char>(lower(p[n]))) << (8 * n);
+    }
+    int token = 0;
+    if (model == kasm::kModelXGATE) {
+        if (n == 2 && (key & 0xFF) == 'r' && p[1] >= '0' && p[1] <= '7') {
+            *length = 2;
+            *value = p[1] - '0';
+            return 308;
+        }
+        token = find_key(kXgateKeys, key);
+    } else {
+        token = find_key(kCpuKeys, key);
+        if (token == 0 && model == kasm::kModelHCS12X) token = find_key(kHcs12xKeys, key);
+    }
+    if (token != 0) *length = n;
+    return token;
+}
 
 bool Cpu12Backend::lookup_mnemonic(int model, const char** cursor, kasm::AsmInstruction* ins) {
     int len = 0;
@@ -80,23 +130,7 @@ bool Cpu12Backend::option_word(kasm::BackendHost& host, std::string_view word) {
 
 int Cpu12Backend::register_token(int model, const char* p, int* length, int32_t* value) const {
     *value = 0;
-    if (!may_start_register(p[0])) return 0;
-    if (model == kasm::kModelXGATE) {
-        if ((p[0] == 'r' || p[0] == 'R') && p[1] >= '0' && p[1] <= '7' && !ident_char(p[2])) {
-            *length = 2;
-            *value = p[1] - '0';
-            return 308;
-        }
-        for (const RegName& r : kXgateRegs)
-            if ((*length = match(p, r.name)) != 0) return r.token;
-        return 0;
-    }
-    for (const RegName& r : kCpuRegs)
-        if ((*length = match(p, r.name)) != 0) return r.token;
-    if (model == kasm::kModelHCS12X)
-        for (const RegName& r : kHcs12xRegs)
-            if ((*length = match(p, r.name)) != 0) return r.token;
-    return 0;
+    return asm_register_word(model, p, length, value);
 }
 
 kasm::ListingBanner Cpu12Backend::banner() const {

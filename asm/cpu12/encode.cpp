@@ -1,28 +1,70 @@
 // CPU12/HCS12/HCS12X encoder: mnemonic lookup, dispatch on the row's format and the encoders.
+#include <array>
 #include <cstring>
 
 #include "asm/cpu12/encoder.h"
 
 namespace asmcpu12 {
 
+namespace {
+
+// Open-addressing hash of the mnemonic names of one table, built at compile time. A slot holds
+// row index + 1, 0 for empty. Names are unique, so the first equal name is the only one.
+constexpr size_t kHashSlots = 1024;
+
+constexpr uint32_t name_hash_step(uint32_t h, char c) {
+    return h * 31u + static_cast<unsigned char>(c);
+}
+
+struct MnemonicHash {
+    std::array<uint16_t, kHashSlots> slot{};
+    size_t max_len = 0;
+};
+
+template <size_t N>
+constexpr MnemonicHash make_mnemonic_hash(const AsmMnemonicRow (&rows)[N]) {
+    static_assert(N < kHashSlots / 2, "mnemonic hash too full");
+    MnemonicHash mh;
+    for (size_t r = 0; r < N; ++r) {
+        uint32_t h = 0;
+        for (char c : rows[r].name) h = name_hash_step(h, c);
+        size_t s = h & (kHashSlots - 1);
+        while (mh.slot[s] != 0) s = (s + 1) & (kHashSlots - 1);
+        mh.slot[s] = static_cast<uint16_t>(r + 1);
+        if (rows[r].name.size() > mh.max_len) mh.max_len = rows[r].name.size();
+    }
+    return mh;
+}
+
+constexpr MnemonicHash kCpu12Hash = make_mnemonic_hash(kCpu12Rows);
+constexpr MnemonicHash kXgateHash = make_mnemonic_hash(kXgateRows);
+constexpr size_t kMaxMnemonic =
+    kCpu12Hash.max_len > kXgateHash.max_len ? kCpu12Hash.max_len : kXgateHash.max_len;
+
+}  // namespace
+
 const AsmMnemonicRow* asm_find_mnemonic(const char* text, int model, int* length) {
-    char first = text[0];
-    if (first >= 'A' && first <= 'Y') first = static_cast<char>(first - 'A' + 'a');
-    if (first < 'a' || first > 'y') return nullptr;
     const AsmMnemonicRow* rows = model == 3 ? kXgateRows : kCpu12Rows;
-    const GroupIndex& gi = model == 3 ? kXgateGroups : kCpu12Groups;
-    int g = first - 'a';
-    for (int r = gi.first[g]; r < gi.first[g + 1]; ++r) {
-        std::string_view name = rows[r].name;
-        size_t i = 1;
-        for (; i < name.size(); ++i) {
-            char c = text[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (c != name[i]) break;
-        }
-        if (i == name.size() && static_cast<signed char>(text[i]) <= 0x20) {
-            *length = static_cast<int>(i);
-            return &rows[r];
+    const MnemonicHash& mh = model == 3 ? kXgateHash : kCpu12Hash;
+    // Fold the word once, up to its end (a byte of 0x20 or below, 0x80 and above included).
+    char word[kMaxMnemonic];
+    uint32_t h = 0;
+    size_t n = 0;
+    for (;; ++n) {
+        char c = text[n];
+        if (static_cast<signed char>(c) <= 0x20) break;
+        if (n == mh.max_len) return nullptr;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        word[n] = c;
+        h = name_hash_step(h, c);
+    }
+    // Groups run 'a'..'y'.
+    if (n == 0 || word[0] < 'a' || word[0] > 'y') return nullptr;
+    for (size_t s = h & (kHashSlots - 1); mh.slot[s] != 0; s = (s + 1) & (kHashSlots - 1)) {
+        const AsmMnemonicRow& row = rows[mh.slot[s] - 1];
+        if (row.name.size() == n && std::memcmp(row.name.data(), word, n) == 0) {
+            *length = static_cast<int>(n);
+            return &row;
         }
     }
     return nullptr;

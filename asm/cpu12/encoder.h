@@ -37,6 +37,11 @@ int asm_size_class(int32_t v, int forward_refs);
 // 1 when value does not fit a field of size bytes (1: -128..255, 2: -32768..65535, 4: never).
 int asm_value_out_of_range(int32_t value, int size);
 
+// Token of the register name of the model at p (case-insensitive, ending before a non-identifier
+// character), with its length in *length and, for XGATE R0-R7, the register number in *value;
+// 0 when none.
+int asm_register_word(int model, const char* p, int* length, int32_t* value);
+
 class Cpu12Encoder {
 public:
     explicit Cpu12Encoder(Host& host) : host_(host) {}

@@ -75,28 +75,9 @@ int Cpu12Encoder::peek_accumulator(int* code) {
 }
 
 bool Cpu12Encoder::starts_register() const {
-    static constexpr const char* kCpu[] = {"a", "b", "d", "x", "y", "sp", "pc", "pcr", "ccr"};
-    static constexpr const char* kX[] = {"xh", "xl", "yh", "yl", "sph", "spl", "ccrw", "ccrl",
-                                         "ccrh"};
-    static constexpr const char* kXg[] = {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7",
-                                          "pc", "ccr"};
-    switch (lower(*cur_)) {
-    case 'a': case 'b': case 'c': case 'd': case 'p': case 'r': case 's': case 'x': case 'y':
-        break;
-    default: return false;
-    }
-    int model = host_.model();
-    if (model == 3) {
-        for (const char* w : kXg)
-            if (peek_word(w)) return true;
-        return false;
-    }
-    for (const char* w : kCpu)
-        if (peek_word(w)) return true;
-    if (model == 2)
-        for (const char* w : kX)
-            if (peek_word(w)) return true;
-    return false;
+    int len = 0;
+    int32_t value = 0;
+    return asm_register_word(host_.model(), cur_, &len, &value) != 0;
 }
 
 // Postbyte of a constant-offset or auto increment/decrement form. pre/post: 0 none, '+' or '-'.

@@ -1,6 +1,10 @@
 // Encodings, range checks, model checks and messages of single instructions.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <iterator>
+#include <string>
+
 #include "tests/asm/cpu12/fake_host.h"
 
 namespace asmcpu12::testing {
@@ -262,6 +266,53 @@ TEST(MnemonicLookup, MatchesWholeWordsOfTheModelsTable) {
     const AsmMnemonicRow* row = asm_find_mnemonic("bls", 3, &len);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->opcode, 0x3200);
+}
+
+// Every row is found by its own name in any case and returns itself; one more letter finds no row
+// unless that longer name is a row of its own.
+TEST(MnemonicLookup, EveryRowFindsItselfAndNoLongerWord) {
+    for (int model : {1, 3}) {
+        const AsmMnemonicRow* rows = model == 3 ? kXgateRows : kCpu12Rows;
+        size_t count = model == 3 ? std::size(kXgateRows) : std::size(kCpu12Rows);
+        for (size_t r = 0; r < count; ++r) {
+            std::string name(rows[r].name);
+            std::string upper = name;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            int len = 0;
+            EXPECT_EQ(asm_find_mnemonic((upper + "\t#1").c_str(), model, &len), &rows[r]) << name;
+            EXPECT_EQ(len, static_cast<int>(name.size())) << name;
+            const AsmMnemonicRow* longer = asm_find_mnemonic((name + "q").c_str(), model, &len);
+            if (longer != nullptr) {
+                EXPECT_EQ(longer->name, name + "q");
+            }
+        }
+    }
+}
+
+TEST(RegisterWord, WholeNamesOfTheModelOnly) {
+    struct Case {
+        int model;
+        const char* text;
+        int token;
+        int length;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {1, "X,", 294, 1, 0},     {1, "Sp+", 297, 2, 0},    {1, "PCR]", 309, 3, 0},
+        {1, "pc", 298, 2, 0},     {1, "ccr", 292, 3, 0},    {1, "ccrw", 0, 0, 0},
+        {2, "CCRW", 305, 4, 0},   {2, "ccrwx", 0, 0, 0},    {2, "spl,", 304, 3, 0},
+        {1, "a_", 0, 0, 0},       {1, "spx", 0, 0, 0},      {1, "r3", 0, 0, 0},
+        {3, "R3,", 308, 2, 3},    {3, "r7", 308, 2, 7},     {3, "r8", 0, 0, 0},
+        {3, "r1x", 0, 0, 0},      {3, "CCR", 292, 3, 0},    {3, "xh", 0, 0, 0},
+        {3, "a", 0, 0, 0},        {0, "y", 295, 1, 0},      {0, "", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int len = 0;
+        int32_t value = 0;
+        EXPECT_EQ(asm_register_word(c.model, c.text, &len, &value), c.token) << c.text;
+        EXPECT_EQ(len, c.length) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
 }
 
 }  // namespace
