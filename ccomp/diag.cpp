@@ -210,6 +210,17 @@ void stop_at_eof(Cc& c, int n, bool need_errors) {
     if (is_error(n) && c.tok == T_EOF && (!need_errors || c.errors != 0)) cc_exit(c, c.errors);
 }
 
+// True when message n is dropped: a repeat at the line of the last message (at line 0 too
+// unless need_errors), or a warning below the warning level.
+bool dropped_repeat(Cc& c, int n, bool need_errors) {
+    const int line = c.report_line;
+    if (line == c.last_line && (!need_errors || line != 0)) {
+        stop_at_eof(c, n, need_errors);
+        return true;
+    }
+    return filtered(c, n);
+}
+
 }  // namespace
 
 void cc_error(Cc& c, int n) {
@@ -243,32 +254,22 @@ void cc_error_args(Cc& c, int n, const char* arg) {
 }
 
 void cc_error_args2(Cc& c, int n, ...) {
-    int line = c.report_line;
-    if (line == c.last_line) {
-        stop_at_eof(c, n, false);
-        return;
-    }
-    if (filtered(c, n)) return;
+    if (dropped_repeat(c, n, false)) return;
     va_list ap;
     va_start(ap, n);
     std::string text = vformat_message(n, ap);
     va_end(ap);
-    write_line(c, n, line, text);
+    write_line(c, n, c.report_line, text);
     check_error_limit(c, n);
 }
 
 void cc_error_fmt(Cc& c, int n, ...) {
-    int line = c.report_line;
-    if (line == c.last_line && line != 0) {
-        stop_at_eof(c, n, true);
-        return;
-    }
-    if (filtered(c, n)) return;
+    if (dropped_repeat(c, n, true)) return;
     va_list ap;
     va_start(ap, n);
     std::string text = vformat_message(n, ap);
     va_end(ap);
-    write_line(c, n, line, text);
+    write_line(c, n, c.report_line, text);
     check_error_limit(c, n);
 }
 

@@ -378,6 +378,37 @@ int read_escape(Cc& c, Mark& m, bool& newline) {
     return ch;
 }
 
+// The digits after a decimal point, added to d.
+double read_fraction(Cc& c, Mark& m, double d) {
+    double scale = 0.1;
+    while (std::isdigit(c.ch)) {
+        d += (c.ch - '0') * scale;
+        scale /= 10;
+        advance(c, m);
+    }
+    return d;
+}
+
+// An exponent from its 'e' on, applied to d; one of 1500 or more is an error and leaves d.
+double read_exponent(Cc& c, Mark& m, double d) {
+    advance(c, m);
+    bool neg = false;
+    if (c.ch == '+' || c.ch == '-') {
+        neg = c.ch == '-';
+        advance(c, m);
+    }
+    int e = 0;
+    while (std::isdigit(c.ch)) {
+        if (e < 100000) e = e * 10 + (c.ch - '0');
+        advance(c, m);
+    }
+    if (e >= 1500)
+        lex_error(c, 22);
+    else
+        for (int k = 0; k < e; ++k) d = neg ? d / 10 : d * 10;
+    return d;
+}
+
 void read_number(Cc& c, Mark& m) {
     uint32_t v = 0;
     int bits = 0;
@@ -412,31 +443,11 @@ void read_number(Cc& c, Mark& m) {
     if (c.ch == '.') {
         is_float = true;
         advance(c, m);
-        double scale = 0.1;
-        while (std::isdigit(c.ch)) {
-            d += (c.ch - '0') * scale;
-            scale /= 10;
-            advance(c, m);
-        }
+        d = read_fraction(c, m, d);
     }
     if (c.ch == 'e' || c.ch == 'E') {
         is_float = true;
-        advance(c, m);
-        bool neg = false;
-        if (c.ch == '+' || c.ch == '-') {
-            neg = c.ch == '-';
-            advance(c, m);
-        }
-        int e = 0;
-        while (std::isdigit(c.ch)) {
-            if (e < 100000) e = e * 10 + (c.ch - '0');
-            advance(c, m);
-        }
-        if (e >= 1500) {
-            lex_error(c, 22);
-        } else {
-            for (int k = 0; k < e; ++k) d = neg ? d / 10 : d * 10;
-        }
+        d = read_exponent(c, m, d);
     }
     if (is_float) {
         if (c.ch == 'F' || c.ch == 'L' || c.ch == 'f' || c.ch == 'l') advance(c, m);
@@ -537,29 +548,8 @@ void cc_next_token(Cc& c) {
             if (c.ch == '.') {
                 // A fraction without an integer part.
                 advance(c, m);
-                double d = 0, scale = 0.1;
-                while (std::isdigit(c.ch)) {
-                    d += (c.ch - '0') * scale;
-                    scale /= 10;
-                    advance(c, m);
-                }
-                if (c.ch == 'e' || c.ch == 'E') {
-                    advance(c, m);
-                    bool neg = false;
-                    if (c.ch == '+' || c.ch == '-') {
-                        neg = c.ch == '-';
-                        advance(c, m);
-                    }
-                    int e = 0;
-                    while (std::isdigit(c.ch)) {
-                        if (e < 100000) e = e * 10 + (c.ch - '0');
-                        advance(c, m);
-                    }
-                    if (e >= 1500)
-                        lex_error(c, 22);
-                    else
-                        for (int k = 0; k < e; ++k) d = neg ? d / 10 : d * 10;
-                }
+                double d = read_fraction(c, m, 0);
+                if (c.ch == 'e' || c.ch == 'E') d = read_exponent(c, m, d);
                 c.fval = d;
                 c.tok = T_FCONST;
             } else {
