@@ -52,35 +52,22 @@ constexpr PeripheralEntry kDT128A[] = {
     {0xC8, kLinkNo, kSci0Name, kSci0},
     {0xD0, kLinkNo, kSci1Name, kSci1},
 };
+#define A_HEAD                                                                                  \
+    kRwmRow, kEepromRow, kFlashHighRow, kBankedRow, kPortARow, kPortBRow,                        \
+        {0xC8, kLinkNo, kSci0Name, kSci0}, {0xD0, kLinkNo, kSci1Name, kSci1},                    \
+        info(0, "SPI 0 Serial Peripheral Interface"), info(0, "Analog to Digital PAD0-7")
 constexpr PeripheralEntry kA32[] = {
-    kRwmRow,
-    kEepromRow,
-    kFlashHighRow,
-    kBankedRow,
-    kPortARow,
-    kPortBRow,
-    {0xC8, kLinkNo, kSci0Name, kSci0},
-    {0xD0, kLinkNo, kSci1Name, kSci1},
-    info(0, "SPI 0 Serial Peripheral Interface"),
-    info(0, "Analog to Digital PAD0-7"),
+    A_HEAD,
     info(0, "Capture Timer"),
     info(0, "Pulse Width Modulation PWM"),
 };
 constexpr PeripheralEntry kA64[] = {
-    kRwmRow,
-    kEepromRow,
-    kFlashHighRow,
-    kBankedRow,
-    kPortARow,
-    kPortBRow,
-    {0xC8, kLinkNo, kSci0Name, kSci0},
-    {0xD0, kLinkNo, kSci1Name, kSci1},
-    info(0, "SPI 0 Serial Peripheral Interface"),
-    info(0, "Analog to Digital PAD0-7"),
+    A_HEAD,
     info(0, "IIC 0 Inter C bus"),
     info(0, "Pulse Width Modulation PWM"),
     info(0, "Output Compare"),
 };
+#undef A_HEAD
 constexpr PeripheralEntry kA128[] = {
     kRwmRow,
     kEepromRow,
