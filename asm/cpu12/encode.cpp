@@ -8,17 +8,19 @@ namespace asmcpu12 {
 
 namespace {
 
-// Open-addressing hash of the mnemonic names of one table, built at compile time. A slot holds
-// row index + 1, 0 for empty. Names are unique, so the first equal name is the only one.
-constexpr size_t kHashSlots = 1024;
+// Open-addressing hash of the mnemonic names of one table, built at compile time. A name of up
+// to 8 characters packs into one key (first character in the low byte); a slot holds the key and
+// row index + 1, key 0 for empty. Names are unique, so the equal key is the only match.
+constexpr size_t kHashBits = 10;
+constexpr size_t kHashSlots = size_t{1} << kHashBits;
 
-constexpr uint32_t name_hash_step(uint32_t h, char c) {
-    return h * 31u + static_cast<unsigned char>(c);
+constexpr size_t hash_slot(uint64_t key) {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - kHashBits));
 }
 
 struct MnemonicHash {
-    std::array<uint16_t, kHashSlots> slot{};
-    size_t max_len = 0;
+    std::array<uint64_t, kHashSlots> key{};
+    std::array<uint16_t, kHashSlots> row{};
 };
 
 template <size_t N>
@@ -26,20 +28,20 @@ constexpr MnemonicHash make_mnemonic_hash(const AsmMnemonicRow (&rows)[N]) {
     static_assert(N < kHashSlots / 2, "mnemonic hash too full");
     MnemonicHash mh;
     for (size_t r = 0; r < N; ++r) {
-        uint32_t h = 0;
-        for (char c : rows[r].name) h = name_hash_step(h, c);
-        size_t s = h & (kHashSlots - 1);
-        while (mh.slot[s] != 0) s = (s + 1) & (kHashSlots - 1);
-        mh.slot[s] = static_cast<uint16_t>(r + 1);
-        if (rows[r].name.size() > mh.max_len) mh.max_len = rows[r].name.size();
+        if (rows[r].name.size() > 8) throw "mnemonic longer than 8 characters";
+        uint64_t key = 0;
+        for (size_t i = 0; i < rows[r].name.size(); ++i)
+            key |= static_cast<uint64_t>(static_cast<unsigned char>(rows[r].name[i])) << (8 * i);
+        size_t s = hash_slot(key);
+        while (mh.key[s] != 0) s = (s + 1) & (kHashSlots - 1);
+        mh.key[s] = key;
+        mh.row[s] = static_cast<uint16_t>(r + 1);
     }
     return mh;
 }
 
 constexpr MnemonicHash kCpu12Hash = make_mnemonic_hash(kCpu12Rows);
 constexpr MnemonicHash kXgateHash = make_mnemonic_hash(kXgateRows);
-constexpr size_t kMaxMnemonic =
-    kCpu12Hash.max_len > kXgateHash.max_len ? kCpu12Hash.max_len : kXgateHash.max_len;
 
 }  // namespace
 
@@ -47,24 +49,22 @@ const AsmMnemonicRow* asm_find_mnemonic(const char* text, int model, int* length
     const AsmMnemonicRow* rows = model == 3 ? kXgateRows : kCpu12Rows;
     const MnemonicHash& mh = model == 3 ? kXgateHash : kCpu12Hash;
     // Fold the word once, up to its end (a byte of 0x20 or below, 0x80 and above included).
-    char word[kMaxMnemonic];
-    uint32_t h = 0;
-    size_t n = 0;
+    uint64_t key = 0;
+    int n = 0;
     for (;; ++n) {
         char c = text[n];
         if (static_cast<signed char>(c) <= 0x20) break;
-        if (n == mh.max_len) return nullptr;
+        if (n == 8) return nullptr;
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        word[n] = c;
-        h = name_hash_step(h, c);
+        key |= static_cast<uint64_t>(static_cast<unsigned char>(c)) << (8 * n);
     }
     // Groups run 'a'..'y'.
-    if (n == 0 || word[0] < 'a' || word[0] > 'y') return nullptr;
-    for (size_t s = h & (kHashSlots - 1); mh.slot[s] != 0; s = (s + 1) & (kHashSlots - 1)) {
-        const AsmMnemonicRow& row = rows[mh.slot[s] - 1];
-        if (row.name.size() == n && std::memcmp(row.name.data(), word, n) == 0) {
-            *length = static_cast<int>(n);
-            return &row;
+    const char first = static_cast<char>(key & 0xFF);
+    if (first < 'a' || first > 'y') return nullptr;
+    for (size_t s = hash_slot(key); mh.key[s] != 0; s = (s + 1) & (kHashSlots - 1)) {
+        if (mh.key[s] == key) {
+            *length = n;
+            return &rows[mh.row[s] - 1];
         }
     }
     return nullptr;
