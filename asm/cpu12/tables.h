@@ -1,8 +1,8 @@
 // Mnemonic tables of the CPU12/HCS12/HCS12X and of the XGATE co-processor.
 //
 // Each row is one mnemonic: its name, base opcode, accepted operand modes, extra bits and the
-// format code that selects the encoder. Rows are grouped by first letter; lookup walks the group
-// of the mnemonic's first letter.
+// format code that selects the encoder. Rows are grouped by first letter; lookup goes through a
+// hash of the names built at compile time (encode.cpp).
 #pragma once
 
 #include <array>
