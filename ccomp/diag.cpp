@@ -210,6 +210,12 @@ void stop_at_eof(Cc& c, int n, bool need_errors) {
     if (is_error(n) && c.tok == T_EOF && (!need_errors || c.errors != 0)) cc_exit(c, c.errors);
 }
 
+// Prints message n and stops once too many errors are counted.
+void report(Cc& c, int n, int line, const std::string& text) {
+    write_line(c, n, line, text);
+    check_error_limit(c, n);
+}
+
 // True when message n is dropped: a repeat at the line of the last message (at line 0 too
 // unless need_errors), or a warning below the warning level.
 bool dropped_repeat(Cc& c, int n, bool need_errors) {
@@ -249,8 +255,7 @@ void cc_error_args(Cc& c, int n, const char* arg) {
         text = kit::format(text_of(n), arg ? arg : "");
 #pragma GCC diagnostic pop
     }
-    write_line(c, n, line, text);
-    check_error_limit(c, n);
+    report(c, n, line, text);
 }
 
 void cc_error_args2(Cc& c, int n, ...) {
@@ -259,8 +264,7 @@ void cc_error_args2(Cc& c, int n, ...) {
     va_start(ap, n);
     std::string text = vformat_message(n, ap);
     va_end(ap);
-    write_line(c, n, c.report_line, text);
-    check_error_limit(c, n);
+    report(c, n, c.report_line, text);
 }
 
 void cc_error_fmt(Cc& c, int n, ...) {
@@ -269,8 +273,7 @@ void cc_error_fmt(Cc& c, int n, ...) {
     va_start(ap, n);
     std::string text = vformat_message(n, ap);
     va_end(ap);
-    write_line(c, n, c.report_line, text);
-    check_error_limit(c, n);
+    report(c, n, c.report_line, text);
 }
 
 void cc_error_at_line(Cc& c, int given, int n, ...) {

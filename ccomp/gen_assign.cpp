@@ -47,6 +47,19 @@ void store_back_autoinc(Cg& g, StmtNode* st, AddrMode* dest) {
     cc_release(g, dest);
 }
 
+// Stores v through the accumulator reg (loaded unless v is already in it); returns it.
+AddrMode* store_from(Cg& g, StmtNode* st, AddrMode* v, AddrMode* dest, int reg) {
+    AddrMode* r = v;
+    if (!v || v->mode != am_ack) {
+        r = cc_alloc_reg(g, reg);
+        cc_emit(g, st, op_load, reg, v, nullptr);
+        cc_release(g, v);
+    }
+    cc_emit(g, st, op_store, reg, dest, nullptr);
+    store_back_autoinc(g, st, dest);
+    return r;
+}
+
 // Stores a 1- or 2-byte value; returns the register holding it (or null).
 AddrMode* store_small(Cg& g, StmtNode* st, AddrMode* v, AddrMode* dest, int size,
                       ExprNode* right) {
@@ -57,15 +70,7 @@ AddrMode* store_small(Cg& g, StmtNode* st, AddrMode* v, AddrMode* dest, int size
             store_back_autoinc(g, st, dest);
             return nullptr;
         }
-        AddrMode* b = v;
-        if (!v || v->mode != am_ack) {
-            b = cc_alloc_reg(g, RK_B);
-            cc_emit(g, st, op_load, RK_B, v, nullptr);
-            cc_release(g, v);
-        }
-        cc_emit(g, st, op_store, RK_B, dest, nullptr);
-        store_back_autoinc(g, st, dest);
-        return b;
+        return store_from(g, st, v, dest, RK_B);
     }
     if (v && v->mode == am_adrloc) {
         // The address of a frame slot: formed in a pointer register the destination does not use.
@@ -82,15 +87,7 @@ AddrMode* store_small(Cg& g, StmtNode* st, AddrMode* v, AddrMode* dest, int size
         cc_release(g, r);
         return d;
     }
-    AddrMode* d = v;
-    if (!v || v->mode != am_ack) {
-        d = cc_alloc_reg(g, RK_D);
-        cc_emit(g, st, op_load, RK_D, v, nullptr);
-        cc_release(g, v);
-    }
-    cc_emit(g, st, op_store, RK_D, dest, nullptr);
-    store_back_autoinc(g, st, dest);
-    return d;
+    return store_from(g, st, v, dest, RK_D);
 }
 
 AddrMode* finish(Cg& g, AddrMode* r, uint32_t flags, int size) {

@@ -935,6 +935,33 @@ AddrMode* cc_gen_test_long(Cg& g, ExprNode* e, StmtNode* st) {
     return p;
 }
 
+namespace {
+
+// l compared with r in the accumulator reg of size bytes; a costly r is evaluated first into a
+// temporary.
+void compare_in_acc(Cg& g, StmtNode* st, ExprNode* l, ExprNode* r, int size, int reg) {
+    AddrMode* acc;
+    AddrMode* rhs;
+    AddrMode* slot = nullptr;
+    if (cc_is_cheap(r)) {
+        acc = cc_gen_in_acc(g, l, st);
+        rhs = operand(g, st, r);
+    } else {
+        AddrMode* t = cc_gen_in_acc(g, r, st);
+        slot = cc_temp_alloc(g, size);
+        cc_emit(g, st, op_store, reg, slot, nullptr);
+        cc_release(g, t);
+        acc = cc_gen_in_acc(g, l, st);
+        rhs = slot;
+    }
+    cc_emit(g, st, op_cmp, reg, rhs, nullptr);
+    if (slot) cc_temp_free(g, slot);
+    else cc_release(g, rhs);
+    cc_release(g, acc);
+}
+
+}  // namespace
+
 bool cc_gen_compare(Cg& g, StmtNode* st, ExprNode* e) {
     ExprNode* l = e->left;
     ExprNode* r = e->right;
@@ -947,45 +974,11 @@ bool cc_gen_compare(Cg& g, StmtNode* st, ExprNode* e) {
             cc_release(g, p);
             return kind == TK_UCHAR;
         }
-        AddrMode* acc;
-        AddrMode* rhs;
-        AddrMode* slot = nullptr;
-        if (cc_is_cheap(r)) {
-            acc = cc_gen_in_acc(g, l, st);
-            rhs = operand(g, st, r);
-        } else {
-            AddrMode* t = cc_gen_in_acc(g, r, st);
-            slot = cc_temp_alloc(g, 1);
-            cc_emit(g, st, op_store, RK_B, slot, nullptr);
-            cc_release(g, t);
-            acc = cc_gen_in_acc(g, l, st);
-            rhs = slot;
-        }
-        cc_emit(g, st, op_cmp, 1, rhs, nullptr);
-        if (slot) cc_temp_free(g, slot);
-        else cc_release(g, rhs);
-        cc_release(g, acc);
+        compare_in_acc(g, st, l, r, 1, RK_B);
         return kind == TK_UCHAR;
     }
     case TK_SHORT: case TK_USHORT: case TK_PTR: {
-        AddrMode* acc;
-        AddrMode* rhs;
-        AddrMode* slot = nullptr;
-        if (cc_is_cheap(r)) {
-            acc = cc_gen_in_acc(g, l, st);
-            rhs = operand(g, st, r);
-        } else {
-            AddrMode* t = cc_gen_in_acc(g, r, st);
-            slot = cc_temp_alloc(g, 2);
-            cc_emit(g, st, op_store, RK_D, slot, nullptr);
-            cc_release(g, t);
-            acc = cc_gen_in_acc(g, l, st);
-            rhs = slot;
-        }
-        cc_emit(g, st, op_cmp, RK_D, rhs, nullptr);
-        if (slot) cc_temp_free(g, slot);
-        else cc_release(g, rhs);
-        cc_release(g, acc);
+        compare_in_acc(g, st, l, r, 2, RK_D);
         return kind != TK_SHORT;
     }
     case TK_LONG: case TK_ULONG:
