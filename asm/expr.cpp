@@ -35,14 +35,17 @@ constexpr int digit_of(int c) {
     return 99;
 }
 
-// Both by table over the 128 ASCII codes.
+// By table over the 128 ASCII codes; identifier characters over all 256 byte values.
 struct CharClass {
     bool continuation[128] = {};
     unsigned char digit[128] = {};
+    bool ident[256] = {};
     constexpr CharClass() {
         for (int c = 0; c < 128; ++c) {
             continuation[c] = continuation_char(c);
             digit[c] = static_cast<unsigned char>(digit_of(c));
+            ident[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                       (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '.';
         }
     }
 };
@@ -117,7 +120,7 @@ int Assembler::asm_read_identifier() {
     const char* p = lx_.cursor;
     if (!(is_alpha(*p) || *p == '_')) return 0;
     int n = 0;
-    while ((is_alnum(p[n]) || p[n] == '_' || p[n] == '$' || p[n] == '.') && n < kMaxIdent) {
+    while (n < kMaxIdent && kCharClass.ident[static_cast<unsigned char>(p[n])]) {
         lx_.ident[n] = p[n];
         ++n;
     }
