@@ -136,7 +136,9 @@ char* put_decimal(char* dst, int value, int width) {
 
 }  // namespace
 
-// The code field: six byte columns or three word columns, 18 characters.
+// The code field: six byte columns or three word columns, kCodeFieldWidth characters.
+constexpr size_t kCodeFieldWidth = 18;
+
 int Assembler::list_code_field(char* dst, int from) const {
     int n = 0;
     int used = 0;
@@ -196,9 +198,8 @@ void Assembler::asm_list_line() {
     }
     char code[32];
     int shown = list_code_field(code, 0);
-    const size_t code_len = std::strlen(code);
-    std::memcpy(p, code, code_len);
-    p += code_len;
+    std::memcpy(p, code, kCodeFieldWidth);
+    p += kCodeFieldWidth;
     *p++ = ' ';
     p = put_decimal(p, list_line_, 4);
     *p++ = '.';
@@ -212,9 +213,8 @@ void Assembler::asm_list_line() {
         const int more = list_code_field(code, shown);
         if (pad < 64) {
             p = put_spaces(head, pad);
-            const size_t n = std::strlen(code);
-            std::memcpy(p, code, n);
-            p += n;
+            std::memcpy(p, code, kCodeFieldWidth);
+            p += kCodeFieldWidth;
             *p++ = '\n';
             std::fwrite(head, 1, static_cast<size_t>(p - head), lst_);
         } else {
