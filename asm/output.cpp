@@ -119,19 +119,40 @@ char* put_spaces(char* dst, int n) {
     return dst + n;
 }
 
+// "00" .. "99", two characters each.
+struct DigitPairs {
+    char text[200] = {};
+    constexpr DigitPairs() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs kDigitPairs;
+
 // A decimal number right-aligned in `width` columns.
 char* put_decimal(char* dst, int value, int width) {
     char digits[16];
-    int n = 0;
+    char* const end = digits + sizeof digits;
+    char* q = end;
     unsigned v = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-    do {
-        digits[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    if (value < 0) digits[n++] = '-';
+    while (v >= 100) {
+        q -= 2;
+        std::memcpy(q, kDigitPairs.text + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        q -= 2;
+        std::memcpy(q, kDigitPairs.text + 2 * v, 2);
+    } else {
+        *--q = static_cast<char>('0' + v);
+    }
+    if (value < 0) *--q = '-';
+    const int n = static_cast<int>(end - q);
     if (n < width) dst = put_spaces(dst, width - n);
-    while (n > 0) *dst++ = digits[--n];
-    return dst;
+    std::memcpy(dst, q, static_cast<size_t>(n));
+    return dst + n;
 }
 
 }  // namespace
