@@ -65,16 +65,6 @@ std::string canonical_fwd(std::string_view path) {
     return p.lexically_normal().generic_string();
 }
 
-std::string file_part(std::string_view path) {
-    const size_t k = path.find_last_of("/\\");
-    return std::string(k == std::string_view::npos ? path : path.substr(k + 1));
-}
-
-std::string strip_ext(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 FILE* open_read(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) return nullptr;
@@ -145,7 +135,7 @@ const char* Assembler::intern_path(std::string_view path) {
 }
 
 std::string Assembler::module_name_of(std::string_view path) const {
-    std::string name = strip_ext(file_part(path));
+    std::string name = kit::path_strip_ext(kit::path_file_name(path));
     for (char& c : name)
         if (static_cast<unsigned char>(c) >= 0x80 || !is_alnum(c)) c = '_';
     return name;
@@ -503,7 +493,7 @@ void Assembler::reset_pass_state() {
 }
 
 bool Assembler::open_outputs() {
-    base_name_ = strip_ext(file_part(source_arg_));
+    base_name_ = kit::path_strip_ext(kit::path_file_name(source_arg_));
     if (asm_open_source(source_arg_.c_str()) == 0) {
         run_error(kit::format("File not found: '%s'", source_arg_.c_str()), source_arg_.c_str(), 0);
         return false;

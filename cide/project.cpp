@@ -26,11 +26,6 @@ std::string fwd(std::string_view s) {
     return r;
 }
 
-std::string file_part(std::string_view p) {
-    size_t s = p.find_last_of("/\\");
-    return std::string(s == std::string_view::npos ? p : p.substr(s + 1));
-}
-
 std::string dir_part(std::string_view p) {
     size_t s = p.find_last_of("/\\");
     if (s == std::string_view::npos) return {};
@@ -39,9 +34,7 @@ std::string dir_part(std::string_view p) {
 }
 
 std::string stem(std::string_view p) {
-    std::string f = file_part(p);
-    size_t dot = f.rfind('.');
-    return dot == std::string::npos ? f : f.substr(0, dot);
+    return kit::path_strip_ext(kit::path_file_name(p));
 }
 
 std::string cut(std::string s, size_t limit) {
@@ -76,7 +69,7 @@ int prj_is_source_file(std::string_view path) {
 }
 
 int prj_name_is_valid(std::string_view path) {
-    std::string f = file_part(path);
+    std::string f = kit::path_file_name(path);
     size_t dot = f.find('.');
     std::string base = f.substr(0, dot);
     if (base.empty()) return 0;
@@ -151,7 +144,7 @@ void Project::prj_set_simulator_setup(const char* path) {
     std::string p = fwd(path);
     std::string dir = dir_part(p);
     std::string rel = dir.empty() ? std::string() : path_make_relative(project_dir_, dir);
-    sim_rel_ = rel.empty() ? file_part(p) : rel + "/" + file_part(p);
+    sim_rel_ = rel.empty() ? kit::path_file_name(p) : rel + "/" + kit::path_file_name(p);
     sim_abs_ = project_dir_.empty() ? sim_rel_ : path_join_canonical(project_dir_, sim_rel_);
 }
 
@@ -365,7 +358,7 @@ int Project::prj_add_file(const std::string& path_in, const std::string& options
     ProjectFileEntry* e = prj_add_file_entry(abs, options, flags);
     if (!e) return 0;
     e->relative_dir = path_make_relative(project_dir_, dir_part(abs));
-    e->file_name = file_part(abs);
+    e->file_name = kit::path_file_name(abs);
     return 1;
 }
 
@@ -383,7 +376,7 @@ void Project::prj_remove_file_entry(ProjectFileEntry* e) { kit::klist_remove(lis
 
 ProjectFileEntry* Project::prj_find_file_by_name(std::string_view name) {
     for (ProjectFileEntry* e : files())
-        if (kit::txt_equal_nocase(file_part(e->path), name)) return e;
+        if (kit::txt_equal_nocase(kit::path_file_name(e->path), name)) return e;
     return nullptr;
 }
 
@@ -413,7 +406,7 @@ ProjectFileEntry* Project::prj_find_linker_script() {
 }
 
 std::string Project::prj_object_name(std::string_view path) {
-    std::string f = file_part(path);
+    std::string f = kit::path_file_name(path);
     return f.substr(0, f.find('.')) + ".o12";
 }
 
@@ -448,7 +441,7 @@ int Project::prj_workspace_add_project(const std::string& makefile_in) {
         return 0;
     }
     WorkspaceProject w;
-    std::string f = file_part(abs);
+    std::string f = kit::path_file_name(abs);
     w.name = f.substr(0, f.find('.'));
     w.makefile = abs;
     w.relative_dir = path_make_relative(ws_dir_, dir_part(abs));
@@ -538,7 +531,7 @@ int Project::check_name(const std::string& path, const char* ext, const char* wh
     if (ide::ide_ext_equals(path, ext) && prj_name_is_valid(path)) return 1;
     error_box(kit::format("'%s' is not a valid %s name: use letters, digits, '_' and '-' and the "
                           "extension .%s",
-                          file_part(path).c_str(), what, ext));
+                          kit::path_file_name(path).c_str(), what, ext));
     return 0;
 }
 

@@ -117,6 +117,15 @@ const char* path_file_part(const char* path) {
     return sep ? sep + 1 : path;
 }
 
+std::string path_file_name(std::string_view path) {
+    const size_t k = path.find_last_of("/\\");
+    return std::string(k == std::string_view::npos ? path : path.substr(k + 1));
+}
+
+std::string path_strip_ext(std::string_view name) {
+    return std::string(name.substr(0, name.rfind('.')));
+}
+
 void path_base_name(char* dst, const char* path) {
     std::string_view f = path_file_part(path);
     put_path(dst, f.substr(0, f.find('.')));

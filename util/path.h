@@ -25,6 +25,9 @@ inline char* path_last_sep(char* p) { return const_cast<char*>(path_last_sep(sta
 // The text after the last separator, or the whole path.
 const char* path_file_part(const char* path);
 inline char* path_file_part(char* p) { return const_cast<char*>(path_file_part(static_cast<const char*>(p))); }
+// String forms: the text after the last separator, and a name without its last extension.
+std::string path_file_name(std::string_view path);
+std::string path_strip_ext(std::string_view name);
 // The file part up to its first '.'.
 void path_base_name(char* dst, const char* path);
 // Everything before the last separator; that separator alone when it is the first character;

@@ -1,6 +1,7 @@
 // Symbol lists (defined, referenced, library index), binding, and the map file.
 #include <algorithm>
 
+#include "util/path.h"
 #include "toolchain/linker/linker.h"
 
 namespace trl {
@@ -38,11 +39,6 @@ TrlSymbol* lookup(Linker& l, SymbolList& list, std::string_view text, bool creat
     if (!create) return nullptr;
     if (cut) l.trl_diag(0, "symbol name truncated to '%s'", key);
     return list.add(std::move(key));
-}
-
-std::string file_part(std::string_view p) {
-    size_t s = p.find_last_of("/\\");
-    return std::string(s == std::string_view::npos ? p : p.substr(s + 1));
 }
 
 }  // namespace
@@ -112,7 +108,7 @@ void Linker::trl_read_globals(TrlModuleFile& mf) {
                      s->name, first, lib->library ? lib->library->path : std::string());
         else if (!mf.name.empty())
             trl_diag(1, "multiple definitions of symbol '%s' in modules '%s' and '%s'", s->name,
-                     first, file_part(mf.name));
+                     first, kit::path_file_name(mf.name));
         else
             trl_diag(1, "multiple definitions of symbol '%s' in module '%s' and <Unknown>",
                      s->name, first);

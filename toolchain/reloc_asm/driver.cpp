@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "util/path.h"
 #include "asm/text.h"
 #include "toolchain/reloc_asm/reloc_asm.h"
 #include "util/debugrec.h"
@@ -15,16 +16,6 @@ namespace sel12 {
 using kasm::AsmSymbol;
 
 namespace {
-
-std::string file_part(std::string_view path) {
-    const size_t k = path.find_last_of("/\\");
-    return std::string(k == std::string_view::npos ? path : path.substr(k + 1));
-}
-
-std::string strip_ext(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
 
 bool has_separator(std::string_view path) { return path.find_first_of("/\\") != std::string_view::npos; }
 
@@ -130,7 +121,7 @@ static bool is_source(const std::string& source, const std::string& output) {
 }
 
 bool RelocAssembler::open_files() {
-    base_ = strip_ext(file_part(opt_.source));
+    base_ = kit::path_strip_ext(kit::path_file_name(opt_.source));
     if (asm_open_source(opt_.source.c_str()) == 0) return false;
     main_path_ = current_path();
     object_path_ = opt_.object_name.empty() ? base_ + ".o12" : opt_.object_name;
@@ -184,7 +175,7 @@ void RelocAssembler::sel_begin_pass2() {
         real = k != std::string::npos ? opt_.source_dir + real.substr(k) : opt_.source_dir + "/" + real;
     }
     real_path_ = real;
-    const std::string part = strip_ext(file_part(real));
+    const std::string part = kit::path_strip_ext(kit::path_file_name(real));
     module_ = part;
     for (char& c : module_)
         if (static_cast<unsigned char>(c) >= 0x80 || !kasm::is_alnum(c)) c = '_';
