@@ -1,10 +1,10 @@
 // br6_vu12: the assembler IDE. Takes one source file to open.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QScreen>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "ide/ui/assembler_link.h"
@@ -30,8 +30,9 @@ int main(int argc, char** argv) {
             return l.join("\r\n");
         };
         auto* lay = d->layout();
-        for (auto [name, text] : {std::pair{"1004", join(p.notice_lines)}, std::pair{"1251", join(p.licence_lines)},
-                                  std::pair{"2018", QString::fromStdString(p.version)}}) {
+        for (auto [name, text] :
+             {std::pair{"1004", join(p.notice_lines)}, std::pair{"1251", join(p.licence_lines)},
+              std::pair{"2018", QString::fromStdString(p.version)}}) {
             auto* label = new QLabel(text, d);
             label->setObjectName(name);
             lay->addWidget(label);
@@ -40,7 +41,8 @@ int main(int argc, char** argv) {
 
     // a relative path on the command line names a file from the folder the user started in
     std::string arg = argc > 1 ? argv[1] : "";
-    if (!arg.empty() && arg[0] != '"' && arg[0] != '/') arg = (std::filesystem::current_path() / arg).string();
+    if (!arg.empty() && arg[0] != '"' && arg[0] != '/')
+        arg = (std::filesystem::current_path() / arg).string();
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     frame.paths().init(ec ? std::string(argv[0]) : exe.string());
@@ -50,7 +52,8 @@ int main(int argc, char** argv) {
     }
     if (QScreen* s = QGuiApplication::primaryScreen()) frame.setGeometry(s->availableGeometry());
     frame.show();
-    if (auto* splash = ide::ide_splash_show(frame.profile(), &frame, profile.splash_ms)) splash->set_text_line("");
+    if (auto* splash = ide::ide_splash_show(frame.profile(), &frame, profile.splash_ms))
+        splash->set_text_line("");
     if (!arg.empty()) frame.ide_open_command_line_file(arg);
     frame.ide_update_menus();
     return app.exec();

@@ -48,8 +48,8 @@
 namespace kasm {
 
 // Fixed limits.
-inline constexpr int kMaxLine = 4094;         // characters of a source line read at once
-inline constexpr int kMaxIdent = 127;         // identifier characters
+inline constexpr int kMaxLine = 4094;  // characters of a source line read at once
+inline constexpr int kMaxIdent = 127;  // identifier characters
 inline constexpr int kMaxIncludePaths = 20;
 inline constexpr int kMaxCondLevels = 20;     // #if levels (the 20th is refused)
 inline constexpr int kSymbolChunk = 200;      // records per chunk
@@ -85,11 +85,11 @@ struct AsmSection {
 // One symbol record.
 struct AsmSymbol {
     char name[kMaxIdent + 1] = {};
-    int def_line = 0;           // global line of definition; 0 for a placeholder
+    int def_line = 0;  // global line of definition; 0 for a placeholder
     int exit_line = 0;
     int32_t value = 0;
     int exit_value = 0;
-    int fwd_line = 0;           // file line of the first forward reference
+    int fwd_line = 0;  // file line of the first forward reference
     AsmSection* section = nullptr;
     int flags = 0;
     int elem_count = 0;
@@ -103,14 +103,14 @@ struct AsmSymbol {
 
 // Switches that asm_main never sets but another driver of the core may (asm_init clears them).
 struct DriverSwitches {
-    bool debug_info = false;        // append SX debug lines to the S-record file
-    bool c_source = false;          // main module is C source
-    std::string srec_name;          // replaces the base name of the .s19 file
-    std::string output_dir;         // put in front of the module path
-    std::string c_array_name;       // also write the pass-2 bytes as a C array
-    bool string_delimiters = false; // FCS/DC take a list of delimited strings and values
-    bool no_listing = false;        // listing off unless -L (the default of other drivers)
-    std::string start_symbol;       // named in the debug lines' "SX:C:s:" record
+    bool debug_info = false;                 // append SX debug lines to the S-record file
+    bool c_source = false;                   // main module is C source
+    std::string srec_name;                   // replaces the base name of the .s19 file
+    std::string output_dir;                  // put in front of the module path
+    std::string c_array_name;                // also write the pass-2 bytes as a C array
+    bool string_delimiters = false;          // FCS/DC take a list of delimited strings and values
+    bool no_listing = false;                 // listing off unless -L (the default of other drivers)
+    std::string start_symbol;                // named in the debug lines' "SX:C:s:" record
     std::vector<std::string> include_paths;  // added as asm_add_include_path does
 };
 
@@ -119,17 +119,17 @@ class Assembler;
 // Debug-information mode: the writer of the SX debug lines, installed by a driver. The run calls
 // it with its debug temporary file (appended to the S-record file after the end record).
 class DebugRecorder {
-public:
+  public:
     virtual ~DebugRecorder() = default;
-    virtual void begin(Assembler& as, FILE* temp) = 0;    // before pass 1
-    virtual void begin_pass2(Assembler& as) = 0;          // module records
-    virtual void code_line(Assembler& as) = 0;            // after a line that produced code
+    virtual void begin(Assembler& as, FILE* temp) = 0;       // before pass 1
+    virtual void begin_pass2(Assembler& as) = 0;             // module records
+    virtual void code_line(Assembler& as) = 0;               // after a line that produced code
     virtual void stab(Assembler& as, const char* line) = 0;  // a ".stab" line of pass 2
-    virtual void end_pass2(Assembler& as) = 0;            // type and symbol records
+    virtual void end_pass2(Assembler& as) = 0;               // type and symbol records
 };
 
 class Assembler : public BackendHost {
-public:
+  public:
     // `family` is the processor model a run starts with (and returns to before pass 2).
     Assembler(kit::MessageSink& out, Backend& backend, int family = kModelHCS12);
     virtual ~Assembler();
@@ -201,7 +201,8 @@ public:
     void asm_list_symbols();
     void set_case_sensitive(bool on) { case_sensitive_ = on; }
     // Calls f(symbol) for every record, chain by chain.
-    template <class F> void for_each_symbol(F f) {
+    template <class F>
+    void for_each_symbol(F f) {
         for (AsmSymbol* head : chains_)
             for (AsmSymbol* s = head; s; s = s->next) f(*s);
     }
@@ -278,7 +279,8 @@ public:
     const char* main_module() const { return main_module_; }
     const std::string& module_path() const { return module_path_; }
     // Every file opened in pass 1 (display path, module name), newest first.
-    template <class F> void for_each_module(F f) const {
+    template <class F>
+    void for_each_module(F f) const {
         for (const ModuleName& m : modules_) f(m.display.c_str(), m.module.c_str());
     }
     // Reads the next source line into the line buffer (continuations of a .stab entry);
@@ -306,7 +308,7 @@ public:
     void relocate_field(const ExprValue&, int, RelocKind) override {}
     void mark_line_done() override { line_done_ = true; }
 
-protected:
+  protected:
     // Hooks for a relocating driver.
     // A pass-2 byte at the location counter (default: S-record and C-array output).
     virtual void output_byte(uint8_t byte);

@@ -51,7 +51,7 @@ enum Token : int {
     kTokSymbolL = 280,   // name@l
     kTokLt = 284,
     kTokGt = 285,
-    kTokRem = 286,       // "%%"
+    kTokRem = 286,  // "%%"
     kTokLParen = 287,
     kTokRParen = 288,
     // Register names: 289..309 (kTokRegFirst..kTokRegLast). The CPU12 back end uses A 289,
@@ -73,15 +73,15 @@ inline constexpr int kMaxRelocTerms = 10;
 
 // The result of evaluating one operand expression.
 struct ExprValue {
-    int32_t value = 0;       // the whole value; for a relocatable result the constant part
-    int forward_refs = 0;    // forward references counted in the expression
-    int symbol_terms = 0;    // symbols not followed by a multiplicative operator
+    int32_t value = 0;     // the whole value; for a relocatable result the constant part
+    int forward_refs = 0;  // forward references counted in the expression
+    int symbol_terms = 0;  // symbols not followed by a multiplicative operator
     // Relocation information, filled only by a relocating run.
     bool relocatable = false;
-    int term_count = 0;                  // terms recorded (at most kMaxRelocTerms)
+    int term_count = 0;  // terms recorded (at most kMaxRelocTerms)
     RelocTerm terms[kMaxRelocTerms];
-    int32_t term_sum = 0;                // values of added terms minus subtracted ones
-    int nonlocal = 0;                    // references that are not plain local ones
+    int32_t term_sum = 0;  // values of added terms minus subtracted ones
+    int nonlocal = 0;      // references that are not plain local ones
 };
 
 // How a field depends on a relocatable value (the kind letters of relocation records).
@@ -103,13 +103,13 @@ struct LexState {
     const char* cursor = nullptr;      // the line cursor
     const char* line_start = nullptr;  // start of the current line (positions in messages)
     int last_token = 0;
-    char ident[128] = {};              // text of the last identifier (at most 127 characters)
-    int32_t number = 0;                // value of the last number or register token
+    char ident[128] = {};  // text of the last identifier (at most 127 characters)
+    int32_t number = 0;    // value of the last number or register token
 };
 
 // Services of the assembler run that a back end may use.
 class BackendHost {
-public:
+  public:
     // 0 during pass 1, 1 during pass 2.
     virtual int pass() const = 0;
     // Current processor model (kModel*); set_model is for OPTION words.
@@ -145,15 +145,15 @@ public:
     // feeds the output (S-records or a segment) and the line's listing bytes. emit_byte puts
     // the listing line in byte mode; words and longs alone are listed as 16-bit words.
     virtual void emit_byte(uint32_t value) = 0;
-    virtual void emit_word(uint32_t value) = 0;   // 16 bits, most significant byte first
-    virtual void emit_long(uint32_t value) = 0;   // 32 bits, most significant byte first
+    virtual void emit_word(uint32_t value) = 0;  // 16 bits, most significant byte first
+    virtual void emit_long(uint32_t value) = 0;  // 32 bits, most significant byte first
     // Called right after the `size` bytes of a field that carries value `v` were emitted; a
     // relocating run writes one relocation record per term there. No effect in absolute runs.
     virtual void relocate_field(const ExprValue& v, int size, RelocKind kind) = 0;
     // Marks the line handled (no further statement processing).
     virtual void mark_line_done() = 0;
 
-protected:
+  protected:
     ~BackendHost() = default;
 };
 
@@ -174,7 +174,7 @@ inline constexpr const char* kAsmNotice = "Teaching kit edition - free for cours
 
 // One instruction set.
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // The mnemonic at *cursor in the table of `model`: on a match fills `ins`, moves *cursor
@@ -198,9 +198,7 @@ public:
     // returns true here and implements read_token; the core's syntax check and evaluator then
     // read every token through it.
     virtual bool has_token_reader() const { return false; }
-    virtual int read_token(BackendHost& host, LexState& lx) {
-        return host.core_token(lx);
-    }
+    virtual int read_token(BackendHost& host, LexState& lx) { return host.core_token(lx); }
 
     // In this model an unmatched ')' ends an expression without error (the parenthesis
     // belongs to the operand, as in the XGATE indexed forms).

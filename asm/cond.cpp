@@ -13,11 +13,11 @@ struct PpKeyword {
     int code;
 };
 
-constexpr PpKeyword kHashKeywords[] = {{"if", 41},     {"else", 42},   {"endif", 43},
-                                       {"elif", 44},   {"ifdef", 45},  {"define", 46},
+constexpr PpKeyword kHashKeywords[] = {{"if", 41},     {"else", 42},  {"endif", 43},
+                                       {"elif", 44},   {"ifdef", 45}, {"define", 46},
                                        {"ifndef", 47}, {"error", 48}};
-constexpr PpKeyword kDotKeywords[] = {{".if", 41},     {".else", 42},    {".endif", 43},
-                                      {".elseif", 44}, {".ifdef", 45},   {".ifndef", 47},
+constexpr PpKeyword kDotKeywords[] = {{".if", 41},     {".else", 42},  {".endif", 43},
+                                      {".elseif", 44}, {".ifdef", 45}, {".ifndef", 47},
                                       {".error", 48}};
 
 // Length of the keyword at p when it matches as a whole word, else 0.
@@ -102,93 +102,111 @@ int Assembler::asm_pp_directive(int code) {
     const bool deep = cond_level_ >= kMaxCondLevels;  // levels past the stack have no state
 
     switch (code) {
-    case 41:
-    case 45:
-    case 47: {
-        ++cond_level_;
-        if (cond_level_ >= kMaxCondLevels) {
-            asm_error(code == 47 ? "#ifndef too deeply nested" : "#if too deeply nested");
+        case 41:
+        case 45:
+        case 47: {
+            ++cond_level_;
+            if (cond_level_ >= kMaxCondLevels) {
+                asm_error(code == 47 ? "#ifndef too deeply nested" : "#if too deeply nested");
+                return 1;
+            }
+            if (skipping) return 1;
+            cond_state_[cond_level_] = 0;
+            bool truth;
+            if (code == 41)
+                truth = w1[0] != '\0' && asm_eval(w1) != 0;
+            else if (code == 45)
+                truth = w1[0] != '\0' && asm_pp_defined(w1) != 0;
+            else
+                truth = !(w1[0] != '\0' && asm_pp_defined(w1) != 0);
+            if (truth) {
+                cond_state_[cond_level_] = 1;
+            } else {
+                asm_list_line();
+                cond_skip_ = cond_level_;
+            }
             return 1;
         }
-        if (skipping) return 1;
-        cond_state_[cond_level_] = 0;
-        bool truth;
-        if (code == 41) truth = w1[0] != '\0' && asm_eval(w1) != 0;
-        else if (code == 45) truth = w1[0] != '\0' && asm_pp_defined(w1) != 0;
-        else truth = !(w1[0] != '\0' && asm_pp_defined(w1) != 0);
-        if (truth) {
-            cond_state_[cond_level_] = 1;
-        } else {
-            asm_list_line();
-            cond_skip_ = cond_level_;
+        case 42:
+            if (cond_skip_ != 0 && cond_skip_ < cond_level_) return 1;
+            if (cond_level_ == 0) {
+                asm_error("#else with no #if");
+                return 1;
+            }
+            if (deep) return 1;
+            if (cond_state_[cond_level_] == 2) {
+                asm_error("#else after #else");
+                return 1;
+            }
+            cond_skip_ = cond_state_[cond_level_] != 0 ? cond_level_ : 0;
+            cond_state_[cond_level_] = 2;
+            return 1;
+        case 44: {
+            if (cond_skip_ != 0 && cond_skip_ < cond_level_) return 1;
+            if (cond_level_ == 0) {
+                asm_error("#elif with no #if");
+                return 1;
+            }
+            if (deep) return 1;
+            if (cond_state_[cond_level_] == 2) {
+                asm_error("#elif after #else");
+                return 1;
+            }
+            const bool truth = w1[0] != '\0' && asm_pp_defined(w1) != 0;
+            if (truth && cond_state_[cond_level_] == 0) {
+                cond_skip_ = 0;
+                cond_state_[cond_level_] = 1;
+            } else if (truth) {
+                cond_skip_ = cond_level_;
+            } else {
+                if (cond_skip_ == 0) asm_list_line();
+                cond_skip_ = cond_level_;
+            }
+            return 1;
         }
-        return 1;
-    }
-    case 42:
-        if (cond_skip_ != 0 && cond_skip_ < cond_level_) return 1;
-        if (cond_level_ == 0) { asm_error("#else with no #if"); return 1; }
-        if (deep) return 1;
-        if (cond_state_[cond_level_] == 2) { asm_error("#else after #else"); return 1; }
-        cond_skip_ = cond_state_[cond_level_] != 0 ? cond_level_ : 0;
-        cond_state_[cond_level_] = 2;
-        return 1;
-    case 44: {
-        if (cond_skip_ != 0 && cond_skip_ < cond_level_) return 1;
-        if (cond_level_ == 0) { asm_error("#elif with no #if"); return 1; }
-        if (deep) return 1;
-        if (cond_state_[cond_level_] == 2) { asm_error("#elif after #else"); return 1; }
-        const bool truth = w1[0] != '\0' && asm_pp_defined(w1) != 0;
-        if (truth && cond_state_[cond_level_] == 0) {
-            cond_skip_ = 0;
-            cond_state_[cond_level_] = 1;
-        } else if (truth) {
-            cond_skip_ = cond_level_;
-        } else {
-            if (cond_skip_ == 0) asm_list_line();
-            cond_skip_ = cond_level_;
-        }
-        return 1;
-    }
-    case 43:
-        if (skipping) {
+        case 43:
+            if (skipping) {
+                --cond_level_;
+                if (cond_level_ < cond_skip_) cond_skip_ = 0;
+                return 1;
+            }
+            if (cond_level_ == 0) {
+                asm_error("#endif with no #if");
+                return 1;
+            }
             --cond_level_;
-            if (cond_level_ < cond_skip_) cond_skip_ = 0;
+            return 1;
+        case 46: {
+            if (skipping) return 1;
+            if (std::strchr(w1, '(') != nullptr || std::strchr(w1, ')') != nullptr) {
+                asm_warning("Macro Expansions is NOT supported, 'define' igored");
+                return 1;
+            }
+            if (w1[0] == '\0') return 1;
+            AsmSymbol* s = asm_symbol_find(w1);
+            const bool has_value = w2[0] != '\0' && !is_comment_char(w2[0]);
+            if (s != nullptr && !(s->flags & kSymUndef)) {
+                s->flags |= kSymMulti;
+            } else {
+                if (s == nullptr) s = asm_symbol_insert(w1, 0, global_line_, kSymUndef, -1);
+                if (s == nullptr) return 1;
+                s->flags = (s->flags & ~kSymUndef) | kSymDefine | kSymAbsolute | kSymDefined;
+                s->def_line = global_line_;
+                if (has_value) s->value = asm_eval(w2);
+                s->section = asm_section_find("abs", true);
+            }
+            if ((s->flags & kSymMulti) && s->def_line != global_line_) {
+                asm_warningf("symbol '%s' previously defined at line %d", s->name, s->def_line);
+                if (has_value && asm_eval(w2) != s->value)
+                    asm_errorf("symbol '%s' redefined at line %d", s->name, global_line_);
+            }
             return 1;
         }
-        if (cond_level_ == 0) { asm_error("#endif with no #if"); return 1; }
-        --cond_level_;
-        return 1;
-    case 46: {
-        if (skipping) return 1;
-        if (std::strchr(w1, '(') != nullptr || std::strchr(w1, ')') != nullptr) {
-            asm_warning("Macro Expansions is NOT supported, 'define' igored");
+        case 48:
+            if (!skipping) asm_error("Message Directive");
             return 1;
-        }
-        if (w1[0] == '\0') return 1;
-        AsmSymbol* s = asm_symbol_find(w1);
-        const bool has_value = w2[0] != '\0' && !is_comment_char(w2[0]);
-        if (s != nullptr && !(s->flags & kSymUndef)) {
-            s->flags |= kSymMulti;
-        } else {
-            if (s == nullptr) s = asm_symbol_insert(w1, 0, global_line_, kSymUndef, -1);
-            if (s == nullptr) return 1;
-            s->flags = (s->flags & ~kSymUndef) | kSymDefine | kSymAbsolute | kSymDefined;
-            s->def_line = global_line_;
-            if (has_value) s->value = asm_eval(w2);
-            s->section = asm_section_find("abs", true);
-        }
-        if ((s->flags & kSymMulti) && s->def_line != global_line_) {
-            asm_warningf("symbol '%s' previously defined at line %d", s->name, s->def_line);
-            if (has_value && asm_eval(w2) != s->value)
-                asm_errorf("symbol '%s' redefined at line %d", s->name, global_line_);
-        }
-        return 1;
-    }
-    case 48:
-        if (!skipping) asm_error("Message Directive");
-        return 1;
-    default:
-        return 0;
+        default:
+            return 0;
     }
 }
 

@@ -23,27 +23,32 @@ constexpr Keyword kFirstTable[] = {
     {"asciiz", 20}, {"float", 13},  {"double", 14}, {"option", 39}, {"pragma", 40},
 };
 constexpr Keyword kSecondTable[] = {
-    {"align", 38},      {"export", 25},  {"end", 9},     {"file", 24},    {"function", 23},
-    {"import", 27},     {"option", 39},  {"org", 6},     {"segment", 30}, {"use", 1},
-    {"equ", 7},         {"set", 8},      {"list", 2},    {"listcond", 3}, {"nolist", 4},
-    {"nolistcond", 5},  {"xdef", 26},    {"define", 26}, {"xref", 28},    {"extern", 28},
-    {"entry", 21},      {"exit", 22},    {"bss", 31},    {"data", 32},    {"text", 33},
+    {"align", 38},     {"export", 25}, {"end", 9},     {"file", 24},    {"function", 23},
+    {"import", 27},    {"option", 39}, {"org", 6},     {"segment", 30}, {"use", 1},
+    {"equ", 7},        {"set", 8},     {"list", 2},    {"listcond", 3}, {"nolist", 4},
+    {"nolistcond", 5}, {"xdef", 26},   {"define", 26}, {"xref", 28},    {"extern", 28},
+    {"entry", 21},     {"exit", 22},   {"bss", 31},    {"data", 32},    {"text", 33},
     {"rodata", 35},
 };
 constexpr Keyword kThirdTable[] = {
-    {"rmb", 15},  {"ds", 15},   {"ds.b", 15},  {"ds.w", 16},   {"ds.l", 17},
-    {"fcb", 10},  {"dc.b", 10}, {"fdb", 11},   {"dc.w", 11},   {"fqb", 12},
-    {"dc.l", 12}, {"fcs", 19},  {"dc", 19},    {"farseg", 36}, {"even", 38},
+    {"rmb", 15},  {"ds", 15},   {"ds.b", 15}, {"ds.w", 16},   {"ds.l", 17},
+    {"fcb", 10},  {"dc.b", 10}, {"fdb", 11},  {"dc.w", 11},   {"fqb", 12},
+    {"dc.l", 12}, {"fcs", 19},  {"dc", 19},   {"farseg", 36}, {"even", 38},
 };
 
 int escape_value(char e) {
     if (is_digit(e)) return e - '0';
     switch (e) {
-    case 'b': return 8;
-    case 'n': return 10;
-    case 'r': return 13;
-    case 't': return 11;
-    default: return static_cast<unsigned char>(e);
+        case 'b':
+            return 8;
+        case 'n':
+            return 10;
+        case 'r':
+            return 13;
+        case 't':
+            return 11;
+        default:
+            return static_cast<unsigned char>(e);
     }
 }
 
@@ -55,9 +60,10 @@ struct KeywordIndex {
         int code;
         int len;
     };
-    static constexpr int kCount = std::size(kFirstTable) + std::size(kSecondTable) + std::size(kThirdTable);
+    static constexpr int kCount =
+        std::size(kFirstTable) + std::size(kSecondTable) + std::size(kThirdTable);
     Entry entries[kCount] = {};
-    int start[129] = {};  // entries of first character c: [start[c], start[c + 1])
+    int start[129] = {};          // entries of first character c: [start[c], start[c + 1])
     uint64_t pairs[128][2] = {};  // bit c1 of pairs[c0]: some keyword starts with c0 c1 (0: ends)
 
     constexpr KeywordIndex() {
@@ -93,7 +99,9 @@ struct KeywordIndex {
         const int c1 = is_blank(word[1]) ? 0 : static_cast<unsigned char>(ascii_lower(word[1]));
         return (pairs[c0][c1 >> 6] >> (c1 & 63)) & 1;
     }
-    static constexpr int first(const Entry& e) { return static_cast<unsigned char>(ascii_lower(e.word[0])); }
+    static constexpr int first(const Entry& e) {
+        return static_cast<unsigned char>(ascii_lower(e.word[0]));
+    }
 };
 
 constexpr KeywordIndex kKeywordIndex;
@@ -167,7 +175,8 @@ void Assembler::RegisterSymSize(int32_t /*location*/, int count, int size) {
         s->elem_size = size;
         pending_registered_ = true;
     } else {
-        s->elem_count = static_cast<int>(static_cast<unsigned>(s->elem_count) + static_cast<unsigned>(count));
+        s->elem_count =
+            static_cast<int>(static_cast<unsigned>(s->elem_count) + static_cast<unsigned>(count));
     }
 }
 
@@ -182,38 +191,103 @@ void Assembler::define_directive_label(int32_t location) {
 
 int Assembler::asm_dir_dispatch(int code) {
     switch (code) {
-    case 1: dir_include(); break;
-    case 2: asm_warn_old_directive("LIST", "OPTION LIST"); dir_listing_option("LIST"); break;
-    case 3: asm_warn_old_directive("LISTCOND", "OPTION LISTCOND"); dir_listing_option("LISTCOND"); break;
-    case 4: asm_warn_old_directive("NOLIST", "OPTION NOLIST"); dir_listing_option("NOLIST"); break;
-    case 5: asm_warn_old_directive("NOLISTCOND", "OPTION NOLISTCOND"); dir_listing_option("NOLISTCOND"); break;
-    case 6: dir_org(); break;
-    case 7: dir_equ(false); break;
-    case 8: dir_equ(true); break;
-    case 9: dir_end(); break;
-    case 10: dir_data(1); break;
-    case 11: dir_data(2); break;
-    case 12: dir_data(4); break;
-    case 13: dir_float(false); break;
-    case 14: dir_float(true); break;
-    case 15: dir_storage(1); break;
-    case 16: dir_storage(2); break;
-    case 17: dir_storage(4); break;
-    case 18: dir_data(1); break;
-    case 19:
-        if (switches_.string_delimiters) dir_string_list();
-        else dir_string(false);
-        break;
-    case 20: dir_string(true); break;
-    case 21: asm_warn_old_directive("ENTRY", "FUNCTION"); dir_entry(); break;
-    case 22: asm_warn_old_directive("EXIT", "FUNCTION"); asm_dir_unimplemented(); break;
-    case 26: asm_warn_old_directive("DEFINE or XDEF", "EXPORT"); asm_dir_unimplemented(); break;
-    case 28: asm_warn_old_directive("EXTERN or XREF", "IMPORT"); asm_dir_unimplemented(); break;
-    case 38: dir_align(); break;
-    case 39: dir_option(); break;
-    case 40: break;
-    case 50: dir_dpr(); break;
-    default: asm_dir_unimplemented(); break;
+        case 1:
+            dir_include();
+            break;
+        case 2:
+            asm_warn_old_directive("LIST", "OPTION LIST");
+            dir_listing_option("LIST");
+            break;
+        case 3:
+            asm_warn_old_directive("LISTCOND", "OPTION LISTCOND");
+            dir_listing_option("LISTCOND");
+            break;
+        case 4:
+            asm_warn_old_directive("NOLIST", "OPTION NOLIST");
+            dir_listing_option("NOLIST");
+            break;
+        case 5:
+            asm_warn_old_directive("NOLISTCOND", "OPTION NOLISTCOND");
+            dir_listing_option("NOLISTCOND");
+            break;
+        case 6:
+            dir_org();
+            break;
+        case 7:
+            dir_equ(false);
+            break;
+        case 8:
+            dir_equ(true);
+            break;
+        case 9:
+            dir_end();
+            break;
+        case 10:
+            dir_data(1);
+            break;
+        case 11:
+            dir_data(2);
+            break;
+        case 12:
+            dir_data(4);
+            break;
+        case 13:
+            dir_float(false);
+            break;
+        case 14:
+            dir_float(true);
+            break;
+        case 15:
+            dir_storage(1);
+            break;
+        case 16:
+            dir_storage(2);
+            break;
+        case 17:
+            dir_storage(4);
+            break;
+        case 18:
+            dir_data(1);
+            break;
+        case 19:
+            if (switches_.string_delimiters)
+                dir_string_list();
+            else
+                dir_string(false);
+            break;
+        case 20:
+            dir_string(true);
+            break;
+        case 21:
+            asm_warn_old_directive("ENTRY", "FUNCTION");
+            dir_entry();
+            break;
+        case 22:
+            asm_warn_old_directive("EXIT", "FUNCTION");
+            asm_dir_unimplemented();
+            break;
+        case 26:
+            asm_warn_old_directive("DEFINE or XDEF", "EXPORT");
+            asm_dir_unimplemented();
+            break;
+        case 28:
+            asm_warn_old_directive("EXTERN or XREF", "IMPORT");
+            asm_dir_unimplemented();
+            break;
+        case 38:
+            dir_align();
+            break;
+        case 39:
+            dir_option();
+            break;
+        case 40:
+            break;
+        case 50:
+            dir_dpr();
+            break;
+        default:
+            asm_dir_unimplemented();
+            break;
     }
     line_done_ = true;
     return 1;

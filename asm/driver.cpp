@@ -88,9 +88,7 @@ Assembler::Assembler(kit::MessageSink& out, Backend& backend, int family)
     asm_init();
 }
 
-Assembler::~Assembler() {
-    close_all_files();
-}
+Assembler::~Assembler() { close_all_files(); }
 
 void Assembler::close_all_files() {
     for (auto& f : files_)
@@ -173,8 +171,8 @@ void Assembler::report(const char* kind, std::string_view text, const char* path
             std::fprintf(lst_, "\"%s\" LINE: %d,WARNING: %.*s\n", shown.c_str(), line,
                          static_cast<int>(text.size()), text.data());
     }
-    out_.printf("\"%s\" (%d): %s: %.*s\n", shown.c_str(), line, kind,
-                static_cast<int>(text.size()), text.data());
+    out_.printf("\"%s\" (%d): %s: %.*s\n", shown.c_str(), line, kind, static_cast<int>(text.size()),
+                text.data());
 }
 
 void Assembler::asm_error(std::string_view text) {
@@ -314,7 +312,8 @@ int Assembler::asm_open_source(const char* path) {
     f->module = intern_path(module_name_of(opened));
     f->fp = fp;
     files_.push_back(std::move(f));
-    if (pass_ == 0) modules_.push_front(ModuleName{normalize_path(display), module_name_of(opened)});
+    if (pass_ == 0)
+        modules_.push_front(ModuleName{normalize_path(display), module_name_of(opened)});
     return 1;
 }
 
@@ -381,8 +380,10 @@ void Assembler::process_stab_skip() {
 }
 
 void Assembler::asm_stab() {
-    if (debug_recorder_ != nullptr) debug_recorder_->stab(*this, line_);
-    else process_stab_skip();
+    if (debug_recorder_ != nullptr)
+        debug_recorder_->stab(*this, line_);
+    else
+        process_stab_skip();
 }
 
 const char* Assembler::read_continuation_line() {
@@ -420,8 +421,10 @@ void Assembler::asm_line() {
         return;
     }
     if (line_[0] == '.' && std::strncmp(line_, ".stab", 5) == 0) {
-        if (pass_ == 1 && switches_.debug_info) asm_stab();
-        else process_stab_skip();
+        if (pass_ == 1 && switches_.debug_info)
+            asm_stab();
+        else
+            process_stab_skip();
         line_done_ = true;
         show_loc_ = false;
         return;
@@ -469,7 +472,8 @@ void Assembler::asm_line() {
         if (r < 0) list_count_ = 0;
         if (pass_ == 1 && switches_.debug_info && ins_.format <= 20) {
             code_line_ = true;
-            if (debug_recorder_ != nullptr && !switches_.c_source) debug_recorder_->code_line(*this);
+            if (debug_recorder_ != nullptr && !switches_.c_source)
+                debug_recorder_->code_line(*this);
         }
         line_done_ = true;
     }
@@ -529,7 +533,8 @@ bool Assembler::open_outputs() {
     }
     if (!switches_.c_array_name.empty()) {
         if (!outputs_->carray.open(switches_.c_array_name, "C")) {
-            run_error(kit::format("Can't create '%s'", switches_.c_array_name.c_str()), main_path_, 0);
+            run_error(kit::format("Can't create '%s'", switches_.c_array_name.c_str()), main_path_,
+                      0);
             return false;
         }
         carray_ = outputs_->carray.file();
@@ -593,8 +598,9 @@ void Assembler::finish() {
     asm_srec_set_type(9, end);
     asm_srec_write();
     if (debug_ != nullptr) {
-        srec_out_->printf("SX:C:s:%s\n",
-                          switches_.start_symbol.empty() ? "start" : switches_.start_symbol.c_str());
+        srec_out_->printf("SX:C:s:%s\n", switches_.start_symbol.empty()
+                                             ? "start"
+                                             : switches_.start_symbol.c_str());
         std::fflush(srec_);
         std::fflush(debug_);
         std::rewind(debug_);
@@ -603,7 +609,8 @@ void Assembler::finish() {
     const bool srec_ok = !srec_out_->failed();
     srec_writer_.reset();
     srec_out_.reset();
-    if (errors_ == 0 && !srec_ok) run_error(kit::format("Can't write '%s'", srec_path_.c_str()), main_path_, 0);
+    if (errors_ == 0 && !srec_ok)
+        run_error(kit::format("Can't write '%s'", srec_path_.c_str()), main_path_, 0);
     if (errors_ > 0) {
         // A run with errors leaves no load file, not even an older one.
         outputs_->srec.discard();
@@ -616,7 +623,8 @@ void Assembler::finish() {
         std::fputs(carray_col_ == 0 ? "};\n" : "\n};\n", carray_);
         carray_ = nullptr;
         if (!outputs_->carray.commit())
-            run_error(kit::format("Can't write '%s'", switches_.c_array_name.c_str()), main_path_, 0);
+            run_error(kit::format("Can't write '%s'", switches_.c_array_name.c_str()), main_path_,
+                      0);
     }
     if (lst_ != nullptr) {
         if (errors_ > 0) std::fprintf(lst_, "\n\n****** Total Errors: %d\n", errors_);
@@ -638,8 +646,10 @@ void Assembler::summary() {
         return;
     }
     out_.print("-- ");
-    if (errors_ > 0) out_.printf("%d error(s).", errors_);
-    else out_.print("No Errors.");
+    if (errors_ > 0)
+        out_.printf("%d error(s).", errors_);
+    else
+        out_.print("No Errors.");
     if (warnings_on_ && warnings_ > 0) out_.printf("%d warning(s).", warnings_);
 }
 
@@ -703,7 +713,8 @@ int Assembler::run(std::string_view command_line) {
         if (source_arg_.empty()) {
             run_error("No source file given", "", 0);
         } else if (open_outputs()) {
-            for (const auto& d : cmdline_defines_) asm_define_cmdline_symbol(d.first.c_str(), d.second);
+            for (const auto& d : cmdline_defines_)
+                asm_define_cmdline_symbol(d.first.c_str(), d.second);
             while (asm_read_line()) asm_line();
             asm_begin_pass2();
             while (asm_read_line()) {
@@ -713,7 +724,8 @@ int Assembler::run(std::string_view command_line) {
             }
             check_open_blocks();
             if (symtab_) asm_list_symbols();
-            if (switches_.debug_info && debug_recorder_ != nullptr) debug_recorder_->end_pass2(*this);
+            if (switches_.debug_info && debug_recorder_ != nullptr)
+                debug_recorder_->end_pass2(*this);
             finish();
         }
     } catch (const SymbolOverflow&) {

@@ -12,13 +12,13 @@ namespace kasm {
 namespace {
 
 constexpr const char* kSyntaxText[] = {
-    "Missing Parenthesis",          // 3000
-    "Unexpected Parenthesis",       // 3001
-    "Operand expected",             // 3002
-    "Missing operator",             // 3003
-    "Unterminated expression",      // 3004
-    "Illegal character",            // 3005
-    "Illegal use of reserved word", // 3006
+    "Missing Parenthesis",           // 3000
+    "Unexpected Parenthesis",        // 3001
+    "Operand expected",              // 3002
+    "Missing operator",              // 3003
+    "Unterminated expression",       // 3004
+    "Illegal character",             // 3005
+    "Illegal use of reserved word",  // 3006
 };
 
 // Characters that continue a number (and whose appearance ends an expression in error).
@@ -44,8 +44,8 @@ struct CharClass {
         for (int c = 0; c < 128; ++c) {
             continuation[c] = continuation_char(c);
             digit[c] = static_cast<unsigned char>(digit_of(c));
-            ident[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '.';
+            ident[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '_' || c == '$' || c == '.';
         }
     }
 };
@@ -64,12 +64,25 @@ bool is_operand_token(int t) {
 
 bool is_binary_token(int t) {
     switch (t) {
-    case kTokEq: case kTokNe: case kTokLe: case kTokGe: case kTokLogOr: case kTokLogAnd:
-    case kTokXor: case kTokMinus: case kTokPlus: case kTokMul: case kTokDiv: case kTokShl:
-    case kTokShr: case kTokAnd: case kTokOr: case kTokRem:
-        return true;
-    default:
-        return false;
+        case kTokEq:
+        case kTokNe:
+        case kTokLe:
+        case kTokGe:
+        case kTokLogOr:
+        case kTokLogAnd:
+        case kTokXor:
+        case kTokMinus:
+        case kTokPlus:
+        case kTokMul:
+        case kTokDiv:
+        case kTokShl:
+        case kTokShr:
+        case kTokAnd:
+        case kTokOr:
+        case kTokRem:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -77,32 +90,53 @@ bool is_mul_token(int t) { return t == kTokMul || t == kTokDiv || t == kTokRem; 
 
 int node_of(int t) {
     switch (t) {
-    case kTokPlus: return 1006;
-    case kTokMinus: return 1007;
-    case kTokMul: return 1008;
-    case kTokDiv: return 1009;
-    case kTokRem: return 1010;
-    case kTokShl: return 1011;
-    case kTokShr: return 1012;
-    case kTokAnd: return 1013;
-    case kTokOr: return 1014;
-    case kTokXor: return 1015;
-    case kTokLogOr: return 1016;
-    case kTokLogAnd: return 1017;
-    case kTokEq: return 1018;
-    case kTokNe: return 1019;
-    case kTokLe: return 1020;
-    case kTokGe: return 1021;
-    default: return 0;
+        case kTokPlus:
+            return 1006;
+        case kTokMinus:
+            return 1007;
+        case kTokMul:
+            return 1008;
+        case kTokDiv:
+            return 1009;
+        case kTokRem:
+            return 1010;
+        case kTokShl:
+            return 1011;
+        case kTokShr:
+            return 1012;
+        case kTokAnd:
+            return 1013;
+        case kTokOr:
+            return 1014;
+        case kTokXor:
+            return 1015;
+        case kTokLogOr:
+            return 1016;
+        case kTokLogAnd:
+            return 1017;
+        case kTokEq:
+            return 1018;
+        case kTokNe:
+            return 1019;
+        case kTokLe:
+            return 1020;
+        case kTokGe:
+            return 1021;
+        default:
+            return 0;
     }
 }
 
 const char* digit_error(int base) {
     switch (base) {
-    case 2: return "Illegal binary digit";
-    case 8: return "Illegal octal digit";
-    case 16: return "Illegal hexadecimal digit";
-    default: return "Illegal decimal digit";
+        case 2:
+            return "Illegal binary digit";
+        case 8:
+            return "Illegal octal digit";
+        case 16:
+            return "Illegal hexadecimal digit";
+        default:
+            return "Illegal decimal digit";
     }
 }
 
@@ -149,7 +183,10 @@ int Assembler::asm_lex() {
         return (l >= 'a' && l <= 'f') || l == 'o' || l == 'h';
     };
     if (is_digit(c) && may_have_suffix(p)) {
-        struct Suffix { int base; char lo; };
+        struct Suffix {
+            int base;
+            char lo;
+        };
         static constexpr Suffix kSuffixes[] = {{2, 'b'}, {8, 'o'}, {10, 'd'}, {16, 'h'}};
         for (const Suffix& s : kSuffixes) {
             int n = 0;
@@ -166,13 +203,27 @@ int Assembler::asm_lex() {
     }
     int base = 0;
     int skip = 0;
-    if (c == '%' && p[1] != '%') { base = 2; skip = 1; }
-    else if (c == '@' && is_continuation(p[1])) { base = 8; skip = 1; }
-    else if (c == '$' && is_continuation(p[1])) { base = 16; skip = 1; }
-    else if (c == '0' && (p[1] == 'b' || p[1] == 'B')) { base = 2; skip = 2; }
-    else if (c == '0' && (p[1] == 'o' || p[1] == 'O')) { base = 8; skip = 2; }
-    else if (c == '0' && (p[1] == 'x' || p[1] == 'X')) { base = 16; skip = 2; }
-    else if (is_digit(c)) { base = 10; }
+    if (c == '%' && p[1] != '%') {
+        base = 2;
+        skip = 1;
+    } else if (c == '@' && is_continuation(p[1])) {
+        base = 8;
+        skip = 1;
+    } else if (c == '$' && is_continuation(p[1])) {
+        base = 16;
+        skip = 1;
+    } else if (c == '0' && (p[1] == 'b' || p[1] == 'B')) {
+        base = 2;
+        skip = 2;
+    } else if (c == '0' && (p[1] == 'o' || p[1] == 'O')) {
+        base = 8;
+        skip = 2;
+    } else if (c == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        base = 16;
+        skip = 2;
+    } else if (is_digit(c)) {
+        base = 10;
+    }
     if (base == 2 && skip == 1 && !is_continuation(p[1])) base = 0;  // a lone '%'
     if (base != 0) {
         int n = skip;
@@ -180,7 +231,10 @@ int Assembler::asm_lex() {
         bool bad = !is_continuation(p[n]);
         while (!bad && is_continuation(p[n])) {
             const int d = digit_value(p[n]);
-            if (d >= base) { bad = true; break; }
+            if (d >= base) {
+                bad = true;
+                break;
+            }
             v = v * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
             ++n;
         }
@@ -204,13 +258,22 @@ int Assembler::asm_lex() {
                 asm_error("Illegal escape character");
                 return done(0, n + 1);
             }
-            if (e == '"' || e == '\'' || e == '\\') v = e;
-            else if (is_digit(e)) v = e - '0';
-            else if (e == 'b') v = 8;
-            else if (e == 'n') v = 10;
-            else if (e == 'r') v = 13;
-            else if (e == 't') v = 11;
-            else { asm_error("Illegal escape character"); v = 0; }
+            if (e == '"' || e == '\'' || e == '\\')
+                v = e;
+            else if (is_digit(e))
+                v = e - '0';
+            else if (e == 'b')
+                v = 8;
+            else if (e == 'n')
+                v = 10;
+            else if (e == 'r')
+                v = 13;
+            else if (e == 't')
+                v = 11;
+            else {
+                asm_error("Illegal escape character");
+                v = 0;
+            }
             n += 2;
         } else if (p[n] == '\0' || p[n] == '\n') {
             return done(p[n], 1);
@@ -237,9 +300,16 @@ int Assembler::asm_lex() {
             auto lower = ascii_lower;
             int tok = 0;
             int len = 0;
-            if (lower(q[1]) == 'h' && lower(q[2]) == 'a' && !is_continuation(q[3])) { tok = kTokSymbolHA; len = 3; }
-            else if (lower(q[1]) == 'h' && !is_continuation(q[2])) { tok = kTokSymbolH; len = 2; }
-            else if (lower(q[1]) == 'l' && !is_continuation(q[2])) { tok = kTokSymbolL; len = 2; }
+            if (lower(q[1]) == 'h' && lower(q[2]) == 'a' && !is_continuation(q[3])) {
+                tok = kTokSymbolHA;
+                len = 3;
+            } else if (lower(q[1]) == 'h' && !is_continuation(q[2])) {
+                tok = kTokSymbolH;
+                len = 2;
+            } else if (lower(q[1]) == 'l' && !is_continuation(q[2])) {
+                tok = kTokSymbolL;
+                len = 2;
+            }
             if (tok != 0) {
                 lx_.cursor = q + len;
                 lx_.last_token = tok;
@@ -251,32 +321,47 @@ int Assembler::asm_lex() {
     }
 
     switch (c) {
-    case '*':
-        if (prev == kTokLocation || prev == kTokNumber || prev == kTokSymbol || prev == kTokRParen)
-            return done(kTokMul, 1);
-        return done(kTokLocation, 1);
-    case '.': return done(kTokLocation, 1);
-    case '=': return p[1] == '=' ? done(kTokEq, 2) : done('=', 1);
-    case '!': return p[1] == '=' ? done(kTokNe, 2) : done(kTokNot, 1);
-    case '<':
-        if (p[1] == '=') return done(kTokLe, 2);
-        if (p[1] == '<') return done(kTokShl, 2);
-        return done(kTokLt, 1);
-    case '>':
-        if (p[1] == '=') return done(kTokGe, 2);
-        if (p[1] == '>') return done(kTokShr, 2);
-        return done(kTokGt, 1);
-    case '|': return p[1] == '|' ? done(kTokLogOr, 2) : done(kTokOr, 1);
-    case '&': return p[1] == '&' ? done(kTokLogAnd, 2) : done(kTokAnd, 1);
-    case '%': return p[1] == '%' ? done(kTokRem, 2) : done('%', 1);
-    case '~': return done(kTokCompl, 1);
-    case '^': return done(kTokXor, 1);
-    case '-': return done(kTokMinus, 1);
-    case '+': return done(kTokPlus, 1);
-    case '/': return done(kTokDiv, 1);
-    case '(': return done(kTokLParen, 1);
-    case ')': return done(kTokRParen, 1);
-    default: return done(static_cast<unsigned char>(c), 1);
+        case '*':
+            if (prev == kTokLocation || prev == kTokNumber || prev == kTokSymbol ||
+                prev == kTokRParen)
+                return done(kTokMul, 1);
+            return done(kTokLocation, 1);
+        case '.':
+            return done(kTokLocation, 1);
+        case '=':
+            return p[1] == '=' ? done(kTokEq, 2) : done('=', 1);
+        case '!':
+            return p[1] == '=' ? done(kTokNe, 2) : done(kTokNot, 1);
+        case '<':
+            if (p[1] == '=') return done(kTokLe, 2);
+            if (p[1] == '<') return done(kTokShl, 2);
+            return done(kTokLt, 1);
+        case '>':
+            if (p[1] == '=') return done(kTokGe, 2);
+            if (p[1] == '>') return done(kTokShr, 2);
+            return done(kTokGt, 1);
+        case '|':
+            return p[1] == '|' ? done(kTokLogOr, 2) : done(kTokOr, 1);
+        case '&':
+            return p[1] == '&' ? done(kTokLogAnd, 2) : done(kTokAnd, 1);
+        case '%':
+            return p[1] == '%' ? done(kTokRem, 2) : done('%', 1);
+        case '~':
+            return done(kTokCompl, 1);
+        case '^':
+            return done(kTokXor, 1);
+        case '-':
+            return done(kTokMinus, 1);
+        case '+':
+            return done(kTokPlus, 1);
+        case '/':
+            return done(kTokDiv, 1);
+        case '(':
+            return done(kTokLParen, 1);
+        case ')':
+            return done(kTokRParen, 1);
+        default:
+            return done(static_cast<unsigned char>(c), 1);
     }
 }
 
@@ -328,30 +413,47 @@ int Assembler::asm_expr_syntax_check() {
     for (;;) {
         tok_start = lx_.cursor;
         const int t = asm_read_operand_token();
-        if (t >= kTokRegFirst && t <= kTokRegLast) { code = 3006; break; }
+        if (t >= kTokRegFirst && t <= kTokRegLast) {
+            code = 3006;
+            break;
+        }
         if (is_operand_token(t)) {
-            if (state == kAfter) { code = 3003; break; }
+            if (state == kAfter) {
+                code = 3003;
+                break;
+            }
             state = kAfter;
         } else if (t == kTokNot || t == kTokCompl) {
             state = kExpect;
         } else if (t == kTokMinus && state != kAfter) {
             state = kExpect;
         } else if (is_binary_token(t)) {
-            if (state != kAfter) { code = 3002; break; }
+            if (state != kAfter) {
+                code = 3002;
+                break;
+            }
             state = kExpect;
         } else if (t == kTokLParen) {
-            if (state == kAfter) { code = 3002; break; }
+            if (state == kAfter) {
+                code = 3002;
+                break;
+            }
             ++depth;
             state = kExpect;
         } else if (t == kTokRParen) {
             if (--depth < 0) {
-                if (backend_.paren_ends_expression(model_)) { depth = 0; break; }
+                if (backend_.paren_ends_expression(model_)) {
+                    depth = 0;
+                    break;
+                }
                 code = 3001;
                 break;
             }
         } else {
-            if (t < 256 && is_continuation(t)) code = 3005;
-            else if (state != kAfter) code = 3004;
+            if (t < 256 && is_continuation(t))
+                code = 3005;
+            else if (state != kAfter)
+                code = 3004;
             break;
         }
     }
@@ -370,34 +472,50 @@ int32_t Assembler::evalnode(int node, int32_t a, int32_t b) {
     const uint32_t ua = static_cast<uint32_t>(a);
     const uint32_t ub = static_cast<uint32_t>(b);
     switch (node) {
-    case 1004: return static_cast<int32_t>(~ub);
-    case 1005: return b == 0 ? 1 : 0;
-    case 1006: return static_cast<int32_t>(ua + ub);
-    case 1007: return static_cast<int32_t>(ua - ub);
-    case 1008: return static_cast<int32_t>(ua * ub);
-    case 1009:
-    case 1010:
-        if (b == 0) {
-            asm_error("Integer divide by zero");
-            expr_div0_ = true;
+        case 1004:
+            return static_cast<int32_t>(~ub);
+        case 1005:
+            return b == 0 ? 1 : 0;
+        case 1006:
+            return static_cast<int32_t>(ua + ub);
+        case 1007:
+            return static_cast<int32_t>(ua - ub);
+        case 1008:
+            return static_cast<int32_t>(ua * ub);
+        case 1009:
+        case 1010:
+            if (b == 0) {
+                asm_error("Integer divide by zero");
+                expr_div0_ = true;
+                return 0;
+            }
+            if (b == -1) return node == 1009 ? static_cast<int32_t>(0u - ua) : 0;
+            return node == 1009 ? a / b : a % b;
+        case 1011:
+            return static_cast<int32_t>(ua << (ub & 31));
+        case 1012:
+            return a >> (b & 31);
+        case 1013:
+            return static_cast<int32_t>(ua & ub);
+        case 1014:
+            return static_cast<int32_t>(ua | ub);
+        case 1015:
+            return static_cast<int32_t>(ua ^ ub);
+        case 1016:
+            return (a != 0 || b != 0) ? 1 : 0;
+        case 1017:
+            return (a != 0 && b != 0) ? 1 : 0;
+        case 1018:
+            return a == b ? 1 : 0;
+        case 1019:
+            return a != b ? 1 : 0;
+        case 1020:
+            return a <= b ? 1 : 0;
+        case 1021:
+            return a >= b ? 1 : 0;
+        default:
+            asm_error("Internal Parser Error: Invalid node in 'evalnode'");
             return 0;
-        }
-        if (b == -1) return node == 1009 ? static_cast<int32_t>(0u - ua) : 0;
-        return node == 1009 ? a / b : a % b;
-    case 1011: return static_cast<int32_t>(ua << (ub & 31));
-    case 1012: return a >> (b & 31);
-    case 1013: return static_cast<int32_t>(ua & ub);
-    case 1014: return static_cast<int32_t>(ua | ub);
-    case 1015: return static_cast<int32_t>(ua ^ ub);
-    case 1016: return (a != 0 || b != 0) ? 1 : 0;
-    case 1017: return (a != 0 && b != 0) ? 1 : 0;
-    case 1018: return a == b ? 1 : 0;
-    case 1019: return a != b ? 1 : 0;
-    case 1020: return a <= b ? 1 : 0;
-    case 1021: return a >= b ? 1 : 0;
-    default:
-        asm_error("Internal Parser Error: Invalid node in 'evalnode'");
-        return 0;
     }
 }
 
@@ -407,15 +525,15 @@ int32_t Assembler::symbol_value(int tok) {
     if (s == nullptr) return 0;
     int32_t v = symbol_term(*s, expr_context_, *expr_out_);
     switch (tok) {
-    case kTokSymbolH:
-        return static_cast<int32_t>((static_cast<uint32_t>(v) >> 16) & 0xFFFF);
-    case kTokSymbolHA:
-        // High part adjusted for a sign-extended low half.
-        return static_cast<int32_t>(((static_cast<uint32_t>(v) + 0x8000u) >> 16) & 0xFFFF);
-    case kTokSymbolL:
-        return static_cast<int32_t>(static_cast<uint32_t>(v) & 0xFFFF);
-    default:
-        return v;
+        case kTokSymbolH:
+            return static_cast<int32_t>((static_cast<uint32_t>(v) >> 16) & 0xFFFF);
+        case kTokSymbolHA:
+            // High part adjusted for a sign-extended low half.
+            return static_cast<int32_t>(((static_cast<uint32_t>(v) + 0x8000u) >> 16) & 0xFFFF);
+        case kTokSymbolL:
+            return static_cast<int32_t>(static_cast<uint32_t>(v) & 0xFFFF);
+        default:
+            return v;
     }
 }
 
@@ -425,10 +543,11 @@ int Assembler::peek_token() {
     const int last = lx_.last_token;
     const int t = asm_read_operand_token();
     // Operators, parentheses and single characters read without a message can be given back.
-    const bool plain = t < 256 ? (lx_.cursor == save + 1 && *save == static_cast<char>(t)) ||
-                                     (t == 0 && lx_.cursor == save)
-                               : is_binary_token(t) || t == kTokNot || t == kTokCompl ||
-                                     t == kTokLParen || t == kTokRParen || t == kTokLt || t == kTokGt;
+    const bool plain = t < 256
+                           ? (lx_.cursor == save + 1 && *save == static_cast<char>(t)) ||
+                                 (t == 0 && lx_.cursor == save)
+                           : is_binary_token(t) || t == kTokNot || t == kTokCompl ||
+                                 t == kTokLParen || t == kTokRParen || t == kTokLt || t == kTokGt;
     if (plain && !backend_.has_token_reader())
         peeked_ = {save, lx_.cursor, expr_limit_, last, t, lx_.number};
     else
@@ -602,7 +721,8 @@ int32_t Assembler::asm_eval_expression(const char* text, int /*flag*/) {
         peeked_.from = nullptr;
         if (expr_div0_) v = 0;
         if (pass_ == 1 && expr_fwd_ > 0) {
-            if (expr_last_sym_ == nullptr) asm_error("Undefined Symbol");
+            if (expr_last_sym_ == nullptr)
+                asm_error("Undefined Symbol");
             else if (expr_last_sym_->flags & kSymUndef)
                 asm_errorf("Undefined symbol '%s'", expr_last_sym_->name);
         }

@@ -11,7 +11,9 @@ namespace {
 constexpr size_t kIndexStart = 1024;
 
 // FNV-1a over a folded name.
-inline uint32_t hash_step(uint32_t h, char c) { return (h ^ static_cast<unsigned char>(c)) * 16777619u; }
+inline uint32_t hash_step(uint32_t h, char c) {
+    return (h ^ static_cast<unsigned char>(c)) * 16777619u;
+}
 constexpr uint32_t kHashSeed = 2166136261u;
 
 uint32_t name_hash(const char* name) {
@@ -76,7 +78,8 @@ void Assembler::index_add(AsmSymbol* s) {
 
 int Assembler::asm_symbol_hash(const char* name) const {
     unsigned sum = 0;
-    for (const char* p = name; !is_blank(*p); ++p) sum += static_cast<unsigned>(asm_fold_case(static_cast<unsigned char>(*p)));
+    for (const char* p = name; !is_blank(*p); ++p)
+        sum += static_cast<unsigned>(asm_fold_case(static_cast<unsigned char>(*p)));
     return static_cast<int>(sum % 256);
 }
 
@@ -133,8 +136,10 @@ AsmSymbol* Assembler::asm_symbol_insert(const char* name, int32_t value, int lin
     s->module = nullptr;
     s->source_path = current_path();
     const int h = asm_symbol_hash(s->name);
-    if (tails_[h] != nullptr) tails_[h]->next = s;
-    else chains_[h] = s;
+    if (tails_[h] != nullptr)
+        tails_[h]->next = s;
+    else
+        chains_[h] = s;
     tails_[h] = s;
     index_add(s);
     return s;
@@ -201,8 +206,7 @@ AsmSymbol* Assembler::asm_reference_symbol(const char* name) {
             ++expr_fwd_;
             expr_last_sym_ = s;
         }
-        if (s->flags == kSymUndef)
-            asm_errorf("%s: '%s'", "Undefined symbol", s->name);
+        if (s->flags == kSymUndef) asm_errorf("%s: '%s'", "Undefined symbol", s->name);
     }
     return s;
 }
@@ -231,18 +235,24 @@ void Assembler::asm_define_cmdline_symbol(const char* text, int32_t value) {
     name[n] = '\0';
     if (n == 0) return;
     AsmSymbol* s = asm_symbol_find(name);
-    if (s == nullptr) s = asm_symbol_insert(name, value, 0, -128, 0);
-    else s->flags |= kSymMulti;
+    if (s == nullptr)
+        s = asm_symbol_insert(name, value, 0, -128, 0);
+    else
+        s->flags |= kSymMulti;
 }
 
 void Assembler::asm_list_symbols() {
     const bool to_listing = listing_ && lst_ != nullptr;
-    if (to_listing) std::fputs("\n--\tSYMBOL TABLE:\n--\tVALUE\tSYMBOL ", lst_);
-    else out_.print("\tValue   \tSymbol ");
+    if (to_listing)
+        std::fputs("\n--\tSYMBOL TABLE:\n--\tVALUE\tSYMBOL ", lst_);
+    else
+        out_.print("\tValue   \tSymbol ");
     for_each_symbol([&](AsmSymbol& s) {
         const unsigned v = static_cast<uint32_t>(s.value) & 0xFFFFFFFFu;
-        if (to_listing) std::fprintf(lst_, "\n\t%4.4X\t%s", v, s.name);
-        else out_.printf("\t%4.4X\t%s", v, s.name);
+        if (to_listing)
+            std::fprintf(lst_, "\n\t%4.4X\t%s", v, s.name);
+        else
+            out_.printf("\t%4.4X\t%s", v, s.name);
     });
 }
 

@@ -4,8 +4,12 @@
 namespace kasm {
 
 // ASCII case folding (the tools read their sources byte by byte, whatever the locale).
-constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; }
-constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c & ~0x20) : c; }
+constexpr char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
+}
+constexpr char ascii_upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c & ~0x20) : c;
+}
 
 // A blank is any character whose signed value is at most 0x20 (the end of the text, controls,
 // space and every byte from 0x80 up).

@@ -2,7 +2,6 @@
 // mnemonic row and addressing mode, assembled by asm_main and, in the same run, by the GNU
 // assembler on the same program in its syntax. Reports lines per second and the time ratio.
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <chrono>
@@ -116,9 +115,9 @@ void BM_AsmMain(benchmark::State& state) {
     }
     g_ours = total / static_cast<double>(state.iterations());
     state.counters["lines"] = static_cast<double>(w.lines);
-    state.counters["lines_per_s"] = benchmark::Counter(
-        static_cast<double>(w.lines) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    state.counters["lines_per_s"] =
+        benchmark::Counter(static_cast<double>(w.lines) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
 }
 
 void BM_GnuAs(benchmark::State& state) {
@@ -136,9 +135,9 @@ void BM_GnuAs(benchmark::State& state) {
     }
     g_gnu = total / static_cast<double>(state.iterations());
     state.counters["lines"] = static_cast<double>(w.lines);
-    state.counters["lines_per_s"] = benchmark::Counter(
-        static_cast<double>(w.lines) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    state.counters["lines_per_s"] =
+        benchmark::Counter(static_cast<double>(w.lines) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
     // Time of ours over time of GNU on the same work: below 1 means ours is faster.
     if (g_ours > 0) state.counters["ours_over_gnu"] = g_ours / g_gnu;
 }

@@ -42,8 +42,10 @@ std::string generated_source(int functions, int* lines) {
           << "    case 3: s = 8; break;\n    case 4: s = 16; break;\n    default: s = 0;\n    }\n"
           << "    flags[a & 15] = (char)(s ^ b);\n"
           << "    total += acc;\n";
-        if (f > 0) s << "    return s + f" << (f - 1) << "(b, a);\n";
-        else s << "    return s;\n";
+        if (f > 0)
+            s << "    return s + f" << (f - 1) << "(b, a);\n";
+        else
+            s << "    return s;\n";
         s << "}\n";
     }
     const std::string text = s.str();
@@ -58,7 +60,8 @@ void BM_CompileGeneratedSource(benchmark::State& state) {
     const std::string text = generated_source(150, &lines);
     // The compiler reads the source named by the line marker for its source-line comments.
     std::ofstream(dir + "/gen.c") << text.substr(text.find('\n') + 1);
-    std::ofstream(dir + "/gen.i") << "# 1 \"" << dir << "/gen.c\"\n" << text.substr(text.find('\n') + 1);
+    std::ofstream(dir + "/gen.i") << "# 1 \"" << dir << "/gen.c\"\n"
+                                  << text.substr(text.find('\n') + 1);
     const std::string in = dir + "/gen.i", out = dir + "/gen.s12";
     for (auto _ : state) {
         kit::StringSink err, msg;
@@ -120,8 +123,10 @@ bool build(rttest::Program* p, const std::string& dir, const char* source, std::
     std::ofstream(dir + "/p.c") << source;
     const std::string bin = std::string(KIT_BINARY_DIR) + "/apps/";
     std::string log;
-    if (rttest::run_command("\"" + bin + "cpp\" \"" + dir + "/p.c\" \"" + dir + "/p.i\"", &log) != 0 ||
-        rttest::run_command("cd \"" + dir + "\" && \"" + bin + "dorn12\" -O p.i p.s12", &log) != 0) {
+    if (rttest::run_command("\"" + bin + "cpp\" \"" + dir + "/p.c\" \"" + dir + "/p.i\"", &log) !=
+            0 ||
+        rttest::run_command("cd \"" + dir + "\" && \"" + bin + "dorn12\" -O p.i p.s12", &log) !=
+            0) {
         *why = log;
         return false;
     }

@@ -74,8 +74,8 @@ void BM_Sel12(benchmark::State& state) {
         }
     }
     fs::current_path(old);
-    state.counters["lines/s"] =
-        benchmark::Counter(static_cast<double>(p.lines), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(p.lines),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
     fs::remove_all(p.dir);
 }
 
@@ -85,15 +85,16 @@ void BM_GnuAs(benchmark::State& state) {
         state.SkipWithError("GNU assembler not available");
         return;
     }
-    const std::string cmd = "m68hc11-as -m68hcs12 -o " + (p.dir / "p.o").string() + " " + (p.dir / "p.s").string();
+    const std::string cmd =
+        "m68hc11-as -m68hcs12 -o " + (p.dir / "p.o").string() + " " + (p.dir / "p.s").string();
     for (auto _ : state) {
         if (std::system(cmd.c_str()) != 0) {
             state.SkipWithError("GNU assembler failed");
             break;
         }
     }
-    state.counters["lines/s"] =
-        benchmark::Counter(static_cast<double>(p.lines), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(p.lines),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
     fs::remove_all(p.dir);
 }
 

@@ -67,8 +67,7 @@ double bare_core_seconds(int steps) {
     load(s, 0x2000, kSortProgram);
     s.regs().pc = 0x2000;
     const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < steps; ++i)
-        s.step();
+    for (int i = 0; i < steps; ++i) s.step();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -85,8 +84,7 @@ void BM_TargetWithDeviceAndRti(benchmark::State& state) {
     s.bus().set_rom_write(false);
     int portb = -1;
     for (int i = 0; i < s.peripheral_count(); ++i)
-        if (s.peripheral(i).kind == sim::kPortB)
-            portb = i;
+        if (s.peripheral(i).kind == sim::kPortB) portb = i;
     const int slot = t.slots.sim_slot_attach(wbox::kLed, 0x01, 0);
     s.sim_periph_link(portb, t.slots.slot(slot).handle);
     t.slots.slot(slot).peripheral_index = portb;
@@ -104,14 +102,12 @@ void BM_TargetWithDeviceAndRti(benchmark::State& state) {
     for (auto _ : state) {
         t.run.sim_cmd_run(true);
         const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kTicks; ++i)
-            t.run.sim_timer_proc();
+        for (int i = 0; i < kTicks; ++i) t.run.sim_timer_proc();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         t.run.sim_cmd_halt();
         instructions += kSteps + 1;
     }
-    if (t.run.interrupts_taken() == 0)
-        state.SkipWithError("the real-time interrupt never fired");
+    if (t.run.interrupts_taken() == 0) state.SkipWithError("the real-time interrupt never fired");
     const double bare = bare_core_seconds(kSteps) * static_cast<double>(state.iterations());
     report_rates(state, instructions, s.cycles() - cycles_before);
     state.counters["interrupts"] = static_cast<double>(t.run.interrupts_taken());

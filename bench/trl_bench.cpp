@@ -42,8 +42,8 @@ void BM_Link(benchmark::State& state) {
         return;
     }
     const fs::path dir = tmpl;
-    std::vector<std::string> args = {"-g", "-R", "text:0x4000", "-m", (dir / "p.map").string(),
-                                     "-o", (dir / "p.s19").string()};
+    std::vector<std::string> args = {
+        "-g", "-R", "text:0x4000", "-m", (dir / "p.map").string(), "-o", (dir / "p.s19").string()};
     int64_t bytes = 0;
     for (int i = 0; i < n; ++i) {
         std::string text = module_text(i);
@@ -68,6 +68,12 @@ void BM_Link(benchmark::State& state) {
     fs::remove_all(dir);
 }
 
-BENCHMARK(BM_Link)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_Link)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Arg(800)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

@@ -174,23 +174,23 @@ void cc_insert_symbol(Cc& c, SymbolRecord*& sym, SymbolList& list) {
     } else if (s->name && s->name[0]) {
         SymbolRecord* same = cc_lookup_in_list(s->name, list.last);
         switch (s->sclass) {
-        case SC_STATIC:
-        case SC_GLOBAL:
-        case SC_EXTERN:
-        case SC_PARAM:
-            if (same)
-                cc_error_at_line(c, s->decl_line, 47, s->name);
-            else if (cc_lookup_global(c, s->name))
-                cc_error_args(c, 109, s->name);
-            break;
-        case SC_AUTO:
-            if (same && same->block_level == s->block_level)
-                cc_error_at_line(c, s->decl_line, 47, s->name);
-            else if (cc_lookup_global(c, s->name))
-                cc_error_args(c, 109, s->name);
-            break;
-        default:
-            break;
+            case SC_STATIC:
+            case SC_GLOBAL:
+            case SC_EXTERN:
+            case SC_PARAM:
+                if (same)
+                    cc_error_at_line(c, s->decl_line, 47, s->name);
+                else if (cc_lookup_global(c, s->name))
+                    cc_error_args(c, 109, s->name);
+                break;
+            case SC_AUTO:
+                if (same && same->block_level == s->block_level)
+                    cc_error_at_line(c, s->decl_line, 47, s->name);
+                else if (cc_lookup_global(c, s->name))
+                    cc_error_args(c, 109, s->name);
+                break;
+            default:
+                break;
         }
     }
     cc_append_symbol(s, list);

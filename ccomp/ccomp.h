@@ -32,36 +32,136 @@ namespace ccomp {
 
 // ---- token codes -------------------------------------------------------------------------
 enum Tok : int {
-    T_ICONST = 1, T_LCONST = 2, T_STRING = 3, T_FCONST = 4,
-    T_PLUS = 5, T_MINUS = 6, T_SLASH = 7, T_SHL = 8, T_SHR = 9, T_PERCENT = 10,
-    T_EQ = 11, T_NE = 12, T_LT = 13, T_LE = 14, T_GT = 15, T_GE = 16, T_ASSIGN = 17,
-    T_ADDASG = 18, T_SUBASG = 19, T_MULASG = 20, T_DIVASG = 21, T_MODASG = 22, T_XORASG = 23,
-    T_SHLASG = 24, T_SHRASG = 25, T_ANDASG = 26, T_ORASG = 27, T_INC = 28, T_DEC = 29,
-    T_QUEST = 30, T_TILDE = 31, T_COMMA = 32, T_COLON = 33, T_SEMI = 34, T_CARET = 35,
-    T_LBRACK = 36, T_RBRACK = 37, T_LBRACE = 38, T_RBRACE = 39, T_RPAREN = 40, T_ARROW = 41,
-    T_DOT = 42, T_OROR = 43, T_ANDAND = 44, T_NOT = 45, T_OR = 46, T_AND = 47, T_STAR = 48,
-    T_LPAREN = 49, T_IDENT = 50,
-    K_ASM = 51, K_PASCAL = 52, K_NOMANGLE = 54, K_FAR = 55, K_FARSEG = 56, K_INTERRUPT = 57,
-    K_INT = 58, K_RESTRICT = 62, K_INLINE = 63, K_VOID = 64, K_CHAR = 65, K_FLOAT = 66,
-    K_DOUBLE = 67, K_STRUCT = 68, K_UNION = 69, K_ENUM = 70, K_CONST = 71, K_VOLATILE = 72,
-    K_SIGNED = 73, K_LONG = 74, K_SHORT = 75, K_UNSIGNED = 76, K_AUTO = 77, K_EXTERN = 78,
-    K_REGISTER = 79, K_TYPEDEF = 80, K_STATIC = 81, K_GOTO = 82, K_RETURN = 83, K_SIZEOF = 84,
-    K_BREAK = 85, K_CONTINUE = 86, K_IF = 87, K_ELSE = 88, K_FOR = 89, K_DO = 90, K_WHILE = 91,
-    K_SWITCH = 92, K_CASE = 93, K_DEFAULT = 94,
-    T_UICONST = 95, T_ULCONST = 96, T_EOF = 97,
+    T_ICONST = 1,
+    T_LCONST = 2,
+    T_STRING = 3,
+    T_FCONST = 4,
+    T_PLUS = 5,
+    T_MINUS = 6,
+    T_SLASH = 7,
+    T_SHL = 8,
+    T_SHR = 9,
+    T_PERCENT = 10,
+    T_EQ = 11,
+    T_NE = 12,
+    T_LT = 13,
+    T_LE = 14,
+    T_GT = 15,
+    T_GE = 16,
+    T_ASSIGN = 17,
+    T_ADDASG = 18,
+    T_SUBASG = 19,
+    T_MULASG = 20,
+    T_DIVASG = 21,
+    T_MODASG = 22,
+    T_XORASG = 23,
+    T_SHLASG = 24,
+    T_SHRASG = 25,
+    T_ANDASG = 26,
+    T_ORASG = 27,
+    T_INC = 28,
+    T_DEC = 29,
+    T_QUEST = 30,
+    T_TILDE = 31,
+    T_COMMA = 32,
+    T_COLON = 33,
+    T_SEMI = 34,
+    T_CARET = 35,
+    T_LBRACK = 36,
+    T_RBRACK = 37,
+    T_LBRACE = 38,
+    T_RBRACE = 39,
+    T_RPAREN = 40,
+    T_ARROW = 41,
+    T_DOT = 42,
+    T_OROR = 43,
+    T_ANDAND = 44,
+    T_NOT = 45,
+    T_OR = 46,
+    T_AND = 47,
+    T_STAR = 48,
+    T_LPAREN = 49,
+    T_IDENT = 50,
+    K_ASM = 51,
+    K_PASCAL = 52,
+    K_NOMANGLE = 54,
+    K_FAR = 55,
+    K_FARSEG = 56,
+    K_INTERRUPT = 57,
+    K_INT = 58,
+    K_RESTRICT = 62,
+    K_INLINE = 63,
+    K_VOID = 64,
+    K_CHAR = 65,
+    K_FLOAT = 66,
+    K_DOUBLE = 67,
+    K_STRUCT = 68,
+    K_UNION = 69,
+    K_ENUM = 70,
+    K_CONST = 71,
+    K_VOLATILE = 72,
+    K_SIGNED = 73,
+    K_LONG = 74,
+    K_SHORT = 75,
+    K_UNSIGNED = 76,
+    K_AUTO = 77,
+    K_EXTERN = 78,
+    K_REGISTER = 79,
+    K_TYPEDEF = 80,
+    K_STATIC = 81,
+    K_GOTO = 82,
+    K_RETURN = 83,
+    K_SIZEOF = 84,
+    K_BREAK = 85,
+    K_CONTINUE = 86,
+    K_IF = 87,
+    K_ELSE = 88,
+    K_FOR = 89,
+    K_DO = 90,
+    K_WHILE = 91,
+    K_SWITCH = 92,
+    K_CASE = 93,
+    K_DEFAULT = 94,
+    T_UICONST = 95,
+    T_ULCONST = 96,
+    T_EOF = 97,
 };
 
 // ---- types -------------------------------------------------------------------------------
 enum TypeKind : int {
-    TK_CHAR = 0, TK_SHORT = 1, TK_LONG = 2, TK_RES8 = 3, TK_UCHAR = 4, TK_USHORT = 5,
-    TK_ULONG = 6, TK_RESU8 = 7, TK_FLOAT = 8, TK_DOUBLE = 9, TK_RES10 = 10, TK_STRUCT = 11,
-    TK_UNION = 12, TK_FUNC = 13, TK_BITS = 14, TK_ELLIPSIS = 15, TK_PTR = 16, TK_FARPTR = 17,
+    TK_CHAR = 0,
+    TK_SHORT = 1,
+    TK_LONG = 2,
+    TK_RES8 = 3,
+    TK_UCHAR = 4,
+    TK_USHORT = 5,
+    TK_ULONG = 6,
+    TK_RESU8 = 7,
+    TK_FLOAT = 8,
+    TK_DOUBLE = 9,
+    TK_RES10 = 10,
+    TK_STRUCT = 11,
+    TK_UNION = 12,
+    TK_FUNC = 13,
+    TK_BITS = 14,
+    TK_ELLIPSIS = 15,
+    TK_PTR = 16,
+    TK_FARPTR = 17,
     TK_VOID = 18,
 };
 
 enum StorageClass : int {
-    SC_STATIC = 0, SC_AUTO = 1, SC_GLOBAL = 2, SC_EXTERN = 3, SC_TAG = 4, SC_ENUMCONST = 5,
-    SC_MEMBER = 6, SC_LABEL = 7, SC_LABEL_USED = 8, SC_TYPEDEF = 9, SC_PARAM = 10,
+    SC_STATIC = 0,
+    SC_AUTO = 1,
+    SC_GLOBAL = 2,
+    SC_EXTERN = 3,
+    SC_TAG = 4,
+    SC_ENUMCONST = 5,
+    SC_MEMBER = 6,
+    SC_LABEL = 7,
+    SC_LABEL_USED = 8,
+    SC_TYPEDEF = 9,
+    SC_PARAM = 10,
 };
 
 struct SymbolRecord;
@@ -73,13 +173,13 @@ struct SymbolList {
 };
 
 struct TypeRecord {
-    SymbolList members;   // struct/union members, function parameters (first == none: no list)
-    TypeRecord* base;     // pointed-to, element or return type
+    SymbolList members;  // struct/union members, function parameters (first == none: no list)
+    TypeRecord* base;    // pointed-to, element or return type
     const char* tag;
-    int32_t size;         // -1 unknown
+    int32_t size;  // -1 unknown
     int32_t kind;
-    int32_t count;        // arrays: element count (-1 unsized)
-    uint8_t array;        // value not loaded through an indirection (arrays, functions, enum)
+    int32_t count;  // arrays: element count (-1 unsized)
+    uint8_t array;  // value not loaded through an indirection (arrays, functions, enum)
     uint8_t permanent;
     uint8_t bit_width, bit_pos, unit_bits;
     uint8_t const_mark, volatile_mark;
@@ -106,21 +206,63 @@ struct SymbolRecord {
     uint8_t defined_function, far, segment_given, reserved, nomangle, is_volatile, is_const;
     uint8_t inline_asm, interrupt, pascal, flags, emitted;
     uint8_t sld_written;  // its .stab sym line is in the output
-    int32_t init_value;  // last scalar value of the initialiser (floats as single-precision bits)
+    int32_t init_value;   // last scalar value of the initialiser (floats as single-precision bits)
     SourcePosition* pos;
 };
 
 // ---- expression trees --------------------------------------------------------------------
 enum ExprOp : int {
-    OP_COMMA = 0, OP_ICONST = 1, OP_FCONST = 2, OP_LABEL = 3, OP_GLOBAL = 4, OP_RAWNAME = 5,
-    OP_FRAME = 6, OP_CALL = 7, OP_RES8 = 8, OP_ADD = 9, OP_SUB = 10, OP_MUL = 11, OP_MOD = 12,
-    OP_DIV = 13, OP_SHL = 14, OP_SHR = 15, OP_COND = 16, OP_ASSIGN = 17, OP_SASSIGN = 18,
-    OP_EQ = 19, OP_NE = 20, OP_ADDASG = 21, OP_SUBASG = 22, OP_MULASG = 23, OP_DIVASG = 24,
-    OP_MODASG = 25, OP_SHRASG = 26, OP_XORASG = 27, OP_SHLASG = 28, OP_ANDASG = 29,
-    OP_ORASG = 30, OP_NEG = 31, OP_LNOT = 32, OP_COMPL = 33, OP_LT = 34, OP_LE = 35,
-    OP_GT = 36, OP_GE = 37, OP_AND = 38, OP_OR = 39, OP_LAND = 40, OP_LOR = 41, OP_XOR = 42,
-    OP_POSTINC = 43, OP_POSTDEC = 44, OP_IND = 45, OP_CAST = 46, OP_SVAL = 47, OP_BITS = 48,
-    OP_ARG = 49, OP_OBJSIZE = 50,
+    OP_COMMA = 0,
+    OP_ICONST = 1,
+    OP_FCONST = 2,
+    OP_LABEL = 3,
+    OP_GLOBAL = 4,
+    OP_RAWNAME = 5,
+    OP_FRAME = 6,
+    OP_CALL = 7,
+    OP_RES8 = 8,
+    OP_ADD = 9,
+    OP_SUB = 10,
+    OP_MUL = 11,
+    OP_MOD = 12,
+    OP_DIV = 13,
+    OP_SHL = 14,
+    OP_SHR = 15,
+    OP_COND = 16,
+    OP_ASSIGN = 17,
+    OP_SASSIGN = 18,
+    OP_EQ = 19,
+    OP_NE = 20,
+    OP_ADDASG = 21,
+    OP_SUBASG = 22,
+    OP_MULASG = 23,
+    OP_DIVASG = 24,
+    OP_MODASG = 25,
+    OP_SHRASG = 26,
+    OP_XORASG = 27,
+    OP_SHLASG = 28,
+    OP_ANDASG = 29,
+    OP_ORASG = 30,
+    OP_NEG = 31,
+    OP_LNOT = 32,
+    OP_COMPL = 33,
+    OP_LT = 34,
+    OP_LE = 35,
+    OP_GT = 36,
+    OP_GE = 37,
+    OP_AND = 38,
+    OP_OR = 39,
+    OP_LAND = 40,
+    OP_LOR = 41,
+    OP_XOR = 42,
+    OP_POSTINC = 43,
+    OP_POSTDEC = 44,
+    OP_IND = 45,
+    OP_CAST = 46,
+    OP_SVAL = 47,
+    OP_BITS = 48,
+    OP_ARG = 49,
+    OP_OBJSIZE = 50,
 };
 
 struct ExprNode {
@@ -131,10 +273,10 @@ struct ExprNode {
     SymbolRecord* sym;
     uint8_t bit_width, bit_pos;
     uint8_t fold_reported;  // a folding warning was given for this node
-    int32_t depth;        // height of the tree below and including this node
-    int32_t value;        // constant, label number, frame offset, object size
-    const char* name;     // global address: the name
-    double fvalue;        // floating constant
+    int32_t depth;          // height of the tree below and including this node
+    int32_t value;          // constant, label number, frame offset, object size
+    const char* name;       // global address: the name
+    double fvalue;          // floating constant
     ExprNode* left;
     ExprNode* right;
     SourcePosition* pos;
@@ -142,9 +284,21 @@ struct ExprNode {
 
 // ---- statement trees ---------------------------------------------------------------------
 enum StmtType : int {
-    ST_EXPR = 0, ST_WHILE = 1, ST_FOR = 2, ST_DO = 3, ST_IF = 4, ST_SWITCH = 5, ST_CASE = 6,
-    ST_GOTO = 7, ST_BREAK = 8, ST_CONTINUE = 9, ST_LABEL = 10, ST_RETURN = 11, ST_BLOCK = 12,
-    ST_DEFAULT = 13, ST_ASM = 14,
+    ST_EXPR = 0,
+    ST_WHILE = 1,
+    ST_FOR = 2,
+    ST_DO = 3,
+    ST_IF = 4,
+    ST_SWITCH = 5,
+    ST_CASE = 6,
+    ST_GOTO = 7,
+    ST_BREAK = 8,
+    ST_CONTINUE = 9,
+    ST_LABEL = 10,
+    ST_RETURN = 11,
+    ST_BLOCK = 12,
+    ST_DEFAULT = 13,
+    ST_ASM = 14,
 };
 
 struct StmtNode {
@@ -155,9 +309,9 @@ struct StmtNode {
     StmtNode* cond_marker;
     StmtNode* for_cond_marker;
     void* asm_operands;
-    void* child;        // if else-part, for condition, switch body, case statement, asm text
-    ExprNode* incr;     // for increment
-    int32_t value;      // case value, label number
+    void* child;     // if else-part, for condition, switch body, case statement, asm text
+    ExprNode* incr;  // for increment
+    int32_t value;   // case value, label number
     int32_t end_line, end_col;
     int32_t removed;
     SourcePosition* pos;
@@ -200,10 +354,10 @@ struct CcExit : kit::FatalError {
 
 // Where a compilation reads and writes besides its files.
 struct CcIo {
-    kit::MessageSink& err;      // diagnostics
-    kit::MessageSink& out;      // standard output: internal errors, notes, assembly without a file
+    kit::MessageSink& err;  // diagnostics
+    kit::MessageSink& out;  // standard output: internal errors, notes, assembly without a file
     std::string (*read_stdin)() = nullptr;
-    std::string cwd;            // current directory for messages; empty: the process's
+    std::string cwd;  // current directory for messages; empty: the process's
 };
 
 struct ArenaBlock;
@@ -215,16 +369,14 @@ struct Arena {
 
 // The keyword counts of a declaration.
 struct Keywords {
-    int far = 0, farseg = 0, is_volatile = 0, is_const = 0, interrupt = 0, pascal = 0,
-        nomangle = 0;
+    int far = 0, farseg = 0, is_volatile = 0, is_const = 0, interrupt = 0, pascal = 0, nomangle = 0;
     const char* farseg_name = nullptr;
 };
 
 // Segment names: the current name of each kind and the name last written for it.
 enum SegKind : int { SEG_FAR_CODE = 1, SEG_CODE = 2, SEG_DATA = 3, SEG_BSS = 4, SEG_RODATA = 5 };
 struct Segments {
-    std::string code = "text", far_code = "fartext", data = "data", rodata = "rodata",
-                bss = "bss";
+    std::string code = "text", far_code = "fartext", data = "data", rodata = "rodata", bss = "bss";
     std::string written[6];  // by SegKind
     int current = SEG_CODE;
 };
@@ -241,8 +393,8 @@ struct StringLiteral {
 };
 
 struct OutputState {
-    int open_len = 0;   // 0: the last line is complete
-    int cont = 0;       // 1 an FCB line, 3 an FDB line can take more values
+    int open_len = 0;  // 0: the last line is complete
+    int cont = 0;      // 1 an FCB line, 3 an FDB line can take more values
     StringLiteral* pool = nullptr;
     StringLiteral* tree = nullptr;
     std::string frame_reg = "SP";  // register text of local operands
@@ -275,7 +427,7 @@ struct StmtState {
 
 // One compilation.
 class Cc {
-public:
+  public:
     explicit Cc(CcIo& io);
     ~Cc();
     Cc(const Cc&) = delete;
@@ -323,9 +475,9 @@ public:
     SourceText* cur_source = nullptr;
 
     // types
-    TypeRecord t_void{}, t_long{}, t_ulong{}, t_char{}, t_uchar{}, t_short{}, t_ushort{},
-        t_float{}, t_double{}, t_ldouble{}, t_charptr{}, t_intfunc{}, t_intfuncptr{}, t_int{},
-        t_uint{}, t_enum{};
+    TypeRecord t_void{}, t_long{}, t_ulong{}, t_char{}, t_uchar{}, t_short{}, t_ushort{}, t_float{},
+        t_double{}, t_ldouble{}, t_charptr{}, t_intfunc{}, t_intfuncptr{}, t_int{}, t_uint{},
+        t_enum{};
     TypeRecord sld_voidptr{};  // debug type entry 15, pointer to void
 
     // declarations
@@ -399,7 +551,10 @@ void path_normalize_cc(std::string& dest, std::string& src);
 void* cc_alloc(Cc& c, size_t size);
 void cc_free_arena(Cc& c);
 void cc_free_all(Cc& c);
-template <class T> T* cc_new(Cc& c) { return static_cast<T*>(cc_alloc(c, sizeof(T))); }
+template <class T>
+T* cc_new(Cc& c) {
+    return static_cast<T*>(cc_alloc(c, sizeof(T)));
+}
 SymbolRecord* cc_lookup_in_list(const char* name, SymbolRecord* last);
 SymbolRecord* cc_lookup_symbol(Cc& c, const char* name);
 SymbolRecord* cc_lookup_global(Cc& c, const char* name);

@@ -23,15 +23,41 @@ namespace ccomp {
 
 // ---- operand records ---------------------------------------------------------------------
 enum AmMode : uint32_t {
-    am_ack = 1, am_dack = 2, am_xreg = 3, am_xack = 4, am_ixack = 5, am_yack = 7, am_iyack = 8,
-    am_adrglob = 9, am_adrloc = 10, am_glob = 11, am_loc = 12, am_imm = 13, am_locind = 14,
-    am_globind = 15, am_dxsum = 16, am_dxack = 17, am_idxack = 18, am_tos = 19, am_autoinc = 22,
+    am_ack = 1,
+    am_dack = 2,
+    am_xreg = 3,
+    am_xack = 4,
+    am_ixack = 5,
+    am_yack = 7,
+    am_iyack = 8,
+    am_adrglob = 9,
+    am_adrloc = 10,
+    am_glob = 11,
+    am_loc = 12,
+    am_imm = 13,
+    am_locind = 14,
+    am_globind = 15,
+    am_dxsum = 16,
+    am_dxack = 17,
+    am_idxack = 18,
+    am_tos = 19,
+    am_autoinc = 22,
 };
 
 enum AmFlag : uint32_t {
-    F_ACK = 0x1, F_XREG = 0x2, F_XACK = 0x4, F_MEM = 0x8, F_IXACK = 0x10, F_IMMED = 0x20,
-    F_ALL = 0x40, F_VOL = 0x80, F_NOVALUE = 0x100, F_USES = 0x200, F_NOIND = 0x400,
-    F_NOMEM = 0x800, F_YREG = 0x1000,
+    F_ACK = 0x1,
+    F_XREG = 0x2,
+    F_XACK = 0x4,
+    F_MEM = 0x8,
+    F_IXACK = 0x10,
+    F_IMMED = 0x20,
+    F_ALL = 0x40,
+    F_VOL = 0x80,
+    F_NOVALUE = 0x100,
+    F_USES = 0x200,
+    F_NOIND = 0x400,
+    F_NOMEM = 0x800,
+    F_YREG = 0x1000,
 };
 
 // Register kinds (also the size field of many instructions).
@@ -39,44 +65,144 @@ enum RegKind : int { RK_B = 1, RK_D = 2, RK_X = 3, RK_Y = 5, RK_A = 6, RK_YD = 7
 
 struct AddrMode {
     uint32_t mode;
-    ExprNode* leaf;       // offset / immediate / address constant
+    ExprNode* leaf;  // offset / immediate / address constant
     SymbolRecord* symbol;
-    int32_t depth;        // register use count after taking it; -1 released; 0 no register
-    AddrMode* low;        // low half of a pair; symbolic base of n,X / n,Y; X holder of D+X
-    AddrMode* origin;     // record this one came from (pointer variable of autoinc)
-    AddrMode* high;       // high half of a pair; D holder of D+X
-    int8_t step;          // autoinc step; tos: pulled after use
-    int8_t reg;           // RegKind owned
+    int32_t depth;     // register use count after taking it; -1 released; 0 no register
+    AddrMode* low;     // low half of a pair; symbolic base of n,X / n,Y; X holder of D+X
+    AddrMode* origin;  // record this one came from (pointer variable of autoinc)
+    AddrMode* high;    // high half of a pair; D holder of D+X
+    int8_t step;       // autoinc step; tos: pulled after use
+    int8_t reg;        // RegKind owned
 };
 
 // ---- instruction op codes ----------------------------------------------------------------
 enum InsnOp : int {
-    op_move = 100, op_add = 106, op_sub = 110, op_emuls = 114, op_emul = 115, op_mul = 120,
-    op_emul_alt = 122, op_emuls_alt = 123, op_idiv = 126, op_idivs = 127, op_ediv = 128,
-    op_edivs = 129, op_idiv_alt = 132, op_idivs_alt = 133, op_edivs_alt = 134, op_ediv_alt = 135,
-    op_and = 138, op_and_alt = 139, op_tfr = 141, op_exg_dy = 142, op_ora = 143, op_orab = 144,
-    op_eor = 145, op_asl = 147, op_lsr = 148, op_jmp = 149, op_jsr = 150, op_rts = 152,
-    op_tst = 153, op_sex = 154, op_lea = 156, op_neg = 158, op_bra = 159, op_beq = 160,
-    op_bne = 161, op_blt = 162, op_ble = 163, op_bgt = 164, op_bge = 165, op_bhi = 166,
-    op_bcc = 167, op_bmi = 168, op_bpl = 169, op_bcs = 170, op_bls = 171, op_com = 172,
-    op_cmp = 173, op_clr = 176, op_frame_enter_alt = 177, op_frame_enter = 178,
-    op_frame_leave_alt = 179, op_frame_leave = 180, op_label = 181, op_blank = 184, op_asr = 185,
-    op_rol = 186, op_ror = 187, op_nop = 188, op_rti = 189,
-    op_lbra = 2000, op_lbeq = 2001, op_lbne = 2002, op_lblt = 2003, op_lble = 2004,
-    op_lbgt = 2005, op_lbge = 2006, op_lbhi = 2007, op_lbcc = 2008, op_lbcs = 2009,
-    op_lbls = 2010, op_lbmi = 2011, op_lbpl = 2012,
-    op_inc = 2021, op_dec = 2022, op_leas = 2025, op_load = 2026, op_store = 2027,
-    op_loadlow = 2031, op_loadhigh = 2032, op_storehigh = 2033, op_storelow = 2034,
-    op_leax = 2037, op_leay = 2038, op_clra = 2040, op_blockmove = 2042, op_blockpush = 2043,
-    op_sba = 2044, op_tab = 2045, op_tba = 2046, op_aba = 2047, op_cba = 2048,
-    op_pushreg = 2050, op_pullreg = 2051, op_pushlong = 2052, op_asl_alt = 2055,
-    op_lsr_alt = 2056, op_asr_alt = 2057, op_shiftloop8 = 2058, op_shiftloop16 = 2059,
-    op_call = 2060, op_rtc = 2061, op_exg_xy = 2067, op_cmplong = 2068, op_brclr = 2069,
-    op_brset = 2070, op_bset = 2071, op_bclr = 2072, op_bitb = 2073, op_eora = 2074,
-    op_eor16 = 2076, op_ora16 = 2077, op_tbeq = 2079, op_tbne = 2080, op_addlong = 2081,
-    op_sublong = 2082, op_push_depth = 2084, op_inx = 2085, op_dex = 2086, op_iny = 2087,
-    op_dey = 2088, op_idiv_alt2 = 2089, op_idivs_alt2 = 2090, op_exg = 2091, op_error = 2093,
-    op_asm_text = 2094, op_pseudo = 2095,
+    op_move = 100,
+    op_add = 106,
+    op_sub = 110,
+    op_emuls = 114,
+    op_emul = 115,
+    op_mul = 120,
+    op_emul_alt = 122,
+    op_emuls_alt = 123,
+    op_idiv = 126,
+    op_idivs = 127,
+    op_ediv = 128,
+    op_edivs = 129,
+    op_idiv_alt = 132,
+    op_idivs_alt = 133,
+    op_edivs_alt = 134,
+    op_ediv_alt = 135,
+    op_and = 138,
+    op_and_alt = 139,
+    op_tfr = 141,
+    op_exg_dy = 142,
+    op_ora = 143,
+    op_orab = 144,
+    op_eor = 145,
+    op_asl = 147,
+    op_lsr = 148,
+    op_jmp = 149,
+    op_jsr = 150,
+    op_rts = 152,
+    op_tst = 153,
+    op_sex = 154,
+    op_lea = 156,
+    op_neg = 158,
+    op_bra = 159,
+    op_beq = 160,
+    op_bne = 161,
+    op_blt = 162,
+    op_ble = 163,
+    op_bgt = 164,
+    op_bge = 165,
+    op_bhi = 166,
+    op_bcc = 167,
+    op_bmi = 168,
+    op_bpl = 169,
+    op_bcs = 170,
+    op_bls = 171,
+    op_com = 172,
+    op_cmp = 173,
+    op_clr = 176,
+    op_frame_enter_alt = 177,
+    op_frame_enter = 178,
+    op_frame_leave_alt = 179,
+    op_frame_leave = 180,
+    op_label = 181,
+    op_blank = 184,
+    op_asr = 185,
+    op_rol = 186,
+    op_ror = 187,
+    op_nop = 188,
+    op_rti = 189,
+    op_lbra = 2000,
+    op_lbeq = 2001,
+    op_lbne = 2002,
+    op_lblt = 2003,
+    op_lble = 2004,
+    op_lbgt = 2005,
+    op_lbge = 2006,
+    op_lbhi = 2007,
+    op_lbcc = 2008,
+    op_lbcs = 2009,
+    op_lbls = 2010,
+    op_lbmi = 2011,
+    op_lbpl = 2012,
+    op_inc = 2021,
+    op_dec = 2022,
+    op_leas = 2025,
+    op_load = 2026,
+    op_store = 2027,
+    op_loadlow = 2031,
+    op_loadhigh = 2032,
+    op_storehigh = 2033,
+    op_storelow = 2034,
+    op_leax = 2037,
+    op_leay = 2038,
+    op_clra = 2040,
+    op_blockmove = 2042,
+    op_blockpush = 2043,
+    op_sba = 2044,
+    op_tab = 2045,
+    op_tba = 2046,
+    op_aba = 2047,
+    op_cba = 2048,
+    op_pushreg = 2050,
+    op_pullreg = 2051,
+    op_pushlong = 2052,
+    op_asl_alt = 2055,
+    op_lsr_alt = 2056,
+    op_asr_alt = 2057,
+    op_shiftloop8 = 2058,
+    op_shiftloop16 = 2059,
+    op_call = 2060,
+    op_rtc = 2061,
+    op_exg_xy = 2067,
+    op_cmplong = 2068,
+    op_brclr = 2069,
+    op_brset = 2070,
+    op_bset = 2071,
+    op_bclr = 2072,
+    op_bitb = 2073,
+    op_eora = 2074,
+    op_eor16 = 2076,
+    op_ora16 = 2077,
+    op_tbeq = 2079,
+    op_tbne = 2080,
+    op_addlong = 2081,
+    op_sublong = 2082,
+    op_push_depth = 2084,
+    op_inx = 2085,
+    op_dex = 2086,
+    op_iny = 2087,
+    op_dey = 2088,
+    op_idiv_alt2 = 2089,
+    op_idivs_alt2 = 2090,
+    op_exg = 2091,
+    op_error = 2093,
+    op_asm_text = 2094,
+    op_pseudo = 2095,
 };
 
 // Pseudo-record kinds (debug lines).
@@ -89,16 +215,16 @@ struct InsnRecord {
     AddrMode* op3;
     InsnRecord* next;
     InsnRecord* prev;
-    int size;           // operand size or register kind
-    int error;          // op_error number
-    const char* text;   // op_asm_text
+    int size;          // operand size or register kind
+    int error;         // op_error number
+    const char* text;  // op_asm_text
     uint8_t live;
     int pseudo;         // PseudoKind of an op_pseudo record
     SymbolRecord* sym;  // PS_SYMBOL
     int line, column;   // PS_FEXIT
     StmtNode* stmt;
-    ExprNode* expr;     // PS_EXPR
-    SldRecord* sld;     // the debug line of an op_pseudo record
+    ExprNode* expr;  // PS_EXPR
+    SldRecord* sld;  // the debug line of an op_pseudo record
 };
 
 // A switch jump table: label and the label number of each entry.
@@ -141,8 +267,8 @@ struct Cg {
     int cnt_b = 0, cnt_a = 0, cnt_x = 0, cnt_y = 0;
     SpillEntry spill[kSpillEntries] = {};
     ScratchSlot* scratch[kScratchSlots] = {};
-    int scratch_total = 0;   // base of new slot offsets
-    int scratch_size = 0;    // what the frame adds below the locals
+    int scratch_total = 0;  // base of new slot offsets
+    int scratch_size = 0;   // what the frame adds below the locals
     SymbolRecord* function = nullptr;
     StmtNode* stmt = nullptr;  // statement context of the allocator's instructions
 
@@ -154,7 +280,7 @@ struct Cg {
     SwitchTable* tables = nullptr;
 
     // writer operand state (the push depth and the register text are in Cc::output)
-    int frame_size = 0;       // of the current function
+    int frame_size = 0;  // of the current function
 };
 
 // ---- AddrMode -----------------------------------------------------------------------------
@@ -211,8 +337,7 @@ InsnRecord* cc_append_insn_stmt(Cg& g, StmtNode* stmt, int op, int size, AddrMod
 // nullptr when a redundant reload was dropped (*dropped is set then, when given).
 InsnRecord* cc_emit(Cg& g, StmtNode* stmt, int op, int size, AddrMode* op1, AddrMode* op2,
                     bool* dropped = nullptr);
-InsnRecord* cc_prepend_insn(Cg& g, StmtNode* stmt, int op, int size, AddrMode* op1,
-                            AddrMode* op2);
+InsnRecord* cc_prepend_insn(Cg& g, StmtNode* stmt, int op, int size, AddrMode* op1, AddrMode* op2);
 InsnRecord* cc_new_record(Cg& g, int op);
 void cc_append_record(Cg& g, InsnRecord* rec);
 // A debug pseudo-record carrying a copy of the mark (written by cc_sld_stmt at the flush).
@@ -252,11 +377,12 @@ void put_storehigh(Cg& g, int kind, const AddrMode* p);
 bool cc_is_move_operand(const Cg& g, const AddrMode* p);
 const char* cc_shift_mnemonic(int op);
 
-// ---- generated text (through the output layer) -----------------------------------------------------------------------
+// ---- generated text (through the output layer)
+// -----------------------------------------------------------------------
 void cg_end_line(Cg& g);
 void cg_text(Cg& g, const std::string& text);
 void cg_printf(Cg& g, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void cg_label(Cg& g, unsigned label);       // "_%u:" with the line left open
+void cg_label(Cg& g, unsigned label);                 // "_%u:" with the line left open
 std::string cg_const_text(Cg& g, const ExprNode* e);  // putconst text of a constant tree
 void cg_const(Cg& g, const ExprNode* e);
 void cg_invalid_mode(Cg& g, const char* where, const AddrMode* p, int size);

@@ -15,7 +15,8 @@ ExprNode* cc_const_leaf(Cg& g, int32_t value) {
 }
 
 int32_t cc_amode_offset(const AddrMode* p) {
-    return p && p->leaf && (p->leaf->op == OP_ICONST || p->leaf->op == OP_FRAME) ? p->leaf->value : 0;
+    return p && p->leaf && (p->leaf->op == OP_ICONST || p->leaf->op == OP_FRAME) ? p->leaf->value
+                                                                                 : 0;
 }
 
 AddrMode* cc_make_amode(Cg& g, AddrMode* parent, uint32_t mode) {
@@ -104,18 +105,18 @@ const ExprNode* through_casts(const ExprNode* e) {
 bool cc_is_const_node(const ExprNode* e) {
     if (!e) return false;
     switch (e->op) {
-    case OP_ICONST:
-    case OP_FCONST:
-    case OP_LABEL:
-    case OP_GLOBAL:
-        return true;
-    case OP_ADD:
-    case OP_SUB:
-        if (!e->left || !e->right) return false;
-        return (is_address(e->left) && e->right->op == OP_ICONST) ||
-               (is_address(e->right) && e->left->op == OP_ICONST);
-    default:
-        return false;
+        case OP_ICONST:
+        case OP_FCONST:
+        case OP_LABEL:
+        case OP_GLOBAL:
+            return true;
+        case OP_ADD:
+        case OP_SUB:
+            if (!e->left || !e->right) return false;
+            return (is_address(e->left) && e->right->op == OP_ICONST) ||
+                   (is_address(e->right) && e->left->op == OP_ICONST);
+        default:
+            return false;
     }
 }
 
@@ -164,27 +165,66 @@ std::string cc_amode_text(const AddrMode* p, int size) {
     if (!p) return kit::format("NULL pointer size=%d", size);
     const char* name = nullptr;
     switch (p->mode) {
-    case am_ack: name = "ack"; break;
-    case am_dack: name = "dack"; break;
-    case am_xreg: name = "xreg"; break;
-    case am_xack: name = "xack"; break;
-    case am_ixack: name = "ixack"; break;
-    case am_yack: name = "yack"; break;
-    case am_iyack: name = "iyack"; break;
-    case am_adrglob: name = "adrglob"; break;
-    case am_adrloc: name = "adrloc"; break;
-    case am_glob: name = "glob"; break;
-    case am_loc: name = "loc"; break;
-    case am_imm: name = "imm"; break;
-    case am_locind: name = "locind"; break;
-    case am_globind: name = "globind"; break;
-    case am_dxsum: name = "dxsum"; break;
-    case am_dxack: name = "dxack"; break;
-    case am_idxack: name = "idxack"; break;
-    case am_tos: name = "tos"; break;
-    case am_autoinc: name = "proc"; break;
-    default:
-        return kit::format("Non recognized mode = %d, size=%d", static_cast<int>(p->mode), size);
+        case am_ack:
+            name = "ack";
+            break;
+        case am_dack:
+            name = "dack";
+            break;
+        case am_xreg:
+            name = "xreg";
+            break;
+        case am_xack:
+            name = "xack";
+            break;
+        case am_ixack:
+            name = "ixack";
+            break;
+        case am_yack:
+            name = "yack";
+            break;
+        case am_iyack:
+            name = "iyack";
+            break;
+        case am_adrglob:
+            name = "adrglob";
+            break;
+        case am_adrloc:
+            name = "adrloc";
+            break;
+        case am_glob:
+            name = "glob";
+            break;
+        case am_loc:
+            name = "loc";
+            break;
+        case am_imm:
+            name = "imm";
+            break;
+        case am_locind:
+            name = "locind";
+            break;
+        case am_globind:
+            name = "globind";
+            break;
+        case am_dxsum:
+            name = "dxsum";
+            break;
+        case am_dxack:
+            name = "dxack";
+            break;
+        case am_idxack:
+            name = "idxack";
+            break;
+        case am_tos:
+            name = "tos";
+            break;
+        case am_autoinc:
+            name = "proc";
+            break;
+        default:
+            return kit::format("Non recognized mode = %d, size=%d", static_cast<int>(p->mode),
+                               size);
     }
     return kit::format("%s size=%d", name, size);
 }
@@ -195,9 +235,9 @@ void cc_dump_amode(Cg&, FILE* stream, const AddrMode* p, int size) {
 }
 
 std::string cc_flags_text(uint32_t flags) {
-    static constexpr const char* kNames[] = {" F_ACK",   " F_XREG",    " F_XACK", " F_MEM",
-                                             " F_IXACK", " F_IMMED",   " F_ALL",  " F_VOL",
-                                             " F_NOVALUE", " F_USES", " F_NOIND"};
+    static constexpr const char* kNames[] = {" F_ACK",     " F_XREG",  " F_XACK", " F_MEM",
+                                             " F_IXACK",   " F_IMMED", " F_ALL",  " F_VOL",
+                                             " F_NOVALUE", " F_USES",  " F_NOIND"};
     if (flags == 0) return "No Flags";
     std::string s;
     for (int i = 0; i < 11; ++i)
@@ -250,90 +290,90 @@ AddrMode* cc_legalize(Cg& g, AddrMode* p, uint32_t flags, int size) {
 
     AddrMode* r = nullptr;
     switch (p->mode) {
-    case am_ack:
-    case am_dack:
-        if (flags & F_ACK) return p;
-        if (flags & F_XACK) {
-            AddrMode* x = cc_alloc_reg(g, RK_X);
-            cc_emit(g, st, op_tfr, 2, nullptr, nullptr);
-            x->symbol = p->symbol;
-            cc_release(g, p);
-            return x;
-        }
-        r = dx_load();
-        break;
-    case am_xack:
-        if (flags & F_XACK) return p;
-        r = load_step();
-        break;
-    case am_ixack:
-        if (flags & F_IXACK) return p;
-        if (flags & F_XACK) {
-            cc_emit(g, st, op_load, RK_X, p, nullptr);
-            AddrMode* x = cc_make_amode(g, nullptr, am_xack);
-            x->reg = RK_X;
-            x->depth = p->depth;
-            x->symbol = p->symbol;
-            return x;
-        }
-        r = load_step();
-        break;
-    case am_glob:
-    case am_imm:
-        if (flags & F_IMMED) return p;
-        [[fallthrough]];
-    case am_adrloc:
-    case am_loc:
-    case am_locind:
-    case am_globind:
-        if ((flags & F_MEM) && !(flags & F_NOMEM)) return p;
-        if (flags & F_XACK) {
-            AddrMode* x = cc_alloc_reg(g, RK_X);
-            x->step = p->step;
-            cc_emit(g, st, op_load, RK_X, p, nullptr);
-            return x;
-        }
-        if (flags & F_ACK) {
-            if (size > 2) return cc_load_long(g, p, st);
-            AddrMode* a = cc_alloc_reg(g, size == 1 ? RK_B : RK_D);
-            cc_emit(g, st, op_load, a->reg, p, nullptr);
-            a->symbol = p->symbol;
-            return a;
-        }
-        break;
-    case am_dxack:
-    case am_idxack:
-        if (flags & F_XACK) return p;
-        r = dx_load();
-        break;
-    case am_autoinc:
-        if (flags & (F_XREG | F_XACK)) return p;
-        r = load_step();
-        break;
-    case am_xreg:
-        // The pointer value itself: into D by a transfer (B is its low byte).
-        if (flags & F_XREG) return p;
-        if ((flags & F_ACK) && size <= 2) {
-            AddrMode* d = cc_alloc_reg(g, RK_D);
-            cc_emit(g, st, op_tfr, 1, nullptr, nullptr);
-            d->symbol = p->symbol;
-            cc_release(g, p);
-            if (size == 1) {
-                cc_release(g, d->high);
-                return d->low;
+        case am_ack:
+        case am_dack:
+            if (flags & F_ACK) return p;
+            if (flags & F_XACK) {
+                AddrMode* x = cc_alloc_reg(g, RK_X);
+                cc_emit(g, st, op_tfr, 2, nullptr, nullptr);
+                x->symbol = p->symbol;
+                cc_release(g, p);
+                return x;
             }
-            return d;
-        }
-        break;
-    case am_yack:
-    case am_iyack:
-    case am_tos:
-    case am_adrglob:
-        r = load_step();
-        break;
-    default:
-        r = dx_load();
-        break;
+            r = dx_load();
+            break;
+        case am_xack:
+            if (flags & F_XACK) return p;
+            r = load_step();
+            break;
+        case am_ixack:
+            if (flags & F_IXACK) return p;
+            if (flags & F_XACK) {
+                cc_emit(g, st, op_load, RK_X, p, nullptr);
+                AddrMode* x = cc_make_amode(g, nullptr, am_xack);
+                x->reg = RK_X;
+                x->depth = p->depth;
+                x->symbol = p->symbol;
+                return x;
+            }
+            r = load_step();
+            break;
+        case am_glob:
+        case am_imm:
+            if (flags & F_IMMED) return p;
+            [[fallthrough]];
+        case am_adrloc:
+        case am_loc:
+        case am_locind:
+        case am_globind:
+            if ((flags & F_MEM) && !(flags & F_NOMEM)) return p;
+            if (flags & F_XACK) {
+                AddrMode* x = cc_alloc_reg(g, RK_X);
+                x->step = p->step;
+                cc_emit(g, st, op_load, RK_X, p, nullptr);
+                return x;
+            }
+            if (flags & F_ACK) {
+                if (size > 2) return cc_load_long(g, p, st);
+                AddrMode* a = cc_alloc_reg(g, size == 1 ? RK_B : RK_D);
+                cc_emit(g, st, op_load, a->reg, p, nullptr);
+                a->symbol = p->symbol;
+                return a;
+            }
+            break;
+        case am_dxack:
+        case am_idxack:
+            if (flags & F_XACK) return p;
+            r = dx_load();
+            break;
+        case am_autoinc:
+            if (flags & (F_XREG | F_XACK)) return p;
+            r = load_step();
+            break;
+        case am_xreg:
+            // The pointer value itself: into D by a transfer (B is its low byte).
+            if (flags & F_XREG) return p;
+            if ((flags & F_ACK) && size <= 2) {
+                AddrMode* d = cc_alloc_reg(g, RK_D);
+                cc_emit(g, st, op_tfr, 1, nullptr, nullptr);
+                d->symbol = p->symbol;
+                cc_release(g, p);
+                if (size == 1) {
+                    cc_release(g, d->high);
+                    return d->low;
+                }
+                return d;
+            }
+            break;
+        case am_yack:
+        case am_iyack:
+        case am_tos:
+        case am_adrglob:
+            r = load_step();
+            break;
+        default:
+            r = dx_load();
+            break;
     }
     if (r) return r;
     g.c.io.err.print("-LEGALIZE: \n" + cc_amode_text(p, size) + "\n" + cc_flags_text(flags) + "\n");

@@ -34,8 +34,10 @@ InsnRecord* cc_new_record(Cg& g, int op) { return make(g, nullptr, op, 0, nullpt
 void cc_append_record(Cg& g, InsnRecord* r) {
     r->next = nullptr;
     r->prev = g.tail;
-    if (g.tail) g.tail->next = r;
-    else g.head = r;
+    if (g.tail)
+        g.tail->next = r;
+    else
+        g.head = r;
     g.tail = r;
 }
 
@@ -78,12 +80,13 @@ InsnRecord* cc_append_insn_stmt(Cg& g, StmtNode* stmt, int op, int size, AddrMod
     return append(g, stmt, op, size, op1, op2);
 }
 
-InsnRecord* cc_prepend_insn(Cg& g, StmtNode* stmt, int op, int size, AddrMode* op1,
-                            AddrMode* op2) {
+InsnRecord* cc_prepend_insn(Cg& g, StmtNode* stmt, int op, int size, AddrMode* op1, AddrMode* op2) {
     InsnRecord* r = make(g, stmt, op, size, op1, op2);
     r->next = g.head;
-    if (g.head) g.head->prev = r;
-    else g.tail = r;
+    if (g.head)
+        g.head->prev = r;
+    else
+        g.tail = r;
     g.head = r;
     return r;
 }
@@ -140,8 +143,10 @@ void cc_drop_last_insn(Cg& g) {
     InsnRecord* t = g.tail;
     if (!t) return;
     g.tail = t->prev;
-    if (g.tail) g.tail->next = nullptr;
-    else g.head = nullptr;
+    if (g.tail)
+        g.tail->next = nullptr;
+    else
+        g.head = nullptr;
 }
 
 InsnRecord* cc_last_real_insn(Cg& g) {
@@ -155,22 +160,22 @@ bool cc_same_leaf(const ExprNode* a, const ExprNode* b) {
     if (!a || !b) return a == b;
     if (a->op != b->op) return false;
     switch (a->op) {
-    case OP_ICONST:
-    case OP_LABEL:
-    case OP_FRAME:
-        return a->value == b->value;
-    case OP_FCONST:
-        return a->fvalue == b->fvalue;
-    case OP_GLOBAL:
-    case OP_RAWNAME:
-        return a->name && b->name && std::strcmp(a->name, b->name) == 0;
-    case OP_ADD:
-    case OP_SUB:
-        return a->left == b->left && a->right == b->right;
-    case OP_NEG:
-        return a->left == b->left;
-    default:
-        return false;
+        case OP_ICONST:
+        case OP_LABEL:
+        case OP_FRAME:
+            return a->value == b->value;
+        case OP_FCONST:
+            return a->fvalue == b->fvalue;
+        case OP_GLOBAL:
+        case OP_RAWNAME:
+            return a->name && b->name && std::strcmp(a->name, b->name) == 0;
+        case OP_ADD:
+        case OP_SUB:
+            return a->left == b->left && a->right == b->right;
+        case OP_NEG:
+            return a->left == b->left;
+        default:
+            return false;
     }
 }
 
@@ -194,21 +199,36 @@ bool cc_is_branch(int op) {
 
 int cc_invert_branch(int op) {
     switch (op) {
-    case op_beq: return op_bne;
-    case op_bne: return op_beq;
-    case op_blt: return op_bge;
-    case op_bge: return op_blt;
-    case op_ble: return op_bgt;
-    case op_bgt: return op_ble;
-    case op_bhi: return op_bls;
-    case op_bls: return op_bhi;
-    case op_bcc: return op_bcs;
-    case op_bcs: return op_bcc;
-    case op_bmi: return op_bpl;
-    case op_bpl: return op_bmi;
-    case op_tbeq: return op_tbne;
-    case op_tbne: return op_tbeq;
-    default: return 0;
+        case op_beq:
+            return op_bne;
+        case op_bne:
+            return op_beq;
+        case op_blt:
+            return op_bge;
+        case op_bge:
+            return op_blt;
+        case op_ble:
+            return op_bgt;
+        case op_bgt:
+            return op_ble;
+        case op_bhi:
+            return op_bls;
+        case op_bls:
+            return op_bhi;
+        case op_bcc:
+            return op_bcs;
+        case op_bcs:
+            return op_bcc;
+        case op_bmi:
+            return op_bpl;
+        case op_bpl:
+            return op_bmi;
+        case op_tbeq:
+            return op_tbne;
+        case op_tbne:
+            return op_tbeq;
+        default:
+            return 0;
     }
 }
 
@@ -296,13 +316,20 @@ bool overlaps(int w, int k) {
     if (w == k) return true;
     auto parts = [](int r) {
         switch (r) {
-        case RK_B: return 1;
-        case RK_A: return 2;
-        case RK_D: return 3;
-        case RK_X: return 4;
-        case RK_Y: return 8;
-        case RK_YD: return 11;
-        default: return 0;
+            case RK_B:
+                return 1;
+            case RK_A:
+                return 2;
+            case RK_D:
+                return 3;
+            case RK_X:
+                return 4;
+            case RK_Y:
+                return 8;
+            case RK_YD:
+                return 11;
+            default:
+                return 0;
         }
     };
     return (parts(w) & parts(k)) != 0;
@@ -310,14 +337,22 @@ bool overlaps(int w, int k) {
 
 bool may_change(const InsnRecord* r, int k) {
     switch (r->op) {
-    case op_store:
-        return r->op1 && r->op1->mode == am_autoinc && r->op1->reg == k;
-    case op_storehigh: case op_storelow: case op_tst: case op_cmp: case op_bset: case op_bclr:
-        return false;
-    case op_loadhigh: case op_loadlow: case op_lea: case op_load:
-        return overlaps(r->size, k);
-    default:
-        return !cc_is_branch(r->op);
+        case op_store:
+            return r->op1 && r->op1->mode == am_autoinc && r->op1->reg == k;
+        case op_storehigh:
+        case op_storelow:
+        case op_tst:
+        case op_cmp:
+        case op_bset:
+        case op_bclr:
+            return false;
+        case op_loadhigh:
+        case op_loadlow:
+        case op_lea:
+        case op_load:
+            return overlaps(r->size, k);
+        default:
+            return !cc_is_branch(r->op);
     }
 }
 
@@ -328,7 +363,8 @@ InsnRecord* reload_walk(InsnRecord* s, int k, bool* changed) {
         if (is_frame_leave(r->op)) return nullptr;
         if (r->op == op_label) return r;
         if (r->op == op_load && r->size == k) {
-            if (!cand) cand = r;
+            if (!cand)
+                cand = r;
             else if (cand->op == op_load && same_operands(r, cand)) {
                 r->live = 0;
                 *changed = true;
@@ -380,7 +416,8 @@ bool merge_labels(Cg& g) {
             if (!m || m->op != op_label) continue;
             int first = label_of(l), second = label_of(m);
             for (InsnRecord* r = g.head; r; r = r->next)
-                if (r->live && cc_is_branch(r->op) && target_of(r) == second) set_target(g, r, first);
+                if (r->live && cc_is_branch(r->op) && target_of(r) == second)
+                    set_target(g, r, first);
             for (SwitchTable* t = g.tables; t; t = t->next)
                 for (int i = 0; i < t->count; ++i)
                     if (t->entries[i] == second) t->entries[i] = first;
@@ -403,53 +440,62 @@ bool jump_pass(Cg& g) {
         if (!p->live || p->op == op_pseudo) continue;
         InsnRecord* q = next_live(p);
         switch (p->op) {
-        case op_jmp:
-        case op_rts:
-            if (unreachable_after(g, p)) changed = true;
-            break;
-        case op_bra:
-        case op_lbra: {
-            if (unreachable_after(g, p)) {
-                changed = true;
+            case op_jmp:
+            case op_rts:
+                if (unreachable_after(g, p)) changed = true;
                 break;
-            }
-            InsnRecord* real = q;
-            while (real && real->op == op_label) real = next_live(real);
-            if (real && real->op == op_bra && target_of(real) == target_of(p) && real != p) {
-                p->live = 0;
-                changed = true;
-            } else if (q && q->op == op_bra) {
-                q->live = 0;
-                changed = true;
-            } else if (labels_after_include(p, target_of(p))) {
-                p->live = 0;
-                changed = true;
-            }
-            break;
-        }
-        case op_beq: case op_bne: case op_blt: case op_bgt: case op_bge: case op_bhi:
-        case op_bcc: case op_bcs: case op_bls: case op_tbeq: case op_tbne:
-            if (q && q->op == op_bra) {
-                if (unreachable_after(g, q)) changed = true;
-                InsnRecord* after = next_live(q);
-                if (after && after->op == op_label && label_of(after) == target_of(p)) {
-                    p->op = cc_invert_branch(p->op);
-                    set_target(g, p, target_of(q));
+            case op_bra:
+            case op_lbra: {
+                if (unreachable_after(g, p)) {
+                    changed = true;
+                    break;
+                }
+                InsnRecord* real = q;
+                while (real && real->op == op_label) real = next_live(real);
+                if (real && real->op == op_bra && target_of(real) == target_of(p) && real != p) {
+                    p->live = 0;
+                    changed = true;
+                } else if (q && q->op == op_bra) {
                     q->live = 0;
                     changed = true;
+                } else if (labels_after_include(p, target_of(p))) {
+                    p->live = 0;
+                    changed = true;
                 }
-            } else if (q && q->op == op_label && label_of(q) == target_of(p)) {
-                p->live = 0;
-                remove_label_if_unused(g, q);
-                changed = true;
+                break;
             }
-            break;
-        case op_label:
-            if (q && q->op != op_bra && q->op != op_lbra && remove_label_if_unused(g, p))
-                changed = true;
-            break;
-        default:
-            continue;
+            case op_beq:
+            case op_bne:
+            case op_blt:
+            case op_bgt:
+            case op_bge:
+            case op_bhi:
+            case op_bcc:
+            case op_bcs:
+            case op_bls:
+            case op_tbeq:
+            case op_tbne:
+                if (q && q->op == op_bra) {
+                    if (unreachable_after(g, q)) changed = true;
+                    InsnRecord* after = next_live(q);
+                    if (after && after->op == op_label && label_of(after) == target_of(p)) {
+                        p->op = cc_invert_branch(p->op);
+                        set_target(g, p, target_of(q));
+                        q->live = 0;
+                        changed = true;
+                    }
+                } else if (q && q->op == op_label && label_of(q) == target_of(p)) {
+                    p->live = 0;
+                    remove_label_if_unused(g, q);
+                    changed = true;
+                }
+                break;
+            case op_label:
+                if (q && q->op != op_bra && q->op != op_lbra && remove_label_if_unused(g, p))
+                    changed = true;
+                break;
+            default:
+                continue;
         }
         if (merge_labels(g)) changed = true;
     }
@@ -465,45 +511,104 @@ void jump_optimize(Cg& g) {
 // takes at most 6 bytes; ops that print two lines or a sequence take more).
 int record_bytes(const InsnRecord* r) {
     switch (r->op) {
-    case op_label: case op_pseudo: case op_push_depth: case op_error: return 0;
-    case op_asm_text: return r->text ? static_cast<int>(std::strlen(r->text)) : 0;
-    case op_nop: case op_inx: case op_dex: case op_iny: case op_dey: case op_clra: case op_sba:
-    case op_tab: case op_tba: case op_aba: case op_cba: case op_mul: case op_rts: case op_rtc:
-    case op_rti: case op_pushreg: case op_pullreg: case op_blank:
-        return 2;
-    case op_asl: case op_lsr: case op_asr: case op_rol: case op_ror:
-        if (r->op1 && r->op1->mode == am_imm) {
-            int k = cc_amode_offset(r->op1);
-            return k > 0 && k < 64 ? 8 * k + 2 : 2;
-        }
-        return 24;
-    case op_shiftloop8: case op_shiftloop16: return 64;
-    case op_blockmove: return r->size <= 8 ? (r->size / 2) * 4 + 6 : 14;
-    case op_blockpush: return 14;
-    case op_neg: case op_com: case op_tst: case op_and: case op_and_alt: return 16;
-    case op_move: case op_clr: case op_inc: case op_dec: case op_ora: case op_orab: case op_eor:
-    case op_cmplong: case op_addlong: case op_sublong: case op_eor16: case op_ora16: case op_sex:
-        return 12;
-    default: return 6;
+        case op_label:
+        case op_pseudo:
+        case op_push_depth:
+        case op_error:
+            return 0;
+        case op_asm_text:
+            return r->text ? static_cast<int>(std::strlen(r->text)) : 0;
+        case op_nop:
+        case op_inx:
+        case op_dex:
+        case op_iny:
+        case op_dey:
+        case op_clra:
+        case op_sba:
+        case op_tab:
+        case op_tba:
+        case op_aba:
+        case op_cba:
+        case op_mul:
+        case op_rts:
+        case op_rtc:
+        case op_rti:
+        case op_pushreg:
+        case op_pullreg:
+        case op_blank:
+            return 2;
+        case op_asl:
+        case op_lsr:
+        case op_asr:
+        case op_rol:
+        case op_ror:
+            if (r->op1 && r->op1->mode == am_imm) {
+                int k = cc_amode_offset(r->op1);
+                return k > 0 && k < 64 ? 8 * k + 2 : 2;
+            }
+            return 24;
+        case op_shiftloop8:
+        case op_shiftloop16:
+            return 64;
+        case op_blockmove:
+            return r->size <= 8 ? (r->size / 2) * 4 + 6 : 14;
+        case op_blockpush:
+            return 14;
+        case op_neg:
+        case op_com:
+        case op_tst:
+        case op_and:
+        case op_and_alt:
+            return 16;
+        case op_move:
+        case op_clr:
+        case op_inc:
+        case op_dec:
+        case op_ora:
+        case op_orab:
+        case op_eor:
+        case op_cmplong:
+        case op_addlong:
+        case op_sublong:
+        case op_eor16:
+        case op_ora16:
+        case op_sex:
+            return 12;
+        default:
+            return 6;
     }
 }
 
 int long_form(int op) {
     switch (op) {
-    case op_bra: return op_lbra;
-    case op_beq: return op_lbeq;
-    case op_bne: return op_lbne;
-    case op_blt: return op_lblt;
-    case op_ble: return op_lble;
-    case op_bgt: return op_lbgt;
-    case op_bge: return op_lbge;
-    case op_bhi: return op_lbhi;
-    case op_bcc: return op_lbcc;
-    case op_bcs: return op_lbcs;
-    case op_bls: return op_lbls;
-    case op_bmi: return op_lbmi;
-    case op_bpl: return op_lbpl;
-    default: return 0;
+        case op_bra:
+            return op_lbra;
+        case op_beq:
+            return op_lbeq;
+        case op_bne:
+            return op_lbne;
+        case op_blt:
+            return op_lblt;
+        case op_ble:
+            return op_lble;
+        case op_bgt:
+            return op_lbgt;
+        case op_bge:
+            return op_lbge;
+        case op_bhi:
+            return op_lbhi;
+        case op_bcc:
+            return op_lbcc;
+        case op_bcs:
+            return op_lbcs;
+        case op_bls:
+            return op_lbls;
+        case op_bmi:
+            return op_lbmi;
+        case op_bpl:
+            return op_lbpl;
+        default:
+            return 0;
     }
 }
 
@@ -594,7 +699,8 @@ void cc_flush_code(Cg& g) {
             cg_source_lines(g, r);
             cc_put_insn(g, r, r->live != 0);
         } else if (r->op == op_label) {
-            if (r->live) cg_label(g, static_cast<unsigned>(label_of(r)));
+            if (r->live)
+                cg_label(g, static_cast<unsigned>(label_of(r)));
             else if (g.c.opt.dump) {
                 cg_end_line(g);
                 cg_printf(g, ";R _%u:\n", static_cast<unsigned>(label_of(r)));
@@ -610,8 +716,10 @@ void cc_flush_code(Cg& g) {
             if (r->sld) cc_sld_stmt(g.c, *r->sld);
         } else {
             cg_source_lines(g, r);
-            if (r->live) cc_put_insn(g, r, true);
-            else if (g.c.opt.dump) cc_put_insn(g, r, false);
+            if (r->live)
+                cc_put_insn(g, r, true);
+            else if (g.c.opt.dump)
+                cc_put_insn(g, r, false);
         }
     }
     g.head = g.tail = nullptr;

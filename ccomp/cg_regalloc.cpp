@@ -7,11 +7,16 @@ namespace {
 
 int* counter(Cg& g, int kind) {
     switch (kind) {
-    case RK_B: return &g.cnt_b;
-    case RK_A: return &g.cnt_a;
-    case RK_X: return &g.cnt_x;
-    case RK_Y: return &g.cnt_y;
-    default: return nullptr;
+        case RK_B:
+            return &g.cnt_b;
+        case RK_A:
+            return &g.cnt_a;
+        case RK_X:
+            return &g.cnt_x;
+        case RK_Y:
+            return &g.cnt_y;
+        default:
+            return nullptr;
     }
 }
 
@@ -75,23 +80,27 @@ void cc_temp_free(Cg& g, const AddrMode* slot) {
 
 AddrMode* cc_alloc_reg(Cg& g, int kind) {
     switch (kind) {
-    case RK_B: return take_single(g, RK_B, am_ack);
-    case RK_A: return take_single(g, RK_A, am_ack);
-    case RK_X: return take_single(g, RK_X, am_xack);
-    case RK_Y: return take_single(g, RK_Y, am_yack);
-    case RK_D: {
-        AddrMode* b = take_single(g, RK_B, am_ack);
-        AddrMode* a = take_single(g, RK_A, am_ack);
-        return cc_make_dreg(g, b, a);
-    }
-    case RK_YD: {
-        AddrMode* d = cc_alloc_reg(g, RK_D);
-        AddrMode* y = take_single(g, RK_Y, am_yack);
-        return cc_make_ydpair(g, d, y);
-    }
-    default:
-        cc_op_error(g, 9006, g.stmt, nullptr, kind);
-        return cc_make_amode(g, nullptr, am_ack);
+        case RK_B:
+            return take_single(g, RK_B, am_ack);
+        case RK_A:
+            return take_single(g, RK_A, am_ack);
+        case RK_X:
+            return take_single(g, RK_X, am_xack);
+        case RK_Y:
+            return take_single(g, RK_Y, am_yack);
+        case RK_D: {
+            AddrMode* b = take_single(g, RK_B, am_ack);
+            AddrMode* a = take_single(g, RK_A, am_ack);
+            return cc_make_dreg(g, b, a);
+        }
+        case RK_YD: {
+            AddrMode* d = cc_alloc_reg(g, RK_D);
+            AddrMode* y = take_single(g, RK_Y, am_yack);
+            return cc_make_ydpair(g, d, y);
+        }
+        default:
+            cc_op_error(g, 9006, g.stmt, nullptr, kind);
+            return cc_make_amode(g, nullptr, am_ack);
     }
 }
 
@@ -150,55 +159,58 @@ int cc_restore_reg(Cg& g, AddrMode* holder) {
 void cc_release(Cg& g, AddrMode* p) {
     if (!p || p->depth < 0) return;
     switch (p->mode) {
-    case am_ack:
-        if (p->reg == RK_D) {
+        case am_ack:
+            if (p->reg == RK_D) {
+                cc_release(g, p->low);
+                cc_release(g, p->high);
+            } else if (p->reg == RK_A) {
+                cc_restore_reg(g, p);
+                --g.cnt_a;
+            } else if (p->reg == RK_B) {
+                cc_restore_reg(g, p);
+                --g.cnt_b;
+            } else if (p->reg != 0 || p->depth != 0) {
+                cc_op_error(g, 9002, g.stmt, p, p->reg);
+            }
+            break;
+        case am_dack:
             cc_release(g, p->low);
             cc_release(g, p->high);
-        } else if (p->reg == RK_A) {
+            break;
+        // A holder that caused a save gives the register back; without a save nothing is written.
+        case am_xreg:
+        case am_xack:
+        case am_ixack:
             cc_restore_reg(g, p);
+            if (p->reg == RK_X || p->depth > 0) --g.cnt_x;
+            break;
+        case 6:
+        case am_yack:
+        case am_iyack:
+            cc_restore_reg(g, p);
+            if (p->reg == RK_Y || p->depth > 0) --g.cnt_y;
+            break;
+        case am_loc:
+            cc_temp_free(g, p);
+            break;
+        case am_dxack:
+        case am_idxack:
+            cc_restore_reg(g, p);
+            --g.cnt_x;
             --g.cnt_a;
-        } else if (p->reg == RK_B) {
-            cc_restore_reg(g, p);
             --g.cnt_b;
-        } else if (p->reg != 0 || p->depth != 0) {
-            cc_op_error(g, 9002, g.stmt, p, p->reg);
-        }
-        break;
-    case am_dack:
-        cc_release(g, p->low);
-        cc_release(g, p->high);
-        break;
-    // A holder that caused a save gives the register back; without a save nothing is written.
-    case am_xreg:
-    case am_xack:
-    case am_ixack:
-        cc_restore_reg(g, p);
-        if (p->reg == RK_X || p->depth > 0) --g.cnt_x;
-        break;
-    case 6:
-    case am_yack:
-    case am_iyack:
-        cc_restore_reg(g, p);
-        if (p->reg == RK_Y || p->depth > 0) --g.cnt_y;
-        break;
-    case am_loc:
-        cc_temp_free(g, p);
-        break;
-    case am_dxack:
-    case am_idxack:
-        cc_restore_reg(g, p);
-        --g.cnt_x;
-        --g.cnt_a;
-        --g.cnt_b;
-        break;
-    case am_autoinc:
-        cc_restore_reg(g, p);
-        if (p->reg == RK_X) --g.cnt_x;
-        else if (p->reg == RK_Y) --g.cnt_y;
-        else cc_op_error(g, 9008, g.stmt, p, p->reg);
-        break;
-    default:
-        break;
+            break;
+        case am_autoinc:
+            cc_restore_reg(g, p);
+            if (p->reg == RK_X)
+                --g.cnt_x;
+            else if (p->reg == RK_Y)
+                --g.cnt_y;
+            else
+                cc_op_error(g, 9008, g.stmt, p, p->reg);
+            break;
+        default:
+            break;
     }
     p->depth = -1;
 }
@@ -208,8 +220,10 @@ namespace {
 // LEAX/LEAY by the step of an auto-increment operand, then the register back to its variable.
 void advance_autoinc(Cg& g, AddrMode* p, StmtNode* st, int bytes) {
     int step = p->step < 0 ? -bytes : bytes;
-    if (p->reg == RK_Y) cc_emit(g, st, op_leay, RK_Y, cc_amode_imm(g, step), nullptr);
-    else cc_emit(g, st, op_leax, step, nullptr, nullptr);
+    if (p->reg == RK_Y)
+        cc_emit(g, st, op_leay, RK_Y, cc_amode_imm(g, step), nullptr);
+    else
+        cc_emit(g, st, op_leax, step, nullptr, nullptr);
     if (p->origin) cc_emit(g, st, op_store, p->reg, p->origin, nullptr);
 }
 
@@ -316,31 +330,44 @@ AddrMode* cc_gen_address(Cg& g, ExprNode* node, StmtNode* st) {
     if (node && node->op == OP_BITS && node->left) node = node->left;
     AddrMode* p = gen(g, node, F_ALL, st);
     switch (p->mode) {
-    case am_ack: {
-        AddrMode* x = cc_alloc_reg(g, RK_X);
-        cc_emit(g, st, op_tfr, 2, nullptr, nullptr);
-        cc_release(g, p);
-        x->mode = am_xreg;
-        return x;
-    }
-    case am_xreg: case am_xack: case am_ixack: case am_yack: case am_iyack: case am_adrloc:
-    case am_loc: case am_locind: case am_adrglob: case am_glob: case am_globind: case am_imm:
-    case am_autoinc: case am_tos:
-        return p;
-    case am_dxsum:
-    case am_dxack:
-    case am_idxack: {
-        AddrMode* a = cc_copy_amode(g, p);
-        a->mode = am_dxsum;
-        cc_emit(g, st, op_lea, RK_X, a, nullptr);
-        cc_release(g, p->high);
-        return x_holder_copy(g, p, p->mode == am_dxsum ? am_xreg
-                                   : p->mode == am_dxack ? am_xack : am_ixack);
-    }
-    default:
-        cc_release(g, p);
-        cc_op_error(g, 2000, st, p, node ? node->size : 0);
-        return p;
+        case am_ack: {
+            AddrMode* x = cc_alloc_reg(g, RK_X);
+            cc_emit(g, st, op_tfr, 2, nullptr, nullptr);
+            cc_release(g, p);
+            x->mode = am_xreg;
+            return x;
+        }
+        case am_xreg:
+        case am_xack:
+        case am_ixack:
+        case am_yack:
+        case am_iyack:
+        case am_adrloc:
+        case am_loc:
+        case am_locind:
+        case am_adrglob:
+        case am_glob:
+        case am_globind:
+        case am_imm:
+        case am_autoinc:
+        case am_tos:
+            return p;
+        case am_dxsum:
+        case am_dxack:
+        case am_idxack: {
+            AddrMode* a = cc_copy_amode(g, p);
+            a->mode = am_dxsum;
+            cc_emit(g, st, op_lea, RK_X, a, nullptr);
+            cc_release(g, p->high);
+            return x_holder_copy(g, p,
+                                 p->mode == am_dxsum   ? am_xreg
+                                 : p->mode == am_dxack ? am_xack
+                                                       : am_ixack);
+        }
+        default:
+            cc_release(g, p);
+            cc_op_error(g, 2000, st, p, node ? node->size : 0);
+            return p;
     }
 }
 
@@ -361,79 +388,79 @@ AddrMode* cc_gen_value(Cg& g, ExprNode* node, StmtNode* st) {
         return r;
     };
     switch (p->mode) {
-    case am_xreg: {
-        AddrMode* d = cc_alloc_reg(g, RK_D);
-        if (p->low) {
-            AddrMode* base = cc_make_amode(g, nullptr, am_xack);
-            base->leaf = p->low->leaf;
-            cc_emit(g, st, op_leax, 0, base, nullptr);
-        }
-        cc_emit(g, st, op_tfr, 1, nullptr, nullptr);
-        cc_release(g, p);
-        return d;
-    }
-    case am_xack:
-        return load_acc(p);
-    case am_ixack:
-        if (size == 4) {
-            cc_emit(g, st, op_load, RK_X, p, nullptr);
-            AddrMode* x = cc_copy_amode(g, p);
-            x->mode = am_xack;
-            x->leaf = cc_const_leaf(g, 0);
-            return cc_load_long(g, x, st);
-        }
-        return load_acc(p);
-    case am_dxsum: {
-        AddrMode* a = cc_copy_amode(g, p);
-        cc_emit(g, st, op_lea, RK_X, a, nullptr);
-        cc_emit(g, st, op_tfr, 1, nullptr, nullptr);
-        cc_release(g, p->low);
-        return p->high ? p->high : cc_alloc_reg(g, RK_D);
-    }
-    case am_dxack:
-    case am_idxack: {
-        AddrMode* d = p->high;
-        if (size == 1 || size == 2) {
-            cc_emit(g, st, op_load, size == 1 ? RK_B : RK_D, p, nullptr);
-            cc_release(g, p->low);
-            p->depth = -1;
-            if (!d) return cc_alloc_reg(g, size == 1 ? RK_B : RK_D);
-            if (size == 1 && d->reg == RK_D) {
-                cc_release(g, d->high);
-                return d->low ? d->low : d;
+        case am_xreg: {
+            AddrMode* d = cc_alloc_reg(g, RK_D);
+            if (p->low) {
+                AddrMode* base = cc_make_amode(g, nullptr, am_xack);
+                base->leaf = p->low->leaf;
+                cc_emit(g, st, op_leax, 0, base, nullptr);
             }
+            cc_emit(g, st, op_tfr, 1, nullptr, nullptr);
+            cc_release(g, p);
             return d;
         }
-        if (size == 4) {
+        case am_xack:
+            return load_acc(p);
+        case am_ixack:
+            if (size == 4) {
+                cc_emit(g, st, op_load, RK_X, p, nullptr);
+                AddrMode* x = cc_copy_amode(g, p);
+                x->mode = am_xack;
+                x->leaf = cc_const_leaf(g, 0);
+                return cc_load_long(g, x, st);
+            }
+            return load_acc(p);
+        case am_dxsum: {
             AddrMode* a = cc_copy_amode(g, p);
-            if (p->mode == am_dxack) a->mode = am_dxsum;
             cc_emit(g, st, op_lea, RK_X, a, nullptr);
-            AddrMode* x0 = cc_make_amode(g, nullptr, am_xack);
-            cc_emit(g, st, op_loadlow, RK_D, x0, nullptr);
-            AddrMode* y = cc_alloc_reg(g, RK_Y);
-            cc_emit(g, st, op_loadhigh, RK_Y, x0, nullptr);
+            cc_emit(g, st, op_tfr, 1, nullptr, nullptr);
             cc_release(g, p->low);
-            p->depth = -1;
-            return cc_make_ydpair(g, d ? d : cc_alloc_reg(g, RK_D), y);
+            return p->high ? p->high : cc_alloc_reg(g, RK_D);
         }
-        cc_op_error(g, 4001, st, p, size);
-        return p;
-    }
-    case am_autoinc: {
-        if (size == 4) return cc_load_long(g, p, st);
-        if (size != 1 && size != 2) {
+        case am_dxack:
+        case am_idxack: {
+            AddrMode* d = p->high;
+            if (size == 1 || size == 2) {
+                cc_emit(g, st, op_load, size == 1 ? RK_B : RK_D, p, nullptr);
+                cc_release(g, p->low);
+                p->depth = -1;
+                if (!d) return cc_alloc_reg(g, size == 1 ? RK_B : RK_D);
+                if (size == 1 && d->reg == RK_D) {
+                    cc_release(g, d->high);
+                    return d->low ? d->low : d;
+                }
+                return d;
+            }
+            if (size == 4) {
+                AddrMode* a = cc_copy_amode(g, p);
+                if (p->mode == am_dxack) a->mode = am_dxsum;
+                cc_emit(g, st, op_lea, RK_X, a, nullptr);
+                AddrMode* x0 = cc_make_amode(g, nullptr, am_xack);
+                cc_emit(g, st, op_loadlow, RK_D, x0, nullptr);
+                AddrMode* y = cc_alloc_reg(g, RK_Y);
+                cc_emit(g, st, op_loadhigh, RK_Y, x0, nullptr);
+                cc_release(g, p->low);
+                p->depth = -1;
+                return cc_make_ydpair(g, d ? d : cc_alloc_reg(g, RK_D), y);
+            }
             cc_op_error(g, 4001, st, p, size);
             return p;
         }
-        AddrMode* r = cc_alloc_reg(g, size == 1 ? RK_B : RK_D);
-        cc_emit(g, st, op_load, r->reg, p, nullptr);
-        if (p->origin) cc_emit(g, st, op_store, p->reg, p->origin, nullptr);
-        cc_release(g, p);
-        return r;
-    }
-    default:
-        cc_op_error(g, 4001, st, p, size);
-        return p;
+        case am_autoinc: {
+            if (size == 4) return cc_load_long(g, p, st);
+            if (size != 1 && size != 2) {
+                cc_op_error(g, 4001, st, p, size);
+                return p;
+            }
+            AddrMode* r = cc_alloc_reg(g, size == 1 ? RK_B : RK_D);
+            cc_emit(g, st, op_load, r->reg, p, nullptr);
+            if (p->origin) cc_emit(g, st, op_store, p->reg, p->origin, nullptr);
+            cc_release(g, p);
+            return r;
+        }
+        default:
+            cc_op_error(g, 4001, st, p, size);
+            return p;
     }
 }
 

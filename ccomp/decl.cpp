@@ -32,12 +32,23 @@ bool is_typedef_token(Cc& c) {
 
 bool is_type_keyword(int tok) {
     switch (tok) {
-    case K_INT: case K_VOID: case K_CHAR: case K_FLOAT: case K_DOUBLE: case K_STRUCT:
-    case K_UNION: case K_ENUM: case K_CONST: case K_VOLATILE: case K_SIGNED: case K_LONG:
-    case K_SHORT: case K_UNSIGNED:
-        return true;
-    default:
-        return false;
+        case K_INT:
+        case K_VOID:
+        case K_CHAR:
+        case K_FLOAT:
+        case K_DOUBLE:
+        case K_STRUCT:
+        case K_UNION:
+        case K_ENUM:
+        case K_CONST:
+        case K_VOLATILE:
+        case K_SIGNED:
+        case K_LONG:
+        case K_SHORT:
+        case K_UNSIGNED:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -57,20 +68,34 @@ void type_qualifiers(Cc& c) {
 void keyword_prefix(Cc& c) {
     for (;;) {
         switch (c.tok) {
-        case K_PASCAL: ++c.kw.pascal; break;
-        case K_NOMANGLE: ++c.kw.nomangle; break;
-        case K_FAR: ++c.kw.far; break;
-        case K_FARSEG:
-            ++c.kw.far;
-            ++c.kw.farseg;
-            cc_next_token(c);
-            c.kw.farseg_name = cc_strdup(c, c.tok_text);
-            break;
-        case K_INTERRUPT: ++c.kw.interrupt; break;
-        case K_INLINE: break;
-        case K_CONST: ++c.kw.is_const; break;
-        case K_VOLATILE: ++c.kw.is_volatile; break;
-        default: return;
+            case K_PASCAL:
+                ++c.kw.pascal;
+                break;
+            case K_NOMANGLE:
+                ++c.kw.nomangle;
+                break;
+            case K_FAR:
+                ++c.kw.far;
+                break;
+            case K_FARSEG:
+                ++c.kw.far;
+                ++c.kw.farseg;
+                cc_next_token(c);
+                c.kw.farseg_name = cc_strdup(c, c.tok_text);
+                break;
+            case K_INTERRUPT:
+                ++c.kw.interrupt;
+                break;
+            case K_INLINE:
+                break;
+            case K_CONST:
+                ++c.kw.is_const;
+                break;
+            case K_VOLATILE:
+                ++c.kw.is_volatile;
+                break;
+            default:
+                return;
         }
         cc_next_token(c);
     }
@@ -115,7 +140,8 @@ TypeRecord* struct_specifier(Cc& c, int kind);
 TypeRecord* enum_specifier(Cc& c);
 
 // declaration-specifiers: qualifiers ( typedef-name | int | void | char | float | double |
-//   struct-or-union-specifier | enum-specifier | signed/long/short/unsigned combinations ) qualifiers
+//   struct-or-union-specifier | enum-specifier | signed/long/short/unsigned combinations )
+//   qualifiers
 TypeRecord* decl_specifiers(Cc& c) {
     type_qualifiers(c);
     TypeRecord* t = &c.t_int;
@@ -123,90 +149,111 @@ TypeRecord* decl_specifiers(Cc& c) {
         if (c.tok == K_INT) cc_next_token(c);
     };
     switch (c.tok) {
-    case T_IDENT:
-        if (SymbolRecord* s = typedef_named(c, c.tok_text.c_str())) {
-            t = s->type;
+        case T_IDENT:
+            if (SymbolRecord* s = typedef_named(c, c.tok_text.c_str())) {
+                t = s->type;
+                cc_next_token(c);
+            }
+            break;
+        case K_INT:
             cc_next_token(c);
-        }
-        break;
-    case K_INT: cc_next_token(c); t = &c.t_int; break;
-    case K_VOID: cc_next_token(c); t = &c.t_void; break;
-    case K_CHAR: cc_next_token(c); t = &c.t_char; break;
-    case K_FLOAT: cc_next_token(c); t = &c.t_float; break;
-    case K_DOUBLE: cc_next_token(c); t = &c.t_double; break;
-    case K_STRUCT: t = struct_specifier(c, TK_STRUCT); break;
-    case K_UNION: t = struct_specifier(c, TK_UNION); break;
-    case K_ENUM: t = enum_specifier(c); break;
-    case K_SIGNED:
-        cc_next_token(c);
-        type_qualifiers(c);
-        if (c.tok == K_INT) {
+            t = &c.t_int;
+            break;
+        case K_VOID:
             cc_next_token(c);
-        } else if (c.tok == K_CHAR) {
+            t = &c.t_void;
+            break;
+        case K_CHAR:
             cc_next_token(c);
             t = &c.t_char;
-        } else if (c.tok == K_LONG) {
+            break;
+        case K_FLOAT:
             cc_next_token(c);
-            t = &c.t_long;
-            opt_int();
-        } else if (c.tok == K_SHORT) {
+            t = &c.t_float;
+            break;
+        case K_DOUBLE:
             cc_next_token(c);
-            t = &c.t_short;
-            opt_int();
-        }
-        break;
-    case K_LONG:
-        cc_next_token(c);
-        type_qualifiers(c);
-        t = &c.t_long;
-        if (c.tok == K_INT || c.tok == K_SIGNED) {
-            cc_next_token(c);
-            opt_int();
-        } else if (c.tok == K_DOUBLE) {
-            cc_next_token(c);
-            t = &c.t_ldouble;
-        } else if (c.tok == K_FLOAT) {
-            cc_next_token(c);  // "long float": the old spelling of double
             t = &c.t_double;
-        } else if (c.tok == K_UNSIGNED) {
+            break;
+        case K_STRUCT:
+            t = struct_specifier(c, TK_STRUCT);
+            break;
+        case K_UNION:
+            t = struct_specifier(c, TK_UNION);
+            break;
+        case K_ENUM:
+            t = enum_specifier(c);
+            break;
+        case K_SIGNED:
             cc_next_token(c);
-            t = &c.t_ulong;
-            opt_int();
-        }
-        break;
-    case K_SHORT:
-        cc_next_token(c);
-        type_qualifiers(c);
-        if (c.tok == K_SIGNED) cc_next_token(c);
-        t = &c.t_short;
-        if (c.tok == K_UNSIGNED) {
-            cc_next_token(c);
-            t = &c.t_ushort;
-        }
-        opt_int();
-        break;
-    case K_UNSIGNED:
-        cc_next_token(c);
-        type_qualifiers(c);
-        t = &c.t_uint;
-        if (c.tok == K_INT) {
-            cc_next_token(c);
-        } else if (c.tok == K_CHAR) {
-            cc_next_token(c);
-            t = &c.t_uchar;
-        } else if (c.tok == K_LONG) {
-            cc_next_token(c);
-            t = &c.t_ulong;
-            opt_int();
-        } else if (c.tok == K_SHORT) {
-            cc_next_token(c);
-            t = &c.t_ushort;
             type_qualifiers(c);
+            if (c.tok == K_INT) {
+                cc_next_token(c);
+            } else if (c.tok == K_CHAR) {
+                cc_next_token(c);
+                t = &c.t_char;
+            } else if (c.tok == K_LONG) {
+                cc_next_token(c);
+                t = &c.t_long;
+                opt_int();
+            } else if (c.tok == K_SHORT) {
+                cc_next_token(c);
+                t = &c.t_short;
+                opt_int();
+            }
+            break;
+        case K_LONG:
+            cc_next_token(c);
+            type_qualifiers(c);
+            t = &c.t_long;
+            if (c.tok == K_INT || c.tok == K_SIGNED) {
+                cc_next_token(c);
+                opt_int();
+            } else if (c.tok == K_DOUBLE) {
+                cc_next_token(c);
+                t = &c.t_ldouble;
+            } else if (c.tok == K_FLOAT) {
+                cc_next_token(c);  // "long float": the old spelling of double
+                t = &c.t_double;
+            } else if (c.tok == K_UNSIGNED) {
+                cc_next_token(c);
+                t = &c.t_ulong;
+                opt_int();
+            }
+            break;
+        case K_SHORT:
+            cc_next_token(c);
+            type_qualifiers(c);
+            if (c.tok == K_SIGNED) cc_next_token(c);
+            t = &c.t_short;
+            if (c.tok == K_UNSIGNED) {
+                cc_next_token(c);
+                t = &c.t_ushort;
+            }
             opt_int();
-        }
-        break;
-    default:
-        break;
+            break;
+        case K_UNSIGNED:
+            cc_next_token(c);
+            type_qualifiers(c);
+            t = &c.t_uint;
+            if (c.tok == K_INT) {
+                cc_next_token(c);
+            } else if (c.tok == K_CHAR) {
+                cc_next_token(c);
+                t = &c.t_uchar;
+            } else if (c.tok == K_LONG) {
+                cc_next_token(c);
+                t = &c.t_ulong;
+                opt_int();
+            } else if (c.tok == K_SHORT) {
+                cc_next_token(c);
+                t = &c.t_ushort;
+                type_qualifiers(c);
+                opt_int();
+            }
+            break;
+        default:
+            break;
     }
     type_qualifiers(c);
     return t;
@@ -275,7 +322,8 @@ TypeRecord* declarator_suffix(Cc& c, TypeRecord* base) {
                         cc_next_token(c);
                         continue;
                     }
-                    if (c.tok == T_COMMA) cc_next_token(c);
+                    if (c.tok == T_COMMA)
+                        cc_next_token(c);
                     else if (c.tok != T_RPAREN) {
                         cc_error(c, 42);
                         break;
@@ -587,9 +635,9 @@ int bit_unit_for(Cc& c, const TypeRecord* spec) {
 
 void mark_register(Cc& c, SymbolRecord* s) {
     const TypeRecord* t = s->type;
-    bool scalar = (t->kind >= TK_CHAR && t->kind <= TK_DOUBLE && t->kind != TK_RES8 &&
-                   t->kind != TK_RESU8) ||
-                  (t->kind == TK_PTR && !t->array);
+    bool scalar =
+        (t->kind >= TK_CHAR && t->kind <= TK_DOUBLE && t->kind != TK_RES8 && t->kind != TK_RESU8) ||
+        (t->kind == TK_PTR && !t->array);
     if (scalar && c.register_count < 20) c.register_vars[c.register_count++] = s->value;
 }
 
@@ -602,9 +650,9 @@ void function_definition(Cc& c, SymbolRecord* s) {
     bool oldstyle = !params.empty();
     if (!oldstyle) {
         for (SymbolRecord* p = s->type->members.first; p; p = p->next) {
-            if (p->type && (p->type->kind == TK_ELLIPSIS ||
-                            (p->type->kind == TK_VOID && !p->name[0] && !p->next &&
-                             p == s->type->members.first)))
+            if (p->type &&
+                (p->type->kind == TK_ELLIPSIS || (p->type->kind == TK_VOID && !p->name[0] &&
+                                                  !p->next && p == s->type->members.first)))
                 continue;
             if (!p->name[0]) cc_error(c, 42);
             params.push_back(p->name);
@@ -727,9 +775,9 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
                         s->segment = cc_strdup(c, c.seg.code);
                     }
                 }
-                bool body = c.tok == T_LBRACE ||
-                            (!c.oldstyle_names.empty() &&
-                             (cc_is_type_name_start(c) || c.tok == K_REGISTER));
+                bool body =
+                    c.tok == T_LBRACE || (!c.oldstyle_names.empty() &&
+                                          (cc_is_type_name_start(c) || c.tok == K_REGISTER));
                 if (in_block && (sclass == SC_STATIC || sclass == SC_AUTO)) {
                     if (SymbolRecord* g = cc_lookup_global(c, s->name)) {
                         if (!cc_types_identical(g->type, s->type))
@@ -792,8 +840,10 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
                     cc_error(c, 116);
                 if (sclass == SC_AUTO && in_block) c.func_locals.push_back(s);
             }
-            if (aggregate == 0 && sclass == SC_AUTO) added = sat_add(added, std::max(0, s->type->size));
-            if (aggregate == TK_STRUCT && !is_bits) added = sat_add(added, std::max(0, s->type->size));
+            if (aggregate == 0 && sclass == SC_AUTO)
+                added = sat_add(added, std::max(0, s->type->size));
+            if (aggregate == TK_STRUCT && !is_bits)
+                added = sat_add(added, std::max(0, s->type->size));
             if (aggregate == TK_UNION && !is_bits) added = std::max(added, s->type->size);
         }
         if (!is_bits && aggregate != 0) c.bit_pos = 0;
@@ -862,11 +912,20 @@ bool cc_is_type_name_start(Cc& c) { return is_type_keyword(c.tok) || is_typedef_
 
 bool cc_starts_declaration(Cc& c) {
     switch (c.tok) {
-    case K_PASCAL: case K_NOMANGLE: case K_FAR: case K_FARSEG: case K_INTERRUPT: case K_INLINE:
-    case K_AUTO: case K_REGISTER: case K_EXTERN: case K_TYPEDEF: case K_STATIC:
-        return true;
-    default:
-        return cc_is_type_name_start(c);
+        case K_PASCAL:
+        case K_NOMANGLE:
+        case K_FAR:
+        case K_FARSEG:
+        case K_INTERRUPT:
+        case K_INLINE:
+        case K_AUTO:
+        case K_REGISTER:
+        case K_EXTERN:
+        case K_TYPEDEF:
+        case K_STATIC:
+            return true;
+        default:
+            return cc_is_type_name_start(c);
     }
 }
 
@@ -897,38 +956,38 @@ bool cc_types_identical(const TypeRecord* a, const TypeRecord* b) {
     if (a == b) return true;
     if (!a || !b || a->kind != b->kind) return false;
     switch (a->kind) {
-    case TK_STRUCT:
-    case TK_UNION:
-        return a->members.first == b->members.first;
-    case TK_FUNC: {
-        if (!cc_types_identical(a->base, b->base)) return false;
-        const SymbolRecord* p = a->members.first;
-        const SymbolRecord* q = b->members.first;
-        if (!p || !q) return true;
-        for (; p && q; p = p->next, q = q->next) {
-            const TypeRecord* x = p->type;
-            const TypeRecord* y = q->type;
-            if (x == y) continue;
-            if (!x || !y) return false;
-            // pairwise compatible, with the int-size mapping of the compatibility rule
-            auto map = [](int k) {
-                if (k == TK_CHAR || k == TK_SHORT || k == TK_UCHAR || k == TK_USHORT) return -1;
-                if (k == TK_FLOAT) return static_cast<int>(TK_DOUBLE);
-                return k;
-            };
-            if (map(x->kind) != map(y->kind)) return false;
-            if ((x->kind == TK_PTR || x->kind == TK_FARPTR) && x->base && y->base &&
-                x->base->kind != TK_VOID && y->base->kind != TK_VOID &&
-                !cc_types_identical(x->base, y->base))
-                return false;
+        case TK_STRUCT:
+        case TK_UNION:
+            return a->members.first == b->members.first;
+        case TK_FUNC: {
+            if (!cc_types_identical(a->base, b->base)) return false;
+            const SymbolRecord* p = a->members.first;
+            const SymbolRecord* q = b->members.first;
+            if (!p || !q) return true;
+            for (; p && q; p = p->next, q = q->next) {
+                const TypeRecord* x = p->type;
+                const TypeRecord* y = q->type;
+                if (x == y) continue;
+                if (!x || !y) return false;
+                // pairwise compatible, with the int-size mapping of the compatibility rule
+                auto map = [](int k) {
+                    if (k == TK_CHAR || k == TK_SHORT || k == TK_UCHAR || k == TK_USHORT) return -1;
+                    if (k == TK_FLOAT) return static_cast<int>(TK_DOUBLE);
+                    return k;
+                };
+                if (map(x->kind) != map(y->kind)) return false;
+                if ((x->kind == TK_PTR || x->kind == TK_FARPTR) && x->base && y->base &&
+                    x->base->kind != TK_VOID && y->base->kind != TK_VOID &&
+                    !cc_types_identical(x->base, y->base))
+                    return false;
+            }
+            return !p && !q;
         }
-        return !p && !q;
-    }
-    case TK_PTR:
-    case TK_FARPTR:
-        return cc_types_identical(a->base, b->base);
-    default:
-        return true;
+        case TK_PTR:
+        case TK_FARPTR:
+            return cc_types_identical(a->base, b->base);
+        default:
+            return true;
     }
 }
 
@@ -942,18 +1001,18 @@ bool cc_types_compatible(const Cc& c, const TypeRecord* a, const TypeRecord* b) 
     };
     if (map(a->kind) != map(b->kind)) return false;
     switch (a->kind) {
-    case TK_STRUCT:
-    case TK_UNION:
-        return a->members.first == b->members.first;
-    case TK_FUNC:
-        return cc_types_identical(a, b);
-    case TK_PTR:
-    case TK_FARPTR:
-        if (!a->base || !b->base) return true;
-        if (a->base->kind == TK_VOID || b->base->kind == TK_VOID) return true;
-        return cc_types_identical(a->base, b->base);
-    default:
-        return true;
+        case TK_STRUCT:
+        case TK_UNION:
+            return a->members.first == b->members.first;
+        case TK_FUNC:
+            return cc_types_identical(a, b);
+        case TK_PTR:
+        case TK_FARPTR:
+            if (!a->base || !b->base) return true;
+            if (a->base->kind == TK_VOID || b->base->kind == TK_VOID) return true;
+            return cc_types_identical(a->base, b->base);
+        default:
+            return true;
     }
 }
 

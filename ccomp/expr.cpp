@@ -47,24 +47,30 @@ TypeRecord* postfix(Cc& c, ExprNode** tree, TypeRecord* t);
 
 TypeRecord* deref_type(Cc& c, TypeRecord* t, ExprNode** tree) {
     switch (t->kind) {
-    case TK_RES8: case TK_RESU8: case TK_RES10: case TK_FUNC: case TK_ELLIPSIS:
-        cc_error(c, 14);
-        return t;
-    case TK_BITS: {
-        ExprNode* n = cc_make_node(c, OP_BITS, *tree, nullptr);
-        n->bit_width = t->bit_width;
-        n->bit_pos = t->bit_pos;
-        TypeRecord* r = t->unit_bits == 8 ? &c.t_uchar : t->unit_bits == 32 ? &c.t_ulong : &c.t_uint;
-        set_type(n, r);
-        *tree = n;
-        return r;
-    }
-    default: {
-        ExprNode* n = cc_make_node(c, OP_IND, *tree, nullptr);
-        set_type(n, t);
-        *tree = n;
-        return t;
-    }
+        case TK_RES8:
+        case TK_RESU8:
+        case TK_RES10:
+        case TK_FUNC:
+        case TK_ELLIPSIS:
+            cc_error(c, 14);
+            return t;
+        case TK_BITS: {
+            ExprNode* n = cc_make_node(c, OP_BITS, *tree, nullptr);
+            n->bit_width = t->bit_width;
+            n->bit_pos = t->bit_pos;
+            TypeRecord* r = t->unit_bits == 8    ? &c.t_uchar
+                            : t->unit_bits == 32 ? &c.t_ulong
+                                                 : &c.t_uint;
+            set_type(n, r);
+            *tree = n;
+            return r;
+        }
+        default: {
+            ExprNode* n = cc_make_node(c, OP_IND, *tree, nullptr);
+            set_type(n, t);
+            *tree = n;
+            return t;
+        }
     }
 }
 
@@ -188,7 +194,8 @@ TypeRecord* cc_convert(Cc& c, ExprNode** tree, TypeRecord* from, TypeRecord* to,
     }
     auto truncate = [&](ExprNode* n, int32_t before_value, bool from_float, double fv) {
         int32_t v = cc_truncate_to_kind(before_value, to->kind);
-        if (to->kind == TK_PTR) v = static_cast<int32_t>(static_cast<uint32_t>(before_value) & 0xFFFF);
+        if (to->kind == TK_PTR)
+            v = static_cast<int32_t>(static_cast<uint32_t>(before_value) & 0xFFFF);
         if (to->kind == TK_FARPTR)
             v = static_cast<int32_t>(static_cast<uint32_t>(before_value) & 0xFFFFFF);
         bool changed = from_float ? static_cast<double>(v) != fv : v != before_value;
@@ -259,8 +266,10 @@ static TypeRecord* usual_conversions(Cc& c, TypeRecord* lt, TypeRecord* rt, Expr
     if (!lt || !rt) return nullptr;
     if (c.opt.short_int && c.opt.no_promotion && is_char_kind(lt->kind) && is_char_kind(rt->kind)) {
         if (lt->kind == rt->kind) return lt;
-        if (lt->kind == TK_CHAR) conv(c, l, lt, &c.t_uchar);
-        else conv(c, r, rt, &c.t_uchar);
+        if (lt->kind == TK_CHAR)
+            conv(c, l, lt, &c.t_uchar);
+        else
+            conv(c, r, rt, &c.t_uchar);
         return &c.t_uchar;
     }
     auto promote = [&](ExprNode** n, TypeRecord*& t) {
@@ -311,12 +320,24 @@ static TypeRecord* balance_types(Cc& c, TypeRecord* lt, TypeRecord* rt, ExprNode
         int32_t v = (*k)->value;
         bool fits = false;
         switch (ot->kind) {
-        case TK_CHAR: fits = v >= -128 && v <= 127; break;
-        case TK_SHORT: fits = v >= -32768 && v <= 32767; break;
-        case TK_UCHAR: fits = v >= 0 && v <= 255; break;
-        case TK_USHORT: fits = v >= 0 && v <= 65535; break;
-        case TK_PTR: case TK_FARPTR: fits = v == 0; break;
-        default: break;
+            case TK_CHAR:
+                fits = v >= -128 && v <= 127;
+                break;
+            case TK_SHORT:
+                fits = v >= -32768 && v <= 32767;
+                break;
+            case TK_UCHAR:
+                fits = v >= 0 && v <= 255;
+                break;
+            case TK_USHORT:
+                fits = v >= 0 && v <= 65535;
+                break;
+            case TK_PTR:
+            case TK_FARPTR:
+                fits = v == 0;
+                break;
+            default:
+                break;
         }
         if (fits) {
             conv(c, k, kt, ot);
@@ -344,8 +365,10 @@ static TypeRecord* balance_types(Cc& c, TypeRecord* lt, TypeRecord* rt, ExprNode
         }
         if (is_short_kind(rk)) {
             if (c.opt.short_int) {
-                if (lk == TK_SHORT) conv(c, l, lt, &c.t_ushort);
-                else conv(c, r, rt, &c.t_ushort);
+                if (lk == TK_SHORT)
+                    conv(c, l, lt, &c.t_ushort);
+                else
+                    conv(c, r, rt, &c.t_ushort);
                 return &c.t_ushort;
             }
             conv(c, l, lt, &c.t_long);
@@ -437,10 +460,10 @@ ExprNode* call_args(Cc& c, SymbolRecord* first, bool has_list, const char* name,
                 } else if (pk == TK_LONG || pk == TK_ULONG) {
                     if (t->kind != TK_LONG && cc_convert(c, &a, t, &c.t_long, false)) t = &c.t_long;
                 } else {
-                    int want = is_short_kind(pk)       ? c.t_int.size
-                               : pk == TK_FLOAT        ? c.t_double.size
+                    int want = is_short_kind(pk)               ? c.t_int.size
+                               : pk == TK_FLOAT                ? c.t_double.size
                                : pk == TK_FUNC || pk == TK_PTR ? 2
-                                                       : pt->size;
+                                                               : pt->size;
                     if (t->size != want) noted = 43;
                 }
             }
@@ -448,8 +471,10 @@ ExprNode* call_args(Cc& c, SymbolRecord* first, bool has_list, const char* name,
             ExprNode* n = cc_make_node(c, OP_ARG, a, nullptr);
             set_type(n, t);
             if (pascal) {
-                if (tail) tail->right = n;
-                else list = n;
+                if (tail)
+                    tail->right = n;
+                else
+                    list = n;
                 tail = n;
             } else {
                 n->right = list;
@@ -503,35 +528,35 @@ TypeRecord* expr_identifier(Cc& c, ExprNode** tree) {
     ExprNode* n = nullptr;
     bool is_func = s->type->kind == TK_FUNC;
     switch (s->sclass) {
-    case SC_STATIC:
-        if (is_func) {
+        case SC_STATIC:
+            if (is_func) {
+                n = cc_make_node(c, OP_GLOBAL, nullptr, nullptr);
+                n->name = s->name;
+            } else {
+                n = cc_make_node(c, OP_LABEL, nullptr, nullptr);
+                n->value = s->value;
+            }
+            break;
+        case SC_GLOBAL:
+        case SC_EXTERN:
             n = cc_make_node(c, OP_GLOBAL, nullptr, nullptr);
             n->name = s->name;
-        } else {
-            n = cc_make_node(c, OP_LABEL, nullptr, nullptr);
+            break;
+        case SC_ENUMCONST:
+            n = cc_make_const(c, s->value);
+            set_type(n, s->type);
+            n->sym = s;
+            *tree = n;
+            return s->type;
+        case SC_AUTO:
+            n = cc_make_node(c, OP_FRAME, nullptr, nullptr);
             n->value = s->value;
-        }
-        break;
-    case SC_GLOBAL:
-    case SC_EXTERN:
-        n = cc_make_node(c, OP_GLOBAL, nullptr, nullptr);
-        n->name = s->name;
-        break;
-    case SC_ENUMCONST:
-        n = cc_make_const(c, s->value);
-        set_type(n, s->type);
-        n->sym = s;
-        *tree = n;
-        return s->type;
-    case SC_AUTO:
-        n = cc_make_node(c, OP_FRAME, nullptr, nullptr);
-        n->value = s->value;
-        break;
-    default:
-        cc_error(c, 26);
-        n = cc_make_node(c, OP_FRAME, nullptr, nullptr);
-        n->value = s->value;
-        break;
+            break;
+        default:
+            cc_error(c, 26);
+            n = cc_make_node(c, OP_FRAME, nullptr, nullptr);
+            n->value = s->value;
+            break;
     }
     n->sym = s;
     n->kind = TK_PTR;
@@ -640,8 +665,8 @@ TypeRecord* postfix(Cc& c, ExprNode** tree, TypeRecord* t) {
             ExprNode* callee = *tree;
             const char* name = callee->op == OP_GLOBAL && callee->name ? callee->name : "";
             bool pascal = callee->op == OP_GLOBAL && callee->sym && callee->sym->pascal;
-            ExprNode* args = call_args(c, ft->members.first, ft->members.first != nullptr, name,
-                                       pascal);
+            ExprNode* args =
+                call_args(c, ft->members.first, ft->members.first != nullptr, name, pascal);
             ExprNode* n = cc_make_node(c, OP_CALL, callee, args);
             TypeRecord* rt = ft->base ? ft->base : &c.t_int;
             set_type(n, rt);
@@ -659,65 +684,67 @@ TypeRecord* postfix(Cc& c, ExprNode** tree, TypeRecord* t) {
 TypeRecord* expr_primary(Cc& c, ExprNode** tree) {
     TypeRecord* t = nullptr;
     switch (c.tok) {
-    case T_ICONST:
-    case T_LCONST:
-    case T_UICONST:
-    case T_ULCONST: {
-        t = c.tok == T_ICONST ? &c.t_int : c.tok == T_LCONST ? &c.t_long
-            : c.tok == T_UICONST ? &c.t_uint : &c.t_ulong;
-        *tree = cc_make_const(c, c.ival);
-        set_type(*tree, t);
-        cc_next_token(c);
-        break;
-    }
-    case T_FCONST: {
-        ExprNode* n = cc_make_node(c, OP_FCONST, nullptr, nullptr);
-        n->fvalue = c.fval;
-        set_type(n, &c.t_double);
-        *tree = n;
-        t = &c.t_double;
-        cc_next_token(c);
-        break;
-    }
-    case T_STRING: {
-        ExprNode* n;
-        if (c.sizeof_ctx > 0) {
-            n = cc_make_node(c, OP_OBJSIZE, nullptr, nullptr);
-            n->value = c.str_len + 1;
-        } else {
-            n = cc_make_node(c, OP_LABEL, nullptr, nullptr);
-            n->value = cc_add_string(c, c.tok_text.data(), c.str_len);
-            n->string_size = c.str_len + 1;
+        case T_ICONST:
+        case T_LCONST:
+        case T_UICONST:
+        case T_ULCONST: {
+            t = c.tok == T_ICONST    ? &c.t_int
+                : c.tok == T_LCONST  ? &c.t_long
+                : c.tok == T_UICONST ? &c.t_uint
+                                     : &c.t_ulong;
+            *tree = cc_make_const(c, c.ival);
+            set_type(*tree, t);
+            cc_next_token(c);
+            break;
         }
-        n->kind = TK_PTR;
-        n->size = 2;
-        *tree = n;
-        t = &c.t_charptr;
-        cc_next_token(c);
-        break;
-    }
-    case T_LPAREN:
-        cc_next_token(c);
-        if (cc_is_type_name_start(c)) {
-            TypeRecord* to = cc_type_name(c);
-            cc_expect(c, T_RPAREN);
-            ExprNode* op = nullptr;
-            TypeRecord* from = cc_expr_unary(c, &op);
-            if (!from) {
-                cc_error(c, 23);
-                return nullptr;
+        case T_FCONST: {
+            ExprNode* n = cc_make_node(c, OP_FCONST, nullptr, nullptr);
+            n->fvalue = c.fval;
+            set_type(n, &c.t_double);
+            *tree = n;
+            t = &c.t_double;
+            cc_next_token(c);
+            break;
+        }
+        case T_STRING: {
+            ExprNode* n;
+            if (c.sizeof_ctx > 0) {
+                n = cc_make_node(c, OP_OBJSIZE, nullptr, nullptr);
+                n->value = c.str_len + 1;
+            } else {
+                n = cc_make_node(c, OP_LABEL, nullptr, nullptr);
+                n->value = cc_add_string(c, c.tok_text.data(), c.str_len);
+                n->string_size = c.str_len + 1;
             }
-            *tree = op;
-            return cc_convert(c, tree, from, to, true);
+            n->kind = TK_PTR;
+            n->size = 2;
+            *tree = n;
+            t = &c.t_charptr;
+            cc_next_token(c);
+            break;
         }
-        t = cc_expr_comma(c, tree);
-        cc_expect(c, T_RPAREN);
-        break;
-    case T_IDENT:
-        t = expr_identifier(c, tree);
-        break;
-    default:
-        return nullptr;
+        case T_LPAREN:
+            cc_next_token(c);
+            if (cc_is_type_name_start(c)) {
+                TypeRecord* to = cc_type_name(c);
+                cc_expect(c, T_RPAREN);
+                ExprNode* op = nullptr;
+                TypeRecord* from = cc_expr_unary(c, &op);
+                if (!from) {
+                    cc_error(c, 23);
+                    return nullptr;
+                }
+                *tree = op;
+                return cc_convert(c, tree, from, to, true);
+            }
+            t = cc_expr_comma(c, tree);
+            cc_expect(c, T_RPAREN);
+            break;
+        case T_IDENT:
+            t = expr_identifier(c, tree);
+            break;
+        default:
+            return nullptr;
     }
     return postfix(c, tree, t);
 }
@@ -729,158 +756,163 @@ TypeRecord* cc_expr_unary(Cc& c, ExprNode** tree) {
     NestGuard guard(c);
     int tok = c.tok;
     switch (tok) {
-    case T_PLUS: {
-        cc_next_token(c);
-        return cc_expr_unary(c, tree);
-    }
-    case T_MINUS: {
-        cc_next_token(c);
-        TypeRecord* t = cc_expr_unary(c, tree);
-        if (!t) return nullptr;
-        if (c.opt.short_int) {
-            if (is_char_kind(t->kind) && cc_convert(c, tree, t, &c.t_short, false)) t = &c.t_short;
-        } else if ((is_char_kind(t->kind) || is_short_kind(t->kind)) &&
-                   cc_convert(c, tree, t, &c.t_long, false)) {
-            t = &c.t_long;
-        }
-        if (t->kind == TK_FLOAT && cc_convert(c, tree, t, &c.t_double, false)) t = &c.t_double;
-        if (cc_is_unsigned_kind(t->kind) && !is_iconst(*tree)) cc_error(c, 118);
-        if (cc_is_pointer_kind(t->kind)) cc_error(c, 80);
-        ExprNode* n = cc_make_node(c, OP_NEG, *tree, nullptr);
-        set_type(n, t);
-        *tree = n;
-        return t;
-    }
-    case T_INC:
-    case T_DEC: {
-        cc_next_token(c);
-        TypeRecord* t = cc_expr_unary(c, tree);
-        if (!t) return nullptr;
-        if (!is_lvalue(*tree)) cc_error(c, 35);
-        ExprNode* step = nullptr;
-        if (!step_of(c, t, &step)) return nullptr;
-        ExprNode* n = cc_make_node(c, tok == T_INC ? OP_ADDASG : OP_SUBASG, *tree, step);
-        set_type(n, t);
-        *tree = n;
-        return t;
-    }
-    case T_TILDE: {
-        cc_next_token(c);
-        TypeRecord* t = cc_expr_unary(c, tree);
-        if (!t) return nullptr;
-        if (!cc_is_integer_kind(t->kind)) cc_error(c, 32);
-        ExprNode* n = cc_make_node(c, OP_COMPL, *tree, nullptr);
-        set_type(n, t);
-        *tree = n;
-        return t;
-    }
-    case T_NOT: {
-        cc_next_token(c);
-        TypeRecord* t = cc_expr_unary(c, tree);
-        if (!t) return nullptr;
-        ExprNode* n = cc_make_node(c, OP_LNOT, *tree, nullptr);
-        set_type(n, &c.t_int);
-        *tree = n;
-        return &c.t_int;
-    }
-    case T_AND: {
-        cc_next_token(c);
-        TypeRecord* t = cc_expr_unary(c, tree);
-        if (!t) return nullptr;
-        ExprNode* n = *tree;
-        if (is_function_value(t)) {
-            cc_error(c, 91);
-            return t;
-        }
-        if (is_array(t)) {
-            cc_error(c, 90);
-            return t;
-        }
-        if (n->op == OP_IND) {
-            ExprNode* a = n->left;
-            if (a->op == OP_FRAME) {
-                for (int i = 0; i < c.register_count; ++i)
-                    if (c.register_vars[i] == a->value) {
-                        c.register_vars[i] = c.register_vars[--c.register_count];
-                        cc_error_args(c, 0, a->sym && a->sym->name ? a->sym->name : "");
-                        break;
-                    }
-            }
-            TypeRecord* p = cc_make_type(c, TK_PTR, 2);
-            p->base = t;
-            p->permanent = 0;
-            *tree = a;
-            return p;
-        }
-        if (n->op == OP_BITS) {
-            cc_error(c, 3);
-            return t;
-        }
-        cc_error(c, 35);
-        return t;
-    }
-    case T_STAR: {
-        cc_next_token(c);
-        TypeRecord* t = cc_expr_unary(c, tree);
-        if (!t) return nullptr;
-        TypeRecord* target = t;
-        if (cc_is_pointer_kind(t->kind) && t->base)
-            target = t->base;
-        else if (t->kind == TK_FUNC)
-            return t;
-        else
-            cc_error(c, 14);
-        return cc_apply_type(c, target, tree);
-    }
-    case K_SIZEOF: {
-        cc_next_token(c);
-        int32_t size = -1;
-        bool bad = false;
-        bool done = false;
-        if (c.tok == T_LPAREN) {
+        case T_PLUS: {
             cc_next_token(c);
-            if (cc_is_type_name_start(c)) {
-                TypeRecord* t = cc_type_name(c);
-                size = t->size;
-                if (t->kind == TK_FUNC) bad = true;
-                cc_expect(c, T_RPAREN);
-                done = true;
-            } else {
+            return cc_expr_unary(c, tree);
+        }
+        case T_MINUS: {
+            cc_next_token(c);
+            TypeRecord* t = cc_expr_unary(c, tree);
+            if (!t) return nullptr;
+            if (c.opt.short_int) {
+                if (is_char_kind(t->kind) && cc_convert(c, tree, t, &c.t_short, false))
+                    t = &c.t_short;
+            } else if ((is_char_kind(t->kind) || is_short_kind(t->kind)) &&
+                       cc_convert(c, tree, t, &c.t_long, false)) {
+                t = &c.t_long;
+            }
+            if (t->kind == TK_FLOAT && cc_convert(c, tree, t, &c.t_double, false)) t = &c.t_double;
+            if (cc_is_unsigned_kind(t->kind) && !is_iconst(*tree)) cc_error(c, 118);
+            if (cc_is_pointer_kind(t->kind)) cc_error(c, 80);
+            ExprNode* n = cc_make_node(c, OP_NEG, *tree, nullptr);
+            set_type(n, t);
+            *tree = n;
+            return t;
+        }
+        case T_INC:
+        case T_DEC: {
+            cc_next_token(c);
+            TypeRecord* t = cc_expr_unary(c, tree);
+            if (!t) return nullptr;
+            if (!is_lvalue(*tree)) cc_error(c, 35);
+            ExprNode* step = nullptr;
+            if (!step_of(c, t, &step)) return nullptr;
+            ExprNode* n = cc_make_node(c, tok == T_INC ? OP_ADDASG : OP_SUBASG, *tree, step);
+            set_type(n, t);
+            *tree = n;
+            return t;
+        }
+        case T_TILDE: {
+            cc_next_token(c);
+            TypeRecord* t = cc_expr_unary(c, tree);
+            if (!t) return nullptr;
+            if (!cc_is_integer_kind(t->kind)) cc_error(c, 32);
+            ExprNode* n = cc_make_node(c, OP_COMPL, *tree, nullptr);
+            set_type(n, t);
+            *tree = n;
+            return t;
+        }
+        case T_NOT: {
+            cc_next_token(c);
+            TypeRecord* t = cc_expr_unary(c, tree);
+            if (!t) return nullptr;
+            ExprNode* n = cc_make_node(c, OP_LNOT, *tree, nullptr);
+            set_type(n, &c.t_int);
+            *tree = n;
+            return &c.t_int;
+        }
+        case T_AND: {
+            cc_next_token(c);
+            TypeRecord* t = cc_expr_unary(c, tree);
+            if (!t) return nullptr;
+            ExprNode* n = *tree;
+            if (is_function_value(t)) {
+                cc_error(c, 91);
+                return t;
+            }
+            if (is_array(t)) {
+                cc_error(c, 90);
+                return t;
+            }
+            if (n->op == OP_IND) {
+                ExprNode* a = n->left;
+                if (a->op == OP_FRAME) {
+                    for (int i = 0; i < c.register_count; ++i)
+                        if (c.register_vars[i] == a->value) {
+                            c.register_vars[i] = c.register_vars[--c.register_count];
+                            cc_error_args(c, 0, a->sym && a->sym->name ? a->sym->name : "");
+                            break;
+                        }
+                }
+                TypeRecord* p = cc_make_type(c, TK_PTR, 2);
+                p->base = t;
+                p->permanent = 0;
+                *tree = a;
+                return p;
+            }
+            if (n->op == OP_BITS) {
+                cc_error(c, 3);
+                return t;
+            }
+            cc_error(c, 35);
+            return t;
+        }
+        case T_STAR: {
+            cc_next_token(c);
+            TypeRecord* t = cc_expr_unary(c, tree);
+            if (!t) return nullptr;
+            TypeRecord* target = t;
+            if (cc_is_pointer_kind(t->kind) && t->base)
+                target = t->base;
+            else if (t->kind == TK_FUNC)
+                return t;
+            else
+                cc_error(c, 14);
+            return cc_apply_type(c, target, tree);
+        }
+        case K_SIZEOF: {
+            cc_next_token(c);
+            int32_t size = -1;
+            bool bad = false;
+            bool done = false;
+            if (c.tok == T_LPAREN) {
+                cc_next_token(c);
+                if (cc_is_type_name_start(c)) {
+                    TypeRecord* t = cc_type_name(c);
+                    size = t->size;
+                    if (t->kind == TK_FUNC) bad = true;
+                    cc_expect(c, T_RPAREN);
+                    done = true;
+                } else {
+                    ++c.sizeof_ctx;
+                    ExprNode* e = nullptr;
+                    TypeRecord* t = cc_expr_comma(c, &e);
+                    cc_expect(c, T_RPAREN);
+                    if (t) t = postfix(c, &e, t);
+                    --c.sizeof_ctx;
+                    if (!t) return nullptr;
+                    if (e->op == OP_OBJSIZE)
+                        size = e->value;
+                    else
+                        size = t->size;
+                    if (e->op == OP_BITS || is_function_value(t)) bad = true;
+                    done = true;
+                }
+            }
+            if (!done) {
                 ++c.sizeof_ctx;
                 ExprNode* e = nullptr;
-                TypeRecord* t = cc_expr_comma(c, &e);
-                cc_expect(c, T_RPAREN);
-                if (t) t = postfix(c, &e, t);
+                TypeRecord* t = cc_expr_unary(c, &e);
                 --c.sizeof_ctx;
                 if (!t) return nullptr;
-                if (e->op == OP_OBJSIZE) size = e->value;
-                else size = t->size;
+                if (e->op == OP_OBJSIZE)
+                    size = e->value;
+                else
+                    size = t->size;
                 if (e->op == OP_BITS || is_function_value(t)) bad = true;
-                done = true;
             }
+            if (size < 0 || bad) {
+                cc_error(c, 28);
+                if (size < 0) size = 0;
+            }
+            if (size == 0) cc_error(c, 113);
+            if (size > 65535) cc_error(c, 114);
+            *tree = cc_make_const(c, size);
+            set_type(*tree, &c.t_uint);
+            return &c.t_uint;
         }
-        if (!done) {
-            ++c.sizeof_ctx;
-            ExprNode* e = nullptr;
-            TypeRecord* t = cc_expr_unary(c, &e);
-            --c.sizeof_ctx;
-            if (!t) return nullptr;
-            if (e->op == OP_OBJSIZE) size = e->value;
-            else size = t->size;
-            if (e->op == OP_BITS || is_function_value(t)) bad = true;
-        }
-        if (size < 0 || bad) {
-            cc_error(c, 28);
-            if (size < 0) size = 0;
-        }
-        if (size == 0) cc_error(c, 113);
-        if (size > 65535) cc_error(c, 114);
-        *tree = cc_make_const(c, size);
-        set_type(*tree, &c.t_uint);
-        return &c.t_uint;
-    }
-    default:
-        return expr_primary(c, tree);
+        default:
+            return expr_primary(c, tree);
     }
 }
 
@@ -928,8 +960,7 @@ TypeRecord* expr_additive(Cc& c, ExprNode** tree) {
         TypeRecord* rt = right_operand(c, expr_multiplicative, &r);
         if (!rt) return nullptr;
         bool lp = cc_is_pointer_kind(lt->kind), rp = cc_is_pointer_kind(rt->kind);
-        if (op == OP_SUB && lp && rp && lt->base && rt->base &&
-            lt->base->size == rt->base->size) {
+        if (op == OP_SUB && lp && rp && lt->base && rt->base && lt->base->size == rt->base->size) {
             ExprNode* d = cc_make_node(c, OP_SUB, *tree, r);
             d->kind = TK_PTR;
             d->size = 2;
@@ -1073,18 +1104,30 @@ TypeRecord* expr_logor(Cc& c, ExprNode** tree) {
 
 int assign_op(int tok) {
     switch (tok) {
-    case T_ASSIGN: return OP_ASSIGN;
-    case T_ADDASG: return OP_ADDASG;
-    case T_SUBASG: return OP_SUBASG;
-    case T_MULASG: return OP_MULASG;
-    case T_DIVASG: return OP_DIVASG;
-    case T_MODASG: return OP_MODASG;
-    case T_XORASG: return OP_XORASG;
-    case T_SHLASG: return OP_SHLASG;
-    case T_SHRASG: return OP_SHRASG;
-    case T_ANDASG: return OP_ANDASG;
-    case T_ORASG: return OP_ORASG;
-    default: return -1;
+        case T_ASSIGN:
+            return OP_ASSIGN;
+        case T_ADDASG:
+            return OP_ADDASG;
+        case T_SUBASG:
+            return OP_SUBASG;
+        case T_MULASG:
+            return OP_MULASG;
+        case T_DIVASG:
+            return OP_DIVASG;
+        case T_MODASG:
+            return OP_MODASG;
+        case T_XORASG:
+            return OP_XORASG;
+        case T_SHLASG:
+            return OP_SHLASG;
+        case T_SHRASG:
+            return OP_SHRASG;
+        case T_ANDASG:
+            return OP_ANDASG;
+        case T_ORASG:
+            return OP_ORASG;
+        default:
+            return -1;
     }
 }
 

@@ -1,7 +1,7 @@
 // Assignments, compound assignments and post-increments.
-#include "ccomp/gen.h"
-
 #include <cmath>
+
+#include "ccomp/gen.h"
 
 namespace ccomp {
 
@@ -24,12 +24,24 @@ ExprNode* make(Cg& g, int op, int kind, int size, ExprNode* l, ExprNode* r) {
 bool is_pure(const ExprNode* e) {
     if (!e) return true;
     switch (e->op) {
-    case OP_CALL: case OP_ASSIGN: case OP_SASSIGN: case OP_ADDASG: case OP_SUBASG:
-    case OP_MULASG: case OP_DIVASG: case OP_MODASG: case OP_SHRASG: case OP_SHLASG:
-    case OP_ANDASG: case OP_ORASG: case OP_XORASG: case OP_POSTINC: case OP_POSTDEC:
-        return false;
-    default:
-        return is_pure(e->left) && is_pure(e->right);
+        case OP_CALL:
+        case OP_ASSIGN:
+        case OP_SASSIGN:
+        case OP_ADDASG:
+        case OP_SUBASG:
+        case OP_MULASG:
+        case OP_DIVASG:
+        case OP_MODASG:
+        case OP_SHRASG:
+        case OP_SHLASG:
+        case OP_ANDASG:
+        case OP_ORASG:
+        case OP_XORASG:
+        case OP_POSTINC:
+        case OP_POSTDEC:
+            return false;
+        default:
+            return is_pure(e->left) && is_pure(e->right);
     }
 }
 
@@ -61,8 +73,7 @@ AddrMode* store_from(Cg& g, StmtNode* st, AddrMode* v, AddrMode* dest, int reg) 
 }
 
 // Stores a 1- or 2-byte value; returns the register holding it (or null).
-AddrMode* store_small(Cg& g, StmtNode* st, AddrMode* v, AddrMode* dest, int size,
-                      ExprNode* right) {
+AddrMode* store_small(Cg& g, StmtNode* st, AddrMode* v, AddrMode* dest, int size, ExprNode* right) {
     if (size == 1) {
         if (cc_is_zero_const(right)) {
             cc_release(g, v);
@@ -96,7 +107,8 @@ AddrMode* finish(Cg& g, AddrMode* r, uint32_t flags, int size) {
         cc_release(g, r);
         // A transfer that only produced the unused value goes again.
         InsnRecord* last = cc_last_insn(g);
-        if (last && last->op == op_tfr && (last->size == 1 || last->size == 9)) cc_drop_last_insn(g);
+        if (last && last->op == op_tfr && (last->size == 1 || last->size == 9))
+            cc_drop_last_insn(g);
         return nullptr;
     }
     return cc_legalize(g, r, F_ALL, size);
@@ -126,8 +138,8 @@ AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
         mask->value = static_cast<int32_t>(m);
         ExprNode* placed = make(g, OP_SHL, TK_ULONG, 4, val, cnt);
         ExprNode* diff = make(g, OP_XOR, TK_ULONG, 4, unit_node(), placed);
-        ExprNode* merged = make(g, OP_XOR, TK_ULONG, 4, unit_node(),
-                                make(g, OP_AND, TK_ULONG, 4, diff, mask));
+        ExprNode* merged =
+            make(g, OP_XOR, TK_ULONG, 4, unit_node(), make(g, OP_AND, TK_ULONG, 4, diff, mask));
         cc_gen_assign(g, make(g, OP_ASSIGN, TK_ULONG, 4, unit_node(), merged), F_NOVALUE, st);
         AddrMode* r = keep ? cc_load_long(g, cc_copy_amode(g, slot), st) : nullptr;
         cc_temp_free(g, slot);
@@ -135,8 +147,10 @@ AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     }
     AddrMode* v = cc_gen_in_acc(g, e->right, st);
     if (keep) {
-        if (unit == 4) cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
-        else cc_emit(g, st, op_pushreg, unit == 1 ? RK_B : RK_D, nullptr, nullptr);
+        if (unit == 4)
+            cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+        else
+            cc_emit(g, st, op_pushreg, unit == 1 ? RK_B : RK_D, nullptr, nullptr);
         cc_append_insn_stmt(g, st, op_push_depth, unit, nullptr, nullptr);
     }
     if (unit == 4) {
@@ -175,7 +189,8 @@ AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     ExprNode* r = e->right;
     if (e->kind == TK_STRUCT || e->kind == TK_UNION) {
         if (r && r->op == OP_CALL) {
-            AddrMode* area = cc_gen_deref(g, l->op == OP_IND ? l->left : l, TK_STRUCT, e->size, st, 0x82);
+            AddrMode* area =
+                cc_gen_deref(g, l->op == OP_IND ? l->left : l, TK_STRUCT, e->size, st, 0x82);
             g_fcall(g, area, st, r, (flags & F_NOVALUE) ? 0x40 : 0x240);
             return nullptr;
         }
@@ -188,8 +203,9 @@ AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
         AddrMode* v = cc_gen_value(g, r, st);
         AddrMode* dest = cc_gen_address(g, l, st);
         cc_restore_reg(g, v);
-        if ((flags & F_NOVALUE) && (cc_is_zero_const(r) || (r->op == OP_FCONST && r->fvalue == 0.0 &&
-                                                             !std::signbit(r->fvalue)))) {
+        if ((flags & F_NOVALUE) &&
+            (cc_is_zero_const(r) ||
+             (r->op == OP_FCONST && r->fvalue == 0.0 && !std::signbit(r->fvalue)))) {
             cc_release(g, v);
             AddrMode* d = cc_alloc_reg(g, RK_D);
             cc_emit(g, st, op_load, RK_D, cc_amode_imm(g, 0), nullptr);
@@ -256,16 +272,36 @@ void cc_gen_struct_assign(Cg& g, StmtNode* st, ExprNode* e) {
 AddrMode* cc_gen_compound(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     int op;
     switch (e->op) {
-    case OP_ADDASG: op = OP_ADD; break;
-    case OP_SUBASG: op = OP_SUB; break;
-    case OP_MULASG: op = OP_MUL; break;
-    case OP_DIVASG: op = OP_DIV; break;
-    case OP_MODASG: op = OP_MOD; break;
-    case OP_SHRASG: op = OP_SHR; break;
-    case OP_SHLASG: op = OP_SHL; break;
-    case OP_ANDASG: op = OP_AND; break;
-    case OP_ORASG: op = OP_OR; break;
-    default: op = OP_XOR; break;
+        case OP_ADDASG:
+            op = OP_ADD;
+            break;
+        case OP_SUBASG:
+            op = OP_SUB;
+            break;
+        case OP_MULASG:
+            op = OP_MUL;
+            break;
+        case OP_DIVASG:
+            op = OP_DIV;
+            break;
+        case OP_MODASG:
+            op = OP_MOD;
+            break;
+        case OP_SHRASG:
+            op = OP_SHR;
+            break;
+        case OP_SHLASG:
+            op = OP_SHL;
+            break;
+        case OP_ANDASG:
+            op = OP_AND;
+            break;
+        case OP_ORASG:
+            op = OP_OR;
+            break;
+        default:
+            op = OP_XOR;
+            break;
     }
     if (is_float_kind(e->kind) && (op == OP_SHL || op == OP_SHR)) {
         cc_internal_error(g.c, 29);
@@ -318,76 +354,82 @@ AddrMode* cc_gen_incdec(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int op
         return r;
     }
     switch (e->kind) {
-    case TK_CHAR: case TK_UCHAR: {
-        AddrMode* b = keep ? cc_alloc_reg(g, RK_B) : nullptr;
-        AddrMode* dest = cc_gen_address(g, l, st);
-        if (b) cc_emit(g, st, op_load, RK_B, dest, nullptr);
-        for (int i = 0; i < (step > 0 ? step : -step); ++i)
-            cc_emit(g, st, op == op_add ? op_inc : op_dec, 1, dest, nullptr);
-        store_back_autoinc(g, st, dest);
-        return b ? cc_legalize(g, b, F_ALL, 1) : nullptr;
-    }
-    case TK_SHORT: case TK_USHORT: case TK_PTR: {
-        AddrMode* dest = cc_gen_address(g, l, st);
-        AddrMode* r = cc_alloc_ptr_reg(g);
-        const int kind = r->reg;
-        cc_emit(g, st, op_load, kind, dest, nullptr);
-        AddrMode* d = nullptr;
-        if (keep) {
-            d = cc_alloc_reg(g, RK_D);
-            cc_emit(g, st, op_tfr, kind == RK_X ? 1 : 9, nullptr, nullptr);  // TFR X,D / Y,D
+        case TK_CHAR:
+        case TK_UCHAR: {
+            AddrMode* b = keep ? cc_alloc_reg(g, RK_B) : nullptr;
+            AddrMode* dest = cc_gen_address(g, l, st);
+            if (b) cc_emit(g, st, op_load, RK_B, dest, nullptr);
+            for (int i = 0; i < (step > 0 ? step : -step); ++i)
+                cc_emit(g, st, op == op_add ? op_inc : op_dec, 1, dest, nullptr);
+            store_back_autoinc(g, st, dest);
+            return b ? cc_legalize(g, b, F_ALL, 1) : nullptr;
         }
-        const int n = step > 0 ? step : -step;
-        const bool up = (op == op_add) == (step > 0);
-        if (n < 3) {
-            for (int i = 0; i < n; ++i)
-                cc_emit(g, st, kind == RK_X ? (up ? op_inx : op_dex) : (up ? op_iny : op_dey), 0,
-                        nullptr, nullptr);
-        } else {
-            AddrMode* base = cc_make_amode(g, nullptr, kind == RK_X ? am_xack : am_yack);
-            base->reg = static_cast<int8_t>(kind);
-            base->leaf = cc_const_leaf(g, up ? n : -n);
-            cc_emit(g, st, kind == RK_X ? op_leax : op_leay, 0, base, nullptr);
+        case TK_SHORT:
+        case TK_USHORT:
+        case TK_PTR: {
+            AddrMode* dest = cc_gen_address(g, l, st);
+            AddrMode* r = cc_alloc_ptr_reg(g);
+            const int kind = r->reg;
+            cc_emit(g, st, op_load, kind, dest, nullptr);
+            AddrMode* d = nullptr;
+            if (keep) {
+                d = cc_alloc_reg(g, RK_D);
+                cc_emit(g, st, op_tfr, kind == RK_X ? 1 : 9, nullptr, nullptr);  // TFR X,D / Y,D
+            }
+            const int n = step > 0 ? step : -step;
+            const bool up = (op == op_add) == (step > 0);
+            if (n < 3) {
+                for (int i = 0; i < n; ++i)
+                    cc_emit(g, st, kind == RK_X ? (up ? op_inx : op_dex) : (up ? op_iny : op_dey),
+                            0, nullptr, nullptr);
+            } else {
+                AddrMode* base = cc_make_amode(g, nullptr, kind == RK_X ? am_xack : am_yack);
+                base->reg = static_cast<int8_t>(kind);
+                base->leaf = cc_const_leaf(g, up ? n : -n);
+                cc_emit(g, st, kind == RK_X ? op_leax : op_leay, 0, base, nullptr);
+            }
+            cc_emit(g, st, op_store, kind, dest, nullptr);
+            cc_release(g, r);
+            cc_release(g, dest);
+            return d ? cc_legalize(g, d, F_ALL, 2) : nullptr;
         }
-        cc_emit(g, st, op_store, kind, dest, nullptr);
-        cc_release(g, r);
-        cc_release(g, dest);
-        return d ? cc_legalize(g, d, F_ALL, 2) : nullptr;
-    }
-    case TK_LONG: case TK_ULONG: {
-        AddrMode* dest = cc_gen_address(g, l, st);
-        AddrMode* yd = cc_load_long(g, cc_copy_amode(g, dest), st);
-        const int bump = op == op_add ? op_addlong : op_sublong;
-        cc_emit(g, st, bump, 4, cc_amode_imm(g, step), nullptr);
-        cc_store_long(g, dest, st);
-        if (!keep) {
-            cc_release(g, yd);
+        case TK_LONG:
+        case TK_ULONG: {
+            AddrMode* dest = cc_gen_address(g, l, st);
+            AddrMode* yd = cc_load_long(g, cc_copy_amode(g, dest), st);
+            const int bump = op == op_add ? op_addlong : op_sublong;
+            cc_emit(g, st, bump, 4, cc_amode_imm(g, step), nullptr);
+            cc_store_long(g, dest, st);
+            if (!keep) {
+                cc_release(g, yd);
+                return nullptr;
+            }
+            cc_emit(g, st, op == op_add ? op_sublong : op_addlong, 4, cc_amode_imm(g, step),
+                    nullptr);
+            return cc_legalize(g, yd, F_ALL, 4);
+        }
+        case TK_FLOAT:
+        case TK_DOUBLE: {
+            if (keep) {
+                AddrMode* old = cc_gen_in_acc(g, l, st);
+                cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+                cc_append_insn_stmt(g, st, op_push_depth, 4, nullptr, nullptr);
+                cc_release(g, old);
+            }
+            ExprNode* one = make(g, OP_FCONST, e->kind, 4, nullptr, nullptr);
+            one->fvalue = 1.0;
+            ExprNode* c = make(g, op == op_add ? OP_ADDASG : OP_SUBASG, e->kind, 4, l, one);
+            cc_gen_compound(g, c, F_NOVALUE, st);
+            if (!keep) return nullptr;
+            AddrMode* r = cc_alloc_reg(g, RK_YD);
+            cc_emit(g, st, op_pullreg, RK_Y, nullptr, nullptr);
+            cc_emit(g, st, op_pullreg, RK_D, nullptr, nullptr);
+            cc_append_insn_stmt(g, st, op_push_depth, -4, nullptr, nullptr);
+            return r;
+        }
+        default:
+            cc_internal_error(g.c, 33);
             return nullptr;
-        }
-        cc_emit(g, st, op == op_add ? op_sublong : op_addlong, 4, cc_amode_imm(g, step), nullptr);
-        return cc_legalize(g, yd, F_ALL, 4);
-    }
-    case TK_FLOAT: case TK_DOUBLE: {
-        if (keep) {
-            AddrMode* old = cc_gen_in_acc(g, l, st);
-            cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
-            cc_append_insn_stmt(g, st, op_push_depth, 4, nullptr, nullptr);
-            cc_release(g, old);
-        }
-        ExprNode* one = make(g, OP_FCONST, e->kind, 4, nullptr, nullptr);
-        one->fvalue = 1.0;
-        ExprNode* c = make(g, op == op_add ? OP_ADDASG : OP_SUBASG, e->kind, 4, l, one);
-        cc_gen_compound(g, c, F_NOVALUE, st);
-        if (!keep) return nullptr;
-        AddrMode* r = cc_alloc_reg(g, RK_YD);
-        cc_emit(g, st, op_pullreg, RK_Y, nullptr, nullptr);
-        cc_emit(g, st, op_pullreg, RK_D, nullptr, nullptr);
-        cc_append_insn_stmt(g, st, op_push_depth, -4, nullptr, nullptr);
-        return r;
-    }
-    default:
-        cc_internal_error(g.c, 33);
-        return nullptr;
     }
 }
 

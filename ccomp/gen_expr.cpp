@@ -1,6 +1,5 @@
 // Expression dispatcher and the operator generators.
 #include "ccomp/gen.h"
-
 #include "ccomp/output.h"
 
 namespace ccomp {
@@ -17,7 +16,9 @@ AddrMode* gen(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
     return cc_gen_expr(g, st, e, flags);
 }
 
-void depth(Cg& g, StmtNode* st, int n) { cc_append_insn_stmt(g, st, op_push_depth, n, nullptr, nullptr); }
+void depth(Cg& g, StmtNode* st, int n) {
+    cc_append_insn_stmt(g, st, op_push_depth, n, nullptr, nullptr);
+}
 
 void leas(Cg& g, StmtNode* st, int n) {
     cc_append_insn_stmt(g, st, op_leas, 0, cc_amode_imm(g, n), nullptr);
@@ -65,86 +66,115 @@ AddrMode* cc_gen_expr(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
             return cc_legalize(g, p, flags, e->size);
         }
         switch (e->op) {
-        case OP_COMMA:
-            gen(g, st, e->left, 0x140);
-            e = e->right;
-            continue;
-        case OP_SVAL:
-            e = e->left;
-            continue;
-        case OP_CAST: {
-            if (!e->left) {
-                cc_internal_error(g.c, 37);
-                return nullptr;
-            }
-            if (is_word_kind(e->kind) && is_word_kind(e->left->kind)) {
+            case OP_COMMA:
+                gen(g, st, e->left, 0x140);
+                e = e->right;
+                continue;
+            case OP_SVAL:
                 e = e->left;
                 continue;
+            case OP_CAST: {
+                if (!e->left) {
+                    cc_internal_error(g.c, 37);
+                    return nullptr;
+                }
+                if (is_word_kind(e->kind) && is_word_kind(e->left->kind)) {
+                    e = e->left;
+                    continue;
+                }
+                AddrMode* p = gen(g, st, e->left, 0x240);
+                return cc_gen_convert(g, st, p, e->left->kind, e->kind, flags);
             }
-            AddrMode* p = gen(g, st, e->left, 0x240);
-            return cc_gen_convert(g, st, p, e->left->kind, e->kind, flags);
-        }
-        case OP_FRAME: {
-            AddrMode* p = cc_amode_local(g, e);
-            p->mode = am_adrloc;
-            return cc_legalize(g, p, flags, e->size);
-        }
-        case OP_ADD: return cc_gen_add(g, st, e, flags, op_add);
-        case OP_SUB: return cc_gen_add(g, st, e, flags, op_sub);
-        case OP_MUL: return cc_gen_mul(g, e, st);
-        case OP_DIV: return cc_gen_div(g, st, e, flags);
-        case OP_MOD: return cc_gen_mod(g, st, e, flags);
-        case OP_SHL: return cc_gen_shift(g, e, st, flags, op_asl);
-        case OP_SHR:
-            return cc_gen_shift(g, e, st, flags, is_unsigned_kind(e->kind) && e->kind != TK_PTR
-                                                     ? op_lsr
-                                                     : op_asr);
-        case OP_AND:
-        case OP_OR:
-        case OP_XOR: {
-            const int op = e->op == OP_AND ? op_and : e->op == OP_OR ? op_ora : op_eor;
-            if (e->size < 3) return cc_gen_logic(g, st, e, flags, op);
-            return cc_gen_runtime_binop(g, e, st,
-                                        e->op == OP_AND  ? ".and32"
-                                        : e->op == OP_OR ? ".or32"
-                                                         : ".eor32");
-        }
-        case OP_NEG: return cc_gen_unary(g, e, st, op_neg);
-        case OP_COMPL: return cc_gen_unary(g, e, st, op_com);
-        case OP_COND: return cc_gen_cond(g, st, e);
-        case OP_CALL: return g_fcall(g, nullptr, st, e, flags);
-        case OP_ASSIGN: return cc_gen_assign(g, e, flags, st);
-        case OP_SASSIGN:
-            cc_gen_struct_assign(g, st, e);
-            return nullptr;
-        case OP_ADDASG: case OP_SUBASG: case OP_MULASG: case OP_DIVASG: case OP_MODASG:
-        case OP_SHRASG: case OP_SHLASG: case OP_ANDASG: case OP_ORASG: case OP_XORASG:
-            return cc_gen_compound(g, e, flags, st);
-        case OP_POSTINC: return cc_gen_incdec(g, e, flags, st, op_add);
-        case OP_POSTDEC: return cc_gen_incdec(g, e, flags, st, op_sub);
-        case OP_BITS: return g_fderef(g, e, st);
-        case OP_IND: {
-            const bool aggregate = e->kind == TK_STRUCT || e->kind == TK_UNION;
-            AddrMode* p = cc_gen_deref(g, e->left, e->kind, e->size, st,
-                                       flags | ((flags & F_NOVALUE) ? uint32_t{F_USES} : 0u));
-            return cc_legalize(g, p, flags, aggregate ? 2 : e->size);
-        }
-        case OP_EQ: case OP_NE: case OP_LT: case OP_LE: case OP_GT: case OP_GE:
-        case OP_LNOT: case OP_LAND: case OP_LOR: {
-            const int l1 = cc_next_label(g);
-            const int l2 = cc_next_label(g);
-            cc_jump_if_false(g, st, e, l1);
-            AddrMode* d = cc_alloc_reg(g, RK_D);
-            cc_emit(g, st, op_load, RK_D, cc_amode_imm(g, 1), nullptr);
-            branch(g, st, op_bra, l2);
-            cc_new_label(g, l1);
-            cc_emit(g, st, op_load, RK_D, cc_amode_imm(g, 0), nullptr);
-            cc_new_label(g, l2);
-            return d;
-        }
-        default:
-            cc_internal_error(g.c, 39);
-            return nullptr;
+            case OP_FRAME: {
+                AddrMode* p = cc_amode_local(g, e);
+                p->mode = am_adrloc;
+                return cc_legalize(g, p, flags, e->size);
+            }
+            case OP_ADD:
+                return cc_gen_add(g, st, e, flags, op_add);
+            case OP_SUB:
+                return cc_gen_add(g, st, e, flags, op_sub);
+            case OP_MUL:
+                return cc_gen_mul(g, e, st);
+            case OP_DIV:
+                return cc_gen_div(g, st, e, flags);
+            case OP_MOD:
+                return cc_gen_mod(g, st, e, flags);
+            case OP_SHL:
+                return cc_gen_shift(g, e, st, flags, op_asl);
+            case OP_SHR:
+                return cc_gen_shift(
+                    g, e, st, flags,
+                    is_unsigned_kind(e->kind) && e->kind != TK_PTR ? op_lsr : op_asr);
+            case OP_AND:
+            case OP_OR:
+            case OP_XOR: {
+                const int op = e->op == OP_AND ? op_and : e->op == OP_OR ? op_ora : op_eor;
+                if (e->size < 3) return cc_gen_logic(g, st, e, flags, op);
+                return cc_gen_runtime_binop(g, e, st,
+                                            e->op == OP_AND  ? ".and32"
+                                            : e->op == OP_OR ? ".or32"
+                                                             : ".eor32");
+            }
+            case OP_NEG:
+                return cc_gen_unary(g, e, st, op_neg);
+            case OP_COMPL:
+                return cc_gen_unary(g, e, st, op_com);
+            case OP_COND:
+                return cc_gen_cond(g, st, e);
+            case OP_CALL:
+                return g_fcall(g, nullptr, st, e, flags);
+            case OP_ASSIGN:
+                return cc_gen_assign(g, e, flags, st);
+            case OP_SASSIGN:
+                cc_gen_struct_assign(g, st, e);
+                return nullptr;
+            case OP_ADDASG:
+            case OP_SUBASG:
+            case OP_MULASG:
+            case OP_DIVASG:
+            case OP_MODASG:
+            case OP_SHRASG:
+            case OP_SHLASG:
+            case OP_ANDASG:
+            case OP_ORASG:
+            case OP_XORASG:
+                return cc_gen_compound(g, e, flags, st);
+            case OP_POSTINC:
+                return cc_gen_incdec(g, e, flags, st, op_add);
+            case OP_POSTDEC:
+                return cc_gen_incdec(g, e, flags, st, op_sub);
+            case OP_BITS:
+                return g_fderef(g, e, st);
+            case OP_IND: {
+                const bool aggregate = e->kind == TK_STRUCT || e->kind == TK_UNION;
+                AddrMode* p = cc_gen_deref(g, e->left, e->kind, e->size, st,
+                                           flags | ((flags & F_NOVALUE) ? uint32_t{F_USES} : 0u));
+                return cc_legalize(g, p, flags, aggregate ? 2 : e->size);
+            }
+            case OP_EQ:
+            case OP_NE:
+            case OP_LT:
+            case OP_LE:
+            case OP_GT:
+            case OP_GE:
+            case OP_LNOT:
+            case OP_LAND:
+            case OP_LOR: {
+                const int l1 = cc_next_label(g);
+                const int l2 = cc_next_label(g);
+                cc_jump_if_false(g, st, e, l1);
+                AddrMode* d = cc_alloc_reg(g, RK_D);
+                cc_emit(g, st, op_load, RK_D, cc_amode_imm(g, 1), nullptr);
+                branch(g, st, op_bra, l2);
+                cc_new_label(g, l1);
+                cc_emit(g, st, op_load, RK_D, cc_amode_imm(g, 0), nullptr);
+                cc_new_label(g, l2);
+                return d;
+            }
+            default:
+                cc_internal_error(g.c, 39);
+                return nullptr;
         }
     }
 }
@@ -153,43 +183,59 @@ AddrMode* cc_gen_expr(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
 
 AddrMode* cc_gen_add(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags, int op) {
     switch (e->kind) {
-    case TK_CHAR: case TK_SHORT: case TK_UCHAR: case TK_USHORT: case TK_PTR:
-        return cc_gen_logic(g, st, e, flags, op);
-    case TK_LONG: case TK_ULONG: {
-        // With -Osp a constant operand is added inline: ADDD/BCC/INY, SUBD/BCC/DEY.
-        const bool rk = e->right && e->right->op == OP_ICONST;
-        const bool lk = e->left && e->left->op == OP_ICONST;
-        if (g.c.opt.speed && (rk || lk)) {
-            ExprNode* k = rk ? e->right : e->left;
-            ExprNode* v = rk ? e->left : e->right;
-            AddrMode* p = cc_gen_in_acc(g, v, st);
-            int bump = op == op_add ? op_addlong : op_sublong;
-            if (!rk && op == op_sub) {  // k - v = -v + k
-                cc_emit(g, st, op_neg, 4, p, nullptr);
-                bump = op_addlong;
+        case TK_CHAR:
+        case TK_SHORT:
+        case TK_UCHAR:
+        case TK_USHORT:
+        case TK_PTR:
+            return cc_gen_logic(g, st, e, flags, op);
+        case TK_LONG:
+        case TK_ULONG: {
+            // With -Osp a constant operand is added inline: ADDD/BCC/INY, SUBD/BCC/DEY.
+            const bool rk = e->right && e->right->op == OP_ICONST;
+            const bool lk = e->left && e->left->op == OP_ICONST;
+            if (g.c.opt.speed && (rk || lk)) {
+                ExprNode* k = rk ? e->right : e->left;
+                ExprNode* v = rk ? e->left : e->right;
+                AddrMode* p = cc_gen_in_acc(g, v, st);
+                int bump = op == op_add ? op_addlong : op_sublong;
+                if (!rk && op == op_sub) {  // k - v = -v + k
+                    cc_emit(g, st, op_neg, 4, p, nullptr);
+                    bump = op_addlong;
+                }
+                cc_emit(g, st, bump, 4, cc_amode_imm(g, k->value), nullptr);
+                return cc_legalize(g, p, flags, 4);
             }
-            cc_emit(g, st, bump, 4, cc_amode_imm(g, k->value), nullptr);
-            return cc_legalize(g, p, flags, 4);
+            return cc_gen_runtime_binop(g, e, st, op == op_add ? ".add32" : ".sub32");
         }
-        return cc_gen_runtime_binop(g, e, st, op == op_add ? ".add32" : ".sub32");
-    }
-    case TK_FLOAT: case TK_DOUBLE:
-        return cc_gen_runtime_binop(g, e, st, op == op_add ? ".addf" : ".subf");
-    case TK_VOID:
-        return cc_legalize(g, gen(g, st, e->right, F_ALL), flags, e->size);
-    default:
-        cc_internal_error(g.c, 22);
-        return nullptr;
+        case TK_FLOAT:
+        case TK_DOUBLE:
+            return cc_gen_runtime_binop(g, e, st, op == op_add ? ".addf" : ".subf");
+        case TK_VOID:
+            return cc_legalize(g, gen(g, st, e->right, F_ALL), flags, e->size);
+        default:
+            cc_internal_error(g.c, 22);
+            return nullptr;
     }
 }
 
 bool cc_op_commutes(Cg& g, int op) {
     switch (op) {
-    case op_add: case op_emuls: case op_emul: case op_and: case op_ora: case op_eor: return true;
-    case op_sub: case op_edivs: case op_ediv: case op_cmp: return false;
-    default:
-        cc_op_error(g, 2001, g.stmt, nullptr, 0);
-        return false;
+        case op_add:
+        case op_emuls:
+        case op_emul:
+        case op_and:
+        case op_ora:
+        case op_eor:
+            return true;
+        case op_sub:
+        case op_edivs:
+        case op_ediv:
+        case op_cmp:
+            return false;
+        default:
+            cc_op_error(g, 2001, g.stmt, nullptr, 0);
+            return false;
     }
 }
 
@@ -218,26 +264,32 @@ AddrMode* cc_gen_logic(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags, int op)
 
 AddrMode* cc_gen_unary(Cg& g, ExprNode* e, StmtNode* st, int op) {
     switch (e->kind) {
-    case TK_CHAR: case TK_SHORT: case TK_UCHAR: case TK_USHORT: case TK_PTR: case TK_LONG:
-    case TK_ULONG: {
-        AddrMode* p = cc_gen_in_acc(g, e->left, st);
-        cc_emit(g, st, op, e->size, p, nullptr);
-        return cc_legalize(g, p, F_ALL, e->size);
-    }
-    case TK_FLOAT: case TK_DOUBLE: {
-        if (op == op_com) {
-            cc_internal_error(g.c, 20);
-            return nullptr;
+        case TK_CHAR:
+        case TK_SHORT:
+        case TK_UCHAR:
+        case TK_USHORT:
+        case TK_PTR:
+        case TK_LONG:
+        case TK_ULONG: {
+            AddrMode* p = cc_gen_in_acc(g, e->left, st);
+            cc_emit(g, st, op, e->size, p, nullptr);
+            return cc_legalize(g, p, F_ALL, e->size);
         }
-        AddrMode* p = cc_gen_in_acc(g, e->left, st);
-        cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
-        cc_emit(g, st, op_eora, 1, cc_amode_imm(g, 0x80), nullptr);
-        cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
-        return cc_legalize(g, p, F_ALL, 4);
-    }
-    default:
-        cc_internal_error(g.c, 21);
-        return nullptr;
+        case TK_FLOAT:
+        case TK_DOUBLE: {
+            if (op == op_com) {
+                cc_internal_error(g.c, 20);
+                return nullptr;
+            }
+            AddrMode* p = cc_gen_in_acc(g, e->left, st);
+            cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
+            cc_emit(g, st, op_eora, 1, cc_amode_imm(g, 0x80), nullptr);
+            cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
+            return cc_legalize(g, p, F_ALL, 4);
+        }
+        default:
+            cc_internal_error(g.c, 21);
+            return nullptr;
     }
 }
 
@@ -245,14 +297,22 @@ AddrMode* cc_gen_unary(Cg& g, ExprNode* e, StmtNode* st, int op) {
 
 AddrMode* cc_gen_mul(Cg& g, ExprNode* e, StmtNode* st) {
     switch (e->kind) {
-    case TK_CHAR: case TK_SHORT: case TK_UCHAR: case TK_USHORT: return cc_gen_mul16(g, st, e);
-    case TK_LONG: return cc_gen_runtime_binop(g, e, st, ".muls32");
-    case TK_ULONG: return cc_gen_runtime_binop(g, e, st, ".mulu32");
-    case TK_FLOAT: case TK_DOUBLE: return cc_gen_runtime_binop(g, e, st, ".mulf");
-    default:
-        g.c.io.out.printf("\n%d", e->kind);
-        cc_internal_error(g.c, 25);
-        return nullptr;
+        case TK_CHAR:
+        case TK_SHORT:
+        case TK_UCHAR:
+        case TK_USHORT:
+            return cc_gen_mul16(g, st, e);
+        case TK_LONG:
+            return cc_gen_runtime_binop(g, e, st, ".muls32");
+        case TK_ULONG:
+            return cc_gen_runtime_binop(g, e, st, ".mulu32");
+        case TK_FLOAT:
+        case TK_DOUBLE:
+            return cc_gen_runtime_binop(g, e, st, ".mulf");
+        default:
+            g.c.io.out.printf("\n%d", e->kind);
+            cc_internal_error(g.c, 25);
+            return nullptr;
     }
 }
 
@@ -263,8 +323,10 @@ AddrMode* cc_gen_mul16(Cg& g, StmtNode* st, ExprNode* e) {
         AddrMode* r = cc_gen_in_acc(g, e->right, st);
         InsnRecord* last = cc_last_insn(g);
         const bool retarget = last && last->op == op_load && last->size == RK_D;
-        if (retarget) last->size = RK_Y;
-        else cc_emit(g, st, op_tfr, 7, nullptr, nullptr);  // TFR D,Y
+        if (retarget)
+            last->size = RK_Y;
+        else
+            cc_emit(g, st, op_tfr, 7, nullptr, nullptr);  // TFR D,Y
         cc_release(g, r);
         AddrMode* d;
         if (!same) {
@@ -280,8 +342,10 @@ AddrMode* cc_gen_mul16(Cg& g, StmtNode* st, ExprNode* e) {
     AddrMode* a = cc_alloc_reg(g, RK_A);
     AddrMode* r = cc_gen_in_acc(g, e->right, st);
     InsnRecord* last = cc_last_insn(g);
-    if (last && last->op == op_load && last->size == RK_B) last->size = RK_A;
-    else cc_emit(g, st, op_tfr, 4, nullptr, nullptr);  // TFR B,A
+    if (last && last->op == op_load && last->size == RK_B)
+        last->size = RK_A;
+    else
+        cc_emit(g, st, op_tfr, 4, nullptr, nullptr);  // TFR B,A
     cc_release(g, r);
     AddrMode* b = cc_gen_in_acc(g, e->left, st);
     cc_emit(g, st, op_mul, 0, nullptr, nullptr);
@@ -293,16 +357,24 @@ namespace {
 
 AddrMode* divmod(Cg& g, StmtNode* st, ExprNode* e, bool modulo) {
     switch (e->kind) {
-    case TK_CHAR: return cc_gen_divmod8(g, st, e, op_idivs, modulo);
-    case TK_UCHAR: return cc_gen_divmod8(g, st, e, op_idiv, modulo);
-    case TK_SHORT: return cc_gen_divmod16(g, st, e, op_idivs, modulo);
-    case TK_USHORT: return cc_gen_divmod16(g, st, e, op_idiv, modulo);
-    case TK_LONG: return cc_gen_runtime_binop(g, e, st, modulo ? ".mods32" : ".divs32");
-    case TK_ULONG: return cc_gen_runtime_binop(g, e, st, modulo ? ".modu32" : ".divu32");
-    case TK_FLOAT: case TK_DOUBLE: return cc_gen_runtime_binop(g, e, st, ".divf");
-    default:
-        cc_internal_error(g.c, 23);
-        return nullptr;
+        case TK_CHAR:
+            return cc_gen_divmod8(g, st, e, op_idivs, modulo);
+        case TK_UCHAR:
+            return cc_gen_divmod8(g, st, e, op_idiv, modulo);
+        case TK_SHORT:
+            return cc_gen_divmod16(g, st, e, op_idivs, modulo);
+        case TK_USHORT:
+            return cc_gen_divmod16(g, st, e, op_idiv, modulo);
+        case TK_LONG:
+            return cc_gen_runtime_binop(g, e, st, modulo ? ".mods32" : ".divs32");
+        case TK_ULONG:
+            return cc_gen_runtime_binop(g, e, st, modulo ? ".modu32" : ".divu32");
+        case TK_FLOAT:
+        case TK_DOUBLE:
+            return cc_gen_runtime_binop(g, e, st, ".divf");
+        default:
+            cc_internal_error(g.c, 23);
+            return nullptr;
     }
 }
 
@@ -322,8 +394,10 @@ AddrMode* cc_gen_divmod16(Cg& g, StmtNode* st, ExprNode* e, int op, bool modulo)
         depth(g, st, 2);
         AddrMode* r = cc_gen_in_acc(g, e->right, st);
         InsnRecord* last = cc_last_insn(g);
-        if (last && last->op == op_sex && last->size == 8) last->size = 12;  // SEX B,X
-        else cc_emit(g, st, op_tfr, 2, nullptr, nullptr);                  // TFR D,X
+        if (last && last->op == op_sex && last->size == 8)
+            last->size = 12;  // SEX B,X
+        else
+            cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
         cc_release(g, r);
         cc_emit(g, st, op_pullreg, RK_D, nullptr, nullptr);
         depth(g, st, -2);
@@ -348,14 +422,16 @@ AddrMode* cc_gen_divmod8(Cg& g, StmtNode* st, ExprNode* e, int op, bool modulo) 
         cc_emit(g, st, op_sex, 12, nullptr, nullptr);  // SEX B,X
     } else {
         cc_emit(g, st, op_clra, 0, nullptr, nullptr);
-        cc_emit(g, st, op_tfr, 2, nullptr, nullptr);   // TFR D,X
+        cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
     }
     cc_release(g, r);
     b = cc_alloc_reg(g, RK_B);
     cc_emit(g, st, op_pullreg, RK_B, nullptr, nullptr);
     depth(g, st, -1);
-    if (is_signed) cc_emit(g, st, op_sex, 8, nullptr, nullptr);  // SEX B,D
-    else cc_emit(g, st, op_clra, 0, nullptr, nullptr);
+    if (is_signed)
+        cc_emit(g, st, op_sex, 8, nullptr, nullptr);  // SEX B,D
+    else
+        cc_emit(g, st, op_clra, 0, nullptr, nullptr);
     cc_emit(g, st, op, 0, nullptr, nullptr);
     if (!modulo) cc_emit(g, st, op_tfr, 12, nullptr, nullptr);  // TFR X,B
     cc_release(g, x);
@@ -396,65 +472,74 @@ AddrMode* cc_gen_shift(Cg& g, ExprNode* e, StmtNode* st, uint32_t flags, int op)
     }
     const int n = konst ? cnt->value : 0;
     switch (e->kind) {
-    case TK_CHAR: case TK_UCHAR: {
-        if (konst && n > 7) {
-            return shifted_out(g, e, st, op, RK_B, 0xFF);
-        }
-        if (konst) {
+        case TK_CHAR:
+        case TK_UCHAR: {
+            if (konst && n > 7) {
+                return shifted_out(g, e, st, op, RK_B, 0xFF);
+            }
+            if (konst) {
+                AddrMode* b = cc_gen_in_acc(g, e->left, st);
+                cc_emit(g, st, op, 1, cc_amode_imm(g, n), b);
+                return cc_legalize(g, b, flags, 1);
+            }
+            AddrMode* c = operand(g, st, cnt);
+            AddrMode* a = cc_alloc_reg(g, RK_A);
+            cc_emit(g, st, op_load, RK_A, c, nullptr);
+            cc_release(g, c);
             AddrMode* b = cc_gen_in_acc(g, e->left, st);
-            cc_emit(g, st, op, 1, cc_amode_imm(g, n), b);
+            cc_emit(g, st, op, 1, a, b);
+            cc_release(g, a);
             return cc_legalize(g, b, flags, 1);
         }
-        AddrMode* c = operand(g, st, cnt);
-        AddrMode* a = cc_alloc_reg(g, RK_A);
-        cc_emit(g, st, op_load, RK_A, c, nullptr);
-        cc_release(g, c);
-        AddrMode* b = cc_gen_in_acc(g, e->left, st);
-        cc_emit(g, st, op, 1, a, b);
-        cc_release(g, a);
-        return cc_legalize(g, b, flags, 1);
-    }
-    case TK_SHORT: case TK_USHORT: case TK_PTR: {
-        if (konst && n > 15) {
-            return shifted_out(g, e, st, op, RK_D, 0xFFFF);
-        }
-        if (konst && n == 8) {
+        case TK_SHORT:
+        case TK_USHORT:
+        case TK_PTR: {
+            if (konst && n > 15) {
+                return shifted_out(g, e, st, op, RK_D, 0xFFFF);
+            }
+            if (konst && n == 8) {
+                AddrMode* d = cc_gen_in_acc(g, e->left, st);
+                cc_emit(g, st, op_exg, 4, nullptr, nullptr);  // EXG B,A
+                if (op == op_asl)
+                    cc_emit(g, st, op_clr, RK_B, nullptr, nullptr);
+                else if (op == op_lsr)
+                    cc_emit(g, st, op_clra, 0, nullptr, nullptr);
+                else
+                    cc_emit(g, st, op_sex, 8, nullptr, nullptr);
+                return cc_legalize(g, d, flags, 2);
+            }
+            if (konst && n < 8) {
+                AddrMode* d = cc_gen_in_acc(g, e->left, st);
+                cc_emit(g, st, op, 2, cc_amode_imm(g, n), d);
+                return cc_legalize(g, d, flags, 2);
+            }
+            AddrMode* x = cc_alloc_reg(g, RK_X);
+            AddrMode* c = cc_gen_in_acc(g, cnt, st);
+            InsnRecord* last = cc_last_insn(g);
+            if (last && last->op == op_load && last->size == RK_D)
+                last->size = RK_X;
+            else if (last && last->op == op_sex && last->size == 8)
+                last->size = 12;
+            else
+                cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
+            cc_release(g, c);
             AddrMode* d = cc_gen_in_acc(g, e->left, st);
-            cc_emit(g, st, op_exg, 4, nullptr, nullptr);  // EXG B,A
-            if (op == op_asl) cc_emit(g, st, op_clr, RK_B, nullptr, nullptr);
-            else if (op == op_lsr) cc_emit(g, st, op_clra, 0, nullptr, nullptr);
-            else cc_emit(g, st, op_sex, 8, nullptr, nullptr);
-            return cc_legalize(g, d, flags, 2);
-        }
-        if (konst && n < 8) {
-            AddrMode* d = cc_gen_in_acc(g, e->left, st);
-            cc_emit(g, st, op, 2, cc_amode_imm(g, n), d);
-            return cc_legalize(g, d, flags, 2);
-        }
-        AddrMode* x = cc_alloc_reg(g, RK_X);
-        AddrMode* c = cc_gen_in_acc(g, cnt, st);
-        InsnRecord* last = cc_last_insn(g);
-        if (last && last->op == op_load && last->size == RK_D) last->size = RK_X;
-        else if (last && last->op == op_sex && last->size == 8) last->size = 12;
-        else cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
-        cc_release(g, c);
-        AddrMode* d = cc_gen_in_acc(g, e->left, st);
-        cc_emit(g, st, op, 2, x, d);
-        if (flags & F_NOVALUE) {
+            cc_emit(g, st, op, 2, x, d);
+            if (flags & F_NOVALUE) {
+                cc_release(g, x);
+                cc_release(g, d);
+                return nullptr;
+            }
             cc_release(g, x);
-            cc_release(g, d);
-            return nullptr;
+            return cc_legalize(g, d, flags, 2);
         }
-        cc_release(g, x);
-        return cc_legalize(g, d, flags, 2);
-    }
-    case TK_LONG:
-        return cc_gen_runtime_binop(g, e, st, op == op_asl ? ".shl32" : ".shrs32");
-    case TK_ULONG:
-        return cc_gen_runtime_binop(g, e, st, op == op_asl ? ".shl32" : ".shru32");
-    default:
-        cc_internal_error(g.c, 233);
-        return nullptr;
+        case TK_LONG:
+            return cc_gen_runtime_binop(g, e, st, op == op_asl ? ".shl32" : ".shrs32");
+        case TK_ULONG:
+            return cc_gen_runtime_binop(g, e, st, op == op_asl ? ".shl32" : ".shru32");
+        default:
+            cc_internal_error(g.c, 233);
+            return nullptr;
     }
 }
 
@@ -463,8 +548,10 @@ void cc_shift_const(Cg& g, int size, StmtNode* st, int count, AddrMode* reg) {
     const int op = count > 0 ? op_lsr : op_asl;  // left shifts fill with zeros
     const int n = count > 0 ? count : -count;
     if (size == 1) {
-        if (n > 7) cc_emit(g, st, op_clr, RK_B, nullptr, nullptr);
-        else cc_emit(g, st, op, 1, cc_amode_imm(g, n), reg);
+        if (n > 7)
+            cc_emit(g, st, op_clr, RK_B, nullptr, nullptr);
+        else
+            cc_emit(g, st, op, 1, cc_amode_imm(g, n), reg);
         return;
     }
     if (size == 2) {
@@ -510,41 +597,50 @@ AddrMode* cc_gen_deref(Cg& g, ExprNode* addr, int kind, int size, StmtNode* st, 
         return q;
     };
     switch (p->mode) {
-    case am_ack: {
-        AddrMode* x = cc_alloc_reg(g, RK_X);
-        cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
-        cc_release(g, p);
-        return x;
-    }
-    case am_xreg: return as(am_xack);
-    case am_xack: {
-        if (flags & F_YREG) {
-            AddrMode* y = cc_alloc_reg(g, RK_Y);
-            cc_emit(g, st, op_load, RK_Y, p, nullptr);
+        case am_ack: {
+            AddrMode* x = cc_alloc_reg(g, RK_X);
+            cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
             cc_release(g, p);
-            return y;
+            return x;
         }
-        cc_emit(g, st, op_load, RK_X, p, nullptr);
-        AddrMode* q = as(am_xack);
-        q->leaf = cc_const_leaf(g, 0);
-        q->low = nullptr;
-        return q;
-    }
-    case am_adrloc: return as(am_loc);
-    case am_glob: return as(am_globind);
-    case am_loc: return as(am_locind);
-    case am_imm: return as(am_glob);
-    case am_locind: case am_globind: {
-        AddrMode* x = cc_alloc_reg(g, RK_X);
-        cc_emit(g, st, op_load, RK_X, p, nullptr);
-        cc_release(g, p);
-        return x;
-    }
-    case am_dxsum: return as(am_dxack);
-    case am_dxack: case am_idxack: return as(am_idxack);
-    default:
-        cc_op_error(g, 4002, st, p, size);
-        return p;
+        case am_xreg:
+            return as(am_xack);
+        case am_xack: {
+            if (flags & F_YREG) {
+                AddrMode* y = cc_alloc_reg(g, RK_Y);
+                cc_emit(g, st, op_load, RK_Y, p, nullptr);
+                cc_release(g, p);
+                return y;
+            }
+            cc_emit(g, st, op_load, RK_X, p, nullptr);
+            AddrMode* q = as(am_xack);
+            q->leaf = cc_const_leaf(g, 0);
+            q->low = nullptr;
+            return q;
+        }
+        case am_adrloc:
+            return as(am_loc);
+        case am_glob:
+            return as(am_globind);
+        case am_loc:
+            return as(am_locind);
+        case am_imm:
+            return as(am_glob);
+        case am_locind:
+        case am_globind: {
+            AddrMode* x = cc_alloc_reg(g, RK_X);
+            cc_emit(g, st, op_load, RK_X, p, nullptr);
+            cc_release(g, p);
+            return x;
+        }
+        case am_dxsum:
+            return as(am_dxack);
+        case am_dxack:
+        case am_idxack:
+            return as(am_idxack);
+        default:
+            cc_op_error(g, 4002, st, p, size);
+            return p;
     }
 }
 
@@ -727,7 +823,8 @@ AddrMode* g_fcall(Cg& g, AddrMode* area, StmtNode* st, ExprNode* e, uint32_t fla
     const int kinds[4] = {RK_X, RK_Y, RK_A, RK_B};
     const int counts[4] = {g.cnt_x, g.cnt_y, g.cnt_a, g.cnt_b};
     for (int i = 0; i < 4; ++i) {
-        const bool own = (kinds[i] == RK_X && held) || (kinds[i] == RK_X && target->mode == am_xreg);
+        const bool own =
+            (kinds[i] == RK_X && held) || (kinds[i] == RK_X && target->mode == am_xreg);
         if (counts[i] > (own ? 1 : 0)) saved[i] = cc_alloc_reg(g, kinds[i]);
     }
     if (far) {
@@ -740,26 +837,34 @@ AddrMode* g_fcall(Cg& g, AddrMode* area, StmtNode* st, ExprNode* e, uint32_t fla
         const bool clash = (kinds[i] == RK_Y && result_size == 4) ||
                            (kinds[i] == RK_A && result_size >= 2) ||
                            (kinds[i] == RK_B && result_size >= 1);
-        if (clash) cc_op_error(g, 9003, st, saved[i], kinds[i]);  // would overwrite the result
-        else cc_release(g, saved[i]);
+        if (clash)
+            cc_op_error(g, 9003, st, saved[i], kinds[i]);  // would overwrite the result
+        else
+            cc_release(g, saved[i]);
     }
     if (bytes) {
         leas(g, st, bytes);
         depth(g, st, -bytes);
     }
-    if (held) cc_release(g, held);
-    else if (target->mode != am_imm) cc_release(g, target);
+    if (held)
+        cc_release(g, held);
+    else if (target->mode != am_imm)
+        cc_release(g, target);
     if (aggregate) return result;
     if ((flags & F_NOVALUE) || e->kind == TK_VOID) return nullptr;
     switch (e->size) {
-    case 1: return cc_alloc_reg(g, RK_B);
-    case 2: return cc_alloc_reg(g, RK_D);
-    case 4: return cc_alloc_reg(g, RK_YD);
-    case 0: return nullptr;
-    default:
-        cc_internal_error(g.c, 152);
-        g.c.io.out.printf("\ng_fcall, size is %d\n", e->size);
-        return nullptr;
+        case 1:
+            return cc_alloc_reg(g, RK_B);
+        case 2:
+            return cc_alloc_reg(g, RK_D);
+        case 4:
+            return cc_alloc_reg(g, RK_YD);
+        case 0:
+            return nullptr;
+        default:
+            cc_internal_error(g.c, 152);
+            g.c.io.out.printf("\ng_fcall, size is %d\n", e->size);
+            return nullptr;
     }
 }
 
@@ -810,9 +915,16 @@ AddrMode* into_acc(Cg& g, StmtNode* st, AddrMode* p, int size) {
 
 int kind_size(int k) {
     switch (k) {
-    case TK_CHAR: case TK_UCHAR: return 1;
-    case TK_LONG: case TK_ULONG: case TK_FLOAT: case TK_DOUBLE: return 4;
-    default: return 2;
+        case TK_CHAR:
+        case TK_UCHAR:
+            return 1;
+        case TK_LONG:
+        case TK_ULONG:
+        case TK_FLOAT:
+        case TK_DOUBLE:
+            return 4;
+        default:
+            return 2;
     }
 }
 
@@ -887,11 +999,14 @@ AddrMode* cc_gen_convert(Cg& g, StmtNode* st, AddrMode* p, int from, int to, uin
         if (is_word_kind(from)) {
             AddrMode* d = into_acc(g, st, p, 2);
             AddrMode* y = cc_alloc_reg(g, RK_Y);
-            if (from == TK_SHORT) cc_emit(g, st, op_sex, 7, nullptr, nullptr);
-            else cc_emit(g, st, op_clr, RK_Y, nullptr, nullptr);
+            if (from == TK_SHORT)
+                cc_emit(g, st, op_sex, 7, nullptr, nullptr);
+            else
+                cc_emit(g, st, op_clr, RK_Y, nullptr, nullptr);
             return cc_make_ydpair(g, d, y);
         }
-        if (from == TK_LONG || from == TK_ULONG) return cc_legalize(g, into_acc(g, st, p, 4), F_ALL, 4);
+        if (from == TK_LONG || from == TK_ULONG)
+            return cc_legalize(g, into_acc(g, st, p, 4), F_ALL, 4);
     }
     if (is_float_kind(to)) {
         if (is_float_kind(from)) return cc_legalize(g, into_acc(g, st, p, 4), F_ALL, 4);
@@ -911,12 +1026,23 @@ AddrMode* cc_gen_convert(Cg& g, StmtNode* st, AddrMode* p, int from, int to, uin
 void cc_swap_const_compare(ExprNode* e) {
     if (!e || !e->left || !e->right || e->left->op != OP_ICONST) return;
     switch (e->op) {
-    case OP_LT: e->op = OP_GT; break;
-    case OP_GT: e->op = OP_LT; break;
-    case OP_LE: e->op = OP_GE; break;
-    case OP_GE: e->op = OP_LE; break;
-    case OP_EQ: case OP_NE: break;
-    default: return;
+        case OP_LT:
+            e->op = OP_GT;
+            break;
+        case OP_GT:
+            e->op = OP_LT;
+            break;
+        case OP_LE:
+            e->op = OP_GE;
+            break;
+        case OP_GE:
+            e->op = OP_LE;
+            break;
+        case OP_EQ:
+        case OP_NE:
+            break;
+        default:
+            return;
     }
     ExprNode* t = e->left;
     e->left = e->right;
@@ -955,8 +1081,10 @@ void compare_in_acc(Cg& g, StmtNode* st, ExprNode* l, ExprNode* r, int size, int
         rhs = slot;
     }
     cc_emit(g, st, op_cmp, reg, rhs, nullptr);
-    if (slot) cc_temp_free(g, slot);
-    else cc_release(g, rhs);
+    if (slot)
+        cc_temp_free(g, slot);
+    else
+        cc_release(g, rhs);
     cc_release(g, acc);
 }
 
@@ -967,29 +1095,34 @@ bool cc_gen_compare(Cg& g, StmtNode* st, ExprNode* e) {
     ExprNode* r = e->right;
     const int kind = l ? l->kind : TK_VOID;
     switch (kind) {
-    case TK_CHAR: case TK_UCHAR: {
-        if (cc_is_zero_const(r)) {
-            AddrMode* p = operand(g, st, l);
-            cc_emit(g, st, op_tst, 1, p, nullptr);
-            cc_release(g, p);
+        case TK_CHAR:
+        case TK_UCHAR: {
+            if (cc_is_zero_const(r)) {
+                AddrMode* p = operand(g, st, l);
+                cc_emit(g, st, op_tst, 1, p, nullptr);
+                cc_release(g, p);
+                return kind == TK_UCHAR;
+            }
+            compare_in_acc(g, st, l, r, 1, RK_B);
             return kind == TK_UCHAR;
         }
-        compare_in_acc(g, st, l, r, 1, RK_B);
-        return kind == TK_UCHAR;
-    }
-    case TK_SHORT: case TK_USHORT: case TK_PTR: {
-        compare_in_acc(g, st, l, r, 2, RK_D);
-        return kind != TK_SHORT;
-    }
-    case TK_LONG: case TK_ULONG:
-        cc_release(g, cc_gen_runtime_binop(g, e, st, ".cmp32"));
-        return kind == TK_ULONG;
-    case TK_FLOAT: case TK_DOUBLE:
-        cc_release(g, cc_gen_runtime_binop(g, e, st, ".cmpf"));
-        return false;
-    default:
-        cc_internal_error(g.c, 40);
-        return true;
+        case TK_SHORT:
+        case TK_USHORT:
+        case TK_PTR: {
+            compare_in_acc(g, st, l, r, 2, RK_D);
+            return kind != TK_SHORT;
+        }
+        case TK_LONG:
+        case TK_ULONG:
+            cc_release(g, cc_gen_runtime_binop(g, e, st, ".cmp32"));
+            return kind == TK_ULONG;
+        case TK_FLOAT:
+        case TK_DOUBLE:
+            cc_release(g, cc_gen_runtime_binop(g, e, st, ".cmpf"));
+            return false;
+        default:
+            cc_internal_error(g.c, 40);
+            return true;
     }
 }
 
@@ -998,12 +1131,18 @@ namespace {
 // Branch op for a comparison operator, taken when the comparison holds.
 int holds_op(int cmp, bool is_unsigned) {
     switch (cmp) {
-    case OP_EQ: return op_beq;
-    case OP_NE: return op_bne;
-    case OP_LT: return is_unsigned ? op_bcs : op_blt;
-    case OP_LE: return is_unsigned ? op_bls : op_ble;
-    case OP_GT: return is_unsigned ? op_bhi : op_bgt;
-    default: return is_unsigned ? op_bcc : op_bge;  // OP_GE
+        case OP_EQ:
+            return op_beq;
+        case OP_NE:
+            return op_bne;
+        case OP_LT:
+            return is_unsigned ? op_bcs : op_blt;
+        case OP_LE:
+            return is_unsigned ? op_bls : op_ble;
+        case OP_GT:
+            return is_unsigned ? op_bhi : op_bgt;
+        default:
+            return is_unsigned ? op_bcc : op_bge;  // OP_GE
     }
 }
 
@@ -1040,46 +1179,51 @@ void jump(Cg& g, StmtNode* st, ExprNode* c, int label, bool when) {
         return;
     }
     switch (c->op) {
-    case OP_ICONST:
-        if ((c->value != 0) == when) branch(g, st, op_bra, label);
-        return;
-    case OP_EQ: case OP_NE: case OP_LT: case OP_LE: case OP_GT: case OP_GE: {
-        cc_swap_const_compare(c);
-        const bool u = cc_gen_compare(g, st, c);
-        int op = holds_op(c->op, u);
-        if (!when) op = cc_invert_branch(op);
-        branch(g, st, op, label);
-        return;
-    }
-    case OP_LNOT:
-        jump(g, st, c->left, label, !when);
-        return;
-    case OP_LAND:
-        if (!when) {
-            jump(g, st, c->left, label, false);
-            jump(g, st, c->right, label, false);
-        } else {
-            const int m = cc_next_label(g);
-            jump(g, st, c->left, m, false);
-            jump(g, st, c->right, label, true);
-            cc_new_label(g, m);
+        case OP_ICONST:
+            if ((c->value != 0) == when) branch(g, st, op_bra, label);
+            return;
+        case OP_EQ:
+        case OP_NE:
+        case OP_LT:
+        case OP_LE:
+        case OP_GT:
+        case OP_GE: {
+            cc_swap_const_compare(c);
+            const bool u = cc_gen_compare(g, st, c);
+            int op = holds_op(c->op, u);
+            if (!when) op = cc_invert_branch(op);
+            branch(g, st, op, label);
+            return;
         }
-        return;
-    case OP_LOR:
-        if (!when) {
-            const int m = cc_next_label(g);
-            jump(g, st, c->left, m, true);
-            jump(g, st, c->right, label, false);
-            cc_new_label(g, m);
-        } else {
-            jump(g, st, c->left, label, true);
-            jump(g, st, c->right, label, true);
-        }
-        return;
-    default:
-        test_value(g, st, c);
-        branch(g, st, when ? op_bne : op_beq, label);
-        return;
+        case OP_LNOT:
+            jump(g, st, c->left, label, !when);
+            return;
+        case OP_LAND:
+            if (!when) {
+                jump(g, st, c->left, label, false);
+                jump(g, st, c->right, label, false);
+            } else {
+                const int m = cc_next_label(g);
+                jump(g, st, c->left, m, false);
+                jump(g, st, c->right, label, true);
+                cc_new_label(g, m);
+            }
+            return;
+        case OP_LOR:
+            if (!when) {
+                const int m = cc_next_label(g);
+                jump(g, st, c->left, m, true);
+                jump(g, st, c->right, label, false);
+                cc_new_label(g, m);
+            } else {
+                jump(g, st, c->left, label, true);
+                jump(g, st, c->right, label, true);
+            }
+            return;
+        default:
+            test_value(g, st, c);
+            branch(g, st, when ? op_bne : op_beq, label);
+            return;
     }
 }
 

@@ -4,11 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "util/sink.h"
-
 #include "ccomp/gen.h"
 #include "ccomp/sld.h"
 #include "ccomp/stmt.h"
+#include "util/sink.h"
 
 namespace ccomp {
 
@@ -104,8 +103,10 @@ void gen_switch(FuncGen& f, StmtNode* s) {
     cc_reset_regs(g);
     AddrMode* v = cc_gen_in_acc(g, s->expr, s);
     if (count > 4 && (high - low) / count <= 5 && size <= 2) {
-        if (s->expr->kind == TK_CHAR) cc_emit(g, s, op_sex, 8, nullptr, nullptr);
-        else if (s->expr->kind == TK_UCHAR) cc_emit(g, s, op_and, 2, cc_amode_imm(g, 255), nullptr);
+        if (s->expr->kind == TK_CHAR)
+            cc_emit(g, s, op_sex, 8, nullptr, nullptr);
+        else if (s->expr->kind == TK_UCHAR)
+            cc_emit(g, s, op_and, 2, cc_amode_imm(g, 255), nullptr);
         if (low != 0) {
             cc_emit(g, s, op_sub, 2, cc_amode_imm(g, low), nullptr);
             cc_emit(g, s, op_cmp, RK_D, cc_amode_imm(g, high - low), nullptr);
@@ -126,7 +127,8 @@ void gen_switch(FuncGen& f, StmtNode* s) {
             if (c->type == ST_CASE && !by_value.count(c->value))
                 by_value[c->value] = f.case_labels[c] = cc_next_label(g);
         const int n = high - low + 1;
-        int32_t* entries = static_cast<int32_t*>(cc_alloc(g.c, sizeof(int32_t) * static_cast<size_t>(n)));
+        int32_t* entries =
+            static_cast<int32_t*>(cc_alloc(g.c, sizeof(int32_t) * static_cast<size_t>(n)));
         for (int i = 0; i < n; ++i) {
             auto it = by_value.find(low + i);
             entries[i] = it == by_value.end() ? target : it->second;
@@ -136,8 +138,10 @@ void gen_switch(FuncGen& f, StmtNode* s) {
         for (const StmtNode* c = s->body; c; c = c->body) {
             const int label = f.case_labels[c] = cc_next_label(g);
             if (c->type == ST_DEFAULT) continue;
-            if (size > 2) cc_emit(g, s, op_cmplong, 0, cc_amode_imm(g, c->value), nullptr);
-            else cc_emit(g, s, op_cmp, size == 1 ? 1 : RK_D, cc_amode_imm(g, c->value), v);
+            if (size > 2)
+                cc_emit(g, s, op_cmplong, 0, cc_amode_imm(g, c->value), nullptr);
+            else
+                cc_emit(g, s, op_cmp, size == 1 ? 1 : RK_D, cc_amode_imm(g, c->value), v);
             branch(g, s, op_beq, label);
         }
         branch(g, s, op_bra, deflt ? f.case_labels[deflt] : f.break_label);
@@ -195,186 +199,187 @@ void statement(FuncGen& f, StmtNode* s) {
     Cg& g = f.g;
     g.stmt = s;
     switch (s->type) {
-    case ST_EXPR:
-        line_record(f, s);
-        if (s->expr) expr_statement(f, s, s->expr);
-        return;
-    case ST_BLOCK:
-        statements(f, s->body);
-        return;
-    case ST_WHILE: {
-        const int sb = f.break_label, sc = f.continue_label;
-        f.continue_label = cc_next_label(g);
-        f.break_label = cc_next_label(g);
-        line_record(f, s);
-        cc_new_label(g, f.continue_label);
-        if (s->expr && !(s->expr->op == OP_ICONST && s->expr->value != 0)) {
-            line_record(f, s->cond_marker);
-            cc_reset_regs(g);
-            cc_jump_if_false(g, s, s->expr, f.break_label);
-            cc_check_reg_balance(g);
-        }
-        statement(f, s->body);
-        branch(g, s, op_bra, f.continue_label);
-        cc_new_label(g, f.break_label);
-        f.break_label = sb;
-        f.continue_label = sc;
-        return;
-    }
-    case ST_FOR: {
-        ExprNode* cond = static_cast<ExprNode*>(s->child);
-        if (!s->expr && !cond && !s->body) {
+        case ST_EXPR:
             line_record(f, s);
-            const int l = cc_next_label(g);
-            cc_new_label(g, l);
-            branch(g, s, op_bra, l);
+            if (s->expr) expr_statement(f, s, s->expr);
+            return;
+        case ST_BLOCK:
+            statements(f, s->body);
+            return;
+        case ST_WHILE: {
+            const int sb = f.break_label, sc = f.continue_label;
+            f.continue_label = cc_next_label(g);
+            f.break_label = cc_next_label(g);
+            line_record(f, s);
+            cc_new_label(g, f.continue_label);
+            if (s->expr && !(s->expr->op == OP_ICONST && s->expr->value != 0)) {
+                line_record(f, s->cond_marker);
+                cc_reset_regs(g);
+                cc_jump_if_false(g, s, s->expr, f.break_label);
+                cc_check_reg_balance(g);
+            }
+            statement(f, s->body);
+            branch(g, s, op_bra, f.continue_label);
+            cc_new_label(g, f.break_label);
+            f.break_label = sb;
+            f.continue_label = sc;
             return;
         }
-        const int sb = f.break_label, sc = f.continue_label;
-        const int body = cc_next_label(g);
-        const int test = cc_next_label(g);
-        f.break_label = cc_next_label(g);
-        f.continue_label = cc_next_label(g);
-        if (s->expr) {
-            line_record(f, s);
-            expr_statement(f, s, s->expr);
-        }
-        cc_new_label(g, test);
-        line_record(f, s->for_cond_marker);
-        cc_reset_regs(g);
-        if (cond) {
-            cc_jump_if_true(g, s, cond, body);
-            branch(g, s, op_bra, f.break_label);
-            cc_check_reg_balance(g);
-        } else {
-            branch(g, s, op_bra, body);
-        }
-        cc_new_label(g, body);
-        statement(f, s->body);
-        cc_new_label(g, f.continue_label);
-        if (s->incr) {
-            line_record(f, s->cond_marker);
-            expr_statement(f, s, s->incr);
-        }
-        branch(g, s, op_bra, test);
-        cc_new_label(g, f.break_label);
-        f.break_label = sb;
-        f.continue_label = sc;
-        return;
-    }
-    case ST_DO: {
-        const int sb = f.break_label, sc = f.continue_label;
-        const int top = cc_next_label(g);
-        f.continue_label = cc_next_label(g);
-        f.break_label = cc_next_label(g);
-        cc_new_label(g, top);
-        statement(f, s->body);
-        cc_new_label(g, f.continue_label);
-        if (s->expr) {
-            SldRecord r{};
-            if (g.c.opt.debug && cc_sld_expr_mark(g.c, s->expr, &r)) cc_append_sld(g, r, s, s->expr);
-            cc_reset_regs(g);
-            cc_jump_if_true(g, s, s->expr, top);
-            cc_check_reg_balance(g);
-        }
-        cc_new_label(g, f.break_label);
-        f.break_label = sb;
-        f.continue_label = sc;
-        return;
-    }
-    case ST_IF: {
-        StmtNode* other = static_cast<StmtNode*>(s->child);
-        const bool konst = s->expr && s->expr->op == OP_ICONST;
-        if (!konst) {
-            cc_reset_regs(g);
-            const int f_label = cc_next_label(g);
-            line_record(f, s->cond_marker);
-            cc_jump_if_false(g, s, s->expr, f_label);
-            cc_check_reg_balance(g);
-            statement(f, s->body);
-            int e_label = 0;
-            if (other) {
-                e_label = cc_next_label(g);
-                branch(g, s, op_bra, e_label);
+        case ST_FOR: {
+            ExprNode* cond = static_cast<ExprNode*>(s->child);
+            if (!s->expr && !cond && !s->body) {
+                line_record(f, s);
+                const int l = cc_next_label(g);
+                cc_new_label(g, l);
+                branch(g, s, op_bra, l);
+                return;
             }
-            cc_new_label(g, f_label);
-            statement(f, other);
-            cc_new_label(g, e_label);
-        } else if (s->expr->value != 0) {
+            const int sb = f.break_label, sc = f.continue_label;
+            const int body = cc_next_label(g);
+            const int test = cc_next_label(g);
+            f.break_label = cc_next_label(g);
+            f.continue_label = cc_next_label(g);
+            if (s->expr) {
+                line_record(f, s);
+                expr_statement(f, s, s->expr);
+            }
+            cc_new_label(g, test);
+            line_record(f, s->for_cond_marker);
+            cc_reset_regs(g);
+            if (cond) {
+                cc_jump_if_true(g, s, cond, body);
+                branch(g, s, op_bra, f.break_label);
+                cc_check_reg_balance(g);
+            } else {
+                branch(g, s, op_bra, body);
+            }
+            cc_new_label(g, body);
             statement(f, s->body);
-            if (other && !other->removed) {
-                const int e_label = cc_next_label(g);
-                branch(g, s, op_bra, e_label);
+            cc_new_label(g, f.continue_label);
+            if (s->incr) {
+                line_record(f, s->cond_marker);
+                expr_statement(f, s, s->incr);
+            }
+            branch(g, s, op_bra, test);
+            cc_new_label(g, f.break_label);
+            f.break_label = sb;
+            f.continue_label = sc;
+            return;
+        }
+        case ST_DO: {
+            const int sb = f.break_label, sc = f.continue_label;
+            const int top = cc_next_label(g);
+            f.continue_label = cc_next_label(g);
+            f.break_label = cc_next_label(g);
+            cc_new_label(g, top);
+            statement(f, s->body);
+            cc_new_label(g, f.continue_label);
+            if (s->expr) {
+                SldRecord r{};
+                if (g.c.opt.debug && cc_sld_expr_mark(g.c, s->expr, &r))
+                    cc_append_sld(g, r, s, s->expr);
+                cc_reset_regs(g);
+                cc_jump_if_true(g, s, s->expr, top);
+                cc_check_reg_balance(g);
+            }
+            cc_new_label(g, f.break_label);
+            f.break_label = sb;
+            f.continue_label = sc;
+            return;
+        }
+        case ST_IF: {
+            StmtNode* other = static_cast<StmtNode*>(s->child);
+            const bool konst = s->expr && s->expr->op == OP_ICONST;
+            if (!konst) {
+                cc_reset_regs(g);
+                const int f_label = cc_next_label(g);
+                line_record(f, s->cond_marker);
+                cc_jump_if_false(g, s, s->expr, f_label);
+                cc_check_reg_balance(g);
+                statement(f, s->body);
+                int e_label = 0;
+                if (other) {
+                    e_label = cc_next_label(g);
+                    branch(g, s, op_bra, e_label);
+                }
+                cc_new_label(g, f_label);
                 statement(f, other);
                 cc_new_label(g, e_label);
-            }
-        } else {
-            if (s->body && !s->body->removed) {
-                const int e_label = cc_next_label(g);
-                branch(g, s, op_bra, e_label);
+            } else if (s->expr->value != 0) {
                 statement(f, s->body);
-                cc_new_label(g, e_label);
+                if (other && !other->removed) {
+                    const int e_label = cc_next_label(g);
+                    branch(g, s, op_bra, e_label);
+                    statement(f, other);
+                    cc_new_label(g, e_label);
+                }
+            } else {
+                if (s->body && !s->body->removed) {
+                    const int e_label = cc_next_label(g);
+                    branch(g, s, op_bra, e_label);
+                    statement(f, s->body);
+                    cc_new_label(g, e_label);
+                }
+                statement(f, other);
             }
-            statement(f, other);
+            return;
         }
-        return;
-    }
-    case ST_SWITCH:
-        line_record(f, s);
-        gen_switch(f, s);
-        return;
-    case ST_CASE:
-    case ST_DEFAULT: {
-        auto it = f.case_labels.find(s);
-        if (it != f.case_labels.end()) cc_new_label(g, it->second);
-        line_record(f, s);
-        statement(f, static_cast<StmtNode*>(s->child));
-        return;
-    }
-    case ST_GOTO:
-        line_record(f, s);
-        branch(g, s, op_lbra, s->value);
-        return;
-    case ST_BREAK:
-        line_record(f, s);
-        branch(g, s, op_bra, f.break_label);
-        return;
-    case ST_CONTINUE:
-        line_record(f, s);
-        branch(g, s, op_lbra, f.continue_label);
-        return;
-    case ST_LABEL:
-        cc_new_label(g, s->value);
-        line_record(f, s);
-        statement(f, s->body);
-        return;
-    case ST_RETURN:
-        if (s->expr) line_record(f, s);
-        gen_return(f, s);
-        return;
-    case ST_ASM: {
-        line_record(f, s);
-        InsnRecord* r = cc_new_record(g, op_asm_text);
-        const char* text = static_cast<const char*>(s->child);
-        std::string t = text ? text : "";
-        if (!t.empty() && static_cast<unsigned char>(t[0]) > ' ') {
-            const size_t end = t.find_first_of(" \t");
-            const std::string first = t.substr(0, end);
-            if (first.empty() || first.back() != ':') t = " " + t;
+        case ST_SWITCH:
+            line_record(f, s);
+            gen_switch(f, s);
+            return;
+        case ST_CASE:
+        case ST_DEFAULT: {
+            auto it = f.case_labels.find(s);
+            if (it != f.case_labels.end()) cc_new_label(g, it->second);
+            line_record(f, s);
+            statement(f, static_cast<StmtNode*>(s->child));
+            return;
         }
-        r->text = nullptr;
-        r->stmt = s;
-        cc_append_record(g, r);
-        char* copy = static_cast<char*>(cc_alloc(g.c, t.size() + 1));
-        std::copy(t.begin(), t.end(), copy);
-        copy[t.size()] = '\0';
-        r->text = copy;
-        if (s->asm_operands) f.asm_pending.emplace_back(r, s);
-        return;
-    }
-    default:
-        cc_internal_error(g.c, 43);
-        return;
+        case ST_GOTO:
+            line_record(f, s);
+            branch(g, s, op_lbra, s->value);
+            return;
+        case ST_BREAK:
+            line_record(f, s);
+            branch(g, s, op_bra, f.break_label);
+            return;
+        case ST_CONTINUE:
+            line_record(f, s);
+            branch(g, s, op_lbra, f.continue_label);
+            return;
+        case ST_LABEL:
+            cc_new_label(g, s->value);
+            line_record(f, s);
+            statement(f, s->body);
+            return;
+        case ST_RETURN:
+            if (s->expr) line_record(f, s);
+            gen_return(f, s);
+            return;
+        case ST_ASM: {
+            line_record(f, s);
+            InsnRecord* r = cc_new_record(g, op_asm_text);
+            const char* text = static_cast<const char*>(s->child);
+            std::string t = text ? text : "";
+            if (!t.empty() && static_cast<unsigned char>(t[0]) > ' ') {
+                const size_t end = t.find_first_of(" \t");
+                const std::string first = t.substr(0, end);
+                if (first.empty() || first.back() != ':') t = " " + t;
+            }
+            r->text = nullptr;
+            r->stmt = s;
+            cc_append_record(g, r);
+            char* copy = static_cast<char*>(cc_alloc(g.c, t.size() + 1));
+            std::copy(t.begin(), t.end(), copy);
+            copy[t.size()] = '\0';
+            r->text = copy;
+            if (s->asm_operands) f.asm_pending.emplace_back(r, s);
+            return;
+        }
+        default:
+            cc_internal_error(g.c, 43);
+            return;
     }
 }
 
@@ -394,11 +399,13 @@ void cc_gen_function(Cc& c, SymbolRecord* fn, StmtNode* body, int param_count) {
         cc_sld_fexit_mark(c, fn->body_line1, fn->body_col1 > 0 ? fn->body_col1 - 1 : 0, &exit_mark))
         cc_append_sld(g, exit_mark, nullptr, nullptr);
     const int frame = c.locals_size + g.scratch_size;
-    const bool framed = fn->inline_asm || c.locals_size != 0 || g.scratch_size != 0 || param_count != 0;
+    const bool framed =
+        fn->inline_asm || c.locals_size != 0 || g.scratch_size != 0 || param_count != 0;
     if (framed) cc_append_insn(g, op_frame_leave, 0, cc_amode_imm(g, frame), nullptr);
     cc_append_insn(g, fn->interrupt ? op_rti : fn->far ? op_rtc : op_rts, 0, nullptr, nullptr);
     for (auto& [rec, st] : f.asm_pending) {
-        const std::string t = expand_asm_args(rec->text, static_cast<const AsmOperands*>(st->asm_operands), frame);
+        const std::string t =
+            expand_asm_args(rec->text, static_cast<const AsmOperands*>(st->asm_operands), frame);
         char* copy = static_cast<char*>(cc_alloc(c, t.size() + 1));
         std::copy(t.begin(), t.end(), copy);
         copy[t.size()] = '\0';
@@ -414,8 +421,10 @@ void cc_gen_function(Cc& c, SymbolRecord* fn, StmtNode* body, int param_count) {
         c.io.err.printf("Try redeclare locals as 'static'\n");
         cc_exit(c, 1);
     }
-    if (framed) cc_prepend_insn(g, nullptr, op_frame_enter, 0, cc_amode_imm(g, -frame), nullptr);
-    else if (c.opt.debug) cc_prepend_insn(g, nullptr, op_nop, 0, nullptr, nullptr);
+    if (framed)
+        cc_prepend_insn(g, nullptr, op_frame_enter, 0, cc_amode_imm(g, -frame), nullptr);
+    else if (c.opt.debug)
+        cc_prepend_insn(g, nullptr, op_nop, 0, nullptr, nullptr);
     cc_flush_code(g);
 }
 

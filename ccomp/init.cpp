@@ -71,10 +71,11 @@ ExprNode* cc_init_address(Cc& c) {
         return nullptr;
     }
     cc_simplify_expr(c, &e);
-    auto addressish = [](int k) { return k == TK_LONG || k == TK_ULONG || cc_is_pointer_kind(k) ||
-                                         cc_is_integer_kind(k); };
-    for (int i = 0; i < kMaxTreeDepth && e->op == OP_CAST && e->left &&
-                    addressish(e->kind) && addressish(e->left->kind);
+    auto addressish = [](int k) {
+        return k == TK_LONG || k == TK_ULONG || cc_is_pointer_kind(k) || cc_is_integer_kind(k);
+    };
+    for (int i = 0; i < kMaxTreeDepth && e->op == OP_CAST && e->left && addressish(e->kind) &&
+                    addressish(e->left->kind);
          ++i) {
         ExprNode* inner = e->left;
         inner->kind = e->kind;
@@ -341,9 +342,9 @@ int copy_from_image(Cc& c, SymbolRecord* sym, bool array) {
             cc_next_token(c);
         }
     }
-    int size = array ? cc_init_array(c, t, sym, 2)
-                     : t->kind == TK_UNION ? cc_init_union(c, t, sym, 2)
-                                           : cc_init_struct(c, 2, t, sym);
+    int size = array                 ? cc_init_array(c, t, sym, 2)
+               : t->kind == TK_UNION ? cc_init_union(c, t, sym, 2)
+                                     : cc_init_struct(c, 2, t, sym);
     for (; braces > 0; --braces) cc_expect(c, T_RBRACE);
     if (size < 0) return 0;
     if (unknown) {

@@ -17,17 +17,15 @@ struct Keyword {
 };
 
 constexpr Keyword kKeywords[] = {
-    {"__asm", 51},      {"__interrupt", 57}, {"__nomangle", 54}, {"__pascal", 52},
-    {"far", 55},        {"__far", 55},       {"farseg", 56},     {"__farseg", 56},
-    {"restrict", 62},   {"inline", 63},      {"int", 58},        {"char", 65},
-    {"long", 74},       {"float", 66},       {"double", 67},     {"return", 83},
-    {"struct", 68},     {"union", 69},       {"typedef", 80},    {"enum", 70},
-    {"static", 81},     {"auto", 77},        {"sizeof", 84},     {"do", 90},
-    {"if", 87},         {"else", 88},        {"for", 89},        {"switch", 92},
-    {"while", 91},      {"short", 75},       {"extern", 78},     {"case", 93},
-    {"goto", 82},       {"default", 94},     {"register", 79},   {"unsigned", 76},
-    {"break", 85},      {"continue", 86},    {"void", 64},       {"signed", 73},
-    {"const", 71},      {"volatile", 72},
+    {"__asm", 51},    {"__interrupt", 57}, {"__nomangle", 54}, {"__pascal", 52}, {"far", 55},
+    {"__far", 55},    {"farseg", 56},      {"__farseg", 56},   {"restrict", 62}, {"inline", 63},
+    {"int", 58},      {"char", 65},        {"long", 74},       {"float", 66},    {"double", 67},
+    {"return", 83},   {"struct", 68},      {"union", 69},      {"typedef", 80},  {"enum", 70},
+    {"static", 81},   {"auto", 77},        {"sizeof", 84},     {"do", 90},       {"if", 87},
+    {"else", 88},     {"for", 89},         {"switch", 92},     {"while", 91},    {"short", 75},
+    {"extern", 78},   {"case", 93},        {"goto", 82},       {"default", 94},  {"register", 79},
+    {"unsigned", 76}, {"break", 85},       {"continue", 86},   {"void", 64},     {"signed", 73},
+    {"const", 71},    {"volatile", 72},
 };
 static_assert(sizeof kKeywords / sizeof kKeywords[0] == 42);
 
@@ -40,9 +38,15 @@ struct ConstantType {
 enum : int { B_RADIX = 1, B_U = 2, B_L = 4, B_SHORT = 8 };
 
 constexpr ConstantType kConstantTypes[10] = {
-    {0, B_U | B_L, 96},          {0x80000000u, 0, 96}, {0x10000, B_U, 96},
-    {0, B_L, 2},                 {0x10000, 0, 2},      {0, B_U | B_SHORT, 95},
-    {0x8000, B_RADIX | B_SHORT, 95}, {0x8000, 0, 2},   {0, B_SHORT, 1},
+    {0, B_U | B_L, 96},
+    {0x80000000u, 0, 96},
+    {0x10000, B_U, 96},
+    {0, B_L, 2},
+    {0x10000, 0, 2},
+    {0, B_U | B_SHORT, 95},
+    {0x8000, B_RADIX | B_SHORT, 95},
+    {0x8000, 0, 2},
+    {0, B_SHORT, 1},
     {0, 0, 2},
 };
 
@@ -286,14 +290,20 @@ void cc_pragma(Cc& c, const std::string& rest) {
     static const char* const defaults[4] = {"text", "data", "rodata", "bss"};
     if (seg == "default") seg = defaults[kind];
     switch (kind) {
-    case 0:
-        c.seg.code = seg;
-        c.seg.current = SEG_CODE;
-        c.far_code_pragma = false;
-        break;
-    case 1: c.seg.data = seg; break;
-    case 2: c.seg.rodata = seg; break;
-    default: c.seg.bss = seg; break;
+        case 0:
+            c.seg.code = seg;
+            c.seg.current = SEG_CODE;
+            c.far_code_pragma = false;
+            break;
+        case 1:
+            c.seg.data = seg;
+            break;
+        case 2:
+            c.seg.rodata = seg;
+            break;
+        default:
+            c.seg.bss = seg;
+            break;
     }
 }
 
@@ -364,15 +374,26 @@ int read_escape(Cc& c, Mark& m, bool& newline) {
     if (ch == -1) return 0;
     advance(c, m);
     switch (ch) {
-    case '"': case '\'': case '\\': return ch;
-    case 'a': return 7;
-    case 'b': return 8;
-    case 'f': return 12;
-    case 'n': return 10;
-    case 'r': return 13;
-    case 't': return 9;
-    case 'v': return 11;
-    default: break;
+        case '"':
+        case '\'':
+        case '\\':
+            return ch;
+        case 'a':
+            return 7;
+        case 'b':
+            return 8;
+        case 'f':
+            return 12;
+        case 'n':
+            return 10;
+        case 'r':
+            return 13;
+        case 't':
+            return 9;
+        case 'v':
+            return 11;
+        default:
+            break;
     }
     lex_error(c, 102, printable_char(ch).c_str());
     return ch;
@@ -419,8 +440,8 @@ void read_number(Cc& c, Mark& m) {
         if (c.ch == 'x' || c.ch == 'X') {
             advance(c, m);
             while (std::isxdigit(c.ch)) {
-                v = v * 16 + static_cast<uint32_t>(std::isdigit(c.ch) ? c.ch - '0'
-                                                                      : std::tolower(c.ch) - 'a' + 10);
+                v = v * 16 + static_cast<uint32_t>(
+                                 std::isdigit(c.ch) ? c.ch - '0' : std::tolower(c.ch) - 'a' + 10);
                 advance(c, m);
             }
             bits |= B_RADIX;
@@ -487,37 +508,59 @@ int read_operator(Cc& c, Mark& m) {
         return true;
     };
     switch (ch) {
-    case '+': return next_is('=') ? T_ADDASG : next_is('+') ? T_INC : T_PLUS;
-    case '-':
-        if (next_is('>')) return T_ARROW;
-        return next_is('=') ? T_SUBASG : next_is('-') ? T_DEC : T_MINUS;
-    case '*': return next_is('=') ? T_MULASG : T_STAR;
-    case '/': return next_is('=') ? T_DIVASG : T_SLASH;
-    case '%': return next_is('=') ? T_MODASG : T_PERCENT;
-    case '^': return next_is('=') ? T_XORASG : T_CARET;
-    case '<':
-        if (next_is('<')) return next_is('=') ? T_SHLASG : T_SHL;
-        return next_is('=') ? T_LE : T_LT;
-    case '>':
-        if (next_is('>')) return next_is('=') ? T_SHRASG : T_SHR;
-        return next_is('=') ? T_GE : T_GT;
-    case '=': return next_is('=') ? T_EQ : T_ASSIGN;
-    case '!': return next_is('=') ? T_NE : T_NOT;
-    case '&': return next_is('&') ? T_ANDAND : next_is('=') ? T_ANDASG : T_AND;
-    case '|': return next_is('|') ? T_OROR : next_is('=') ? T_ORASG : T_OR;
-    case '?': return T_QUEST;
-    case '~': return T_TILDE;
-    case ',': return T_COMMA;
-    case ':': return T_COLON;
-    case ';': return T_SEMI;
-    case '[': return T_LBRACK;
-    case ']': return T_RBRACK;
-    case '{': return T_LBRACE;
-    case '}': return T_RBRACE;
-    case '(': return T_LPAREN;
-    case ')': return T_RPAREN;
-    case '.': return T_DOT;
-    default: return 0;
+        case '+':
+            return next_is('=') ? T_ADDASG : next_is('+') ? T_INC : T_PLUS;
+        case '-':
+            if (next_is('>')) return T_ARROW;
+            return next_is('=') ? T_SUBASG : next_is('-') ? T_DEC : T_MINUS;
+        case '*':
+            return next_is('=') ? T_MULASG : T_STAR;
+        case '/':
+            return next_is('=') ? T_DIVASG : T_SLASH;
+        case '%':
+            return next_is('=') ? T_MODASG : T_PERCENT;
+        case '^':
+            return next_is('=') ? T_XORASG : T_CARET;
+        case '<':
+            if (next_is('<')) return next_is('=') ? T_SHLASG : T_SHL;
+            return next_is('=') ? T_LE : T_LT;
+        case '>':
+            if (next_is('>')) return next_is('=') ? T_SHRASG : T_SHR;
+            return next_is('=') ? T_GE : T_GT;
+        case '=':
+            return next_is('=') ? T_EQ : T_ASSIGN;
+        case '!':
+            return next_is('=') ? T_NE : T_NOT;
+        case '&':
+            return next_is('&') ? T_ANDAND : next_is('=') ? T_ANDASG : T_AND;
+        case '|':
+            return next_is('|') ? T_OROR : next_is('=') ? T_ORASG : T_OR;
+        case '?':
+            return T_QUEST;
+        case '~':
+            return T_TILDE;
+        case ',':
+            return T_COMMA;
+        case ':':
+            return T_COLON;
+        case ';':
+            return T_SEMI;
+        case '[':
+            return T_LBRACK;
+        case ']':
+            return T_RBRACK;
+        case '{':
+            return T_LBRACE;
+        case '}':
+            return T_RBRACE;
+        case '(':
+            return T_LPAREN;
+        case ')':
+            return T_RPAREN;
+        case '.':
+            return T_DOT;
+        default:
+            return 0;
     }
 }
 
@@ -652,8 +695,8 @@ void cc_next_token(Cc& c) {
             c.tok = op;
             raw_text();
             if (op == T_RPAREN || op == T_SEMI || op == T_LBRACE || op == T_RBRACE) {
-                int* slot = op == T_RPAREN ? c.pos_rparen
-                            : op == T_SEMI ? c.pos_semi
+                int* slot = op == T_RPAREN   ? c.pos_rparen
+                            : op == T_SEMI   ? c.pos_semi
                             : op == T_LBRACE ? c.pos_lbrace
                                              : c.pos_rbrace;
                 slot[0] = c.tok_line0;

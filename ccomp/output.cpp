@@ -14,8 +14,8 @@ std::string vformat_bounded(const char* format, va_list ap) {
     char buf[kOutLineMax + 1];
     int n = std::vsnprintf(buf, sizeof buf, format, ap);
     if (n < 0) return {};
-    return std::string(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n)
-                                                                 : sizeof buf - 1);
+    return std::string(
+        buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
 }
 
 std::string hex(uint32_t v) { return kit::format("$%X", v); }
@@ -111,7 +111,8 @@ std::string cc_data_label(const SymbolRecord* sym) {
 
 void cc_out_header(Cc& c) {
     cc_out_printf(c, "* %s - Valdor Cross C compiler (V %s)\n", "DORN12", "2.2.4a");
-    cc_out_text(c, c.opt.no_promotion ? "* No integer promotion\n" : "* Standard integer promotion\n");
+    cc_out_text(c,
+                c.opt.no_promotion ? "* No integer promotion\n" : "* Standard integer promotion\n");
     std::string o = "* optimization:";
     if (c.opt.speed) o += " -Osp";
     if (c.opt.size) o += " -Osi";
@@ -188,46 +189,49 @@ namespace {
 bool const_text(const Cc& c, std::string& dest, const ExprNode* e, bool string_form, int depth) {
     if (depth > kMaxTreeDepth) return false;
     switch (e->op) {
-    case OP_ICONST: {
-        int32_t v = e->value;
-        if (v > -10 && v < 10) {
-            dest += kit::format("%d", v);
-        } else if (e->size == 4) {
-            // A 4-byte constant keeps its high word.
-            dest += kit::format(string_form ? "$%8.8X" : "$%X", static_cast<uint32_t>(v));
-        } else {
-            dest += kit::format(string_form ? "$%2.4X" : "$%2.2X", static_cast<uint32_t>(v) & 0xFFFFu);
+        case OP_ICONST: {
+            int32_t v = e->value;
+            if (v > -10 && v < 10) {
+                dest += kit::format("%d", v);
+            } else if (e->size == 4) {
+                // A 4-byte constant keeps its high word.
+                dest += kit::format(string_form ? "$%8.8X" : "$%X", static_cast<uint32_t>(v));
+            } else {
+                dest += kit::format(string_form ? "$%2.4X" : "$%2.2X",
+                                    static_cast<uint32_t>(v) & 0xFFFFu);
+            }
+            return true;
         }
-        return true;
-    }
-    case OP_FCONST:
-        dest += kit::format("$%X", cc_float_bits(e->fvalue));
-        return true;
-    case OP_LABEL:
-        dest += kit::format("_%d", e->value);
-        return true;
-    case OP_GLOBAL:
-        dest += cc_asm_name(e->name ? e->name : e->sym ? e->sym->name : "",
-                            e->sym && e->sym->nomangle);
-        return true;
-    case OP_RAWNAME:
-        dest += e->name ? e->name : "";
-        return true;
-    case OP_FRAME:
-        dest += kit::format("%d", e->value + c.locals_size + c.output.push_depth);
-        return true;
-    case OP_ADD:
-    case OP_SUB:
-        if (!e->left || !e->right) return false;
-        if (!const_text(c, dest, e->left, string_form, depth + 1)) return false;
-        dest += e->op == OP_ADD ? "+" : "-";
-        return const_text(c, dest, e->right, string_form, depth + 1);
-    case OP_NEG:
-        if (!e->left) return false;
-        dest += "-";
-        return const_text(c, dest, e->left, string_form, depth + 1);
-    default:
-        return false;
+        case OP_FCONST:
+            dest += kit::format("$%X", cc_float_bits(e->fvalue));
+            return true;
+        case OP_LABEL:
+            dest += kit::format("_%d", e->value);
+            return true;
+        case OP_GLOBAL:
+            dest += cc_asm_name(e->name  ? e->name
+                                : e->sym ? e->sym->name
+                                         : "",
+                                e->sym && e->sym->nomangle);
+            return true;
+        case OP_RAWNAME:
+            dest += e->name ? e->name : "";
+            return true;
+        case OP_FRAME:
+            dest += kit::format("%d", e->value + c.locals_size + c.output.push_depth);
+            return true;
+        case OP_ADD:
+        case OP_SUB:
+            if (!e->left || !e->right) return false;
+            if (!const_text(c, dest, e->left, string_form, depth + 1)) return false;
+            dest += e->op == OP_ADD ? "+" : "-";
+            return const_text(c, dest, e->right, string_form, depth + 1);
+        case OP_NEG:
+            if (!e->left) return false;
+            dest += "-";
+            return const_text(c, dest, e->left, string_form, depth + 1);
+        default:
+            return false;
     }
 }
 
@@ -387,7 +391,8 @@ void cc_dump_symbol(Cc& c, const SymbolRecord* sym) {
     cc_out_printf(c, " (Value: %d,%s)", sym->value, reg);
     if (aggregate)
         for (const SymbolRecord* m = sym->type->members.first; m; m = m->next)
-            cc_out_printf(c, "\n;\t\t\t.'%s' (Value: %d,%s)", m->name ? m->name : "", m->value, reg);
+            cc_out_printf(c, "\n;\t\t\t.'%s' (Value: %d,%s)", m->name ? m->name : "", m->value,
+                          reg);
 }
 
 void cc_out_function_head(Cc& c, SymbolRecord* fn) {
@@ -474,13 +479,26 @@ bool cc_escape_fcs(const char* bytes, int length, std::string& escaped) {
             continue;
         }
         switch (b) {
-        case 4: escaped += "\\d"; break;
-        case 8: escaped += "\\b"; break;
-        case 10: escaped += "\\n"; break;
-        case 11: escaped += "\\t"; break;
-        case 12: escaped += "\\f"; break;
-        case 13: escaped += "\\r"; break;
-        default: return false;
+            case 4:
+                escaped += "\\d";
+                break;
+            case 8:
+                escaped += "\\b";
+                break;
+            case 10:
+                escaped += "\\n";
+                break;
+            case 11:
+                escaped += "\\t";
+                break;
+            case 12:
+                escaped += "\\f";
+                break;
+            case 13:
+                escaped += "\\r";
+                break;
+            default:
+                return false;
         }
     }
     return true;
@@ -565,10 +583,17 @@ void cc_out_invalid_mode(Cc& c, const char* where, const std::string& mode_text)
 }
 
 const char* cc_op_error_name(int error) {
-    static constexpr const char* kNames[] = {
-        "g_longload", "g_value", "g_deref", "g_asop8:logic", "g_asop16:logic", "g_fcall:1",
-        "unbalanced X allocation", "unbalanced U allocation", "unbalanced Y allocation",
-        "unbalanced A allocation", "unbalanced B allocation"};
+    static constexpr const char* kNames[] = {"g_longload",
+                                             "g_value",
+                                             "g_deref",
+                                             "g_asop8:logic",
+                                             "g_asop16:logic",
+                                             "g_fcall:1",
+                                             "unbalanced X allocation",
+                                             "unbalanced U allocation",
+                                             "unbalanced Y allocation",
+                                             "unbalanced A allocation",
+                                             "unbalanced B allocation"};
     if (error < 4000 || error > 4010) return nullptr;
     return kNames[error - 4000];
 }
@@ -581,8 +606,8 @@ void cc_dump_op_error(Cc& c, int error, const SourcePosition* stmt, const std::s
     else
         cc_out_printf(c, "\n; error num: %d", error);
     if (stmt) {
-        const SourceTextLine* l = cc_find_source_line(stmt->text ? stmt->text : c.cur_source,
-                                                      stmt->line0);
+        const SourceTextLine* l =
+            cc_find_source_line(stmt->text ? stmt->text : c.cur_source, stmt->line0);
         if (l)
             cc_out_printf(c, "\n;(%d,%d)\t:'%s'", stmt->line0, stmt->col0, l->text.c_str());
         else

@@ -20,9 +20,9 @@
 
 namespace ccomp {
 
-constexpr int kOutLineMax = 511;     // characters of one formatted line
-constexpr int kAsmNameMax = 127;     // a mangled name is cut to this length
-constexpr int kStringMax = 1024;     // longest string literal written
+constexpr int kOutLineMax = 511;  // characters of one formatted line
+constexpr int kAsmNameMax = 127;  // a mangled name is cut to this length
+constexpr int kStringMax = 1024;  // longest string literal written
 
 // ---- line writers ---------------------------------------------------------------------------
 // Ends the open line, writes the formatted text (at most kOutLineMax characters) without its
@@ -53,8 +53,8 @@ std::string cc_data_label(const SymbolRecord* sym);
 
 // ---- header and segments --------------------------------------------------------------------
 void cc_out_header(Cc& c);
-void cc_out_segment(Cc& c);           // always writes the code (or far-code) segment line
-void cc_out_data_segment(Cc& c);      // these three write only when the kind or name changes
+void cc_out_segment(Cc& c);       // always writes the code (or far-code) segment line
+void cc_out_data_segment(Cc& c);  // these three write only when the kind or name changes
 void cc_out_rodata_segment(Cc& c);
 void cc_out_bss_segment(Cc& c);
 void cc_set_far_code_segment(Cc& c, const std::string& name);
@@ -77,10 +77,10 @@ void stringconst(Cc& c, std::string& dest, const ExprNode* node);
 uint32_t cc_float_bits(double value);
 
 // ---- data directives ------------------------------------------------------------------------
-void cc_out_fcb(Cc& c, unsigned byte);              // FCB lines of up to 12 bytes
-void cc_out_fdb(Cc& c, const ExprNode* node);       // FDB lines of up to 9 words
-void cc_out_fdb_value(Cc& c, unsigned word);        // the same with a raw 16-bit value
-void cc_out_long_words(Cc& c, uint32_t value);      // " fdb $hi,$lo"
+void cc_out_fcb(Cc& c, unsigned byte);          // FCB lines of up to 12 bytes
+void cc_out_fdb(Cc& c, const ExprNode* node);   // FDB lines of up to 9 words
+void cc_out_fdb_value(Cc& c, unsigned word);    // the same with a raw 16-bit value
+void cc_out_long_words(Cc& c, uint32_t value);  // " fdb $hi,$lo"
 void cc_out_long_words_float(Cc& c, double value);
 void cc_out_fqb(Cc& c, const ExprNode* node);
 void cc_out_fqb_value(Cc& c, uint32_t value);
@@ -121,7 +121,7 @@ void cc_out_source_lines_to(Cc& c, int line);  // of the file being read
 void cc_out_source_lines_in(Cc& c, SourceText* text, int line);
 
 // ---- diagnostic blocks ----------------------------------------------------------------------
-void cc_out_codegen_note(Cc& c, const char* text);       // "\n---> CODEGEN: %s\n"
+void cc_out_codegen_note(Cc& c, const char* text);  // "\n---> CODEGEN: %s\n"
 void cc_out_invalid_mode(Cc& c, const char* where, const std::string& mode_text);
 // "\n-- OP_ERROR" block: error number, statement position (or none), operand description.
 void cc_dump_op_error(Cc& c, int error, const SourcePosition* stmt, const std::string* mode_text,
@@ -129,8 +129,8 @@ void cc_dump_op_error(Cc& c, int error, const SourcePosition* stmt, const std::s
 const char* cc_op_error_name(int error);  // "g_longload" ... or nullptr
 
 // ---- inline assembly arguments --------------------------------------------------------------
-std::string cc_asm_arg_local(const Cc& c, int operand_offset);   // "%d,SP"
-std::string cc_asm_arg_name(const char* name, bool nomangle);    // "_%s" or "%s"
-std::string cc_asm_arg_const(int32_t value);                     // "0x%2.2X"
+std::string cc_asm_arg_local(const Cc& c, int operand_offset);  // "%d,SP"
+std::string cc_asm_arg_name(const char* name, bool nomangle);   // "_%s" or "%s"
+std::string cc_asm_arg_const(int32_t value);                    // "0x%2.2X"
 
 }  // namespace ccomp

@@ -25,16 +25,26 @@ bool is_array(const TypeRecord* t) { return t && t->kind == TK_PTR && t->array; 
 int builtin_by_kind(const Cc& c, const TypeRecord* t) {
     if (t->tag) return -1;
     switch (t->kind) {
-    case TK_CHAR: return 3;
-    case TK_UCHAR: return 4;
-    case TK_SHORT: return c.t_int.kind == TK_SHORT ? 11 : 5;
-    case TK_USHORT: return c.t_uint.kind == TK_USHORT ? 12 : 6;
-    case TK_LONG: return c.t_int.kind == TK_LONG ? 11 : 1;
-    case TK_ULONG: return c.t_uint.kind == TK_ULONG ? 12 : 2;
-    case TK_FLOAT: return 7;
-    case TK_DOUBLE: return 8;
-    case TK_VOID: return 0;
-    default: return -1;
+        case TK_CHAR:
+            return 3;
+        case TK_UCHAR:
+            return 4;
+        case TK_SHORT:
+            return c.t_int.kind == TK_SHORT ? 11 : 5;
+        case TK_USHORT:
+            return c.t_uint.kind == TK_USHORT ? 12 : 6;
+        case TK_LONG:
+            return c.t_int.kind == TK_LONG ? 11 : 1;
+        case TK_ULONG:
+            return c.t_uint.kind == TK_ULONG ? 12 : 2;
+        case TK_FLOAT:
+            return 7;
+        case TK_DOUBLE:
+            return 8;
+        case TK_VOID:
+            return 0;
+        default:
+            return -1;
     }
 }
 
@@ -58,16 +68,17 @@ bool same_chain(const TypeRecord* a, const TypeRecord* b, bool sizes) {
 
 void cc_sld_init(Cc& c) {
     c.sld = SldState{};
-    TypeRecord* builtin[16] = {&c.t_void,    &c.t_long,  &c.t_ulong,   &c.t_char,
-                               &c.t_uchar,   &c.t_short, &c.t_ushort,  &c.t_float,
-                               &c.t_double,  &c.t_ldouble, &c.t_charptr, &c.t_int,
-                               &c.t_uint,    &c.t_enum,  &c.t_intfunc, &c.sld_voidptr};
+    TypeRecord* builtin[16] = {&c.t_void,   &c.t_long,    &c.t_ulong,   &c.t_char,
+                               &c.t_uchar,  &c.t_short,   &c.t_ushort,  &c.t_float,
+                               &c.t_double, &c.t_ldouble, &c.t_charptr, &c.t_int,
+                               &c.t_uint,   &c.t_enum,    &c.t_intfunc, &c.sld_voidptr};
     c.sld_voidptr = TypeRecord{};
     c.sld_voidptr.kind = TK_PTR;
     c.sld_voidptr.size = 2;
     c.sld_voidptr.base = &c.t_void;
     c.sld_voidptr.count = -1;
-    for (int i = 0; i < 16; ++i) c.sld.entries[i] = SldEntry{builtin[i], nullptr, kBuiltinLetters[i]};
+    for (int i = 0; i < 16; ++i)
+        c.sld.entries[i] = SldEntry{builtin[i], nullptr, kBuiltinLetters[i]};
     for (SourceText* t : c.sources) t->written_upto = 0;
     cc_sld_module_name(c, " ");
 }
@@ -124,18 +135,26 @@ void cc_sld_new_type(Cc& c, TypeRecord* type) {
     if (cc_sld_type_index(c, type) != -1) return;
     char letter = 0;
     switch (type->kind) {
-    case TK_STRUCT: case TK_UNION: letter = 'Z'; break;
-    case TK_BITS: letter = 'B'; break;
-    case TK_FUNC: letter = 'F'; break;
-    case TK_PTR: case TK_FARPTR:
-        if (!type->array && type->base && type->base->kind == TK_FUNC)
+        case TK_STRUCT:
+        case TK_UNION:
+            letter = 'Z';
+            break;
+        case TK_BITS:
+            letter = 'B';
+            break;
+        case TK_FUNC:
             letter = 'F';
-        else
-            letter = type->array ? 'A' : 'a';
-        break;
-    default:
-        if (cc_is_integer_kind(type->kind) && type->tag) letter = 'e';  // an enumeration
-        break;
+            break;
+        case TK_PTR:
+        case TK_FARPTR:
+            if (!type->array && type->base && type->base->kind == TK_FUNC)
+                letter = 'F';
+            else
+                letter = type->array ? 'A' : 'a';
+            break;
+        default:
+            if (cc_is_integer_kind(type->kind) && type->tag) letter = 'e';  // an enumeration
+            break;
     }
     if (!letter) return;
     c.sld.entries[c.sld.next_free++] = SldEntry{type, nullptr, letter};
@@ -191,8 +210,8 @@ std::string cc_sld_sym(const Cc& c, const SymbolRecord* sym, bool global_form) {
         text = kit::format("F:%s:%s:", sym->name, cc_asm_name(sym).c_str());
     } else {
         if (!c.cur_function) return {};
-        text = kit::format("L:%s:%s:%d:", c.cur_function->name, sym->name,
-                           sym->value + c.locals_size);
+        text =
+            kit::format("L:%s:%s:%d:", c.cur_function->name, sym->name, sym->value + c.locals_size);
     }
     return text + type_part(c, sym);
 }
@@ -256,21 +275,21 @@ bool cc_sld_queue_symbol(Cc& c, const SymbolRecord* sym, SldRecord* record) {
 void cc_sld_stmt(Cc& c, const SldRecord& r) {
     if (!c.opt.debug) return;
     switch (r.kind) {
-    case SLD_STMT:
-    case SLD_EXPR:
-        cc_out_line(c, ".stab stmt %d,%d", r.line, r.col);
-        break;
-    case SLD_FEXIT:
-        cc_out_line(c, ".stab stmt %d,%d", r.line, r.col);
-        cc_out_line(c, ".stab fexit %d,%d", r.line, r.col);
-        break;
-    case SLD_SYMBOL: {
-        std::string text = cc_sld_sym(c, &r.sym, false);
-        if (!text.empty()) cc_out_line(c, ".stab sym %s", text.c_str());
-        break;
-    }
-    default:
-        break;
+        case SLD_STMT:
+        case SLD_EXPR:
+            cc_out_line(c, ".stab stmt %d,%d", r.line, r.col);
+            break;
+        case SLD_FEXIT:
+            cc_out_line(c, ".stab stmt %d,%d", r.line, r.col);
+            cc_out_line(c, ".stab fexit %d,%d", r.line, r.col);
+            break;
+        case SLD_SYMBOL: {
+            std::string text = cc_sld_sym(c, &r.sym, false);
+            if (!text.empty()) cc_out_line(c, ".stab sym %s", text.c_str());
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -298,42 +317,42 @@ void cc_sld_symbols(Cc& c) {
         const TypeRecord* t = e.type;
         std::string name = cc_sld_type_name(c, i);
         switch (e.letter) {
-        case 'A':
-            cc_out_printf(c, "%s %s %c (%d)%s\n", head, name.c_str(), 'A', t->size,
-                          chain(c, t->base).c_str());
-            break;
-        case 'a':
-            cc_out_printf(c, "%s %s %c %s\n", head, name.c_str(), 'a', chain(c, t).c_str());
-            break;
-        case 'B':
-            cc_out_printf(c, "%s %s %c (%d,%d:%d)\n", head, name.c_str(), 'B', t->size,
-                          t->bit_width, t->bit_pos);
-            break;
-        case 'F':
-            if (!e.fn) cc_out_printf(c, "%s %s * %s \n", head, name.c_str(), "(typ14)");
-            break;
-        case 'Z': {
-            cc_out_printf(c, "%s %s %c (%d)%c ", head, name.c_str(), 'Z', t->size,
-                          t->kind == TK_UNION ? 'U' : 'S');
-            if (t->tag) cc_out_printf(c, "%s ", t->tag);
-            cc_out_text(c, "{\\\n");
-            for (const SymbolRecord* m = t->members.first; m; m = m->next) {
-                cc_out_text(c, m->name ? m->name : "");
-                if (m->type && m->type->kind == TK_BITS)
-                    cc_out_printf(c, ":(%d,%d:%d):", m->value, m->type->bit_pos,
-                                  m->type->bit_width);
-                else
-                    cc_out_printf(c, ":(%d):", m->value);
-                cc_out_text(c, paren_name(c, m->type) + ";\\\n");
+            case 'A':
+                cc_out_printf(c, "%s %s %c (%d)%s\n", head, name.c_str(), 'A', t->size,
+                              chain(c, t->base).c_str());
+                break;
+            case 'a':
+                cc_out_printf(c, "%s %s %c %s\n", head, name.c_str(), 'a', chain(c, t).c_str());
+                break;
+            case 'B':
+                cc_out_printf(c, "%s %s %c (%d,%d:%d)\n", head, name.c_str(), 'B', t->size,
+                              t->bit_width, t->bit_pos);
+                break;
+            case 'F':
+                if (!e.fn) cc_out_printf(c, "%s %s * %s \n", head, name.c_str(), "(typ14)");
+                break;
+            case 'Z': {
+                cc_out_printf(c, "%s %s %c (%d)%c ", head, name.c_str(), 'Z', t->size,
+                              t->kind == TK_UNION ? 'U' : 'S');
+                if (t->tag) cc_out_printf(c, "%s ", t->tag);
+                cc_out_text(c, "{\\\n");
+                for (const SymbolRecord* m = t->members.first; m; m = m->next) {
+                    cc_out_text(c, m->name ? m->name : "");
+                    if (m->type && m->type->kind == TK_BITS)
+                        cc_out_printf(c, ":(%d,%d:%d):", m->value, m->type->bit_pos,
+                                      m->type->bit_width);
+                    else
+                        cc_out_printf(c, ":(%d):", m->value);
+                    cc_out_text(c, paren_name(c, m->type) + ";\\\n");
+                }
+                cc_out_text(c, "}\n");
+                break;
             }
-            cc_out_text(c, "}\n");
-            break;
-        }
-        case 'e':
-            cc_out_printf(c, "%s %s %c (%d)\n", head, name.c_str(), 'e', t->size);
-            break;
-        default:
-            break;
+            case 'e':
+                cc_out_printf(c, "%s %s %c (%d)\n", head, name.c_str(), 'e', t->size);
+                break;
+            default:
+                break;
         }
     }
 }

@@ -14,9 +14,9 @@ enum SldMark : int { SLD_STMT = 1000, SLD_FEXIT = 1003, SLD_SYMBOL = 1004, SLD_E
 
 // What a debug pseudo-record carries.
 struct SldRecord {
-    int kind;           // SldMark
-    int line, col;      // statement / expression / exit position
-    SymbolRecord sym;   // SLD_SYMBOL: the symbol as it was when queued
+    int kind;          // SldMark
+    int line, col;     // statement / expression / exit position
+    SymbolRecord sym;  // SLD_SYMBOL: the symbol as it was when queued
 };
 
 void cc_sld_init(Cc& c);

@@ -128,9 +128,7 @@ StmtNode* asm_statement(Cc& c, StmtNode* s, SymbolRecord* fn) {
     return s;
 }
 
-SymbolRecord* find_label(Cc& c, const char* name) {
-    return cc_lookup_in_list(name, c.labels.last);
-}
+SymbolRecord* find_label(Cc& c, const char* name) { return cc_lookup_in_list(name, c.labels.last); }
 
 SymbolRecord* new_label(Cc& c, const char* name, int sclass) {
     SymbolRecord* l = cc_new<SymbolRecord>(c);
@@ -199,161 +197,164 @@ StmtNode* expression_statement(Cc& c, StmtNode* s) {
 
 StmtNode* dispatch(Cc& c, StmtNode* s, SymbolRecord* fn) {
     switch (c.tok) {
-    case K_ASM:
-        return asm_statement(c, s, fn);
-    case K_RETURN:
-        return return_statement(c, s);
-    case K_GOTO: {
-        s->type = ST_GOTO;
-        cc_next_token(c);
-        if (c.tok != T_IDENT) {
-            cc_error(c, 23);
-        } else {
-            SymbolRecord* l = find_label(c, c.tok_text.c_str());
-            if (!l) l = new_label(c, c.tok_text.c_str(), SC_LABEL_USED);
-            l->flags |= SF_USED;
-            s->value = l->value;
+        case K_ASM:
+            return asm_statement(c, s, fn);
+        case K_RETURN:
+            return return_statement(c, s);
+        case K_GOTO: {
+            s->type = ST_GOTO;
             cc_next_token(c);
+            if (c.tok != T_IDENT) {
+                cc_error(c, 23);
+            } else {
+                SymbolRecord* l = find_label(c, c.tok_text.c_str());
+                if (!l) l = new_label(c, c.tok_text.c_str(), SC_LABEL_USED);
+                l->flags |= SF_USED;
+                s->value = l->value;
+                cc_next_token(c);
+            }
+            cc_expect(c, T_SEMI);
+            end_at(s, c.pos_semi);
+            return s;
         }
-        cc_expect(c, T_SEMI);
-        end_at(s, c.pos_semi);
-        return s;
-    }
-    case K_BREAK:
-    case K_CONTINUE: {
-        bool is_break = c.tok == K_BREAK;
-        s->type = is_break ? ST_BREAK : ST_CONTINUE;
-        if (is_break ? c.st.break_depth == 0 : c.st.loop_depth == 0) cc_error(c, is_break ? 5 : 12);
-        s->pos->line1 = c.tok_line1;
-        s->pos->col1 = c.tok_col1;
-        cc_next_token(c);
-        cc_expect(c, T_SEMI);
-        return s;
-    }
-    case K_WHILE: {
-        s->type = ST_WHILE;
-        ++c.st.break_depth;
-        ++c.st.loop_depth;
-        cc_next_token(c);
-        bool constant = false;
-        condition(c, s, true, &constant);
-        s->body = cc_statement(c, fn);
-        if (c.opt.remove_dead && constant && is_const_false(s->expr)) drop_dead(c, s->body, true);
-        --c.st.break_depth;
-        --c.st.loop_depth;
-        return s;
-    }
-    case K_DO: {
-        s->type = ST_DO;
-        ++c.st.break_depth;
-        ++c.st.loop_depth;
-        cc_next_token(c);
-        s->body = cc_statement(c, fn);
-        if (c.tok != K_WHILE) {
-            cc_error(c, 58);
-        } else {
+        case K_BREAK:
+        case K_CONTINUE: {
+            bool is_break = c.tok == K_BREAK;
+            s->type = is_break ? ST_BREAK : ST_CONTINUE;
+            if (is_break ? c.st.break_depth == 0 : c.st.loop_depth == 0)
+                cc_error(c, is_break ? 5 : 12);
+            s->pos->line1 = c.tok_line1;
+            s->pos->col1 = c.tok_col1;
+            cc_next_token(c);
+            cc_expect(c, T_SEMI);
+            return s;
+        }
+        case K_WHILE: {
+            s->type = ST_WHILE;
+            ++c.st.break_depth;
+            ++c.st.loop_depth;
             cc_next_token(c);
             bool constant = false;
-            condition(c, s, false, &constant);
-            if (c.tok != T_RBRACE) cc_expect(c, T_SEMI);
+            condition(c, s, true, &constant);
+            s->body = cc_statement(c, fn);
+            if (c.opt.remove_dead && constant && is_const_false(s->expr))
+                drop_dead(c, s->body, true);
+            --c.st.break_depth;
+            --c.st.loop_depth;
+            return s;
         }
-        --c.st.break_depth;
-        --c.st.loop_depth;
-        return s;
-    }
-    case K_FOR: {
-        s->type = ST_FOR;
-        ++c.st.break_depth;
-        ++c.st.loop_depth;
-        cc_next_token(c);
-        cc_expect(c, T_LPAREN);
-        cc_expr_or_none(c, &s->expr);
-        cc_expect(c, T_SEMI);
-        if (c.tok != T_SEMI) {
-            StmtNode* m = cc_make_stmt(c);
-            ExprNode* e = nullptr;
-            if (cc_expr_or_none(c, &e) && e) {
-                check_assignment(c, e);
-                s->child = e;
-                m->pos->line1 = c.tok_line0;
-                m->pos->col1 = c.tok_col0;
-                s->for_cond_marker = m;
-            }
-        }
-        cc_expect(c, T_SEMI);
-        if (c.tok != T_RPAREN) {
-            StmtNode* m = cc_make_stmt(c);
-            if (cc_expr_or_none(c, &s->incr) && s->incr) {
-                m->pos->line1 = c.tok_line0;
-                m->pos->col1 = c.tok_col0;
-                s->cond_marker = m;
-            }
-        }
-        cc_expect(c, T_RPAREN);
-        s->body = cc_statement(c, fn);
-        --c.st.break_depth;
-        --c.st.loop_depth;
-        return s;
-    }
-    case K_IF: {
-        s->type = ST_IF;
-        cc_next_token(c);
-        bool constant = false;
-        if (!condition(c, s, true, &constant)) return s;
-        if (c.tok == T_SEMI) cc_error(c, 92);
-        s->body = cc_statement(c, fn);
-        if (c.tok == K_ELSE) {
+        case K_DO: {
+            s->type = ST_DO;
+            ++c.st.break_depth;
+            ++c.st.loop_depth;
             cc_next_token(c);
-            s->child = cc_statement(c, fn);
+            s->body = cc_statement(c, fn);
+            if (c.tok != K_WHILE) {
+                cc_error(c, 58);
+            } else {
+                cc_next_token(c);
+                bool constant = false;
+                condition(c, s, false, &constant);
+                if (c.tok != T_RBRACE) cc_expect(c, T_SEMI);
+            }
+            --c.st.break_depth;
+            --c.st.loop_depth;
+            return s;
         }
-        if (c.opt.remove_dead && constant && is_const_false(s->expr)) drop_dead(c, s->body, false);
-        return s;
-    }
-    case K_SWITCH: {
-        s->type = ST_SWITCH;
-        ++c.st.break_depth;
-        ++c.st.switch_depth;
-        StmtNode* saved_tail = c.st.case_tail;
-        c.st.case_tail = s;
-        s->pos->line1 = c.tok_line1;
-        s->pos->col1 = c.tok_col1;
-        s->end_line = c.tok_line1;
-        s->end_col = c.tok_col1;
-        cc_next_token(c);
-        cc_expect(c, T_LPAREN);
-        if (!cc_expr_or_none(c, &s->expr) || !s->expr) cc_error(c, 20);
-        cc_expect(c, T_RPAREN);
-        s->child = cc_statement(c, fn);
-        cc_check_cases(c, s->body);
-        c.st.case_tail = saved_tail;
-        --c.st.break_depth;
-        --c.st.switch_depth;
-        return s;
-    }
-    case K_CASE:
-    case K_DEFAULT: {
-        bool is_case = c.tok == K_CASE;
-        s->type = is_case ? ST_CASE : ST_DEFAULT;
-        s->pos->line1 = c.tok_line1;
-        s->pos->col1 = c.tok_col1;
-        cc_next_token(c);
-        if (is_case) {
-            s->value = cc_const_expr(c);
-            s->pos->line1 = c.tok_line0;
-            s->pos->col1 = c.tok_col0;
+        case K_FOR: {
+            s->type = ST_FOR;
+            ++c.st.break_depth;
+            ++c.st.loop_depth;
+            cc_next_token(c);
+            cc_expect(c, T_LPAREN);
+            cc_expr_or_none(c, &s->expr);
+            cc_expect(c, T_SEMI);
+            if (c.tok != T_SEMI) {
+                StmtNode* m = cc_make_stmt(c);
+                ExprNode* e = nullptr;
+                if (cc_expr_or_none(c, &e) && e) {
+                    check_assignment(c, e);
+                    s->child = e;
+                    m->pos->line1 = c.tok_line0;
+                    m->pos->col1 = c.tok_col0;
+                    s->for_cond_marker = m;
+                }
+            }
+            cc_expect(c, T_SEMI);
+            if (c.tok != T_RPAREN) {
+                StmtNode* m = cc_make_stmt(c);
+                if (cc_expr_or_none(c, &s->incr) && s->incr) {
+                    m->pos->line1 = c.tok_line0;
+                    m->pos->col1 = c.tok_col0;
+                    s->cond_marker = m;
+                }
+            }
+            cc_expect(c, T_RPAREN);
+            s->body = cc_statement(c, fn);
+            --c.st.break_depth;
+            --c.st.loop_depth;
+            return s;
         }
-        if (c.st.switch_depth == 0 || !c.st.case_tail) {
-            cc_error(c, 6);
-        } else {
-            c.st.case_tail->body = s;
+        case K_IF: {
+            s->type = ST_IF;
+            cc_next_token(c);
+            bool constant = false;
+            if (!condition(c, s, true, &constant)) return s;
+            if (c.tok == T_SEMI) cc_error(c, 92);
+            s->body = cc_statement(c, fn);
+            if (c.tok == K_ELSE) {
+                cc_next_token(c);
+                s->child = cc_statement(c, fn);
+            }
+            if (c.opt.remove_dead && constant && is_const_false(s->expr))
+                drop_dead(c, s->body, false);
+            return s;
+        }
+        case K_SWITCH: {
+            s->type = ST_SWITCH;
+            ++c.st.break_depth;
+            ++c.st.switch_depth;
+            StmtNode* saved_tail = c.st.case_tail;
             c.st.case_tail = s;
+            s->pos->line1 = c.tok_line1;
+            s->pos->col1 = c.tok_col1;
+            s->end_line = c.tok_line1;
+            s->end_col = c.tok_col1;
+            cc_next_token(c);
+            cc_expect(c, T_LPAREN);
+            if (!cc_expr_or_none(c, &s->expr) || !s->expr) cc_error(c, 20);
+            cc_expect(c, T_RPAREN);
+            s->child = cc_statement(c, fn);
+            cc_check_cases(c, s->body);
+            c.st.case_tail = saved_tail;
+            --c.st.break_depth;
+            --c.st.switch_depth;
+            return s;
         }
-        cc_expect(c, T_COLON);
-        if (c.tok != T_RBRACE) s->child = cc_statement(c, fn);
-        return s;
-    }
-    default:
-        break;
+        case K_CASE:
+        case K_DEFAULT: {
+            bool is_case = c.tok == K_CASE;
+            s->type = is_case ? ST_CASE : ST_DEFAULT;
+            s->pos->line1 = c.tok_line1;
+            s->pos->col1 = c.tok_col1;
+            cc_next_token(c);
+            if (is_case) {
+                s->value = cc_const_expr(c);
+                s->pos->line1 = c.tok_line0;
+                s->pos->col1 = c.tok_col0;
+            }
+            if (c.st.switch_depth == 0 || !c.st.case_tail) {
+                cc_error(c, 6);
+            } else {
+                c.st.case_tail->body = s;
+                c.st.case_tail = s;
+            }
+            cc_expect(c, T_COLON);
+            if (c.tok != T_RBRACE) s->child = cc_statement(c, fn);
+            return s;
+        }
+        default:
+            break;
     }
     if (c.tok == T_IDENT) {
         cc_skip_blanks(c);

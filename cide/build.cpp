@@ -63,7 +63,8 @@ void BuildCommands::prj_make_file(const char* source) {
     if (save_documents) save_documents();
     std::string obj = base_name(source) + ".o12";
     std::string objdir = project_.project_dir() + "/" + project_.active().object_dir;
-    last_args_ = {"make", "-f" + project_.project_makefile(), "-c", config_name(), objdir + "/" + obj};
+    last_args_ = {"make", "-f" + project_.project_makefile(), "-c", config_name(),
+                  objdir + "/" + obj};
     if (activate_output) activate_output();
     if (clear_output) clear_output();
     project_.out().printf("------------- Make (%s) '%s'\n", config_name(), obj.c_str());

@@ -12,7 +12,7 @@
 namespace cide {
 
 class BuildCommands {
-public:
+  public:
     BuildCommands(Project& project, ToolRunner& runner) : project_(project), runner_(runner) {}
 
     bool force = false;            // the make's force flag
@@ -26,15 +26,15 @@ public:
     void prj_build();                        // 42108
     void prj_build_all();                    // 42109
     void prj_run_build();
-    void prj_clean();                        // 42117
-    void prj_update_dependencies();          // 42114
+    void prj_clean();                // 42117
+    void prj_update_dependencies();  // 42114
     std::string prj_build_banner(const char* action);
 
     // The vector of the last make run and its result.
     const std::vector<std::string>& last_args() const { return last_args_; }
     int last_result() const { return last_result_; }
 
-private:
+  private:
     bool setup(std::string& saved_dir);
     void run_make();
     const char* config_name() const;

@@ -19,7 +19,8 @@ bool blank(char c) { return static_cast<signed char>(c) <= 0x20; }
 bool equal_nocase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -108,7 +109,8 @@ void Project::prj_depscan_file(const std::string& name, const std::string& dir, 
                                std::string* text, int selector, Scan& scan, int depth) {
     int kind = ide::ide_doc_type(name);
     if (kind == ide::kDocText)
-        out_.printf("Warning: File '%s' is not recognised, scanner assumes C-style\n", name.c_str());
+        out_.printf("Warning: File '%s' is not recognised, scanner assumes C-style\n",
+                    name.c_str());
     std::string path = path_canonical_fwd(join(dir, name));
     FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) {
@@ -126,7 +128,8 @@ void Project::prj_depscan_file(const std::string& name, const std::string& dir, 
         int id = config_list(c, kOptInclude);
         for (const auto& inc : list_items(id)) {
             if (inc.empty()) continue;
-            std::string cand = inc[0] == '/' ? join(inc, name) : join(project_dir_ + "/" + inc, name);
+            std::string cand =
+                inc[0] == '/' ? join(inc, name) : join(project_dir_ + "/" + inc, name);
             path = path_canonical_fwd(cand);
             in = std::fopen(path.c_str(), "rb");
             if (in) break;
@@ -142,8 +145,10 @@ void Project::prj_depscan_file(const std::string& name, const std::string& dir, 
         return;
     }
     scan.seen.push_back(path);
-    if (text) *text += "'" + path + "'\n";
-    else std::fprintf(f, "\\\n\t\"%s\"", path.c_str());
+    if (text)
+        *text += "'" + path + "'\n";
+    else
+        std::fprintf(f, "\\\n\t\"%s\"", path.c_str());
     // Nested includes are looked up beside the file that includes them.
     const std::string here = dir_of(path);
     char buf[512];

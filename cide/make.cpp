@@ -175,7 +175,8 @@ void Make::make_define_macro(std::string_view name, std::string_view value) {
     macros_.push_back({make_strdup(name), make_strdup(value)});
 }
 
-const MakeSuffixRule* Make::make_find_suffix_rule(std::string_view from, std::string_view to) const {
+const MakeSuffixRule* Make::make_find_suffix_rule(std::string_view from,
+                                                  std::string_view to) const {
     for (const auto& r : suffix_rules_)
         if (kit::txt_equal_nocase(r.from, from) && kit::txt_equal_nocase(r.to, to)) return &r;
     return nullptr;
@@ -238,8 +239,10 @@ std::string Make::make_expand_macros(std::string_view text, std::string_view tar
             int depth = 1;
             size_t j = i + 2;
             for (; j < n; ++j) {
-                if (text[j] == d) ++depth;
-                else if (text[j] == close && --depth == 0) break;
+                if (text[j] == d)
+                    ++depth;
+                else if (text[j] == close && --depth == 0)
+                    break;
             }
             if (j >= n) {
                 make_fatal(kit::format("No closing brace/paren for %.*s", static_cast<int>(n),
@@ -258,7 +261,8 @@ std::string Make::make_expand_macros(std::string_view text, std::string_view tar
                     std::string inner = make_expand_macros(name, target, flags);
                     m = make_lookup_macro(inner);
                 }
-                if (m) out += m->value;
+                if (m)
+                    out += m->value;
                 else if (flags & 1)
                     make_error(kit::format("Can't expand macro -- %.*s",
                                            static_cast<int>(name.size()), name.data()));
@@ -274,7 +278,8 @@ std::string Make::make_expand_macros(std::string_view text, std::string_view tar
         if (d == '*') {
             size_t start = 0;
             for (size_t k = 0; k < target.size(); ++k)
-                if (target[k] == switch_char_ || target[k] == '/' || target[k] == '\\') start = k + 1;
+                if (target[k] == switch_char_ || target[k] == '/' || target[k] == '\\')
+                    start = k + 1;
             size_t dot = target.find('.', start);
             out.append(target.substr(0, dot));
             i += 2;
@@ -473,7 +478,8 @@ void Make::directive(const std::string& raw_name, const std::string& value) {
     } else if (skipping_) {
         return;
     } else if (kit::txt_equal_nocase(name, "SUFFIXES")) {
-        if (v.empty()) suffixes_.clear();
+        if (v.empty())
+            suffixes_.clear();
         else
             for (const auto& w : make_split_words(v)) add_suffix(w);
     } else if (kit::txt_equal_nocase(name, "IGNORE")) {
@@ -558,8 +564,10 @@ int Make::make_parse_line(FILE* f) {
         return kMacro;
     }
     if (is_bt(line[0])) {
-        if (collecting_ || suffix_collecting_) rule_cmds_.push_back(line);
-        else make_error("how-to line without preceeding definition or rule\n" + line);
+        if (collecting_ || suffix_collecting_)
+            rule_cmds_.push_back(line);
+        else
+            make_error("how-to line without preceeding definition or rule\n" + line);
         return kDirective;
     }
     size_t colon = line.find(':');
@@ -670,7 +678,8 @@ int64_t Make::make_update_target(const std::string& name) {
     } else {
         known_ = false;
         int64_t tm = file_time(name);
-        if (tm == 0) make_fatal(kit::format("'%s' does not exist, don't know how to make it", name.c_str()));
+        if (tm == 0)
+            make_fatal(kit::format("'%s' does not exist, don't know how to make it", name.c_str()));
         return tm;
     }
     visiting_.push_back(name);
@@ -730,18 +739,30 @@ std::string Make::make_expand_command_specials(std::string_view cmd, const std::
         }
         char d = cmd[++i];
         switch (d) {
-            case '$': out += '$'; break;
-            case '<': out += lt; break;
-            case '>': out += gt; break;
-            case '?': out += q; break;
-            default: out += '$'; out += d; break;
+            case '$':
+                out += '$';
+                break;
+            case '<':
+                out += lt;
+                break;
+            case '>':
+                out += gt;
+                break;
+            case '?':
+                out += q;
+                break;
+            default:
+                out += '$';
+                out += d;
+                break;
         }
     }
     return out;
 }
 
 void Make::add_result(int r) {
-    if (r > 0) errors_ += r;
+    if (r > 0)
+        errors_ += r;
     else if (r < 0) {
         negative_ = true;
         ++errors_;
@@ -807,9 +828,12 @@ int Make::make_main(int argc, const char* const* argv) {
     if (goals_.empty()) return 1;
     const std::string first = fwd(goals_[0]);
     auto report_stop = [&]() {
-        if (negative_) out_.print("Tool reported fatal error(s)\n");
-        else if (errors_ > 0) out_.printf("'%s' - %d error(s)\n", first.c_str(), errors_);
-        else out_.print("User cancelled tool\n");
+        if (negative_)
+            out_.print("Tool reported fatal error(s)\n");
+        else if (errors_ > 0)
+            out_.printf("'%s' - %d error(s)\n", first.c_str(), errors_);
+        else
+            out_.print("User cancelled tool\n");
         if (errors_ != 0 && file_exists(goals_[0]) && ::unlink(goals_[0].c_str()) == 0)
             out_.printf("Removed '%s'\n", first.c_str());
         return 0;

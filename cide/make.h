@@ -23,15 +23,18 @@ namespace cide {
 
 // Up to 100 blocks of 64 KB, carved in multiples of 4 bytes, freed as a whole.
 class MakeArena {
-public:
+  public:
     static constexpr size_t kBlockSize = 65536;
     static constexpr int kMaxBlocks = 100;
     // nullptr when the request cannot be served (message printed through `out`).
     void* make_arena_alloc(size_t size, kit::MessageSink& out);
-    void clear() { blocks_.clear(); used_ = 0; }
+    void clear() {
+        blocks_.clear();
+        used_ = 0;
+    }
     int blocks() const { return static_cast<int>(blocks_.size()); }
 
-private:
+  private:
     std::vector<std::unique_ptr<char[]>> blocks_;
     size_t used_ = 0;
 };
@@ -58,7 +61,7 @@ struct MakeTarget {
 };
 
 class Make {
-public:
+  public:
     Make(kit::MessageSink& out, ToolRunner& runner, ToolPaths paths = {});
 
     // A whole run: 1 when every goal was processed without a failed command, 0 otherwise.
@@ -76,7 +79,7 @@ public:
     // to the next '"', and \" stands for a quote. Stops at the first empty word.
     static std::vector<std::string> make_split_words(std::string_view text);
 
-private:
+  private:
     enum Statement { kEof = 1, kTarget = 2, kSuffix = 3, kMacro = 4, kDirective = 5 };
 
     bool make_init(int argc, const char* const* argv);
@@ -133,7 +136,7 @@ private:
     char cont_char_ = '\\';
     char switch_char_ = '\\';
     bool first_target_goal_ = true;
-    int errors_ = 0;      // counted errors and failed results
+    int errors_ = 0;         // counted errors and failed results
     bool negative_ = false;  // a tool gave a negative result
     int stop_ = 0;
     bool commands_run_ = false;
@@ -143,7 +146,7 @@ private:
 
     // Parser state of the makefile being read.
     bool skipping_ = false;
-    std::string pending_;      // a line read again after completing a rule
+    std::string pending_;  // a line read again after completing a rule
     bool have_pending_ = false;
     bool collecting_ = false;
     bool suffix_collecting_ = false;

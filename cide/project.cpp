@@ -33,9 +33,7 @@ std::string dir_part(std::string_view p) {
     return std::string(p.substr(0, s));
 }
 
-std::string stem(std::string_view p) {
-    return kit::path_strip_ext(kit::path_file_name(p));
-}
+std::string stem(std::string_view p) { return kit::path_strip_ext(kit::path_file_name(p)); }
 
 std::string cut(std::string s, size_t limit) {
     if (s.size() >= limit) s.resize(limit - 1);
@@ -51,10 +49,14 @@ bool is_dir(const std::string& p) {
 
 const char* prj_type_extension(int type) {
     switch (type) {
-        case kExecutable: return "s19";
-        case kLinkedObject: return "o12";
-        case kLibrary: return "e12";
-        default: return "???";
+        case kExecutable:
+            return "s19";
+        case kLinkedObject:
+            return "o12";
+        case kLibrary:
+            return "e12";
+        default:
+            return "???";
     }
 }
 
@@ -152,7 +154,8 @@ const char* Project::prj_extmake_file() const {
     return !extmake_file_.empty() && extmake_file_[0] == ' ' ? nullptr : extmake_file_.c_str();
 }
 const char* Project::prj_extmake_params() const {
-    return !extmake_params_.empty() && extmake_params_[0] == ' ' ? nullptr : extmake_params_.c_str();
+    return !extmake_params_.empty() && extmake_params_[0] == ' ' ? nullptr
+                                                                 : extmake_params_.c_str();
 }
 void Project::prj_set_extmake_file(const char* v) {
     if (v && *v) extmake_file_ = std::string(v).substr(0, 259);
@@ -202,8 +205,8 @@ const char* Project::prj_config_next(const ProjectConfig& c, OptionKind k) {
 void Project::prj_config_add(ProjectConfig& c, OptionKind k, std::string_view text) {
     int id = config_list(c, k);
     if (!id) {
-        warning_box(kit::format("Unidentified configuration for '%.*s'", static_cast<int>(text.size()),
-                                text.data()));
+        warning_box(kit::format("Unidentified configuration for '%.*s'",
+                                static_cast<int>(text.size()), text.data()));
         return;
     }
     std::string t(text);
@@ -231,7 +234,8 @@ void Project::prj_config_clear(ProjectConfig& c) {
 namespace {
 
 // Steps 4-6 of the defaults for one configuration's values.
-void defaults_for(ProjectConfig& c, bool is_debug, int type, kit::KeyedListTable& lists, int first) {
+void defaults_for(ProjectConfig& c, bool is_debug, int type, kit::KeyedListTable& lists,
+                  int first) {
     c.asm_options = is_debug ? "-g -e" : "-e";
     kit::klist_free(lists, first + kOptAsmDefine);
     if (is_debug) kit::klist_add_unique(lists, first + kOptAsmDefine, "_DEBUG");
@@ -300,8 +304,9 @@ void Project::prj_config_copy(ProjectConfig& dst, const ProjectConfig& src) {
             kit::klist_free(lists, to + k);
             for (auto& s : list_items(from + k)) {
                 bool dir = k == kOptInclude || k == kOptLibraryPath;
-                kit::klist_add_unique(lists, to + k,
-                                      (dir && !s.empty() && s[0] != '.' ? path_canonical_fwd(s) : s).c_str());
+                kit::klist_add_unique(
+                    lists, to + k,
+                    (dir && !s.empty() && s[0] != '.' ? path_canonical_fwd(s) : s).c_str());
             }
         }
     } else if (&dst == &templ) {
@@ -316,8 +321,8 @@ void Project::prj_config_copy(ProjectConfig& dst, const ProjectConfig& src) {
 void Project::prj_set_active_config(int kind) {
     active_ = kind;
     ProjectConfig& c = active();
-    target_path_ = path_canonical_fwd(project_dir_ + "/" + c.target_dir + "/" + c.target_name + "." +
-                                      prj_type_extension(c.type));
+    target_path_ = path_canonical_fwd(project_dir_ + "/" + c.target_dir + "/" + c.target_name +
+                                      "." + prj_type_extension(c.type));
 }
 
 // ---- files
@@ -372,7 +377,9 @@ int Project::prj_remove_file(const std::string& path) {
     return 0;
 }
 
-void Project::prj_remove_file_entry(ProjectFileEntry* e) { kit::klist_remove(lists, kListFiles, e); }
+void Project::prj_remove_file_entry(ProjectFileEntry* e) {
+    kit::klist_remove(lists, kListFiles, e);
+}
 
 ProjectFileEntry* Project::prj_find_file_by_name(std::string_view name) {
     for (ProjectFileEntry* e : files())
@@ -503,10 +510,12 @@ int Project::prj_create_output_dirs() {
         return false;
     };
     if (!(debug.object_dir == "." && final_cfg.object_dir == ".")) {
-        if (!ensure(debug.object_dir, "object") || !ensure(final_cfg.object_dir, "object")) return 1;
+        if (!ensure(debug.object_dir, "object") || !ensure(final_cfg.object_dir, "object"))
+            return 1;
     }
     if (!(debug.target_dir == "." && final_cfg.target_dir == ".")) {
-        if (!ensure(debug.target_dir, "target") || !ensure(final_cfg.target_dir, "target")) return 1;
+        if (!ensure(debug.target_dir, "target") || !ensure(final_cfg.target_dir, "target"))
+            return 1;
     }
     enter_project();
     return 0;
@@ -529,17 +538,23 @@ void Project::prj_enter_object_dir() {
 
 int Project::check_name(const std::string& path, const char* ext, const char* what) {
     if (ide::ide_ext_equals(path, ext) && prj_name_is_valid(path)) return 1;
-    error_box(kit::format("'%s' is not a valid %s name: use letters, digits, '_' and '-' and the "
-                          "extension .%s",
-                          kit::path_file_name(path).c_str(), what, ext));
+    error_box(
+        kit::format("'%s' is not a valid %s name: use letters, digits, '_' and '-' and the "
+                    "extension .%s",
+                    kit::path_file_name(path).c_str(), what, ext));
     return 0;
 }
 
-int Project::prj_check_workspace_name(const std::string& path) { return check_name(path, "w12", "workspace"); }
-int Project::prj_check_project_name(const std::string& path) { return check_name(path, "m12", "project"); }
+int Project::prj_check_workspace_name(const std::string& path) {
+    return check_name(path, "w12", "workspace");
+}
+int Project::prj_check_project_name(const std::string& path) {
+    return check_name(path, "m12", "project");
+}
 
 std::vector<plat::FileFilter> Project::prj_source_filter() {
-    return {{"Project File (.c,.h,.asm,.s12,.lsc)", "*.c;*.h;*.asm;*.s12;*.lsc"}, {"Any File (*.*)", "*.*"}};
+    return {{"Project File (.c,.h,.asm,.s12,.lsc)", "*.c;*.h;*.asm;*.s12;*.lsc"},
+            {"Any File (*.*)", "*.*"}};
 }
 
 plat::FileDialogRequest Project::prj_file_dialog_init() const {

@@ -49,7 +49,7 @@ struct ProjectFileEntry {
     std::string relative_dir;  // relative to the project directory
     std::string file_name;
     std::string custom_options;
-    int flags = 0;             // bit 0: also the project's options
+    int flags = 0;  // bit 0: also the project's options
 };
 
 struct WorkspaceProject {
@@ -71,16 +71,16 @@ std::string path_join_canonical(std::string_view dir, std::string_view name);
 std::string path_make_relative(std::string_view from_dir, std::string_view path);
 
 class Project {
-public:
+  public:
     static constexpr const char* kVersion = "1.8.6 (27 December, 2011)";
 
     Project(kit::MessageSink& out, plat::Dialogs& dialogs);
 
     // Installation and GUI hooks.
-    std::string program_dir;                                    // ide_start_dir
-    std::function<void(const std::string&)> mru_add;            // ide_mru_add
-    std::function<void(const std::string&)> show_document;      // ide_show_document (##OF)
-    std::function<void(FILE*)> term_write_settings;             // "#+" lines
+    std::string program_dir;                                // ide_start_dir
+    std::function<void(const std::string&)> mru_add;        // ide_mru_add
+    std::function<void(const std::string&)> show_document;  // ide_show_document (##OF)
+    std::function<void(FILE*)> term_write_settings;         // "#+" lines
     std::function<void(const std::string&, FILE*)> term_read_settings_entry;
     std::function<std::vector<std::string>()> open_project_documents;  // ##OF lines at close
     ide::IdePaths* ide_paths = nullptr;  // the shell's file-dialog directory and load file
@@ -100,8 +100,12 @@ public:
     const std::string& workspace_file() const { return ws_file_; }
     const std::string& workspace_name() const { return ws_name_; }
     void prj_set_simulator_setup(const char* path);
-    const char* prj_get_simulator_setup() const { return sim_abs_.empty() ? nullptr : sim_abs_.c_str(); }
-    const char* prj_simulator_setup_rel() const { return sim_rel_.empty() ? nullptr : sim_rel_.c_str(); }
+    const char* prj_get_simulator_setup() const {
+        return sim_abs_.empty() ? nullptr : sim_abs_.c_str();
+    }
+    const char* prj_simulator_setup_rel() const {
+        return sim_rel_.empty() ? nullptr : sim_rel_.c_str();
+    }
     const char* prj_extmake_file() const;
     const char* prj_extmake_params() const;
     void prj_set_extmake_file(const char* v);
@@ -120,39 +124,80 @@ public:
     const char* prj_config_next(const ProjectConfig& c, OptionKind k);
     void prj_config_add(ProjectConfig& c, OptionKind k, std::string_view text);
     // The named accessors of each option list.
-    const char* prj_config_first_asm_define(const ProjectConfig& c) { return prj_config_first(c, kOptAsmDefine); }
-    const char* prj_config_next_asm_define(const ProjectConfig& c) { return prj_config_next(c, kOptAsmDefine); }
-    void prj_config_add_asm_define(ProjectConfig& c, std::string_view t) { prj_config_add(c, kOptAsmDefine, t); }
-    const char* prj_config_first_define(const ProjectConfig& c) { return prj_config_first(c, kOptDefine); }
-    const char* prj_config_next_define(const ProjectConfig& c) { return prj_config_next(c, kOptDefine); }
-    void prj_config_add_define(ProjectConfig& c, std::string_view t) { prj_config_add(c, kOptDefine, t); }
-    const char* prj_config_first_undefine(const ProjectConfig& c) { return prj_config_first(c, kOptUndefine); }
-    const char* prj_config_next_undefine(const ProjectConfig& c) { return prj_config_next(c, kOptUndefine); }
-    void prj_config_add_undefine(ProjectConfig& c, std::string_view t) { prj_config_add(c, kOptUndefine, t); }
-    const char* prj_config_first_include(const ProjectConfig& c) { return prj_config_first(c, kOptInclude); }
-    const char* prj_config_next_include(const ProjectConfig& c) { return prj_config_next(c, kOptInclude); }
-    void prj_config_add_include(ProjectConfig& c, std::string_view t) { prj_config_add(c, kOptInclude, t); }
-    const char* prj_config_first_library(const ProjectConfig& c) { return prj_config_first(c, kOptLibrary); }
-    const char* prj_config_next_library(const ProjectConfig& c) { return prj_config_next(c, kOptLibrary); }
-    void prj_config_add_library(ProjectConfig& c, std::string_view t) { prj_config_add(c, kOptLibrary, t); }
-    const char* prj_config_first_library_path(const ProjectConfig& c) { return prj_config_first(c, kOptLibraryPath); }
-    const char* prj_config_next_library_path(const ProjectConfig& c) { return prj_config_next(c, kOptLibraryPath); }
-    void prj_config_add_library_path(ProjectConfig& c, std::string_view t) { prj_config_add(c, kOptLibraryPath, t); }
+    const char* prj_config_first_asm_define(const ProjectConfig& c) {
+        return prj_config_first(c, kOptAsmDefine);
+    }
+    const char* prj_config_next_asm_define(const ProjectConfig& c) {
+        return prj_config_next(c, kOptAsmDefine);
+    }
+    void prj_config_add_asm_define(ProjectConfig& c, std::string_view t) {
+        prj_config_add(c, kOptAsmDefine, t);
+    }
+    const char* prj_config_first_define(const ProjectConfig& c) {
+        return prj_config_first(c, kOptDefine);
+    }
+    const char* prj_config_next_define(const ProjectConfig& c) {
+        return prj_config_next(c, kOptDefine);
+    }
+    void prj_config_add_define(ProjectConfig& c, std::string_view t) {
+        prj_config_add(c, kOptDefine, t);
+    }
+    const char* prj_config_first_undefine(const ProjectConfig& c) {
+        return prj_config_first(c, kOptUndefine);
+    }
+    const char* prj_config_next_undefine(const ProjectConfig& c) {
+        return prj_config_next(c, kOptUndefine);
+    }
+    void prj_config_add_undefine(ProjectConfig& c, std::string_view t) {
+        prj_config_add(c, kOptUndefine, t);
+    }
+    const char* prj_config_first_include(const ProjectConfig& c) {
+        return prj_config_first(c, kOptInclude);
+    }
+    const char* prj_config_next_include(const ProjectConfig& c) {
+        return prj_config_next(c, kOptInclude);
+    }
+    void prj_config_add_include(ProjectConfig& c, std::string_view t) {
+        prj_config_add(c, kOptInclude, t);
+    }
+    const char* prj_config_first_library(const ProjectConfig& c) {
+        return prj_config_first(c, kOptLibrary);
+    }
+    const char* prj_config_next_library(const ProjectConfig& c) {
+        return prj_config_next(c, kOptLibrary);
+    }
+    void prj_config_add_library(ProjectConfig& c, std::string_view t) {
+        prj_config_add(c, kOptLibrary, t);
+    }
+    const char* prj_config_first_library_path(const ProjectConfig& c) {
+        return prj_config_first(c, kOptLibraryPath);
+    }
+    const char* prj_config_next_library_path(const ProjectConfig& c) {
+        return prj_config_next(c, kOptLibraryPath);
+    }
+    void prj_config_add_library_path(ProjectConfig& c, std::string_view t) {
+        prj_config_add(c, kOptLibraryPath, t);
+    }
     // Template lists: half 5 Debug, 4 Final.
     int template_list(int half, OptionKind k) const;
     int config_list(const ProjectConfig& c, OptionKind k) const;  // 0 for another record
     std::vector<std::string> list_items(int id);
 
     // Files of the active project (row 1001).
-    ProjectFileEntry* prj_add_file_entry(const std::string& path, const std::string& options, int flags);
+    ProjectFileEntry* prj_add_file_entry(const std::string& path, const std::string& options,
+                                         int flags);
     int prj_add_file(const std::string& path, const std::string& options, int flags);
     int prj_remove_file(const std::string& path);
     void prj_remove_file_entry(ProjectFileEntry* e);
     void prj_free_files() { kit::klist_free(lists, kListFiles); }
     // The entries in order (a snapshot; the row's cursor does not move).
-    std::vector<ProjectFileEntry*> files() { return klist_items_as<ProjectFileEntry>(lists, kListFiles); }
+    std::vector<ProjectFileEntry*> files() {
+        return klist_items_as<ProjectFileEntry>(lists, kListFiles);
+    }
     void klist_rewind_1001() { kit::klist_rewind(lists, kListFiles); }
-    ProjectFileEntry* klist_next_1001() { return static_cast<ProjectFileEntry*>(kit::klist_next(lists, kListFiles)); }
+    ProjectFileEntry* klist_next_1001() {
+        return static_cast<ProjectFileEntry*>(kit::klist_next(lists, kListFiles));
+    }
     ProjectFileEntry* prj_find_file_by_name(std::string_view name);
     ProjectFileEntry* prj_find_file_by_path(std::string_view path);
     int prj_file_in_project(std::string_view path);
@@ -200,7 +245,9 @@ public:
     int prj_create_workspace_dialog();
     std::string initial_dir;  // the directory chosen at start-up
     void prj_selected_file_set(const std::string& p) { selected_ = p; }
-    const char* prj_selected_file_get() const { return selected_.empty() ? nullptr : selected_.c_str(); }
+    const char* prj_selected_file_get() const {
+        return selected_.empty() ? nullptr : selected_.c_str();
+    }
     void prj_selected_file_clear() { selected_.clear(); }
     void prj_set_project_style(int style) { style_ = style >= 0 && style <= 5 ? style : 0; }
     int prj_project_style() const { return 1; }
@@ -212,7 +259,7 @@ public:
     void warning_box(const std::string& text);
     kit::MessageSink& out() { return out_; }
 
-private:
+  private:
     struct Scan;
     void prj_depscan_file(const std::string& name, const std::string& dir, FILE* f,
                           std::string* text, int selector, Scan& scan, int depth);

@@ -52,8 +52,7 @@ size_t find_quoted_loose(const std::string& line, size_t pos, std::string& out) 
     if (q == std::string::npos) return std::string::npos;
     size_t i = q + 1;
     for (; i < line.size(); ++i)
-        if (line[i] == '"' &&
-            (i + 1 >= line.size() || static_cast<signed char>(line[i + 1]) < '!'))
+        if (line[i] == '"' && (i + 1 >= line.size() || static_cast<signed char>(line[i + 1]) < '!'))
             break;
     out = line.substr(q + 1, i - q - 1);
     return i < line.size() ? i + 1 : line.size();
@@ -136,11 +135,13 @@ int Project::prj_write_config_section(FILE* f, ProjectConfig& c) {
     switch (c.type) {
         case kExecutable: {
             std::fprintf(f, "\"%s/%s.%s\": $(OBJ)", t, b, x);
-            if (ProjectFileEntry* s = prj_find_linker_script()) std::fprintf(f, " \"%s\" ", s->path.c_str());
+            if (ProjectFileEntry* s = prj_find_linker_script())
+                std::fprintf(f, " \"%s\" ", s->path.c_str());
             std::fprintf(f, "\n\tLINK -o\"%s/%s.%s\" $(LNFLAGS) ", t, b, x);
             std::fprintf(f, " $(LIBPATH)");
             std::fprintf(f, " $(LIB)");
-            if (c.std_library_path) std::fprintf(f, " -L\"%s/../lib/%s\"", program_dir.c_str(), "vek12");
+            if (c.std_library_path)
+                std::fprintf(f, " -L\"%s/../lib/%s\"", program_dir.c_str(), "vek12");
             std::fprintf(f, " -l\"%s/../lib/%s/%s.%s\" ", program_dir.c_str(), "vek12",
                          &c == &final_cfg ? "libcc" : "libccd", "e12");
             std::fprintf(f, " $(OBJ)\n");
@@ -180,7 +181,8 @@ int Project::prj_write_config_section(FILE* f, ProjectConfig& c) {
             std::fprintf(f, "\tCOMP ");
             if (e->flags & 1) std::fprintf(f, " $(CCFLAGS) $(DEF) $(UNDEF) ");
             if (!e->custom_options.empty()) std::fprintf(f, "  %s", e->custom_options.c_str());
-            if (c.std_include_path) std::fprintf(f, " \\\n\t-I\"%s/../include\"", program_dir.c_str());
+            if (c.std_include_path)
+                std::fprintf(f, " \\\n\t-I\"%s/../include\"", program_dir.c_str());
             std::fprintf(f, " $(INC)");
             std::fprintf(f, " -o\"%s/%s\"", objdir.c_str(), prj_object_name(e->path).c_str());
             std::fprintf(f, " \"%s\"", e->path.c_str());
@@ -207,10 +209,17 @@ int Project::prj_write_makefile() {
     if (term_write_settings) term_write_settings(f);
     std::fprintf(f, "%s", kSep);
     switch (debug.type) {
-        case kExecutable: std::fprintf(f, "##TYPE E\n"); break;
-        case kLinkedObject: std::fprintf(f, "##TYPE O\n"); break;
-        case kLibrary: std::fprintf(f, "##TYPE L\n"); break;
-        default: break;
+        case kExecutable:
+            std::fprintf(f, "##TYPE E\n");
+            break;
+        case kLinkedObject:
+            std::fprintf(f, "##TYPE O\n");
+            break;
+        case kLibrary:
+            std::fprintf(f, "##TYPE L\n");
+            break;
+        default:
+            break;
     }
     std::fprintf(f, "##USESTARTUP=%d\n", debug.use_startup ? 1 : 0);
     std::fprintf(f, "##OTYPE=%d\n", debug.output_type == 6 ? 1 : 0);
@@ -220,7 +229,8 @@ int Project::prj_write_makefile() {
     std::fprintf(f, "%s#PROJECT FILES SECTION\n\nFILES=", kSep);
     for (const ProjectFileEntry* e : files()) {
         if (e->relative_dir.empty())
-            std::fprintf(f, " \\\n\t\"%s\" \"%s\" \"%d\" ", e->path.c_str(), e->custom_options.c_str(), e->flags);
+            std::fprintf(f, " \\\n\t\"%s\" \"%s\" \"%d\" ", e->path.c_str(),
+                         e->custom_options.c_str(), e->flags);
         else
             std::fprintf(f, " \\\n\t\"%s/%s\" \"%s\" \"%d\" ", fwd(e->relative_dir).c_str(),
                          e->file_name.c_str(), e->custom_options.c_str(), e->flags);
@@ -261,12 +271,18 @@ int Project::prj_read_makefile() {
         static const struct {
             const char* key;
             ListKind kind;
-        } keys[] = {{"FILES= \\\n", kFiles},          {"DEFINES= \\\n", kDefs},
-                    {"DEFINESREL= \\\n", kDefs},       {"ASMDEFINES= \\\n", kAsmDefs},
-                    {"ASMDEFINESREL= \\\n", kAsmDefs}, {"UNDEFINES= \\\n", kUndefs},
-                    {"UNDEFINESREL= \\\n", kUndefs},   {"INCLUDES= \\\n", kIncs},
-                    {"INCLUDESREL= \\\n", kIncs},      {"LIBRARIES= \\\n", kLibs},
-                    {"LIBRARIESREL= \\\n", kLibs},     {"LIBRARYPATHS= \\\n", kLibPaths},
+        } keys[] = {{"FILES= \\\n", kFiles},
+                    {"DEFINES= \\\n", kDefs},
+                    {"DEFINESREL= \\\n", kDefs},
+                    {"ASMDEFINES= \\\n", kAsmDefs},
+                    {"ASMDEFINESREL= \\\n", kAsmDefs},
+                    {"UNDEFINES= \\\n", kUndefs},
+                    {"UNDEFINESREL= \\\n", kUndefs},
+                    {"INCLUDES= \\\n", kIncs},
+                    {"INCLUDESREL= \\\n", kIncs},
+                    {"LIBRARIES= \\\n", kLibs},
+                    {"LIBRARIESREL= \\\n", kLibs},
+                    {"LIBRARYPATHS= \\\n", kLibPaths},
                     {"LIBRARYPATHSREL= \\\n", kLibPaths}};
         for (const auto& k : keys)
             if (l == k.key) return k.kind;
@@ -296,7 +312,11 @@ int Project::prj_read_makefile() {
             case kUndefs: {
                 a = take_run(l, kind != kUndefs);
                 if (a.empty()) return false;
-                prj_config_add(*cur, kind == kDefs ? kOptDefine : kind == kAsmDefs ? kOptAsmDefine : kOptUndefine, a);
+                prj_config_add(*cur,
+                               kind == kDefs      ? kOptDefine
+                               : kind == kAsmDefs ? kOptAsmDefine
+                                                  : kOptUndefine,
+                               a);
                 return true;
             }
             case kIncs:
@@ -323,7 +343,8 @@ int Project::prj_read_makefile() {
                 std::string name = line.substr(7);
                 size_t s = name.find_first_not_of(" \t");
                 name = s == std::string::npos ? std::string() : name.substr(s);
-                while (!name.empty() && (name.back() == '\n' || name.back() == ' ' || name.back() == '\t'))
+                while (!name.empty() &&
+                       (name.back() == '\n' || name.back() == ' ' || name.back() == '\t'))
                     name.pop_back();
                 cur = name == "Final" ? &final_cfg : &debug;
             } else if (word("!EICONF")) {
@@ -348,29 +369,49 @@ int Project::prj_read_makefile() {
             return true;
         };
         std::string v;
-        if (line.find("##TYPE E\n") != std::string::npos) cur->type = kExecutable;
-        else if (line.find("##TYPE O\n") != std::string::npos) cur->type = kLinkedObject;
-        else if (line.find("##TYPE L\n") != std::string::npos) cur->type = kLibrary;
-        else if (line.find("##USESTARTUP=1") != std::string::npos) cur->use_startup = 1, startup_seen = true;
-        else if (line.find("##USESTARTUP=0") != std::string::npos) cur->use_startup = 0, startup_seen = true;
+        if (line.find("##TYPE E\n") != std::string::npos)
+            cur->type = kExecutable;
+        else if (line.find("##TYPE O\n") != std::string::npos)
+            cur->type = kLinkedObject;
+        else if (line.find("##TYPE L\n") != std::string::npos)
+            cur->type = kLibrary;
+        else if (line.find("##USESTARTUP=1") != std::string::npos)
+            cur->use_startup = 1, startup_seen = true;
+        else if (line.find("##USESTARTUP=0") != std::string::npos)
+            cur->use_startup = 0, startup_seen = true;
         else if (line.find("##EXTMAKEFILEPARAM=") != std::string::npos) {
             value_after("##EXTMAKEFILEPARAM=", true, v);
             prj_set_extmake_params(v.c_str());
-        } else if (value_after("##EXTMAKEFILE=", true, v)) prj_set_extmake_file(v.c_str());
-        else if (value_after("##CSIMSET=", true, v)) prj_set_simulator_setup(v.empty() ? nullptr : v.c_str());
-        else if (value_after("##CRT0=", true, v)) cur->startup_object = v.substr(0, ProjectConfig::kStartup - 1);
-        else if (line.find("##OTYPE=1") != std::string::npos) cur->output_type = 6;
-        else if (line.find("##OTYPE=0") != std::string::npos) cur->output_type = 7;
-        else if (value_after("##OBJDIR=", true, v)) cur->object_dir = v.substr(0, ProjectConfig::kDir - 1);
-        else if (value_after("##TARGDIR=", true, v)) cur->target_dir = v.substr(0, ProjectConfig::kDir - 1);
-        else if (line.find("##STDINCPATH=1") != std::string::npos) cur->std_include_path = 1;
-        else if (line.find("##STDINCPATH=0") != std::string::npos) cur->std_include_path = 0;
-        else if (line.find("##STDLIBPATH=1") != std::string::npos) cur->std_library_path = 1;
-        else if (line.find("##STDLIBPATH=0") != std::string::npos) cur->std_library_path = 0;
-        else if (value_after("ASFLAGS=", false, v)) cur->asm_options = v.substr(0, ProjectConfig::kOptions - 1);
-        else if (value_after("CCFLAGS=", false, v)) cur->compiler_options = v.substr(0, ProjectConfig::kOptions - 1);
-        else if (value_after("LNFLAGS=", false, v)) cur->linker_options = v.substr(0, ProjectConfig::kLinkerOptions - 1);
-        else if (value_after("##TARGETNAME=", true, v)) cur->target_name = v.substr(0, ProjectConfig::kTargetName - 1);
+        } else if (value_after("##EXTMAKEFILE=", true, v))
+            prj_set_extmake_file(v.c_str());
+        else if (value_after("##CSIMSET=", true, v))
+            prj_set_simulator_setup(v.empty() ? nullptr : v.c_str());
+        else if (value_after("##CRT0=", true, v))
+            cur->startup_object = v.substr(0, ProjectConfig::kStartup - 1);
+        else if (line.find("##OTYPE=1") != std::string::npos)
+            cur->output_type = 6;
+        else if (line.find("##OTYPE=0") != std::string::npos)
+            cur->output_type = 7;
+        else if (value_after("##OBJDIR=", true, v))
+            cur->object_dir = v.substr(0, ProjectConfig::kDir - 1);
+        else if (value_after("##TARGDIR=", true, v))
+            cur->target_dir = v.substr(0, ProjectConfig::kDir - 1);
+        else if (line.find("##STDINCPATH=1") != std::string::npos)
+            cur->std_include_path = 1;
+        else if (line.find("##STDINCPATH=0") != std::string::npos)
+            cur->std_include_path = 0;
+        else if (line.find("##STDLIBPATH=1") != std::string::npos)
+            cur->std_library_path = 1;
+        else if (line.find("##STDLIBPATH=0") != std::string::npos)
+            cur->std_library_path = 0;
+        else if (value_after("ASFLAGS=", false, v))
+            cur->asm_options = v.substr(0, ProjectConfig::kOptions - 1);
+        else if (value_after("CCFLAGS=", false, v))
+            cur->compiler_options = v.substr(0, ProjectConfig::kOptions - 1);
+        else if (value_after("LNFLAGS=", false, v))
+            cur->linker_options = v.substr(0, ProjectConfig::kLinkerOptions - 1);
+        else if (value_after("##TARGETNAME=", true, v))
+            cur->target_name = v.substr(0, ProjectConfig::kTargetName - 1);
         else if (value_after("##OF", true, v)) {
             if (!reading_workspace && !v.empty()) {
                 std::string p = fwd(v);
@@ -422,7 +463,8 @@ int Project::prj_read_workspace_file() {
         std::string open_path = rooted(path) || ws_dir_.empty() ? path : ws_dir_ + "/" + path;
         FILE* p = std::fopen(open_path.c_str(), "rb");
         if (!p) {
-            error_box("Project file: '" + line + "' can't be found and is removed from the workspace");
+            error_box("Project file: '" + line +
+                      "' can't be found and is removed from the workspace");
             ++failures;
             continue;
         }

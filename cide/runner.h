@@ -15,13 +15,13 @@ std::string quote_arg(const std::string& arg);
 std::string join_args(const std::vector<std::string>& args);
 
 class PlatformToolRunner final : public ToolRunner {
-public:
+  public:
     explicit PlatformToolRunner(plat::ProcessRunner& runner) : runner_(runner) {}
     int run_tool(const std::string& tool, const std::vector<std::string>& args,
                  const char* status) override;
     int run_command(const std::string& line) override;
 
-private:
+  private:
     plat::ProcessRunner& runner_;
 };
 

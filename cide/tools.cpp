@@ -108,8 +108,10 @@ size_t ToolCommands::add_opt(ToolOptionBuffers::Text& text, std::string_view cha
         if (!quoted && blank(c)) break;
         cur += c;
     }
-    if (!cur.empty() || words.empty()) words.push_back(cur);
-    else if (quoted) words.push_back(cur);
+    if (!cur.empty() || words.empty())
+        words.push_back(cur);
+    else if (quoted)
+        words.push_back(cur);
     size_t item = 0;
     for (const auto& w : words) item += w.size() + 3;
     if (item >= ToolOptionBuffers::kLimit + 1 || text.length + item > ToolOptionBuffers::kLimit) {
@@ -159,8 +161,10 @@ int ToolCommands::make_cmd_assm(std::string_view text) {
     while (!source.empty() && blank(source.back())) source.remove_suffix(1);
     std::vector<std::string> args = buf_.assm.words;
     std::vector<std::string> src;
-    if (!source.empty() && source[0] == '"') src = split_command_args(source);
-    else if (!source.empty()) src.emplace_back(source);
+    if (!source.empty() && source[0] == '"')
+        src = split_command_args(source);
+    else if (!source.empty())
+        src.emplace_back(source);
     out_.print(file_part(src.empty() ? std::string() : src[0]));
     out_.print("\n");
     args.insert(args.end(), src.begin(), src.end());
@@ -180,11 +184,23 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
         while (e < text.size() && !blank(text[e])) ++e;
         std::string_view word = text.substr(i + 1, e - i - 1);
         switch (c) {
-            case '+': case 'C': case 'D': case 'M': case 'N': case 'U': case 'V': case 'f':
-            case 'l': case 'v':
+            case '+':
+            case 'C':
+            case 'D':
+            case 'M':
+            case 'N':
+            case 'U':
+            case 'V':
+            case 'f':
+            case 'l':
+            case 'v':
                 add_opt(buf_.pre, word);
                 break;
-            case '-': case 'O': case 'a': case 'm': case 'w':
+            case '-':
+            case 'O':
+            case 'a':
+            case 'm':
+            case 'w':
                 add_opt(buf_.comp, word);
                 break;
             case 'g':
@@ -203,9 +219,14 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
                 e = copy_arg(val, text, skip_blanks(text, i + 2));
                 obj = to_fwd(val);
                 break;
-            case 'P': keep_prep = true; break;
-            case 'S': keep_asm = true; break;
-            case 'c': break;
+            case 'P':
+                keep_prep = true;
+                break;
+            case 'S':
+                keep_asm = true;
+                break;
+            case 'c':
+                break;
             default:
                 out_.print("Unknown  option (ignored) ");
                 break;
@@ -222,9 +243,12 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
     }
     std::string outdir;
     size_t sep = obj.find_last_of('/');
-    if (sep != std::string::npos) outdir = obj.substr(0, sep);
-    else if (!paths_.project_dir.empty()) outdir = paths_.project_dir;
-    else outdir = ".";
+    if (sep != std::string::npos)
+        outdir = obj.substr(0, sep);
+    else if (!paths_.project_dir.empty())
+        outdir = paths_.project_dir;
+    else
+        outdir = ".";
 
     std::string name = file_part(source);
     size_t dot = name.rfind('.');
@@ -289,7 +313,8 @@ int ToolCommands::make_cmd_rmfi(std::string_view text) {
     size_t q = text.find('"');
     if (q == std::string_view::npos) return 0;
     size_t e = text.find('"', q + 1);
-    std::string name(text.substr(q + 1, e == std::string_view::npos ? std::string_view::npos : e - q - 1));
+    std::string name(
+        text.substr(q + 1, e == std::string_view::npos ? std::string_view::npos : e - q - 1));
     if (name.empty() || !exists(name)) return 0;
     return ::unlink(name.c_str()) == 0 ? 0 : 1;
 }

@@ -16,7 +16,7 @@ namespace cide {
 // Runs child processes for the make; the IDE answers it with its process runner, tests with a
 // recorder. Results are exit codes, -1 when the program could not be started.
 class ToolRunner {
-public:
+  public:
     virtual ~ToolRunner() = default;
     // A toolchain program of the program directory ("trl", "sel12", "dorn12", "cpp"); `status`
     // is the status-bar text while it runs.
@@ -40,13 +40,16 @@ struct ToolOptionBuffers {
     struct Text {
         std::vector<std::string> words;
         size_t length = 0;  // as " \"word\"" items
-        void clear() { words.clear(); length = 0; }
+        void clear() {
+            words.clear();
+            length = 0;
+        }
     };
     Text pre, comp, assm;
 };
 
 class ToolCommands {
-public:
+  public:
     ToolCommands(kit::MessageSink& out, ToolRunner& runner, const ToolPaths& paths)
         : out_(out), runner_(runner), paths_(paths) {}
 
@@ -62,7 +65,7 @@ public:
     // The directory handed to the linker for its scripts: <program dir>/../config/vek12.
     std::string config_dir() const;
 
-private:
+  private:
     int make_run_assembler(const std::vector<std::string>& args);
 
     kit::MessageSink& out_;

@@ -22,8 +22,7 @@ const char* const kAsmInstructionWords =
     "gldab gldaa eory eorx decx decy decw cped cpes cpey cpex comx comy comw clrx clry clrw btas "
     "bitx bity asrx asry asrw aslx asly aslw addy aded adex adey andx andy addx addy";
 
-const char* const kAsmRegisterWords =
-    " a b d x y pc sp  spl ccr ccrl ccrh sph ccrw yl yh xh xl  ";
+const char* const kAsmRegisterWords = " a b d x y pc sp  spl ccr ccrl ccrh sph ccrw yl yh xh xl  ";
 
 bool edit_is_swedish_letter(unsigned char c) {
     return c == 196 || c == 197 || c == 214 || c == 228 || c == 229 || c == 246;
@@ -73,8 +72,9 @@ namespace {
 
 // The walk over the range: a current state and the start of its run.
 class Walk {
-public:
-    Walk(std::string_view doc, std::size_t start, std::size_t length, std::vector<std::uint8_t>& out)
+  public:
+    Walk(std::string_view doc, std::size_t start, std::size_t length,
+         std::vector<std::uint8_t>& out)
         : doc_(doc), base_(start), end_(std::min(doc.size(), start + length)), out_(out) {
         out_.assign(end_ > base_ ? end_ - base_ : 0, 0);
         pos = start;
@@ -84,7 +84,9 @@ public:
     int state = 0;
 
     bool more() const { return pos < end_; }
-    unsigned char at(std::size_t p) const { return p < doc_.size() ? static_cast<unsigned char>(doc_[p]) : 0; }
+    unsigned char at(std::size_t p) const {
+        return p < doc_.size() ? static_cast<unsigned char>(doc_[p]) : 0;
+    }
     unsigned char ch() const { return at(pos); }
     unsigned char next() const { return at(pos + 1); }
     bool line_end() const { return ch() == '\n' || (ch() == '\r' && next() != '\n'); }
@@ -110,10 +112,11 @@ public:
         return to > from ? std::string(doc_.substr(from, to - from)) : std::string();
     }
 
-private:
+  private:
     void colour_to(std::size_t to) {
         to = std::min(to, end_);
-        for (std::size_t p = std::max(run_, base_); p < to; ++p) out_[p - base_] = static_cast<std::uint8_t>(state);
+        for (std::size_t p = std::max(run_, base_); p < to; ++p)
+            out_[p - base_] = static_cast<std::uint8_t>(state);
         if (to > run_) run_ = to;
     }
     std::string_view doc_;
@@ -142,7 +145,8 @@ void edit_asm_lexer_colourise(std::string_view doc, std::size_t start, std::size
     Walk w(doc, start, length, styles);
     w.state = initial_style == kAsmStringEol ? kAsmDefault : initial_style;
     while (w.more()) {
-        if (w.line_start() && (w.state == kAsmString || w.state == kAsmCharacter)) w.set_state(w.state);
+        if (w.line_start() && (w.state == kAsmString || w.state == kAsmCharacter))
+            w.set_state(w.state);
 
         if (w.ch() == '\\' && (w.next() == '\n' || w.next() == '\r')) {
             w.forward();
@@ -166,47 +170,54 @@ void edit_asm_lexer_colourise(std::string_view doc, std::size_t start, std::size
         }
 
         switch (w.state) {
-        case kAsmOperator:
-            if (!edit_asm_is_operator(w.ch())) w.set_state(kAsmDefault);
-            break;
-        case kAsmNumber:
-            if (!edit_asm_is_word_char(w.ch())) w.set_state(kAsmDefault);
-            break;
-        case kAsmIdentifier:
-            if (!edit_asm_is_word_char(w.ch())) {
-                w.change_state(classify(w.run_text(), k));
-                w.set_state(kAsmDefault);
+            case kAsmOperator:
+                if (!edit_asm_is_operator(w.ch())) w.set_state(kAsmDefault);
+                break;
+            case kAsmNumber:
+                if (!edit_asm_is_word_char(w.ch())) w.set_state(kAsmDefault);
+                break;
+            case kAsmIdentifier:
+                if (!edit_asm_is_word_char(w.ch())) {
+                    w.change_state(classify(w.run_text(), k));
+                    w.set_state(kAsmDefault);
+                }
+                break;
+            case kAsmComment:
+                if (w.line_end()) w.set_state(kAsmDefault);
+                break;
+            case kAsmString:
+            case kAsmCharacter: {
+                const unsigned char close = w.state == kAsmString ? '"' : '\'';
+                if (w.ch() == '\\') {
+                    if (w.next() == '"' || w.next() == '\'' || w.next() == '\\') w.forward();
+                } else if (w.ch() == close) {
+                    w.forward_set_state(kAsmDefault);
+                } else if (w.line_end()) {
+                    w.change_state(kAsmStringEol);
+                    w.forward_set_state(kAsmDefault);
+                }
+                break;
             }
-            break;
-        case kAsmComment:
-            if (w.line_end()) w.set_state(kAsmDefault);
-            break;
-        case kAsmString:
-        case kAsmCharacter: {
-            const unsigned char close = w.state == kAsmString ? '"' : '\'';
-            if (w.ch() == '\\') {
-                if (w.next() == '"' || w.next() == '\'' || w.next() == '\\') w.forward();
-            } else if (w.ch() == close) {
-                w.forward_set_state(kAsmDefault);
-            } else if (w.line_end()) {
-                w.change_state(kAsmStringEol);
-                w.forward_set_state(kAsmDefault);
-            }
-            break;
-        }
-        default:
-            break;
+            default:
+                break;
         }
 
         if (w.state == kAsmDefault) {
             unsigned char c = w.ch();
-            if (c == ';') w.set_state(kAsmComment);
-            else if ((c >= '0' && c <= '9') || c == '$' || c == '%' || c == '@') w.set_state(kAsmNumber);
-            else if (c == '#' && !w.line_start()) w.change_state(kAsmNumber);
-            else if (edit_asm_is_word_start(c)) w.set_state(kAsmIdentifier);
-            else if (c == '"') w.set_state(kAsmString);
-            else if (c == '\'') w.set_state(kAsmCharacter);
-            else if (edit_asm_is_operator(c)) w.set_state(kAsmOperator);
+            if (c == ';')
+                w.set_state(kAsmComment);
+            else if ((c >= '0' && c <= '9') || c == '$' || c == '%' || c == '@')
+                w.set_state(kAsmNumber);
+            else if (c == '#' && !w.line_start())
+                w.change_state(kAsmNumber);
+            else if (edit_asm_is_word_start(c))
+                w.set_state(kAsmIdentifier);
+            else if (c == '"')
+                w.set_state(kAsmString);
+            else if (c == '\'')
+                w.set_state(kAsmCharacter);
+            else if (edit_asm_is_operator(c))
+                w.set_state(kAsmOperator);
         }
         w.forward();
     }

@@ -37,13 +37,13 @@ bool edit_asm_is_word_start(unsigned char c);
 bool edit_asm_is_operator(unsigned char c);
 
 class WordList {
-public:
+  public:
     WordList() = default;
     explicit WordList(std::string_view blank_separated);
     bool contains(std::string_view word) const { return words_.count(std::string(word)) != 0; }
     bool empty() const { return words_.empty(); }
 
-private:
+  private:
     std::unordered_set<std::string> words_;
 };
 

@@ -33,12 +33,14 @@ bool ide_assemble_command(AssembleHost& host, IdePaths& paths, const std::string
     }
     if (!ide_is_asm_source(path)) {
         if (ide_ext_equals(path, "lst")) {
-            host.error_box(kit::format(
-                "'%s' can't be assembled since the filename conflicts with assembler generated files",
-                path.c_str()));
+            host.error_box(
+                kit::format("'%s' can't be assembled since the filename conflicts with assembler "
+                            "generated files",
+                            path.c_str()));
             return false;
         }
-        if (!host.ask_yes_no(kit::format("'%s' has wrong extension, assemble anyway?", path.c_str())))
+        if (!host.ask_yes_no(
+                kit::format("'%s' has wrong extension, assemble anyway?", path.c_str())))
             return false;
     }
 

@@ -14,7 +14,7 @@ std::string ide_assemble_command_line(std::string_view path);
 
 // What the command needs of the IDE around it.
 class AssembleHost {
-public:
+  public:
     virtual ~AssembleHost() = default;
     virtual void clear_goto_markers() = 0;
     virtual void save_sources_before_build() = 0;

@@ -4,9 +4,9 @@
 namespace ide::cmd {
 
 // keys of the accelerator table
-inline constexpr int kKeyOpen = 40025;      // Ctrl+O
-inline constexpr int kKeySave = 40026;      // Ctrl+S
-inline constexpr int kKeyFind = 40027;      // Ctrl+F
+inline constexpr int kKeyOpen = 40025;  // Ctrl+O
+inline constexpr int kKeySave = 40026;  // Ctrl+S
+inline constexpr int kKeyFind = 40027;  // Ctrl+F
 inline constexpr int kKeyLeft = 40030;
 inline constexpr int kKeyUp = 40031;
 inline constexpr int kKeyDown = 40032;
@@ -36,7 +36,7 @@ inline constexpr int kSaveForBuild = 42060;
 // frame
 inline constexpr int kTerminalReload = 42009;
 inline constexpr int kCreateOutput = 42010;
-inline constexpr int kOutputDestroy = 42015;   // Output window
+inline constexpr int kOutputDestroy = 42015;  // Output window
 inline constexpr int kTerminalLoad = 42016;
 inline constexpr int kSaveAll = 42022;
 inline constexpr int kExit = 42027;
@@ -54,12 +54,12 @@ inline constexpr int kSimulator = 42097;
 inline constexpr int kSimulatorWindow = 42098;
 inline constexpr int kAssemble = 42107;
 inline constexpr int kTerminalOpen = 42124;
-inline constexpr int kCom1 = 42125;   // .. kCom8
+inline constexpr int kCom1 = 42125;  // .. kCom8
 inline constexpr int kCom8 = 42132;
 inline constexpr int kSimulatorRestart = 42174;
-inline constexpr int kOpen = 42175;   // 42176..42181 open variants
+inline constexpr int kOpen = 42175;  // 42176..42181 open variants
 inline constexpr int kOpenLast = 42181;
-inline constexpr int kNew = 42182;    // 42183..42188 new variants
+inline constexpr int kNew = 42182;  // 42183..42188 new variants
 inline constexpr int kNewLast = 42188;
 inline constexpr int kRecent0 = 42189;  // .. 42194
 inline constexpr int kRecentLast = 42194;

@@ -25,7 +25,8 @@ OpenProblem edit_prepare_document(DocumentFile& doc, std::string_view path, bool
     doc.type = ide_doc_type(doc.file_name);
     doc.read_only = false;
     struct stat st;
-    if (::stat(doc.path.c_str(), &st) != 0) return must_exist ? OpenProblem::Missing : OpenProblem::None;
+    if (::stat(doc.path.c_str(), &st) != 0)
+        return must_exist ? OpenProblem::Missing : OpenProblem::None;
     if (::access(doc.path.c_str(), R_OK) != 0) return OpenProblem::NoRead;
     doc.read_only = (st.st_mode & 0222) == 0 || ::access(doc.path.c_str(), W_OK) != 0;
     return OpenProblem::None;

@@ -18,7 +18,8 @@ bool equal_nocase(std::string_view a, std::string_view b) {
 int ide_ext_equals(std::string_view path, std::string_view ext) {
     std::size_t dot = path.rfind('.');
     if (dot == std::string_view::npos) return 0;
-    std::string_view tail = (!ext.empty() && ext[0] == '.') ? path.substr(dot) : path.substr(dot + 1);
+    std::string_view tail =
+        (!ext.empty() && ext[0] == '.') ? path.substr(dot) : path.substr(dot + 1);
     std::size_t q = tail.rfind('"');
     if (q != std::string_view::npos) tail = tail.substr(0, q);
     return equal_nocase(tail, ext) ? 1 : 0;
@@ -44,10 +45,10 @@ BuildFileKind ide_file_kind(std::string_view p) {
         BuildFileKind kind;
     };
     static constexpr Row rows[] = {
-        {"o12", kKindObject},  {"s19", kKindSRecord},       {"asm", kKindAsmSource},
+        {"o12", kKindObject},    {"s19", kKindSRecord},      {"asm", kKindAsmSource},
         {"s12", kKindAsmSource}, {"lsc", kKindLinkerScript}, {"S", kKindAsmSource},
-        {"c", kKindCSource},   {"h", kKindHeader},          {"prep", kKindPreprocessed},
-        {"e12", kKindLibrary}, {"m12", kKindMakefile},      {"w12", kKindWorkspace},
+        {"c", kKindCSource},     {"h", kKindHeader},         {"prep", kKindPreprocessed},
+        {"e12", kKindLibrary},   {"m12", kKindMakefile},     {"w12", kKindWorkspace},
     };
     for (const auto& r : rows)
         if (ide_ext_equals(p, r.ext)) return r.kind;

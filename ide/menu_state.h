@@ -8,11 +8,11 @@ namespace ide {
 enum class ChildKind { None, Editor, Output, Simulator, Terminal };
 
 struct MenuContext {
-    bool any_document = false;      // an editor document is open
+    bool any_document = false;  // an editor document is open
     ChildKind active = ChildKind::None;
-    bool selection = false;         // active editor: selection not empty
+    bool selection = false;  // active editor: selection not empty
     bool clipboard_text = false;
-    bool modified_writable = false; // active editor answers 42002 with 1
+    bool modified_writable = false;  // active editor answers 42002 with 1
     bool simulator_exists = false;
     bool debugger_active = false;
     // Features of later work: printing, find/replace, the simulator and terminals.

@@ -19,8 +19,10 @@ void OutputBuffer::append(std::string_view text) {
             finish_line();
             continue;
         }
-        if (c == '\t') c = ' ';
-        else if (c < 32) continue;
+        if (c == '\t')
+            c = ' ';
+        else if (c < 32)
+            continue;
         pending_.push_back(static_cast<char>(c));
         if (pending_.size() >= kMaxLine) finish_line();
     }

@@ -16,7 +16,7 @@
 namespace ide {
 
 class OutputBuffer {
-public:
+  public:
     static constexpr int kMaxLine = 255;
 
     // Appends by the line rules: newline finishes a line, tab is one blank, other control bytes
@@ -36,7 +36,7 @@ public:
     // Called after every append or reset (the view repaints).
     std::function<void()> on_change;
 
-private:
+  private:
     void finish_line();
     std::vector<std::string> lines_;
     std::string pending_;
@@ -44,7 +44,7 @@ private:
 };
 
 class OutputSink final : public kit::MessageSink {
-public:
+  public:
     void print(std::string_view text) override {
         if (target_) target_->append(text);
     }
@@ -54,7 +54,7 @@ public:
     }
     OutputBuffer* target() const { return target_; }
 
-private:
+  private:
     OutputBuffer* target_ = nullptr;
 };
 

@@ -18,10 +18,10 @@ int edit_path_differs_nocase(const char* path, const char* prefix);
 
 // Paths the IDE keeps (start directory, remembered dialog directories, load file, last assembled).
 struct IdePaths {
-    std::string start_dir;       // folder of the program file
+    std::string start_dir;  // folder of the program file
     std::string help_file;
-    std::string dialog_dir;      // remembered directory of the source dialogs
-    std::string load_file;       // S-record chosen last
+    std::string dialog_dir;  // remembered directory of the source dialogs
+    std::string load_file;   // S-record chosen last
     std::string load_dir;
     std::string last_assembled;
     std::string user_profile_dir;  // the C IDE's settings folder

@@ -42,7 +42,8 @@ std::vector<RecentFileList::MenuItem> RecentFileList::menu_items() const {
     std::vector<MenuItem> items;
     for (int i = 0; i < kSize; ++i)
         if (entries_[i])
-            items.push_back({cmd::kRecent0 + i, kit::format("%d: %s", i + 1, entries_[i]->c_str()), true});
+            items.push_back(
+                {cmd::kRecent0 + i, kit::format("%d: %s", i + 1, entries_[i]->c_str()), true});
     if (items.empty()) items.push_back({cmd::kRecent0, "(Empty)", false});
     return items;
 }

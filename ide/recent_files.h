@@ -12,7 +12,7 @@
 namespace ide {
 
 class RecentFileList {
-public:
+  public:
     static constexpr int kSize = 6;
     static constexpr std::size_t kMaxValue = 255;  // longer stored values read as missing
 
@@ -32,7 +32,7 @@ public:
     };
     std::vector<MenuItem> menu_items() const;
 
-private:
+  private:
     std::array<std::optional<std::string>, kSize> entries_;
 };
 

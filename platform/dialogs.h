@@ -12,7 +12,13 @@ namespace plat {
 enum class BoxIcon { None, Error, Warning, Question, Info };
 enum class BoxButtons { Ok, YesNo, YesNoCancel };
 // Answers as the message-box results of the original program.
-enum BoxAnswer : int { kAnswerNone = 0, kAnswerOk = 1, kAnswerCancel = 2, kAnswerYes = 6, kAnswerNo = 7 };
+enum BoxAnswer : int {
+    kAnswerNone = 0,
+    kAnswerOk = 1,
+    kAnswerCancel = 2,
+    kAnswerYes = 6,
+    kAnswerNo = 7
+};
 
 struct FileFilter {
     std::string label;     // "Source File (.asm,.s12)"
@@ -21,17 +27,17 @@ struct FileFilter {
 
 struct FileDialogRequest {
     enum Kind { Open, Save } kind = Open;
-    std::string title;            // empty: the toolkit's default
+    std::string title;  // empty: the toolkit's default
     std::string initial_dir;
     std::string initial_path;
     std::vector<FileFilter> filters;
-    bool must_exist = false;      // open: the file must exist
+    bool must_exist = false;  // open: the file must exist
     bool overwrite_prompt = false;
-    std::string default_ext;      // "asm"
+    std::string default_ext;  // "asm"
 };
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     virtual int message_box(const std::string& title, const std::string& text, BoxIcon icon,
                             BoxButtons buttons) = 0;
@@ -43,14 +49,14 @@ public:
 };
 
 class ScriptedDialogs final : public Dialogs {
-public:
+  public:
     struct Asked {
         std::string kind;  // "box", "file", or the dialog name
         std::string text;  // box text, request title/initial path, or dialog text
     };
-    std::deque<int> box_answers;                         // empty: Ok/Yes
-    std::deque<std::optional<std::string>> file_answers; // empty: cancelled
-    std::deque<int> custom_answers;                      // empty: -1
+    std::deque<int> box_answers;                          // empty: Ok/Yes
+    std::deque<std::optional<std::string>> file_answers;  // empty: cancelled
+    std::deque<int> custom_answers;                       // empty: -1
     std::vector<Asked> asked;
     std::vector<FileDialogRequest> requests;
 

@@ -32,10 +32,16 @@ std::vector<std::string> split_command_line(std::string_view text) {
             if (!quoted && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) break;
             if (c == '\\') {
                 std::size_t run = 0;
-                while (i < n && text[i] == '\\') { ++run; ++i; }
+                while (i < n && text[i] == '\\') {
+                    ++run;
+                    ++i;
+                }
                 if (i < n && text[i] == '"') {
                     word.append(run / 2, '\\');
-                    if (run % 2) { word.push_back('"'); ++i; }
+                    if (run % 2) {
+                        word.push_back('"');
+                        ++i;
+                    }
                     // an even run leaves the quote to the code below
                 } else {
                     word.append(run, '\\');
@@ -152,7 +158,8 @@ int ide_run_piped(ProcessRunner& r, const char* app_name, std::string_view comma
                 ::kill(-pid, SIGTERM);
                 term_sent = true;
                 term_at = Clock::now();
-            } else if (!kill_sent && Clock::now() - term_at >= std::chrono::milliseconds(r.stop_grace_ms)) {
+            } else if (!kill_sent &&
+                       Clock::now() - term_at >= std::chrono::milliseconds(r.stop_grace_ms)) {
                 ::kill(-pid, SIGKILL);
                 kill_sent = true;
             }
@@ -191,7 +198,8 @@ bool is_file(const std::string& p) {
 std::string resolve_tool(const ProcessRunner& r, std::string_view tool) {
     std::string name(tool);
     std::string bare = name;
-    if (bare.size() > 4 && bare.compare(bare.size() - 4, 4, ".exe") == 0) bare.resize(bare.size() - 4);
+    if (bare.size() > 4 && bare.compare(bare.size() - 4, 4, ".exe") == 0)
+        bare.resize(bare.size() - 4);
     if (!r.start_dir.empty()) {
         std::string dir = r.start_dir;
         if (dir.back() != '/') dir.push_back('/');

@@ -23,21 +23,21 @@ std::vector<std::string> split_command_line(std::string_view text);
 
 // One runner per IDE. Everything it reports goes through the hooks; unset hooks do nothing.
 class ProcessRunner {
-public:
-    kit::MessageSink* output = nullptr;                    // the Output window (ide_output_print)
-    std::function<void(std::string_view)> status;          // status bar part 0
-    std::function<void(std::string_view)> error_box;       // message box seam
-    std::function<void()> pump;                            // one round of the GUI's events
-    std::string start_dir;                                 // folder of the program file
-    int cycle_ms = 500;                                    // longest wait of one cycle
-    int stop_grace_ms = 2000;                              // SIGTERM -> SIGKILL delay
+  public:
+    kit::MessageSink* output = nullptr;               // the Output window (ide_output_print)
+    std::function<void(std::string_view)> status;     // status bar part 0
+    std::function<void(std::string_view)> error_box;  // message box seam
+    std::function<void()> pump;                       // one round of the GUI's events
+    std::string start_dir;                            // folder of the program file
+    int cycle_ms = 500;                               // longest wait of one cycle
+    int stop_grace_ms = 2000;                         // SIGTERM -> SIGKILL delay
 
     bool busy() const { return busy_; }
     // Asks the running child (and its process group) to end; safe from a pump callback or
     // another thread.
     void request_stop() { stop_.store(true); }
 
-private:
+  private:
     friend int ide_run_piped(ProcessRunner&, const char*, std::string_view);
     bool busy_ = false;
     std::atomic<bool> stop_{false};

@@ -10,14 +10,14 @@
 namespace plat {
 
 class SettingsStore {
-public:
+  public:
     virtual ~SettingsStore() = default;
     virtual std::optional<std::string> read(std::string_view name) = 0;
     virtual void write(std::string_view name, std::string_view value) = 0;
 };
 
 class MemorySettings final : public SettingsStore {
-public:
+  public:
     std::optional<std::string> read(std::string_view name) override {
         auto it = values.find(std::string(name));
         if (it == values.end()) return std::nullopt;

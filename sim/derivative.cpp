@@ -52,9 +52,9 @@ constexpr PeripheralEntry kDT128A[] = {
     {0xC8, kLinkNo, kSci0Name, kSci0},
     {0xD0, kLinkNo, kSci1Name, kSci1},
 };
-#define A_HEAD                                                                                  \
-    kRwmRow, kEepromRow, kFlashHighRow, kBankedRow, kPortARow, kPortBRow,                        \
-        {0xC8, kLinkNo, kSci0Name, kSci0}, {0xD0, kLinkNo, kSci1Name, kSci1},                    \
+#define A_HEAD                                                                \
+    kRwmRow, kEepromRow, kFlashHighRow, kBankedRow, kPortARow, kPortBRow,     \
+        {0xC8, kLinkNo, kSci0Name, kSci0}, {0xD0, kLinkNo, kSci1Name, kSci1}, \
         info(0, "SPI 0 Serial Peripheral Interface"), info(0, "Analog to Digital PAD0-7")
 constexpr PeripheralEntry kA32[] = {
     A_HEAD,

@@ -20,13 +20,11 @@ bool field_end(char c) {
 
 // A whole decimal int; false for an empty field, junk or overflow.
 bool to_int(const char* text, int* value) {
-    if (*text == 0)
-        return false;
+    if (*text == 0) return false;
     char* end = nullptr;
     errno = 0;
     const long v = std::strtol(text, &end, 10);
-    if (*end != 0 || errno != 0 || v < INT_MIN || v > INT_MAX)
-        return false;
+    if (*end != 0 || errno != 0 || v < INT_MIN || v > INT_MAX) return false;
     *value = static_cast<int>(v);
     return true;
 }
@@ -47,8 +45,7 @@ int TargetDescriptor::sim_descriptor_write(std::FILE* out) {
     wbox::Wirebox& box = slots_.wirebox();
     for (int i = 0; i < DeviceSlots::kSlotCount; ++i) {
         const DeviceSlot& s = slots_.slot(i);
-        if (s.handle < 0)
-            continue;
+        if (s.handle < 0) continue;
         const int option = box.GetOptionSim(s.handle);
         if (sim_.bus().sim_is_register_block(static_cast<uint32_t>(s.base)))
             std::fprintf(out, ":iotarget:%d:%d:%d:%d:\n", s.type, option, s.base,
@@ -63,18 +60,15 @@ int TargetDescriptor::sim_descriptor_write(std::FILE* out) {
 }
 
 bool TargetDescriptor::apply_line(const char* line, int number) {
-    if (line[0] != ':')
-        return true;
+    if (line[0] != ':') return true;
     char fields[5][kFieldMax + 1] = {};
     int count = 0;
     const char* p = line + 1;
     while (count < 5) {
         p = sim_descriptor_field(fields[count++], p);
-        if (*p != ':')
-            break;
+        if (*p != ':') break;
         ++p;
-        if (field_end(*p) && *p != ':')
-            break;
+        if (field_end(*p) && *p != ':') break;
     }
     auto skip = [&](const char* why) {
         errors_->printf("Line %d of '%s' ignored: %s\n", number, reading_.c_str(), why);
@@ -88,15 +82,11 @@ bool TargetDescriptor::apply_line(const char* line, int number) {
         for (int i = 0; i < need; ++i)
             if (i + 1 >= count || !to_int(fields[i + 1], &v[i]))
                 return skip("a number is missing or malformed");
-        if (v[0] < wbox::kMinType || v[0] > wbox::kMaxType)
-            return skip("no such device type");
-        if (v[1] < 0)
-            return skip("bad option");
-        if (v[2] < 0 || v[2] > 0xFFFF)
-            return skip("bad base address");
+        if (v[0] < wbox::kMinType || v[0] > wbox::kMaxType) return skip("no such device type");
+        if (v[1] < 0) return skip("bad option");
+        if (v[2] < 0 || v[2] > 0xFFFF) return skip("bad base address");
         if (io) {
-            if (v[3] < 0 || v[3] >= sim_.peripheral_count())
-                return skip("no such peripheral");
+            if (v[3] < 0 || v[3] >= sim_.peripheral_count()) return skip("no such peripheral");
             if (sim_.sim_periph_get_link(v[3]) != kLinkNo)
                 return skip("the peripheral cannot take a device");
         }
@@ -123,8 +113,7 @@ bool TargetDescriptor::apply_line(const char* line, int number) {
         // The selection rebuilt the peripheral list: link the devices read so far again.
         for (int i = 0; i < DeviceSlots::kSlotCount; ++i) {
             DeviceSlot& s = slots_.slot(i);
-            if (s.handle < 0 || s.peripheral_index < 0)
-                continue;
+            if (s.handle < 0 || s.peripheral_index < 0) continue;
             if (s.peripheral_index < sim_.peripheral_count() &&
                 sim_.sim_periph_get_link(s.peripheral_index) == kLinkNo) {
                 sim_.sim_periph_link(s.peripheral_index, s.handle);
@@ -146,14 +135,11 @@ int TargetDescriptor::sim_descriptor_read(std::FILE* in) {
     bool more = true;
     while (more) {
         line.clear();
-        while ((c = std::fgetc(in)) != EOF && c != '\n')
-            line.push_back(static_cast<char>(c));
+        while ((c = std::fgetc(in)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
         more = c != EOF;
-        if (line.empty() && !more)
-            break;
+        if (line.empty() && !more) break;
         ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.size() > kLineMax) {
             if (line[0] == ':')
                 errors_->printf("Line %d of '%s' ignored: longer than %d characters\n", number,
@@ -163,14 +149,12 @@ int TargetDescriptor::sim_descriptor_read(std::FILE* in) {
         apply_line(line.c_str(), number);
     }
     // The derivative line selects emulation; the file's own switch holds.
-    if (emul_read_ >= 0)
-        sim_.bus().sim_set_emulate(emul_read_ != 0);
+    if (emul_read_ >= 0) sim_.bus().sim_set_emulate(emul_read_ != 0);
     return 1;
 }
 
 bool TargetDescriptor::sim_descriptor_load(const char* path) {
-    if (path == nullptr || *path == 0)
-        return false;
+    if (path == nullptr || *path == 0) return false;
     slots_.sim_slots_close_all();
     sim_.sim_periph_unlink_all();
     std::FILE* f = std::fopen(path, "rb");
@@ -210,17 +194,14 @@ void TargetDescriptor::sim_set_descriptor_path(const char* path) {
     std::string canonical = path;
     if (std::strlen(path) < sizeof buf) {
         std::memcpy(buf, path, std::strlen(path) + 1);
-        if (kit::path_canonicalize(buf))
-            canonical = buf;
+        if (kit::path_canonicalize(buf)) canonical = buf;
     }
     path_ = canonical;
     const size_t slash = canonical.find_last_of('/');
     std::string name = slash == std::string::npos ? canonical : canonical.substr(slash + 1);
     const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos)
-        name.resize(dot);
-    if (name.size() > kFieldMax)
-        name.resize(kFieldMax);
+    if (dot != std::string::npos) name.resize(dot);
+    if (name.size() > kFieldMax) name.resize(kFieldMax);
     display_ = name;
 }
 

@@ -12,7 +12,7 @@
 namespace sim {
 
 class TargetDescriptor {
-public:
+  public:
     static constexpr int kFieldMax = 64;
     static constexpr int kLineMax = 127;
 
@@ -35,12 +35,14 @@ public:
         return display_.empty() ? "<DEFAULT>" : display_.c_str();
     }
     const std::string& current_path() const { return path_; }
-    void sim_remember_descriptor_path(const char* path) { remembered_ = path != nullptr ? path : ""; }
+    void sim_remember_descriptor_path(const char* path) {
+        remembered_ = path != nullptr ? path : "";
+    }
     const char* sim_remembered_descriptor_path() const {
         return remembered_.empty() ? nullptr : remembered_.c_str();
     }
 
-private:
+  private:
     bool apply_line(const char* line, int number);
 
     Simulator& sim_;

@@ -13,8 +13,7 @@ namespace {
 // Copies up to `cap - 1` characters of [from, to) into `out`.
 void copy_bounded(char* out, size_t cap, const char* from, const char* to) {
     size_t n = static_cast<size_t>(to - from);
-    if (n > cap - 1)
-        n = cap - 1;
+    if (n > cap - 1) n = cap - 1;
     std::memcpy(out, from, n);
     out[n] = 0;
 }
@@ -29,8 +28,7 @@ DeviceSlots::DeviceSlots(wbox::Wirebox& box, kit::MessageSink& errors)
 int DeviceSlots::sim_io_types_load() {
     if (!types_loaded_) {
         types_loaded_ = true;
-        if (links_ != nullptr)
-            links_->sim_periph_unlink_all();
+        if (links_ != nullptr) links_->sim_periph_unlink_all();
         int size = box_.QueryIOListSize();
         if (size > 0) {
             std::vector<char> buffer(static_cast<size_t>(size) + 1, 0);
@@ -39,8 +37,7 @@ int DeviceSlots::sim_io_types_load() {
             const char* p = buffer.data();
             while (*p != 0) {
                 const char* end = p;
-                while (*end != 0 && *end != '\r' && *end != '\n')
-                    ++end;
+                while (*end != 0 && *end != '\r' && *end != '\n') ++end;
                 std::string line(p, end);
                 sim_io_type_parse(line.c_str());
                 p = *end != 0 ? end + 1 : end;
@@ -57,11 +54,9 @@ void DeviceSlots::sim_io_type_parse(const char* line) {
     const char* p = line;
     const char* fields[3][2] = {};
     for (auto& f : fields) {
-        while (is_space(*p))
-            ++p;
+        while (is_space(*p)) ++p;
         f[0] = p;
-        while (*p != 0 && *p != '\r' && *p != '\n' && !is_space(*p))
-            ++p;
+        while (*p != 0 && *p != '\r' && *p != '\n' && !is_space(*p)) ++p;
         f[1] = p;
     }
     char number[16], size[16];
@@ -69,8 +64,7 @@ void DeviceSlots::sim_io_type_parse(const char* line) {
     copy_bounded(size, sizeof size, fields[2][0], fields[2][1]);
     char* end = nullptr;
     long type = std::strtol(number, &end, 10);
-    if (end == number || *end != 0 || type < 1 || type > kTypeCount)
-        return;
+    if (end == number || *end != 0 || type < 1 || type > kTypeCount) return;
     IoDeviceType& t = types_[type];
     copy_bounded(t.name, sizeof t.name, fields[1][0], fields[1][1]);
     long bytes = std::strtol(size, &end, 10);
@@ -78,15 +72,13 @@ void DeviceSlots::sim_io_type_parse(const char* line) {
     const char* d = line;
     int tabs = 0;
     while (*d != 0 && *d != '\r' && tabs < 3)
-        if (*d++ == '\t')
-            ++tabs;
+        if (*d++ == '\t') ++tabs;
     if (tabs < 3) {
         t.description[0] = 0;
         return;
     }
     const char* e = d;
-    while (*e != 0 && *e != '\r' && *e != '\n')
-        ++e;
+    while (*e != 0 && *e != '\r' && *e != '\n') ++e;
     copy_bounded(t.description, sizeof t.description, d, e);
 }
 
@@ -108,8 +100,7 @@ void DeviceSlots::recount() {
 int DeviceSlots::sim_slot_attach(int type, int base, int option) {
     int free = -1;
     for (int i = 0; i < kSlotCount && free < 0; ++i)
-        if (slots_[i].handle < 0)
-            free = i;
+        if (slots_[i].handle < 0) free = i;
     if (free < 0) {
         errors_->printf("You already have max (%d) devices connected, disconnect one and try again",
                         kSlotCount);
@@ -118,10 +109,8 @@ int DeviceSlots::sim_slot_attach(int type, int base, int option) {
     char text[16];
     std::snprintf(text, sizeof text, "$%X", static_cast<unsigned>(base));
     int handle = box_.OpenSim(type, text, 0);
-    if (handle < 0)
-        return -1;
-    if (option > 0)
-        box_.SetOptionSim(handle, option);
+    if (handle < 0) return -1;
+    if (option > 0) box_.SetOptionSim(handle, option);
     DeviceSlot& s = slots_[free];
     s.base = base;
     s.handle = handle;
@@ -133,11 +122,9 @@ int DeviceSlots::sim_slot_attach(int type, int base, int option) {
 }
 
 void DeviceSlots::sim_slot_release(int slot) {
-    if (slot < 0 || slot >= kSlotCount)
-        return;
+    if (slot < 0 || slot >= kSlotCount) return;
     DeviceSlot& s = slots_[slot];
-    if (s.peripheral_index >= 0 && links_ != nullptr)
-        links_->sim_periph_unlink(s.peripheral_index);
+    if (s.peripheral_index >= 0 && links_ != nullptr) links_->sim_periph_unlink(s.peripheral_index);
     s.handle = -1;
     s.base = 0;
     s.unconfirmed = 0;
@@ -147,8 +134,7 @@ void DeviceSlots::sim_slot_release(int slot) {
 
 void DeviceSlots::sim_slots_prune() {
     for (int i = 0; i < kSlotCount; ++i)
-        if (slots_[i].handle >= 0 && box_.QuerySim(slots_[i].handle) == 0)
-            sim_slot_release(i);
+        if (slots_[i].handle >= 0 && box_.QuerySim(slots_[i].handle) == 0) sim_slot_release(i);
 }
 
 int DeviceSlots::sim_slots_close_all() {
@@ -158,21 +144,18 @@ int DeviceSlots::sim_slots_close_all() {
             sim_slot_release(i);
         }
     }
-    if (links_ != nullptr)
-        links_->sim_periph_unlink_all();
+    if (links_ != nullptr) links_->sim_periph_unlink_all();
     return 1;
 }
 
 void DeviceSlots::sim_slots_dialog_end(bool ok) {
     for (int i = 0; i < kSlotCount; ++i) {
         DeviceSlot& s = slots_[i];
-        if (s.handle < 0 || s.unconfirmed == 0)
-            continue;
+        if (s.handle < 0 || s.unconfirmed == 0) continue;
         if (ok) {
             s.unconfirmed = 0;
         } else {
-            if (box_.QuerySim(s.handle) != 0)
-                box_.CloseSim(s.handle);
+            if (box_.QuerySim(s.handle) != 0) box_.CloseSim(s.handle);
             sim_slot_release(i);
         }
     }
@@ -182,8 +165,7 @@ int DeviceSlots::sim_slots_close_base(int base) {
     int closed = 0;
     for (int i = 0; i < kSlotCount; ++i) {
         if (slots_[i].handle >= 0 && slots_[i].base == base) {
-            if (box_.QuerySim(slots_[i].handle) != 0)
-                box_.CloseSim(slots_[i].handle);
+            if (box_.QuerySim(slots_[i].handle) != 0) box_.CloseSim(slots_[i].handle);
             sim_slot_release(i);
             ++closed;
         }
@@ -192,15 +174,14 @@ int DeviceSlots::sim_slots_close_base(int base) {
 }
 
 int DeviceSlots::sim_slot_find_addr(uint32_t address, int* offset) const {
-    if (used_ == 0)
-        return -1;
+    if (used_ == 0) return -1;
     for (int i = 0; i < kSlotCount; ++i) {
         const DeviceSlot& s = slots_[i];
-        if (s.handle < 0)
-            continue;
+        if (s.handle < 0) continue;
         int size = io_type(s.type).size;
         int64_t from = s.base, to = static_cast<int64_t>(s.base) + size - 1;
-        if (size > 0 && static_cast<int64_t>(address) >= from && static_cast<int64_t>(address) <= to) {
+        if (size > 0 && static_cast<int64_t>(address) >= from &&
+            static_cast<int64_t>(address) <= to) {
             if (offset != nullptr)
                 *offset = static_cast<int>(address - static_cast<uint32_t>(s.base));
             return i;
@@ -210,18 +191,15 @@ int DeviceSlots::sim_slot_find_addr(uint32_t address, int* offset) const {
 }
 
 int DeviceSlots::sim_slot_find_handle(int handle) const {
-    if (handle < 0)
-        return -1;
+    if (handle < 0) return -1;
     for (int i = 0; i < kSlotCount; ++i)
-        if (slots_[i].handle == handle)
-            return i;
+        if (slots_[i].handle == handle) return i;
     return -1;
 }
 
 int DeviceSlots::live_slot(uint32_t address, int* offset) {
     const int i = sim_slot_find_addr(address, offset);
-    if (i < 0)
-        return -1;
+    if (i < 0) return -1;
     if (box_.QuerySim(slots_[i].handle) == 0) {
         sim_slot_release(i);
         return -1;
@@ -232,8 +210,7 @@ int DeviceSlots::live_slot(uint32_t address, int* offset) {
 bool DeviceSlots::sim_slot_read(uint32_t address, uint8_t* value) {
     int offset = 0;
     const int i = live_slot(address, &offset);
-    if (i < 0)
-        return false;
+    if (i < 0) return false;
     *value = static_cast<uint8_t>(box_.InputSim(slots_[i].handle, offset));
     return true;
 }
@@ -241,8 +218,7 @@ bool DeviceSlots::sim_slot_read(uint32_t address, uint8_t* value) {
 bool DeviceSlots::sim_slot_write(uint32_t address, uint8_t value) {
     int offset = 0;
     const int i = live_slot(address, &offset);
-    if (i < 0)
-        return false;
+    if (i < 0) return false;
     box_.OutputSim(slots_[i].handle, value, offset);
     return true;
 }

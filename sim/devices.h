@@ -76,8 +76,7 @@ class DeviceSlots {
     bool sim_slot_write(uint32_t address, uint8_t value);
 
     bool sim_io_irq_pending() {
-        if (high_ == 0)
-            return false;
+        if (high_ == 0) return false;
         return lib_ != nullptr ? irq_pending_in(*lib_) : irq_pending_in(box_);
     }
 
@@ -98,8 +97,7 @@ class DeviceSlots {
     bool irq_pending_in(Box& box) {
         for (int i = 0; i < high_; ++i) {
             const int h = slots_[i].handle;
-            if (h >= 0 && box.QuerySim(h) != 0 && box.IsWboxPendingIrq(h) != 0)
-                return true;
+            if (h >= 0 && box.QuerySim(h) != 0 && box.IsWboxPendingIrq(h) != 0) return true;
         }
         return false;
     }

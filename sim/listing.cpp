@@ -23,8 +23,7 @@ void Listing::sim_text_append(const char* text) {
         const int stop = wide() ? 20 : 17;
         for (const char* p = text; *p != 0 && fill_ < kBufferSize - 1; ++p) {
             if (*p == '\t') {
-                while (fill_ < stop && fill_ < kBufferSize - 1)
-                    buffer_[fill_++] = ' ';
+                while (fill_ < stop && fill_ < kBufferSize - 1) buffer_[fill_++] = ' ';
             } else {
                 buffer_[fill_++] = *p;
             }
@@ -32,12 +31,10 @@ void Listing::sim_text_append(const char* text) {
         buffer_[fill_] = 0;
         return;
     }
-    if (!views_)
-        return;
+    if (!views_) return;
     for (const char* p = text; *p != 0 && column_ < kColumns; ++p) {
         if (*p == '\t') {
-            while (column_ < kTabColumn)
-                current_[column_++] = ' ';
+            while (column_ < kTabColumn) current_[column_++] = ' ';
         } else {
             current_[column_++] = *p;
         }
@@ -55,8 +52,7 @@ uint32_t Listing::sim_disassemble(uint32_t address, char* buffer) {
     buffer_mode_ = true;
     int cycles = 0, flow = 0;
     const int length = sim_.sim_step_insn(address, false, true, &cycles, &flow);
-    if (length > 0)
-        sim_text_append(sim_.insn_text());
+    if (length > 0) sim_text_append(sim_.insn_text());
     buffer_[fill_] = 0;
     buffer_mode_ = false;
     buffer_ = nullptr;
@@ -64,15 +60,13 @@ uint32_t Listing::sim_disassemble(uint32_t address, char* buffer) {
 }
 
 void Listing::sim_listing_select_line(int line) {
-    if (buffer_mode_ || !views_ || line < 0 || line >= kLines)
-        return;
+    if (buffer_mode_ || !views_ || line < 0 || line >= kLines) return;
     current_ = lines_[line];
     column_ = 0;
 }
 
 void Listing::sim_listing_put_address(uint32_t address) {
-    if (!views_)
-        return;
+    if (!views_) return;
     char col[16];
     if (wide() || address > 0xFFFF)
         std::snprintf(col, sizeof col, "%6.6X ", address & 0xFFFFFF);
@@ -83,34 +77,26 @@ void Listing::sim_listing_put_address(uint32_t address) {
 }
 
 void Listing::sim_listing_end_line() {
-    if (!views_)
-        return;
-    while (column_ < kColumns)
-        current_[column_++] = ' ';
+    if (!views_) return;
+    while (column_ < kColumns) current_[column_++] = ' ';
     current_[kColumns] = 0;
 }
 
 int Listing::decode_into_line(uint32_t address) {
     int cycles = 0, flow = 0;
     const int length = sim_.sim_step_insn(address, false, true, &cycles, &flow);
-    if (length > 0)
-        sim_text_append(sim_.insn_text());
+    if (length > 0) sim_text_append(sim_.insn_text());
     return length;
 }
 
 void Listing::sim_build_listing(bool repaint) {
-    if (!views_)
-        return;
-    for (int i = 0; i < kLines; ++i)
-        lines_[i] = store_[i];
+    if (!views_) return;
+    for (int i = 0; i < kLines; ++i) lines_[i] = store_[i];
     const uint32_t pc = sim_.sim_get_pc();
-    if (pc < addresses_[0] || pc > addresses_[kLines - 1])
-        addresses_[0] = pc;
+    if (pc < addresses_[0] || pc > addresses_[kLines - 1]) addresses_[0] = pc;
     bool shown = false;
-    for (int i = 0; i < kLines - 1; ++i)
-        shown = shown || addresses_[i] == pc;
-    if (!shown)
-        addresses_[0] = pc;
+    for (int i = 0; i < kLines - 1; ++i) shown = shown || addresses_[i] == pc;
+    if (!shown) addresses_[0] = pc;
     pc_mark_ = pc;
     for (int j = 0; j < kLines; ++j) {
         sim_listing_select_line(j);
@@ -119,8 +105,7 @@ void Listing::sim_build_listing(bool repaint) {
         if (length > 0) {
             sim_listing_end_line();
             if (j < kLines - 1)
-                addresses_[j + 1] =
-                    sim_fold_address(addresses_[j] + static_cast<uint32_t>(length));
+                addresses_[j + 1] = sim_fold_address(addresses_[j] + static_cast<uint32_t>(length));
             continue;
         }
         sim_listing_select_line(j);
@@ -133,8 +118,7 @@ void Listing::sim_build_listing(bool repaint) {
         }
         break;
     }
-    if (repaint)
-        ++repaints_;
+    if (repaint) ++repaints_;
 }
 
 void Listing::rotate() {
@@ -147,19 +131,15 @@ void Listing::rotate() {
 }
 
 void Listing::follow(uint32_t pc, int length, int flow) {
-    if (!views_)
-        return;
+    if (!views_) return;
     if (length == 0) {
         sim_build_listing(false);
     } else if (flow != 0) {
         const uint32_t now = sim_.sim_get_pc();
-        if (now < addresses_[0] || now > addresses_[kLines - 1])
-            sim_build_listing(false);
+        if (now < addresses_[0] || now > addresses_[kLines - 1]) sim_build_listing(false);
         bool shown = false;
-        for (int i = 0; i < kLines - 1; ++i)
-            shown = shown || addresses_[i] == now;
-        if (!shown)
-            sim_build_listing(true);
+        for (int i = 0; i < kLines - 1; ++i) shown = shown || addresses_[i] == now;
+        if (!shown) sim_build_listing(true);
     } else if (pc + static_cast<uint32_t>(length) >= addresses_[kLines - 2]) {
         rotate();
         int cycles = 0, f = 0;
@@ -171,8 +151,7 @@ void Listing::follow(uint32_t pc, int length, int flow) {
                 sim_fold_address(addresses_[kLines - 2] + static_cast<uint32_t>(next));
             sim_listing_select_line(kLines - 1);
             sim_listing_put_address(addresses_[kLines - 1]);
-            if (decode_into_line(addresses_[kLines - 1]) == 0)
-                sim_listing_select_line(kLines - 1);
+            if (decode_into_line(addresses_[kLines - 1]) == 0) sim_listing_select_line(kLines - 1);
             sim_listing_end_line();
         }
     }

@@ -10,7 +10,7 @@
 namespace sim {
 
 class Listing {
-public:
+  public:
     static constexpr int kLines = 12;
     static constexpr int kColumns = 31;
     static constexpr int kBufferSize = 512;
@@ -46,7 +46,7 @@ public:
     // Times the listing asked to be repainted.
     int repaints() const { return repaints_; }
 
-private:
+  private:
     int decode_into_line(uint32_t address);
     void rotate();
 

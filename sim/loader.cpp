@@ -18,20 +18,16 @@ void BusLoadTarget::load_begin() {
 void BusLoadTarget::load_end() { bus_.set_rom_write(rom_write_); }
 
 bool BusLoadTarget::load_byte(uint32_t address, uint8_t value) {
-    if (address >= 0x8000 && address <= 0xBFFF)
-        bus_.sim_set_ppage(bus_.sim_default_ppage());
+    if (address >= 0x8000 && address <= 0xBFFF) bus_.sim_set_ppage(bus_.sim_default_ppage());
     return bus_.sim_is_writable(address) && bus_.sim_mem_write(address, value) == 0;
 }
 
 namespace {
 
 int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
@@ -42,8 +38,7 @@ bool read_line(std::FILE* f, std::string* line) {
     bool any = false;
     while ((c = std::fgetc(f)) != EOF) {
         any = true;
-        if (c == '\n')
-            break;
+        if (c == '\n') break;
         line->push_back(static_cast<char>(c));
     }
     while (!line->empty() && (line->back() == '\r' || line->back() == ' ' || line->back() == '\t'))
@@ -53,8 +48,7 @@ bool read_line(std::FILE* f, std::string* line) {
 
 bool file_time(const char* path, std::time_t* sec, long* nsec) {
     struct stat st {};
-    if (path == nullptr || *path == 0 || ::stat(path, &st) != 0)
-        return false;
+    if (path == nullptr || *path == 0 || ::stat(path, &st) != 0) return false;
     *sec = st.st_mtim.tv_sec;
     *nsec = st.st_mtim.tv_nsec;
     return true;
@@ -80,8 +74,7 @@ int SRecordLoader::sim_load_srecords(const char* path, LoadTarget& target) {
     };
     while (result == kLoadOk && read_line(f, &line)) {
         ++number;
-        if (line.empty())
-            continue;
+        if (line.empty()) continue;
         if (line[0] != 'S' && line[0] != 's') {
             bad("Not an S-record");
             break;
@@ -89,15 +82,22 @@ int SRecordLoader::sim_load_srecords(const char* path, LoadTarget& target) {
         const char type = line.size() > 1 ? line[1] : 0;
         int addr_bytes = 0;
         switch (type) {
-        case '0':
-        case '1':
-        case '5':
-        case '9': addr_bytes = 2; break;
-        case '2':
-        case '8': addr_bytes = 3; break;
-        case '3':
-        case '7': addr_bytes = 4; break;
-        default: break;
+            case '0':
+            case '1':
+            case '5':
+            case '9':
+                addr_bytes = 2;
+                break;
+            case '2':
+            case '8':
+                addr_bytes = 3;
+                break;
+            case '3':
+            case '7':
+                addr_bytes = 4;
+                break;
+            default:
+                break;
         }
         if (addr_bytes == 0) {
             bad("Unknown S-record type");
@@ -127,14 +127,12 @@ int SRecordLoader::sim_load_srecords(const char* path, LoadTarget& target) {
             break;
         }
         unsigned sum = 0;
-        for (size_t i = 0; i + 1 < bytes.size(); ++i)
-            sum += bytes[i];
+        for (size_t i = 0; i + 1 < bytes.size(); ++i) sum += bytes[i];
         if (static_cast<uint8_t>(~sum) != bytes.back()) {
             bad("Bad S-record checksum");
             break;
         }
-        if (type == '0' || type == '5')
-            continue;
+        if (type == '0' || type == '5') continue;
         uint32_t address = 0;
         for (int i = 1; i <= addr_bytes; ++i)
             address = address << 8 | bytes[static_cast<size_t>(i)];
@@ -142,8 +140,7 @@ int SRecordLoader::sim_load_srecords(const char* path, LoadTarget& target) {
             start_ = address;
             break;
         }
-        if (first)
-            start_ = address;
+        if (first) start_ = address;
         first = false;
         const size_t data_end = bytes.size() - 1;
         for (size_t i = static_cast<size_t>(addr_bytes) + 1; i < data_end; ++i, ++address) {
@@ -157,8 +154,7 @@ int SRecordLoader::sim_load_srecords(const char* path, LoadTarget& target) {
     }
     std::fclose(f);
     target.load_end();
-    if (result != kLoadOk)
-        return result;
+    if (result != kLoadOk) return result;
     std::time_t sec = 0;
     long nsec = 0;
     if (file_time(load_file_.c_str(), &sec, &nsec)) {
@@ -171,8 +167,7 @@ int SRecordLoader::sim_load_srecords(const char* path, LoadTarget& target) {
 }
 
 bool SRecordLoader::sim_reload_checked(const char* path, LoadTarget& target) {
-    if (sim_load_srecords(path, target) == kLoadOk)
-        return true;
+    if (sim_load_srecords(path, target) == kLoadOk) return true;
     messages_->print("There were Load-errors, check simulator settings and/or loadfile");
     start_ = 0;
     return false;
@@ -181,8 +176,7 @@ bool SRecordLoader::sim_reload_checked(const char* path, LoadTarget& target) {
 bool SRecordLoader::sim_loadfile_changed() {
     std::time_t sec = 0;
     long nsec = 0;
-    if (!file_time(load_file_.c_str(), &sec, &nsec))
-        return false;
+    if (!file_time(load_file_.c_str(), &sec, &nsec)) return false;
     if (sec > load_time_ || (sec == load_time_ && nsec > load_time_ns_)) {
         load_time_ = sec;
         load_time_ns_ = nsec;
@@ -192,19 +186,16 @@ bool SRecordLoader::sim_loadfile_changed() {
 }
 
 void BreakpointTable::sim_bp_clear_all() {
-    for (BreakpointEntry& e : entries_)
-        e = BreakpointEntry{};
+    for (BreakpointEntry& e : entries_) e = BreakpointEntry{};
     used_ = 0;
     high_ = 0;
 }
 
 int BreakpointTable::sim_bp_find(uint32_t address) const {
-    if (used_ == 0)
-        return -1;
+    if (used_ == 0) return -1;
     const int a = static_cast<int>(address);
     for (int i = 0; i < high_; ++i)
-        if (entries_[i].address == a)
-            return i;
+        if (entries_[i].address == a) return i;
     return -1;
 }
 
@@ -212,8 +203,7 @@ uint8_t BreakpointTable::sim_bp_set(uint32_t address, bool temporary) {
     if (sim_bp_find(address) < 0) {
         int free = -1;
         for (int i = 0; i < kCapacity && free < 0; ++i)
-            if (entries_[i].address < 0)
-                free = i;
+            if (entries_[i].address < 0) free = i;
         if (free < 0) {
             if (errors_ != nullptr)
                 errors_->printf("Can't set a breakpoint at %X: all %d breakpoints are in use",
@@ -223,42 +213,35 @@ uint8_t BreakpointTable::sim_bp_set(uint32_t address, bool temporary) {
         entries_[free].address = static_cast<int>(address);
         entries_[free].state = temporary ? kTemporary : kEnabled;
         ++used_;
-        if (free >= high_)
-            high_ = free + 1;
+        if (free >= high_) high_ = free + 1;
     }
     uint8_t v = 0;
-    if (memory_ != nullptr && memory_->read_byte(address, &v) != 0)
-        v = 0;
+    if (memory_ != nullptr && memory_->read_byte(address, &v) != 0) v = 0;
     return v;
 }
 
 int BreakpointTable::sim_bp_remove(uint32_t address) {
     const int i = sim_bp_find(address);
-    if (i < 0)
-        return 0;
+    if (i < 0) return 0;
     entries_[i] = BreakpointEntry{};
     --used_;
-    while (high_ > 0 && entries_[high_ - 1].address < 0)
-        --high_;
+    while (high_ > 0 && entries_[high_ - 1].address < 0) --high_;
     return 1;
 }
 
 void BreakpointTable::sim_bp_enable(uint32_t address) {
     const int i = sim_bp_find(address);
-    if (i >= 0)
-        entries_[i].state = kEnabled;
+    if (i >= 0) entries_[i].state = kEnabled;
 }
 
 void BreakpointTable::sim_bp_disable(uint32_t address) {
     const int i = sim_bp_find(address);
-    if (i >= 0)
-        entries_[i].state = kDisabled;
+    if (i >= 0) entries_[i].state = kDisabled;
 }
 
 int BreakpointTable::sim_bp_hit(uint32_t address, bool consume) {
     const int i = sim_bp_find(address);
-    if (i < 0)
-        return 0;
+    if (i < 0) return 0;
     const int state = entries_[i].state;
     if (consume && state == kTemporary) {
         sim_bp_remove(address);

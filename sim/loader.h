@@ -16,7 +16,7 @@ namespace sim {
 class MemoryBus;
 
 class LoadTarget {
-public:
+  public:
     virtual ~LoadTarget() = default;
     virtual void load_begin() {}
     virtual void load_end() {}
@@ -27,13 +27,13 @@ public:
 // Loads into the CPU12 memory bus with ROM write on for the duration; a byte at a plain window
 // address (0x8000-0xBFFF) selects the default program page first.
 class BusLoadTarget final : public LoadTarget {
-public:
+  public:
     explicit BusLoadTarget(MemoryBus& bus) : bus_(bus) {}
     void load_begin() override;
     void load_end() override;
     bool load_byte(uint32_t address, uint8_t value) override;
 
-private:
+  private:
     MemoryBus& bus_;
     bool rom_write_ = false;
 };
@@ -41,7 +41,7 @@ private:
 enum LoadResult : int { kLoadOk = 0, kLoadNoFile = 1, kLoadBad = 2 };
 
 class SRecordLoader {
-public:
+  public:
     // `out` receives the Output-window lines, `messages` the message-box texts.
     SRecordLoader(kit::MessageSink& out, kit::MessageSink& messages)
         : out_(&out), messages_(&messages) {}
@@ -59,7 +59,7 @@ public:
     const std::string& load_file() const { return load_file_; }
     const std::string& load_file_name() const { return load_name_; }
 
-private:
+  private:
     kit::MessageSink* out_;
     kit::MessageSink* messages_;
     uint32_t start_ = 0;
@@ -69,19 +69,19 @@ private:
 };
 
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     // 0 when the byte was delivered.
     virtual int read_byte(uint32_t address, uint8_t* value) = 0;
 };
 
 struct BreakpointEntry {
-    int address = -1;  // -1: free
+    int address = -1;   // -1: free
     uint8_t state = 0;  // 0 disabled, 1 enabled, 2 temporary
 };
 
 class BreakpointTable {
-public:
+  public:
     static constexpr int kCapacity = 4000;
     enum State : uint8_t { kDisabled = 0, kEnabled = 1, kTemporary = 2 };
 
@@ -104,7 +104,7 @@ public:
     int count() const { return used_; }
     const BreakpointEntry& entry(int index) const { return entries_[index]; }
 
-private:
+  private:
     ByteSource* memory_;
     kit::MessageSink* errors_;
     BreakpointEntry entries_[kCapacity];

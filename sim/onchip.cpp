@@ -18,8 +18,7 @@ OnChip::OnChip(Simulator& sim, DeviceSlots& slots) : sim_(sim), slots_(slots) {
     sim_.set_cpu_hooks(this);
     slots_.set_peripheral_links(this);
     sim_crg_reset();
-    for (int ch = 0; ch < kSciChannels; ++ch)
-        sim_sci_reset(ch);
+    for (int ch = 0; ch < kSciChannels; ++ch) sim_sci_reset(ch);
 }
 
 OnChip::~OnChip() {
@@ -30,16 +29,14 @@ OnChip::~OnChip() {
 
 int OnChip::offset_of(uint32_t address) const {
     const uint32_t low = address & 0xFFFF;
-    if (sim_.sim_get_family() == 2)
-        return static_cast<int>(low);
+    if (sim_.sim_get_family() == 2) return static_cast<int>(low);
     return static_cast<int>(low - sim_.bus().register_base());
 }
 
 int OnChip::sim_sci_find(int offset) const {
     for (int ch = 0; ch < kSciChannels; ++ch) {
         const int base = sim_.sci_block_offset(ch);
-        if (base != 0 && offset >= base && offset < base + kSciBytes)
-            return ch;
+        if (base != 0 && offset >= base && offset < base + kSciBytes) return ch;
     }
     return -1;
 }
@@ -51,13 +48,26 @@ bool OnChip::core_read(int offset, uint8_t* value) const {
         return static_cast<uint8_t>((p.latch & p.ddr) | (p.input & ~p.ddr));
     };
     switch (offset) {
-    case 0x00: *value = port(port_[0]); return true;
-    case 0x01: *value = port(port_[1]); return true;
-    case 0x02: *value = port_[0].ddr; return true;
-    case 0x03: *value = port_[1].ddr; return true;
-    case 0x1A: *value = sim_.derivative().partidh; return true;
-    case 0x1B: *value = sim_.derivative().partidl; return true;
-    default: break;
+        case 0x00:
+            *value = port(port_[0]);
+            return true;
+        case 0x01:
+            *value = port(port_[1]);
+            return true;
+        case 0x02:
+            *value = port_[0].ddr;
+            return true;
+        case 0x03:
+            *value = port_[1].ddr;
+            return true;
+        case 0x1A:
+            *value = sim_.derivative().partidh;
+            return true;
+        case 0x1B:
+            *value = sim_.derivative().partidl;
+            return true;
+        default:
+            break;
     }
     if (sim_.sim_get_family() == 2) {
         if (offset >= 0x0A && offset <= 0x0F) {
@@ -95,17 +105,16 @@ void OnChip::sim_core_reg_write(int offset, uint8_t value) {
 void OnChip::core_write(int offset, uint8_t value) {
     const bool emulate = sim_.bus().sim_get_emulate();
     switch (offset) {
-    case 0x00:
-    case 0x01:
-        if (!emulate)
-            port_[offset].latch = value & port_[offset].ddr;
-        return;
-    case 0x02:
-    case 0x03:
-        if (!emulate)
-            port_[offset - 2].ddr = value;
-        return;
-    default: break;
+        case 0x00:
+        case 0x01:
+            if (!emulate) port_[offset].latch = value & port_[offset].ddr;
+            return;
+        case 0x02:
+        case 0x03:
+            if (!emulate) port_[offset - 2].ddr = value;
+            return;
+        default:
+            break;
     }
     if (offset >= 0x28 && offset <= 0x2F) {
         bkp_[offset - 0x28] = value;
@@ -148,8 +157,7 @@ void OnChip::crg_write(int reg, uint8_t value) {
     }
     crg_.reg[reg] = value & 0x7F;
     const int r = (value >> 4) & 7;
-    if (r == 0)
-        return;
+    if (r == 0) return;
     const int nibble = value & 0x0F;
     const uint64_t factor = nibble >= 1 && nibble <= 9 ? static_cast<uint64_t>(nibble) + 1 : 1;
     crg_.period = (uint64_t{1024} << r) * factor;
@@ -166,25 +174,30 @@ void OnChip::sci_write(int channel, int reg, uint8_t value) {
     if (reg == Sci::kBdl) {
         if (s.baud_state == 1) {
             s.reg[Sci::kBdl] = value;
-            if (s.reg[Sci::kBdh] != 0 || value != 0)
-                s.baud_state = 2;
+            if (s.reg[Sci::kBdh] != 0 || value != 0) s.baud_state = 2;
         }
         return;
     }
-    if (s.baud_state != 2)
-        return;
+    if (s.baud_state != 2) return;
     switch (reg) {
-    case Sci::kCr1:
-    case Sci::kCr2: s.reg[reg] = value; break;
-    case Sci::kSr2: s.reg[reg] = value & 0x06; break;
-    case Sci::kDrh: s.reg[reg] = value & 0x40; break;
-    case Sci::kDrl:
-        // A received byte waiting in SCIDRL stays; the transmitter becomes busy.
-        s.tx_byte = value;
-        s.reg[Sci::kSr1] &= static_cast<uint8_t>(~(Sci::kTdre | Sci::kTc));
-        s.tx_due = sim_.cycles() + 10;
-        break;
-    default: break;
+        case Sci::kCr1:
+        case Sci::kCr2:
+            s.reg[reg] = value;
+            break;
+        case Sci::kSr2:
+            s.reg[reg] = value & 0x06;
+            break;
+        case Sci::kDrh:
+            s.reg[reg] = value & 0x40;
+            break;
+        case Sci::kDrl:
+            // A received byte waiting in SCIDRL stays; the transmitter becomes busy.
+            s.tx_byte = value;
+            s.reg[Sci::kSr1] &= static_cast<uint8_t>(~(Sci::kTdre | Sci::kTc));
+            s.tx_due = sim_.cycles() + 10;
+            break;
+        default:
+            break;
     }
 }
 
@@ -201,12 +214,10 @@ void OnChip::reg_get(Self& self, uint32_t address, uint8_t* value) {
     constexpr bool kPeek = std::is_const_v<Self>;
     const int o = self.offset_of(address);
     if constexpr (!kPeek) {
-        if (o == 0 || o == 1)
-            self.port_in(o);
+        if (o == 0 || o == 1) self.port_in(o);
     }
     if (o >= 0 && o <= 0x33) {
-        if (!self.core_read(o, value))
-            *value = 0;
+        if (!self.core_read(o, value)) *value = 0;
     } else if (o >= kCrgFirst && o <= kCrgLast) {
         *value = self.crg_.reg[o - kCrgFirst];
     } else if (const int ch = self.sim_sci_find(o); ch >= 0) {
@@ -218,8 +229,7 @@ void OnChip::reg_get(Self& self, uint32_t address, uint8_t* value) {
     } else if (o == 0x105) {
         *value = 0xC0;
     } else if ((o >= 0x140 && o <= 0x17F) || (o >= 0x280 && o <= 0x2BF)) {
-        if constexpr (!kPeek)
-            self.toggle_ = static_cast<uint8_t>(~self.toggle_);
+        if constexpr (!kPeek) self.toggle_ = static_cast<uint8_t>(~self.toggle_);
         *value = self.toggle_;
     } else {
         *value = 0;
@@ -228,14 +238,15 @@ void OnChip::reg_get(Self& self, uint32_t address, uint8_t* value) {
 
 void OnChip::sim_reg_read(uint32_t address, uint8_t* value) { reg_get(*this, address, value); }
 
-void OnChip::sim_reg_peek(uint32_t address, uint8_t* value) const { reg_get(*this, address, value); }
+void OnChip::sim_reg_peek(uint32_t address, uint8_t* value) const {
+    reg_get(*this, address, value);
+}
 
 void OnChip::sim_reg_write(uint32_t address, uint8_t value) {
     const int o = offset_of(address);
     if (o >= 0 && o <= 0x33) {
         sim_core_reg_write(o, value);
-        if (o <= 0x03)
-            port_out(o & 1);
+        if (o <= 0x03) port_out(o & 1);
     } else if (o >= kCrgFirst && o <= kCrgLast) {
         crg_write(o - kCrgFirst, value);
     } else if (const int ch = sim_sci_find(o); ch >= 0) {
@@ -258,8 +269,7 @@ void OnChip::sim_reg_reset() {
         return;
     }
     bus.sim_set_ppage(0);
-    for (int i = 0; i < 5; ++i)
-        bkp_[i] = 0;
+    for (int i = 0; i < 5; ++i) bkp_[i] = 0;
     if (sim_.derivative_selected()) {
         const DerivativeRecord& d = sim_.derivative();
         sim_core_reg_write(0x11, 0);
@@ -289,12 +299,10 @@ void OnChip::refresh_links() {
     port_index_[0] = port_index_[1] = -1;
     for (int i = 0; i < sim_.peripheral_count(); ++i) {
         const PeripheralEntry& e = sim_.peripheral(i);
-        if (e.link < 0)
-            continue;
+        if (e.link < 0) continue;
         if (e.kind == kPortA || e.kind == kPortB) {
             linked_[linked_count_++] = i;
-            if (port_index_[e.kind - kPortA] < 0)
-                port_index_[e.kind - kPortA] = i;
+            if (port_index_[e.kind - kPortA] < 0) port_index_[e.kind - kPortA] = i;
         } else if (e.kind == kSci0 || e.kind == kSci1) {
             linked_[linked_count_++] = i;
             sci_linked_[sci_count_++] = i;
@@ -304,14 +312,11 @@ void OnChip::refresh_links() {
 }
 
 int OnChip::port_handle(int port) {
-    if (link_gen_ != sim_.link_generation())
-        refresh_links();
+    if (link_gen_ != sim_.link_generation()) refresh_links();
     const int i = port_index_[port];
-    if (i < 0)
-        return -1;
+    if (i < 0) return -1;
     const int h = sim_.peripheral(i).link;
-    if (h < 0)
-        return -1;
+    if (h < 0) return -1;
     if (slots_.wirebox().QuerySim(h) == 0) {
         sim_.sim_periph_unlink(i);
         return -1;
@@ -321,28 +326,24 @@ int OnChip::port_handle(int port) {
 
 void OnChip::port_in(int port) {
     const int h = port_handle(port);
-    if (h < 0)
-        return;
+    if (h < 0) return;
     Port& p = port_[port];
     p.input = static_cast<uint8_t>(slots_.wirebox().InputSim(h, 0) & ~p.ddr);
 }
 
 void OnChip::port_out(int port) {
     const int h = port_handle(port);
-    if (h >= 0)
-        slots_.wirebox().OutputSim(h, port_[port].latch & port_[port].ddr, 0);
+    if (h >= 0) slots_.wirebox().OutputSim(h, port_[port].latch & port_[port].ddr, 0);
 }
 
 void OnChip::sim_io_poll() {
-    if (link_gen_ != sim_.link_generation())
-        refresh_links();
+    if (link_gen_ != sim_.link_generation()) refresh_links();
     wbox::Wirebox& box = slots_.wirebox();
     for (int n = 0; n < linked_count_; ++n) {
         const int i = linked_[n];
         const PeripheralEntry& e = sim_.peripheral(i);
         const int h = e.link;
-        if (h < 0)
-            continue;
+        if (h < 0) continue;
         if (box.QuerySim(h) == 0) {
             sim_.sim_periph_unlink(i);
             continue;
@@ -356,19 +357,16 @@ void OnChip::sim_io_poll() {
             sim_sci_poll(e.kind - kSci0, i);
         }
     }
-    if (link_gen_ != sim_.link_generation())
-        refresh_links();
+    if (link_gen_ != sim_.link_generation()) refresh_links();
 }
 
 void OnChip::sci_pass() {
-    if (link_gen_ != sim_.link_generation())
-        refresh_links();
+    if (link_gen_ != sim_.link_generation()) refresh_links();
     wbox::Wirebox& box = slots_.wirebox();
     for (int n = 0; n < sci_count_; ++n) {
         const int i = sci_linked_[n];
         const PeripheralEntry& e = sim_.peripheral(i);
-        if (e.link < 0)
-            continue;
+        if (e.link < 0) continue;
         if (box.QuerySim(e.link) == 0) {
             sim_.sim_periph_unlink(i);
             continue;
@@ -379,18 +377,15 @@ void OnChip::sci_pass() {
 
 void OnChip::sim_sci_poll(int channel, int index) {
     Sci& s = sci_[channel];
-    if (s.baud_state != 2)
-        return;
+    if (s.baud_state != 2) return;
     const int h = sim_.sim_periph_get_link(index);
-    if (h < 0)
-        return;
+    if (h < 0) return;
     wbox::Wirebox& box = slots_.wirebox();
     const uint8_t cr2 = s.reg[Sci::kCr2];
     if ((cr2 & Sci::kRe) != 0) {
         const int b = box.InputSim(h, 0) & 0xFF;
         if (b != 0) {
-            if ((s.reg[Sci::kSr1] & Sci::kRdrf) != 0)
-                s.reg[Sci::kSr1] |= Sci::kOr;
+            if ((s.reg[Sci::kSr1] & Sci::kRdrf) != 0) s.reg[Sci::kSr1] |= Sci::kOr;
             s.reg[Sci::kDrl] = static_cast<uint8_t>(b);
             s.reg[Sci::kSr1] |= Sci::kRdrf;
             s.reg[Sci::kSr1] &= static_cast<uint8_t>(~Sci::kIdle);
@@ -411,9 +406,8 @@ void OnChip::sim_sci_poll(int channel, int index) {
 bool OnChip::sim_sci_irq_pending(int channel) const {
     const Sci& s = sci_[channel];
     const uint8_t cr2 = s.reg[Sci::kCr2], sr1 = s.reg[Sci::kSr1];
-    if ((cr2 & Sci::kTe) != 0 &&
-        (((cr2 & Sci::kTie) != 0 && (sr1 & Sci::kTdre) != 0) ||
-         ((cr2 & Sci::kTcie) != 0 && (sr1 & Sci::kTc) != 0)))
+    if ((cr2 & Sci::kTe) != 0 && (((cr2 & Sci::kTie) != 0 && (sr1 & Sci::kTdre) != 0) ||
+                                  ((cr2 & Sci::kTcie) != 0 && (sr1 & Sci::kTc) != 0)))
         return true;
     return (cr2 & Sci::kRe) != 0 && (((cr2 & Sci::kRie) != 0 && (sr1 & Sci::kRdrf) != 0) ||
                                      ((cr2 & Sci::kIlie) != 0 && (sr1 & Sci::kIdle) != 0));
@@ -440,13 +434,11 @@ bool OnChip::sim_crg_irq_pending(uint16_t* vector) {
 }
 
 bool OnChip::sim_bkp_match() {
-    if ((bkp_[0] & 0xC0) != 0x80)
-        return false;
+    if ((bkp_[0] & 0xC0) != 0x80) return false;
     const uint32_t g = static_cast<uint32_t>(sim_.sim_get_register(kRegPC)) & 0xFFFF;
     const uint32_t a0 = static_cast<uint32_t>(bkp_[3] << 8 | bkp_[4]);
     const uint32_t a1 = static_cast<uint32_t>(bkp_[6] << 8 | bkp_[7]);
-    if (g <= 0x3FFF)
-        return g == a0 || g == a1;
+    if (g <= 0x3FFF) return g == a0 || g == a1;
     uint32_t page = 0, address = g;
     if (g <= 0x7FFF) {
         page = 0x3E;
@@ -467,10 +459,8 @@ bool OnChip::onchip_irq_slow() {
 }
 
 bool OnChip::sim_irq_vector(int level, uint16_t* vector) {
-    if (level != 0 && level != 1)
-        return false;
-    if (sim_crg_irq_pending(vector))
-        return true;
+    if (level != 0 && level != 1) return false;
+    if (sim_crg_irq_pending(vector)) return true;
     if (sim_sci_irq_pending(0)) {
         *vector = kVectorSci0;
         return true;
@@ -484,10 +474,8 @@ bool OnChip::sim_irq_vector(int level, uint16_t* vector) {
 
 void OnChip::sim_device_reset(bool load_pc) {
     sim_.sim_set_register(kRegCCR, 0xD0);
-    for (int r : {kRegA, kRegB, kRegX, kRegY, kRegSP})
-        sim_.sim_set_register(r, 0);
-    for (int ch = 0; ch < 5; ++ch)
-        sim_sci_reset(ch);
+    for (int r : {kRegA, kRegB, kRegX, kRegY, kRegSP}) sim_.sim_set_register(r, 0);
+    for (int ch = 0; ch < 5; ++ch) sim_sci_reset(ch);
     sim_crg_reset();
     sim_reg_reset();
     MemoryBus& bus = sim_.bus();

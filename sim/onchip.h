@@ -59,7 +59,7 @@ struct SciChannelState {
 
 // Asked before a register or window access is performed; true: skip it (the run was halted).
 class IoBreak {
-public:
+  public:
     virtual ~IoBreak() = default;
     virtual bool sim_break_on_io() = 0;
 };
@@ -71,7 +71,7 @@ inline constexpr uint16_t kVectorSci0 = 0xFFD6;
 inline constexpr uint16_t kVectorSci1 = 0xFFD4;
 
 class OnChip final : public BusHooks, public CpuHooks, public PeripheralLinks {
-public:
+  public:
     static constexpr int kSciChannels = 6;
 
     OnChip(Simulator& sim, DeviceSlots& slots);
@@ -130,8 +130,12 @@ public:
     void reg_read(uint32_t address, uint8_t* value) override { sim_reg_read(address, value); }
     void reg_write(uint32_t address, uint8_t value) override { sim_reg_write(address, value); }
     void reg_peek(uint32_t address, uint8_t* value) override { sim_reg_peek(address, value); }
-    void io_read(uint32_t address, uint8_t* value) override { slots_.sim_slot_read(address, value); }
-    void io_write(uint32_t address, uint8_t value) override { slots_.sim_slot_write(address, value); }
+    void io_read(uint32_t address, uint8_t* value) override {
+        slots_.sim_slot_read(address, value);
+    }
+    void io_write(uint32_t address, uint8_t value) override {
+        slots_.sim_slot_write(address, value);
+    }
     void io_peek(uint32_t, uint8_t*) override {}
     void reg_reset() override { sim_reg_reset(); }
 
@@ -139,8 +143,7 @@ public:
     bool bkp_match() override { return sim_bkp_match(); }
     bool irq_vector(int level, uint16_t* vector) override { return sim_irq_vector(level, vector); }
     void irq_service_end(int source) override {
-        if (service_end_ != nullptr)
-            service_end_(service_ctx_, source);
+        if (service_end_ != nullptr) service_end_(service_ctx_, source);
     }
     // Linked SCI channels are served once per instruction; ports exchange with their devices
     // when the program reads or writes them and at every full pass (sim_io_poll).
@@ -154,7 +157,7 @@ public:
     int sim_periph_unlink(int index) override { return sim_.sim_periph_unlink(index); }
     void sim_periph_unlink_all() override { sim_.sim_periph_unlink_all(); }
 
-private:
+  private:
     struct Port {
         uint8_t latch = 0, input = 0, ddr = 0;
     };

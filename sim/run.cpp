@@ -6,7 +6,11 @@ namespace sim {
 
 RunControl::RunControl(Simulator& sim, OnChip& onchip, DeviceSlots& slots, BreakpointTable& bps,
                        Listing& listing, kit::MessageSink& messages)
-    : sim_(sim), onchip_(onchip), slots_(slots), bps_(bps), listing_(listing),
+    : sim_(sim),
+      onchip_(onchip),
+      slots_(slots),
+      bps_(bps),
+      listing_(listing),
       messages_(&messages) {
     onchip_.set_io_break(this);
     onchip_.set_service_end(&RunControl::service_end, this);
@@ -18,15 +22,13 @@ RunControl::~RunControl() {
 }
 
 void RunControl::refresh_views() {
-    if (!listing_.views_enabled())
-        return;
+    if (!listing_.views_enabled()) return;
     listing_.sim_build_listing(true);
     listener_->refresh();
 }
 
 int RunControl::sim_panel_irq_take() {
-    if (panel_irq_ == 0)
-        return 0;
+    if (panel_irq_ == 0) return 0;
     for (int level = 1; level <= 7; ++level) {
         if ((panel_irq_ & (1u << level)) != 0) {
             panel_irq_ = static_cast<uint8_t>(panel_irq_ & ~(1u << level));
@@ -37,8 +39,7 @@ int RunControl::sim_panel_irq_take() {
 }
 
 void RunControl::sim_irq_service_end(int level) {
-    if (level == 255)
-        level = 1;
+    if (level == 255) level = 1;
     if (level >= 1 && level <= 7) {
         in_service_[level] = false;
         listener_->panel_changed();
@@ -51,8 +52,7 @@ void RunControl::sim_count_idle_cycle() {
 }
 
 bool RunControl::sim_break_on_io() {
-    if (!break_on_io_ || state_ == kHalted)
-        return false;
+    if (!break_on_io_ || state_ == kHalted) return false;
     // The instruction is still being decoded: the views are refreshed once it has ended.
     state_ = kHalted;
     run_until_return_ = false;
@@ -63,8 +63,7 @@ bool RunControl::sim_break_on_io() {
 void RunControl::sim_run_step(bool full_refresh) {
     const int panel = sim_panel_irq_take();
     int level = panel;
-    if (onchip_.sim_onchip_irq_pending() || slots_.sim_io_irq_pending())
-        level = 1;
+    if (onchip_.sim_onchip_irq_pending() || slots_.sim_io_irq_pending()) level = 1;
     if (level != 0) [[unlikely]] {
         if (!exceptions_) {
             sim_cmd_halt();
@@ -74,11 +73,9 @@ void RunControl::sim_run_step(bool full_refresh) {
         if (sim_.sim_interrupt_entry(level) != 0) {
             in_service_[level] = true;
             ++interrupts_;
-            if (full_refresh)
-                refresh_views();
+            if (full_refresh) refresh_views();
             listener_->panel_changed();
-            if (break_on_irq_)
-                sim_cmd_halt();
+            if (break_on_irq_) sim_cmd_halt();
             return;
         }
     }
@@ -111,14 +108,12 @@ void RunControl::sim_exec_and_show(bool execute) {
         const StepStatus status = sim_.step();
         finish_halt();
         panel_cycles_ += static_cast<uint64_t>(sim_.last_cycles());
-        if (idle)
-            return;
+        if (idle) return;
         length = sim_.last_length();
         panel_bytes_ += static_cast<uint64_t>(length);
         total_bytes_ += static_cast<uint64_t>(length);
         if (status != StepStatus::kOk) {
-            if (state_ != kHalted)
-                sim_cmd_halt();
+            if (state_ != kHalted) sim_cmd_halt();
             messages_->print(sim_.stop_message());
             listing_.sim_build_listing(true);
             return;
@@ -127,10 +122,8 @@ void RunControl::sim_exec_and_show(bool execute) {
                    ? 1
                    : 0;
     }
-    if (!listing_.views_enabled())
-        return;
-    if (execute)
-        listing_.follow(pc, length, flow);
+    if (!listing_.views_enabled()) return;
+    if (execute) listing_.follow(pc, length, flow);
     listener_->refresh();
 }
 
@@ -141,8 +134,7 @@ void RunControl::sim_set_pc_and_show(uint32_t address) {
 
 int RunControl::sim_timer_proc() {
     int steps = 0, budget = 0;
-    if (state_ != kHalted)
-        onchip_.sim_io_poll();
+    if (state_ != kHalted) onchip_.sim_io_poll();
     finish_halt();
     for (;;) {
         if (state_ == kHalted) {
@@ -173,8 +165,7 @@ int RunControl::sim_timer_proc() {
         sim_run_step(false);
         ++steps;
         budget += 2;
-        if (budget >= 2 * kStepsPerTick)
-            break;
+        if (budget >= 2 * kStepsPerTick) break;
     }
     return steps;
 }
@@ -213,11 +204,9 @@ void RunControl::sim_run_reset(bool clear_breakpoints) {
     panel_cycles_ = panel_bytes_ = total_bytes_ = interrupts_ = 0;
     sim_.set_cpu_stopped(false);
     panel_irq_ = 0;
-    for (bool& b : in_service_)
-        b = false;
+    for (bool& b : in_service_) b = false;
     bp_hit_ = false;
-    if (clear_breakpoints)
-        sim_bp_clear_all_flags();
+    if (clear_breakpoints) sim_bp_clear_all_flags();
     onchip_.sim_device_reset(false);
     refresh_views();
 }
@@ -239,8 +228,7 @@ Cpu12Target::Cpu12Target(wbox::Wirebox& box, kit::MessageSink& out, kit::Message
 }
 
 int Cpu12Target::sim_preload_monitor(const char* start_dir) {
-    if (!sim.bus().sim_get_preload_monitor())
-        return 0;
+    if (!sim.bus().sim_get_preload_monitor()) return 0;
     const std::string path =
         std::string(start_dir != nullptr ? start_dir : ".") + "/../config/vek12/vu12_moni12.s19";
     if (loader.sim_load_srecords(path.c_str(), load_target) != kLoadOk) {
@@ -252,8 +240,7 @@ int Cpu12Target::sim_preload_monitor(const char* start_dir) {
 }
 
 bool Cpu12Target::load_program(const char* path, const char* start_dir) {
-    if (start_dir != nullptr)
-        sim_preload_monitor(start_dir);
+    if (start_dir != nullptr) sim_preload_monitor(start_dir);
     loader.set_load_file(path != nullptr ? path : "");
     const int result = loader.sim_load_srecords(path, load_target);
     run.sim_run_reset(true);

@@ -25,7 +25,7 @@ enum SimRunState : int { kHalted = 0, kRunSlow = 1, kRunFast = 2 };
 // What the run control tells the window: halts (with the breakpoint/return flag of lParam 1),
 // refreshes of the views and message boxes.
 class RunListener {
-public:
+  public:
     virtual ~RunListener() = default;
     virtual void halted(bool /*at_stop_point*/) {}
     virtual void refresh() {}
@@ -33,7 +33,7 @@ public:
 };
 
 class RunControl final : public IoBreak {
-public:
+  public:
     static constexpr int kStepsPerTick = 400;
 
     RunControl(Simulator& sim, OnChip& onchip, DeviceSlots& slots, BreakpointTable& bps,
@@ -61,8 +61,7 @@ public:
 
     int sim_panel_irq_take();
     void sim_panel_irq_request(int level) {
-        if (level >= 1 && level <= 7)
-            panel_irq_ = static_cast<uint8_t>(panel_irq_ | 1u << level);
+        if (level >= 1 && level <= 7) panel_irq_ = static_cast<uint8_t>(panel_irq_ | 1u << level);
     }
     void sim_irq_service_end(int level);
     bool in_service(int level) const { return level >= 1 && level <= 7 && in_service_[level]; }
@@ -93,7 +92,7 @@ public:
     uint64_t total_bytes() const { return total_bytes_; }
     uint64_t interrupts_taken() const { return interrupts_; }
 
-private:
+  private:
     static void service_end(void* self, int source) {
         static_cast<RunControl*>(self)->sim_irq_service_end(source);
     }
@@ -129,13 +128,13 @@ private:
 
 // The memory reads of a CPU12 target without side effects (breakpoints, views).
 class BusPeek final : public ByteSource {
-public:
+  public:
     explicit BusPeek(MemoryBus& bus) : bus_(bus) {}
     int read_byte(uint32_t address, uint8_t* value) override {
         return bus_.sim_mem_peek(address, value);
     }
 
-private:
+  private:
     MemoryBus& bus_;
 };
 

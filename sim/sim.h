@@ -182,8 +182,7 @@ class Simulator {
     void write_ccr(uint8_t v);
     void links_changed() {
         ++link_gen_;
-        if (cpu_hooks_ != &default_cpu_hooks_)
-            cpu_hooks_->poll = true;
+        if (cpu_hooks_ != &default_cpu_hooks_) cpu_hooks_->poll = true;
     }
 
     MemoryBus bus_;

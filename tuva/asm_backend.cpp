@@ -542,8 +542,8 @@ int TuvaBackend::register_token(int, const char* p, int* length, int32_t* value)
 }
 
 kasm::ListingBanner TuvaBackend::banner() const {
-    return {"TAMtuva", "TUVA", kasm::kAsmVersion, "TUVA training computer assembler - teaching kit edition.",
-            true};
+    return {"TAMtuva", "TUVA", kasm::kAsmVersion,
+            "TUVA training computer assembler - teaching kit edition.", true};
 }
 
 int TuvaBackend::tuva_read_token(kasm::BackendHost& host, kasm::LexState& lx, int flag) {

@@ -1,8 +1,8 @@
 #include "util/atomic_file.h"
 
-#include <cstdlib>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace kit {

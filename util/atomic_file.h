@@ -9,7 +9,7 @@
 namespace kit {
 
 class AtomicFile {
-public:
+  public:
     AtomicFile() = default;
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -27,7 +27,7 @@ public:
     bool commit();
     void discard();
 
-private:
+  private:
     FILE* fp_ = nullptr;
     std::string temp_;
     std::string target_;

@@ -43,8 +43,12 @@ static void c_point(TextOut& out, DbgForm form, char letter, const DbgCPoint& r)
                    SV(r.segment), r.address);
 }
 
-void dbg_write_c_stmt(TextOut& out, DbgForm form, const DbgCPoint& r) { c_point(out, form, 'X', r); }
-void dbg_write_c_fexit(TextOut& out, DbgForm form, const DbgCPoint& r) { c_point(out, form, 'Z', r); }
+void dbg_write_c_stmt(TextOut& out, DbgForm form, const DbgCPoint& r) {
+    c_point(out, form, 'X', r);
+}
+void dbg_write_c_fexit(TextOut& out, DbgForm form, const DbgCPoint& r) {
+    c_point(out, form, 'Z', r);
+}
 
 void dbg_write_c_block(TextOut& out, DbgForm form, const DbgCBlock& r) {
     out.printf("S%c:C:B:%.*s$%d$%c$%d$%8.8X\n", tag(form), SV(r.file), r.block, r.kind, r.value,
@@ -75,7 +79,9 @@ static void c_func(TextOut& out, DbgForm form, char letter, const DbgCFunc& r) {
                    SV(r.symbol), r.address, r.line);
 }
 
-void dbg_write_c_fstart(TextOut& out, DbgForm form, const DbgCFunc& r) { c_func(out, form, 'F', r); }
+void dbg_write_c_fstart(TextOut& out, DbgForm form, const DbgCFunc& r) {
+    c_func(out, form, 'F', r);
+}
 void dbg_write_c_fend(TextOut& out, DbgForm form, const DbgCFunc& r) { c_func(out, form, 'E', r); }
 
 void dbg_write_c_start(TextOut& out, std::string_view name) {

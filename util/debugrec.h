@@ -23,9 +23,9 @@ inline constexpr int kDbgLineMax = 1023;
 
 // "S?:%c:M:%s$%s\n"
 struct DbgModule {
-    char kind = 'A';               // 'A' assembly source, 'C' C source
+    char kind = 'A';  // 'A' assembly source, 'C' C source
     std::string_view module;
-    std::string_view path;         // the source file
+    std::string_view path;  // the source file
 };
 
 // SX "SX:A:X:%s:%d:%X\n" (module, line, address)
@@ -33,8 +33,8 @@ struct DbgModule {
 struct DbgAsmLine {
     std::string_view module;
     int line = 0;
-    std::string_view segment;      // SY only
-    uint32_t address = 0;          // address (SX) or offset in the segment (SY)
+    std::string_view segment;  // SY only
+    uint32_t address = 0;      // address (SX) or offset in the segment (SY)
 };
 
 // start: SX "SX:A:F:%s:%s:%X:%d\n"          (module, name, address, line)
@@ -42,10 +42,10 @@ struct DbgAsmLine {
 // end:   SX "SX:A:E:%s:%s:%X:%d\n"          SY "SY:A:E:%s:%s:%s:%X:%d\n"
 struct DbgAsmFunc {
     std::string_view module;
-    std::string_view segment;      // SY only
-    std::string_view name;         // function name
-    uint32_t address = 0;          // entry (start) or exit (end) address / offset
-    int line = 0;                  // line of the entry or exit
+    std::string_view segment;  // SY only
+    std::string_view name;     // function name
+    uint32_t address = 0;      // entry (start) or exit (end) address / offset
+    int line = 0;              // line of the entry or exit
 };
 
 // statement ('X') and function exit ('Z'):
@@ -55,28 +55,28 @@ struct DbgCPoint {
     std::string_view module;
     int first = 0;
     int second = 0;
-    std::string_view segment;      // SY only
+    std::string_view segment;  // SY only
     uint32_t address = 0;
 };
 
 // "S?:C:B:%s$%d$%c$%d$%8.8X\n" (both forms alike; the segment is not written)
 struct DbgCBlock {
-    std::string_view file;         // empty except in the first block after a file/dir entry
+    std::string_view file;  // empty except in the first block after a file/dir entry
     int block = 0;
     char kind = 'B';
     int value = 0;
-    std::string_view segment;      // not written
+    std::string_view segment;  // not written
     uint32_t address = 0;
 };
 
 // "S?:C:S:%c:%s:%s:%s:%8.8X:%s" (kind, module, segment, symbol, value, rest with its newline)
 struct DbgCSym {
-    char kind = 'S';               // 'S' or 'f'
+    char kind = 'S';  // 'S' or 'f'
     std::string_view module;
     std::string_view segment;
     std::string_view symbol;
     uint32_t value = 0;
-    std::string_view rest;         // rest of the entry text, newline included
+    std::string_view rest;  // rest of the entry text, newline included
 };
 
 // "S?:C:S:%c:%s:%s": the entry's kind letter, the module, the entry text after its kind letter
@@ -91,8 +91,8 @@ struct DbgCSymOther {
 // end ('E'): the same with the end address
 struct DbgCFunc {
     std::string_view module;
-    std::string_view segment;      // SY only
-    std::string_view symbol;       // the function symbol's name
+    std::string_view segment;  // SY only
+    std::string_view symbol;   // the function symbol's name
     uint32_t address = 0;
     int line = 0;
 };
@@ -115,37 +115,91 @@ void dbg_write_c_fend(TextOut& out, DbgForm form, const DbgCFunc& r);
 void dbg_write_c_start(TextOut& out, std::string_view name);
 
 // ---- fixed-form entries ----
-inline void obj_write_dbg_module(TextOut& o, const DbgModule& r) { dbg_write_module(o, DbgForm::SX, r); }
-inline void obj_dbg_asm_line(TextOut& o, const DbgAsmLine& r) { dbg_write_asm_line(o, DbgForm::SX, r); }
-inline void obj_dbg_asm_fstart(TextOut& o, const DbgAsmFunc& r) { dbg_write_asm_fstart(o, DbgForm::SX, r); }
-inline void obj_dbg_asm_fend(TextOut& o, const DbgAsmFunc& r) { dbg_write_asm_fend(o, DbgForm::SX, r); }
+inline void obj_write_dbg_module(TextOut& o, const DbgModule& r) {
+    dbg_write_module(o, DbgForm::SX, r);
+}
+inline void obj_dbg_asm_line(TextOut& o, const DbgAsmLine& r) {
+    dbg_write_asm_line(o, DbgForm::SX, r);
+}
+inline void obj_dbg_asm_fstart(TextOut& o, const DbgAsmFunc& r) {
+    dbg_write_asm_fstart(o, DbgForm::SX, r);
+}
+inline void obj_dbg_asm_fend(TextOut& o, const DbgAsmFunc& r) {
+    dbg_write_asm_fend(o, DbgForm::SX, r);
+}
 inline void obj_dbg_c_stmt(TextOut& o, const DbgCPoint& r) { dbg_write_c_stmt(o, DbgForm::SX, r); }
-inline void obj_dbg_c_fexit(TextOut& o, const DbgCPoint& r) { dbg_write_c_fexit(o, DbgForm::SX, r); }
-inline void obj_dbg_c_fstart(TextOut& o, const DbgCFunc& r) { dbg_write_c_fstart(o, DbgForm::SX, r); }
+inline void obj_dbg_c_fexit(TextOut& o, const DbgCPoint& r) {
+    dbg_write_c_fexit(o, DbgForm::SX, r);
+}
+inline void obj_dbg_c_fstart(TextOut& o, const DbgCFunc& r) {
+    dbg_write_c_fstart(o, DbgForm::SX, r);
+}
 inline void obj_dbg_c_fend(TextOut& o, const DbgCFunc& r) { dbg_write_c_fend(o, DbgForm::SX, r); }
-inline void obj_write_sx_asm_line(TextOut& o, const DbgAsmLine& r) { dbg_write_asm_line(o, DbgForm::SX, r); }
-inline void obj_write_sx_asm_fstart(TextOut& o, const DbgAsmFunc& r) { dbg_write_asm_fstart(o, DbgForm::SX, r); }
-inline void obj_write_sx_asm_fend(TextOut& o, const DbgAsmFunc& r) { dbg_write_asm_fend(o, DbgForm::SX, r); }
-inline void obj_write_sx_c_stmt(TextOut& o, const DbgCPoint& r) { dbg_write_c_stmt(o, DbgForm::SX, r); }
-inline void obj_write_sx_c_fexit(TextOut& o, const DbgCPoint& r) { dbg_write_c_fexit(o, DbgForm::SX, r); }
-inline void obj_write_sx_c_block(TextOut& o, const DbgCBlock& r) { dbg_write_c_block(o, DbgForm::SX, r); }
+inline void obj_write_sx_asm_line(TextOut& o, const DbgAsmLine& r) {
+    dbg_write_asm_line(o, DbgForm::SX, r);
+}
+inline void obj_write_sx_asm_fstart(TextOut& o, const DbgAsmFunc& r) {
+    dbg_write_asm_fstart(o, DbgForm::SX, r);
+}
+inline void obj_write_sx_asm_fend(TextOut& o, const DbgAsmFunc& r) {
+    dbg_write_asm_fend(o, DbgForm::SX, r);
+}
+inline void obj_write_sx_c_stmt(TextOut& o, const DbgCPoint& r) {
+    dbg_write_c_stmt(o, DbgForm::SX, r);
+}
+inline void obj_write_sx_c_fexit(TextOut& o, const DbgCPoint& r) {
+    dbg_write_c_fexit(o, DbgForm::SX, r);
+}
+inline void obj_write_sx_c_block(TextOut& o, const DbgCBlock& r) {
+    dbg_write_c_block(o, DbgForm::SX, r);
+}
 inline void obj_write_sx_c_sym(TextOut& o, const DbgCSym& r) { dbg_write_c_sym(o, DbgForm::SX, r); }
-inline void obj_write_sx_c_sym_other(TextOut& o, const DbgCSymOther& r) { dbg_write_c_sym_other(o, DbgForm::SX, r); }
-inline void obj_write_sx_c_type(TextOut& o, std::string_view text) { dbg_write_c_type(o, DbgForm::SX, text); }
-inline void obj_write_sx_c_fstart(TextOut& o, const DbgCFunc& r) { dbg_write_c_fstart(o, DbgForm::SX, r); }
-inline void obj_write_sx_c_fend(TextOut& o, const DbgCFunc& r) { dbg_write_c_fend(o, DbgForm::SX, r); }
+inline void obj_write_sx_c_sym_other(TextOut& o, const DbgCSymOther& r) {
+    dbg_write_c_sym_other(o, DbgForm::SX, r);
+}
+inline void obj_write_sx_c_type(TextOut& o, std::string_view text) {
+    dbg_write_c_type(o, DbgForm::SX, text);
+}
+inline void obj_write_sx_c_fstart(TextOut& o, const DbgCFunc& r) {
+    dbg_write_c_fstart(o, DbgForm::SX, r);
+}
+inline void obj_write_sx_c_fend(TextOut& o, const DbgCFunc& r) {
+    dbg_write_c_fend(o, DbgForm::SX, r);
+}
 
-inline void sel_write_dbg_module(TextOut& o, const DbgModule& r) { dbg_write_module(o, DbgForm::SY, r); }
-inline void sel_write_sy_asm_line(TextOut& o, const DbgAsmLine& r) { dbg_write_asm_line(o, DbgForm::SY, r); }
-inline void sel_write_sy_asm_fstart(TextOut& o, const DbgAsmFunc& r) { dbg_write_asm_fstart(o, DbgForm::SY, r); }
-inline void sel_write_sy_asm_fend(TextOut& o, const DbgAsmFunc& r) { dbg_write_asm_fend(o, DbgForm::SY, r); }
-inline void sel_write_sy_c_stmt(TextOut& o, const DbgCPoint& r) { dbg_write_c_stmt(o, DbgForm::SY, r); }
-inline void sel_write_sy_c_fexit(TextOut& o, const DbgCPoint& r) { dbg_write_c_fexit(o, DbgForm::SY, r); }
-inline void sel_write_sy_c_block(TextOut& o, const DbgCBlock& r) { dbg_write_c_block(o, DbgForm::SY, r); }
+inline void sel_write_dbg_module(TextOut& o, const DbgModule& r) {
+    dbg_write_module(o, DbgForm::SY, r);
+}
+inline void sel_write_sy_asm_line(TextOut& o, const DbgAsmLine& r) {
+    dbg_write_asm_line(o, DbgForm::SY, r);
+}
+inline void sel_write_sy_asm_fstart(TextOut& o, const DbgAsmFunc& r) {
+    dbg_write_asm_fstart(o, DbgForm::SY, r);
+}
+inline void sel_write_sy_asm_fend(TextOut& o, const DbgAsmFunc& r) {
+    dbg_write_asm_fend(o, DbgForm::SY, r);
+}
+inline void sel_write_sy_c_stmt(TextOut& o, const DbgCPoint& r) {
+    dbg_write_c_stmt(o, DbgForm::SY, r);
+}
+inline void sel_write_sy_c_fexit(TextOut& o, const DbgCPoint& r) {
+    dbg_write_c_fexit(o, DbgForm::SY, r);
+}
+inline void sel_write_sy_c_block(TextOut& o, const DbgCBlock& r) {
+    dbg_write_c_block(o, DbgForm::SY, r);
+}
 inline void sel_write_sy_c_sym(TextOut& o, const DbgCSym& r) { dbg_write_c_sym(o, DbgForm::SY, r); }
-inline void sel_write_sy_c_sym_other(TextOut& o, const DbgCSymOther& r) { dbg_write_c_sym_other(o, DbgForm::SY, r); }
-inline void sel_write_sy_c_type(TextOut& o, std::string_view text) { dbg_write_c_type(o, DbgForm::SY, text); }
-inline void sel_write_sy_c_fstart(TextOut& o, const DbgCFunc& r) { dbg_write_c_fstart(o, DbgForm::SY, r); }
-inline void sel_write_sy_c_fend(TextOut& o, const DbgCFunc& r) { dbg_write_c_fend(o, DbgForm::SY, r); }
+inline void sel_write_sy_c_sym_other(TextOut& o, const DbgCSymOther& r) {
+    dbg_write_c_sym_other(o, DbgForm::SY, r);
+}
+inline void sel_write_sy_c_type(TextOut& o, std::string_view text) {
+    dbg_write_c_type(o, DbgForm::SY, text);
+}
+inline void sel_write_sy_c_fstart(TextOut& o, const DbgCFunc& r) {
+    dbg_write_c_fstart(o, DbgForm::SY, r);
+}
+inline void sel_write_sy_c_fend(TextOut& o, const DbgCFunc& r) {
+    dbg_write_c_fend(o, DbgForm::SY, r);
+}
 
 }  // namespace kit

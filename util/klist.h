@@ -19,17 +19,17 @@ namespace kit {
 using KeyedListFree = void (*)(void* data);
 
 struct KeyedListNode {
-    void* data = nullptr;            // owned by the list once set
-    KeyedListNode* next = nullptr;   // towards the tail
-    KeyedListNode* prev = nullptr;   // towards the head
+    void* data = nullptr;           // owned by the list once set
+    KeyedListNode* next = nullptr;  // towards the tail
+    KeyedListNode* prev = nullptr;  // towards the head
 };
 
 // One row of a program's table of lists.
 struct KeyedList {
-    int id = 0;                        // the list's number; numbers start at 1001
-    KeyedListNode* cursor = nullptr;   // the node klist_next returns next
-    KeyedListNode* head = nullptr;     // first node, NULL when empty
-    KeyedListFree free_data = nullptr; // how the row frees its nodes' data
+    int id = 0;                         // the list's number; numbers start at 1001
+    KeyedListNode* cursor = nullptr;    // the node klist_next returns next
+    KeyedListNode* head = nullptr;      // first node, NULL when empty
+    KeyedListFree free_data = nullptr;  // how the row frees its nodes' data
 };
 
 // Describes one row of a table: its id and its data's free function.
@@ -41,13 +41,15 @@ struct KeyedListRow {
 // Free functions for the common kinds of node data.
 void klist_free_string(void* data);  // data made by klist_strdup (new char[])
 template <typename T>
-void klist_free_object(void* data) { delete static_cast<T*>(data); }
+void klist_free_object(void* data) {
+    delete static_cast<T*>(data);
+}
 
 // A heap copy of a NUL-terminated string, freed by klist_free_string.
 char* klist_strdup(const char* text);
 
 class KeyedListTable {
-public:
+  public:
     KeyedListTable() = default;
     // The rows in order; ids should be distinct (lookup takes the first row with the id).
     KeyedListTable(std::initializer_list<KeyedListRow> rows);
@@ -67,7 +69,7 @@ public:
     size_t rows() const { return rows_.size(); }
     KeyedList& row_at(size_t i) { return rows_[i]; }
 
-private:
+  private:
     std::vector<KeyedList> rows_;
 };
 

@@ -30,14 +30,14 @@ struct ObjSegment {
 
 // "RL:%s:%s:%8.8X:%c:%c:%8.8X:%s:%d\n"
 struct ObjLocalReloc {
-    std::string_view segment;         // segment holding the field
+    std::string_view segment;  // segment holding the field
     std::string_view module;
-    uint32_t offset = 0;              // of the field
-    char kind = 'O';                  // 'A', 'O', 'P' or 'F'
-    char size = 'W';                  // 'B', 'W' or 'L'
+    uint32_t offset = 0;  // of the field
+    char kind = 'O';      // 'A', 'O', 'P' or 'F'
+    char size = 'W';      // 'B', 'W' or 'L'
     uint32_t target_offset = 0;
     std::string_view target_segment;
-    int line = 0;                     // source line
+    int line = 0;  // source line
 };
 
 // "RG:%s:%s:%8.8X:%c:%c:%s:%d\n"
@@ -55,21 +55,21 @@ struct ObjGlobalReloc {
 struct ObjGlobalDef {
     std::string_view segment;
     std::string_view module;
-    uint32_t value = 0;               // offset in the segment
+    uint32_t value = 0;  // offset in the segment
     std::string_view name;
 };
 
 // Bytes of one code line ("C:" lines) at most; the writers of modules cut their code this way.
 inline constexpr size_t kObjCodeLineBytes = 16;
 
-void obj_write_archive_begin(TextOut& out);                        // "A\n"
-void obj_write_archive_end(TextOut& out);                          // "E\n"
-void obj_write_end(TextOut& out);                                  // "e\n"
-void obj_write_es(TextOut& out, std::string_view text);            // "ES:%s\n"
+void obj_write_archive_begin(TextOut& out);              // "A\n"
+void obj_write_archive_end(TextOut& out);                // "E\n"
+void obj_write_end(TextOut& out);                        // "e\n"
+void obj_write_es(TextOut& out, std::string_view text);  // "ES:%s\n"
 void obj_write_mod(TextOut& out, const ObjModuleHeader& h);
 void obj_write_xmod(TextOut& out, const ObjModuleHeader& h);
-void obj_write_seg(TextOut& out, const ObjSegment& s);             // decimal size
-void obj_write_seg_hex(TextOut& out, const ObjSegment& s);         // "0x%X" size
+void obj_write_seg(TextOut& out, const ObjSegment& s);      // decimal size
+void obj_write_seg_hex(TextOut& out, const ObjSegment& s);  // "0x%X" size
 // "C:%s\t", then "%2.2X" per byte, then "\n" (any number of bytes; callers cut at 16).
 void obj_write_code(TextOut& out, std::string_view segment, const uint8_t* bytes, size_t count);
 void obj_write_rl(TextOut& out, const ObjLocalReloc& r);

@@ -167,7 +167,9 @@ bool path_canonical_fwd(char* dst, char* path) {
     return put_path(dst, canonical(collapse_pairs(path)));
 }
 
-std::string path_canonical_string(std::string_view path) { return canonical(collapse_pairs(fwd(path))); }
+std::string path_canonical_string(std::string_view path) {
+    return canonical(collapse_pairs(fwd(path)));
+}
 
 bool path_canonicalize(char* path) {
     std::string c = canonical(collapse_pairs(fwd(path)));
@@ -201,7 +203,8 @@ int path_is_relative(const char* path) {
 }
 
 std::string path_relative_string(const std::string& from, const std::string& path, int from_attr) {
-    if (from.empty() || path_is_relative(path.c_str()) || path_is_relative(from.c_str())) return path;
+    if (from.empty() || path_is_relative(path.c_str()) || path_is_relative(from.c_str()))
+        return path;
     std::string p2 = fwd(path);
     if (!path_same_root(from.c_str(), p2.data())) return path;
     std::string f = canonical(collapse_pairs(fwd(from)));
@@ -217,7 +220,8 @@ std::string path_relative_string(const std::string& from, const std::string& pat
     while (!fs.empty() && fs.back().empty()) fs.pop_back();
     while (!ts.empty() && ts.back().empty()) ts.pop_back();
     size_t common = 0;
-    while (common < fs.size() && common < ts.size() && same_segment(fs[common], ts[common])) ++common;
+    while (common < fs.size() && common < ts.size() && same_segment(fs[common], ts[common]))
+        ++common;
     std::string r;
     for (size_t i = common; i < fs.size(); ++i) r.append(r.empty() ? ".." : "/..");
     for (size_t i = common; i < ts.size(); ++i) {

@@ -21,10 +21,14 @@ inline constexpr size_t kPathMax = 260;  // bytes of a path buffer, NUL included
 int path_get_cwd(char* dst);
 // The later of the last '\' and the last '/'; NULL for none or a NULL path.
 const char* path_last_sep(const char* path);
-inline char* path_last_sep(char* p) { return const_cast<char*>(path_last_sep(static_cast<const char*>(p))); }
+inline char* path_last_sep(char* p) {
+    return const_cast<char*>(path_last_sep(static_cast<const char*>(p)));
+}
 // The text after the last separator, or the whole path.
 const char* path_file_part(const char* path);
-inline char* path_file_part(char* p) { return const_cast<char*>(path_file_part(static_cast<const char*>(p))); }
+inline char* path_file_part(char* p) {
+    return const_cast<char*>(path_file_part(static_cast<const char*>(p)));
+}
 // String forms: the text after the last separator, and a name without its last extension.
 std::string path_file_name(std::string_view path);
 std::string path_strip_ext(std::string_view name);

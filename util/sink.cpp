@@ -35,9 +35,7 @@ void MessageSink::printf(const char* fmt, ...) {
     va_end(ap);
 }
 
-void StderrSink::print(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-}
+void StderrSink::print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 void StdoutSink::print(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);

@@ -12,7 +12,7 @@
 namespace kit {
 
 class MessageSink {
-public:
+  public:
     virtual ~MessageSink() = default;
     virtual void print(std::string_view text) = 0;
     // printf-style convenience; the text is formatted into a local buffer of any length.
@@ -21,29 +21,29 @@ public:
 };
 
 class StderrSink final : public MessageSink {
-public:
+  public:
     void print(std::string_view text) override;
 };
 
 class StdoutSink final : public MessageSink {
-public:
+  public:
     void print(std::string_view text) override;
 };
 
 class StringSink final : public MessageSink {
-public:
+  public:
     void print(std::string_view text) override { text_.append(text); }
     const std::string& text() const { return text_; }
     void clear() { text_.clear(); }
 
-private:
+  private:
     std::string text_;
 };
 
 // Thrown for a condition that ends a console tool (caught in its main) or the current operation
 // of a GUI program. The message is already printed or is printed by the catcher.
 class FatalError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -14,14 +14,14 @@ int SRecordWriter::end_type_for(uint32_t address) { return 10 - data_type_for(ad
 
 int SRecordWriter::address_bytes(int type) {
     switch (type) {
-    case 2:
-    case 8:
-        return 3;
-    case 3:
-    case 7:
-        return 4;
-    default:
-        return 2;
+        case 2:
+        case 8:
+            return 3;
+        case 3:
+        case 7:
+            return 4;
+        default:
+            return 2;
     }
 }
 
@@ -63,8 +63,7 @@ void SRecordWriter::put_byte(uint32_t address, uint8_t value) {
         limit = layout_.max_bytes[type_];
         cut = layout_.cut[type_];
     }
-    if (count_ >= limit ||
-        (cut && (address == 0x4000 || address == 0x8000 || address == 0xC000))) {
+    if (count_ >= limit || (cut && (address == 0x4000 || address == 0x8000 || address == 0xC000))) {
         flush();
         begin(-1, address);
     }

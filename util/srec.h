@@ -34,7 +34,7 @@ inline constexpr SRecordLayout kSRecLoader{{0, 34, 33, 34}, {false, true, false,
 inline constexpr size_t kSRecMaxText = 2 + 2 + 2 * 255 + 2 + 1;
 
 class SRecordWriter {
-public:
+  public:
     explicit SRecordWriter(TextOut& out, const SRecordLayout& layout = kSRecAssembler)
         : out_(out), layout_(layout) {}
 
@@ -75,7 +75,7 @@ public:
     // Records written so far.
     long records() const { return records_; }
 
-private:
+  private:
     TextOut& out_;
     SRecordLayout layout_;
     int type_ = 1;

@@ -11,7 +11,7 @@
 namespace kit {
 
 class StringList {
-public:
+  public:
     // Appends a copy of `s` unless an equal string (case-sensitive) is there already; empty
     // strings are ignored. True when the string was appended.
     bool add_unique(std::string_view s);
@@ -24,7 +24,7 @@ public:
     std::vector<std::string>::const_iterator begin() const { return items_.begin(); }
     std::vector<std::string>::const_iterator end() const { return items_.end(); }
 
-private:
+  private:
     std::vector<std::string> items_;
 };
 

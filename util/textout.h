@@ -12,7 +12,7 @@
 namespace kit {
 
 class TextOut {
-public:
+  public:
     virtual ~TextOut() = default;
     virtual void write(std::string_view text) = 0;
     // printf-style; short lines are formatted on the stack, longer ones of any length still fit.
@@ -22,25 +22,25 @@ public:
 
 // Writes to a stdio stream it does not own; failed() tells whether any write came up short.
 class FileOut final : public TextOut {
-public:
+  public:
     explicit FileOut(FILE* fp) : fp_(fp) {}
     void write(std::string_view text) override;
     bool failed() const { return failed_; }
     FILE* file() const { return fp_; }
 
-private:
+  private:
     FILE* fp_;
     bool failed_ = false;
 };
 
 // Collects everything written into a string.
 class StringOut final : public TextOut {
-public:
+  public:
     void write(std::string_view text) override { text_.append(text); }
     const std::string& text() const { return text_; }
     void clear() { text_.clear(); }
 
-private:
+  private:
     std::string text_;
 };
 

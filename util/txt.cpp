@@ -58,13 +58,18 @@ static int word_equal(const char* a, const char* b, bool nocase) {
 bool txt_equal_nocase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
 
-int txt_word_equal_nocase(const char* text, const char* keyword) { return word_equal(text, keyword, true); }
-int txt_word_equal(const char* text, const char* keyword) { return word_equal(text, keyword, false); }
+int txt_word_equal_nocase(const char* text, const char* keyword) {
+    return word_equal(text, keyword, true);
+}
+int txt_word_equal(const char* text, const char* keyword) {
+    return word_equal(text, keyword, false);
+}
 
 const char* txt_skip_blanks(const char* t) {
     if (!t) return t;
@@ -208,8 +213,12 @@ static const char* take(char* dst, const char* src, size_t cap, bool eq) {
     return src;
 }
 
-const char* txt_take_ident_eq(char* dst, const char* src, size_t cap) { return take(dst, src, cap, true); }
-const char* txt_take_ident(char* dst, const char* src, size_t cap) { return take(dst, src, cap, false); }
+const char* txt_take_ident_eq(char* dst, const char* src, size_t cap) {
+    return take(dst, src, cap, true);
+}
+const char* txt_take_ident(char* dst, const char* src, size_t cap) {
+    return take(dst, src, cap, false);
+}
 
 const char* txt_copy_field(char* dst, const char* src, size_t cap) {
     Dst d(dst, cap);

@@ -21,8 +21,8 @@ namespace kit {
 inline constexpr size_t kTxtNoCap = static_cast<size_t>(-1);
 
 // ---- tests and comparison ----
-int txt_is_comment_char(int ch);          // 1 for '*' or ';'
-int txt_is_blank(int ch);                 // 1 when (signed char)ch <= 0x20
+int txt_is_comment_char(int ch);  // 1 for '*' or ';'
+int txt_is_blank(int ch);         // 1 when (signed char)ch <= 0x20
 // 1 when the text is longer than one character and ends with a backslash and a newline.
 int txt_is_continued(const char* line);
 // Compares while both characters are above 0x20; 1 when both then stand at a blank.
@@ -32,16 +32,26 @@ int txt_word_equal(const char* text, const char* keyword);
 bool txt_equal_nocase(std::string_view a, std::string_view b);
 
 // ---- scanning (a NULL text is returned unchanged) ----
-const char* txt_skip_blanks(const char* text);          // first non-blank, or the end
-const char* txt_skip_word(const char* text);            // first blank after a word, or the end
-const char* txt_find_char(const char* text, int ch);    // first ch, or the end
-const char* txt_find_ident(const char* text);           // first identifier char, NULL if none
-const char* txt_skip_blanks_commas(const char* text);   // first non-blank non-',', NULL at end
-inline char* txt_skip_blanks(char* t) { return const_cast<char*>(txt_skip_blanks(static_cast<const char*>(t))); }
-inline char* txt_skip_word(char* t) { return const_cast<char*>(txt_skip_word(static_cast<const char*>(t))); }
-inline char* txt_find_char(char* t, int ch) { return const_cast<char*>(txt_find_char(static_cast<const char*>(t), ch)); }
-inline char* txt_find_ident(char* t) { return const_cast<char*>(txt_find_ident(static_cast<const char*>(t))); }
-inline char* txt_skip_blanks_commas(char* t) { return const_cast<char*>(txt_skip_blanks_commas(static_cast<const char*>(t))); }
+const char* txt_skip_blanks(const char* text);         // first non-blank, or the end
+const char* txt_skip_word(const char* text);           // first blank after a word, or the end
+const char* txt_find_char(const char* text, int ch);   // first ch, or the end
+const char* txt_find_ident(const char* text);          // first identifier char, NULL if none
+const char* txt_skip_blanks_commas(const char* text);  // first non-blank non-',', NULL at end
+inline char* txt_skip_blanks(char* t) {
+    return const_cast<char*>(txt_skip_blanks(static_cast<const char*>(t)));
+}
+inline char* txt_skip_word(char* t) {
+    return const_cast<char*>(txt_skip_word(static_cast<const char*>(t)));
+}
+inline char* txt_find_char(char* t, int ch) {
+    return const_cast<char*>(txt_find_char(static_cast<const char*>(t), ch));
+}
+inline char* txt_find_ident(char* t) {
+    return const_cast<char*>(txt_find_ident(static_cast<const char*>(t)));
+}
+inline char* txt_skip_blanks_commas(char* t) {
+    return const_cast<char*>(txt_skip_blanks_commas(static_cast<const char*>(t)));
+}
 
 // ---- copying (destination first) ----
 // Up to the newline or the end; returns the end of the copy in dst.
@@ -92,8 +102,8 @@ char* txt_int_to_binary(uint32_t value, int n, char* dst);
 // Optional leading '-'. Base 16: an optional leading '0', then an optional 'x'/'X', hex digits of
 // either case up to a blank or ':'. Base 10: decimal digits up to a blank or ':'. Any other base:
 // base 2, '0' and '1' up to the end. Returns 0, or -1 (value unwritten) for any other character
-// before the stop, or a magnitude above 0xFFFFFFFF. No digits at all read as 0. The value is the 32-bit pattern
-// (0xFFFFFFFF reads as -1).
+// before the stop, or a magnitude above 0xFFFFFFFF. No digits at all read as 0. The value is the
+// 32-bit pattern (0xFFFFFFFF reads as -1).
 int txt_parse_number(const char* text, int32_t* value, int base);
 // "0x" (lower-case x) or '$' introduces hexadecimal; a text starting with '-' or a digit is
 // decimal; anything else returns -1. Same stops and limits as txt_parse_number.

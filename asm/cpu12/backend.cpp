@@ -15,17 +15,15 @@ struct RegName {
 };
 
 // Register names by model group; R0-R7 are handled apart.
-constexpr RegName kCpuRegs[] = {{"a", 289},  {"b", 290},  {"d", 291},  {"ccr", 292},
-                                {"x", 294},  {"y", 295},  {"sp", 297}, {"pc", 298},
-                                {"pcr", 309}};
-constexpr RegName kHcs12xRegs[] = {{"xh", 299},  {"xl", 300},   {"yh", 301},
-                                   {"yl", 302},  {"sph", 303},  {"spl", 304},
+constexpr RegName kCpuRegs[] = {{"a", 289}, {"b", 290},  {"d", 291},  {"ccr", 292}, {"x", 294},
+                                {"y", 295}, {"sp", 297}, {"pc", 298}, {"pcr", 309}};
+constexpr RegName kHcs12xRegs[] = {{"xh", 299},   {"xl", 300},   {"yh", 301},
+                                   {"yl", 302},   {"sph", 303},  {"spl", 304},
                                    {"ccrw", 305}, {"ccrl", 306}, {"ccrh", 307}};
 constexpr RegName kXgateRegs[] = {{"pc", 298}, {"ccr", 292}};
 
 bool ident_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c; }
@@ -64,9 +62,18 @@ int find_key(const std::array<RegKey, N>& keys, uint32_t key) {
 // Register names start with one of these letters.
 bool may_start_register(char c) {
     switch (lower(c)) {
-    case 'a': case 'b': case 'c': case 'd': case 'p': case 'r': case 's': case 'x': case 'y':
-        return true;
-    default: return false;
+        case 'a':
+        case 'b':
+        case 'c':
+        case 'd':
+        case 'p':
+        case 'r':
+        case 's':
+        case 'x':
+        case 'y':
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -14,7 +14,7 @@
 namespace asmcpu12 {
 
 class Cpu12Backend final : public kasm::Backend {
-public:
+  public:
     bool lookup_mnemonic(int model, const char** cursor, kasm::AsmInstruction* ins) override;
     int encode(kasm::BackendHost& host, const kasm::AsmInstruction& ins,
                const char* cursor) override;

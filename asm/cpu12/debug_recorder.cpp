@@ -6,7 +6,7 @@ namespace {
 
 // What debug-information mode reads of a run, from the assembler's public state.
 class RunHost final : public DebugHost {
-public:
+  public:
     explicit RunHost(kasm::Assembler& a) : a_(a) {}
     int32_t location() const override { return a_.location(); }
     uint32_t listing_address() const override { return a_.listing_address(); }
@@ -32,7 +32,7 @@ public:
     }
     const char* read_line() override { return a_.read_continuation_line(); }
 
-private:
+  private:
     kasm::Assembler& a_;
 };
 

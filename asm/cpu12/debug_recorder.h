@@ -8,14 +8,14 @@
 namespace asmcpu12 {
 
 class SxDebugRecorder final : public kasm::DebugRecorder {
-public:
+  public:
     void begin(kasm::Assembler& as, FILE* temp) override;
     void begin_pass2(kasm::Assembler& as) override;
     void code_line(kasm::Assembler& as) override;
     void stab(kasm::Assembler& as, const char* line) override;
     void end_pass2(kasm::Assembler& as) override;
 
-private:
+  private:
     DebugInfo dbg_;
 };
 

@@ -88,9 +88,8 @@ void DebugInfo::begin_pass2(DebugHost& host) {
     kit::obj_write_dbg_module(file_out_, {host.c_source() ? 'C' : 'A', host.main_module(), path});
     // Every other file opened in pass 1, newest first; the main source is the oldest.
     std::vector<std::pair<std::string, std::string>> mods;
-    host.for_each_module([&](const char* display, const char* module) {
-        mods.emplace_back(display, module);
-    });
+    host.for_each_module(
+        [&](const char* display, const char* module) { mods.emplace_back(display, module); });
     if (!mods.empty()) mods.pop_back();
     for (const auto& [display, module] : mods)
         kit::obj_write_dbg_module(file_out_, {'A', module, display});
@@ -98,8 +97,8 @@ void DebugInfo::begin_pass2(DebugHost& host) {
 
 void DebugInfo::code_line(DebugHost& host) {
     if (tmp_ == nullptr || host.c_source()) return;
-    kit::obj_write_sx_asm_line(file_out_,
-                               {host.current_module(), host.file_line(), {}, host.listing_address()});
+    kit::obj_write_sx_asm_line(
+        file_out_, {host.current_module(), host.file_line(), {}, host.listing_address()});
 }
 
 void DebugInfo::asm_stab(DebugHost& host, const char* line) {
@@ -140,8 +139,8 @@ void DebugInfo::asm_stab(DebugHost& host, const char* line) {
         int fline = *p == ':' ? std::atoi(p + 1) : 0;
         kasm::AsmSymbol* sym = name.empty() ? nullptr : host.find_symbol(name.c_str());
         if (sym != nullptr) {
-            uint32_t addr = start ? static_cast<uint32_t>(sym->value)
-                                  : static_cast<uint32_t>(host.location());
+            uint32_t addr =
+                start ? static_cast<uint32_t>(sym->value) : static_cast<uint32_t>(host.location());
             kit::DbgCFunc rec{module, {}, sym->name, addr, fline};
             if (start)
                 kit::obj_write_sx_c_fstart(file_out_, rec);
@@ -168,8 +167,8 @@ void DebugInfo::asm_stab(DebugHost& host, const char* line) {
             builtin = digits && n < 16;
         }
         std::string from12(strip_eol(column(line, 12)));
-        std::string record = builtin ? " " + from12 + "\n"
-                                     : std::string(module) + ":" + from12 + "\n";
+        std::string record =
+            builtin ? " " + from12 + "\n" : std::string(module) + ":" + from12 + "\n";
         kit::obj_write_sx_c_type(file_out_, record);
         bool more = continued(line);
         while (more) {
@@ -204,8 +203,9 @@ void DebugInfo::asm_stab(DebugHost& host, const char* line) {
         if (asm_parse_stab_pair(host, column(line, 13), &number, &value) == 1) {
             const char* fname = block_flag_ ? "" : file_name_.c_str();
             block_flag_ = true;
-            kit::obj_write_sx_c_block(file_out_, {fname, number, kind, value, {},
-                                                  static_cast<uint32_t>(host.location())});
+            kit::obj_write_sx_c_block(
+                file_out_,
+                {fname, number, kind, value, {}, static_cast<uint32_t>(host.location())});
         }
     } else {
         host.warning("Unrecognized '.stab'-entry");
@@ -233,8 +233,8 @@ int DebugInfo::asm_stab_type_of(DebugHost& host, kasm::AsmSymbol& sym) {
     const char* module = sym.module != nullptr ? sym.module : host.main_module();
     const char* elem = sym.elem_size == 2 ? "typ6" : sym.elem_size == 4 ? "typ2" : "typ4";
     long long total = static_cast<long long>(sym.elem_count) * sym.elem_size;
-    kit::obj_write_sx_c_type(file_out_, kit::format("%s: typ%d-%s A (%lld)(%s)\n", module, n,
-                                                    module, total, elem));
+    kit::obj_write_sx_c_type(
+        file_out_, kit::format("%s: typ%d-%s A (%lld)(%s)\n", module, n, module, total, elem));
     return n;
 }
 
@@ -244,18 +244,20 @@ void DebugInfo::asm_stab_symbol_record(DebugHost& host, kasm::AsmSymbol& sym) {
     uint32_t v = static_cast<uint32_t>(sym.value);
     const char* single = nullptr;
     if (sym.elem_count == 1) {
-        single = sym.elem_size == 1 ? "typ4" : sym.elem_size == 2 ? "typ6"
-                 : sym.elem_size == 4 ? "typ2" : nullptr;
+        single = sym.elem_size == 1   ? "typ4"
+                 : sym.elem_size == 2 ? "typ6"
+                 : sym.elem_size == 4 ? "typ2"
+                                      : nullptr;
     }
     std::string entry;
     if (single != nullptr) {
         entry = global ? kit::format("G:%s:%s:%8.8X:(%s)\n", sym.name, sym.name, v, single)
                        : kit::format("S:%s:%8.8X:(%s)\n", sym.name, v, single);
     } else {
-        entry = global ? kit::format("G:%s:%s:%8.8X:(typ%d-%s)\n", sym.name, sym.name, v,
-                                     sym.debug_type, module)
-                       : kit::format("S:%s:%8.8X:(typ%d-%s)\n", sym.name, v, sym.debug_type,
-                                     module);
+        entry = global
+                    ? kit::format("G:%s:%s:%8.8X:(typ%d-%s)\n", sym.name, sym.name, v,
+                                  sym.debug_type, module)
+                    : kit::format("S:%s:%8.8X:(typ%d-%s)\n", sym.name, v, sym.debug_type, module);
     }
     kit::obj_write_sx_c_sym_other(file_out_, {module, entry});
 }

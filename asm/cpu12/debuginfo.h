@@ -19,13 +19,13 @@ namespace asmcpu12 {
 
 // What debug-information mode reads of the assembler run.
 class DebugHost {
-public:
-    virtual int32_t location() const = 0;           // location counter now
-    virtual uint32_t listing_address() const = 0;   // listing address of the current line
-    virtual int file_line() const = 0;              // line number in the current file
-    virtual const char* current_module() const = 0; // module name of the current file
+  public:
+    virtual int32_t location() const = 0;            // location counter now
+    virtual uint32_t listing_address() const = 0;    // listing address of the current line
+    virtual int file_line() const = 0;               // line number in the current file
+    virtual const char* current_module() const = 0;  // module name of the current file
     virtual const char* main_module() const = 0;
-    virtual const char* module_path() const = 0;    // path of the main source
+    virtual const char* module_path() const = 0;  // path of the main source
     virtual bool c_source() const = 0;
     // Every file opened in pass 1 (display path, module name), newest first; the main source
     // is the last.
@@ -38,7 +38,7 @@ public:
     // Reads the next source line (continuation lines of a type entry); nullptr at the end.
     virtual const char* read_line() = 0;
 
-protected:
+  protected:
     ~DebugHost() = default;
 };
 
@@ -46,7 +46,7 @@ protected:
 int asm_parse_stab_pair(DebugHost& host, const char* text, int* number, int32_t* value);
 
 class DebugInfo {
-public:
+  public:
     // Starts a run whose records go to out (not owned); clears the .stab state.
     void begin(FILE* out);
     // Start of pass 2: the module records.
@@ -63,7 +63,7 @@ public:
     int asm_stab_type_of(DebugHost& host, kasm::AsmSymbol& sym);
     void asm_stab_symbol_record(DebugHost& host, kasm::AsmSymbol& sym);
 
-private:
+  private:
     struct ArrayType {
         int number;
         int count;

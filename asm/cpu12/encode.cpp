@@ -72,9 +72,12 @@ const AsmMnemonicRow* asm_find_mnemonic(const char* text, int model, int* length
 
 int asm_value_out_of_range(int32_t value, int size) {
     switch (size) {
-    case 1: return (value < -128 || value > 255) ? 1 : 0;
-    case 2: return (value < -32768 || value > 65535) ? 1 : 0;
-    default: return 0;
+        case 1:
+            return (value < -128 || value > 255) ? 1 : 0;
+        case 2:
+            return (value < -32768 || value > 65535) ? 1 : 0;
+        default:
+            return 0;
     }
 }
 
@@ -91,8 +94,8 @@ int Cpu12Encoder::asm_lookup_mnemonic(const char** cursor, AsmInstruction* ins) 
 }
 
 int Cpu12Encoder::asm_check_model(uint32_t modes, int model) {
-    bool bad = model < 0 || model == 3 || ((modes & 0x2000) != 0) ||
-               (model < 2 && (modes & 0x1000) != 0);
+    bool bad =
+        model < 0 || model == 3 || ((modes & 0x2000) != 0) || (model < 2 && (modes & 0x1000) != 0);
     if (!bad) return 0;
     host_.error("Invalid instruction for this model");
     return 1;
@@ -106,21 +109,22 @@ void Cpu12Encoder::emit_opcode(uint16_t opcode, uint8_t bits) {
 int Cpu12Encoder::asm_emit_operand(const AsmOperand& op, int size) {
     int32_t v = op.value;
     switch (size) {
-    case 1:
-        // The 9-bit offset of IDX1 fills the byte with its sign in the postbyte.
-        if (asm_value_out_of_range(v, 1) && op.mode != mode::IDX1)
-            host_.error("Word sized operand/data truncated");
-        emit_byte(static_cast<uint32_t>(v));
-        return 0;
-    case 2:
-        if (asm_value_out_of_range(v, 2)) host_.error("Word sized operand/data truncated");
-        emit_word(static_cast<uint32_t>(v));
-        return 0;
-    case 4:
-        emit_word(static_cast<uint32_t>(v) >> 16);
-        emit_word(static_cast<uint32_t>(v));
-        return 0;
-    default: return 1;
+        case 1:
+            // The 9-bit offset of IDX1 fills the byte with its sign in the postbyte.
+            if (asm_value_out_of_range(v, 1) && op.mode != mode::IDX1)
+                host_.error("Word sized operand/data truncated");
+            emit_byte(static_cast<uint32_t>(v));
+            return 0;
+        case 2:
+            if (asm_value_out_of_range(v, 2)) host_.error("Word sized operand/data truncated");
+            emit_word(static_cast<uint32_t>(v));
+            return 0;
+        case 4:
+            emit_word(static_cast<uint32_t>(v) >> 16);
+            emit_word(static_cast<uint32_t>(v));
+            return 0;
+        default:
+            return 1;
     }
 }
 
@@ -140,10 +144,13 @@ void Cpu12Encoder::emit_indexed(const AsmOperand& op) {
 // Bytes of the postbyte and offset of an indexed operand.
 static int indexed_length(const AsmOperand& op) {
     switch (op.mode) {
-    case mode::IDX1: return 2;
-    case mode::IDX2:
-    case mode::IDX2_IND: return 3;
-    default: return 1;
+        case mode::IDX1:
+            return 2;
+        case mode::IDX2:
+        case mode::IDX2_IND:
+            return 3;
+        default:
+            return 1;
     }
 }
 
@@ -187,17 +194,21 @@ void Cpu12Encoder::emit_short_branch(int32_t target, int length) {
 int Cpu12Encoder::make_rel(const AsmOperand& op, int size) {
     int32_t off = op.value - (host_.line_location() + 2);
     switch (size) {
-    case 1:
-        if (off < -128 || off > 127) host_.error("8-bit displacement truncated");
-        emit_byte(static_cast<uint32_t>(off));
-        return 0;
-    case 2: emit_word(static_cast<uint32_t>(off)); return 0;
-    case 4:
-        emit_word(ins_.opcode);
-        emit_word(static_cast<uint32_t>(off) >> 16);
-        emit_word(static_cast<uint32_t>(off));
-        return 0;
-    default: host_.error("Internal: 'make_rel' called with unreasonable size"); return 1;
+        case 1:
+            if (off < -128 || off > 127) host_.error("8-bit displacement truncated");
+            emit_byte(static_cast<uint32_t>(off));
+            return 0;
+        case 2:
+            emit_word(static_cast<uint32_t>(off));
+            return 0;
+        case 4:
+            emit_word(ins_.opcode);
+            emit_word(static_cast<uint32_t>(off) >> 16);
+            emit_word(static_cast<uint32_t>(off));
+            return 0;
+        default:
+            host_.error("Internal: 'make_rel' called with unreasonable size");
+            return 1;
     }
 }
 
@@ -209,34 +220,76 @@ int Cpu12Encoder::asm_encode_instruction(const char* cursor, const AsmInstructio
     if (f <= 20 && asm_check_model(ins.modes, host_.model()) != 0) return -1;
     int rc;
     switch (f) {
-    case 0: emit_byte(ins.opcode & 0xFF); rc = 0; break;
-    case 1: emit_opcode(ins.opcode); rc = 0; break;
-    case 2: rc = encode_general(true); break;
-    case 3: rc = encode_branch(false); break;
-    case 4: rc = encode_branch(true); break;
-    case 5: rc = encode_loop(); break;
-    case 6: rc = encode_memory(); break;
-    case 7: rc = encode_ccr(); break;
-    case 8: rc = encode_call(); break;
-    case 9: rc = encode_page2(); break;
-    case 10: rc = encode_move(false); break;
-    case 11: rc = encode_move(true); break;
-    case 12: rc = encode_bit(false); break;
-    case 13: rc = encode_bit(true); break;
-    case 14: rc = encode_transfer(); break;
-    case 15: rc = encode_lea(); break;
-    case 16: rc = encode_jump(); break;
-    case 17: rc = encode_tbl(); break;
-    case 18: rc = encode_trap(); break;
-    case 20: rc = encode_general(false); break;
-    default:
-        if (f >= 30 && f <= 40) {
-            rc = encode_xgate();
-        } else {
-            host_.error("(F1016)");
-            rc = 1;
-        }
-        break;
+        case 0:
+            emit_byte(ins.opcode & 0xFF);
+            rc = 0;
+            break;
+        case 1:
+            emit_opcode(ins.opcode);
+            rc = 0;
+            break;
+        case 2:
+            rc = encode_general(true);
+            break;
+        case 3:
+            rc = encode_branch(false);
+            break;
+        case 4:
+            rc = encode_branch(true);
+            break;
+        case 5:
+            rc = encode_loop();
+            break;
+        case 6:
+            rc = encode_memory();
+            break;
+        case 7:
+            rc = encode_ccr();
+            break;
+        case 8:
+            rc = encode_call();
+            break;
+        case 9:
+            rc = encode_page2();
+            break;
+        case 10:
+            rc = encode_move(false);
+            break;
+        case 11:
+            rc = encode_move(true);
+            break;
+        case 12:
+            rc = encode_bit(false);
+            break;
+        case 13:
+            rc = encode_bit(true);
+            break;
+        case 14:
+            rc = encode_transfer();
+            break;
+        case 15:
+            rc = encode_lea();
+            break;
+        case 16:
+            rc = encode_jump();
+            break;
+        case 17:
+            rc = encode_tbl();
+            break;
+        case 18:
+            rc = encode_trap();
+            break;
+        case 20:
+            rc = encode_general(false);
+            break;
+        default:
+            if (f >= 30 && f <= 40) {
+                rc = encode_xgate();
+            } else {
+                host_.error("(F1016)");
+                rc = 1;
+            }
+            break;
     }
     return rc == 0 ? 1 : -1;
 }
@@ -250,30 +303,32 @@ int Cpu12Encoder::encode_general(bool immediate_ok) {
     }
     bool prefix = (ins_.opcode >> 8) != 0;
     switch (op.mode) {
-    case mode::IMM:
-        if (!immediate_ok) break;
-        emit_opcode(ins_.opcode);
-        asm_emit_operand(op, ins_.extra == 1 ? 2 : 1);
-        return 0;
-    case mode::DIR:
-        emit_opcode(ins_.opcode, 0x10);
-        if (asm_value_out_of_range(op.value, 1)) host_.error("8-bit direct-page offset truncated");
-        emit_byte(static_cast<uint32_t>(op.value));
-        return 0;
-    case mode::EXT:
-        emit_opcode(ins_.opcode, 0x30);
-        asm_emit_operand(op, 2);
-        return 0;
-    case mode::IDX:
-    case mode::IDX1:
-    case mode::IDX2:
-    case mode::D_IDX:
-    case mode::IDX2_IND:
-        resolve_pcr(op, prefix ? 2 : 1, 0);
-        emit_opcode(ins_.opcode, 0x20);
-        emit_indexed(op);
-        return 0;
-    default: break;
+        case mode::IMM:
+            if (!immediate_ok) break;
+            emit_opcode(ins_.opcode);
+            asm_emit_operand(op, ins_.extra == 1 ? 2 : 1);
+            return 0;
+        case mode::DIR:
+            emit_opcode(ins_.opcode, 0x10);
+            if (asm_value_out_of_range(op.value, 1))
+                host_.error("8-bit direct-page offset truncated");
+            emit_byte(static_cast<uint32_t>(op.value));
+            return 0;
+        case mode::EXT:
+            emit_opcode(ins_.opcode, 0x30);
+            asm_emit_operand(op, 2);
+            return 0;
+        case mode::IDX:
+        case mode::IDX1:
+        case mode::IDX2:
+        case mode::D_IDX:
+        case mode::IDX2_IND:
+            resolve_pcr(op, prefix ? 2 : 1, 0);
+            emit_opcode(ins_.opcode, 0x20);
+            emit_indexed(op);
+            return 0;
+        default:
+            break;
     }
     host_.error("Illegal Addressing Mode");
     return 1;
@@ -366,26 +421,27 @@ int Cpu12Encoder::encode_call() {
         return 1;
     }
     switch (addr.mode) {
-    case mode::DIR:
-    case mode::EXT:
-        emit_byte(0x4A);
-        asm_emit_operand(addr, 2);
-        asm_emit_operand(page, 1);
-        return 0;
-    case mode::IDX:
-    case mode::IDX1:
-    case mode::IDX2:
-        resolve_pcr(addr, 1, 1);
-        emit_byte(0x4B);
-        emit_indexed(addr);
-        asm_emit_operand(page, 1);
-        return 0;
-    case mode::D_IDX:
-    case mode::IDX2_IND:
-        emit_byte(0x4B);
-        emit_indexed(addr);
-        return 0;
-    default: break;
+        case mode::DIR:
+        case mode::EXT:
+            emit_byte(0x4A);
+            asm_emit_operand(addr, 2);
+            asm_emit_operand(page, 1);
+            return 0;
+        case mode::IDX:
+        case mode::IDX1:
+        case mode::IDX2:
+            resolve_pcr(addr, 1, 1);
+            emit_byte(0x4B);
+            emit_indexed(addr);
+            asm_emit_operand(page, 1);
+            return 0;
+        case mode::D_IDX:
+        case mode::IDX2_IND:
+            emit_byte(0x4B);
+            emit_indexed(addr);
+            return 0;
+        default:
+            break;
     }
     host_.error("Illegal Addressing Mode");
     return 1;
@@ -508,46 +564,47 @@ int Cpu12Encoder::encode_bit(bool with_target) {
     uint8_t low = ins_.opcode & 0xFF;
     int opcode_len = prefix ? 2 : 1;
     switch (addr.mode) {
-    case mode::DIR:
-        if (prefix) {
-            emit_byte(ins_.opcode >> 8);
-            emit_byte(low | 0x05);
-        } else {
-            emit_byte(low | 0x40);
+        case mode::DIR:
+            if (prefix) {
+                emit_byte(ins_.opcode >> 8);
+                emit_byte(low | 0x05);
+            } else {
+                emit_byte(low | 0x40);
+            }
+            if (asm_value_out_of_range(addr.value, 1))
+                host_.error("8-bit direct-page offset truncated");
+            emit_byte(static_cast<uint32_t>(addr.value));
+            asm_emit_operand(mask, 1);
+            if (with_target) emit_short_branch(target.value, 4);
+            return 0;
+        case mode::EXT:
+            if (prefix) {
+                emit_byte(ins_.opcode >> 8);
+                emit_byte(low | 0x06);
+            } else {
+                emit_byte(low | 0x10);
+            }
+            asm_emit_operand(addr, 2);
+            asm_emit_operand(mask, 1);
+            if (with_target) emit_short_branch(target.value, 5);
+            return 0;
+        case mode::IDX:
+        case mode::IDX1:
+        case mode::IDX2: {
+            resolve_pcr(addr, opcode_len, with_target ? 2 : 1);
+            if (prefix) {
+                emit_byte(ins_.opcode >> 8);
+                emit_byte(low | 0x07);
+            } else {
+                emit_byte(low);
+            }
+            emit_indexed(addr);
+            asm_emit_operand(mask, 1);
+            if (with_target) emit_short_branch(target.value, 3 + indexed_length(addr));
+            return 0;
         }
-        if (asm_value_out_of_range(addr.value, 1))
-            host_.error("8-bit direct-page offset truncated");
-        emit_byte(static_cast<uint32_t>(addr.value));
-        asm_emit_operand(mask, 1);
-        if (with_target) emit_short_branch(target.value, 4);
-        return 0;
-    case mode::EXT:
-        if (prefix) {
-            emit_byte(ins_.opcode >> 8);
-            emit_byte(low | 0x06);
-        } else {
-            emit_byte(low | 0x10);
-        }
-        asm_emit_operand(addr, 2);
-        asm_emit_operand(mask, 1);
-        if (with_target) emit_short_branch(target.value, 5);
-        return 0;
-    case mode::IDX:
-    case mode::IDX1:
-    case mode::IDX2: {
-        resolve_pcr(addr, opcode_len, with_target ? 2 : 1);
-        if (prefix) {
-            emit_byte(ins_.opcode >> 8);
-            emit_byte(low | 0x07);
-        } else {
-            emit_byte(low);
-        }
-        emit_indexed(addr);
-        asm_emit_operand(mask, 1);
-        if (with_target) emit_short_branch(target.value, 3 + indexed_length(addr));
-        return 0;
-    }
-    default: break;
+        default:
+            break;
     }
     host_.error("Illegal Addressing Mode");
     return 1;
@@ -562,53 +619,56 @@ struct PairCode {
 
 // HCS12X transfer and exchange pairs.
 constexpr PairCode kPairsX[] = {
-    {Reg::A, Reg::A, 0x00},     {Reg::A, Reg::B, 0x01},     {Reg::A, Reg::CCR, 0x02},
-    {Reg::A, Reg::CCRL, 0x02},  {Reg::A, Reg::D, 0x04},     {Reg::A, Reg::X, 0x05},
-    {Reg::A, Reg::Y, 0x06},     {Reg::A, Reg::SP, 0x07},    {Reg::A, Reg::CCRH, 0x0A},
-    {Reg::A, Reg::XH, 0x0D},    {Reg::A, Reg::YH, 0x0E},    {Reg::A, Reg::SPH, 0x0F},
-    {Reg::B, Reg::A, 0x10},     {Reg::B, Reg::B, 0x11},     {Reg::B, Reg::CCR, 0x12},
-    {Reg::B, Reg::CCRL, 0x12},  {Reg::B, Reg::D, 0x14},     {Reg::B, Reg::X, 0x15},
-    {Reg::B, Reg::Y, 0x16},     {Reg::B, Reg::SP, 0x17},    {Reg::B, Reg::CCRH, 0x1A},
-    {Reg::B, Reg::XL, 0x1D},    {Reg::B, Reg::YL, 0x1E},    {Reg::B, Reg::SPL, 0x1F},
-    {Reg::CCR, Reg::A, 0x20},   {Reg::CCR, Reg::B, 0x21},   {Reg::CCR, Reg::CCR, 0x22},
-    {Reg::CCR, Reg::CCRL, 0x22}, {Reg::CCR, Reg::D, 0x24},  {Reg::CCR, Reg::X, 0x25},
-    {Reg::CCR, Reg::Y, 0x26},   {Reg::CCR, Reg::SP, 0x27},
-    {Reg::CCRL, Reg::A, 0x20},  {Reg::CCRL, Reg::B, 0x21},  {Reg::CCRL, Reg::CCR, 0x22},
-    {Reg::CCRL, Reg::CCRL, 0x22}, {Reg::CCRL, Reg::D, 0x24}, {Reg::CCRL, Reg::X, 0x25},
-    {Reg::CCRL, Reg::Y, 0x26},  {Reg::CCRL, Reg::SP, 0x27},
-    {Reg::CCRH, Reg::A, 0x28},
-    {Reg::CCRW, Reg::CCRW, 0x2A}, {Reg::CCRW, Reg::D, 0x2C}, {Reg::CCRW, Reg::X, 0x2D},
-    {Reg::CCRW, Reg::Y, 0x2E},  {Reg::CCRW, Reg::SP, 0x2F},
-    {Reg::D, Reg::A, 0x40},     {Reg::D, Reg::B, 0x41},     {Reg::D, Reg::CCR, 0x42},
-    {Reg::D, Reg::CCRL, 0x42},  {Reg::D, Reg::D, 0x44},     {Reg::D, Reg::X, 0x45},
-    {Reg::D, Reg::Y, 0x46},     {Reg::D, Reg::SP, 0x47},    {Reg::D, Reg::CCRW, 0x4A},
-    {Reg::XL, Reg::A, 0x50},    {Reg::XL, Reg::B, 0x51},    {Reg::XL, Reg::CCR, 0x52},
-    {Reg::XL, Reg::CCRL, 0x52},
-    {Reg::X, Reg::D, 0x54},     {Reg::X, Reg::X, 0x55},     {Reg::X, Reg::Y, 0x56},
-    {Reg::X, Reg::SP, 0x57},    {Reg::X, Reg::CCRW, 0x5A},
-    {Reg::XH, Reg::A, 0x58},
-    {Reg::YL, Reg::A, 0x60},    {Reg::YL, Reg::B, 0x61},    {Reg::YL, Reg::CCR, 0x62},
-    {Reg::YL, Reg::CCRL, 0x62},
-    {Reg::Y, Reg::D, 0x64},     {Reg::Y, Reg::X, 0x65},     {Reg::Y, Reg::Y, 0x66},
-    {Reg::Y, Reg::SP, 0x67},    {Reg::Y, Reg::CCRW, 0x6A},
-    {Reg::YH, Reg::A, 0x68},    {Reg::SPH, Reg::A, 0x68},
-    {Reg::SPL, Reg::A, 0x70},   {Reg::SPL, Reg::B, 0x71},   {Reg::SPL, Reg::CCR, 0x72},
-    {Reg::SPL, Reg::CCRL, 0x72},
-    {Reg::SP, Reg::D, 0x74},    {Reg::SP, Reg::X, 0x75},    {Reg::SP, Reg::Y, 0x76},
-    {Reg::SP, Reg::SP, 0x77},   {Reg::SP, Reg::CCRW, 0x7A},
+    {Reg::A, Reg::A, 0x00},      {Reg::A, Reg::B, 0x01},      {Reg::A, Reg::CCR, 0x02},
+    {Reg::A, Reg::CCRL, 0x02},   {Reg::A, Reg::D, 0x04},      {Reg::A, Reg::X, 0x05},
+    {Reg::A, Reg::Y, 0x06},      {Reg::A, Reg::SP, 0x07},     {Reg::A, Reg::CCRH, 0x0A},
+    {Reg::A, Reg::XH, 0x0D},     {Reg::A, Reg::YH, 0x0E},     {Reg::A, Reg::SPH, 0x0F},
+    {Reg::B, Reg::A, 0x10},      {Reg::B, Reg::B, 0x11},      {Reg::B, Reg::CCR, 0x12},
+    {Reg::B, Reg::CCRL, 0x12},   {Reg::B, Reg::D, 0x14},      {Reg::B, Reg::X, 0x15},
+    {Reg::B, Reg::Y, 0x16},      {Reg::B, Reg::SP, 0x17},     {Reg::B, Reg::CCRH, 0x1A},
+    {Reg::B, Reg::XL, 0x1D},     {Reg::B, Reg::YL, 0x1E},     {Reg::B, Reg::SPL, 0x1F},
+    {Reg::CCR, Reg::A, 0x20},    {Reg::CCR, Reg::B, 0x21},    {Reg::CCR, Reg::CCR, 0x22},
+    {Reg::CCR, Reg::CCRL, 0x22}, {Reg::CCR, Reg::D, 0x24},    {Reg::CCR, Reg::X, 0x25},
+    {Reg::CCR, Reg::Y, 0x26},    {Reg::CCR, Reg::SP, 0x27},   {Reg::CCRL, Reg::A, 0x20},
+    {Reg::CCRL, Reg::B, 0x21},   {Reg::CCRL, Reg::CCR, 0x22}, {Reg::CCRL, Reg::CCRL, 0x22},
+    {Reg::CCRL, Reg::D, 0x24},   {Reg::CCRL, Reg::X, 0x25},   {Reg::CCRL, Reg::Y, 0x26},
+    {Reg::CCRL, Reg::SP, 0x27},  {Reg::CCRH, Reg::A, 0x28},   {Reg::CCRW, Reg::CCRW, 0x2A},
+    {Reg::CCRW, Reg::D, 0x2C},   {Reg::CCRW, Reg::X, 0x2D},   {Reg::CCRW, Reg::Y, 0x2E},
+    {Reg::CCRW, Reg::SP, 0x2F},  {Reg::D, Reg::A, 0x40},      {Reg::D, Reg::B, 0x41},
+    {Reg::D, Reg::CCR, 0x42},    {Reg::D, Reg::CCRL, 0x42},   {Reg::D, Reg::D, 0x44},
+    {Reg::D, Reg::X, 0x45},      {Reg::D, Reg::Y, 0x46},      {Reg::D, Reg::SP, 0x47},
+    {Reg::D, Reg::CCRW, 0x4A},   {Reg::XL, Reg::A, 0x50},     {Reg::XL, Reg::B, 0x51},
+    {Reg::XL, Reg::CCR, 0x52},   {Reg::XL, Reg::CCRL, 0x52},  {Reg::X, Reg::D, 0x54},
+    {Reg::X, Reg::X, 0x55},      {Reg::X, Reg::Y, 0x56},      {Reg::X, Reg::SP, 0x57},
+    {Reg::X, Reg::CCRW, 0x5A},   {Reg::XH, Reg::A, 0x58},     {Reg::YL, Reg::A, 0x60},
+    {Reg::YL, Reg::B, 0x61},     {Reg::YL, Reg::CCR, 0x62},   {Reg::YL, Reg::CCRL, 0x62},
+    {Reg::Y, Reg::D, 0x64},      {Reg::Y, Reg::X, 0x65},      {Reg::Y, Reg::Y, 0x66},
+    {Reg::Y, Reg::SP, 0x67},     {Reg::Y, Reg::CCRW, 0x6A},   {Reg::YH, Reg::A, 0x68},
+    {Reg::SPH, Reg::A, 0x68},    {Reg::SPL, Reg::A, 0x70},    {Reg::SPL, Reg::B, 0x71},
+    {Reg::SPL, Reg::CCR, 0x72},  {Reg::SPL, Reg::CCRL, 0x72}, {Reg::SP, Reg::D, 0x74},
+    {Reg::SP, Reg::X, 0x75},     {Reg::SP, Reg::Y, 0x76},     {Reg::SP, Reg::SP, 0x77},
+    {Reg::SP, Reg::CCRW, 0x7A},
 };
 
 // Codes of the registers of the HC12/HCS12 transfer postbyte.
 int reg12_code(Reg r) {
     switch (r) {
-    case Reg::A: return 0;
-    case Reg::B: return 1;
-    case Reg::CCR: return 2;
-    case Reg::D: return 4;
-    case Reg::X: return 5;
-    case Reg::Y: return 6;
-    case Reg::SP: return 7;
-    default: return -1;
+        case Reg::A:
+            return 0;
+        case Reg::B:
+            return 1;
+        case Reg::CCR:
+            return 2;
+        case Reg::D:
+            return 4;
+        case Reg::X:
+            return 5;
+        case Reg::Y:
+            return 6;
+        case Reg::SP:
+            return 7;
+        default:
+            return -1;
     }
 }
 
@@ -641,28 +701,50 @@ int Cpu12Encoder::encode_transfer() {
             }
         }
         if (code >= 0 && ins_.extra == 1) {
-            if (code == 0x04) code = 0x0C;
-            else if (code == 0x68) code = 0x78;
-            else if (code == 0x78) code = 0x68;
+            if (code == 0x04)
+                code = 0x0C;
+            else if (code == 0x68)
+                code = 0x78;
+            else if (code == 0x78)
+                code = 0x68;
             // YH and SPH share a row of the pair table; only SPH moves to 0x78.
             if (s == Reg::YH && d == Reg::A) code = 0x68;
         } else if (code >= 0 && ins_.extra == 2) {
             switch (code) {
-            case 0x1A: case 0x50: case 0x52: case 0x60: case 0x62: case 0x70: case 0x72:
-                code = -1;
-                break;
-            case 0x51: code = 0x59; break;
-            case 0x61: code = 0x69; break;
-            case 0x71: code = 0x79; break;
-            case 0x68: code = 0x78; break;
-            case 0x78: code = 0x68; break;
-            default: break;
+                case 0x1A:
+                case 0x50:
+                case 0x52:
+                case 0x60:
+                case 0x62:
+                case 0x70:
+                case 0x72:
+                    code = -1;
+                    break;
+                case 0x51:
+                    code = 0x59;
+                    break;
+                case 0x61:
+                    code = 0x69;
+                    break;
+                case 0x71:
+                    code = 0x79;
+                    break;
+                case 0x68:
+                    code = 0x78;
+                    break;
+                case 0x78:
+                    code = 0x68;
+                    break;
+                default:
+                    break;
             }
             if (code >= 0 && s == Reg::YH && d == Reg::A) code = 0x68;
             if (code >= 0) code |= 0x80;
         } else if (code >= 0 && ins_.extra == 3) {
-            if (code == 0x45) code = 0x4D;
-            else if (code == 0x46) code = 0x4E;
+            if (code == 0x45)
+                code = 0x4D;
+            else if (code == 0x46)
+                code = 0x4E;
             bool ok = (code >= 0x04 && code <= 0x07) || (code >= 0x14 && code <= 0x17) ||
                       (code >= 0x24 && code <= 0x27) || code == 0x4D || code == 0x4E;
             if (!ok) code = -1;

@@ -13,15 +13,15 @@ namespace asmcpu12 {
 
 // One parsed operand.
 struct AsmOperand {
-    uint16_t postbyte = 255;     // indexed postbyte, or a register code
-    uint16_t second_reg = 255;   // XGATE index register
-    int32_t value = 0;           // expression value (offset, address, immediate, target)
+    uint16_t postbyte = 255;    // indexed postbyte, or a register code
+    uint16_t second_reg = 255;  // XGATE index register
+    int32_t value = 0;          // expression value (offset, address, immediate, target)
     int forward_refs = 0;
     int symbol_terms = 0;
-    uint32_t mode = 0;           // one bit of asmcpu12::mode after a successful parse
-    int size_class = 0;          // bits the offset needs: 5, 8, 9, 16 or 32
-    bool pc_relative = false;    // base written PCR
-    int32_t pcr_target = 0;      // the PCR operand's target address
+    uint32_t mode = 0;         // one bit of asmcpu12::mode after a successful parse
+    int size_class = 0;        // bits the offset needs: 5, 8, 9, 16 or 32
+    bool pc_relative = false;  // base written PCR
+    int32_t pcr_target = 0;    // the PCR operand's target address
 };
 
 using kasm::AsmInstruction;
@@ -29,7 +29,25 @@ using kasm::ExprValue;
 using Host = kasm::BackendHost;
 
 // Register codes returned by asm_parse_reg_pair.
-enum class Reg : uint8_t { A, B, CCR, D, X, Y, SP, XH, XL, YH, YL, SPH, SPL, CCRW, CCRL, CCRH, None };
+enum class Reg : uint8_t {
+    A,
+    B,
+    CCR,
+    D,
+    X,
+    Y,
+    SP,
+    XH,
+    XL,
+    YH,
+    YL,
+    SPH,
+    SPL,
+    CCRW,
+    CCRL,
+    CCRH,
+    None
+};
 
 // Size class of an offset (forward references give 32).
 int asm_size_class(int32_t v, int forward_refs);
@@ -43,7 +61,7 @@ int asm_value_out_of_range(int32_t value, int size);
 int asm_register_word(int model, const char* p, int* length, int32_t* value);
 
 class Cpu12Encoder {
-public:
+  public:
     explicit Cpu12Encoder(Host& host) : host_(host) {}
 
     // Looks up the mnemonic at *cursor in the table of the current model; on a match copies the
@@ -73,9 +91,12 @@ public:
     void set_cursor(const char* p) { cur_ = p; }
     const char* cursor() const { return cur_; }
 
-private:
+  private:
     // Emission.
-    void emit_byte(uint32_t b) { host_.emit_byte(static_cast<uint8_t>(b)); ++emitted_; }
+    void emit_byte(uint32_t b) {
+        host_.emit_byte(static_cast<uint8_t>(b));
+        ++emitted_;
+    }
     void emit_word(uint32_t w) {
         host_.emit_word(w & 0xFFFF);
         emitted_ += 2;
@@ -93,32 +114,32 @@ private:
     // Parsing helpers.
     bool eval(AsmOperand& op, bool report);
     bool accept(char c);
-    int peek_base(int* rr, bool* pcr);            // X, Y, SP, PC, PCR; length or 0
-    int peek_accumulator(int* code);              // A 0, B 1, D 2; length or 0
-    int peek_word(const char* word) const;        // register-like word at cursor; length or 0
-    Reg take_register();                          // transfer register names of the model
-    bool starts_register() const;                 // any register name of the model at cursor
+    int peek_base(int* rr, bool* pcr);      // X, Y, SP, PC, PCR; length or 0
+    int peek_accumulator(int* code);        // A 0, B 1, D 2; length or 0
+    int peek_word(const char* word) const;  // register-like word at cursor; length or 0
+    Reg take_register();                    // transfer register names of the model
+    bool starts_register() const;           // any register name of the model at cursor
     bool at_blank() const { return static_cast<signed char>(*cur_) <= 0x20; }
     int build_indexed(AsmOperand& op, int rr, bool pcr, int pre, int post, bool indirect);
     int parse_indexed_after_offset(AsmOperand& op, bool indirect, bool bit_rules);
     int xgate_register(const AsmOperand& op) const;
 
     // Encoders by format.
-    int encode_general(bool immediate_ok);     // 2, 20
-    int encode_memory();                       // 6
-    int encode_branch(bool long_branch);       // 3, 4
-    int encode_loop();                         // 5
-    int encode_ccr();                          // 7
-    int encode_call();                         // 8
-    int encode_page2();                        // 9
-    int encode_move(bool word);                // 10, 11
-    int encode_bit(bool with_target);          // 12, 13
-    int encode_transfer();                     // 14
-    int encode_lea();                          // 15
-    int encode_jump();                         // 16
-    int encode_tbl();                          // 17
-    int encode_trap();                         // 18
-    int encode_xgate();                        // 30..40
+    int encode_general(bool immediate_ok);  // 2, 20
+    int encode_memory();                    // 6
+    int encode_branch(bool long_branch);    // 3, 4
+    int encode_loop();                      // 5
+    int encode_ccr();                       // 7
+    int encode_call();                      // 8
+    int encode_page2();                     // 9
+    int encode_move(bool word);             // 10, 11
+    int encode_bit(bool with_target);       // 12, 13
+    int encode_transfer();                  // 14
+    int encode_lea();                       // 15
+    int encode_jump();                      // 16
+    int encode_tbl();                       // 17
+    int encode_trap();                      // 18
+    int encode_xgate();                     // 30..40
     int xgate_imm16(int d, const AsmOperand& imm);
 
     Host& host_;

@@ -7,8 +7,7 @@ namespace asmcpu12 {
 namespace {
 
 bool ident_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c; }
@@ -57,20 +56,45 @@ int Cpu12Encoder::peek_base(int* rr, bool* pcr) {
     if (host_.model() == 3) return 0;
     *pcr = false;
     int n;
-    if ((n = peek_word("x")) != 0) { *rr = 0; return n; }
-    if ((n = peek_word("y")) != 0) { *rr = 1; return n; }
-    if ((n = peek_word("sp")) != 0) { *rr = 2; return n; }
-    if ((n = peek_word("pcr")) != 0) { *rr = 3; *pcr = true; return n; }
-    if ((n = peek_word("pc")) != 0) { *rr = 3; return n; }
+    if ((n = peek_word("x")) != 0) {
+        *rr = 0;
+        return n;
+    }
+    if ((n = peek_word("y")) != 0) {
+        *rr = 1;
+        return n;
+    }
+    if ((n = peek_word("sp")) != 0) {
+        *rr = 2;
+        return n;
+    }
+    if ((n = peek_word("pcr")) != 0) {
+        *rr = 3;
+        *pcr = true;
+        return n;
+    }
+    if ((n = peek_word("pc")) != 0) {
+        *rr = 3;
+        return n;
+    }
     return 0;
 }
 
 int Cpu12Encoder::peek_accumulator(int* code) {
     if (host_.model() == 3) return 0;
     int n;
-    if ((n = peek_word("a")) != 0) { *code = 0; return n; }
-    if ((n = peek_word("b")) != 0) { *code = 1; return n; }
-    if ((n = peek_word("d")) != 0) { *code = 2; return n; }
+    if ((n = peek_word("a")) != 0) {
+        *code = 0;
+        return n;
+    }
+    if ((n = peek_word("b")) != 0) {
+        *code = 1;
+        return n;
+    }
+    if ((n = peek_word("d")) != 0) {
+        *code = 2;
+        return n;
+    }
     return 0;
 }
 
@@ -206,8 +230,10 @@ int Cpu12Encoder::asm_parse_operand_end(AsmOperand& op) {
 int Cpu12Encoder::asm_parse_loop_operand(AsmOperand& reg, AsmOperand& target) {
     asm_operand_clear(reg);
     asm_operand_clear(target);
-    static constexpr struct { const char* name; int code; } kRegs[] = {
-        {"a", 0}, {"b", 1}, {"d", 4}, {"x", 5}, {"y", 6}, {"sp", 7}};
+    static constexpr struct {
+        const char* name;
+        int code;
+    } kRegs[] = {{"a", 0}, {"b", 1}, {"d", 4}, {"x", 5}, {"y", 6}, {"sp", 7}};
     int n = 0;
     for (const auto& r : kRegs) {
         if ((n = peek_word(r.name)) != 0) {
@@ -353,13 +379,16 @@ int Cpu12Encoder::asm_parse_move_operands(AsmOperand& src, AsmOperand& dst) {
 }
 
 Reg Cpu12Encoder::take_register() {
-    static constexpr struct { const char* name; Reg reg; bool x_only; } kRegs[] = {
-        {"a", Reg::A, false},     {"b", Reg::B, false},     {"ccrw", Reg::CCRW, true},
-        {"ccrl", Reg::CCRL, true}, {"ccrh", Reg::CCRH, true}, {"ccr", Reg::CCR, false},
-        {"d", Reg::D, false},     {"xh", Reg::XH, true},    {"xl", Reg::XL, true},
-        {"x", Reg::X, false},     {"yh", Reg::YH, true},    {"yl", Reg::YL, true},
-        {"y", Reg::Y, false},     {"sph", Reg::SPH, true},  {"spl", Reg::SPL, true},
-        {"sp", Reg::SP, false}};
+    static constexpr struct {
+        const char* name;
+        Reg reg;
+        bool x_only;
+    } kRegs[] = {{"a", Reg::A, false},      {"b", Reg::B, false},      {"ccrw", Reg::CCRW, true},
+                 {"ccrl", Reg::CCRL, true}, {"ccrh", Reg::CCRH, true}, {"ccr", Reg::CCR, false},
+                 {"d", Reg::D, false},      {"xh", Reg::XH, true},     {"xl", Reg::XL, true},
+                 {"x", Reg::X, false},      {"yh", Reg::YH, true},     {"yl", Reg::YL, true},
+                 {"y", Reg::Y, false},      {"sph", Reg::SPH, true},   {"spl", Reg::SPL, true},
+                 {"sp", Reg::SP, false}};
     for (const auto& r : kRegs) {
         int n = peek_word(r.name);
         if (n == 0) continue;

@@ -8,7 +8,7 @@
 namespace ide {
 
 class IdeChild {
-public:
+  public:
     virtual ~IdeChild() = default;
     // Carries out a command number; false when the window does not know it.
     virtual bool on_command(int id, std::intptr_t arg = 0) = 0;

@@ -43,8 +43,10 @@ EditorDocument::EditorDocument(IdeFrame& frame, DocumentFile file, QWidget* pare
         modified_ = m;
         frame_.ide_update_title();
     });
-    connect(editor_, &QsciScintillaBase::SCN_CHARADDED, this, [this](int ch) { edit_auto_indent(ch); });
-    connect(editor_, &QsciScintilla::cursorPositionChanged, this, [this](int, int) { edit_show_line_col(); });
+    connect(editor_, &QsciScintillaBase::SCN_CHARADDED, this,
+            [this](int ch) { edit_auto_indent(ch); });
+    connect(editor_, &QsciScintilla::cursorPositionChanged, this,
+            [this](int, int) { edit_show_line_col(); });
     resize(800, 400);
 }
 
@@ -67,77 +69,83 @@ void EditorDocument::apply_styles() {
         e->SendScintilla(SB::SCI_STYLESETBACK, s, QColor(Qt::white));
     };
     switch (file_.type) {
-    case kDocAsm: {
-        auto* lx = new AsmLexer(e);
-        lx->keywords().is_keyword = frame_.asm_keyword_test;
-        lx->setDefaultFont(f);
-        lx->setDefaultPaper(Qt::white);
-        lx->setDefaultColor(Qt::black);
-        static constexpr unsigned colours[15] = {0x000000, 0x808080, 0x0000FF, 0xBEBE00, 0x000000,
-                                                 0x00C000, 0xFF0000, 0x000000, 0x0000FF, 0x808000,
-                                                 0x000000, 0x007F00, 0xBEBE00, 0xBEBE00, 0x000000};
-        for (int s = 0; s < 15; ++s) {
-            lx->setColor(colorref(colours[s]), s);
-            lx->setPaper(Qt::white, s);
-            lx->setFont(f, s);
+        case kDocAsm: {
+            auto* lx = new AsmLexer(e);
+            lx->keywords().is_keyword = frame_.asm_keyword_test;
+            lx->setDefaultFont(f);
+            lx->setDefaultPaper(Qt::white);
+            lx->setDefaultColor(Qt::black);
+            static constexpr unsigned colours[15] = {
+                0x000000, 0x808080, 0x0000FF, 0xBEBE00, 0x000000, 0x00C000, 0xFF0000, 0x000000,
+                0x0000FF, 0x808000, 0x000000, 0x007F00, 0xBEBE00, 0xBEBE00, 0x000000};
+            for (int s = 0; s < 15; ++s) {
+                lx->setColor(colorref(colours[s]), s);
+                lx->setPaper(Qt::white, s);
+                lx->setFont(f, s);
+            }
+            e->setLexer(lx);
+            break;
         }
-        e->setLexer(lx);
-        break;
-    }
-    case kDocC:
-    case kDocHeader:
-    case kDocLinkerScript: {
-        bool lsc = file_.type == kDocLinkerScript;
-        auto* lx = new ListCppLexer(lsc ? kLscKeywords0 : kCKeywords0, lsc ? kLscKeywords1 : kCKeywords1, e);
-        lx->setDefaultFont(f);
-        lx->setDefaultPaper(Qt::white);
-        lx->setDefaultColor(Qt::black);
-        for (int s = 0; s < 128; ++s) {
-            lx->setFont(f, s);
-            lx->setPaper(Qt::white, s);
-            lx->setColor(Qt::black, s);
+        case kDocC:
+        case kDocHeader:
+        case kDocLinkerScript: {
+            bool lsc = file_.type == kDocLinkerScript;
+            auto* lx = new ListCppLexer(lsc ? kLscKeywords0 : kCKeywords0,
+                                        lsc ? kLscKeywords1 : kCKeywords1, e);
+            lx->setDefaultFont(f);
+            lx->setDefaultPaper(Qt::white);
+            lx->setDefaultColor(Qt::black);
+            for (int s = 0; s < 128; ++s) {
+                lx->setFont(f, s);
+                lx->setPaper(Qt::white, s);
+                lx->setColor(Qt::black, s);
+            }
+            struct Row {
+                int style;
+                unsigned fg;
+            };
+            static constexpr Row c_rows[] = {{1, 0x007F00},  {2, 0x007F00}, {4, 0x0000FF},
+                                             {5, 0xFF0000},  {6, 0xBEBE00}, {9, 0x0000FF},
+                                             {10, 0x5A5A5A}, {16, 0x7A3264}};
+            static constexpr Row l_rows[] = {{5, 0xFF0000},  {2, 0x007F00}, {9, 0x0000FF},
+                                             {10, 0x5A5A5A}, {4, 0x0000FF}, {6, 0xBEBE00}};
+            if (lsc) {
+                for (auto r : l_rows) lx->setColor(colorref(r.fg), r.style);
+                QFont b = f;
+                b.setBold(true);
+                lx->setFont(b, 16);
+            } else {
+                for (auto r : c_rows) lx->setColor(colorref(r.fg), r.style);
+            }
+            e->setLexer(lx);
+            e->setTabIndents(true);
+            e->setIndentationWidth(8);
+            e->SendScintilla(SB::SCI_STYLESETBOLD, 34UL, 1L);
+            e->SendScintilla(SB::SCI_STYLESETUNDERLINE, 35UL, 1L);
+            break;
         }
-        struct Row {
-            int style;
-            unsigned fg;
-        };
-        static constexpr Row c_rows[] = {{1, 0x007F00}, {2, 0x007F00}, {4, 0x0000FF}, {5, 0xFF0000}, {6, 0xBEBE00},
-                                         {9, 0x0000FF}, {10, 0x5A5A5A}, {16, 0x7A3264}};
-        static constexpr Row l_rows[] = {{5, 0xFF0000}, {2, 0x007F00}, {9, 0x0000FF}, {10, 0x5A5A5A},
-                                         {4, 0x0000FF}, {6, 0xBEBE00}};
-        if (lsc) {
-            for (auto r : l_rows) lx->setColor(colorref(r.fg), r.style);
-            QFont b = f;
-            b.setBold(true);
-            lx->setFont(b, 16);
-        } else {
-            for (auto r : c_rows) lx->setColor(colorref(r.fg), r.style);
-        }
-        e->setLexer(lx);
-        e->setTabIndents(true);
-        e->setIndentationWidth(8);
-        e->SendScintilla(SB::SCI_STYLESETBOLD, 34UL, 1L);
-        e->SendScintilla(SB::SCI_STYLESETUNDERLINE, 35UL, 1L);
-        break;
-    }
-    case kDocAdaBody:
-    case kDocAdaSpec:
-        e->SendScintilla(SB::SCI_SETLEXERLANGUAGE, 0UL, "ada");
-        e->SendScintilla(SB::SCI_SETKEYWORDS, 0UL,
-                         "abort abs abstract accept access aliased all and array at begin body case constant "
-                         "declare delay delta digits do else elsif end entry exit for function generic goto if "
-                         "in is limited loop mod new not null of or others out package pragma private procedure "
-                         "protected raise range record rem renames requeue return reverse select separate subtype "
-                         "tagged task terminate then type until use when while with xor");
-        e->setFont(f);
-        style(1, 0xFF0000);
-        style(10, 0x007F00);
-        style(3, 0x0000FF);
-        style(7, 0xBEBE00);
-        break;
-    default:
-        e->setFont(f);
-        break;
+        case kDocAdaBody:
+        case kDocAdaSpec:
+            e->SendScintilla(SB::SCI_SETLEXERLANGUAGE, 0UL, "ada");
+            e->SendScintilla(SB::SCI_SETKEYWORDS, 0UL,
+                             "abort abs abstract accept access aliased all and array at begin body "
+                             "case constant "
+                             "declare delay delta digits do else elsif end entry exit for function "
+                             "generic goto if "
+                             "in is limited loop mod new not null of or others out package pragma "
+                             "private procedure "
+                             "protected raise range record rem renames requeue return reverse "
+                             "select separate subtype "
+                             "tagged task terminate then type until use when while with xor");
+            e->setFont(f);
+            style(1, 0xFF0000);
+            style(10, 0x007F00);
+            style(3, 0x0000FF);
+            style(7, 0xBEBE00);
+            break;
+        default:
+            e->setFont(f);
+            break;
     }
     // margins and markers
     e->setMarginType(0, QsciScintilla::NumberMargin);
@@ -170,7 +178,8 @@ void EditorDocument::apply_styles() {
 
 std::string EditorDocument::text_bytes() const {
     long n = editor_->SendScintilla(SB::SCI_GETLENGTH);
-    const char* p = static_cast<const char*>(editor_->SendScintillaPtrResult(SB::SCI_GETCHARACTERPOINTER));
+    const char* p =
+        static_cast<const char*>(editor_->SendScintillaPtrResult(SB::SCI_GETCHARACTERPOINTER));
     return p ? std::string(p, static_cast<std::size_t>(n)) : std::string();
 }
 
@@ -180,7 +189,8 @@ void EditorDocument::set_text_bytes(std::string_view bytes) {
     editor_->SendScintilla(SB::SCI_CANCEL);
     editor_->SendScintilla(SB::SCI_SETUNDOCOLLECTION, 0UL);
     editor_->SendScintilla(SB::SCI_CLEARALL);
-    editor_->SendScintilla(SB::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
+    editor_->SendScintilla(SB::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()),
+                           bytes.data());
     editor_->SendScintilla(SB::SCI_SETUNDOCOLLECTION, 1UL);
     editor_->SendScintilla(SB::SCI_EMPTYUNDOBUFFER);
     editor_->SendScintilla(SB::SCI_SETSAVEPOINT);
@@ -298,54 +308,86 @@ void EditorDocument::fill_menu_context(MenuContext& c) const {
 
 bool EditorDocument::on_command(int id, std::intptr_t arg) {
     switch (id) {
-    case cmd::kKeyLeft:
-    case cmd::kKeyUp:
-    case cmd::kKeyDown:
-    case cmd::kKeyRight: {
-        static constexpr int keys[] = {Qt::Key_Left, Qt::Key_Up, Qt::Key_Down, Qt::Key_Right};
-        QKeyEvent ev(QEvent::KeyPress, keys[id - cmd::kKeyLeft], Qt::NoModifier);
-        QCoreApplication::sendEvent(editor_, &ev);
-        return true;
-    }
-    case cmd::kQueryModified: return !file_.read_only && modified_;
-    case cmd::kGotoLineMark: {
-        int line = static_cast<int>(arg);
-        editor_->markerDeleteAll(kGotoMarker);
-        editor_->markerAdd(line, kGotoMarker);
-        editor_->SendScintilla(SB::SCI_GOTOLINE, line);
-        editor_->ensureLineVisible(line);
-        return true;
-    }
-    case cmd::kShowPcLine: {
-        int line = static_cast<int>(arg) - 1;
-        editor_->markerDeleteAll(kPcMarker);
-        int v = static_cast<int>(editor_->SendScintilla(SB::SCI_LINESONSCREEN));
-        int f = static_cast<int>(editor_->SendScintilla(SB::SCI_GETFIRSTVISIBLELINE));
-        if (line < f) editor_->SendScintilla(SB::SCI_LINESCROLL, 0UL, static_cast<long>(line - f - v / 2));
-        else if (line > f + v - 3) editor_->SendScintilla(SB::SCI_LINESCROLL, 0UL, static_cast<long>(line - (f + v - v / 2)));
-        editor_->markerAdd(line, kPcMarker);
-        return true;
-    }
-    case cmd::kClose: frame_.close_child(this); return true;
-    case cmd::kSave: save(); return true;
-    case cmd::kSaveAs: save_as(); return true;
-    case cmd::kSaveForBuild: save_for_build(); return true;
-    case cmd::kRedo: editor_->redo(); return true;
-    case cmd::kUndo: editor_->undo(); return true;
-    case cmd::kCut: editor_->cut(); return true;
-    case cmd::kCopy: editor_->copy(); return true;
-    case cmd::kPaste: editor_->paste(); return true;
-    case cmd::kDelete: editor_->removeSelectedText(); return true;
-    case cmd::kSelectAll: editor_->selectAll(); return true;
-    case cmd::kUpdateLineCol: edit_show_line_col(); return true;
-    case cmd::kIsSamePath: return arg && same_path(file_.path, reinterpret_cast<const char*>(arg));
-    default: return false;
+        case cmd::kKeyLeft:
+        case cmd::kKeyUp:
+        case cmd::kKeyDown:
+        case cmd::kKeyRight: {
+            static constexpr int keys[] = {Qt::Key_Left, Qt::Key_Up, Qt::Key_Down, Qt::Key_Right};
+            QKeyEvent ev(QEvent::KeyPress, keys[id - cmd::kKeyLeft], Qt::NoModifier);
+            QCoreApplication::sendEvent(editor_, &ev);
+            return true;
+        }
+        case cmd::kQueryModified:
+            return !file_.read_only && modified_;
+        case cmd::kGotoLineMark: {
+            int line = static_cast<int>(arg);
+            editor_->markerDeleteAll(kGotoMarker);
+            editor_->markerAdd(line, kGotoMarker);
+            editor_->SendScintilla(SB::SCI_GOTOLINE, line);
+            editor_->ensureLineVisible(line);
+            return true;
+        }
+        case cmd::kShowPcLine: {
+            int line = static_cast<int>(arg) - 1;
+            editor_->markerDeleteAll(kPcMarker);
+            int v = static_cast<int>(editor_->SendScintilla(SB::SCI_LINESONSCREEN));
+            int f = static_cast<int>(editor_->SendScintilla(SB::SCI_GETFIRSTVISIBLELINE));
+            if (line < f)
+                editor_->SendScintilla(SB::SCI_LINESCROLL, 0UL,
+                                       static_cast<long>(line - f - v / 2));
+            else if (line > f + v - 3)
+                editor_->SendScintilla(SB::SCI_LINESCROLL, 0UL,
+                                       static_cast<long>(line - (f + v - v / 2)));
+            editor_->markerAdd(line, kPcMarker);
+            return true;
+        }
+        case cmd::kClose:
+            frame_.close_child(this);
+            return true;
+        case cmd::kSave:
+            save();
+            return true;
+        case cmd::kSaveAs:
+            save_as();
+            return true;
+        case cmd::kSaveForBuild:
+            save_for_build();
+            return true;
+        case cmd::kRedo:
+            editor_->redo();
+            return true;
+        case cmd::kUndo:
+            editor_->undo();
+            return true;
+        case cmd::kCut:
+            editor_->cut();
+            return true;
+        case cmd::kCopy:
+            editor_->copy();
+            return true;
+        case cmd::kPaste:
+            editor_->paste();
+            return true;
+        case cmd::kDelete:
+            editor_->removeSelectedText();
+            return true;
+        case cmd::kSelectAll:
+            editor_->selectAll();
+            return true;
+        case cmd::kUpdateLineCol:
+            edit_show_line_col();
+            return true;
+        case cmd::kIsSamePath:
+            return arg && same_path(file_.path, reinterpret_cast<const char*>(arg));
+        default:
+            return false;
     }
 }
 
 void EditorDocument::activated() {
     if (edit_changed_outside(file_)) {
-        if (frame_.ide_ask_yes_no("File '%s' has been changed outside the editor, reload it?", file_.file_name)) {
+        if (frame_.ide_ask_yes_no("File '%s' has been changed outside the editor, reload it?",
+                                  file_.file_name)) {
             load();
             edit_make_backup(file_);
         } else {
@@ -375,7 +417,7 @@ bool EditorDocument::query_close() {
 }
 
 void edit_draw_pc_arrow(QPainter& p, int x, int y, bool running) {
-    const QPoint pts[] = {{x - 4, y + 4}, {x + 4, y + 4}, {x + 4, y + 1}, {x + 8, y + 7},
+    const QPoint pts[] = {{x - 4, y + 4},  {x + 4, y + 4},  {x + 4, y + 1},  {x + 8, y + 7},
                           {x + 4, y + 13}, {x + 4, y + 10}, {x - 4, y + 10}, {x - 4, y + 4}};
     p.save();
     p.setPen(Qt::black);
@@ -385,8 +427,10 @@ void edit_draw_pc_arrow(QPainter& p, int x, int y, bool running) {
 }
 
 void EditorDocument::closeEvent(QCloseEvent* e) {
-    if (query_close()) e->accept();
-    else e->ignore();
+    if (query_close())
+        e->accept();
+    else
+        e->ignore();
 }
 
 void EditorDocument::focusInEvent(QFocusEvent* e) {

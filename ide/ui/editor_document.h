@@ -17,7 +17,7 @@ class IdeFrame;
 
 class EditorDocument : public QWidget, public IdeChild {
     Q_OBJECT
-public:
+  public:
     // The document is set up from an opened file record; the frame makes it.
     EditorDocument(IdeFrame& frame, DocumentFile file, QWidget* parent = nullptr);
     ~EditorDocument() override;
@@ -49,11 +49,11 @@ public:
     bool closed() const { return closed_; }
     void skip_close_question() { skip_question_ = true; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
 
-private:
+  private:
     void apply_styles();
     void save();
     bool save_as();

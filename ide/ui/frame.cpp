@@ -1,5 +1,7 @@
 #include "ide/ui/frame.h"
 
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,8 +11,6 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "ide/assemble.h"
@@ -25,14 +25,20 @@ namespace ide {
 
 namespace {
 
-const std::vector<plat::FileFilter> kSourceFilter = {
-    {"Source File (.asm,.s12)", "*.asm;*.s12"}, {"List Files (.lst)", "*.lst"}, {"Any File (*.*)", "*"}};
+const std::vector<plat::FileFilter> kSourceFilter = {{"Source File (.asm,.s12)", "*.asm;*.s12"},
+                                                     {"List Files (.lst)", "*.lst"},
+                                                     {"Any File (*.*)", "*"}};
 
 }  // namespace
 
-IdeFrame::IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), profile_(std::move(profile)), settings_(settings), dialogs_(dialogs),
-      own_help_(std::make_unique<plat::QtHelp>()), help_(own_help_.get()) {
+IdeFrame::IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dialogs& dialogs,
+                   QWidget* parent)
+    : QMainWindow(parent),
+      profile_(std::move(profile)),
+      settings_(settings),
+      dialogs_(dialogs),
+      own_help_(std::make_unique<plat::QtHelp>()),
+      help_(own_help_.get()) {
     setObjectName("VekFrame");
     setWindowTitle(QString::fromStdString(profile_.title));
     mdi_ = new QMdiArea(this);
@@ -150,9 +156,12 @@ void IdeFrame::build_menus() {
         QKeySequence seq;
         int id;
     };
-    const Key keys[] = {{QKeySequence(Qt::Key_Down), kKeyDown},   {QKeySequence(Qt::Key_Left), kKeyLeft},
-                        {QKeySequence(Qt::Key_Right), kKeyRight}, {QKeySequence(Qt::Key_Up), kKeyUp},
-                        {QKeySequence(Qt::CTRL | Qt::Key_F), kKeyFind}, {QKeySequence(Qt::CTRL | Qt::Key_O), kKeyOpen},
+    const Key keys[] = {{QKeySequence(Qt::Key_Down), kKeyDown},
+                        {QKeySequence(Qt::Key_Left), kKeyLeft},
+                        {QKeySequence(Qt::Key_Right), kKeyRight},
+                        {QKeySequence(Qt::Key_Up), kKeyUp},
+                        {QKeySequence(Qt::CTRL | Qt::Key_F), kKeyFind},
+                        {QKeySequence(Qt::CTRL | Qt::Key_O), kKeyOpen},
                         {QKeySequence(Qt::CTRL | Qt::Key_S), kKeySave}};
     for (const auto& k : keys) {
         auto* a = new QAction(this);
@@ -215,7 +224,9 @@ void IdeFrame::ide_status_text(std::string_view text) {
     status0_->repaint();
 }
 
-void IdeFrame::ide_show_line_col(const std::string& text) { status1_->setText(QString::fromStdString(text)); }
+void IdeFrame::ide_show_line_col(const std::string& text) {
+    status1_->setText(QString::fromStdString(text));
+}
 QString IdeFrame::status_text() const { return status0_->text(); }
 QString IdeFrame::line_col_text() const { return status1_->text(); }
 
@@ -241,8 +252,9 @@ void IdeFrame::ide_update_title() {
         name = d->file().file_name.substr(0, 120);
         if (!name.empty() && d->on_command(cmd::kQueryModified)) name += " *";
     }
-    std::string t = name.empty() ? kit::format("Valdor %s", profile_.title.c_str())
-                                 : kit::format("Valdor %s - [%s]", profile_.title.c_str(), name.c_str());
+    std::string t = name.empty()
+                        ? kit::format("Valdor %s", profile_.title.c_str())
+                        : kit::format("Valdor %s - [%s]", profile_.title.c_str(), name.c_str());
     setWindowTitle(QString::fromStdString(t));
 }
 
@@ -276,7 +288,9 @@ EditorDocument* IdeFrame::edit_find_by_path(const std::string& path) const {
     return nullptr;
 }
 
-EditorDocument* IdeFrame::edit_top_document() const { return qobject_cast<EditorDocument*>(active_child()); }
+EditorDocument* IdeFrame::edit_top_document() const {
+    return qobject_cast<EditorDocument*>(active_child());
+}
 
 void IdeFrame::edit_doclist_remove(EditorDocument* doc) {
     docs_.erase(std::remove(docs_.begin(), docs_.end(), doc), docs_.end());
@@ -300,15 +314,21 @@ EditorDocument* IdeFrame::edit_open_document(bool is_new, const std::string& pat
     }
     DocumentFile f;
     switch (edit_prepare_document(f, path, !is_new)) {
-    case OpenProblem::Missing: ide_error_box("File '%s' can't be accessed", f.path); return nullptr;
-    case OpenProblem::NoRead: ide_error_box("File '%s', no Read permission", f.path); return nullptr;
-    case OpenProblem::None: break;
+        case OpenProblem::Missing:
+            ide_error_box("File '%s' can't be accessed", f.path);
+            return nullptr;
+        case OpenProblem::NoRead:
+            ide_error_box("File '%s', no Read permission", f.path);
+            return nullptr;
+        case OpenProblem::None:
+            break;
     }
     if (!f.read_only) {
         f.backup_path = backup_path_for(f.path);
         // a file of that name that this IDE did not make is the user's: ask before replacing it
         if (edit_backup_collides(f) &&
-            !ide_ask_yes_no("'%s' exists already. Replace it with the backup copy of this file?", f.backup_path))
+            !ide_ask_yes_no("'%s' exists already. Replace it with the backup copy of this file?",
+                            f.backup_path))
             f.backup_path.clear();
     }
     auto* doc = new EditorDocument(*this, std::move(f));
@@ -320,8 +340,10 @@ EditorDocument* IdeFrame::edit_open_document(bool is_new, const std::string& pat
     cascade_ += 20;
     docs_.push_back(doc);
     doc->load();
-    if (is_new) doc->on_command(cmd::kSave);
-    else edit_make_backup(doc->file());
+    if (is_new)
+        doc->on_command(cmd::kSave);
+    else
+        edit_make_backup(doc->file());
     sub->show();
     activate_child(doc);
     doc->clear_goto_marker();
@@ -366,7 +388,9 @@ bool IdeFrame::ide_choose_load_file() {
     r.title = "Load File";
     r.initial_dir = paths_.load_dir;
     r.initial_path = paths_.load_file;
-    r.filters = {{"Motorola S-format (.s19)", "*.s19"}, {"Intel HEX-format (.ihx) ", "*.ihx"}, {"Any File (*.*)", "*"}};
+    r.filters = {{"Motorola S-format (.s19)", "*.s19"},
+                 {"Intel HEX-format (.ihx) ", "*.ihx"},
+                 {"Any File (*.*)", "*"}};
     r.must_exist = true;
     auto chosen = dialogs_.file_dialog(r);
     if (!chosen || chosen->size() >= 512) return false;
@@ -379,7 +403,9 @@ void IdeFrame::edit_reload_changed_all() {
     int all = 0;  // 2: yes to all, -1: no to all
     for (EditorDocument* d : std::vector<EditorDocument*>(docs_)) {
         if (!edit_changed_outside(d->file())) continue;
-        int answer = all ? all : dialogs_.custom_dialog("ASKABOUTRELOADALL", "'" + d->file().file_name + "'");
+        int answer =
+            all ? all
+                : dialogs_.custom_dialog("ASKABOUTRELOADALL", "'" + d->file().file_name + "'");
         if (answer == 2 || answer == -1) all = answer;
         if (answer == 1 || answer == 2) {
             d->load();
@@ -395,7 +421,9 @@ void IdeFrame::edit_close_all_ask_save() {
     int all = 0;  // 2: save all, -1: discard all
     for (EditorDocument* d : std::vector<EditorDocument*>(docs_)) {
         if (edit_needs_save_prompt(d->file(), d->modified())) {
-            int answer = all ? all : dialogs_.custom_dialog("ASKABOUTSAVEALL", "'" + d->file().file_name + "'");
+            int answer =
+                all ? all
+                    : dialogs_.custom_dialog("ASKABOUTSAVEALL", "'" + d->file().file_name + "'");
             if (answer == 2 || answer == -1) all = answer;
             if (answer == 1 || answer == 2) {
                 d->on_command(cmd::kSave);
@@ -441,11 +469,13 @@ void IdeFrame::ide_warning_box(const char* format, const std::string& arg) {
 }
 
 bool IdeFrame::ide_ask_yes_no(const char* format, const std::string& arg) {
-    return ide_message_box(format, &arg, plat::BoxIcon::Question, plat::BoxButtons::YesNo) == plat::kAnswerYes;
+    return ide_message_box(format, &arg, plat::BoxIcon::Question, plat::BoxButtons::YesNo) ==
+           plat::kAnswerYes;
 }
 
 void IdeFrame::ide_fatal_error(const std::string& text) {
-    std::string t = kit::format("FATAL ERROR: %s, Closing %s", text.c_str(), profile_.title.c_str());
+    std::string t =
+        kit::format("FATAL ERROR: %s, Closing %s", text.c_str(), profile_.title.c_str());
     ide_error(t);
     on_command(cmd::kExit);
 }
@@ -458,7 +488,8 @@ int IdeFrame::ask_about_save(const std::string& file_name) {
     return dialogs_.custom_dialog("ASKABOUTSAVE", "'" + file_name + "'");
 }
 
-std::optional<std::string> IdeFrame::ide_open_file_dialog(const std::string& initial, bool may_not_exist) {
+std::optional<std::string> IdeFrame::ide_open_file_dialog(const std::string& initial,
+                                                          bool may_not_exist) {
     plat::FileDialogRequest r;
     r.kind = plat::FileDialogRequest::Open;
     r.initial_dir = paths_.dialog_dir;
@@ -471,7 +502,8 @@ std::optional<std::string> IdeFrame::ide_open_file_dialog(const std::string& ini
     return chosen;
 }
 
-std::optional<std::string> IdeFrame::ide_save_file_dialog(const std::string& initial, bool overwrite_prompt) {
+std::optional<std::string> IdeFrame::ide_save_file_dialog(const std::string& initial,
+                                                          bool overwrite_prompt) {
     plat::FileDialogRequest r;
     r.kind = plat::FileDialogRequest::Save;
     r.initial_dir = paths_.dialog_dir;
@@ -509,7 +541,7 @@ void IdeFrame::new_document_command(int id) {
 namespace {
 
 class FrameAssembleHost final : public AssembleHost {
-public:
+  public:
     explicit FrameAssembleHost(IdeFrame& f) : f_(f) {}
     void clear_goto_markers() override {
         for (EditorDocument* d : f_.documents()) d->clear_goto_marker();
@@ -524,16 +556,18 @@ public:
     }
     void error_box(const std::string& text) override { f_.ide_error(text); }
     bool ask_yes_no(const std::string& text) override {
-        return f_.ide_message_box(nullptr, &text, plat::BoxIcon::Question, plat::BoxButtons::YesNo) ==
-               plat::kAnswerYes;
+        return f_.ide_message_box(nullptr, &text, plat::BoxIcon::Question,
+                                  plat::BoxButtons::YesNo) == plat::kAnswerYes;
     }
     void status(std::string_view text) override { f_.ide_status_text(text); }
     void run_assembler(const std::string& line) override {
-        if (f_.assembler) f_.assembler(line, f_.output_sink());
-        else f_.output_sink().print("No assembler is built into this program\n");
+        if (f_.assembler)
+            f_.assembler(line, f_.output_sink());
+        else
+            f_.output_sink().print("No assembler is built into this program\n");
     }
 
-private:
+  private:
     IdeFrame& f_;
 };
 
@@ -559,50 +593,62 @@ void IdeFrame::assemble() {
 bool IdeFrame::on_command(int id, std::intptr_t arg) {
     using namespace cmd;
     switch (id) {
-    case kKeyOpen:
-    case kOpen:
-        open_document_command(kOpen);
-        return true;
-    case kCreateOutput: {
-        if (!output_) {
-            output_ = new OutputWindow(*this);
-            QMdiSubWindow* sub = mdi_->addSubWindow(output_);
-            sub->setAttribute(Qt::WA_DeleteOnClose);
-            QSize area = mdi_->viewport()->size();
-            sub->setGeometry(0, 0, area.width(), std::max(80, area.height() / 4));
-            sub->show();
+        case kKeyOpen:
+        case kOpen:
+            open_document_command(kOpen);
+            return true;
+        case kCreateOutput: {
+            if (!output_) {
+                output_ = new OutputWindow(*this);
+                QMdiSubWindow* sub = mdi_->addSubWindow(output_);
+                sub->setAttribute(Qt::WA_DeleteOnClose);
+                QSize area = mdi_->viewport()->size();
+                sub->setGeometry(0, 0, area.width(), std::max(80, area.height() / 4));
+                sub->show();
+            }
+            return true;
         }
-        return true;
-    }
-    case kClose:
-        if (QWidget* w = active_child()) close_child(w);
-        ide_update_title();
-        return true;
-    case kSaveAll:
-        for (EditorDocument* d : std::vector<EditorDocument*>(docs_))
-            if (d->modified()) d->on_command(kSave);
-        ide_update_title();
-        return true;
-    case kExit:
-        close();
-        return true;
-    case kAbout:
-        dialogs_.custom_dialog("IDD_ABOUT", profile_.version);
-        return true;
-    case kHelp:
-        ide_show_help();
-        return true;
-    case kCascade: mdi_->cascadeSubWindows(); return true;
-    case kTile: mdi_->tileSubWindows(); return true;
-    case kArrangeIcons: mdi_->tileSubWindows(); return true;
-    case kCloseAll: close_all(); ide_update_title(); return true;
-    case kGotoLine: {
-        int n = dialogs_.custom_dialog("GOTOLINE", "1");
-        if (n > 0) on_command(kGotoLineMark, n - 1);
-        return true;
-    }
-    case kAssemble: assemble(); return true;
-    default: break;
+        case kClose:
+            if (QWidget* w = active_child()) close_child(w);
+            ide_update_title();
+            return true;
+        case kSaveAll:
+            for (EditorDocument* d : std::vector<EditorDocument*>(docs_))
+                if (d->modified()) d->on_command(kSave);
+            ide_update_title();
+            return true;
+        case kExit:
+            close();
+            return true;
+        case kAbout:
+            dialogs_.custom_dialog("IDD_ABOUT", profile_.version);
+            return true;
+        case kHelp:
+            ide_show_help();
+            return true;
+        case kCascade:
+            mdi_->cascadeSubWindows();
+            return true;
+        case kTile:
+            mdi_->tileSubWindows();
+            return true;
+        case kArrangeIcons:
+            mdi_->tileSubWindows();
+            return true;
+        case kCloseAll:
+            close_all();
+            ide_update_title();
+            return true;
+        case kGotoLine: {
+            int n = dialogs_.custom_dialog("GOTOLINE", "1");
+            if (n > 0) on_command(kGotoLineMark, n - 1);
+            return true;
+        }
+        case kAssemble:
+            assemble();
+            return true;
+        default:
+            break;
     }
     if (id >= kNew && id <= kNewLast) {
         new_document_command(id);
@@ -626,8 +672,8 @@ bool IdeFrame::on_command(int id, std::intptr_t arg) {
             c->on_command(kTerminalLoad, reinterpret_cast<std::intptr_t>(paths_.load_file.c_str()));
         return true;
     }
-    if (id == kSimulator || id == kSimulatorWindow || id == kSimulatorRestart || (id >= kTerminalOpen && id <= kCom8) ||
-        (id >= kFamily0 && id <= kFamily2))
+    if (id == kSimulator || id == kSimulatorWindow || id == kSimulatorRestart ||
+        (id >= kTerminalOpen && id <= kCom8) || (id >= kFamily0 && id <= kFamily2))
         return false;
     if (IdeChild* c = child_of(active_child())) return c->on_command(id, arg);
     return false;
@@ -644,7 +690,8 @@ void IdeFrame::ide_show_help() {
     std::error_code ec;
     if (page.empty() || !std::filesystem::is_regular_file(page, ec)) {
         std::string shown = page.empty() ? "help/" + profile_.help_folder + "/index.html" : page;
-        ide_message_box("Help file '%s' is not installed", &shown, plat::BoxIcon::Info, plat::BoxButtons::Ok);
+        ide_message_box("Help file '%s' is not installed", &shown, plat::BoxIcon::Info,
+                        plat::BoxButtons::Ok);
         return;
     }
     help_->show(page);
@@ -654,8 +701,9 @@ void IdeFrame::closeEvent(QCloseEvent* e) {
     help_->close_all();
     if (busy_ || runner_.busy()) {
         // no exit while a tool runs; the user may stop it instead
-        if (runner_.busy() && ide_message_box("A tool is still running. Stop it?", nullptr, plat::BoxIcon::Question,
-                                              plat::BoxButtons::YesNo) == plat::kAnswerYes)
+        if (runner_.busy() &&
+            ide_message_box("A tool is still running. Stop it?", nullptr, plat::BoxIcon::Question,
+                            plat::BoxButtons::YesNo) == plat::kAnswerYes)
             runner_.request_stop();
         e->ignore();
         return;

@@ -17,8 +17,8 @@
 #include "ide/ui/profile.h"
 #include "platform/dialogs.h"
 #include "platform/process.h"
-#include "platform/ui/help.h"
 #include "platform/settings.h"
+#include "platform/ui/help.h"
 
 class QAction;
 class QLabel;
@@ -34,7 +34,7 @@ class IdeChild;
 
 class IdeFrame : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dialogs& dialogs,
              QWidget* parent = nullptr);
     ~IdeFrame() override;
@@ -84,7 +84,8 @@ public:
     QMdiArea* mdi() const { return mdi_; }
 
     // message boxes and dialogs (owner: the frame, title: the product title)
-    int ide_message_box(const char* format, const std::string* arg, plat::BoxIcon icon, plat::BoxButtons buttons);
+    int ide_message_box(const char* format, const std::string* arg, plat::BoxIcon icon,
+                        plat::BoxButtons buttons);
     void ide_error_box(const char* format, const std::string& arg);
     void ide_warning_box(const char* format, const std::string& arg);
     bool ide_ask_yes_no(const char* format, const std::string& arg);
@@ -93,7 +94,8 @@ public:
     void ide_fatal_error(const std::string& text);
     int ask_about_save(const std::string& file_name);
     std::optional<std::string> ide_open_file_dialog(const std::string& initial, bool may_not_exist);
-    std::optional<std::string> ide_save_file_dialog(const std::string& initial, bool overwrite_prompt);
+    std::optional<std::string> ide_save_file_dialog(const std::string& initial,
+                                                    bool overwrite_prompt);
 
     // the S-record chosen last (Load File dialog); its folder is remembered apart from sources
     bool ide_choose_load_file();
@@ -120,10 +122,10 @@ public:
     void set_help_system(plat::HelpSystem* help) { help_ = help ? help : own_help_.get(); }
     plat::HelpSystem& help_system() { return *help_; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     void build_menus();
     QAction* add(QMenu* menu, const char* text, int id);
     void fill_recent_menu();

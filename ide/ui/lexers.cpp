@@ -17,10 +17,12 @@ QColor colorref(unsigned v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16)
 AsmLexer::AsmLexer(QObject* parent) : QsciLexerCustom(parent), keywords_(AsmKeywords::standard()) {}
 
 QString AsmLexer::description(int style) const {
-    static const char* const names[] = {"Default",     "Comment",     "Number",    "String",
-                                        "Operator",    "Identifier",  "CPU instruction", "FPU instruction",
-                                        "Register",    "Directive",   "Directive operand", "Comment block",
-                                        "Character",   "String EOL",  "Extended instruction"};
+    static const char* const names[] = {
+        "Default",         "Comment",           "Number",
+        "String",          "Operator",          "Identifier",
+        "CPU instruction", "FPU instruction",   "Register",
+        "Directive",       "Directive operand", "Comment block",
+        "Character",       "String EOL",        "Extended instruction"};
     if (style >= 0 && style < 15) return names[style];
     return {};
 }
@@ -29,12 +31,16 @@ void AsmLexer::styleText(int start, int end) {
     QsciScintilla* ed = editor();
     if (!ed || end <= start) return;
     long length = ed->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    const char* text = static_cast<const char*>(ed->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    const char* text = static_cast<const char*>(
+        ed->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     if (!text) return;
     std::string_view doc(text, static_cast<std::size_t>(length));
-    int initial = start > 0 ? static_cast<int>(ed->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, start - 1)) : 0;
-    edit_asm_lexer_colourise(doc, static_cast<std::size_t>(start), static_cast<std::size_t>(end - start),
-                             initial, keywords_, styles_);
+    int initial =
+        start > 0
+            ? static_cast<int>(ed->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, start - 1))
+            : 0;
+    edit_asm_lexer_colourise(doc, static_cast<std::size_t>(start),
+                             static_cast<std::size_t>(end - start), initial, keywords_, styles_);
     startStyling(start);
     std::size_t i = 0;
     while (i < styles_.size()) {

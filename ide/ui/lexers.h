@@ -16,7 +16,7 @@ QColor colorref(unsigned v);
 
 class AsmLexer : public QsciLexerCustom {
     Q_OBJECT
-public:
+  public:
     explicit AsmLexer(QObject* parent = nullptr);
     const char* language() const override { return "asm"; }
     const char* lexer() const override { return nullptr; }
@@ -24,14 +24,14 @@ public:
     void styleText(int start, int end) override;
     AsmKeywords& keywords() { return keywords_; }
 
-private:
+  private:
     AsmKeywords keywords_;
     std::vector<std::uint8_t> styles_;
 };
 
 class ListCppLexer : public QsciLexerCPP {
     Q_OBJECT
-public:
+  public:
     ListCppLexer(std::string list0, std::string list1, QObject* parent = nullptr)
         : QsciLexerCPP(parent), list0_(std::move(list0)), list1_(std::move(list1)) {}
     const char* keywords(int set) const override {
@@ -40,7 +40,7 @@ public:
         return nullptr;
     }
 
-private:
+  private:
     std::string list0_, list1_;
 };
 

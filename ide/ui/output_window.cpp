@@ -12,7 +12,8 @@
 
 namespace ide {
 
-OutputWindow::OutputWindow(IdeFrame& frame, QWidget* parent) : QAbstractScrollArea(parent), frame_(frame) {
+OutputWindow::OutputWindow(IdeFrame& frame, QWidget* parent)
+    : QAbstractScrollArea(parent), frame_(frame) {
     setObjectName("VekOutputChild");
     setWindowTitle("Output");
     font_ = QFont("Courier", 10);
@@ -61,8 +62,10 @@ void OutputWindow::changed() {
     if (buffer_.last_line() > rows) first_ = buffer_.last_line() - rows / 2;
     update_range();
     // every print shows at once, also while a long run keeps the event loop away
-    if (viewport()->isVisible()) viewport()->repaint();
-    else viewport()->update();
+    if (viewport()->isVisible())
+        viewport()->repaint();
+    else
+        viewport()->update();
 }
 
 void OutputWindow::wheelEvent(QWheelEvent* e) {
@@ -93,11 +96,14 @@ void OutputWindow::paintEvent(QPaintEvent*) {
     int y = 0;
     int n = first_;
     for (; n <= buffer_.last_line() && y < viewport()->height(); ++n, y += line_h_)
-        p.drawText(0, y + fm.ascent(), QString::fromLatin1(lines[static_cast<std::size_t>(n)].data(),
-                                                            static_cast<qsizetype>(lines[static_cast<std::size_t>(n)].size())));
+        p.drawText(
+            0, y + fm.ascent(),
+            QString::fromLatin1(lines[static_cast<std::size_t>(n)].data(),
+                                static_cast<qsizetype>(lines[static_cast<std::size_t>(n)].size())));
     if (!buffer_.pending().empty() && n == buffer_.last_line() + 1)
-        p.drawText(0, y + fm.ascent(), QString::fromLatin1(buffer_.pending().data(),
-                                                            static_cast<qsizetype>(buffer_.pending().size())));
+        p.drawText(0, y + fm.ascent(),
+                   QString::fromLatin1(buffer_.pending().data(),
+                                       static_cast<qsizetype>(buffer_.pending().size())));
     if (scroll_to_end_) {
         int rows = visible_rows();
         if (buffer_.last_line() > rows) verticalScrollBar()->setValue(buffer_.last_line() - rows);
@@ -115,7 +121,8 @@ bool OutputWindow::jump_to_line(int n) {
     if (n < 0 || n > buffer_.last_line()) return false;
     std::string file;
     int number = 0;
-    if (!ide_parse_file_line_ref(buffer_.lines()[static_cast<std::size_t>(n)], file, number)) return false;
+    if (!ide_parse_file_line_ref(buffer_.lines()[static_cast<std::size_t>(n)], file, number))
+        return false;
     EditorDocument* doc = frame_.ide_output_jump_to_source(file, number);
     if (!doc) return false;
     frame_.activate_child(doc);

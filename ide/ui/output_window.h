@@ -14,7 +14,7 @@ class IdeFrame;
 
 class OutputWindow : public QAbstractScrollArea, public IdeChild {
     Q_OBJECT
-public:
+  public:
     OutputWindow(IdeFrame& frame, QWidget* parent = nullptr);
     ~OutputWindow() override;
 
@@ -32,14 +32,14 @@ public:
     bool on_command(int id, std::intptr_t arg = 0) override;
     ChildKind kind() const override { return ChildKind::Output; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent* e) override;
 
-private:
+  private:
     void changed();
     void update_range();
     IdeFrame& frame_;

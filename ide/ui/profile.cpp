@@ -10,8 +10,9 @@ IdeProfile IdeProfile::br6_vu12() {
     p.settings_key = "BRANT6_VU12";
     p.version = kit::format("VERSION %s, RELEASE DATE %s", "9.1", "16 May, 2011");
     p.feature_lines = {p.title, " * Integrated Development Environment", " * Assembler",
-                       " * Single board computer Simulator", " * Peripheral device Input-/Output simulator"};
-    p.notice_lines = {"Copyright (c) Valdor teaching kit authors", "", " ", "Scintilla:",
+                       " * Single board computer Simulator",
+                       " * Peripheral device Input-/Output simulator"};
+    p.notice_lines = {"Copyright (c) Valdor teaching kit authors",    "", " ", "Scintilla:",
                       "Copyright (c) the editor component's authors", ""};
     p.licence_lines = {"", ""};
     p.help_file = "Brant6_VU12.chm";

@@ -46,7 +46,8 @@ QImage ide_splash_picture() {
 
 SplashScreen::SplashScreen(const IdeProfile& profile, QImage picture, int ms, QWidget* owner)
     : QWidget(owner, Qt::SplashScreen | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint),
-      profile_(profile), picture_(std::move(picture)) {
+      profile_(profile),
+      picture_(std::move(picture)) {
     setObjectName("BR6VU12##SplashScreenClass");
     setAttribute(Qt::WA_DeleteOnClose);
     setEnabled(false);
@@ -70,11 +71,14 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     p.setFont(QFont());
     p.setPen(colour_);
     int i = 0;
-    for (const auto& s : profile_.feature_lines) p.drawText(320, 150 + 14 * i++, QString::fromStdString(s));
+    for (const auto& s : profile_.feature_lines)
+        p.drawText(320, 150 + 14 * i++, QString::fromStdString(s));
     i = 0;
-    for (const auto& s : profile_.notice_lines) p.drawText(320, 260 + 14 * i++, QString::fromStdString(s));
+    for (const auto& s : profile_.notice_lines)
+        p.drawText(320, 260 + 14 * i++, QString::fromStdString(s));
     i = 0;
-    for (const auto& s : profile_.licence_lines) p.drawText(40, 350 + 14 * i++, QString::fromStdString(s));
+    for (const auto& s : profile_.licence_lines)
+        p.drawText(40, 350 + 14 * i++, QString::fromStdString(s));
     p.setPen(QColor(255, 0, 0));
     p.drawText(40, 380, QString::fromStdString(profile_.version));
     if (!text_line_.isEmpty()) p.drawText(40, 400, text_line_);
@@ -84,9 +88,11 @@ SplashScreen* ide_splash_show(const IdeProfile& profile, QWidget* owner, int ms)
     if (!owner) return nullptr;
     auto* s = new SplashScreen(profile, ide_splash_picture(), ms, owner);
     QRect area = owner->isVisible() ? owner->geometry()
-                                    : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                                         : QRect(0, 0, 1024, 768));
-    s->move(area.x() + area.width() / 2 - s->width() / 2, area.y() + area.height() / 2 - s->height() / 2);
+                                    : (QGuiApplication::primaryScreen()
+                                           ? QGuiApplication::primaryScreen()->availableGeometry()
+                                           : QRect(0, 0, 1024, 768));
+    s->move(area.x() + area.width() / 2 - s->width() / 2,
+            area.y() + area.height() / 2 - s->height() / 2);
     s->show();
     return s;
 }

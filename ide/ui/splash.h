@@ -14,15 +14,15 @@ QImage ide_splash_picture();
 
 class SplashScreen : public QWidget {
     Q_OBJECT
-public:
+  public:
     SplashScreen(const IdeProfile& profile, QImage picture, int ms, QWidget* owner);
     void set_text_line(const QString& text);
     void ide_splash_set_colour(QColor c, bool repaint);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     const IdeProfile& profile_;
     QImage picture_;
     QString text_line_;

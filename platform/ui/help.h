@@ -8,7 +8,7 @@
 namespace plat {
 
 class HelpSystem {
-public:
+  public:
     virtual ~HelpSystem() = default;
     // Shows the page (a file path); a second request for the same file reuses its window.
     virtual void show(const std::string& page) = 0;
@@ -17,7 +17,7 @@ public:
 };
 
 class RecordingHelp final : public HelpSystem {
-public:
+  public:
     std::vector<std::string> shown;
     int close_all_calls = 0;
     void show(const std::string& page) override { shown.push_back(page); }

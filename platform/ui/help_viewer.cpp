@@ -9,7 +9,9 @@ namespace plat {
 
 namespace {
 
-QUrl page_url(const QString& path) { return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()); }
+QUrl page_url(const QString& path) {
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+}
 
 std::string file_key(const std::string& page) {
     QFileInfo info(QString::fromStdString(page));
@@ -19,7 +21,8 @@ std::string file_key(const std::string& page) {
 
 }  // namespace
 
-HelpViewer::HelpViewer(const QString& home, QWidget* parent) : QMainWindow(parent), home_(page_url(home)) {
+HelpViewer::HelpViewer(const QString& home, QWidget* parent)
+    : QMainWindow(parent), home_(page_url(home)) {
     setObjectName("HelpViewer");
     setAttribute(Qt::WA_DeleteOnClose);
     browser_ = new QTextBrowser(this);

@@ -17,7 +17,7 @@ namespace plat {
 
 class HelpViewer final : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     // home: the page the viewer opens on and returns to with Home.
     explicit HelpViewer(const QString& home, QWidget* parent = nullptr);
     void show_page(const QString& path);
@@ -27,7 +27,7 @@ public:
     QAction* forward_action() const { return forward_; }
     QAction* home_action() const { return home_action_; }
 
-private:
+  private:
     void update_title();
 
     QTextBrowser* browser_ = nullptr;
@@ -38,7 +38,7 @@ private:
 };
 
 class QtHelp final : public HelpSystem {
-public:
+  public:
     ~QtHelp() override;
     void show(const std::string& page) override;
     void close_all() override;
@@ -46,7 +46,7 @@ public:
     HelpViewer* viewer_of(const std::string& page) const;
     int open_count() const;
 
-private:
+  private:
     std::map<std::string, QPointer<HelpViewer>> viewers_;  // by canonical file path
 };
 

@@ -14,7 +14,7 @@ namespace plat {
 namespace {
 // A dialog that only its OK button ends: Escape and the close box do nothing.
 class OkOnlyDialog : public QDialog {
-public:
+  public:
     using QDialog::QDialog;
     void reject() override {}
 };
@@ -36,34 +36,53 @@ int QtDialogs::message_box(const std::string& title, const std::string& text, Bo
     box.setWindowTitle(QString::fromStdString(title));
     box.setText(QString::fromStdString(text));
     switch (icon) {
-    case BoxIcon::Error: box.setIcon(QMessageBox::Critical); break;
-    case BoxIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case BoxIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case BoxIcon::Info: box.setIcon(QMessageBox::Information); break;
-    case BoxIcon::None: break;
+        case BoxIcon::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case BoxIcon::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case BoxIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case BoxIcon::Info:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case BoxIcon::None:
+            break;
     }
     switch (buttons) {
-    case BoxButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-    case BoxButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    case BoxButtons::YesNoCancel:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        break;
+        case BoxButtons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case BoxButtons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        case BoxButtons::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
     }
     switch (box.exec()) {
-    case QMessageBox::Yes: return kAnswerYes;
-    case QMessageBox::No: return kAnswerNo;
-    case QMessageBox::Cancel: return kAnswerCancel;
-    case QMessageBox::Ok: return kAnswerOk;
-    default: return buttons == BoxButtons::YesNo ? kAnswerNo : kAnswerCancel;
+        case QMessageBox::Yes:
+            return kAnswerYes;
+        case QMessageBox::No:
+            return kAnswerNo;
+        case QMessageBox::Cancel:
+            return kAnswerCancel;
+        case QMessageBox::Ok:
+            return kAnswerOk;
+        default:
+            return buttons == BoxButtons::YesNo ? kAnswerNo : kAnswerCancel;
     }
 }
 
 std::optional<std::string> QtDialogs::file_dialog(const FileDialogRequest& r) {
     QFileDialog d(owner_, QString::fromStdString(r.title));
-    d.setAcceptMode(r.kind == FileDialogRequest::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d.setAcceptMode(r.kind == FileDialogRequest::Save ? QFileDialog::AcceptSave
+                                                      : QFileDialog::AcceptOpen);
     d.setFileMode(r.kind == FileDialogRequest::Save ? QFileDialog::AnyFile
-                  : r.must_exist                  ? QFileDialog::ExistingFile
-                                                  : QFileDialog::AnyFile);
+                  : r.must_exist                    ? QFileDialog::ExistingFile
+                                                    : QFileDialog::AnyFile);
     d.setNameFilter(qt_filter(r.filters));
     if (!r.default_ext.empty()) d.setDefaultSuffix(QString::fromStdString(r.default_ext));
     if (!r.overwrite_prompt) d.setOption(QFileDialog::DontConfirmOverwrite);
@@ -85,8 +104,14 @@ int QtDialogs::custom_dialog(const std::string& name, const std::string& text) {
         d.setWindowTitle("Save this file?");
         auto* bb = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No, &d);
         lay->addWidget(bb);
-        QObject::connect(bb->button(QDialogButtonBox::Yes), &QPushButton::clicked, &d, [&] { result = 1; d.accept(); });
-        QObject::connect(bb->button(QDialogButtonBox::No), &QPushButton::clicked, &d, [&] { result = 0; d.accept(); });
+        QObject::connect(bb->button(QDialogButtonBox::Yes), &QPushButton::clicked, &d, [&] {
+            result = 1;
+            d.accept();
+        });
+        QObject::connect(bb->button(QDialogButtonBox::No), &QPushButton::clicked, &d, [&] {
+            result = 0;
+            d.accept();
+        });
         d.exec();  // Escape leaves -1
         return result;
     }
@@ -98,12 +123,17 @@ int QtDialogs::custom_dialog(const std::string& name, const std::string& text) {
             const char* text;
             int answer;
         };
-        const Choice choices[] = {{"&Yes", 1}, {"&No", 0}, {save ? "Save &All" : "Yes to &All", 2},
+        const Choice choices[] = {{"&Yes", 1},
+                                  {"&No", 0},
+                                  {save ? "Save &All" : "Yes to &All", 2},
                                   {save ? "&Discard all changes" : "N&o to All", -1}};
         for (const auto& c : choices) {
             QPushButton* b = bb->addButton(c.text, QDialogButtonBox::ActionRole);
             int a = c.answer;
-            QObject::connect(b, &QPushButton::clicked, &d, [&d, &result, a] { result = a; d.accept(); });
+            QObject::connect(b, &QPushButton::clicked, &d, [&d, &result, a] {
+                result = a;
+                d.accept();
+            });
         }
         lay->addWidget(bb);
         result = 0;

@@ -10,7 +10,7 @@
 namespace plat {
 
 class QtDialogs final : public Dialogs {
-public:
+  public:
     explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
     void set_owner(QWidget* owner) { owner_ = owner; }
     int message_box(const std::string& title, const std::string& text, BoxIcon icon,
@@ -21,7 +21,7 @@ public:
     // Texts of the About dialog: notice lines, licence lines, version text.
     std::function<void(QWidget* dialog)> fill_about;
 
-private:
+  private:
     QWidget* owner_;
 };
 

@@ -15,7 +15,8 @@ std::optional<std::string> QtSettingsStore::read(std::string_view name) {
 }
 
 void QtSettingsStore::write(std::string_view name, std::string_view value) {
-    settings_.setValue(key(name), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+    settings_.setValue(key(name),
+                       QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
     settings_.sync();
 }
 

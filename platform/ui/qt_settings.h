@@ -8,14 +8,14 @@
 namespace plat {
 
 class QtSettingsStore final : public SettingsStore {
-public:
+  public:
     explicit QtSettingsStore(const char* app_key, const char* organisation = "Valdor")
         : settings_(QString::fromUtf8(organisation), QString::fromUtf8(app_key)) {}
     std::optional<std::string> read(std::string_view name) override;
     void write(std::string_view name, std::string_view value) override;
     QSettings& qsettings() { return settings_; }
 
-private:
+  private:
     QSettings settings_;
 };
 

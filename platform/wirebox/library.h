@@ -32,10 +32,10 @@ inline constexpr int kOptionIrq = 1;
 
 // Drill control (written at offset 0) and status (read at offset 1).
 enum DrillBits : uint8_t {
-    kDrillMotor = 0x01,   // spindle on
-    kDrillDown = 0x02,    // feed the head down
-    kDrillUp = 0x04,      // lift the head
-    kDrillAtTop = 0x01,   // status: head fully up
+    kDrillMotor = 0x01,     // spindle on
+    kDrillDown = 0x02,      // feed the head down
+    kDrillUp = 0x04,        // lift the head
+    kDrillAtTop = 0x01,     // status: head fully up
     kDrillAtBottom = 0x02,  // status: head fully down (hole drilled when the motor runs)
     kDrillRunning = 0x04,   // status: spindle turning
     kDrillPiece = 0x08,     // status: a work piece is in place
@@ -61,7 +61,7 @@ inline constexpr DeviceTypeInfo kDeviceTypes[] = {
 const DeviceTypeInfo* find_device_type(int type);
 
 class Device {
-public:
+  public:
     Device(int type, int base) : type_(type), base_(base) {}
     virtual ~Device() = default;
     Device(const Device&) = delete;
@@ -77,11 +77,11 @@ public:
     // Asked before every instruction: only devices that can request pay a call.
     bool irq() const { return can_request_ && request(); }
 
-protected:
+  protected:
     virtual bool request() const { return false; }
     bool can_request_ = false;
 
-private:
+  private:
     int type_;
     int base_;
     int option_ = 0;
@@ -89,33 +89,32 @@ private:
 
 // One byte of lamps, segments or hex digits: what was written last.
 class LatchDevice : public Device {
-public:
+  public:
     using Device::Device;
     uint8_t value() const { return value_; }
     uint8_t input(int) override { return value_; }
     void output(int offset, uint8_t value) override {
-        if (offset == 0)
-            value_ = value;
+        if (offset == 0) value_ = value;
     }
 
-private:
+  private:
     uint8_t value_ = 0;
 };
 
 class DipSwitch : public Device {
-public:
+  public:
     using Device::Device;
     uint8_t switches() const { return switches_; }
     void set_switches(uint8_t v) { switches_ = v; }
     uint8_t input(int offset) override { return offset == 0 ? switches_ : 0; }
     void output(int, uint8_t) override {}
 
-private:
+  private:
     uint8_t switches_ = 0;
 };
 
 class Keyboard : public Device {
-public:
+  public:
     Keyboard(int type, int base) : Device(type, base) { can_request_ = true; }
     void press_key(uint8_t code) { keys_.push_back(code); }
     size_t keys_waiting() const { return keys_.size(); }
@@ -123,12 +122,12 @@ public:
     void output(int, uint8_t) override {}
     bool request() const override { return (option() & kOptionIrq) != 0 && !keys_.empty(); }
 
-private:
+  private:
     std::deque<uint8_t> keys_;
 };
 
 class Drill : public Device {
-public:
+  public:
     using Device::Device;
     static constexpr int kTravel = 8;  // status reads from top to bottom
     uint8_t control() const { return control_; }
@@ -140,11 +139,10 @@ public:
     // Each status read is one time step: the head moves one position as the control asks.
     uint8_t input(int offset) override;
     void output(int offset, uint8_t value) override {
-        if (offset == 0)
-            control_ = value;
+        if (offset == 0) control_ = value;
     }
 
-private:
+  private:
     uint8_t control_ = 0;
     int head_ = 0;  // 0 top .. kTravel bottom
     int holes_ = 0;
@@ -152,7 +150,7 @@ private:
 };
 
 class Console : public Device {
-public:
+  public:
     Console(int type, int base) : Device(type, base) { can_request_ = true; }
     // Keys typed at the console, delivered one byte at a time.
     void type_text(const std::string& text);
@@ -165,7 +163,7 @@ public:
     void output(int offset, uint8_t value) override;
     bool request() const override { return (option() & kOptionIrq) != 0 && !keys_.empty(); }
 
-private:
+  private:
     std::deque<uint8_t> keys_;
     std::string screen_;
     int key_gap_ = 100;
@@ -173,10 +171,10 @@ private:
 };
 
 class Library final : public Wirebox {
-public:
+  public:
     // Told after every call that may have changed what a device shows.
     class Observer {
-    public:
+      public:
         virtual ~Observer() = default;
         virtual void device_opened(int /*handle*/) {}
         virtual void device_changed(int /*handle*/) {}
@@ -204,8 +202,7 @@ public:
     void set_observer(Observer* observer) { observer_ = observer; }
     // The live device of a handle, or null.
     Device* device(int handle) const {
-        if (handle < 1 || handle > static_cast<int>(devices_.size()))
-            return nullptr;
+        if (handle < 1 || handle > static_cast<int>(devices_.size())) return nullptr;
         return devices_[static_cast<size_t>(handle) - 1].get();
     }
     template <class T>
@@ -216,11 +213,10 @@ public:
     std::vector<int> handles() const;
     // Tell the observer that a window changed a device's inputs.
     void notify_changed(int handle) {
-        if (observer_ != nullptr)
-            observer_->device_changed(handle);
+        if (observer_ != nullptr) observer_->device_changed(handle);
     }
 
-private:
+  private:
     std::string list_;
     std::vector<std::unique_ptr<Device>> devices_;  // index = handle - 1
     Observer* observer_ = nullptr;

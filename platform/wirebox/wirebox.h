@@ -20,7 +20,7 @@ inline constexpr int kMinType = 1;
 inline constexpr int kMaxType = 14;
 
 class Wirebox {
-public:
+  public:
     virtual ~Wirebox() = default;
 
     // Bytes of the device-type list (lines ended by CR, the whole ended by NUL); <= 0: none.

@@ -26,8 +26,9 @@ namespace {
 long allocations_for(int repeats) {
     std::string source = "\torg $1000\nk\tequ 5\n";
     for (int i = 0; i < repeats; ++i)
-        source += "\tnop\n\tfcb 1,k+2,*-*\n\tfdb $1234\n#if k\n\tbyt (k*3)%%7\n#else\n\tnop\n#endif\n"
-                  "; comment\n\tfcs \"text\"\n\trmb 2\n";
+        source +=
+            "\tnop\n\tfcb 1,k+2,*-*\n\tfdb $1234\n#if k\n\tbyt (k*3)%%7\n#else\n\tnop\n#endif\n"
+            "; comment\n\tfcs \"text\"\n\trmb 2\n";
     AsmRun run;
     write_file("t.s12", source);
     const long before = g_news.load();

@@ -18,7 +18,7 @@
 namespace kasm_test {
 
 class RecordingSink final : public kit::MessageSink {
-public:
+  public:
     void print(std::string_view text) override { texts.emplace_back(text); }
     std::string joined() const {
         std::string all;
@@ -43,7 +43,7 @@ inline void write_file(const std::filesystem::path& p, const std::string& text) 
 
 // A fresh folder that is the current directory for the lifetime of the object.
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "asmtestXXXXXX").string();
         char* made = mkdtemp(tmpl.data());
@@ -61,11 +61,12 @@ public:
     // `text` with the folder's path replaced by "<dir>".
     std::string masked(std::string text) const {
         const std::string dir = std::filesystem::canonical(path_).generic_string();
-        for (size_t k; (k = text.find(dir)) != std::string::npos;) text.replace(k, dir.size(), "<dir>");
+        for (size_t k; (k = text.find(dir)) != std::string::npos;)
+            text.replace(k, dir.size(), "<dir>");
         return text;
     }
 
-private:
+  private:
     std::filesystem::path path_;
     std::filesystem::path old_;
 };

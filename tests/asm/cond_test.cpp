@@ -82,21 +82,28 @@ TEST(CondTest, AssembledLinesAndMessages) {
 
 TEST(CondTest, DirectiveWords) {
     // The first table that holds a word wins ("extern" is 27 there, 28 in the second table).
-    struct { const char* word; int code; } cases[] = {
-        {"org", 6},      {"ORG\t$100", 6}, {"extern", 27},  {"EXTERN", 27},  {"xref", 28},
-        {"=", 8},        {"Ds.W", 16},      {"dc", 19},      {"dc.b", 10},    {"nolistcond", 5},
-        {"list", 2},     {"listcond", 3},   {"rodata", 35},  {"even", 38},    {"end x", 9},
-        {"nolistcondx", 0}, {"listc", 0},   {"or", 0},       {"orgx", 0},     {"dc.", 0},
-        {"ldaa", 0},     {"", 0},           {" org", 0},     {"\x80org", 0}, {"or\x80", 0},
-        {"ds", 15},      {"DS\t4", 15},     {"= 5", 8},      {"ex", 0},       {"e", 0},
+    struct {
+        const char* word;
+        int code;
+    } cases[] = {
+        {"org", 6},         {"ORG\t$100", 6}, {"extern", 27}, {"EXTERN", 27}, {"xref", 28},
+        {"=", 8},           {"Ds.W", 16},     {"dc", 19},     {"dc.b", 10},   {"nolistcond", 5},
+        {"list", 2},        {"listcond", 3},  {"rodata", 35}, {"even", 38},   {"end x", 9},
+        {"nolistcondx", 0}, {"listc", 0},     {"or", 0},      {"orgx", 0},    {"dc.", 0},
+        {"ldaa", 0},        {"", 0},          {" org", 0},    {"\x80org", 0}, {"or\x80", 0},
+        {"ds", 15},         {"DS\t4", 15},    {"= 5", 8},     {"ex", 0},      {"e", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(kasm::Assembler::asm_find_directive(c.word), c.code) << c.word;
+    for (const auto& c : cases)
+        EXPECT_EQ(kasm::Assembler::asm_find_directive(c.word), c.code) << c.word;
 }
 
 TEST(CondTest, KeywordsForSyntaxColouring) {
-    struct { const char* text; int result; } cases[] = {
-        {"org $100", 1}, {"FCB 1", 1}, {"#ifdef X", 6}, {"# if 1", 4}, {".endif", 6},
-        {"orgx", 0}, {"nop", 0}, {"#include", 0},
+    struct {
+        const char* text;
+        int result;
+    } cases[] = {
+        {"org $100", 1}, {"FCB 1", 1}, {"#ifdef X", 6}, {"# if 1", 4},
+        {".endif", 6},   {"orgx", 0},  {"nop", 0},      {"#include", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(kasm::asm_is_keyword(c.text), c.result) << c.text;
 }

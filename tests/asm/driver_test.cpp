@@ -24,8 +24,10 @@ TEST(DriverTest, SummaryTexts) {
         {"\tnop\n", "-L", {"-- ", "No Errors."}, 1},
         {"\tfcb 300\n", "-L", {"-- ", "No Errors."}, 1},  // warnings off: not shown, not counted
         {"\tfcb 300\n", "-w", {"-- ", "No Errors.", "1 warning(s)."}, 1},
-        {"\tfcb 300\n\tfcb 300\n\tfcb 300\n\tfrob\n\tfrob\n", "-L -w",
-         {"-- ", "2 error(s).", "3 warning(s)."}, 0},
+        {"\tfcb 300\n\tfcb 300\n\tfcb 300\n\tfrob\n\tfrob\n",
+         "-L -w",
+         {"-- ", "2 error(s).", "3 warning(s)."},
+         0},
         {"\tfrob\n", "", {"-- ", "1 error(s)."}, 0},
     };
     for (const Case& c : cases) {
@@ -33,7 +35,9 @@ TEST(DriverTest, SummaryTexts) {
         AsmRun run;
         EXPECT_EQ(run.assemble(c.source, c.options), c.result);
         EXPECT_EQ(tail(run.sink.texts, c.last.size()), c.last);
-        if (c.result == 0) { EXPECT_FALSE(fs::exists("t.s19")); }
+        if (c.result == 0) {
+            EXPECT_FALSE(fs::exists("t.s19"));
+        }
     }
     // Only the summary, without any message before it.
     AsmRun run;
@@ -46,13 +50,13 @@ TEST(DriverTest, ErrorAndWarningRules) {
     // v is 0 in pass 1 and 300 in pass 2, so every label after the SIZ line moves by one byte.
     const char* source =
         "v\tequ later\n"
-        "\tfcb undefined;x\n"     // two errors on one line: the first is shown
+        "\tfcb undefined;x\n"  // two errors on one line: the first is shown
         "\tsiz v\n"
         "a1\tnop\n"
         "a2\tnop\n"
         "a3\tnop\n"
-        "\tfrob\n"                // an ordinary error after the phase errors
-        "\tfcb 300,300\n"         // two warnings on one line: both
+        "\tfrob\n"         // an ordinary error after the phase errors
+        "\tfcb 300,300\n"  // two warnings on one line: both
         "later\tequ 300\n";
     EXPECT_EQ(run.assemble(source), 0);
     EXPECT_EQ(run.messages(),
@@ -127,7 +131,8 @@ TEST(DriverTest, LineRules) {
     EXPECT_EQ(run.assemble("\torg $10\nlbl\n" + long_comment + stab + "\tnop\n.stab open\\\n"), 0);
     const std::string msgs = run.messages();
     EXPECT_NE(msgs.find("(3): warning: Source line is to long"), std::string::npos) << msgs;
-    EXPECT_NE(msgs.find("error: Read Error: Possibly last line continuation"), std::string::npos) << msgs;
+    EXPECT_NE(msgs.find("error: Read Error: Possibly last line continuation"), std::string::npos)
+        << msgs;
     // A label-only line defines the label at the location and the listing shows it.
     const kasm::AsmSymbol* lbl = run.as.asm_symbol_find("lbl");
     ASSERT_NE(lbl, nullptr);
@@ -168,8 +173,11 @@ TEST(DriverTest, IncludePathsOfOtherDrivers) {
 
 // Records what the run asks of the debug-line writer.
 class FakeRecorder final : public kasm::DebugRecorder {
-public:
-    void begin(kasm::Assembler&, FILE* temp) override { temp_ = temp; ++begins; }
+  public:
+    void begin(kasm::Assembler&, FILE* temp) override {
+        temp_ = temp;
+        ++begins;
+    }
     void begin_pass2(kasm::Assembler& as) override {
         as.for_each_module([&](const char* display, const char* module) {
             modules += std::string(display) + "=" + module + ";";
@@ -197,7 +205,8 @@ TEST(DriverTest, DebugInformationModeCallsTheRecorder) {
     FakeRecorder rec;
     run.as.set_debug_recorder(&rec);
     write_file("inc/x.inc", "\tnop\n");
-    write_file("main.s12", "\torg $100\n\tnop\n.stab type t\\\n more\n\tinclude \"inc/x.inc\"\n\tfcb 1\n");
+    write_file("main.s12",
+               "\torg $100\n\tnop\n.stab type t\\\n more\n\tinclude \"inc/x.inc\"\n\tfcb 1\n");
     kasm::DriverSwitches sw;
     sw.debug_info = true;
     EXPECT_EQ(run.as.asm_main_with(sw, "main.s12"), 1) << run.messages();
@@ -220,12 +229,50 @@ namespace {
 
 // Bad input of any kind gets messages, never a crash or a hang (the sanitizers watch).
 TEST(DriverTest, GarbageSourcesEndCleanly) {
-    const char* const lines[] = {
-        "'\\", "'", "\tfcb '\\", "\tfcs \"\\", "\tfcb $", "\tfcb 0x", "\tfcb %", "\tfcb @",
-        "\tfcb ((((((((1", "\tfcb ))))", "\tfcb 1++++", "x\xe9y\tnop", "\xff\xfe", "\tinclude", "\tinclude \"", "\toption",
-        "\tfloat", "\tfloat x,", "\tdouble 1e999", "\trmb $7FFFFFFF", "\trmb -1", "\tds.l $40000000",
-        "\talign 64", "\torg $7FFFFFFF", "\tfcb 1,2", "\trmb 4", "\torg -1", "\tfcb 1,", ".stab", "\tbyt *****", "\twrd ~~~~~!!!!-----1",
-        "\tfcb sym@", "\tfcb sym@hx", "\tfcb 'a", ":", "lbl:", "\t=", "v = 1", "#define", "#elif", "#ifdef", "\t#if", "#endif", "\tend \xe9"};
+    const char* const lines[] = {"'\\",
+                                 "'",
+                                 "\tfcb '\\",
+                                 "\tfcs \"\\",
+                                 "\tfcb $",
+                                 "\tfcb 0x",
+                                 "\tfcb %",
+                                 "\tfcb @",
+                                 "\tfcb ((((((((1",
+                                 "\tfcb ))))",
+                                 "\tfcb 1++++",
+                                 "x\xe9y\tnop",
+                                 "\xff\xfe",
+                                 "\tinclude",
+                                 "\tinclude \"",
+                                 "\toption",
+                                 "\tfloat",
+                                 "\tfloat x,",
+                                 "\tdouble 1e999",
+                                 "\trmb $7FFFFFFF",
+                                 "\trmb -1",
+                                 "\tds.l $40000000",
+                                 "\talign 64",
+                                 "\torg $7FFFFFFF",
+                                 "\tfcb 1,2",
+                                 "\trmb 4",
+                                 "\torg -1",
+                                 "\tfcb 1,",
+                                 ".stab",
+                                 "\tbyt *****",
+                                 "\twrd ~~~~~!!!!-----1",
+                                 "\tfcb sym@",
+                                 "\tfcb sym@hx",
+                                 "\tfcb 'a",
+                                 ":",
+                                 "lbl:",
+                                 "\t=",
+                                 "v = 1",
+                                 "#define",
+                                 "#elif",
+                                 "#ifdef",
+                                 "\t#if",
+                                 "#endif",
+                                 "\tend \xe9"};
     std::string source;
     for (const char* l : lines) source += std::string(l) + "\n";
     source += std::string(9000, 'z');  // a long last line without newline

@@ -53,7 +53,8 @@ TEST_P(GoldenTest, ListingLoadFileAndMessages) {
     // Nothing but the outputs is left behind (no temporaries).
     for (const auto& e : fs::directory_iterator(".")) {
         const std::string name = e.path().filename().string();
-        EXPECT_TRUE(name == c.source || name == "inc" || name == base + ".lst" || name == base + ".s19")
+        EXPECT_TRUE(name == c.source || name == "inc" || name == base + ".lst" ||
+                    name == base + ".s19")
             << name;
     }
 }
@@ -62,7 +63,9 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenTest,
                          ::testing::Values(GoldenCase{"data.s12", {}, "-L -w -S", 1},
                                            GoldenCase{"incl.s12", {"inc/defs.inc"}, "-L -w", 1},
                                            GoldenCase{"errors.s12", {}, "-L -w", 0}),
-                         [](const auto& info) { return fs::path(info.param.source).stem().string(); });
+                         [](const auto& info) {
+                             return fs::path(info.param.source).stem().string();
+                         });
 
 }  // namespace
 }  // namespace kasm_test

@@ -48,10 +48,12 @@ TEST(SRecordTest, Records) {
 TEST(SRecordTest, EndMessages) {
     AsmRun run;
     EXPECT_EQ(run.assemble("\torg $10\ngo\tnop\n\tentry $20\n\tend go\n"), 1);
-    EXPECT_NE(run.messages().find("warning: Program entry defined, END <address> ignored"), std::string::npos);
+    EXPECT_NE(run.messages().find("warning: Program entry defined, END <address> ignored"),
+              std::string::npos);
     EXPECT_NE(run.srec().find("S9030020DC"), std::string::npos);
     EXPECT_EQ(run.assemble("\tnop\n\tend nowhere\n"), 1);
-    EXPECT_NE(run.messages().find("warning: Start symbol 'nowhere' is not defined"), std::string::npos);
+    EXPECT_NE(run.messages().find("warning: Start symbol 'nowhere' is not defined"),
+              std::string::npos);
 }
 
 TEST(SRecordTest, CArrayCopy) {
@@ -70,16 +72,16 @@ TEST(ListingTest, LineLayout) {
     AsmRun run;
     const char* source =
         "\torg $1000\n"
-        "\tbyt 1\n"                 // bytes: six byte columns
-        "\twrd $1234\n"             // words only: three word columns
-        "\tfdb 1\n"                 // FDB emits single bytes
-        "\tfqb 1\n"                 // FQB emits words
-        "k\tequ $12345678\n"        // value as two words, no location
+        "\tbyt 1\n"           // bytes: six byte columns
+        "\twrd $1234\n"       // words only: three word columns
+        "\tfdb 1\n"           // FDB emits single bytes
+        "\tfqb 1\n"           // FQB emits words
+        "k\tequ $12345678\n"  // value as two words, no location
         "\tnop\n"
         "\toption nolist\n"
         "\tnop\n"
         "\toption list\n"
-        "\tbad\n";                  // failed instruction: no bytes listed
+        "\tbad\n";  // failed instruction: no bytes listed
     EXPECT_EQ(run.assemble(source), 0);
     const std::string lst = run.listing();
     const std::string body = lst.substr(lst.find("File: t.lst\n") + 12);

@@ -83,8 +83,8 @@ TEST(SymbolTest, TableListingWithoutListingGoesToTheSink) {
     EXPECT_EQ(run.as.asm_main_with(sw, "-S -w t.s12"), 1);
     EXPECT_FALSE(std::filesystem::exists("t.lst"));
     // Chain order: hash of "a" (97) before "b" (98); one header text and one text per symbol.
-    EXPECT_EQ(run.sink.texts,
-              (std::vector<std::string>{"\tValue   \tSymbol ", "\t0000\ta", "\t0002\tb", "No Errors."}));
+    EXPECT_EQ(run.sink.texts, (std::vector<std::string>{"\tValue   \tSymbol ", "\t0000\ta",
+                                                        "\t0002\tb", "No Errors."}));
 }
 
 TEST(SymbolTest, ManyNamesFoundAndListedChainByChain) {
@@ -96,7 +96,8 @@ TEST(SymbolTest, ManyNamesFoundAndListedChainByChain) {
     // Names such as f12 and f21 share a chain; enough of them to outgrow the first lookup index.
     const int n = 3000;
     for (int i = 0; i < n; ++i)
-        ASSERT_NE(as.asm_symbol_insert(("f" + std::to_string(i)).c_str(), i, 1, kSymDefined, 0), nullptr);
+        ASSERT_NE(as.asm_symbol_insert(("f" + std::to_string(i)).c_str(), i, 1, kSymDefined, 0),
+                  nullptr);
     for (int i = 0; i < n; ++i) {
         const AsmSymbol* s = as.asm_symbol_find(("f" + std::to_string(i)).c_str());
         ASSERT_NE(s, nullptr) << i;
@@ -138,7 +139,8 @@ TEST(SymbolTest, ManyNamesFoundAndListedChainByChain) {
 TEST(SymbolTest, OverflowEndsTheRunOnly) {
     AsmRun run;
     std::string source;
-    for (int i = 0; i <= kSymbolChunk * kMaxSymbolChunks; ++i) source += "l" + std::to_string(i) + "\n";
+    for (int i = 0; i <= kSymbolChunk * kMaxSymbolChunks; ++i)
+        source += "l" + std::to_string(i) + "\n";
     EXPECT_EQ(run.assemble(source), 0);
     EXPECT_NE(run.messages().find("error: (F1010) Symbol table overflow"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists("t.s19"));
@@ -148,10 +150,16 @@ TEST(SymbolTest, OverflowEndsTheRunOnly) {
 
 TEST(SymbolTest, DataSizesOfLabels) {
     AsmRun run;
-    EXPECT_EQ(run.assemble("tbl\tfcb 1,2,3\n\tfcb 4\nw\tds.w 3\nfs\tfcs \"abc\"\nq\tfqb 1,2\n\tbyt 1\n\tfcb 9\n"), 1);
+    EXPECT_EQ(
+        run.assemble(
+            "tbl\tfcb 1,2,3\n\tfcb 4\nw\tds.w 3\nfs\tfcs \"abc\"\nq\tfqb 1,2\n\tbyt 1\n\tfcb 9\n"),
+        1);
     // An instruction ends the label's data; without it the next data line would add to q.
-    struct { const char* name; int count; int size; } cases[] = {
-        {"tbl", 4, 1}, {"w", 3, 2}, {"fs", 3, 1}, {"q", 2, 4}};
+    struct {
+        const char* name;
+        int count;
+        int size;
+    } cases[] = {{"tbl", 4, 1}, {"w", 3, 2}, {"fs", 3, 1}, {"q", 2, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const AsmSymbol* s = run.as.asm_symbol_find(c.name);
@@ -160,7 +168,8 @@ TEST(SymbolTest, DataSizesOfLabels) {
         EXPECT_EQ(s->elem_size, c.size);
     }
     // DS.W 3 reserves six zero bytes.
-    EXPECT_NE(run.srec().find("010203040000000000006162630000000100000002010109"), std::string::npos)
+    EXPECT_NE(run.srec().find("010203040000000000006162630000000100000002010109"),
+              std::string::npos)
         << run.srec();
 }
 

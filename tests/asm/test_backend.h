@@ -16,9 +16,13 @@
 namespace kasm_test {
 
 class TestBackend final : public kasm::Backend {
-public:
+  public:
     bool lookup_mnemonic(int /*model*/, const char** cursor, kasm::AsmInstruction* ins) override {
-        static constexpr struct { const char* name; uint16_t opcode; uint16_t format; } kRows[] = {
+        static constexpr struct {
+            const char* name;
+            uint16_t opcode;
+            uint16_t format;
+        } kRows[] = {
             {"nop", 0xA7, 0}, {"byt", 0x01, 1}, {"wrd", 0, 2}, {"bad", 0x01, 3}, {"siz", 0x02, 4}};
         for (const auto& r : kRows) {
             const size_t n = std::strlen(r.name);
@@ -35,36 +39,37 @@ public:
         return false;
     }
 
-    int encode(kasm::BackendHost& host, const kasm::AsmInstruction& ins, const char* cursor) override {
+    int encode(kasm::BackendHost& host, const kasm::AsmInstruction& ins,
+               const char* cursor) override {
         kasm::ExprValue v;
         switch (ins.format) {
-        case 0:
-            host.emit_byte(ins.opcode);
-            return 1;
-        case 1:
-            if (host.eval_operand(&cursor, &v, true) != 0) return -1;
-            host.emit_byte(ins.opcode);
-            host.emit_byte(static_cast<uint32_t>(v.value));
-            return 1;
-        case 2:
-            if (host.eval_operand(&cursor, &v, true) != 0) return -1;
-            host.emit_word(static_cast<uint32_t>(v.value));
-            return 1;
-        case 4:
-            if (host.eval_operand(&cursor, &v, true) != 0) return -1;
-            if (v.forward_refs == 0 && v.value >= 0 && v.value < 256) {
-                host.emit_byte(0x02);
+            case 0:
+                host.emit_byte(ins.opcode);
+                return 1;
+            case 1:
+                if (host.eval_operand(&cursor, &v, true) != 0) return -1;
+                host.emit_byte(ins.opcode);
                 host.emit_byte(static_cast<uint32_t>(v.value));
-            } else {
-                host.emit_byte(0x03);
-                host.emit_byte(static_cast<uint32_t>(v.value) >> 8);
-                host.emit_byte(static_cast<uint32_t>(v.value));
-            }
-            return 1;
-        default:
-            host.emit_byte(ins.opcode);
-            host.error("Bad operand syntax");
-            return -1;
+                return 1;
+            case 2:
+                if (host.eval_operand(&cursor, &v, true) != 0) return -1;
+                host.emit_word(static_cast<uint32_t>(v.value));
+                return 1;
+            case 4:
+                if (host.eval_operand(&cursor, &v, true) != 0) return -1;
+                if (v.forward_refs == 0 && v.value >= 0 && v.value < 256) {
+                    host.emit_byte(0x02);
+                    host.emit_byte(static_cast<uint32_t>(v.value));
+                } else {
+                    host.emit_byte(0x03);
+                    host.emit_byte(static_cast<uint32_t>(v.value) >> 8);
+                    host.emit_byte(static_cast<uint32_t>(v.value));
+                }
+                return 1;
+            default:
+                host.emit_byte(ins.opcode);
+                host.error("Bad operand syntax");
+                return -1;
         }
     }
 
@@ -79,7 +84,8 @@ public:
     int register_token(int /*model*/, const char* p, int* length, int32_t* value) const override {
         const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
         const char next = p[1];
-        if ((c == 'A' || c == 'X') && !(std::isalnum(static_cast<unsigned char>(next)) || next == '_')) {
+        if ((c == 'A' || c == 'X') &&
+            !(std::isalnum(static_cast<unsigned char>(next)) || next == '_')) {
             *length = 1;
             *value = 0;
             return c == 'A' ? 289 : 294;

@@ -16,8 +16,8 @@ namespace cctest {
 
 struct Run {
     int exit = -1;
-    std::string err;   // diagnostics as written
-    std::string out;   // standard output
+    std::string err;       // diagnostics as written
+    std::string out;       // standard output
     std::string asm_text;  // the output file
     // Diagnostic lines without their path: "(3) Error: text".
     std::vector<std::string> messages() const {
@@ -110,7 +110,8 @@ inline Run compile(const std::string& source, const std::vector<std::string>& op
 inline bool gcc_accepts(const std::string& source) {
     std::string stem = test_stem() + "_gcc";
     write_file(stem + ".c", source);
-    std::string cmd = "gcc -std=c89 -pedantic-errors -fsyntax-only -w \"" + stem + ".c\" 2>/dev/null";
+    std::string cmd =
+        "gcc -std=c89 -pedantic-errors -fsyntax-only -w \"" + stem + ".c\" 2>/dev/null";
     return std::system(cmd.c_str()) == 0;
 }
 

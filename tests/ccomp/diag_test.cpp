@@ -22,15 +22,16 @@ TEST(Reporters, LineFormAndCounts) {
     b.c.report_line = 8;
     b.c.opt.warn_level = 6;
     ccomp::cc_error(b.c, 84);
-    EXPECT_EQ(b.err.text(), "\"/work/src/x.c\" (7) Error: Undefined identifier 'zz'\n"
-                            "\"/work/src/x.c\" (8) Warning: Possibly incorrect assignment\n");
+    EXPECT_EQ(b.err.text(),
+              "\"/work/src/x.c\" (7) Error: Undefined identifier 'zz'\n"
+              "\"/work/src/x.c\" (8) Warning: Possibly incorrect assignment\n");
     EXPECT_EQ(b.c.errors, 1);
     EXPECT_EQ(b.c.warnings, 1);
 }
 
 TEST(Reporters, LevelThresholds) {
     // number, lowest level at which it shows
-    const std::pair<int, int> cases[] = {{82, 6}, {84, 5}, {88, 5}, {89, 4}, {101, 4}, {102, 3},
+    const std::pair<int, int> cases[] = {{82, 6},  {84, 5},  {88, 5},  {89, 4},  {101, 4}, {102, 3},
                                          {108, 3}, {109, 2}, {118, 2}, {119, 1}, {131, 1}};
     for (auto [number, level] : cases)
         for (int l = 0; l <= 6; ++l) {
@@ -50,17 +51,17 @@ TEST(Reporters, RepeatsOnOneLine) {
     Bench b;
     b.c.report_line = 3;
     ccomp::cc_error_args(b.c, 52, "a");
-    ccomp::cc_error_args(b.c, 47, "b");    // another error on the same line: dropped
-    ccomp::cc_error_args(b.c, 109, "c");   // warnings are never dropped by this reporter
+    ccomp::cc_error_args(b.c, 47, "b");   // another error on the same line: dropped
+    ccomp::cc_error_args(b.c, 109, "c");  // warnings are never dropped by this reporter
     ccomp::cc_error(b.c, 51);
-    ccomp::cc_error(b.c, 51);              // same number again: dropped
-    ccomp::cc_error_args2(b.c, 43, 1, "f");  // any message on the line: dropped
+    ccomp::cc_error(b.c, 51);                  // same number again: dropped
+    ccomp::cc_error_args2(b.c, 43, 1, "f");    // any message on the line: dropped
     ccomp::cc_error_at_line(b.c, 3, 47, "d");  // never dropped
     EXPECT_EQ(b.c.errors, 3);
     EXPECT_EQ(b.c.warnings, 1);
     b.c.report_line = 0;
     ccomp::cc_error_args(b.c, 52, "e");
-    ccomp::cc_error_args(b.c, 52, "e");    // line 0 is never a repeat here
+    ccomp::cc_error_args(b.c, 52, "e");  // line 0 is never a repeat here
     EXPECT_EQ(b.c.errors, 5);
 }
 
@@ -107,12 +108,9 @@ TEST(Paths, AbsoluteSourcePath) {
         const char* name;
         const char* shown;
     } cases[] = {
-        {"C:\\w", "sub/../x.c", "C:/w/x.c"},
-        {"/home/u/p", "sub/../x.c", "/home/u/p/x.c"},
-        {"/home/u/p", "/abs/./x.c", "/abs/x.c"},
-        {"/home/u/p", "D:\\dir\\x.c", "D:/dir/x.c"},
-        {"/home/u/p", "a\\\\b.c", "/home/u/p/a/b.c"},
-        {"/home/u/p", " ", "/home/u/p/ "},
+        {"C:\\w", "sub/../x.c", "C:/w/x.c"},          {"/home/u/p", "sub/../x.c", "/home/u/p/x.c"},
+        {"/home/u/p", "/abs/./x.c", "/abs/x.c"},      {"/home/u/p", "D:\\dir\\x.c", "D:/dir/x.c"},
+        {"/home/u/p", "a\\\\b.c", "/home/u/p/a/b.c"}, {"/home/u/p", " ", "/home/u/p/ "},
     };
     for (const auto& k : cases) {
         Bench b;

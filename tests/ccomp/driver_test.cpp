@@ -18,18 +18,22 @@ TEST(Options, WarningLevelDigits) {
         std::vector<std::string> options;
         std::vector<std::string> messages;
     } cases[] = {
-        {{}, {"(1) Warning: Zero-sized typedef may be changed by initializations",
-              "(3) Warning: Redefinition of 'g' hides earlier declaration"}},
-        {{"-w"}, {"(1) Warning: Zero-sized typedef may be changed by initializations",
-                  "(3) Warning: Redefinition of 'g' hides earlier declaration"}},
+        {{},
+         {"(1) Warning: Zero-sized typedef may be changed by initializations",
+          "(3) Warning: Redefinition of 'g' hides earlier declaration"}},
+        {{"-w"},
+         {"(1) Warning: Zero-sized typedef may be changed by initializations",
+          "(3) Warning: Redefinition of 'g' hides earlier declaration"}},
         {{"-w0"}, {}},
         {{"-w2"}, {"(3) Warning: Redefinition of 'g' hides earlier declaration"}},
-        {{"-w6"}, {"(1) Warning: Zero-sized typedef may be changed by initializations",
-                   "(3) Warning: Redefinition of 'g' hides earlier declaration",
-                   "(3) Warning: Cast may have lost accuracy"}},
-        {{"-w6", "-w9"}, {"Unknown option '-w9', ignored",
-                          "(1) Warning: Zero-sized typedef may be changed by initializations",
-                          "(3) Warning: Redefinition of 'g' hides earlier declaration"}},
+        {{"-w6"},
+         {"(1) Warning: Zero-sized typedef may be changed by initializations",
+          "(3) Warning: Redefinition of 'g' hides earlier declaration",
+          "(3) Warning: Cast may have lost accuracy"}},
+        {{"-w6", "-w9"},
+         {"Unknown option '-w9', ignored",
+          "(1) Warning: Zero-sized typedef may be changed by initializations",
+          "(3) Warning: Redefinition of 'g' hides earlier declaration"}},
     };
     int n = 0;
     for (const auto& k : cases) {
@@ -41,7 +45,7 @@ TEST(Options, WarningLevelDigits) {
 
 TEST(Options, PrefixesMatchInOrder) {
     cctest::Run r = cctest::compile("int i;\n", {"-Opt", "-Ox", "-gdwarf", "-m-longer", "-m-12x",
-                                                  "-m-x", "-Ordc", "-Oni", "-Osi", "-zap"});
+                                                 "-m-x", "-Ordc", "-Oni", "-Osi", "-zap"});
     EXPECT_EQ(r.messages(), std::vector<std::string>{"Unknown option '-zap', ignored"});
     EXPECT_TRUE(r.has_line("; global 'i' global long size=4")) << r.asm_text;
 }
@@ -60,7 +64,8 @@ TEST(Files, TooManyFileArguments) {
         std::filesystem::remove(stem + ".s");
         cctest::Run r = cctest::run_args(args);
         EXPECT_EQ(r.exit, 2);
-        EXPECT_EQ(r.messages(), std::vector<std::string>{"(0) Error: Too many parameters supplied"});
+        EXPECT_EQ(r.messages(),
+                  std::vector<std::string>{"(0) Error: Too many parameters supplied"});
         EXPECT_FALSE(std::filesystem::exists(stem + ".s"));
     }
 }
@@ -152,7 +157,8 @@ TEST(Limits, DeepInputEndsWithAMessage) {
          "(1) Error: Fatal error: expression too deep, can't recover"},
         {"__pascal int g(); int f(void) { return g(" + many_args + "); }\n",
          "(1) Error: Fatal error: expression too deep, can't recover"},
-        {"int " + rep("*", 3000) + "p;\n", "(1) Error: Fatal error: nesting too deep, can't recover"},
+        {"int " + rep("*", 3000) + "p;\n",
+         "(1) Error: Fatal error: nesting too deep, can't recover"},
         {"int f(void) " + rep("{", 3000) + rep("}", 3000) + "\n",
          "(1) Error: Fatal error: nesting too deep, can't recover"},
         {rep("struct a { ", 3000) + "int x;" + rep("} y;", 3000) + "\n",
@@ -174,14 +180,32 @@ TEST(Limits, DeepInputEndsWithAMessage) {
 }
 
 TEST(Limits, RandomTokenSoupEndsCleanly) {
-    static const char* const toks[] = {
-        "int", "char", "long", "unsigned", "void", "float", "struct", "union", "enum", "typedef",
-        "static", "extern", "register", "const", "far", "farseg", "__interrupt", "__pascal",
-        "sizeof", "return", "if", "{", "}", "(", ")", "[", "]", ";", ",", ":", "*", "&", "+", "-",
-        "/", "%", "<<", ">>", "<", "==", "=", "+=", "++", "--", "?", "~", "!", "^", "|", "&&", ".",
-        "->", "...", "x", "y", "s", "a", "0", "1", "0x10", "1.5", "'a'", "\"s\"", "65535", "\\",
-        "@", "/*", "*/", "\n#pragma CODE_SEG far b\n", "\n#line 9\n", "2000000000", "0xFFFFFFFF",
-        "-2147483648", "1e38", "<<=", "%="};
+    static const char* const toks[] = {"int",         "char",        "long",
+                                       "unsigned",    "void",        "float",
+                                       "struct",      "union",       "enum",
+                                       "typedef",     "static",      "extern",
+                                       "register",    "const",       "far",
+                                       "farseg",      "__interrupt", "__pascal",
+                                       "sizeof",      "return",      "if",
+                                       "{",           "}",           "(",
+                                       ")",           "[",           "]",
+                                       ";",           ",",           ":",
+                                       "*",           "&",           "+",
+                                       "-",           "/",           "%",
+                                       "<<",          ">>",          "<",
+                                       "==",          "=",           "+=",
+                                       "++",          "--",          "?",
+                                       "~",           "!",           "^",
+                                       "|",           "&&",          ".",
+                                       "->",          "...",         "x",
+                                       "y",           "s",           "a",
+                                       "0",           "1",           "0x10",
+                                       "1.5",         "'a'",         "\"s\"",
+                                       "65535",       "\\",          "@",
+                                       "/*",          "*/",          "\n#pragma CODE_SEG far b\n",
+                                       "\n#line 9\n", "2000000000",  "0xFFFFFFFF",
+                                       "-2147483648", "1e38",        "<<=",
+                                       "%="};
     uint32_t seed = 12345;
     auto next = [&seed]() {
         seed = seed * 1103515245u + 12345u;
@@ -191,7 +215,8 @@ TEST(Limits, RandomTokenSoupEndsCleanly) {
     for (int it = 0; it < 300; ++it) {
         std::string src = it % 3 == 0 ? "int f(int a) { " : "";
         int n = 1 + static_cast<int>(next() % 60);
-        for (int k = 0; k < n; ++k) src += std::string(toks[next() % (sizeof toks / sizeof *toks)]) + " ";
+        for (int k = 0; k < n; ++k)
+            src += std::string(toks[next() % (sizeof toks / sizeof *toks)]) + " ";
         cctest::write_file(stem + ".i", src);
         cctest::Run r = cctest::run_args({"-w6", "-dump", stem + ".i", stem + ".s"});
         EXPECT_GE(r.exit, 0) << src;
@@ -215,16 +240,17 @@ TEST(Program, ConsoleRun) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(cctest::read_file(stem + ".err"),
-              "Unknown option '-w9', ignored\n\"" + stem + ".c\" (2) Error: Illegal character '@'\n\"" +
-                  stem + ".c\" (2) Error: Illegal constant integer expression\n");
+              "Unknown option '-w9', ignored\n\"" + stem +
+                  ".c\" (2) Error: Illegal character '@'\n\"" + stem +
+                  ".c\" (2) Error: Illegal constant integer expression\n");
     EXPECT_NE(cctest::read_file(stem + ".out").find("; global 'a' global short size=2\n"),
               std::string::npos);
     status = std::system(("\"" + exe + "\" \"" + stem + ".none\" 2>/dev/null").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 2);
     // A failed write of the assembly text fails the run.
     if (std::filesystem::exists("/dev/full")) {
-        status = std::system(("echo 'int a;' | \"" + exe + "\" > /dev/full 2> \"" + stem +
-                              ".err\"").c_str());
+        status = std::system(
+            ("echo 'int a;' | \"" + exe + "\" > /dev/full 2> \"" + stem + ".err\"").c_str());
         EXPECT_EQ(WEXITSTATUS(status), 2);
         EXPECT_EQ(cctest::read_file(stem + ".err"), "dorn12: cannot write the standard output\n");
     }

@@ -19,7 +19,7 @@ inline const char* kExprPrelude =
 
 struct ExprCase {
     const char* name;
-    const char* expr;                   // one expression statement, without the ';'
+    const char* expr;  // one expression statement, without the ';'
     std::vector<std::string> options;
     const char* tree;                   // the dumped statement ("" when none is built)
     std::vector<std::string> messages;  // diagnostics without the path

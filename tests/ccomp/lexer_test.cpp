@@ -20,8 +20,15 @@ const ExprCase kTokens[] = {
     {"char_octal_escape", "'\\377'", {}, "-1:short", {}},
     {"char_hex_escape", "'\\x41'", {}, "65:short", {}},
     {"char_simple_escape", "'\\n' + '\\t'", {}, "19:short", {}},
-    {"char_unknown_escape", "'\\q'", {"-w6"}, "113:short", {"(10) Warning: Escape ignored in sequence '\\q'"}},
-    {"hex_escape_without_digits", "'\\x'", {"-w6"}, "0:short",
+    {"char_unknown_escape",
+     "'\\q'",
+     {"-w6"},
+     "113:short",
+     {"(10) Warning: Escape ignored in sequence '\\q'"}},
+    {"hex_escape_without_digits",
+     "'\\x'",
+     {"-w6"},
+     "0:short",
      {"(10) Warning: \\x not followed by hex character"}},
     {"float_constant", "d = 2.5e2", {}, "(=:double (ind:double &d:ptr) 250:double)", {}},
     {"float_without_integer_part", "d = .5", {}, "(=:double (ind:double &d:ptr) 0.5:double)", {}},
@@ -30,18 +37,35 @@ const ExprCase kTokens[] = {
     {"huge_exponent", "d = 1e1500", {}, "", {"(10) Error: Illegal floating-point constant"}},
     {"octal_then_decimal", "08", {}, "", {"(10) Error: Unexpected symbol '8' found"}},
     {"comment_with_two_stars", "/* x **/ i", {}, "(ind:short &i:ptr)", {}},
-    {"joined_strings", "i = sizeof \"ab\"\n \"cd\"", {}, "(=:short (ind:short &i:ptr) 5:short)", {}},
+    {"joined_strings",
+     "i = sizeof \"ab\"\n \"cd\"",
+     {},
+     "(=:short (ind:short &i:ptr) 5:short)",
+     {}},
     {"string_escapes", "i = sizeof \"a\\0b\\x41\"", {}, "(=:short (ind:short &i:ptr) 5:short)", {}},
     {"backslash_outside_literal", "i = j \\ i", {}, "", {"(10) Error: Illegal character '\\'"}},
-    {"unterminated_string", "cp = \"abc", {}, "",
+    {"unterminated_string",
+     "cp = \"abc",
+     {},
+     "",
      {"(10) Error: Unterminated string constant", "(11) Error: Unexpected symbol 'return' found"}},
-    {"unterminated_char", "i = 'ab'", {}, "",
+    {"unterminated_char",
+     "i = 'ab'",
+     {},
+     "",
      {"(10) Error: Unterminated string or character constant", "(10) Error: Expression expected",
       "(11) Error: Unexpected symbol 'return' found"}},
-    {"keywords_are_case_sensitive", "i = Int", {}, "",
+    {"keywords_are_case_sensitive",
+     "i = Int",
+     {},
+     "",
      {"(10) Error: Undefined identifier 'Int'", "(10) Error: Expression expected"}},
-    {"dollar_in_identifier", "i = a$b", {}, "(=:short (ind:short &i:ptr) (ind:short fp-2(a$b):ptr))",
-     {}, "int a$b;"},
+    {"dollar_in_identifier",
+     "i = a$b",
+     {},
+     "(=:short (ind:short &i:ptr) (ind:short fp-2(a$b):ptr))",
+     {},
+     "int a$b;"},
 };
 
 class Token : public ::testing::TestWithParam<ExprCase> {};
@@ -74,26 +98,43 @@ TEST(LineMarkers, EveryFormThatGccWrites) {
     std::string dir = cctest::work_dir();
     cctest::write_file(dir + "/marked.c", "x\n");
     cctest::write_file(dir + "/marked.h", "x\n");
-    std::string text = "# 0 \"" + dir + "/marked.c\"\n"
+    std::string text = "# 0 \"" + dir +
+                       "/marked.c\"\n"
                        "# 0 \"<built-in>\"\n"
                        "# 0 \"<command-line>\"\n"
                        "# 1 \"<command-line>\"\n"
-                       "# 1 \"" + dir + "/marked.c\"\n"
-                       "# 1 \"" + dir + "/marked.h\" 1 3 4\n"
+                       "# 1 \"" +
+                       dir +
+                       "/marked.c\"\n"
+                       "# 1 \"" +
+                       dir +
+                       "/marked.h\" 1 3 4\n"
                        "int a = @;\n"
-                       "# 3 \"" + dir + "/marked.c\" 2\n"
+                       "# 3 \"" +
+                       dir +
+                       "/marked.c\" 2\n"
                        "\n"
                        "int b = @;\n"
                        "#line 40\n"
                        "int c = @;\n"
-                       "# 7 \"" + dir + "/sub/../marked.c\"\n"
+                       "# 7 \"" +
+                       dir +
+                       "/sub/../marked.c\"\n"
                        "int d = @;\n";
     cctest::Run r = compile_i(text);
-    EXPECT_EQ(r.err, "\"" + dir + "/marked.h\" (1) Error: Illegal character '@'\n"
-                     "\"" + dir + "/marked.h\" (1) Error: Illegal constant integer expression\n"
-                     "\"" + dir + "/marked.c\" (4) Error: Illegal character '@'\n"
-                     "\"" + dir + "/marked.c\" (40) Error: Illegal character '@'\n"
-                     "\"" + dir + "/marked.c\" (7) Error: Illegal character '@'\n");
+    EXPECT_EQ(r.err, "\"" + dir +
+                         "/marked.h\" (1) Error: Illegal character '@'\n"
+                         "\"" +
+                         dir +
+                         "/marked.h\" (1) Error: Illegal constant integer expression\n"
+                         "\"" +
+                         dir +
+                         "/marked.c\" (4) Error: Illegal character '@'\n"
+                         "\"" +
+                         dir +
+                         "/marked.c\" (40) Error: Illegal character '@'\n"
+                         "\"" +
+                         dir + "/marked.c\" (7) Error: Illegal character '@'\n");
     EXPECT_EQ(r.exit, 5);
 }
 
@@ -104,8 +145,10 @@ TEST(LineMarkers, RealCppOutputWithInclude) {
     cctest::write_file(stem + ".c", "#include \"inc_part.h\"\nint after;\nint z = @;\n");
     ASSERT_TRUE(cctest::preprocess(stem + ".c", stem + ".i"));
     cctest::Run r = cctest::run_args({stem + ".i", stem + ".s"});
-    EXPECT_EQ(r.err, "\"" + dir + "/inc_part.h\" (2) Error: Illegal constant integer expression\n"
-                     "\"" + stem + ".c\" (3) Error: Illegal character '@'\n");
+    EXPECT_EQ(r.err, "\"" + dir +
+                         "/inc_part.h\" (2) Error: Illegal constant integer expression\n"
+                         "\"" +
+                         stem + ".c\" (3) Error: Illegal character '@'\n");
     EXPECT_EQ(r.exit, 2);
 }
 
@@ -127,9 +170,10 @@ TEST(Lines, LongLinesAreReadWhole) {
 
 TEST(Lines, CrLfAndHighBytes) {
     cctest::Run r = compile_i("int a;\r\nint b = 1 \xff;\r\nint c = @;\r\n");
-    EXPECT_EQ(r.messages(), (std::vector<std::string>{"(2) Error: Illegal character '0xFF'",
-                                                      "(3) Error: Illegal character '@'",
-                                                      "(3) Error: Illegal constant integer expression"}));
+    EXPECT_EQ(r.messages(),
+              (std::vector<std::string>{"(2) Error: Illegal character '0xFF'",
+                                        "(3) Error: Illegal character '@'",
+                                        "(3) Error: Illegal constant integer expression"}));
 }
 
 TEST(Lines, CommentOpenAtEnd) {
@@ -159,24 +203,40 @@ struct PragmaCase {
 void PrintTo(const PragmaCase& k, std::ostream* os) { *os << k.name; }
 
 const PragmaCase kPragmas[] = {
-    {"code_far", "#pragma CODE_SEG far banked\nint f(void) { return 0; }\n", {},
+    {"code_far",
+     "#pragma CODE_SEG far banked\nint f(void) { return 0; }\n",
+     {},
      "; global 'f' global fn(void)->short far seg=banked defined"},
     {"code_near_again",
-     "#pragma CODE_SEG far banked\n#pragma code_seg mytext\nint f(void) { return 0; }\n", {},
+     "#pragma CODE_SEG far banked\n#pragma code_seg mytext\nint f(void) { return 0; }\n",
+     {},
      "; global 'f' global fn(void)->short seg=mytext defined"},
-    {"code_near_word", "#pragma TEXT near fast\nint f(void);\n", {},
+    {"code_near_word",
+     "#pragma TEXT near fast\nint f(void);\n",
+     {},
      "; global 'f' extern fn(void)->short seg=fast"},
-    {"code_default", "#pragma CODE_SECTION other\n#pragma CODE_SEG default\nint f(void);\n", {},
+    {"code_default",
+     "#pragma CODE_SECTION other\n#pragma CODE_SEG default\nint f(void);\n",
+     {},
      "; global 'f' extern fn(void)->short seg=text"},
-    {"data_far_refused", "#pragma DATA_SEG far x\n",
-     {"(1) Warning: 'near' or 'far' segment names are not allowed, pragma ignored"}, ""},
-    {"far_default_refused", "#pragma CODE_SEG far default\n",
-     {"(1) Warning: 'near' or 'far' segment names are not allowed, pragma ignored"}, ""},
+    {"data_far_refused",
+     "#pragma DATA_SEG far x\n",
+     {"(1) Warning: 'near' or 'far' segment names are not allowed, pragma ignored"},
+     ""},
+    {"far_default_refused",
+     "#pragma CODE_SEG far default\n",
+     {"(1) Warning: 'near' or 'far' segment names are not allowed, pragma ignored"},
+     ""},
     {"unknown_pragma", "#pragma FOO bar\n", {"(1) Warning: unrecognised #pragma ignored"}, ""},
     {"missing_segment", "#pragma BSS\n", {"(1) Warning: illegal segment name, pragma ignored"}, ""},
-    {"other_segments", "#pragma DATA_SEG d1\n#pragma CONST_SEG c1\n#pragma STRING_SEG s1\n", {}, ""},
-    {"pragma_inside_function", "int f(void) {\n#pragma TEXT x\n return 0; }\n",
-     {"(2) Error: Unknown '#'-directive"}, ""},
+    {"other_segments",
+     "#pragma DATA_SEG d1\n#pragma CONST_SEG c1\n#pragma STRING_SEG s1\n",
+     {},
+     ""},
+    {"pragma_inside_function",
+     "int f(void) {\n#pragma TEXT x\n return 0; }\n",
+     {"(2) Error: Unknown '#'-directive"},
+     ""},
 };
 
 class Pragma : public ::testing::TestWithParam<PragmaCase> {};
@@ -240,11 +300,12 @@ TEST(Positions, TokenStartEndAndRememberedPunctuation) {
 
 TEST(Positions, LongestOperators) {
     LexBench b("<<= << <= < >>= -> -= -- ... && &= |= || ^= %= /= *= == != !");
-    const int want[] = {ccomp::T_SHLASG, ccomp::T_SHL, ccomp::T_LE, ccomp::T_LT, ccomp::T_SHRASG,
-                        ccomp::T_ARROW, ccomp::T_SUBASG, ccomp::T_DEC, ccomp::T_DOT, ccomp::T_DOT,
-                        ccomp::T_DOT, ccomp::T_ANDAND, ccomp::T_ANDASG, ccomp::T_ORASG,
-                        ccomp::T_OROR, ccomp::T_XORASG, ccomp::T_MODASG, ccomp::T_DIVASG,
-                        ccomp::T_MULASG, ccomp::T_EQ, ccomp::T_NE, ccomp::T_NOT, ccomp::T_EOF};
+    const int want[] = {ccomp::T_SHLASG, ccomp::T_SHL,    ccomp::T_LE,     ccomp::T_LT,
+                        ccomp::T_SHRASG, ccomp::T_ARROW,  ccomp::T_SUBASG, ccomp::T_DEC,
+                        ccomp::T_DOT,    ccomp::T_DOT,    ccomp::T_DOT,    ccomp::T_ANDAND,
+                        ccomp::T_ANDASG, ccomp::T_ORASG,  ccomp::T_OROR,   ccomp::T_XORASG,
+                        ccomp::T_MODASG, ccomp::T_DIVASG, ccomp::T_MULASG, ccomp::T_EQ,
+                        ccomp::T_NE,     ccomp::T_NOT,    ccomp::T_EOF};
     for (int w : want) {
         EXPECT_EQ(b.c.tok, w);
         ccomp::cc_next_token(b.c);

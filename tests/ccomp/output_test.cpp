@@ -1,5 +1,7 @@
 // The assembly output: golden files for data, shared strings and segments, and -g debug lines;
 // constants and float bits; the line writers; data-only output assembled by sel12.
+#include "ccomp/output.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "ccomp/output.h"
 #include "ccomp/sld.h"
 #include "tests/ccomp/cc_fixture.h"
 
@@ -52,7 +53,8 @@ struct GoldenCase {
 void PrintTo(const GoldenCase& k, std::ostream* os) { *os << k.name; }
 
 const GoldenCase kGolden[] = {
-    {"gdata", {"-w6"},
+    {"gdata",
+     {"-w6"},
      {"(14) Warning: Incomplete initialization", "(19) Warning: Incomplete initialization"}},
     {"gshare", {}, {}},
     {"gdebug", {"-g"}, {}},
@@ -157,14 +159,15 @@ TEST(OutputConstants, OperandText) {
 
 // The target's float bits are IEEE single precision: compare with Python's packing.
 TEST(OutputConstants, FloatBitsMatchPython) {
-    const double values[] = {1.0, 0.5, -2.5, 3.14159, 0.1, 1e-10, 1e30, -1e30, 123456.789,
-                             65535.0, 1.99999999, 3.4e38, 1.2e-38, 7.0e-3, -123.456};
+    const double values[] = {1.0,        0.5,    -2.5,    3.14159,    0.1,
+                             1e-10,      1e30,   -1e30,   123456.789, 65535.0,
+                             1.99999999, 3.4e38, 1.2e-38, 7.0e-3,     -123.456};
     std::string list;
     for (double v : values) list += kit::format("%.17g,", v);
     std::string out = cctest::test_stem() + ".txt";
     std::string cmd = "python3 -c \"import struct\nfor v in [" + list +
-                      "]: print('%08X' % struct.unpack('>I', struct.pack('>f', v))[0])\" > \"" + out +
-                      "\" 2>/dev/null";
+                      "]: print('%08X' % struct.unpack('>I', struct.pack('>f', v))[0])\" > \"" +
+                      out + "\" 2>/dev/null";
     if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "python3 not available";
     std::istringstream in(cctest::read_file(out));
     for (double v : values) {
@@ -180,11 +183,13 @@ TEST(OutputConstants, FloatBitsEdges) {
         uint32_t bits;
     };
     const Case cases[] = {
-        {0.0, 0}, {-0.0, 0},                       // the sign of zero is dropped
-        {1e-45, 0},                                // no subnormals
-        {1e39, 0x7F800000u}, {-1e39, 0xFF800000u},  // overflow is infinity, not a NaN
+        {0.0, 0},
+        {-0.0, 0},   // the sign of zero is dropped
+        {1e-45, 0},  // no subnormals
+        {1e39, 0x7F800000u},
+        {-1e39, 0xFF800000u},  // overflow is infinity, not a NaN
         {HUGE_VAL, 0x7F800000u},
-        {1.0 + 1.0 / 16777216.0, 0x3F800001u},     // a half rounds up
+        {1.0 + 1.0 / 16777216.0, 0x3F800001u},  // a half rounds up
     };
     for (const Case& k : cases)
         EXPECT_EQ(ccomp::cc_float_bits(k.value), k.bits) << kit::format("%g", k.value);
@@ -275,25 +280,33 @@ struct TypeLineCase {
 void PrintTo(const TypeLineCase& k, std::ostream* os) { *os << k.name; }
 
 const TypeLineCase kTypeLines[] = {
-    {"function_pointer", "int (*fp)(int);\n",
+    {"function_pointer",
+     "int (*fp)(int);\n",
      {".stab sym G:fp:_fp:(typ16-m)", ".stab type  typ16-m * (typ14) "}},
-    {"unnamed_struct", "struct { char a; } s;\n",
+    {"unnamed_struct",
+     "struct { char a; } s;\n",
      {".stab type  typ16-m Z (1)S {\\", "a:(0):(typ3);\\", "}"}},
-    {"union_with_tag", "union u { char a; long b; } v;\n",
+    {"union_with_tag",
+     "union u { char a; long b; } v;\n",
      {".stab type  typ16-m Z (4)U u {\\", "b:(0):(typ1);\\"}},
-    {"bit_fields", "struct b { unsigned lo : 3; unsigned hi : 5; } v;\n",
-     {".stab type  typ16-m B (2,3:0)", ".stab type  typ17-m B (2,5:3)",
-      "lo:(0,0:3):(typ16-m);\\", "hi:(0,3:5):(typ17-m);\\"}},
-    {"pointers_share_by_tag", "struct t { int a; } *p; struct t *q;\n",
+    {"bit_fields",
+     "struct b { unsigned lo : 3; unsigned hi : 5; } v;\n",
+     {".stab type  typ16-m B (2,3:0)", ".stab type  typ17-m B (2,5:3)", "lo:(0,0:3):(typ16-m);\\",
+      "hi:(0,3:5):(typ17-m);\\"}},
+    {"pointers_share_by_tag",
+     "struct t { int a; } *p; struct t *q;\n",
      {".stab sym G:p:_p:(typ17-m)", ".stab sym G:q:_q:(typ17-m)",
       ".stab type  typ17-m a *(typ16-m)"}},
-    {"arrays_share_by_shape", "long a[3]; long b[3]; char c[3];\n",
+    {"arrays_share_by_shape",
+     "long a[3]; long b[3]; char c[3];\n",
      {".stab sym G:b:_b:(typ16-m)", ".stab sym G:c:_c:(typ17-m)",
       ".stab type  typ16-m A (12)(typ1)", ".stab type  typ17-m A (3)(typ3)"}},
-    {"static_and_global", "static unsigned char k = 1; unsigned long g2;\n",
+    {"static_and_global",
+     "static unsigned char k = 1; unsigned long g2;\n",
      {".stab sym S:k:_1:(typ4)", ".stab sym G:g2:_g2:(typ2)"}},
     {"enumeration", "enum e { A, B } x;\n", {".stab type  typ16-m e (2)"}},
-    {"nomangle_function", "__nomangle int raw(void) { return 1; }\n",
+    {"nomangle_function",
+     "__nomangle int raw(void) { return 1; }\n",
      {".stab fstart raw:1", ".stab fend raw:1", "raw:"}},
 };
 
@@ -308,7 +321,8 @@ TEST_P(TypeLines, Written) {
     cctest::Run r = cctest::run_args({"-g", dir + "/m.i", dir + "/m.s"});
     r.asm_text = cctest::read_file(dir + "/m.s");
     EXPECT_EQ(r.exit, 0) << r.err;
-    for (const std::string& line : k.lines) EXPECT_TRUE(r.has_line(line)) << line << "\n" << r.asm_text;
+    for (const std::string& line : k.lines)
+        EXPECT_TRUE(r.has_line(line)) << line << "\n" << r.asm_text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TypeLines, ::testing::ValuesIn(kTypeLines),
@@ -321,7 +335,8 @@ TEST(TypeLinesLimit, FullTableIsAnInternalError) {
     cctest::Run r = cctest::compile(source, {"-g"});
     EXPECT_GT(r.exit, 0);  // internal errors fail the run
     EXPECT_NE(r.out.find("Internal Error (CI 888)"), std::string::npos);
-    EXPECT_TRUE(r.has_line(".stab type  typ398-TypeLinesLimit_FullTableIsAnInternalError Z (1)S s382 {\\"))
+    EXPECT_TRUE(
+        r.has_line(".stab type  typ398-TypeLinesLimit_FullTableIsAnInternalError Z (1)S s382 {\\"))
         << r.asm_text.substr(r.asm_text.size() > 2000 ? r.asm_text.size() - 2000 : 0);
     EXPECT_EQ(r.asm_text.find("typ399-"), std::string::npos);
 }
@@ -340,31 +355,50 @@ struct InitCase {
 void PrintTo(const InitCase& k, std::ostream* os) { *os << k.name; }
 
 const InitCase kInits[] = {
-    {"too_many_elements", "int c[2] = {1, 2, 3};", {"(1) Error: Too many initializers"},
+    {"too_many_elements",
+     "int c[2] = {1, 2, 3};",
+     {"(1) Error: Too many initializers"},
      {"\tFDB\t$1,$2", "\tEXPORT\t_c\t[r,4]"}},
-    {"too_many_members", "struct { char a; } s = {1, 2};", {"(1) Error: Too many initializers"},
+    {"too_many_members",
+     "struct { char a; } s = {1, 2};",
+     {"(1) Error: Too many initializers"},
      {"\tFCB\t$1"}},
     {"trailing_comma_fills_silently", "int a[3] = {1, 2,};", {}, {"\tFDB\t$1,$2", "\tFCB\t$0,$0"}},
     {"string_filling_the_array", "char e[3] = \"abc\";", {}, {"\tFCB\t$61,$62,$63"}},
-    {"string_too_long", "char e[2] = \"abc\";", {"(1) Error: Too many initializers"},
+    {"string_too_long",
+     "char e[2] = \"abc\";",
+     {"(1) Error: Too many initializers"},
      {"\tFCB\t$61,$62"}},
     {"scalar_in_braces", "int v = {7};", {}, {"_v:\t\tFDB\t\t$7"}},
-    {"value_after_storage", "int x; int x = 5;", {"(1) Error: Illegal redeclaration of 'x'"},
+    {"value_after_storage",
+     "int x; int x = 5;",
+     {"(1) Error: Illegal redeclaration of 'x'"},
      {"_x:\tRMB\t$2"}},
     {"non_constant_address", "int x; int *p = &x + x;", {"(1) Error: Syntax error"}, {}},
     {"integer_as_address", "char *p = (char *)0x1000;", {}, {"_p:\t\tFDB\t$1000"}},
     {"element_address", "int a[5]; int *q = &a[3];", {}, {"_q:\t\tFDB\t_a+6"}},
-    {"string_address_offset", "char *r = \"xyz\" + 1;", {}, {"_r:\t\tFDB\t_1+1", "_1:\tFCS\t\"xyz\""}},
+    {"string_address_offset",
+     "char *r = \"xyz\" + 1;",
+     {},
+     {"_r:\t\tFDB\t_1+1", "_1:\tFCS\t\"xyz\""}},
     {"function_address", "int g(void); int (*fn)(void) = g;", {}, {"_fn:\t\tFDB\t_g"}},
     {"negative_long", "long n = -2;", {}, {"\tFQB\t$FFFFFFFE"}},
     {"float_elements", "float fa[2] = {1.5, 2};", {}, {"\tFQB\t$3FC00000", "\tFQB\t$40000000"}},
-    {"nested_braces", "struct T { int a[2]; char c; } t = {{1}, 2};",
-     {"(1) Warning: Incomplete initialization"}, {"\tFDB\t$1", "\tFCB\t$0,$0,$2"}},
-    {"flat_list_for_nested", "struct T { int a[2]; char c; } t = {1, 2, 3};", {},
+    {"nested_braces",
+     "struct T { int a[2]; char c; } t = {{1}, 2};",
+     {"(1) Warning: Incomplete initialization"},
+     {"\tFDB\t$1", "\tFCB\t$0,$0,$2"}},
+    {"flat_list_for_nested",
+     "struct T { int a[2]; char c; } t = {1, 2, 3};",
+     {},
      {"\tFDB\t$1,$2", "\tFCB\t$3"}},
-    {"bit_field_refused", "struct { unsigned a : 3; } b = {1}; int after = 2;",
-     {"(1) Error: Illegal initialization"}, {"_after:\t\tFDB\t\t$2"}},
-    {"const_goes_to_rodata", "const char cc = 1; char dc = 2;", {},
+    {"bit_field_refused",
+     "struct { unsigned a : 3; } b = {1}; int after = 2;",
+     {"(1) Error: Illegal initialization"},
+     {"_after:\t\tFDB\t\t$2"}},
+    {"const_goes_to_rodata",
+     "const char cc = 1; char dc = 2;",
+     {},
      {"\tSEGMENT\trodata", "_cc:\tFCB\t$1", "\tEXPORT\t_cc\t[a,1]", "\tSEGMENT\tdata"}},
 };
 
@@ -374,7 +408,8 @@ TEST_P(Init, DataAndMessages) {
     const InitCase& k = GetParam();
     cctest::Run r = cctest::compile(std::string(k.source) + "\n", {"-w6"});
     EXPECT_EQ(r.messages(), k.messages);
-    for (const std::string& line : k.lines) EXPECT_TRUE(r.has_line(line)) << line << "\n" << r.asm_text;
+    for (const std::string& line : k.lines)
+        EXPECT_TRUE(r.has_line(line)) << line << "\n" << r.asm_text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Init, ::testing::ValuesIn(kInits),

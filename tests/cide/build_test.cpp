@@ -115,10 +115,13 @@ TEST(BuildCommands, MakeOneFileAndPendingRebuild) {
 
 TEST(BuildCommands, FailingToolFailsTheBuild) {
     BuildFixture f;
-    f.runner.answer = [](const RecordingRunner::Run& r) { return r.tool == "dorn12.exe" ? 2 : fake_tool_outputs(r); };
+    f.runner.answer = [](const RecordingRunner::Run& r) {
+        return r.tool == "dorn12.exe" ? 2 : fake_tool_outputs(r);
+    };
     f.build.prj_build_all();
     EXPECT_EQ(f.build.last_result(), 0);
-    EXPECT_NE(f.out.text().find("Stopped build...\n'debug/robot_Debug.s19' - 2 error(s)\n"), std::string::npos)
+    EXPECT_NE(f.out.text().find("Stopped build...\n'debug/robot_Debug.s19' - 2 error(s)\n"),
+              std::string::npos)
         << f.out.text();
     EXPECT_TRUE(temporaries(f.dir.path()).empty());
 }
@@ -135,7 +138,8 @@ TEST(BuildEndToEnd, TwoFileProjectIntoALoadFile) {
     std::string root = dir.str();
     std::string bin = root + "/inst/bin";
     fs::create_directories(bin);
-    for (const char* tool : {"dorn12", "sel12", "trl"}) fs::create_symlink(apps + "/" + tool, bin + "/" + tool);
+    for (const char* tool : {"dorn12", "sel12", "trl"})
+        fs::create_symlink(apps + "/" + tool, bin + "/" + tool);
     write_file(root + "/inst/config/vek12/default.lsc",
                "group ( x , TEXTGROUP ) { text , cdata }\n"
                "group ( w , DATAGROUP ) { data , bss , dpg }\n"
@@ -144,8 +148,9 @@ TEST(BuildEndToEnd, TwoFileProjectIntoALoadFile) {
     // the run-time library the link always names: one small module
     write_file(root + "/lib/rt.s12", "\ttext\nrt_nop:\n\trts\n");
     fs::create_directories(root + "/inst/lib/vek12");
-    ASSERT_EQ(std::system(("cd '" + root + "/lib' && '" + bin + "/sel12' -o rt.o12 rt.s12 >/dev/null && '" +
-                           bin + "/trl' -Ac -o'" + root + "/inst/lib/vek12/libccd.e12' rt.o12 >/dev/null")
+    ASSERT_EQ(std::system(("cd '" + root + "/lib' && '" + bin +
+                           "/sel12' -o rt.o12 rt.s12 >/dev/null && '" + bin + "/trl' -Ac -o'" +
+                           root + "/inst/lib/vek12/libccd.e12' rt.o12 >/dev/null")
                               .c_str()),
               0);
 

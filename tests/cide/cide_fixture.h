@@ -23,7 +23,7 @@ namespace cide_test {
 namespace fs = std::filesystem;
 
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         old_ = fs::current_path();
         std::string tmpl = (fs::temp_directory_path() / "cideXXXXXX").string();
@@ -40,7 +40,7 @@ public:
     const fs::path& path() const { return path_; }
     std::string str() const { return path_.string(); }
 
-private:
+  private:
     fs::path old_, path_;
 };
 
@@ -54,7 +54,8 @@ using kit::testing::read_file;
 
 // Sets a file's time like `touch -d "2020-01-01 00:00:00 + seconds"`.
 inline void set_time(const fs::path& p, int seconds) {
-    std::string cmd = "touch -d '@" + std::to_string(1577836800 + seconds) + "' '" + p.string() + "'";
+    std::string cmd =
+        "touch -d '@" + std::to_string(1577836800 + seconds) + "' '" + p.string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 
@@ -71,7 +72,7 @@ inline std::vector<std::string> temporaries(const fs::path& dir) {
 
 // Records every tool run and outside command; `answer` may give results and write outputs.
 class RecordingRunner final : public cide::ToolRunner {
-public:
+  public:
     struct Run {
         std::string tool;  // empty for an outside command
         std::vector<std::string> args;
@@ -113,7 +114,7 @@ inline int fake_tool_outputs(const RecordingRunner::Run& r) {
 
 // Repeatable random texts over an alphabet, for inputs that must never do harm.
 class RandomText {
-public:
+  public:
     explicit RandomText(unsigned seed) : seed_(seed) {}
     unsigned seed() const { return seed_; }
     // Up to max_len - 1 characters of the alphabet.
@@ -124,7 +125,7 @@ public:
         return t;
     }
 
-private:
+  private:
     unsigned next() {
         seed_ = seed_ * 1103515245u + 12345u;
         return (seed_ >> 16) & 0x7fff;

@@ -42,8 +42,8 @@ TEST(DepScan, UseLineParser) {
         const char* line;
         std::optional<std::string> name;
     } cases[] = {
-        {"   USE  defs.inc", "defs.inc"}, {"* use x", std::nullopt}, {"   use", std::nullopt},
-        {"use\t\"q.inc\" ; c", "\"q.inc\""}, {"user x", std::nullopt}, {"", std::nullopt},
+        {"   USE  defs.inc", "defs.inc"},    {"* use x", std::nullopt}, {"   use", std::nullopt},
+        {"use\t\"q.inc\" ; c", "\"q.inc\""}, {"user x", std::nullopt},  {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(cide::prj_depscan_asm_use(c.line), c.name) << c.line;
 }
@@ -127,7 +127,8 @@ TEST(DepScan, AgreesWithGccOnASmallTree) {
         std::istringstream in(text);
         std::string w;
         while (in >> w)
-            if (w != "\\") ours.push_back(w.substr(w.find('"') + 1, w.rfind('"') - w.find('"') - 1));
+            if (w != "\\")
+                ours.push_back(w.substr(w.find('"') + 1, w.rfind('"') - w.find('"') - 1));
     }
     std::vector<std::string> gcc = gcc_mm(p, "-I inc -isystem ../inst/include main.c");
     ASSERT_FALSE(gcc.empty());
@@ -135,7 +136,8 @@ TEST(DepScan, AgreesWithGccOnASmallTree) {
 
     // the properties list also names what the standard include directory gave
     std::vector<std::string> listed = f.scan(p + "/main.c");
-    EXPECT_NE(std::find(listed.begin(), listed.end(), f.root + "/inst/include/vekstd.h"), listed.end());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), f.root + "/inst/include/vekstd.h"),
+              listed.end());
 }
 
 TEST(DepScan, MissingHeadersUnknownKindsAndAssembler) {
@@ -144,8 +146,10 @@ TEST(DepScan, MissingHeadersUnknownKindsAndAssembler) {
     write_file(p + "/m.s12", "  use defs.inc\n* use skipped.inc\n#include \"x.h\"\n");
     write_file(p + "/defs.inc", "  use m.s12\n");
     write_file(p + "/x.h", "#include \"gone.h\"\n");
-    EXPECT_EQ(f.scan(p + "/m.s12"), (std::vector<std::string>{p + "/m.s12", p + "/defs.inc", p + "/x.h"}));
-    EXPECT_EQ(f.out.text(), "Warning: File 'defs.inc' is not recognised, scanner assumes C-style\n");
+    EXPECT_EQ(f.scan(p + "/m.s12"),
+              (std::vector<std::string>{p + "/m.s12", p + "/defs.inc", p + "/x.h"}));
+    EXPECT_EQ(f.out.text(),
+              "Warning: File 'defs.inc' is not recognised, scanner assumes C-style\n");
 }
 
 }  // namespace

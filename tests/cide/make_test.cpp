@@ -83,7 +83,8 @@ const std::vector<CommonCase> kCommon = {
      {{"z", 10}, {"x", 5}, {"y", 20}, {"all", 30}},
      {}},
     {"explicit_goal_and_continuation",
-     "# header\nOPTS = -a \\\n   -b\nfirst: f.c\n\techo first\nsecond: s.c\n\ttool $(OPTS) \\\n\t  s.c\n",
+     "# header\nOPTS = -a \\\n   -b\nfirst: f.c\n\techo first\nsecond: s.c\n\ttool $(OPTS) \\\n\t  "
+     "s.c\n",
      {{"f.c", 0}, {"s.c", 0}},
      {"second"}},
     {"suffix_rule",
@@ -94,10 +95,7 @@ const std::vector<CommonCase> kCommon = {
      "prog: a.h\nprog: a.c\n\tcc -o prog a.c\n",
      {{"a.h", 20}, {"a.c", 0}, {"prog", 10}},
      {}},
-    {"prefixes_and_dollar",
-     "out: in\n\t@echo $$HOME\n\t-false\n\techo done\n",
-     {{"in", 0}},
-     {}},
+    {"prefixes_and_dollar", "out: in\n\t@echo $$HOME\n\t-false\n\techo done\n", {{"in", 0}}, {}},
 };
 
 class MakeVsGnu : public ::testing::TestWithParam<CommonCase> {};
@@ -150,7 +148,9 @@ TEST(MakeDifferences, KeepGoingMakesTheFailedTargetAndItsDependents) {
     ScratchDir dir;
     write_file("m", "all: x y\n\techo all\nx:\n\tfail one\n\tfail two\ny:\n\techo y\n");
     MakeRun m;
-    m.runner.answer = [](const RecordingRunner::Run& r) { return r.line.rfind("fail", 0) == 0 ? 2 : 0; };
+    m.runner.answer = [](const RecordingRunner::Run& r) {
+        return r.line.rfind("fail", 0) == 0 ? 2 : 0;
+    };
     m.run({"-fm", "-k"});
     EXPECT_EQ(m.runner.lines(), (std::vector<std::string>{"fail one", "echo y", "echo all"}));
     EXPECT_NE(m.out.text().find("'all' - 2 Error(s)"), std::string::npos) << m.out.text();
@@ -192,8 +192,9 @@ TEST(MakeLanguage, MessagesOfBadMakefiles) {
         write_file("z", "");
         MakeRun m;
         m.run({"-fm"});
-        EXPECT_NE(m.out.text().find(c.message), std::string::npos)
-            << "makefile:\n" << c.text << "output:\n" << m.out.text();
+        EXPECT_NE(m.out.text().find(c.message), std::string::npos) << "makefile:\n"
+                                                                   << c.text << "output:\n"
+                                                                   << m.out.text();
     }
 }
 
@@ -226,7 +227,8 @@ TEST(MakeLanguage, CrLfReadsLikeLf) {
     ScratchDir dir;
     // a comment line inside a continued line is skipped
     const std::string lf =
-        "OPTS = -a \\\n# inside\n  -b\n!IFCONF\tFinal\nall: in\n\ttool $(OPTS) $@\n!EICONF\tFinal\n";
+        "OPTS = -a \\\n# inside\n  -b\n!IFCONF\tFinal\nall: in\n\ttool $(OPTS) "
+        "$@\n!EICONF\tFinal\n";
     std::string crlf;
     for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     write_file("lf", lf);
@@ -256,7 +258,8 @@ TEST(MakeLanguage, SuffixesDirectiveBothSpellingsAndBuiltinRule) {
         write_file("m2", text);
         MakeRun s;
         s.run({"-fm2"});
-        EXPECT_EQ(s.runner.lines(), (std::vector<std::string>{"cc a", "ld"})) << text << s.out.text();
+        EXPECT_EQ(s.runner.lines(), (std::vector<std::string>{"cc a", "ld"}))
+            << text << s.out.text();
     }
 }
 
@@ -370,11 +373,9 @@ TEST(MakeLanguage, MacroExpansion) {
         const char* command;
         const char* line;
     } cases[] = {
-        {"$(A$(B))", "found"},           // the name is expanded when not found as written
-        {"${B} $(b)", "X X"},
-        {"$(V)", "$(W)"},                // values are inserted unchanged
-        {"$@ $*", "dir/x.y.o12 dir/x"},
-        {"$$ $< $? $ end$", "$   $ end$"},
+        {"$(A$(B))", "found"},  // the name is expanded when not found as written
+        {"${B} $(b)", "X X"},           {"$(V)", "$(W)"},  // values are inserted unchanged
+        {"$@ $*", "dir/x.y.o12 dir/x"}, {"$$ $< $? $ end$", "$   $ end$"},
         {"x $(MFLAGS)", "x -fm -s "},
     };
     for (const auto& c : cases) {
@@ -382,7 +383,8 @@ TEST(MakeLanguage, MacroExpansion) {
         write_file("m", std::string("B=X\nAX=found\nV=$(W)\ndir/x.y.o12:\n\t") + c.command + "\n");
         MakeRun m;
         m.run({"-fm", "-s"});
-        EXPECT_EQ(m.runner.lines(), (std::vector<std::string>{c.line})) << c.command << m.out.text();
+        EXPECT_EQ(m.runner.lines(), (std::vector<std::string>{c.line}))
+            << c.command << m.out.text();
     }
 }
 
@@ -401,7 +403,8 @@ TEST(MakeRobustness, RandomMakefilesEnd) {
         write_file("m", text);
         MakeRun m;
         m.run({"-fm", "-c", "Debug"});
-        EXPECT_TRUE(m.result == 0 || m.result == 1) << "seed state " << random.seed() << "\n" << text;
+        EXPECT_TRUE(m.result == 0 || m.result == 1) << "seed state " << random.seed() << "\n"
+                                                    << text;
     }
 }
 

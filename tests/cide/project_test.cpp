@@ -11,7 +11,8 @@ using cide::ProjectFileEntry;
 namespace {
 
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
-    for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) s.replace(p, from.size(), to);
+    for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size())
+        s.replace(p, from.size(), to);
     return s;
 }
 
@@ -27,7 +28,8 @@ struct ProjectFixture {
     ProjectFixture() {
         write_file(root + "/inst/src/startup/vek12/_startup.s12", "; start-up\n");
         write_file(root + "/inst/include/vekstd.h", "/* std */\n");
-        write_file(pdir + "/main.c", "#include \"robot.h\"\n#include <vekstd.h>\nint main(void) { return 0; }\n");
+        write_file(pdir + "/main.c",
+                   "#include \"robot.h\"\n#include <vekstd.h>\nint main(void) { return 0; }\n");
         write_file(pdir + "/robot.h", "#define ROBOT 1\n");
         write_file(pdir + "/util.s12", "  use defs.inc\n");
         write_file(pdir + "/defs.inc", "X equ 1\n");
@@ -65,7 +67,8 @@ TEST(ProjectMakefile, GoldenExecutableRoundTrip) {
     std::string written = read_file(f.pdir + "/robot.m12");
     // KIT_UPDATE_GOLDEN=1 rewrites the fixture after an intended format change.
     if (std::getenv("KIT_UPDATE_GOLDEN"))
-        write_file(std::string(KIT_FIXTURES) + "/robot.m12", replace_all(written, f.root, "@ROOT@"));
+        write_file(std::string(KIT_FIXTURES) + "/robot.m12",
+                   replace_all(written, f.root, "@ROOT@"));
     std::string golden = read_file(std::string(KIT_FIXTURES) + "/robot.m12");
     EXPECT_EQ(replace_all(written, f.root, "@ROOT@"), golden) << written;
 
@@ -96,8 +99,10 @@ TEST(ProjectMakefile, OtherProjectTypesAndEmptyProject) {
         const char* rule;
         const char* link;
     } cases[] = {
-        {cide::kLibrary, "\"debug/lib_Debug.e12\": $(OBJ)\n", "\tLINK -o\"debug/lib_Debug.e12\" -Ac $(LNFLAGS) $(OBJ)\n"},
-        {cide::kLinkedObject, "\"debug/lib_Debug.o12\": $(OBJ)\n", "\tLINK -r -o\"debug/lib_Debug.o12\" $(LNFLAGS) $(OBJ)\n"},
+        {cide::kLibrary, "\"debug/lib_Debug.e12\": $(OBJ)\n",
+         "\tLINK -o\"debug/lib_Debug.e12\" -Ac $(LNFLAGS) $(OBJ)\n"},
+        {cide::kLinkedObject, "\"debug/lib_Debug.o12\": $(OBJ)\n",
+         "\tLINK -r -o\"debug/lib_Debug.o12\" $(LNFLAGS) $(OBJ)\n"},
     };
     for (const auto& c : cases) {
         ProjectFixture f;
@@ -110,7 +115,9 @@ TEST(ProjectMakefile, OtherProjectTypesAndEmptyProject) {
         EXPECT_NE(text.find("\nFILES=\n"), std::string::npos);
         EXPECT_NE(text.find("\nOBJ=\n"), std::string::npos);
         std::string ext = c.type == cide::kLibrary ? "e12" : "o12";
-        EXPECT_NE(text.find("clean:\n\tRMFI \"debug/lib_Debug." + ext + "\"\n#---"), std::string::npos) << text;
+        EXPECT_NE(text.find("clean:\n\tRMFI \"debug/lib_Debug." + ext + "\"\n#---"),
+                  std::string::npos)
+            << text;
     }
     ProjectFixture bad;
     bad.prj->prj_config_init_defaults(cide::kExecutable);
@@ -119,7 +126,9 @@ TEST(ProjectMakefile, OtherProjectTypesAndEmptyProject) {
     bad.prj->debug.type = 9;
     EXPECT_EQ(bad.prj->prj_write_makefile(), 0);
     EXPECT_EQ(read_file(bad.pdir + "/robot.m12"), before);
-    EXPECT_EQ(bad.boxes(), (std::vector<std::string>{"The project seems to be corrupted, you should recreate it."}));
+    EXPECT_EQ(
+        bad.boxes(),
+        (std::vector<std::string>{"The project seems to be corrupted, you should recreate it."}));
     EXPECT_TRUE(temporaries(bad.dir.path()).empty());
 }
 
@@ -159,7 +168,8 @@ TEST(ProjectMakefile, ReaderRules) {
     // the missing file is reported and kept; the duplicate is refused with its message
     EXPECT_EQ(f.prj->files()[1]->path, f.pdir + "/gone.c");
     EXPECT_EQ(f.prj->missing_files(), (std::vector<std::string>{f.pdir + "/gone.c"}));
-    EXPECT_NE(f.out.text().find("Project file '" + f.pdir + "/gone.c' is missing"), std::string::npos);
+    EXPECT_NE(f.out.text().find("Project file '" + f.pdir + "/gone.c' is missing"),
+              std::string::npos);
     ASSERT_EQ(f.boxes().size(), 1u);
     EXPECT_NE(f.boxes()[0].find("multiply defined object module"), std::string::npos);
     EXPECT_EQ(f.prj->files()[2]->path, f.root + "/inst/src/startup/vek12/_startup.s12");
@@ -174,10 +184,11 @@ TEST(ProjectModel, FilesAndClashes) {
     EXPECT_EQ(f.prj->prj_add_file("a.c", "", 1), 0);
     EXPECT_EQ(f.prj->prj_add_file("robot.h", "", 0), 1);
     EXPECT_EQ(f.prj->prj_add_file("robot.h", "", 0), 0);
-    EXPECT_EQ(f.boxes(), (std::vector<std::string>{
-                             "File '" + f.pdir + "/a.c' can't be added to the project since it would "
-                             "introduce a multiply defined object module",
-                             "File 'robot.h' is already in the project"}));
+    EXPECT_EQ(f.boxes(),
+              (std::vector<std::string>{"File '" + f.pdir +
+                                            "/a.c' can't be added to the project since it would "
+                                            "introduce a multiply defined object module",
+                                        "File 'robot.h' is already in the project"}));
     EXPECT_EQ(f.prj->prj_file_in_project(f.pdir + "/A.C"), 1);
     EXPECT_EQ(f.prj->prj_file_in_project(f.pdir + "/ROBOT.H"), 2);
     EXPECT_EQ(f.prj->prj_remove_file(f.pdir + "/./sub/../sub/A.s12"), 1);
@@ -231,7 +242,8 @@ TEST(ProjectModel, OptionListsAndTable) {
     p.prj_config_init_defaults(cide::kExecutable);
     p.templ.kind = cide::kDebug;
     p.prj_config_copy(p.debug, p.templ);
-    EXPECT_EQ(p.list_items(1004), (std::vector<std::string>{"libcd.e12", "libed.e12", "librtkd.e12"}));
+    EXPECT_EQ(p.list_items(1004),
+              (std::vector<std::string>{"libcd.e12", "libed.e12", "librtkd.e12"}));
     EXPECT_EQ(p.list_items(1022), (std::vector<std::string>{"libc.e12", "libe.e12", "librtk.e12"}));
 }
 
@@ -279,19 +291,22 @@ TEST(Workspace, MissingProjectIsDroppedWithItsMessage) {
     ProjectFixture f;
     write_file(f.root + "/a/a.m12", "# a\n");
     write_file(f.root + "/ws.w12",
-               "#Vek V 1.8.6 (27 December, 2011), Workspace\n./a/a.m12\r\n  ./a/a.m12\n./gone/g.m12\n./a/a.m12");
+               "#Vek V 1.8.6 (27 December, 2011), Workspace\n./a/a.m12\r\n  "
+               "./a/a.m12\n./gone/g.m12\n./a/a.m12");
     auto& p = *f.prj;
     p.prj_set_workspace_path((f.root + "/ws.w12").c_str());
     EXPECT_EQ(p.prj_read_workspace_file(), 0);
     ASSERT_EQ(p.workspace_projects().size(), 1u);
     EXPECT_EQ(p.workspace_projects()[0].name, "a");
     EXPECT_EQ(p.workspace_projects()[0].makefile, f.root + "/a/a.m12");
-    EXPECT_EQ(f.boxes(), (std::vector<std::string>{
-                             "Project file: './gone/g.m12' can't be found and is removed from the workspace",
-                             "This project is already in the workspace",
-                             "Can't extract project name './a/a.m12'"}));
+    EXPECT_EQ(
+        f.boxes(),
+        (std::vector<std::string>{
+            "Project file: './gone/g.m12' can't be found and is removed from the workspace",
+            "This project is already in the workspace", "Can't extract project name './a/a.m12'"}));
     ASSERT_EQ(p.prj_write_workspace(), 1);
-    EXPECT_EQ(read_file(f.root + "/ws.w12"), "#Vek V 1.8.6 (27 December, 2011), Workspace\n./a/a.m12");
+    EXPECT_EQ(read_file(f.root + "/ws.w12"),
+              "#Vek V 1.8.6 (27 December, 2011), Workspace\n./a/a.m12");
     p.prj_workspace_free();
     ASSERT_EQ(p.prj_write_workspace(), 1);
     EXPECT_EQ(read_file(f.root + "/ws.w12"), "#Vek V 1.8.6 (27 December, 2011), Workspace");
@@ -304,7 +319,8 @@ namespace {
 
 TEST(ProjectMakefile, RandomTextReadsWithoutHarm) {
     ProjectFixture f;
-    const std::string alphabet = "#!\"\\ \t\nFILES= DEFINES= ##OBJDIR=##TYPE E\nIFCONF\tFinal a.c x.h";
+    const std::string alphabet =
+        "#!\"\\ \t\nFILES= DEFINES= ##OBJDIR=##TYPE E\nIFCONF\tFinal a.c x.h";
     RandomText random(777);
     for (int iter = 0; iter < 200; ++iter) {
         std::string text = random.text(alphabet, 600);

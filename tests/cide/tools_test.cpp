@@ -62,7 +62,8 @@ TEST(ToolCommands, CompFailuresLeaveNoTemporaries) {
         ToolsFixture f;
         write_file("main.c", "");
         f.runner.answer = [&](const RecordingRunner::Run& r) {
-            if (r.tool == c.failing) return r.tool == "dorn12.exe" ? 4 : r.tool == "sel12.exe" ? 2 : 1;
+            if (r.tool == c.failing)
+                return r.tool == "dorn12.exe" ? 4 : r.tool == "sel12.exe" ? 2 : 1;
             return fake_tool_outputs(r);
         };
         EXPECT_EQ(f.tools.make_cmd_comp("-o\"main.o12\" \"main.c\""), c.expected) << c.failing;
@@ -75,7 +76,9 @@ TEST(ToolCommands, CompKeepsIntermediatesAndRejectsBadSources) {
     ToolsFixture f;
     write_file("main.c", "");
     fs::create_directory("out");
-    f.runner.answer = [](const RecordingRunner::Run& r) { return r.tool == "sel12.exe" ? 1 : fake_tool_outputs(r); };
+    f.runner.answer = [](const RecordingRunner::Run& r) {
+        return r.tool == "sel12.exe" ? 1 : fake_tool_outputs(r);
+    };
     EXPECT_EQ(f.tools.make_cmd_comp("-S -P -o\"out/main.o12\" \"main.c\""), 1);
     EXPECT_TRUE(fs::exists("out/main.S"));
     EXPECT_TRUE(fs::exists("out/main.prep"));
@@ -104,9 +107,8 @@ TEST(ToolCommands, AssmLinkRmfiVectors) {
     f.tools.make_cmd_assm("  -g -e -D_DEBUG -o\"debug\\x.o12\" \"/p/my dir/x.s12\"");
     ASSERT_EQ(f.runner.runs.size(), 1u);
     EXPECT_EQ(f.runner.runs[0].tool, "sel12.exe");
-    EXPECT_EQ(f.runner.runs[0].args,
-              (Args{"-g", "-e", "-D", "_DEBUG", "-o", "debug/x.o12", "-D", "__VEK12", "-D", "_XAS",
-                    "/p/my dir/x.s12"}));
+    EXPECT_EQ(f.runner.runs[0].args, (Args{"-g", "-e", "-D", "_DEBUG", "-o", "debug/x.o12", "-D",
+                                           "__VEK12", "-D", "_XAS", "/p/my dir/x.s12"}));
     EXPECT_EQ(f.out.text(), "x.s12\n");
 
     // quotes and shell characters stay inside their argument
@@ -139,7 +141,8 @@ TEST(ToolCommands, AddOptItemsAndOverflow) {
 }
 
 TEST(ToolRunnerQuoting, JoinedArgumentsSplitBackUnchanged) {
-    Args cases = {"plain", "with blank", "quote\"inside", "trail\\", "back\\\\\"mix", "", "$(x); `y`"};
+    Args cases = {"plain",         "with blank", "quote\"inside", "trail\\",
+                  "back\\\\\"mix", "",           "$(x); `y`"};
     EXPECT_EQ(cide::split_command_args(cide::join_args(cases)), cases);
 }
 

@@ -9,7 +9,8 @@ std::string styles_of(std::string_view text, const ide::AsmKeywords& k) {
     std::vector<std::uint8_t> st;
     ide::edit_asm_lexer_colourise(text, 0, text.size(), 0, k, st);
     std::string s;
-    for (auto v : st) s.push_back(v < 10 ? static_cast<char>('0' + v) : static_cast<char>('a' + v - 10));
+    for (auto v : st)
+        s.push_back(v < 10 ? static_cast<char>('0' + v) : static_cast<char>('a' + v - 10));
     return s;
 }
 
@@ -25,12 +26,16 @@ TEST(AsmLexer, Cases) {
         {"* all comment\n", "11111111111110"},
         {" * no\n", "040550"},  // '*' after a blank is an operator
         {" \"a\\\"b\" x\n", "0333333080"},
-        {" \"open\nnext\n", "0dddddd" "55550"},
+        {" \"open\nnext\n",
+         "0dddddd"
+         "55550"},
         {"#include \"x\"\n", "2222222203330"},
         {"\xE5\xE4\xF6 nop\n", "55506660"},
         {" staa a,x\n", "0666608480"},
         {" org $800\n", "0999022220"},
-        {" 'c' %101 @17\n", "0ccc022220222" "0"},
+        {" 'c' %101 @17\n",
+         "0ccc022220222"
+         "0"},
         {".lab: $ff\n", "5555002220"},  // ':' is no operator, '.' starts a label
     };
     for (const auto& c : cases) EXPECT_EQ(styles_of(c.text, k), c.styles) << c.text;

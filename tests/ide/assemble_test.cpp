@@ -42,16 +42,25 @@ TEST(Assemble, Flow) {
     std::string before = std::filesystem::current_path().string();
     ide::IdePaths paths;
     struct Case {
-        std::string source;     // "" = no top document
+        std::string source;  // "" = no top document
         std::optional<std::string> chosen;
         bool yes;
         bool runs;
-        std::string last;       // what the log ends with before status lines
+        std::string last;  // what the log ends with before status lines
     } cases[] = {
         {dir + "/prog.s12", {}, false, true, "asm:  -L -w \"" + dir + "/prog.s12\""},
-        {dir + "/prog.lst", {}, false, false,
-         "error:'" + dir + "/prog.lst' can't be assembled since the filename conflicts with assembler generated files"},
-        {dir + "/t.txt", {}, false, false, "ask:'" + dir + "/t.txt' has wrong extension, assemble anyway?"},
+        {dir + "/prog.lst",
+         {},
+         false,
+         false,
+         "error:'" + dir +
+             "/prog.lst' can't be assembled since the filename conflicts with assembler generated "
+             "files"},
+        {dir + "/t.txt",
+         {},
+         false,
+         false,
+         "ask:'" + dir + "/t.txt' has wrong extension, assemble anyway?"},
         {dir + "/t.txt", {}, true, true, "asm:  -L -w \"" + dir + "/t.txt\""},
         {"", std::nullopt, false, false, "dialog:" + dir + "/t.txt"},
         {"", dir + "/x.asm", false, true, "asm:  -L -w \"" + dir + "/x.asm\""},

@@ -21,7 +21,7 @@ void put(const std::string& p, std::string_view bytes) {
 }
 
 class DocFile : public ::testing::Test {
-protected:
+  protected:
     std::string dir, file;
     ide::DocumentFile doc;
     void SetUp() override {

@@ -10,11 +10,24 @@ TEST(FileTypes, TypesAndKinds) {
         int type;
         int kind;
     } cases[] = {
-        {"PROG.S12", 1, 13},   {"x/lib.ASM", 1, 13},   {"a.s", 0, 13},    {"a.S", 0, 13},
-        {"main.c", 2, 12},     {"io.h", 3, 18},        {"ld.lsc", 4, 19}, {"p.adb", 10, 0},
-        {"p.ads", 11, 0},      {"readme", 0, 0},       {"x.o12", 0, 10},  {"x.e12", 0, 11},
-        {"x.m12", 0, 14},      {"x.w12", 0, 15},       {"x.prep", 0, 16}, {"x.s19", 0, 17},
-        {"release.old/readme", 0, 0},                  {"\"my dir/main.c\"", 2, 12},
+        {"PROG.S12", 1, 13},
+        {"x/lib.ASM", 1, 13},
+        {"a.s", 0, 13},
+        {"a.S", 0, 13},
+        {"main.c", 2, 12},
+        {"io.h", 3, 18},
+        {"ld.lsc", 4, 19},
+        {"p.adb", 10, 0},
+        {"p.ads", 11, 0},
+        {"readme", 0, 0},
+        {"x.o12", 0, 10},
+        {"x.e12", 0, 11},
+        {"x.m12", 0, 14},
+        {"x.w12", 0, 15},
+        {"x.prep", 0, 16},
+        {"x.s19", 0, 17},
+        {"release.old/readme", 0, 0},
+        {"\"my dir/main.c\"", 2, 12},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ide::ide_doc_type(c.path), c.type) << c.path;
@@ -43,11 +56,16 @@ TEST(Paths, PrefixAndParts) {
         const char* prefix;
         int differs;
     } cases[] = {
-        {"/w/prj/src/a.c", "/w/prj", 0}, {"\\w\\prj\\a.c", "/w/prj/", 0}, {"/w/pr", "/w/prj", 1},
-        {"/w/other/a.c", "/w/prj", 1},   {nullptr, "/w", 0},              {"/w", nullptr, 0},
+        {"/w/prj/src/a.c", "/w/prj", 0},
+        {"\\w\\prj\\a.c", "/w/prj/", 0},
+        {"/w/pr", "/w/prj", 1},
+        {"/w/other/a.c", "/w/prj", 1},
+        {nullptr, "/w", 0},
+        {"/w", nullptr, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ide::edit_path_differs_nocase(c.path, c.prefix), c.differs) << (c.path ? c.path : "null");
+        EXPECT_EQ(ide::edit_path_differs_nocase(c.path, c.prefix), c.differs)
+            << (c.path ? c.path : "null");
     EXPECT_EQ(ide::dir_part("/a/b.s12"), "/a");
     EXPECT_EQ(ide::dir_part("b.s12"), "");
     EXPECT_EQ(ide::file_part("c:\\x\\b.s12"), "b.s12");

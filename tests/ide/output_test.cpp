@@ -59,8 +59,8 @@ TEST(ParseFileLineRef, Table) {
     } cases[] = {
         {"\"c:/work/main.s12\" (12): error: Undefined symbol", true, "c:/work/main.s12", 12},
         {"\"a b.s12\" (7)", true, "a b.s12", 7},
-        {"\"x.s12\" error", false, "", 0},            // no parentheses
-        {"\"x.s12\" ) then (", false, "", 0},          // ')' only before '('
+        {"\"x.s12\" error", false, "", 0},     // no parentheses
+        {"\"x.s12\" ) then (", false, "", 0},  // ')' only before '('
         {"no quote (3)", false, "", 0},
         {"\"open (3)", false, "", 0},
         {"\"x\" (12a)", true, "x", 12},

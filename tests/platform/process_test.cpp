@@ -42,7 +42,7 @@ TEST(SplitCommandLine, WindowsQuotingRules) {
 }
 
 class Runner : public ::testing::Test {
-protected:
+  protected:
     ChunkSink sink;
     plat::ProcessRunner runner;
     std::vector<std::string> statuses;

@@ -25,9 +25,11 @@ bool host_results(const std::string& dir, const std::string& src, std::vector<lo
         << "#include <stdio.h>\n#define main prog_main\n#include \"" << src
         << "\"\n#undef main\nint main(void) {\n  int r = prog_main();\n"
            "  printf(\"%d\", (int)(int16_t)r);\n"
-           "  for (unsigned i = 0; i < sizeof res / sizeof res[0]; ++i) printf(\" %ld\", (long)res[i]);\n"
+           "  for (unsigned i = 0; i < sizeof res / sizeof res[0]; ++i) printf(\" %ld\", "
+           "(long)res[i]);\n"
            "  printf(\"\\n\");\n  return 0;\n}\n";
-    if (rttest::run_command("gcc -w -O0 -o \"" + dir + "/host\" \"" + dir + "/driver.c\"", log) != 0)
+    if (rttest::run_command("gcc -w -O0 -o \"" + dir + "/host\" \"" + dir + "/driver.c\"", log) !=
+        0)
         return false;
     std::string text;
     if (rttest::run_command("\"" + dir + "/host\"", &text) != 0) return false;
@@ -58,9 +60,13 @@ TEST_P(E2e, ResultsEqualTheHost) {
     const std::string dir = rttest::fresh_dir("e2e_" + name);
     const std::string bin = std::string(KIT_BINARY_DIR) + "/apps/";
     std::string log;
-    ASSERT_EQ(rttest::run_command("\"" + bin + "cpp\" \"" + src + "\" \"" + dir + "/p.i\"", &log), 0)
+    ASSERT_EQ(rttest::run_command("\"" + bin + "cpp\" \"" + src + "\" \"" + dir + "/p.i\"", &log),
+              0)
         << log;
-    ASSERT_EQ(rttest::run_command("cd \"" + dir + "\" && \"" + bin + "dorn12\" " + options_of(name) + "p.i p.s12", &log), 0)
+    ASSERT_EQ(
+        rttest::run_command(
+            "cd \"" + dir + "\" && \"" + bin + "dorn12\" " + options_of(name) + "p.i p.s12", &log),
+        0)
         << log;
     const std::string assembly = slurp(dir + "/p.s12");
     if (assembly.find("\tRTS\n") == std::string::npos)
@@ -88,8 +94,7 @@ TEST_P(E2e, ResultsEqualTheHost) {
 INSTANTIATE_TEST_SUITE_P(Programs, E2e,
                          ::testing::Values("loop", "arith16", "compound", "long32", "floats",
                                            "convert", "switch", "recurse", "pointers", "structs",
-                                           "structret", "bitfield", "varargs", "bytes",
-                                           "control", "edges", "library", "bitlong",
-                                           "locals", "calls"));
+                                           "structret", "bitfield", "varargs", "bytes", "control",
+                                           "edges", "library", "bitlong", "locals", "calls"));
 
 }  // namespace

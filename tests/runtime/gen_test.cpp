@@ -1,9 +1,10 @@
 // Expression code: instruction text of small trees through the dispatcher.
+#include "ccomp/gen.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "ccomp/gen.h"
 #include "ccomp/stmt.h"
 
 namespace {
@@ -65,9 +66,9 @@ TEST_F(GenTest, ShortArithmeticWithCheapAndParkedOperands) {
     EXPECT_EQ(value(node(OP_ADD, TK_SHORT, 2, var("a", TK_SHORT, 2), var("b", TK_SHORT, 2))),
               "\tLDD\t_a\n\tADDD\t_b\n");
     // x - (y * z): the right side is evaluated first and parked in a scratch slot.
-    const std::string t = value(node(OP_SUB, TK_SHORT, 2, var("x", TK_SHORT, 2),
-                                     node(OP_MUL, TK_SHORT, 2, var("y", TK_SHORT, 2),
-                                          var("z", TK_SHORT, 2))));
+    const std::string t =
+        value(node(OP_SUB, TK_SHORT, 2, var("x", TK_SHORT, 2),
+                   node(OP_MUL, TK_SHORT, 2, var("y", TK_SHORT, 2), var("z", TK_SHORT, 2))));
     EXPECT_NE(t.find("EMUL"), std::string::npos) << t;
     EXPECT_LT(t.find("EMUL"), t.find("\tLDD\t_x")) << t;
     EXPECT_NE(t.find("SUBD"), std::string::npos) << t;
@@ -79,10 +80,10 @@ TEST_F(GenTest, LongAndFloatOperationsCallRuntimeRoutines) {
         int op, kind;
         const char* routine;
     } cases[] = {
-        {OP_ADD, TK_LONG, "add32"},  {OP_SUB, TK_ULONG, "sub32"}, {OP_MUL, TK_LONG, "muls32"},
-        {OP_MUL, TK_ULONG, "mulu32"}, {OP_DIV, TK_LONG, "divs32"}, {OP_MOD, TK_ULONG, "modu32"},
-        {OP_SHR, TK_LONG, "shrs32"}, {OP_SHR, TK_ULONG, "shru32"}, {OP_SHL, TK_LONG, "shl32"},
-        {OP_AND, TK_LONG, "and32"},  {OP_ADD, TK_FLOAT, "addf"},  {OP_DIV, TK_DOUBLE, "divf"},
+        {OP_ADD, TK_LONG, "add32"},   {OP_SUB, TK_ULONG, "sub32"},  {OP_MUL, TK_LONG, "muls32"},
+        {OP_MUL, TK_ULONG, "mulu32"}, {OP_DIV, TK_LONG, "divs32"},  {OP_MOD, TK_ULONG, "modu32"},
+        {OP_SHR, TK_LONG, "shrs32"},  {OP_SHR, TK_ULONG, "shru32"}, {OP_SHL, TK_LONG, "shl32"},
+        {OP_AND, TK_LONG, "and32"},   {OP_ADD, TK_FLOAT, "addf"},   {OP_DIV, TK_DOUBLE, "divf"},
         {OP_MOD, TK_FLOAT, "divf"},
     };
     for (const Case& k : cases) {
@@ -139,8 +140,7 @@ TEST_F(GenTest, ComparisonBranchesBySignedness) {
 
 TEST_F(GenTest, ComparisonValueAndLogicalOperators) {
     const std::string t =
-        value(node(OP_LAND, TK_SHORT, 2,
-                   node(OP_NE, TK_SHORT, 2, var("a", TK_SHORT, 2), konst(0)),
+        value(node(OP_LAND, TK_SHORT, 2, node(OP_NE, TK_SHORT, 2, var("a", TK_SHORT, 2), konst(0)),
                    node(OP_LNOT, TK_SHORT, 2, var("b", TK_CHAR, 1))));
     // Both operands jump to the false label of the value diamond.
     EXPECT_NE(t.find("\tLDD\t#1\n"), std::string::npos) << t;
@@ -185,12 +185,15 @@ TEST_F(GenTest, ConversionsExtendByTheSource) {
 }
 
 TEST_F(GenTest, DivisionOfBytesAndWords) {
-    const std::string s = value(node(OP_DIV, TK_SHORT, 2, var("a", TK_SHORT, 2), var("b", TK_SHORT, 2)));
+    const std::string s =
+        value(node(OP_DIV, TK_SHORT, 2, var("a", TK_SHORT, 2), var("b", TK_SHORT, 2)));
     EXPECT_NE(s.find("IDIVS\n\tTFR\tX,D\n"), std::string::npos) << s;
-    const std::string m = value(node(OP_MOD, TK_USHORT, 2, var("a", TK_USHORT, 2), var("b", TK_USHORT, 2)));
+    const std::string m =
+        value(node(OP_MOD, TK_USHORT, 2, var("a", TK_USHORT, 2), var("b", TK_USHORT, 2)));
     EXPECT_NE(m.find("\tIDIV\n"), std::string::npos) << m;
     EXPECT_EQ(m.find("TFR\tX,D"), std::string::npos) << "the remainder is already in D: " << m;
-    const std::string c = value(node(OP_DIV, TK_CHAR, 1, var("a", TK_CHAR, 1), var("b", TK_CHAR, 1)));
+    const std::string c =
+        value(node(OP_DIV, TK_CHAR, 1, var("a", TK_CHAR, 1), var("b", TK_CHAR, 1)));
     EXPECT_NE(c.find("SEX\tB,X"), std::string::npos) << c;
     EXPECT_NE(c.find("SEX\tB,D"), std::string::npos) << c;
     EXPECT_NE(c.find("IDIVS\n\tTFR\tX,B\n"), std::string::npos) << c;
@@ -207,7 +210,8 @@ TEST_F(GenTest, CompoundAssignmentsAndStores) {
     // p[1] = &local with the element's address in X: the slot's address is formed in Y.
     ExprNode* frame = node(OP_FRAME, TK_PTR, 2);
     frame->value = -2;
-    ExprNode* dest = node(OP_IND, TK_PTR, 2, node(OP_ADD, TK_PTR, 2, var("p", TK_PTR, 2), konst(2)));
+    ExprNode* dest =
+        node(OP_IND, TK_PTR, 2, node(OP_ADD, TK_PTR, 2, var("p", TK_PTR, 2), konst(2)));
     t = value(node(OP_ASSIGN, TK_PTR, 2, dest, frame));
     EXPECT_NE(t.find("TFR\tD,X"), std::string::npos) << t;
     EXPECT_NE(t.find("LEAY\t-2,SP"), std::string::npos) << t;
@@ -218,7 +222,8 @@ TEST_F(GenTest, CompoundAssignmentsAndStores) {
 }
 
 TEST_F(GenTest, BitFieldStoreKeepsTheNeighbours) {
-    // A 5-bit field at bit 3 of a 2-byte unit: shifted with zero fill, then unit ^ ((unit ^ v) & m).
+    // A 5-bit field at bit 3 of a 2-byte unit: shifted with zero fill, then unit ^ ((unit ^ v) &
+    // m).
     ExprNode* field = node(OP_BITS, TK_USHORT, 2, node(OP_GLOBAL, TK_PTR, 2));
     field->left->name = "fl";
     field->bit_pos = 3;
@@ -265,8 +270,10 @@ TEST_F(GenTest, FunctionFramesAndReturns) {
         const std::string tail = k.tail;
         ASSERT_GE(c.out.size(), tail.size());
         EXPECT_EQ(c.out.substr(c.out.size() - tail.size()), tail) << c.out;
-        if (*k.head) EXPECT_NE(c.out.find(k.head), std::string::npos) << c.out;
-        else EXPECT_EQ(c.out.find("LEAS"), std::string::npos) << c.out;
+        if (*k.head)
+            EXPECT_NE(c.out.find(k.head), std::string::npos) << c.out;
+        else
+            EXPECT_EQ(c.out.find("LEAS"), std::string::npos) << c.out;
     }
 }
 

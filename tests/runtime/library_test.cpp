@@ -18,8 +18,8 @@ TEST(Startup, ClearsBssAndReturnsMainsValue) {
     const char* prog =
         "        export  _main, cnt, tab\n"
         "        text\n"
-        "_main:  ldd     cnt\n"       // 0 after the start-up code
-        "        addd    tab+2\n"     // initialised data
+        "_main:  ldd     cnt\n"    // 0 after the start-up code
+        "        addd    tab+2\n"  // initialised data
         "        addd    #$1200\n"
         "        rts\n"
         "        segment data\n"
@@ -67,7 +67,7 @@ TEST(CLibrary, StringAndMemoryFunctions) {
     const char* prog =
         "        export  _main, out, buf, res\n"
         "        text\n"
-        "_main:  ldd     #5\n"             // memcpy(buf, src, 5)
+        "_main:  ldd     #5\n"  // memcpy(buf, src, 5)
         "        pshd\n"
         "        ldd     #src\n"
         "        pshd\n"
@@ -75,19 +75,19 @@ TEST(CLibrary, StringAndMemoryFunctions) {
         "        pshd\n"
         "        jsr     _memcpy\n"
         "        leas    6,sp\n"
-        "        ldd     #src\n"           // strlen(src)
+        "        ldd     #src\n"  // strlen(src)
         "        pshd\n"
         "        jsr     _strlen\n"
         "        leas    2,sp\n"
         "        std     res\n"
-        "        ldd     #src\n"           // strcmp(src, oth) < 0
+        "        ldd     #src\n"  // strcmp(src, oth) < 0
         "        pshd\n"
         "        ldd     #oth\n"
         "        pshd\n"
-        "        jsr     _strcmp\n"        // strcmp(oth, src): 'h' > 'e'
+        "        jsr     _strcmp\n"  // strcmp(oth, src): 'h' > 'e'
         "        leas    4,sp\n"
         "        std     res+2\n"
-        "        ldd     #3\n"             // memset(out, 'z', 3)
+        "        ldd     #3\n"  // memset(out, 'z', 3)
         "        pshd\n"
         "        ldd     #$7A\n"
         "        pshd\n"
@@ -95,13 +95,13 @@ TEST(CLibrary, StringAndMemoryFunctions) {
         "        pshd\n"
         "        jsr     _memset\n"
         "        leas    6,sp\n"
-        "        ldd     #src\n"           // strcat(out, src)
+        "        ldd     #src\n"  // strcat(out, src)
         "        pshd\n"
         "        ldd     #out\n"
         "        pshd\n"
         "        jsr     _strcat\n"
         "        leas    4,sp\n"
-        "        ldd     #4\n"             // memmove(out+1, out, 4): overlapping upwards
+        "        ldd     #4\n"  // memmove(out+1, out, 4): overlapping upwards
         "        pshd\n"
         "        ldd     #out\n"
         "        pshd\n"
@@ -109,7 +109,7 @@ TEST(CLibrary, StringAndMemoryFunctions) {
         "        pshd\n"
         "        jsr     _memmove\n"
         "        leas    6,sp\n"
-        "        ldd     #$63\n"           // strchr(src, 'c')
+        "        ldd     #$63\n"  // strchr(src, 'c')
         "        pshd\n"
         "        ldd     #src\n"
         "        pshd\n"
@@ -117,7 +117,7 @@ TEST(CLibrary, StringAndMemoryFunctions) {
         "        leas    4,sp\n"
         "        subd    #src\n"
         "        std     res+4\n"
-        "        ldd     #3\n"             // memcmp(src, oth, 3)
+        "        ldd     #3\n"  // memcmp(src, oth, 3)
         "        pshd\n"
         "        ldd     #oth\n"
         "        pshd\n"
@@ -142,14 +142,14 @@ TEST(CLibrary, StringAndMemoryFunctions) {
     for (int i = 0; i < 5; ++i) b += static_cast<char>(p.byte(buf + i));
     EXPECT_EQ(b, "abcde");
     EXPECT_EQ(p.byte(buf + 5), 0) << "memcpy copies n bytes only";
-    EXPECT_EQ(p.word(res), 7);                      // strlen
-    EXPECT_EQ(p.word(res + 2), 1);                  // strcmp("abh", "abcdefg")
+    EXPECT_EQ(p.word(res), 7);      // strlen
+    EXPECT_EQ(p.word(res + 2), 1);  // strcmp("abh", "abcdefg")
     for (uint32_t i = 0; i < 10; ++i) o += static_cast<char>(p.byte(out + i));
-    EXPECT_EQ(o, std::string("zzzabcdefg"));        // memset, then strcat
-    EXPECT_EQ(p.byte(out + 10), 'z');               // memmove copied "zzza"
+    EXPECT_EQ(o, std::string("zzzabcdefg"));  // memset, then strcat
+    EXPECT_EQ(p.byte(out + 10), 'z');         // memmove copied "zzza"
     EXPECT_EQ(p.byte(out + 13), 'a');
-    EXPECT_EQ(p.word(res + 4), 2);                  // strchr found 'c' at index 2
-    EXPECT_EQ(p.word(res + 6), 0xFFFF);             // memcmp("abc", "abh") < 0
+    EXPECT_EQ(p.word(res + 4), 2);       // strchr found 'c' at index 2
+    EXPECT_EQ(p.word(res + 6), 0xFFFF);  // memcmp("abc", "abh") < 0
 }
 
 std::string slurp(const std::string& path) {
@@ -162,15 +162,16 @@ std::string slurp(const std::string& path) {
 // The preprocessor wrapper: no host macros or headers, the kit's headers and names.
 TEST(CppWrapper, TargetNamesAndHeadersOnly) {
     const std::string dir = rttest::fresh_dir("cpp");
-    std::ofstream(dir + "/t.c") << "#include <stdint.h>\n#include <stdarg.h>\n"
-                                   "int16_t a = __VEK12;\n"
-                                   "#if defined(__GNUC__) || defined(__x86_64__) || defined(__linux__)\n"
-                                   "host\n#endif\n"
-                                   "int32_t b = INT16_MAX;\n";
+    std::ofstream(dir + "/t.c")
+        << "#include <stdint.h>\n#include <stdarg.h>\n"
+           "int16_t a = __VEK12;\n"
+           "#if defined(__GNUC__) || defined(__x86_64__) || defined(__linux__)\n"
+           "host\n#endif\n"
+           "int32_t b = INT16_MAX;\n";
     std::string log;
     const std::string cpp = std::string(KIT_BINARY_DIR) + "/apps/cpp";
-    ASSERT_EQ(rttest::run_command("\"" + cpp + "\" -D_DEBUG \"" + dir + "/t.c\" \"" + dir + "/t.i\"",
-                                  &log),
+    ASSERT_EQ(rttest::run_command(
+                  "\"" + cpp + "\" -D_DEBUG \"" + dir + "/t.c\" \"" + dir + "/t.i\"", &log),
               0)
         << log;
     const std::string out = slurp(dir + "/t.i");
@@ -181,8 +182,9 @@ TEST(CppWrapper, TargetNamesAndHeadersOnly) {
     EXPECT_NE(out.find("# 1 \""), std::string::npos) << "line markers for the compiler";
     log.clear();
     std::ofstream(dir + "/bad.c") << "#include <stdlib_none.h>\n";
-    EXPECT_NE(rttest::run_command("\"" + cpp + "\" \"" + dir + "/bad.c\" \"" + dir + "/bad.i\"", &log),
-              0);
+    EXPECT_NE(
+        rttest::run_command("\"" + cpp + "\" \"" + dir + "/bad.c\" \"" + dir + "/bad.i\"", &log),
+        0);
 }
 
 }  // namespace

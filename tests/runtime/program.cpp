@@ -99,8 +99,8 @@ void build_and_run(Program* p, const std::string& dir,
     std::string objs = " \"" + root + "/runtime/obj/plain/_startup.o12\"";
     for (const auto& [name, text] : sources) {
         std::ofstream(dir + "/" + name + ".s12") << text;
-        const std::string cmd = "cd \"" + dir + "\" && \"" RT_SEL12 "\" -e " + p->asm_options + " -o " + name + ".o12 " +
-                                name + ".s12";
+        const std::string cmd = "cd \"" + dir + "\" && \"" RT_SEL12 "\" -e " + p->asm_options +
+                                " -o " + name + ".o12 " + name + ".s12";
         if (run_command(cmd, &log) != 0) {
             p->error = "sel12 failed: " + log;
             return;
@@ -108,8 +108,8 @@ void build_and_run(Program* p, const std::string& dir,
         objs += " " + name + ".o12";
     }
     std::string cmd = "cd \"" + dir + "\" && \"" RT_TRL "\" -I \"" + root +
-                      "/config/vek12\" -i default.lsc -m prog.map -o prog.s19 " + p->link_options + " -L \"" + root +
-                      "/lib/vek12\"";
+                      "/config/vek12\" -i default.lsc -m prog.map -o prog.s19 " + p->link_options +
+                      " -L \"" + root + "/lib/vek12\"";
     for (const auto& l : libs) cmd += " -l " + l;
     cmd += objs;
     if (run_command(cmd, &log) != 0) {

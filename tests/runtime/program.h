@@ -12,14 +12,14 @@
 namespace rttest {
 
 struct Program {
-    std::string error;                       // empty when built and run
-    std::map<std::string, uint32_t> symbols; // global symbols from the map file
-    std::string map;                         // the map file text
+    std::string error;                        // empty when built and run
+    std::map<std::string, uint32_t> symbols;  // global symbols from the map file
+    std::string map;                          // the map file text
     sim::Simulator sim;
     long steps = 0;
     std::string asm_options;   // more sel12 options
     std::string link_options;  // more trl options
-    int ram_fill = -1;  // 0..255: written over the RAM before the load
+    int ram_fill = -1;         // 0..255: written over the RAM before the load
 
     uint8_t byte(uint32_t address);
     uint16_t word(uint32_t address) { return uint16_t(byte(address) << 8 | byte(address + 1)); }

@@ -46,7 +46,8 @@ std::string harness(const std::vector<Call>& calls) {
         if (two) push(c.right);
         push(c.left);
         s += "        ldx     #" + hex4(kMark) + "\n";
-        if (c.kind == Kind::kShiftInPlace) s += "        ldaa    #$" + hex4(c.right).substr(3) + "\n";
+        if (c.kind == Kind::kShiftInPlace)
+            s += "        ldaa    #$" + hex4(c.right).substr(3) + "\n";
         s += std::string("        jsr     ") + c.routine + "\n";
         if (c.kind == Kind::kFlags || c.kind == Kind::kFlagsUnary) {
             s += "        leas    " + std::string(two ? "8" : "4") + ",sp\n";
@@ -74,8 +75,9 @@ std::vector<Outcome> run_calls(const std::string& name, const std::vector<Call>&
                                long* steps = nullptr) {
     std::vector<Outcome> out;
     for (size_t first = 0; first < calls.size(); first += 120) {
-        const std::vector<Call> part(calls.begin() + static_cast<long>(first),
-                                     calls.begin() + static_cast<long>(std::min(first + 120, calls.size())));
+        const std::vector<Call> part(
+            calls.begin() + static_cast<long>(first),
+            calls.begin() + static_cast<long>(std::min(first + 120, calls.size())));
         Program p;
         rttest::build_and_run(&p, rttest::fresh_dir(name + std::to_string(first)),
                               {{"harness", harness(part)}}, {"libe.e12"});
@@ -125,8 +127,8 @@ uint32_t host_int(const std::string& r, uint32_t a, uint32_t b) {
 }
 
 TEST(RuntimeInteger, ArithmeticAndShiftsMatchHost) {
-    const char* binops[] = {"add32", "sub32", "and32", "or32", "eor32", "muls32", "mulu32",
-                            "divu32", "modu32", "divs32", "mods32"};
+    const char* binops[] = {"add32",  "sub32",  "and32",  "or32",   "eor32", "muls32",
+                            "mulu32", "divu32", "modu32", "divs32", "mods32"};
     std::vector<Call> calls;
     for (const char* r : binops)
         for (uint32_t a : kEdges)
@@ -194,11 +196,10 @@ uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
 float flt(uint32_t v) { return std::bit_cast<float>(v); }
 
 const std::vector<uint32_t> kFloats = {
-    0x00000000, 0x80000000, 0x3F800000, 0xBF800000, 0x40000000, 0x3F000000, 0x40490FDB,
-    0xC0490FDB, 0x3EAAAAAB, 0x4B800000, 0x4B7FFFFF, 0x3F800001, 0x7F7FFFFF, 0xFF7FFFFF,
-    0x00800000, 0x80800000, 0x00000001, 0x807FFFFF, 0x00400000, 0x7F800000, 0xFF800000,
-    0x7FC00000, 0x4F000000, 0xCF000000, 0x4F800000, 0x42F6E979, 0x3DCCCCCD, 0x33800000,
-    0x4CBEBC20, 0xCEFFFFFF};
+    0x00000000, 0x80000000, 0x3F800000, 0xBF800000, 0x40000000, 0x3F000000, 0x40490FDB, 0xC0490FDB,
+    0x3EAAAAAB, 0x4B800000, 0x4B7FFFFF, 0x3F800001, 0x7F7FFFFF, 0xFF7FFFFF, 0x00800000, 0x80800000,
+    0x00000001, 0x807FFFFF, 0x00400000, 0x7F800000, 0xFF800000, 0x7FC00000, 0x4F000000, 0xCF000000,
+    0x4F800000, 0x42F6E979, 0x3DCCCCCD, 0x33800000, 0x4CBEBC20, 0xCEFFFFFF};
 
 uint32_t host_float(const std::string& r, uint32_t a, uint32_t b) {
     float x = flt(a), y = flt(b), z = 0;
@@ -268,7 +269,8 @@ uint32_t host_ftoul(uint32_t a) {
 TEST(RuntimeFloat, ConversionsTruncateAndRound) {
     std::vector<Call> calls;
     std::vector<uint32_t> fl = kFloats;
-    for (uint32_t v : {0x3FC00000u, 0xBFC00000u, 0x3F7FFFFFu, 0xBF7FFFFFu, 0x4F7FFFFFu, 0xCF000001u})
+    for (uint32_t v :
+         {0x3FC00000u, 0xBFC00000u, 0x3F7FFFFFu, 0xBF7FFFFFu, 0x4F7FFFFFu, 0xCF000001u})
         fl.push_back(v);
     for (uint32_t a : fl) {
         calls.push_back({"ftosl", Kind::kUnary, a, 0});

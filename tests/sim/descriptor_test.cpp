@@ -19,8 +19,7 @@ struct Descriptor : ::testing::Test {
     sim::OnChip chip{s, slots};
     sim::TargetDescriptor desc{s, slots, errors};
     std::string path = std::string("descriptor_") +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                       ".hc12sim";
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".hc12sim";
 
     Descriptor() {
         box.list = "1\tLED\t1\tx\r3\t7-SEGMENT\t1\tx\r10\tConsole\t2\tx\r";
@@ -34,8 +33,7 @@ struct Descriptor : ::testing::Test {
         desc.sim_descriptor_write(f);
         std::rewind(f);
         std::string text;
-        for (int c; (c = std::fgetc(f)) != EOF;)
-            text.push_back(static_cast<char>(c));
+        for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(c));
         std::fclose(f);
         return text;
     }
@@ -45,8 +43,7 @@ struct Descriptor : ::testing::Test {
     }
     int index_of(int kind) {
         for (int i = 0; i < s.peripheral_count(); ++i)
-            if (s.peripheral(i).kind == kind)
-                return i;
+            if (s.peripheral(i).kind == kind) return i;
         return -1;
     }
 };
@@ -102,7 +99,9 @@ TEST_F(Descriptor, BadLinesAreReportedAndSkipped) {
         ":wbox:1:0:99999999999999:\n"
         "a comment line\n"
         ":other:1:2:\n"
-        ":" + std::string(200, 'w') + "\n"
+        ":" +
+        std::string(200, 'w') +
+        "\n"
         ":wbox:1:0:1056:\n";
     ASSERT_TRUE(load(text));
     EXPECT_EQ(slots.used_count(), 2);

@@ -11,7 +11,7 @@
 namespace simtest {
 
 class FakeBox final : public wbox::Wirebox {
-public:
+  public:
     std::string list = "1\tLED\t16\tLamps\r2\tDIPSWITCH\t16\tSwitches\r";
     std::vector<std::string> calls;
     std::map<int, bool> alive;
@@ -21,14 +21,11 @@ public:
     int next = 1;
 
     int QueryIOListSize() override { return static_cast<int>(list.size()) + 1; }
-    void GetIOList(char* buf, int size) override {
-        list.copy(buf, static_cast<size_t>(size) - 1);
-    }
+    void GetIOList(char* buf, int size) override { list.copy(buf, static_cast<size_t>(size) - 1); }
     int GetIOVersion() override { return 7; }
     int OpenSim(int type, const char* base, int reserved) override {
         calls.push_back(kit::format("Open %d %s %d", type, base, reserved));
-        if (open_fails)
-            return -1;
+        if (open_fails) return -1;
         alive[next] = true;
         return next++;
     }
@@ -53,8 +50,7 @@ public:
 
     std::string take_calls() {
         std::string s;
-        for (const std::string& c : calls)
-            s += (s.empty() ? "" : ", ") + c;
+        for (const std::string& c : calls) s += (s.empty() ? "" : ", ") + c;
         calls.clear();
         return s;
     }

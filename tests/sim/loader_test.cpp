@@ -16,8 +16,7 @@ std::string rec(char type, uint32_t address, const std::vector<uint8_t>& data) {
     const int abytes = type == '2' || type == '8' ? 3 : type == '3' || type == '7' ? 4 : 2;
     std::vector<uint8_t> b;
     b.push_back(static_cast<uint8_t>(abytes + data.size() + 1));
-    for (int i = abytes - 1; i >= 0; --i)
-        b.push_back(static_cast<uint8_t>(address >> (8 * i)));
+    for (int i = abytes - 1; i >= 0; --i) b.push_back(static_cast<uint8_t>(address >> (8 * i)));
     b.insert(b.end(), data.begin(), data.end());
     unsigned sum = 0;
     std::string s = "S";
@@ -34,9 +33,8 @@ struct Loader : ::testing::Test {
     sim::Simulator s;
     sim::BusLoadTarget target{s.bus()};
     sim::SRecordLoader loader{out, messages};
-    std::string path =
-        std::string("loader_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-        ".s19";
+    std::string path = std::string("loader_") +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".s19";
 
     Loader() { s.sim_select_derivative("MC9S12DG256", true); }
     ~Loader() override { std::remove(path.c_str()); }
@@ -88,8 +86,7 @@ TEST_F(Loader, DataReachesFlashPagesAndRamAndRomWriteIsRestored) {
 
 TEST_F(Loader, LongLinesLoadWhole) {
     std::vector<uint8_t> data(200);
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<uint8_t>(i);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
     EXPECT_EQ(load(rec('1', 0x2000, data) + "\n"), sim::kLoadOk) << out.text();
     EXPECT_EQ(peek(0x2000 + 199), 199);
 }
@@ -152,8 +149,7 @@ struct SmallMemory : sim::LoadTarget {
     void load_begin() override { ++begun; }
     void load_end() override { ++ended; }
     bool load_byte(uint32_t a, uint8_t v) override {
-        if (a > 0xFF || a == 0xFD || a == 0xFE)
-            return false;
+        if (a > 0xFF || a == 0xFD || a == 0xFE) return false;
         ram[a] = v;
         return true;
     }

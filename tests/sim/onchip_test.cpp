@@ -28,8 +28,7 @@ struct OnChipTest : ::testing::Test {
     void wr(uint32_t a, uint8_t v) { s.sim_mem_write(a, v); }
     int index_of(int kind) {
         for (int i = 0; i < s.peripheral_count(); ++i)
-            if (s.peripheral(i).kind == kind)
-                return i;
+            if (s.peripheral(i).kind == kind) return i;
         return -1;
     }
     // Attaches a device of `type` serving the peripheral of `kind`; returns its handle.
@@ -50,8 +49,7 @@ struct OnChipTest : ::testing::Test {
         return box.device_as<wbox::Console>(h);
     }
     void poll(int n = 1) {
-        for (int i = 0; i < n; ++i)
-            chip.sim_io_poll();
+        for (int i = 0; i < n; ++i) chip.sim_io_poll();
     }
 };
 
@@ -115,7 +113,8 @@ TEST_F(OnChipTest, RtictlSetsThePeriod) {
     struct Case {
         uint8_t rtictl;
         uint64_t period;
-    } cases[] = {{0x11, 4096}, {0x1A, 2048}, {0x10, 2048}, {0x79, 1024u * 128 * 10}, {0x7F, 131072}};
+    } cases[] = {
+        {0x11, 4096}, {0x1A, 2048}, {0x10, 2048}, {0x79, 1024u * 128 * 10}, {0x7F, 131072}};
     for (const Case& c : cases) {
         wr(0x3B, c.rtictl);
         EXPECT_EQ(chip.crg().period, c.period) << std::hex << int(c.rtictl);
@@ -252,9 +251,9 @@ TEST_F(OnChipTest, BreakpointModuleMatchesPagedAddresses) {
         uint8_t ppage;
         bool match;
     } cases[] = {
-        {0x3E, 0x80, 0x00, 0x4000, 0x30, true},   {0x3F, 0x80, 0x00, 0xC000, 0x30, true},
-        {0x00, 0x20, 0x00, 0x2000, 0x30, true},   {0x55, 0x20, 0x00, 0x2000, 0x30, true},
-        {0x31, 0x90, 0x00, 0x9000, 0x31, true},   {0x30, 0x90, 0x00, 0x9000, 0x31, false},
+        {0x3E, 0x80, 0x00, 0x4000, 0x30, true},  {0x3F, 0x80, 0x00, 0xC000, 0x30, true},
+        {0x00, 0x20, 0x00, 0x2000, 0x30, true},  {0x55, 0x20, 0x00, 0x2000, 0x30, true},
+        {0x31, 0x90, 0x00, 0x9000, 0x31, true},  {0x30, 0x90, 0x00, 0x9000, 0x31, false},
         {0x3E, 0x80, 0x00, 0x4001, 0x30, false},
     };
     for (const Case& c : cases) {

@@ -41,8 +41,7 @@ struct Run : ::testing::Test {
     }
     int index_of(int kind) {
         for (int i = 0; i < t.sim.peripheral_count(); ++i)
-            if (t.sim.peripheral(i).kind == kind)
-                return i;
+            if (t.sim.peripheral(i).kind == kind) return i;
         return -1;
     }
     int connect(int type, int kind) {
@@ -158,8 +157,7 @@ handler movb    #$80,CRGFLG
 TEST_F(Run, RealTimeInterruptsAreCountedOverARun) {
     load("run_rti", kRti);
     t.run.sim_cmd_run(true);
-    for (int i = 0; i < 200; ++i)
-        t.run.sim_timer_proc();
+    for (int i = 0; i < 200; ++i) t.run.sim_timer_proc();
     const uint64_t cycles = t.run.sim_get_cycles();
     const int ticks = peek(0x1000) << 8 | peek(0x1001);
     EXPECT_EQ(static_cast<uint64_t>(ticks), t.run.interrupts_taken());
@@ -282,14 +280,14 @@ start   lds     #$3C00
     EXPECT_TRUE(t.sim.cpu_stopped());
     const uint64_t before = t.run.sim_get_cycles();
     t.run.sim_timer_proc();
-    EXPECT_EQ(t.run.sim_get_cycles() - before, static_cast<uint64_t>(sim::RunControl::kStepsPerTick));
+    EXPECT_EQ(t.run.sim_get_cycles() - before,
+              static_cast<uint64_t>(sim::RunControl::kStepsPerTick));
 }
 
 TEST_F(Run, PanelRequestLosesToAnOnChipSource) {
     load("run_rti_panel", kRti);
     t.run.sim_cmd_run(true);
-    while (t.run.interrupts_taken() == 0 || t.run.in_service(1))
-        t.run.sim_timer_proc();
+    while (t.run.interrupts_taken() == 0 || t.run.in_service(1)) t.run.sim_timer_proc();
     t.run.sim_cmd_halt();
     // Make the RTI pending again with I clear, and press level 3.
     t.sim.regs().ccr = static_cast<uint8_t>(t.sim.regs().ccr & ~sim::kCcrI);
@@ -357,30 +355,26 @@ rx      ldaa    SCI0SR1
     t.run.sim_timer_proc();
     EXPECT_TRUE(t.sim.cpu_stopped());
     con->type_text("z");
-    for (int i = 0; i < 3; ++i)
-        t.run.sim_timer_proc();
+    for (int i = 0; i < 3; ++i) t.run.sim_timer_proc();
     EXPECT_EQ(peek(0x1000), 'z');
     EXPECT_EQ(t.run.interrupts_taken(), 1u);
 }
 
 TEST_F(Run, ListingScrollsAtTheEleventhLineAndRestartsAfterAFarJump) {
     std::string src = "        org     $4000\nstart   lds     #$3C00\n";
-    for (int i = 0; i < 20; ++i)
-        src += "        nop\n";
+    for (int i = 0; i < 20; ++i) src += "        nop\n";
     src += "        jmp     far\n        org     $4800\nfar     nop\n        bra     far\n";
     src += "        org     $FFFE\n        fdb     start\n";
     load("run_scroll", src);
     t.run.sim_cmd_step();  // LDS: the PC is on line 2
-    for (int i = 0; i < 8; ++i)
-        t.run.sim_cmd_step();
+    for (int i = 0; i < 8; ++i) t.run.sim_cmd_step();
     EXPECT_EQ(t.sim.regs().pc, 0x400B);
     EXPECT_EQ(t.listing.line_address(0), 0x4000u);
     t.run.sim_cmd_step();  // the next instruction is on the eleventh line
     EXPECT_EQ(t.listing.line_address(0), 0x4003u);
     EXPECT_EQ(t.listing.line_address(11), 0x400Eu);
     EXPECT_STREQ(t.listing.line(11), "  400E NOP                     ");
-    for (int i = 0; i < 12; ++i)
-        t.run.sim_cmd_step();
+    for (int i = 0; i < 12; ++i) t.run.sim_cmd_step();
     EXPECT_EQ(t.sim.regs().pc, 0x4800);
     EXPECT_EQ(t.listing.line_address(0), 0x4800u);
     EXPECT_EQ(t.listing.pc_mark(), 0x4800u);

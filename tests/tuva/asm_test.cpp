@@ -217,8 +217,7 @@ TEST(TuvaAsm, RandomOperandsEndCleanly) {
             for (int k = 0; k < 4; ++k) {
                 std::string operand;
                 const int len = 1 + static_cast<int>(next() % 12);
-                for (int i = 0; i < len; ++i)
-                    operand += alphabet[next() % (sizeof alphabet - 1)];
+                for (int i = 0; i < len; ++i) operand += alphabet[next() % (sizeof alphabet - 1)];
                 source += std::string("\t") + letter + r->tail + "\t" + operand + "\n";
                 source += "\tORG\t$00\n";
             }

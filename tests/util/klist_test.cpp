@@ -1,10 +1,10 @@
+#include "util/klist.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "util/klist.h"
 
 using namespace kit;
 
@@ -20,7 +20,7 @@ struct Item {
 int Item::alive = 0;
 
 class KeyedListTest : public ::testing::Test {
-protected:
+  protected:
     KeyedListTable table{{1001, klist_free_object<Item>}, {1002, klist_free_string}};
 
     Item* add(int v) {

@@ -1,11 +1,11 @@
+#include "util/path.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
-
-#include "util/path.h"
 
 using namespace kit;
 
@@ -115,8 +115,8 @@ TEST(PathRelative, FromDirectory) {
         {"\\home\\u", "\\home\\v\\a.c", kPathIsDir, "../v/a.c"},
         {"/home/U", "/home/u/a.c", kPathIsDir, "../u/a.c"},  // case matters on Linux
         {"c:\\p", "c:\\p\\q\\a.c", kPathIsDir, "./q/a.c"},
-        {"c:\\p", "d:\\a.c", kPathIsDir, "d:\\a.c"},        // another root: unchanged
-        {"/home/u", "src/a.c", kPathIsDir, "src/a.c"},      // relative path: unchanged
+        {"c:\\p", "d:\\a.c", kPathIsDir, "d:\\a.c"},    // another root: unchanged
+        {"/home/u", "src/a.c", kPathIsDir, "src/a.c"},  // relative path: unchanged
         {"", "/x/a.c", kPathIsDir, "/x/a.c"},
     };
     for (const auto& c : cases) {

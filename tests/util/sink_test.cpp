@@ -1,3 +1,5 @@
+#include "util/sink.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "util/atomic_file.h"
-#include "util/sink.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +26,7 @@ TEST(Sink, ExitCodeNeverWrapsToSuccess) {
 }
 
 class AtomicFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("kit_atomic_" + std::to_string(::getpid()));
         fs::create_directories(dir);

@@ -1,3 +1,5 @@
+#include "util/srec.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,8 +9,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include "util/srec.h"
 
 using namespace kit;
 namespace fs = std::filesystem;
@@ -84,7 +84,7 @@ RunResult run(const std::string& cmd) {
 }
 
 class SRecordTools : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("kit_srec_" + std::to_string(::getpid()));
         fs::create_directories(dir);
@@ -93,7 +93,8 @@ protected:
 
     // The srecord tools must read the file without complaint and find exactly `count` bytes of
     // the pattern at `start`.
-    void check_with_tools(const std::string& name, const std::string& text, uint32_t start, size_t count) {
+    void check_with_tools(const std::string& name, const std::string& text, uint32_t start,
+                          size_t count) {
         fs::path s19 = dir / (name + ".s19");
         fs::path bin = dir / (name + ".bin");
         std::ofstream(s19, std::ios::binary) << text;
@@ -157,11 +158,16 @@ TEST_F(SRecordTools, RecordCutsAndTypes) {
         {"asm_cut_4000", false, 0x3FFE, 4, V{{1, 0x3FFE, 2}, {1, 0x4000, 2}, {9, 0x3FFE, 0}}},
         {"asm_cut_c000", false, 0xBFFF, 2, V{{1, 0xBFFF, 1}, {1, 0xC000, 1}, {9, 0xBFFF, 0}}},
         {"asm_s2", false, 0x12000, 40, V{{2, 0x12000, 29}, {2, 0x1201D, 11}, {8, 0x12000, 0}}},
-        {"asm_s3", false, 0x1000000, 30, V{{3, 0x1000000, 28}, {3, 0x100001C, 2}, {7, 0x1000000, 0}}},
-        {"ld_40_at_c000", true, 0xC000, 40, V{{0, 0, 0}, {1, 0xC000, 32}, {1, 0xC020, 8}, {9, 0, 0}}},
-        {"ld_cut_4000", true, 0x3FF0, 32, V{{0, 0, 0}, {1, 0x3FF0, 16}, {1, 0x4000, 16}, {9, 0, 0}}},
-        {"ld_s2_by_last_byte", true, 0xFFE0, 0x21, V{{0, 0, 0}, {2, 0xFFE0, 30}, {2, 0xFFFE, 3}, {9, 0, 0}}},
-        {"ld_s3", true, 0x1000000, 40, V{{0, 0, 0}, {3, 0x1000000, 30}, {3, 0x100001E, 10}, {9, 0, 0}}},
+        {"asm_s3", false, 0x1000000, 30,
+         V{{3, 0x1000000, 28}, {3, 0x100001C, 2}, {7, 0x1000000, 0}}},
+        {"ld_40_at_c000", true, 0xC000, 40,
+         V{{0, 0, 0}, {1, 0xC000, 32}, {1, 0xC020, 8}, {9, 0, 0}}},
+        {"ld_cut_4000", true, 0x3FF0, 32,
+         V{{0, 0, 0}, {1, 0x3FF0, 16}, {1, 0x4000, 16}, {9, 0, 0}}},
+        {"ld_s2_by_last_byte", true, 0xFFE0, 0x21,
+         V{{0, 0, 0}, {2, 0xFFE0, 30}, {2, 0xFFFE, 3}, {9, 0, 0}}},
+        {"ld_s3", true, 0x1000000, 40,
+         V{{0, 0, 0}, {3, 0x1000000, 30}, {3, 0x100001E, 10}, {9, 0, 0}}},
     };
     for (const auto& c : cases) {
         std::string text = c.loader ? load(c.start, c.count) : assemble(c.start, c.count);
@@ -184,7 +190,9 @@ TEST_F(SRecordTools, LoaderS2RecordsIgnoreBoundaries) {
         if (i + 2 < recs.size()) {
             EXPECT_EQ(recs[i].data, 30);
         }
-        if (recs[i].address < 0xC000 && recs[i].address + static_cast<uint32_t>(recs[i].data) > 0xC000) crosses = true;
+        if (recs[i].address < 0xC000 &&
+            recs[i].address + static_cast<uint32_t>(recs[i].data) > 0xC000)
+            crosses = true;
         total += static_cast<size_t>(recs[i].data);
     }
     EXPECT_TRUE(crosses);

@@ -12,8 +12,9 @@ int Linker::trl_allocate() {
     emit_.clear();
     const bool script = seen_group_ && seen_layout_;
 
-    std::stable_sort(memory_.begin(), memory_.end(),
-                     [](const TrlMemoryBlock& a, const TrlMemoryBlock& b) { return a.start < b.start; });
+    std::stable_sort(
+        memory_.begin(), memory_.end(),
+        [](const TrlMemoryBlock& a, const TrlMemoryBlock& b) { return a.start < b.start; });
     for (size_t i = 1; i < memory_.size(); ++i)
         if (memory_[i].start < memory_[i - 1].end) {
             trl_diag(0, "user defined memory images at lines %d and %d overlaps",
@@ -142,9 +143,10 @@ void Linker::allocate_defaults() {
         const char* name;
         int type;
     };
-    static constexpr Default kDefaults[] = {
-        {"TEXTGROUP", kTypeCode}, {"CONSTGROUP", kTypeNoLoad}, {"DATAGROUP", kTypeRead},
-        {"BSSGROUP", kTypeWrite}};
+    static constexpr Default kDefaults[] = {{"TEXTGROUP", kTypeCode},
+                                            {"CONSTGROUP", kTypeNoLoad},
+                                            {"DATAGROUP", kTypeRead},
+                                            {"BSSGROUP", kTypeWrite}};
     for (const Default& d : kDefaults) {
         auto g = std::make_unique<TrlGroup>();
         g->name = d.name;
@@ -173,7 +175,8 @@ void Linker::allocate_defaults() {
             if (TrlGroup* g = group_of(s->follow))
                 add(g, s);
             else
-                trl_diag(0, "segment '%s' following '%s' was not inserted", s->name, s->follow->name);
+                trl_diag(0, "segment '%s' following '%s' was not inserted", s->name,
+                         s->follow->name);
             continue;
         }
         TrlGroup* g = nullptr;

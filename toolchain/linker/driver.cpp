@@ -24,22 +24,22 @@ std::string trl_expand(const char* fmt, const std::vector<DiagArg>& args) {
         if (!*p) break;
         const DiagArg* a = nullptr;
         switch (*p) {
-        case 'X':
-        case 'x':
-            if ((a = arg())) out += kit::format("%8.8X", static_cast<unsigned>(a->i));
-            break;
-        case 'c':
-            if ((a = arg())) out += static_cast<char>(a->i);
-            break;
-        case 'd':
-            if ((a = arg())) out += kit::format("%lld", static_cast<long long>(a->i));
-            break;
-        case 's':
-            if ((a = arg())) out += a->kind == DiagArg::Str ? a->s : std::to_string(a->i);
-            break;
-        default:
-            out += *p;
-            break;
+            case 'X':
+            case 'x':
+                if ((a = arg())) out += kit::format("%8.8X", static_cast<unsigned>(a->i));
+                break;
+            case 'c':
+                if ((a = arg())) out += static_cast<char>(a->i);
+                break;
+            case 'd':
+                if ((a = arg())) out += kit::format("%lld", static_cast<long long>(a->i));
+                break;
+            case 's':
+                if ((a = arg())) out += a->kind == DiagArg::Str ? a->s : std::to_string(a->i);
+                break;
+            default:
+                out += *p;
+                break;
         }
     }
     return out;
@@ -63,8 +63,12 @@ void Linker::trl_usage() {
         "\tusage: trl <options> <filename(s)>\n\n",
         "\tlinker options:\n",
         "\t-o<outfile name>  Put linker/loader output on 'outfile name'\n",
-        "\t\tdefault linker output is \"", "sometrloutname.trl", "\"\n\n",
-        "\t\tdefault loader output is \"", "sometrloutname.s19 (.ihx)", "\"\n\n",
+        "\t\tdefault linker output is \"",
+        "sometrloutname.trl",
+        "\"\n\n",
+        "\t\tdefault loader output is \"",
+        "sometrloutname.s19 (.ihx)",
+        "\"\n\n",
         "\t-g Preserve any symbolic debug information\n",
         "\t-w Don't print warnings\n",
         "\t-v Be verbose\n",
@@ -89,8 +93,9 @@ void Linker::trl_usage() {
     };
     out_.print("TRL - linker/loader for text object modules, version ");
     out_.print(kVersion);
-    out_.printf("\n%s\n", "Links modules and libraries into S-records, objects or archives.\n"
-                          "Placement follows a linker script or the default groups.");
+    out_.printf("\n%s\n",
+                "Links modules and libraries into S-records, objects or archives.\n"
+                "Placement follows a linker script or the default groups.");
     for (const char* l : kLines) out_.print(l);
 }
 
@@ -112,105 +117,105 @@ size_t Linker::trl_parse_options(const std::vector<std::string>& args, size_t i,
             bool ends = false;
             const char c = arg[j];
             switch (c) {
-            case 'A': {
-                const char n = j + 1 < arg.size() ? arg[j + 1] : '\0';
-                if (n == 'c') {
-                    archive_ = true;
+                case 'A': {
+                    const char n = j + 1 < arg.size() ? arg[j + 1] : '\0';
+                    if (n == 'c') {
+                        archive_ = true;
+                        ends = true;
+                    } else if (n == 's') {
+                        archive_src_ = value(j + 2);
+                        archive_src_set_ = true;
+                        ends = true;
+                    } else {
+                        trl_diag(0, "unknown Archive-option '%s', ignored", arg.substr(j + 1));
+                        ++j;
+                    }
+                    break;
+                }
+                case 'I':
+                    trl_add_script_path(value(j + 1));
                     ends = true;
-                } else if (n == 's') {
-                    archive_src_ = value(j + 2);
-                    archive_src_set_ = true;
+                    break;
+                case 'L':
+                    lib_dirs_.add_unique(value(j + 1));
                     ends = true;
-                } else {
-                    trl_diag(0, "unknown Archive-option '%s', ignored", arg.substr(j + 1));
+                    break;
+                case 'M':
+                    map_M_ = true;
+                    break;
+                case 'P':
+                    rom_ = true;
+                    break;
+                case 'R': {
+                    std::string v = value(j + 1);
+                    SegmentOption o = trl_parse_segment_option(v);
+                    if (!o.name.empty()) {
+                        TrlSegment* s = trl_find_segment(o.name, true);
+                        if (o.follow)
+                            s->follow = o.follow;
+                        else if (o.has_value)
+                            s->base = o.value;
+                    }
+                    ends = true;
+                    break;
+                }
+                case 'g':
+                    debug_ = true;
+                    break;
+                case 'h': {
+                    const char n = j + 1 < arg.size() ? arg[j + 1] : '\0';
+                    if (n == 'b' || n == 'l') {
+                        paging_ = n == 'b' ? 2 : 1;
+                    } else {
+                        trl_diag(0, "unknown option '%s', ignored",
+                                 n ? arg.substr(j + 1) : arg.substr(j));
+                    }
                     ++j;
+                    break;
                 }
-                break;
-            }
-            case 'I':
-                trl_add_script_path(value(j + 1));
-                ends = true;
-                break;
-            case 'L':
-                lib_dirs_.add_unique(value(j + 1));
-                ends = true;
-                break;
-            case 'M':
-                map_M_ = true;
-                break;
-            case 'P':
-                rom_ = true;
-                break;
-            case 'R': {
-                std::string v = value(j + 1);
-                SegmentOption o = trl_parse_segment_option(v);
-                if (!o.name.empty()) {
-                    TrlSegment* s = trl_find_segment(o.name, true);
-                    if (o.follow)
-                        s->follow = o.follow;
-                    else if (o.has_value)
-                        s->base = o.value;
+                case 'i': {
+                    std::string v = value(j + 1);
+                    if (trl_read_script(v)) {
+                        trl_diag(1, "failed to parse '%s'", v);
+                        end_run();
+                    }
+                    ends = true;
+                    break;
                 }
-                ends = true;
-                break;
-            }
-            case 'g':
-                debug_ = true;
-                break;
-            case 'h': {
-                const char n = j + 1 < arg.size() ? arg[j + 1] : '\0';
-                if (n == 'b' || n == 'l') {
-                    paging_ = n == 'b' ? 2 : 1;
-                } else {
-                    trl_diag(0, "unknown option '%s', ignored",
-                             n ? arg.substr(j + 1) : arg.substr(j));
+                case 'l':
+                    lib_names_.push_back({value(j + 1), false});
+                    ends = true;
+                    break;
+                case 'm': {
+                    std::string v = value(j + 1);
+                    if (!map_m_) {
+                        map_m_ = true;
+                        map_name_ = v;
+                    }
+                    ends = true;
+                    break;
                 }
-                ++j;
-                break;
-            }
-            case 'i': {
-                std::string v = value(j + 1);
-                if (trl_read_script(v)) {
-                    trl_diag(1, "failed to parse '%s'", v);
-                    end_run();
+                case 'o': {
+                    std::string v = value(j + 1);
+                    if (output_set_) trl_diag(2, "cannot install multiple output files");
+                    output_ = v;
+                    output_set_ = true;
+                    ends = true;
+                    break;
                 }
-                ends = true;
-                break;
-            }
-            case 'l':
-                lib_names_.push_back({value(j + 1), false});
-                ends = true;
-                break;
-            case 'm': {
-                std::string v = value(j + 1);
-                if (!map_m_) {
-                    map_m_ = true;
-                    map_name_ = v;
-                }
-                ends = true;
-                break;
-            }
-            case 'o': {
-                std::string v = value(j + 1);
-                if (output_set_) trl_diag(2, "cannot install multiple output files");
-                output_ = v;
-                output_set_ = true;
-                ends = true;
-                break;
-            }
-            case 'r':
-                load_ = false;
-                break;
-            case 'v':
-                verbose_ = true;
-                out_.print("TRL - I'm now very verbose...\n");
-                break;
-            case 'w':
-                warnings_off_ = true;
-                break;
-            default:
-                trl_diag(0, "unknown option '%s', ignored", arg.substr(j));
-                break;
+                case 'r':
+                    load_ = false;
+                    break;
+                case 'v':
+                    verbose_ = true;
+                    out_.print("TRL - I'm now very verbose...\n");
+                    break;
+                case 'w':
+                    warnings_off_ = true;
+                    break;
+                default:
+                    trl_diag(0, "unknown option '%s', ignored", arg.substr(j));
+                    break;
             }
             if (ends) break;
         }
@@ -267,7 +272,8 @@ void Linker::remove_old_output() {
     // An output named like one of the inputs is never deleted.
     std::error_code ec;
     for (const auto& f : files_)
-        if (!f->name.empty() && !f->link_output && std::filesystem::equivalent(f->name, output_, ec))
+        if (!f->name.empty() && !f->link_output &&
+            std::filesystem::equivalent(f->name, output_, ec))
             return;
     std::remove(output_.c_str());
 }
@@ -343,7 +349,8 @@ void Linker::link(std::string& linkout, const std::string& linkout_file) {
             // Bytes that the module skipped (a forward org) are zeros in the linked segment.
             for (int64_t pad = p.size - n; pad > 0;) {
                 int64_t k = std::min<int64_t>(pad, 16);
-                code += "C:" + seg.name + "\t" + std::string(static_cast<size_t>(2 * k), '0') + "\n";
+                code +=
+                    "C:" + seg.name + "\t" + std::string(static_cast<size_t>(2 * k), '0') + "\n";
                 pad -= k;
             }
             trl_rewrite_relocs(*mf, p, relocs);

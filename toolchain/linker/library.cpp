@@ -52,7 +52,8 @@ int Linker::trl_open_libraries() {
             lib->request = trl_display_path(n.name);
             lib->lines = std::move(lines);
             n.found = true;
-            if (verbose_) out_.printf("Combined/Installed search library :'%s'\n", lib->path.c_str());
+            if (verbose_)
+                out_.printf("Combined/Installed search library :'%s'\n", lib->path.c_str());
             libraries_.push_back(std::move(lib));
         }
     }
@@ -90,7 +91,9 @@ void Linker::trl_index_libraries() {
             if (!trl_parse_g(r, t.substr(c1 + 1))) continue;
             if (const TrlSymbol* d = trl_defined_symbol(r.name, false)) {
                 if (verbose_ && d->module)
-                    trl_diag(0, "symbol '%s' defined in module '%s' and in library '%s', library version skipped\t",
+                    trl_diag(0,
+                             "symbol '%s' defined in module '%s' and in library '%s', library "
+                             "version skipped\t",
                              d->name, d->module->file, lib->path);
                 continue;
             }
@@ -151,7 +154,8 @@ int Linker::trl_resolve_from_libraries() {
                 continue;
             std::vector<std::string>* lines = trl_extract_module(e->lib_module, *e->library);
             if (!lines)
-                trl_diag(2, "TRL failed to extract '%s' from '%s'", e->lib_module, e->library->path);
+                trl_diag(2, "TRL failed to extract '%s' from '%s'", e->lib_module,
+                         e->library->path);
             TrlModuleFile* mf = trl_add_module_file("", *lines);
             if (trl_read_header(*mf) < 0) trl_diag(2, "can't init extracted file module");
             if (mf->module->type != common_type_) {
@@ -174,7 +178,8 @@ int Linker::trl_resolve_from_libraries() {
 
 void Linker::trl_close_libraries() {
     for (const auto& e : libindex_.all())
-        if (e->needed && e->multiple) trl_diag(0, "found multiple library instances of '%s'", e->name);
+        if (e->needed && e->multiple)
+            trl_diag(0, "found multiple library instances of '%s'", e->name);
 }
 
 }  // namespace trl

@@ -126,13 +126,13 @@ struct TrlSymbol {
 
 // A symbol list in insertion order with lookup by name.
 class SymbolList {
-public:
+  public:
     TrlSymbol* find(std::string_view name) const;
     TrlSymbol* add(std::string name);
     const std::vector<std::unique_ptr<TrlSymbol>>& all() const { return items_; }
     size_t size() const { return items_.size(); }
 
-private:
+  private:
     std::vector<std::unique_ptr<TrlSymbol>> items_;
     std::unordered_map<std::string, TrlSymbol*> index_;
 };
@@ -229,17 +229,17 @@ std::string trl_expand(const char* fmt, const std::vector<DiagArg>& args);
 
 // A TextOut that appends to a string the caller owns.
 class StrOut final : public kit::TextOut {
-public:
+  public:
     explicit StrOut(std::string& s) : s_(s) {}
     void write(std::string_view t) override { s_.append(t); }
 
-private:
+  private:
     std::string& s_;
 };
 
 // The loader's S-record writer: the shared writer with the loader's record cuts.
 class SrecWriter {
-public:
+  public:
     explicit SrecWriter(std::string& out) : out_(out), w_(out_, kit::kSRecLoader) {}
     void trl_srec_begin(int type, uint32_t address);
     void trl_srec_write();
@@ -248,13 +248,13 @@ public:
     void trl_srec_data(const uint8_t* bytes, uint32_t address, size_t length);
     void trl_srec_end(uint32_t entry);
 
-private:
+  private:
     StrOut out_;
     kit::SRecordWriter w_;
 };
 
 class Linker {
-public:
+  public:
     Linker(kit::MessageSink& out, kit::MessageSink& err) : out_(out), err_(err) {}
     Linker(const Linker&) = delete;
     Linker& operator=(const Linker&) = delete;
@@ -296,8 +296,8 @@ public:
     static bool trl_parse_g(GRecord& r, std::string_view text);
     static int trl_read_segment_code(const std::vector<std::string>& lines, const TrlSegment& seg,
                                      std::vector<uint8_t>& buffer, size_t size);
-    static int64_t trl_copy_code_lines(const std::vector<std::string>& lines,
-                                       const TrlSegment& seg, std::string& out);
+    static int64_t trl_copy_code_lines(const std::vector<std::string>& lines, const TrlSegment& seg,
+                                       std::string& out);
     static bool trl_value_fits(int64_t value, char size_letter);
     void trl_write_seg_records(std::string& out) const;
     void trl_write_xmod_records(std::string& out) const;
@@ -342,8 +342,7 @@ public:
     int trl_relocate_segment(const TrlModuleFile& linkout, std::string* map, TrlSegment& seg,
                              std::vector<uint8_t>& buffer, int64_t base);
     void trl_rewrite_relocs(const TrlModuleFile& mf, const TrlSegmentPart& part, std::string& out);
-    void trl_rewrite_globals(const TrlModuleFile& mf, const TrlSegmentPart& part,
-                             std::string& out);
+    void trl_rewrite_globals(const TrlModuleFile& mf, const TrlSegmentPart& part, std::string& out);
     void trl_rewrite_debug(const std::vector<std::string>& lines, const TrlSegment& seg,
                            std::string& out, int64_t offset, bool absolute);
     static void trl_copy_debug_types(const std::vector<std::string>& lines, std::string& out,
@@ -356,7 +355,7 @@ public:
     const SymbolList& defined() const { return defined_; }
     const std::vector<std::unique_ptr<TrlGroup>>& groups() const { return groups_; }
 
-private:
+  private:
     friend class ScriptReader;
 
     void read_input_files(const std::vector<std::string>& names);

@@ -103,7 +103,8 @@ SegmentOption Linker::trl_parse_segment_option(std::string_view text) {
     return o;
 }
 
-TrlModuleFile* Linker::trl_add_module_file(const std::string& name, std::vector<std::string> lines) {
+TrlModuleFile* Linker::trl_add_module_file(const std::string& name,
+                                           std::vector<std::string> lines) {
     if (!name.empty()) {
         auto it = file_index_.find(name);
         if (it != file_index_.end()) return it->second;
@@ -196,7 +197,8 @@ int Linker::trl_read_header(TrlModuleFile& mf) {
         seg->far = far;
         int64_t size = o.has_value ? o.value : 0;
         if (size > kSegmentSizeMax) {
-            trl_diag(1, "segment '%s' of file '%s' is too large (size:0x%x)", seg->name, mf.name, size);
+            trl_diag(1, "segment '%s' of file '%s' is too large (size:0x%x)", seg->name, mf.name,
+                     size);
             size = 0;
         }
         mf.parts.push_back({seg, 0, size});
@@ -259,10 +261,17 @@ bool letter_field(std::string_view& t, char& out) {
 
 bool size_of_letter(char c, int& size) {
     switch (c) {
-    case 'B': size = 1; return true;
-    case 'W': size = 2; return true;
-    case 'L': size = 4; return true;
-    default: return false;
+        case 'B':
+            size = 1;
+            return true;
+        case 'W':
+            size = 2;
+            return true;
+        case 'L':
+            size = 4;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -309,7 +318,9 @@ bool Linker::trl_parse_g(GRecord& r, std::string_view t) {
 
 // The code byte at l[i], l[i+1]: two upper-case hex digits, else -1.
 static int hex_pair(const std::string& l, size_t i) {
-    auto d = [](char c) { return c >= '0' && c <= '9' ? c - '0' : (c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1); };
+    auto d = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : (c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1);
+    };
     if (i + 1 >= l.size()) return -1;
     int hi = d(l[i]), lo = d(l[i + 1]);
     return hi < 0 || lo < 0 ? -1 : hi << 4 | lo;
@@ -348,22 +359,28 @@ int64_t Linker::trl_copy_code_lines(const std::vector<std::string>& lines, const
 
 bool Linker::trl_value_fits(int64_t value, char size_letter) {
     switch (size_letter) {
-    case 'B': return value >= -128 && value <= 127;
-    case 'W': return value >= -32768 && value <= 32767;
-    case 'L': return true;
-    default: return false;
+        case 'B':
+            return value >= -128 && value <= 127;
+        case 'W':
+            return value >= -32768 && value <= 32767;
+        case 'L':
+            return true;
+        default:
+            return false;
     }
 }
 
 void Linker::trl_write_seg_records(std::string& out) const {
     StrOut o(out);
     for (const auto& s : segments_)
-        kit::obj_write_seg_hex(o, {.name = s->name, .size = static_cast<uint32_t>(s->size), .far = s->far});
+        kit::obj_write_seg_hex(
+            o, {.name = s->name, .size = static_cast<uint32_t>(s->size), .far = s->far});
 }
 
 void Linker::trl_write_xmod_records(std::string& out) const {
     StrOut o(out);
-    for (const auto& m : modules_) kit::obj_write_xmod(o, {.module = m->name, .type = m->type, .file = m->file});
+    for (const auto& m : modules_)
+        kit::obj_write_xmod(o, {.module = m->name, .type = m->type, .file = m->file});
 }
 
 }  // namespace trl

@@ -1,9 +1,8 @@
 // Relocation patching, link-time rewriting of records, and SY to SX translation.
+#include "toolchain/linker/linker.h"
 #include "util/debugrec.h"
 #include "util/objrec.h"
 #include "util/paging.h"
-
-#include "toolchain/linker/linker.h"
 
 namespace trl {
 
@@ -55,32 +54,39 @@ int64_t Linker::insval(uint8_t* buffer, int64_t position, int64_t base, int64_t 
     *truncated = false;
     int n = 0;
     switch (size) {
-    case 'B': n = 1; break;
-    case 'W': n = 2; break;
-    case 'L': n = 4; break;
-    default:
-        trl_diag(1, "Internal: Invalid size( insval )");
-        return 0;
+        case 'B':
+            n = 1;
+            break;
+        case 'W':
+            n = 2;
+            break;
+        case 'L':
+            n = 4;
+            break;
+        default:
+            trl_diag(1, "Internal: Invalid size( insval )");
+            return 0;
     }
     int64_t d = 0;
     switch (kind) {
-    case 'O':
-    case 'F':
-    case 'A':
-        d = target;
-        break;
-    case 'P': {
-        int64_t t = target, b = base;
-        if ((kit::txt_equal_nocase(common_type_, "O12") && t < 0x10000) || b < 0x10000 || (t >> 16) == (b >> 16)) {
-            t &= 0xFFFF;
-            b &= 0xFFFF;
+        case 'O':
+        case 'F':
+        case 'A':
+            d = target;
+            break;
+        case 'P': {
+            int64_t t = target, b = base;
+            if ((kit::txt_equal_nocase(common_type_, "O12") && t < 0x10000) || b < 0x10000 ||
+                (t >> 16) == (b >> 16)) {
+                t &= 0xFFFF;
+                b &= 0xFFFF;
+            }
+            d = t - position - b;
+            break;
         }
-        d = t - position - b;
-        break;
-    }
-    default:
-        trl_diag(1, "unsupported relocation kind '%c'", kind);
-        return 0;
+        default:
+            trl_diag(1, "unsupported relocation kind '%c'", kind);
+            return 0;
     }
     uint8_t* f = buffer + position;
     int64_t e = 0;
@@ -89,7 +95,8 @@ int64_t Linker::insval(uint8_t* buffer, int64_t position, int64_t base, int64_t 
     else if (n == 2)
         e = static_cast<int16_t>(f[0] << 8 | f[1]);
     else
-        e = static_cast<int32_t>(uint32_t{f[0]} << 24 | uint32_t{f[1]} << 16 | uint32_t{f[2]} << 8 | f[3]);
+        e = static_cast<int32_t>(uint32_t{f[0]} << 24 | uint32_t{f[1]} << 16 | uint32_t{f[2]} << 8 |
+                                 f[3]);
     if (n == 1) *truncated = d < -256 || d > 255;
     if (n == 2) *truncated = d < -65536 || d > 65535;
     const int64_t v = kind == 'F' ? target : d + e;
@@ -106,7 +113,8 @@ int Linker::trl_relocate_segment(const TrlModuleFile& linkout, std::string* map,
         std::string_view rest;
         if (!record_of(line, "RL", seg, rest)) continue;
         RlRecord r;
-        if (!trl_parse_rl(r, rest) || int64_t{r.offset} + r.size > static_cast<int64_t>(buffer.size())) {
+        if (!trl_parse_rl(r, rest) ||
+            int64_t{r.offset} + r.size > static_cast<int64_t>(buffer.size())) {
             trl_diag(1, "unreadable relocation command '%s'", rest);
             continue;
         }
@@ -134,9 +142,10 @@ int Linker::trl_relocate_segment(const TrlModuleFile& linkout, std::string* map,
                 *map += kit::format("\n\nSTATIC REFERENCES FROM SEGMENT '%s':", seg.name.c_str());
                 first = false;
             }
-            *map += kit::format("\n  From %8.8X To %8.8X ('%s') Type '%c', Size '%c', Operand: %8.8X",
-                                u32(base + r.offset), u32(ts->ref + r.target_offset),
-                                ts->name.c_str(), r.kind, r.size_letter, u32(mask(v, r.size)));
+            *map +=
+                kit::format("\n  From %8.8X To %8.8X ('%s') Type '%c', Size '%c', Operand: %8.8X",
+                            u32(base + r.offset), u32(ts->ref + r.target_offset), ts->name.c_str(),
+                            r.kind, r.size_letter, u32(mask(v, r.size)));
         }
         if (trunc) {
             if (seg.truncations++ == 0)
@@ -153,7 +162,8 @@ int Linker::trl_relocate_segment(const TrlModuleFile& linkout, std::string* map,
         std::string_view rest;
         if (!record_of(line, "RG", seg, rest)) continue;
         RgRecord r;
-        if (!trl_parse_rg(r, rest) || int64_t{r.offset} + r.size > static_cast<int64_t>(buffer.size())) {
+        if (!trl_parse_rg(r, rest) ||
+            int64_t{r.offset} + r.size > static_cast<int64_t>(buffer.size())) {
             trl_diag(1, "unreadable relocation command '%s'", rest);
             continue;
         }
@@ -186,14 +196,16 @@ int Linker::trl_relocate_segment(const TrlModuleFile& linkout, std::string* map,
                 first = false;
             }
             if (linker_defined)
-                *map += kit::format("\n'%s'(=%8.8X,linker defined) from %8.8X Type '%c', Size '%c', "
-                                    "Operand: %8.8X",
-                                    s->name.c_str(), u32(s->value), u32(base + r.offset), r.kind,
-                                    r.size_letter, u32(mask(v, r.size)));
+                *map += kit::format(
+                    "\n'%s'(=%8.8X,linker defined) from %8.8X Type '%c', Size '%c', "
+                    "Operand: %8.8X",
+                    s->name.c_str(), u32(s->value), u32(base + r.offset), r.kind, r.size_letter,
+                    u32(mask(v, r.size)));
             else
-                *map += kit::format("\n   '%s'(=%8.8X) from %8.8X Type '%c', Size '%c', Operand: %8.8X",
-                                    s->name.c_str(), u32(shown), u32(base + r.offset), r.kind,
-                                    r.size_letter, u32(mask(v, r.size)));
+                *map +=
+                    kit::format("\n   '%s'(=%8.8X) from %8.8X Type '%c', Size '%c', Operand: %8.8X",
+                                s->name.c_str(), u32(shown), u32(base + r.offset), r.kind,
+                                r.size_letter, u32(mask(v, r.size)));
         }
         if (trunc) {
             if (!linker_defined && seg.truncations++ == 0)
@@ -205,9 +217,10 @@ int Linker::trl_relocate_segment(const TrlModuleFile& linkout, std::string* map,
                     *map += kit::format("\nTruncated from %8.8X to %8.8X\n", u32(v),
                                         u32(mask(v, r.size)));
                 else
-                    *map += kit::format("\nReference at line: %d, truncated from %8.8lX to %8.8lX\n",
-                                        r.line, static_cast<unsigned long>(u32(v)),
-                                        static_cast<unsigned long>(u32(mask(v, r.size))));
+                    *map +=
+                        kit::format("\nReference at line: %d, truncated from %8.8lX to %8.8lX\n",
+                                    r.line, static_cast<unsigned long>(u32(v)),
+                                    static_cast<unsigned long>(u32(mask(v, r.size))));
             }
         }
     }
@@ -232,9 +245,14 @@ void Linker::trl_rewrite_relocs(const TrlModuleFile& mf, const TrlSegmentPart& p
                 break;
             }
         StrOut o(out);
-        kit::obj_write_rl(o, {.segment = seg.name, .module = r.module, .offset = u32(r.offset + part.offset),
-                              .kind = r.kind, .size = r.size_letter, .target_offset = u32(toff),
-                              .target_segment = r.target_segment, .line = r.line});
+        kit::obj_write_rl(o, {.segment = seg.name,
+                              .module = r.module,
+                              .offset = u32(r.offset + part.offset),
+                              .kind = r.kind,
+                              .size = r.size_letter,
+                              .target_offset = u32(toff),
+                              .target_segment = r.target_segment,
+                              .line = r.line});
     }
     for (const std::string& line : mf.lines) {
         std::string_view rest;
@@ -245,8 +263,13 @@ void Linker::trl_rewrite_relocs(const TrlModuleFile& mf, const TrlSegmentPart& p
             continue;
         }
         StrOut o(out);
-        kit::obj_write_rg(o, {.segment = seg.name, .module = r.module, .offset = u32(r.offset + part.offset),
-                              .kind = r.kind, .size = r.size_letter, .symbol = r.symbol, .line = r.line});
+        kit::obj_write_rg(o, {.segment = seg.name,
+                              .module = r.module,
+                              .offset = u32(r.offset + part.offset),
+                              .kind = r.kind,
+                              .size = r.size_letter,
+                              .symbol = r.symbol,
+                              .line = r.line});
     }
 }
 
@@ -262,7 +285,9 @@ void Linker::trl_rewrite_globals(const TrlModuleFile& mf, const TrlSegmentPart& 
             continue;
         }
         StrOut o(out);
-        kit::obj_write_g(o, {.segment = seg.name, .module = r.module, .value = u32(r.value + part.offset),
+        kit::obj_write_g(o, {.segment = seg.name,
+                             .module = r.module,
+                             .value = u32(r.value + part.offset),
                              .name = r.name});
     }
 }
@@ -282,9 +307,7 @@ std::vector<std::string_view> split_fields(std::string_view t, size_t count) {
     return f;
 }
 
-bool hex(std::string_view s, int64_t& v) {
-    return trl_parse_digits(s, &v, 16) == 0;
-}
+bool hex(std::string_view s, int64_t& v) { return trl_parse_digits(s, &v, 16) == 0; }
 
 bool dec(std::string_view s, int& v) {
     while (!s.empty() && static_cast<signed char>(s.back()) <= 32) s.remove_suffix(1);
@@ -312,22 +335,31 @@ void Linker::trl_rewrite_debug(const std::vector<std::string>& lines, const TrlS
             if (f.size() != 5 || f[1] != seg.name || !hex(f[3], off) || !dec(f[4], n)) continue;
             const uint32_t a = u32(off + offset);
             if (src == 'C') {
-                const kit::DbgCFunc r{.module = f[0], .segment = seg.name, .symbol = f[2], .address = a, .line = n};
-                kind == 'F' ? kit::dbg_write_c_fstart(o, form, r) : kit::dbg_write_c_fend(o, form, r);
+                const kit::DbgCFunc r{
+                    .module = f[0], .segment = seg.name, .symbol = f[2], .address = a, .line = n};
+                kind == 'F' ? kit::dbg_write_c_fstart(o, form, r)
+                            : kit::dbg_write_c_fend(o, form, r);
             } else {
-                const kit::DbgAsmFunc r{.module = f[0], .segment = seg.name, .name = f[2], .address = a, .line = n};
-                kind == 'F' ? kit::dbg_write_asm_fstart(o, form, r) : kit::dbg_write_asm_fend(o, form, r);
+                const kit::DbgAsmFunc r{
+                    .module = f[0], .segment = seg.name, .name = f[2], .address = a, .line = n};
+                kind == 'F' ? kit::dbg_write_asm_fstart(o, form, r)
+                            : kit::dbg_write_asm_fend(o, form, r);
             }
         } else if (src == 'A' && kind == 'X') {
             auto f = split_fields(body, 4);  // mod:line:seg:off
             if (f.size() != 4 || f[2] != seg.name || !dec(f[1], n) || !hex(f[3], off)) continue;
-            kit::dbg_write_asm_line(o, form, {.module = f[0], .line = n, .segment = seg.name,
-                                              .address = u32(off + offset)});
+            kit::dbg_write_asm_line(
+                o, form,
+                {.module = f[0], .line = n, .segment = seg.name, .address = u32(off + offset)});
         } else if (src == 'C' && (kind == 'X' || kind == 'Z')) {
             auto f = split_fields(body, 5);  // mod:line:col:seg:off
-            if (f.size() != 5 || f[3] != seg.name || !dec(f[1], n) || !dec(f[2], col) || !hex(f[4], off))
+            if (f.size() != 5 || f[3] != seg.name || !dec(f[1], n) || !dec(f[2], col) ||
+                !hex(f[4], off))
                 continue;
-            const kit::DbgCPoint r{.module = f[0], .first = n, .second = col, .segment = seg.name,
+            const kit::DbgCPoint r{.module = f[0],
+                                   .first = n,
+                                   .second = col,
+                                   .segment = seg.name,
                                    .address = u32(off + offset)};
             kind == 'X' ? kit::dbg_write_c_stmt(o, form, r) : kit::dbg_write_c_fexit(o, form, r);
         } else if (src == 'C' && kind == 'S' && line.size() > 9 && line[8] == ':') {
@@ -338,11 +370,17 @@ void Linker::trl_rewrite_debug(const std::vector<std::string>& lines, const TrlS
                 if (f.size() != 5 || f[1] != seg.name || !hex(f[3], off)) continue;
                 const std::string rest = std::string(f[4]) + "\n";
                 if (absolute)  // the load file's symbol lines carry no segment
-                    o.printf("SX:C:S:%c:%.*s:%.*s:%8.8X:%s", cls, static_cast<int>(f[0].size()), f[0].data(),
-                             static_cast<int>(f[2].size()), f[2].data(), u32(off + offset), rest.c_str());
+                    o.printf("SX:C:S:%c:%.*s:%.*s:%8.8X:%s", cls, static_cast<int>(f[0].size()),
+                             f[0].data(), static_cast<int>(f[2].size()), f[2].data(),
+                             u32(off + offset), rest.c_str());
                 else
-                    kit::dbg_write_c_sym(o, form, {.kind = cls, .module = f[0], .segment = seg.name,
-                                                   .symbol = f[2], .value = u32(off + offset), .rest = rest});
+                    kit::dbg_write_c_sym(o, form,
+                                         {.kind = cls,
+                                          .module = f[0],
+                                          .segment = seg.name,
+                                          .symbol = f[2],
+                                          .value = u32(off + offset),
+                                          .rest = rest});
             } else if (cls == 'G' && absolute) {
                 auto f = split_fields(t, 4);  // mod:name:sym:rest
                 if (f.size() != 4) continue;

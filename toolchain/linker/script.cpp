@@ -8,7 +8,7 @@
 namespace trl {
 
 class ScriptReader {
-public:
+  public:
     ScriptReader(Linker& l, const std::string& text) : l_(l), t_(text) {}
 
     // 0 when the script was read, 1 when it failed.
@@ -53,7 +53,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     static bool blank(char c) { return static_cast<signed char>(c) <= 32; }
     bool at_comment() const { return t_.compare(pos_, 2, "//") == 0; }
 
@@ -128,7 +128,7 @@ private:
         v = 0;
         for (; i < w.size(); ++i) {
             char c = w[i];
-            int d = c >= '0' && c <= '9' ? c - '0'
+            int d = c >= '0' && c <= '9'     ? c - '0'
                     : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                     : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                              : 99;
@@ -141,12 +141,23 @@ private:
 
     static int type_bit(char c) {
         switch (c) {
-        case 'r': case 'R': return kTypeRead;
-        case 'w': case 'W': return kTypeWrite;
-        case 'x': case 'X': return kTypeCode;
-        case 'c': case 'C': return kTypeNoLoad;
-        case 'e': case 'E': return kTypePaged;
-        default: return 0;
+            case 'r':
+            case 'R':
+                return kTypeRead;
+            case 'w':
+            case 'W':
+                return kTypeWrite;
+            case 'x':
+            case 'X':
+                return kTypeCode;
+            case 'c':
+            case 'C':
+                return kTypeNoLoad;
+            case 'e':
+            case 'E':
+                return kTypePaged;
+            default:
+                return 0;
         }
     }
 

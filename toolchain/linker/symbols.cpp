@@ -1,8 +1,8 @@
 // Symbol lists (defined, referenced, library index), binding, and the map file.
 #include <algorithm>
 
-#include "util/path.h"
 #include "toolchain/linker/linker.h"
+#include "util/path.h"
 
 namespace trl {
 
@@ -81,7 +81,8 @@ void Linker::trl_read_globals(TrlModuleFile& mf) {
         std::string_view rest = c == std::string_view::npos ? std::string_view() : t.substr(c + 1);
         GRecord r;
         bool cut = false;
-        if (c == std::string_view::npos || !trl_parse_g(r, rest) || symbol_key(r.name, &cut).empty()) {
+        if (c == std::string_view::npos || !trl_parse_g(r, rest) ||
+            symbol_key(r.name, &cut).empty()) {
             trl_diag(1, "unreadable global definition '%s'", rest);
             continue;
         }
@@ -110,8 +111,8 @@ void Linker::trl_read_globals(TrlModuleFile& mf) {
             trl_diag(1, "multiple definitions of symbol '%s' in modules '%s' and '%s'", s->name,
                      first, kit::path_file_name(mf.name));
         else
-            trl_diag(1, "multiple definitions of symbol '%s' in module '%s' and <Unknown>",
-                     s->name, first);
+            trl_diag(1, "multiple definitions of symbol '%s' in module '%s' and <Unknown>", s->name,
+                     first);
     }
 }
 
@@ -212,10 +213,17 @@ std::string type_words(int t) {
     if (t & kTypePaged) s += " PAGED";
     if (t & kTypeCode) s += " CODE";
     switch (t & 3) {
-    case 3: s += " READ/WRITE"; break;
-    case 1: s += " READ ONLY"; break;
-    case 2: s += " WRITE-VOLATILE"; break;
-    default: break;
+        case 3:
+            s += " READ/WRITE";
+            break;
+        case 1:
+            s += " READ ONLY";
+            break;
+        case 2:
+            s += " WRITE-VOLATILE";
+            break;
+        default:
+            break;
     }
     return s;
 }

@@ -35,7 +35,8 @@ bool builtin_type(std::string_view text) {
     if (text.size() < 4 || text.substr(0, 3) != "typ") return false;
     int n = 0;
     size_t i = 3;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && n < 100; ++i) n = n * 10 + (text[i] - '0');
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && n < 100; ++i)
+        n = n * 10 + (text[i] - '0');
     return i > 3 && n < 16;
 }
 
@@ -61,7 +62,8 @@ void RelocAssembler::asm_stab() {
     while (!kasm::is_blank(*p)) ++p;
     const std::string_view word(w, static_cast<size_t>(p - w));
     p = kasm::skip_space_tab(p);
-    const std::string_view seg = current_ != nullptr ? std::string_view(current_->name) : std::string_view("text");
+    const std::string_view seg =
+        current_ != nullptr ? std::string_view(current_->name) : std::string_view("text");
     const auto offset = static_cast<uint32_t>(loc_);
     // "number,expression"
     const auto pair = [&](const char* text, int* number, int32_t* value) {
@@ -85,8 +87,10 @@ void RelocAssembler::asm_stab() {
     } else if (word == "stmt" || word == "fexit") {
         if (pair(p, &number, &value)) {
             const kit::DbgCPoint r{module_, number, value, seg, offset};
-            if (word == "stmt") kit::sel_write_sy_c_stmt(dbg_, r);
-            else kit::sel_write_sy_c_fexit(dbg_, r);
+            if (word == "stmt")
+                kit::sel_write_sy_c_stmt(dbg_, r);
+            else
+                kit::sel_write_sy_c_fexit(dbg_, r);
         }
     } else if (word == "fstart" || word == "fend") {
         std::string name;
@@ -97,7 +101,8 @@ void RelocAssembler::asm_stab() {
             const Segment* sg = segment_of(s->section);
             const std::string_view sname = sg != nullptr ? std::string_view(sg->name) : seg;
             if (word == "fstart")
-                kit::sel_write_sy_c_fstart(dbg_, {module_, sname, s->name, static_cast<uint32_t>(s->value), line});
+                kit::sel_write_sy_c_fstart(
+                    dbg_, {module_, sname, s->name, static_cast<uint32_t>(s->value), line});
             else
                 kit::sel_write_sy_c_fend(dbg_, {module_, sname, s->name, offset, line});
         }
@@ -148,7 +153,10 @@ void RelocAssembler::emit_debug_symbols() {
     };
     const auto single = [](const AsmSymbol& s) -> const char* {
         if (s.elem_count != 1) return nullptr;
-        return s.elem_size == 1 ? "typ4" : s.elem_size == 2 ? "typ6" : s.elem_size == 4 ? "typ2" : nullptr;
+        return s.elem_size == 1   ? "typ4"
+               : s.elem_size == 2 ? "typ6"
+               : s.elem_size == 4 ? "typ2"
+                                  : nullptr;
     };
     struct ArrayType {
         int number, count, size;
@@ -167,8 +175,9 @@ void RelocAssembler::emit_debug_symbols() {
             s.debug_type = n;
             const char* elem = s.elem_size == 2 ? "typ6" : s.elem_size == 4 ? "typ2" : "typ4";
             const long long total = static_cast<long long>(s.elem_count) * s.elem_size;
-            kit::sel_write_sy_c_type(dbg_, kit::format("%s: typ%d-%s A (%lld)(%s)\n", module_.c_str(), n,
-                                                       module_.c_str(), total, elem));
+            kit::sel_write_sy_c_type(dbg_,
+                                     kit::format("%s: typ%d-%s A (%lld)(%s)\n", module_.c_str(), n,
+                                                 module_.c_str(), total, elem));
         });
     }
     for_each_symbol([&](AsmSymbol& s) {
@@ -176,22 +185,29 @@ void RelocAssembler::emit_debug_symbols() {
         const bool entry = (s.flags & kasm::kSymFuncEntry) != 0;
         const bool exit = (s.flags & kasm::kSymFuncExit) != 0;
         const Segment* sg = segment_of(s.section);
-        const std::string_view seg = sg != nullptr ? std::string_view(sg->name) : std::string_view("text");
+        const std::string_view seg =
+            sg != nullptr ? std::string_view(sg->name) : std::string_view("text");
         if (entry) {
-            kit::sel_write_sy_asm_fstart(dbg_, {module_, seg, s.name, static_cast<uint32_t>(s.value), s.def_line});
+            kit::sel_write_sy_asm_fstart(
+                dbg_, {module_, seg, s.name, static_cast<uint32_t>(s.value), s.def_line});
             if (!exit)
-                asm_warning_at(kit::format("Function '%s' has no exit definition", s.name), s.source_path, s.def_line);
+                asm_warning_at(kit::format("Function '%s' has no exit definition", s.name),
+                               s.source_path, s.def_line);
         }
         if (exit) {
-            kit::sel_write_sy_asm_fend(dbg_, {module_, seg, s.name, static_cast<uint32_t>(s.exit_value), s.exit_line});
+            kit::sel_write_sy_asm_fend(
+                dbg_, {module_, seg, s.name, static_cast<uint32_t>(s.exit_value), s.exit_line});
             if (!entry)
-                asm_warning_at(kit::format("Function '%s' has no entry definition", s.name), s.source_path, s.exit_line);
+                asm_warning_at(kit::format("Function '%s' has no entry definition", s.name),
+                               s.source_path, s.exit_line);
         }
         if (entry || exit || c_mode_ || !data_symbol(s)) return;
         const char* t = single(s);
-        const std::string type = t != nullptr ? std::string(t) : kit::format("typ%d-%s", s.debug_type, module_.c_str());
-        const std::string text = (s.flags & kasm::kSymGlobal) ? kit::format("G:%s:%s:(%s)\n", s.name, s.name, type.c_str())
-                                                               : kit::format("S:%s:(%s)\n", s.name, type.c_str());
+        const std::string type =
+            t != nullptr ? std::string(t) : kit::format("typ%d-%s", s.debug_type, module_.c_str());
+        const std::string text = (s.flags & kasm::kSymGlobal)
+                                     ? kit::format("G:%s:%s:(%s)\n", s.name, s.name, type.c_str())
+                                     : kit::format("S:%s:(%s)\n", s.name, type.c_str());
         kit::sel_write_sy_c_sym_other(dbg_, {module_, text});
     });
 }

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "util/path.h"
 #include "asm/text.h"
 #include "toolchain/reloc_asm/reloc_asm.h"
 #include "util/debugrec.h"
 #include "util/objrec.h"
+#include "util/path.h"
 
 namespace sel12 {
 
@@ -17,7 +17,9 @@ using kasm::AsmSymbol;
 
 namespace {
 
-bool has_separator(std::string_view path) { return path.find_first_of("/\\") != std::string_view::npos; }
+bool has_separator(std::string_view path) {
+    return path.find_first_of("/\\") != std::string_view::npos;
+}
 
 std::string current_directory() {
     std::error_code ec;
@@ -63,8 +65,10 @@ Options parse_options(const std::vector<std::string>& args, kit::MessageSink& ou
     size_t i = 0;
     // The value of an option that takes one: the next argument (none when missing).
     auto next_value = [&](std::string* dst) {
-        if (i + 1 < args.size()) *dst = arg_value(args[++i]);
-        else *dst = std::string();
+        if (i + 1 < args.size())
+            *dst = arg_value(args[++i]);
+        else
+            *dst = std::string();
     };
     for (; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -74,29 +78,44 @@ Options parse_options(const std::vector<std::string>& args, kit::MessageSink& ou
         }
         const std::string w = a.substr(1);
         std::string value;
-        if (w == "L") o.listing = true;
-        else if (w == "S") o.symtab = true;
-        else if (w == "g") o.debug = true;
-        else if (w == "w") o.warnings = true;
-        else if (w == "e") o.make_extern = true;
-        else if (w == "d") next_value(&o.source_dir);
-        else if (w == "o") next_value(&o.object_name);
-        else if (w == "A") next_value(&o.c_array);
-        else if (w == "r") next_value(&o.real_source);
+        if (w == "L")
+            o.listing = true;
+        else if (w == "S")
+            o.symtab = true;
+        else if (w == "g")
+            o.debug = true;
+        else if (w == "w")
+            o.warnings = true;
+        else if (w == "e")
+            o.make_extern = true;
+        else if (w == "d")
+            next_value(&o.source_dir);
+        else if (w == "o")
+            next_value(&o.object_name);
+        else if (w == "A")
+            next_value(&o.c_array);
+        else if (w == "r")
+            next_value(&o.real_source);
         else if (w == "D") {
             next_value(&value);
             if (!value.empty()) o.defines.push_back(value);
         } else if (w == "I") {
             next_value(&value);
-            if (!value.empty() && o.include_paths.size() < static_cast<size_t>(kasm::kMaxIncludePaths))
+            if (!value.empty() &&
+                o.include_paths.size() < static_cast<size_t>(kasm::kMaxIncludePaths))
                 o.include_paths.push_back(value);
         } else if (!w.empty() && w[0] == 'C') {
             std::string word = w.substr(1);
             if (word.empty() && i + 1 < args.size()) word = args[++i];
-            if (word == "nopure") o.pure = false;
-            else if (word == "nonative") o.native = false;
-            else if (word == "nocase") o.case_sensitive = false;
-            else out.printf("%s: Unknown compatibility option -C '%s' is ignored.\n", kProgram, word.c_str());
+            if (word == "nopure")
+                o.pure = false;
+            else if (word == "nonative")
+                o.native = false;
+            else if (word == "nocase")
+                o.case_sensitive = false;
+            else
+                out.printf("%s: Unknown compatibility option -C '%s' is ignored.\n", kProgram,
+                           word.c_str());
         } else if (w.size() > 1 && (w[0] == 'o' || w[0] == 'd' || w[0] == 'r') && w[1] == '"') {
             std::string v = arg_value(w.substr(1));
             (w[0] == 'o' ? o.object_name : w[0] == 'd' ? o.source_dir : o.real_source) = v;
@@ -113,7 +132,6 @@ Options parse_options(const std::vector<std::string>& args, kit::MessageSink& ou
     return o;
 }
 
-
 // An output that names the source would replace it.
 static bool is_source(const std::string& source, const std::string& output) {
     std::error_code ec;
@@ -125,8 +143,8 @@ bool RelocAssembler::open_files() {
     if (asm_open_source(opt_.source.c_str()) == 0) return false;
     main_path_ = current_path();
     object_path_ = opt_.object_name.empty() ? base_ + ".o12" : opt_.object_name;
-    if ((opt_.listing && is_source(opt_.source, base_ + ".lst")) || is_source(opt_.source, object_path_) ||
-        is_source(opt_.source, opt_.c_array))
+    if ((opt_.listing && is_source(opt_.source, base_ + ".lst")) ||
+        is_source(opt_.source, object_path_) || is_source(opt_.source, opt_.c_array))
         return false;
     if (opt_.listing) {
         if (!listing_file_.open(base_ + ".lst", "R")) return false;
@@ -144,7 +162,8 @@ bool RelocAssembler::open_files() {
 void RelocAssembler::fix_label_segment() {
     if (!label_present_ || current_ == nullptr) return;
     AsmSymbol* s = asm_symbol_find(label_name_);
-    if (s == nullptr || s->def_line != global_line_ || (s->flags & (kasm::kSymAbsolute | kasm::kSymMulti)))
+    if (s == nullptr || s->def_line != global_line_ ||
+        (s->flags & (kasm::kSymAbsolute | kasm::kSymMulti)))
         return;
     if (s->flags & kasm::kSymDefined) s->section = current_section_;
 }
@@ -167,12 +186,13 @@ void RelocAssembler::run_pass(bool second) {
 }
 
 void RelocAssembler::sel_begin_pass2() {
-    std::string real = !opt_.real_source.empty() ? opt_.real_source
+    std::string real = !opt_.real_source.empty()  ? opt_.real_source
                        : !file_directive_.empty() ? file_directive_
                                                   : opt_.source;
     if (!opt_.source_dir.empty()) {
         const size_t k = real.find_last_of("/\\");
-        real = k != std::string::npos ? opt_.source_dir + real.substr(k) : opt_.source_dir + "/" + real;
+        real = k != std::string::npos ? opt_.source_dir + real.substr(k)
+                                      : opt_.source_dir + "/" + real;
     }
     real_path_ = real;
     const std::string part = kit::path_strip_ext(kit::path_file_name(real));
@@ -186,7 +206,8 @@ void RelocAssembler::sel_begin_pass2() {
         std::vector<const ModuleName*> mods;
         for (const ModuleName& m : modules_) mods.push_back(&m);
         if (!mods.empty()) mods.pop_back();  // the main source
-        for (const ModuleName* m : mods) kit::sel_write_dbg_module(dbg_, {'A', m->module, m->display});
+        for (const ModuleName* m : mods)
+            kit::sel_write_dbg_module(dbg_, {'A', m->module, m->display});
     }
     if (current_ != nullptr) current_->saved = loc_;
     sel_sections_clear_locations();
@@ -203,7 +224,8 @@ void RelocAssembler::sel_begin_pass2() {
 }
 
 void RelocAssembler::list_banner() {
-    listing_out_->printf("%s - %s Relocating crossassembler, Version %s", kProgram, kTarget, kVersion);
+    listing_out_->printf("%s - %s Relocating crossassembler, Version %s", kProgram, kTarget,
+                         kVersion);
     listing_out_->printf("\n%s\n\n", kNotice);
     listing_out_->printf("\nFile: %s\n", (base_ + ".lst").c_str());
 }
@@ -220,8 +242,10 @@ void RelocAssembler::asm_list_line() {
     if (cond_skip_ != 0 && !listcond_) return;
     line_listed_ = true;
     char head[16];
-    if (show_loc_) std::snprintf(head, sizeof head, "%6.6X", list_addr_ & 0xFFFFFFu);
-    else std::snprintf(head, sizeof head, "      ");
+    if (show_loc_)
+        std::snprintf(head, sizeof head, "%6.6X", list_addr_ & 0xFFFFFFu);
+    else
+        std::snprintf(head, sizeof head, "      ");
     std::string codes;
     size_t i = 0;
     for (; i < line_bytes_.size() && i < 6; ++i) codes += kit::format(" %2.2X", line_bytes_[i]);
@@ -231,7 +255,8 @@ void RelocAssembler::asm_list_line() {
     listing_out_->printf("%s%s %4d. %s", head, codes.c_str(), file_line(), text.c_str());
     while (i < line_bytes_.size()) {
         std::string more;
-        for (size_t j = 0; j < 6 && i < line_bytes_.size(); ++j, ++i) more += kit::format(" %2.2X", line_bytes_[i]);
+        for (size_t j = 0; j < 6 && i < line_bytes_.size(); ++j, ++i)
+            more += kit::format(" %2.2X", line_bytes_[i]);
         listing_out_->printf("      %s\n", more.c_str());
     }
     if (nolist_pending_) {
@@ -243,12 +268,16 @@ void RelocAssembler::asm_list_line() {
 void RelocAssembler::write_symbol_table(kit::TextOut* listing) {
     if (listing != nullptr) {
         listing->write("\n--\tSYMBOL TABLE:\n--\tVALUE\tSYMBOL ");
-        for_each_symbol([&](AsmSymbol& s) { listing->printf("\n\t%4.4X\t%s", static_cast<uint32_t>(s.value), s.name); });
+        for_each_symbol([&](AsmSymbol& s) {
+            listing->printf("\n\t%4.4X\t%s", static_cast<uint32_t>(s.value), s.name);
+        });
         listing->write("\n");
         return;
     }
     std_.print("\n--\tSYMBOL TABLE:\n--\tVALUE   \tSYMBOL ");
-    for_each_symbol([&](AsmSymbol& s) { std_.printf("\n\t%4.4X\t%s", static_cast<uint32_t>(s.value), s.name); });
+    for_each_symbol([&](AsmSymbol& s) {
+        std_.printf("\n\t%4.4X\t%s", static_cast<uint32_t>(s.value), s.name);
+    });
     std_.print("\n");
 }
 
@@ -259,7 +288,8 @@ void RelocAssembler::write_object() {
         seg->size = seg->saved;
     }
     for_each_symbol([&](AsmSymbol& s) {
-        if (!(s.flags & kasm::kSymGlobal) || (s.flags & (kasm::kSymExtern | kasm::kSymUndef | kasm::kSymCmdline)))
+        if (!(s.flags & kasm::kSymGlobal) ||
+            (s.flags & (kasm::kSymExtern | kasm::kSymUndef | kasm::kSymCmdline)))
             return;
         if (!(s.flags & kasm::kSymDefined) || s.section == nullptr) return;
         const Segment* seg = segment_of(s.section);
@@ -326,7 +356,8 @@ int RelocAssembler::run(const Options& options) {
         write_object();
     } catch (const SymbolOverflow&) {
         ++errors_;
-        out_.printf("\"%s\" (%d): error: %s\n", current_path(), file_line_, "(F1010) Symbol table overflow");
+        out_.printf("\"%s\" (%d): error: %s\n", current_path(), file_line_,
+                    "(F1010) Symbol table overflow");
     }
     close_all_files();
     if (carray_file_.file() != nullptr) {
@@ -344,7 +375,8 @@ int RelocAssembler::run(const Options& options) {
     return kit::exit_code(errors_);
 }
 
-int sel12_main(const std::vector<std::string>& args, kit::MessageSink& out, kit::MessageSink& diag) {
+int sel12_main(const std::vector<std::string>& args, kit::MessageSink& out,
+               kit::MessageSink& diag) {
     if (args.empty()) {
         print_usage(out);
         return 0;

@@ -24,7 +24,7 @@ using kasm::ExprValue;
 
 // The CPU12 back end with relocatable fields found around each encoding.
 class RelocBackend final : public kasm::Backend {
-public:
+  public:
     RelocAssembler* as = nullptr;
     asmcpu12::Cpu12Backend inner;
 
@@ -40,7 +40,9 @@ public:
     int register_token(int model, const char* p, int* length, int32_t* value) const override {
         return inner.register_token(model, p, length, value);
     }
-    bool paren_ends_expression(int model) const override { return inner.paren_ends_expression(model); }
+    bool paren_ends_expression(int model) const override {
+        return inner.paren_ends_expression(model);
+    }
     kasm::ListingBanner banner() const override { return {kProgram, kTarget, kVersion, kNotice}; }
 };
 
@@ -70,7 +72,8 @@ const void* base_of(const AsmSymbol* s) {
 bool is_branch_format(int f) { return f == 3 || f == 4 || f == 5 || f == 13 || f == 33; }
 
 // True when bytes [start, start + n) of `probe` hold the field of `base` plus the probe delta.
-bool field_moved_by_delta(const std::vector<uint8_t>& base, const std::vector<uint8_t>& probe, int start, int n) {
+bool field_moved_by_delta(const std::vector<uint8_t>& base, const std::vector<uint8_t>& probe,
+                          int start, int n) {
     uint32_t a = 0, b = 0;
     for (int i = 0; i < n; ++i) {
         a = a << 8 | base[static_cast<size_t>(start + i)];
@@ -131,11 +134,17 @@ int RelocAssembler::classify(const char* start, ExprValue* out, bool /*report*/)
         linear = memo->linear;
     }
     for (int i = 0; i < n && memo == nullptr; ++i) {
-        const uint32_t da = static_cast<uint32_t>(probe_eval(start, i, kProbeA)) - static_cast<uint32_t>(v0);
-        const uint32_t db = static_cast<uint32_t>(probe_eval(start, i, kProbeB)) - static_cast<uint32_t>(v0);
-        if (da == static_cast<uint32_t>(kProbeA) && db == static_cast<uint32_t>(kProbeB)) coef[i] = 1;
-        else if (da == 0u - static_cast<uint32_t>(kProbeA) && db == 0u - static_cast<uint32_t>(kProbeB)) coef[i] = -1;
-        else linear = false;
+        const uint32_t da =
+            static_cast<uint32_t>(probe_eval(start, i, kProbeA)) - static_cast<uint32_t>(v0);
+        const uint32_t db =
+            static_cast<uint32_t>(probe_eval(start, i, kProbeB)) - static_cast<uint32_t>(v0);
+        if (da == static_cast<uint32_t>(kProbeA) && db == static_cast<uint32_t>(kProbeB))
+            coef[i] = 1;
+        else if (da == 0u - static_cast<uint32_t>(kProbeA) &&
+                 db == 0u - static_cast<uint32_t>(kProbeB))
+            coef[i] = -1;
+        else
+            linear = false;
     }
     if (memo == nullptr && branch_format_ >= 0) {
         Memo m;
@@ -182,7 +191,8 @@ int RelocAssembler::classify(const char* start, ExprValue* out, bool /*report*/)
     int32_t value = v0;
     int kept = -1;
     for (int i = 0; i < n; ++i) {
-        if (kept < 0 && remaining == 1 && coef[i] == 1 && base_of(out->terms[i].symbol) == kept_base) {
+        if (kept < 0 && remaining == 1 && coef[i] == 1 &&
+            base_of(out->terms[i].symbol) == kept_base) {
             kept = i;
             continue;
         }
@@ -239,8 +249,10 @@ int RelocAssembler::eval_operand(const char** cursor, ExprValue* out, bool repor
             out->value = k + line_location() + (insn_length_ >= 0 ? insn_length_ - psize : 0);
             return 0;
         }
-        if (unknown) error("External or undefined operand");
-        else error(f == 5 || f == 33 ? "Illegal branch operand" : "Illegal expression for operand");
+        if (unknown)
+            error("External or undefined operand");
+        else
+            error(f == 5 || f == 33 ? "Illegal branch operand" : "Illegal expression for operand");
         out->value = line_location();
         return 0;
     }
@@ -350,14 +362,18 @@ int RelocAssembler::encode_line(const kasm::AsmInstruction& ins, const char* cur
         const uint32_t at = static_cast<uint32_t>(line_location());
         if (u.kind == 'P') {
             const int psize = ins.format == 4 ? 2 : 1;
-            write_reloc(u.symbol, at + static_cast<uint32_t>(n - psize), 'P', psize == 2 ? 'W' : 'B');
+            write_reloc(u.symbol, at + static_cast<uint32_t>(n - psize), 'P',
+                        psize == 2 ? 'W' : 'B');
             continue;
         }
         const Run run = runs[k];
         char size = 0;
-        if (run.length == 1) size = 'B';
-        else if (run.length == 2) size = 'W';
-        else if (run.length == 4) size = 'L';
+        if (run.length == 1)
+            size = 'B';
+        else if (run.length == 2)
+            size = 'W';
+        else if (run.length == 4)
+            size = 'L';
         if (run.start < 0 || size == 0) {
             error("Illegal expression for operand");
             continue;
@@ -373,11 +389,13 @@ void RelocAssembler::write_reloc(AsmSymbol* symbol, uint32_t offset, char kind, 
     if (pass() != 1 || current_ == nullptr) return;
     if (symbol->flags & kasm::kSymUndef) return;  // reported as undefined already
     if (symbol->flags & (kasm::kSymExtern | kasm::kSymGlobal)) {
-        kit::obj_write_rg(rg_, {current_->name, module_, offset, kind, size, symbol->name, file_line()});
+        kit::obj_write_rg(rg_,
+                          {current_->name, module_, offset, kind, size, symbol->name, file_line()});
     } else if (symbol->section != nullptr) {
         const Segment* target = segment_of(symbol->section);
-        const std::string_view target_name = target != nullptr ? std::string_view(target->name)
-                                                               : std::string_view(symbol->section->name);
+        const std::string_view target_name = target != nullptr
+                                                 ? std::string_view(target->name)
+                                                 : std::string_view(symbol->section->name);
         kit::obj_write_rl(rl_, {current_->name, module_, offset, kind, size,
                                 static_cast<uint32_t>(symbol->value), target_name, file_line()});
     } else {
@@ -394,20 +412,33 @@ void RelocAssembler::sel_emit_reloc(AsmSymbol* symbol, int32_t /*addend*/, int c
     }
     const int n = code & 0xFF;
     char size = 0;
-    if (n == 1) size = 'B';
-    else if (n == 2) size = 'W';
-    else if (n == 4) size = 'L';
+    if (n == 1)
+        size = 'B';
+    else if (n == 2)
+        size = 'W';
+    else if (n == 4)
+        size = 'L';
     else {
         error("(F1030)");
         return;
     }
     char kind = 0;
     switch (code & 0xF00) {
-    case kRelA: kind = 'A'; break;
-    case kRelO: kind = 'O'; break;
-    case kRelP: kind = 'P'; break;
-    case kRelF: kind = 'F'; break;
-    default: error("(F1031)"); return;
+        case kRelA:
+            kind = 'A';
+            break;
+        case kRelO:
+            kind = 'O';
+            break;
+        case kRelP:
+            kind = 'P';
+            break;
+        case kRelF:
+            kind = 'F';
+            break;
+        default:
+            error("(F1031)");
+            return;
     }
     write_reloc(symbol, static_cast<uint32_t>(loc_ - n), kind, size);
 }

@@ -44,16 +44,16 @@ struct Options {
     bool warnings = false;
     bool debug = false;
     bool make_extern = false;
-    std::string object_name;     // -o
-    std::string source_dir;      // -d
-    std::string real_source;     // -r
-    std::string c_array;         // -A
+    std::string object_name;  // -o
+    std::string source_dir;   // -d
+    std::string real_source;  // -r
+    std::string c_array;      // -A
     bool pure = true;
     bool native = false;
     bool case_sensitive = true;
     std::vector<std::string> defines;
     std::vector<std::string> include_paths;
-    std::string source;          // the source path; empty when none was named
+    std::string source;  // the source path; empty when none was named
 };
 
 // Reads the options of `args` (without the program name). Option messages go to `out`.
@@ -67,17 +67,17 @@ struct Segment {
     kasm::AsmSection* section = nullptr;
     std::string name;
     bool far = false;
-    int32_t saved = 0;            // location counter while another segment is current
-    int32_t size = 0;             // final location counter of pass 2
+    int32_t saved = 0;  // location counter while another segment is current
+    int32_t size = 0;   // final location counter of pass 2
     uint8_t pending[16] = {};
     int pending_count = 0;
-    kit::StringOut code;          // its C: lines
+    kit::StringOut code;  // its C: lines
 };
 
 // One relocatable operand seen while the current instruction was encoded.
 struct FieldUse {
     kasm::AsmSymbol* symbol = nullptr;
-    char kind = 'O';              // 'O', 'P' or 'F'
+    char kind = 'O';  // 'O', 'P' or 'F'
     int32_t constant = 0;
 };
 
@@ -91,7 +91,7 @@ struct BackendHolder {
 };
 
 class RelocAssembler : private BackendHolder, public kasm::Assembler {
-public:
+  public:
     // `out` gets option messages, the symbol table and the summary; `diag` the source messages.
     RelocAssembler(kit::MessageSink& out, kit::MessageSink& diag);
     ~RelocAssembler() override;
@@ -131,12 +131,12 @@ public:
     void error(std::string_view text) override;
     void warning(std::string_view text) override;
 
-protected:
+  protected:
     void output_byte(uint8_t byte) override;
     void output_origin(int32_t address) override;
     int32_t symbol_term(kasm::AsmSymbol& sym, int context, kasm::ExprValue& out) override;
 
-private:
+  private:
     friend class RelocBackend;
 
     bool open_files();
@@ -161,7 +161,7 @@ private:
     void write_reloc(kasm::AsmSymbol* symbol, uint32_t offset, char kind, char size);
     void copy_continuation_lines();
 
-    kit::MessageSink& std_;   // option messages, symbol table, summary
+    kit::MessageSink& std_;  // option messages, symbol table, summary
     Options opt_;
     std::vector<std::unique_ptr<Segment>> segments_;
     Segment* current_ = nullptr;
@@ -173,7 +173,7 @@ private:
     std::string object_path_;
     std::string debug_path_;
     std::string base_;
-    std::string file_directive_;   // path of the first FILE directive
+    std::string file_directive_;  // path of the first FILE directive
     int file_directive_line_ = 0;
     bool c_mode_ = false;
 
@@ -189,17 +189,17 @@ private:
 
     // expression state
     bool in_operand_ = false;
-    int probe_index_ = -1;       // term index that gets probe_value_, -1 none
+    int probe_index_ = -1;  // term index that gets probe_value_, -1 none
     int32_t probe_value_ = 0;
-    int probe_seen_ = 0;         // terms counted during a probe evaluation
-    int operand_probe_ = -1;     // operand (in evaluation order) that gets a delta
+    int probe_seen_ = 0;      // terms counted during a probe evaluation
+    int operand_probe_ = -1;  // operand (in evaluation order) that gets a delta
     int operand_seen_ = 0;
-    bool capture_ = false;       // bytes go to capture_bytes_ (instruction probes)
+    bool capture_ = false;  // bytes go to capture_bytes_ (instruction probes)
     std::vector<uint8_t> capture_bytes_;
     std::vector<FieldUse> fields_;  // relocatable operands of the current instruction
-    int branch_format_ = -1;     // format of the instruction being encoded, -1 none
-    int insn_length_ = -1;       // length of the instruction being encoded, once known
-    bool gap_bytes_ = false;     // bytes of an ORG gap (not listed)
+    int branch_format_ = -1;        // format of the instruction being encoded, -1 none
+    int insn_length_ = -1;          // length of the instruction being encoded, once known
+    bool gap_bytes_ = false;        // bytes of an ORG gap (not listed)
 
     struct Memo {
         const char* start = nullptr;
@@ -207,7 +207,7 @@ private:
         bool linear = true;
         int coef[kasm::kMaxRelocTerms] = {};
     };
-    std::vector<Memo> memo_;     // term coefficients of the current instruction's operands
+    std::vector<Memo> memo_;  // term coefficients of the current instruction's operands
 
     // listing of the current line
     std::vector<uint8_t> line_bytes_;

@@ -105,11 +105,20 @@ void RelocAssembler::sel_dir_farseg() {
 
 void RelocAssembler::sel_dir_std_segment(int type) {
     switch (type) {
-    case 1: sel_switch_section("text"); break;
-    case 2: sel_switch_section("data"); break;
-    case 4: sel_switch_section("bss"); break;
-    case 8: sel_switch_section("rodata"); break;
-    default: break;
+        case 1:
+            sel_switch_section("text");
+            break;
+        case 2:
+            sel_switch_section("data");
+            break;
+        case 4:
+            sel_switch_section("bss");
+            break;
+        case 8:
+            sel_switch_section("rodata");
+            break;
+        default:
+            break;
     }
 }
 
@@ -127,8 +136,10 @@ void RelocAssembler::sel_declare_symbol(const char* name, int kind) {
         } else if (kind == kasm::kSymGlobal || kind == 0x800) {
             s->flags |= kind;
         } else if (kind == kasm::kSymFuncEntry || kind == kasm::kSymFuncExit) {
-            if (s->flags & kind) s->flags = kasm::kSymMulti;
-            else s->flags |= kind;
+            if (s->flags & kind)
+                s->flags = kasm::kSymMulti;
+            else
+                s->flags |= kind;
         }
         return;
     }
@@ -137,20 +148,23 @@ void RelocAssembler::sel_declare_symbol(const char* name, int kind) {
         return;
     }
     switch (kind) {
-    case kasm::kSymExtern: s->section = nullptr; break;
-    case kasm::kSymGlobal:
-        if (!(s->flags & kasm::kSymDefined) || !(s->flags & kasm::kSymGlobal))
-            asm_error("Undefined global symbol");
-        break;
-    case kasm::kSymFuncEntry:
-    case kasm::kSymFuncExit:
-        if (!(s->flags & kind)) asm_error("Ambigious declaration");
-        break;
-    case 0x800:
-        s->flags &= ~0x800;
-        s->flags |= (s->flags & kasm::kSymDefined) ? kasm::kSymGlobal : kasm::kSymExtern;
-        break;
-    default: break;
+        case kasm::kSymExtern:
+            s->section = nullptr;
+            break;
+        case kasm::kSymGlobal:
+            if (!(s->flags & kasm::kSymDefined) || !(s->flags & kasm::kSymGlobal))
+                asm_error("Undefined global symbol");
+            break;
+        case kasm::kSymFuncEntry:
+        case kasm::kSymFuncExit:
+            if (!(s->flags & kind)) asm_error("Ambigious declaration");
+            break;
+        case 0x800:
+            s->flags &= ~0x800;
+            s->flags |= (s->flags & kasm::kSymDefined) ? kasm::kSymGlobal : kasm::kSymExtern;
+            break;
+        default:
+            break;
     }
 }
 
@@ -246,7 +260,8 @@ void RelocAssembler::sel_dir_function(int mark) {
     if (s == nullptr) return;
     s->module = current_module();
     const auto undefined = [](const AsmSymbol* x) {
-        return (x->flags & (kasm::kSymExtern | kasm::kSymUndef)) != 0 || !(x->flags & kasm::kSymDefined);
+        return (x->flags & (kasm::kSymExtern | kasm::kSymUndef)) != 0 ||
+               !(x->flags & kasm::kSymDefined);
     };
     if (mark == kasm::kSymFuncEntry) {
         if (undefined(s)) {
@@ -337,10 +352,12 @@ void RelocAssembler::sel_dir_data(int size) {
         ++count;
         const int32_t x = v.value;
         if (size == 1) {
-            if (!v.relocatable && (x < -128 || x > 255)) asm_warning("Byte sized operand/data truncated");
+            if (!v.relocatable && (x < -128 || x > 255))
+                asm_warning("Byte sized operand/data truncated");
             emit_byte(static_cast<uint32_t>(x));
         } else if (size == 2) {
-            if (!v.relocatable && (x < -32768 || x > 65535)) asm_warning("Word sized operand/data truncated");
+            if (!v.relocatable && (x < -32768 || x > 65535))
+                asm_warning("Word sized operand/data truncated");
             emit_byte(static_cast<uint32_t>(x) >> 8);
             emit_byte(static_cast<uint32_t>(x));
         } else {
@@ -368,40 +385,72 @@ int RelocAssembler::asm_dir_dispatch(int code) {
         return 1;
     }
     switch (code) {
-    case 6: sel_dir_org(); break;
-    case 10:
-    case 18: sel_dir_data(1); break;
-    case 11: sel_dir_data(2); break;
-    case 12: sel_dir_data(4); break;
-    case 21:
-        asm_warn_old_directive("ENTRY", "FUNCTION");
-        sel_dir_function(kasm::kSymFuncEntry);
-        break;
-    case 22:
-        asm_warn_old_directive("EXIT", "FUNCTION");
-        sel_dir_function(kasm::kSymFuncExit);
-        break;
-    case 23: sel_dir_function(0); break;
-    case 24: show_loc_ = false; sel_dir_file(); break;
-    case 25: show_loc_ = false; sel_dir_linkage(kasm::kSymGlobal); break;
-    case 26:
-        show_loc_ = false;
-        asm_warn_old_directive("DEFINE or XDEF", "EXPORT");
-        sel_dir_linkage(kasm::kSymGlobal);
-        break;
-    case 27: show_loc_ = false; sel_dir_linkage(kasm::kSymExtern); break;
-    case 28:
-        show_loc_ = false;
-        asm_warn_old_directive("EXTERN or XREF", "IMPORT");
-        sel_dir_linkage(kasm::kSymExtern);
-        break;
-    case 30: sel_dir_segment(); break;
-    case 31: sel_dir_std_segment(4); break;
-    case 32: sel_dir_std_segment(2); break;
-    case 33: sel_dir_std_segment(1); break;
-    case 35: sel_dir_std_segment(8); break;
-    case 36: sel_dir_farseg(); break;
-    default: return Assembler::asm_dir_dispatch(code);
+        case 6:
+            sel_dir_org();
+            break;
+        case 10:
+        case 18:
+            sel_dir_data(1);
+            break;
+        case 11:
+            sel_dir_data(2);
+            break;
+        case 12:
+            sel_dir_data(4);
+            break;
+        case 21:
+            asm_warn_old_directive("ENTRY", "FUNCTION");
+            sel_dir_function(kasm::kSymFuncEntry);
+            break;
+        case 22:
+            asm_warn_old_directive("EXIT", "FUNCTION");
+            sel_dir_function(kasm::kSymFuncExit);
+            break;
+        case 23:
+            sel_dir_function(0);
+            break;
+        case 24:
+            show_loc_ = false;
+            sel_dir_file();
+            break;
+        case 25:
+            show_loc_ = false;
+            sel_dir_linkage(kasm::kSymGlobal);
+            break;
+        case 26:
+            show_loc_ = false;
+            asm_warn_old_directive("DEFINE or XDEF", "EXPORT");
+            sel_dir_linkage(kasm::kSymGlobal);
+            break;
+        case 27:
+            show_loc_ = false;
+            sel_dir_linkage(kasm::kSymExtern);
+            break;
+        case 28:
+            show_loc_ = false;
+            asm_warn_old_directive("EXTERN or XREF", "IMPORT");
+            sel_dir_linkage(kasm::kSymExtern);
+            break;
+        case 30:
+            sel_dir_segment();
+            break;
+        case 31:
+            sel_dir_std_segment(4);
+            break;
+        case 32:
+            sel_dir_std_segment(2);
+            break;
+        case 33:
+            sel_dir_std_segment(1);
+            break;
+        case 35:
+            sel_dir_std_segment(8);
+            break;
+        case 36:
+            sel_dir_farseg();
+            break;
+        default:
+            return Assembler::asm_dir_dispatch(code);
     }
     line_done_ = true;
     return 1;

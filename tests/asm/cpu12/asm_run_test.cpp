@@ -12,7 +12,7 @@ namespace {
 struct RunResult {
     int result = 0;
     std::string messages;
-    std::string srec;     // "" when no load file was left
+    std::string srec;  // "" when no load file was left
     std::string listing;
 };
 
@@ -87,27 +87,29 @@ TEST_P(AsmRunMessages, Reports) {
     EXPECT_EQ(r.result, c.load_file ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AsmRunMessages, ::testing::Values(
-    MessageCase{"run_model", " OPTION HCS12\n nop\n addx #1\n",
-                "(3): error: Invalid instruction for this model", false},
-    MessageCase{"run_model_x", " OPTION HCS12X\n addx #1\n tfr A,XH\n", "No Errors.", true},
-    MessageCase{"run_xh_in_12", " OPTION HCS12\n tfr A,XH\n", "(2): error: Bad Register(s)",
-                false},
-    MessageCase{"run_xgate_cpu", " OPTION XGATE\n ldaa #1\n", "(2): error: Illegal mnemonic",
-                false},
-    MessageCase{"run_register", " ldaa X\n", "(1): error: Syntax Error", false},
-    MessageCase{"run_direct", " inc <$40\n",
-                "(1): warning: Direct Page is not allowed, substituting with extended mode",
-                true},
-    MessageCase{"run_trap", " trap #$20\n", "(1): warning: Unrecognized trap vector", true},
-    MessageCase{"run_short", "t: nop\n ds 200\n bra t\n",
-                "(3): error: 8-bit displacement truncated", false},
-    MessageCase{"run_xgate_far", " OPTION XGATE\nt: nop\n ds 1024\n bra t\n",
-                "(4): error: Branch to long", false},
-    MessageCase{"run_xgate_odd", " OPTION XGATE\n nop\n ds 1\nt: nop\n bne t\n",
-                "(5): error: Branch to misaligned instruction", false},
-    MessageCase{"run_loop_far", "t: nop\n ds 300\n dbne A,t\n",
-                "(3): error: 9-bit displacement truncated", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AsmRunMessages,
+    ::testing::Values(
+        MessageCase{"run_model", " OPTION HCS12\n nop\n addx #1\n",
+                    "(3): error: Invalid instruction for this model", false},
+        MessageCase{"run_model_x", " OPTION HCS12X\n addx #1\n tfr A,XH\n", "No Errors.", true},
+        MessageCase{"run_xh_in_12", " OPTION HCS12\n tfr A,XH\n", "(2): error: Bad Register(s)",
+                    false},
+        MessageCase{"run_xgate_cpu", " OPTION XGATE\n ldaa #1\n", "(2): error: Illegal mnemonic",
+                    false},
+        MessageCase{"run_register", " ldaa X\n", "(1): error: Syntax Error", false},
+        MessageCase{"run_direct", " inc <$40\n",
+                    "(1): warning: Direct Page is not allowed, substituting with extended mode",
+                    true},
+        MessageCase{"run_trap", " trap #$20\n", "(1): warning: Unrecognized trap vector", true},
+        MessageCase{"run_short", "t: nop\n ds 200\n bra t\n",
+                    "(3): error: 8-bit displacement truncated", false},
+        MessageCase{"run_xgate_far", " OPTION XGATE\nt: nop\n ds 1024\n bra t\n",
+                    "(4): error: Branch to long", false},
+        MessageCase{"run_xgate_odd", " OPTION XGATE\n nop\n ds 1\nt: nop\n bne t\n",
+                    "(5): error: Branch to misaligned instruction", false},
+        MessageCase{"run_loop_far", "t: nop\n ds 300\n dbne A,t\n",
+                    "(3): error: 9-bit displacement truncated", false}));
 
 }  // namespace
 }  // namespace asmcpu12

@@ -38,14 +38,14 @@ std::string after_s9(const std::string& srec) {
 // Runs the test body in a folder of its own: the temporary goes to the current directory, and
 // the cases of this suite may run side by side.
 class InFolder {
-public:
+  public:
     explicit InFolder(const std::string& name) : old_(std::filesystem::current_path()) {
         std::filesystem::create_directories(name);
         std::filesystem::current_path(name);
     }
     ~InFolder() { std::filesystem::current_path(old_); }
 
-private:
+  private:
     std::filesystem::path old_;
 };
 

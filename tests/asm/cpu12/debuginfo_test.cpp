@@ -1,18 +1,19 @@
 // Debug-information mode: .stab translation, code-line, module and symbol records, the
 // temporary file and what lands after the S-records.
+#include "asm/cpu12/debuginfo.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <deque>
 
-#include "asm/cpu12/debuginfo.h"
 #include "tests/asm/cpu12/tools.h"
 
 namespace asmcpu12 {
 namespace {
 
 class FakeDebugHost final : public DebugHost {
-public:
+  public:
     int32_t loc = 0;
     int line = 0;
     bool c_mode = false;
@@ -61,10 +62,9 @@ public:
         size_t pos = 0;
         while (pos <= t.size()) {
             size_t plus = t.find('+', pos);
-            std::string term = t.substr(pos, plus == std::string::npos ? std::string::npos
-                                                                       : plus - pos);
-            while (!term.empty() && static_cast<unsigned char>(term.back()) <= ' ')
-                term.pop_back();
+            std::string term =
+                t.substr(pos, plus == std::string::npos ? std::string::npos : plus - pos);
+            while (!term.empty() && static_cast<unsigned char>(term.back()) <= ' ') term.pop_back();
             kasm::AsmSymbol* s = find_symbol(term.c_str());
             sum += s != nullptr ? s->value : std::atoi(term.c_str());
             if (plus == std::string::npos) break;
@@ -83,7 +83,7 @@ public:
         return current_.c_str();
     }
 
-private:
+  private:
     std::string current_;
 };
 
@@ -125,8 +125,8 @@ TEST(DebugInfo, CompilerStabLinesBecomeSxLines) {
 
     std::vector<std::string> src = lines_of(tools::read_file(KIT_FIXTURES "/stab_input.s"));
     // Locations as the compiler's code would advance them.
-    const std::map<std::string, int32_t> at = {{".stab blk e", 0x1002}, {".stab fexit", 0x1004},
-                                               {".stab fend", 0x1006}};
+    const std::map<std::string, int32_t> at = {
+        {".stab blk e", 0x1002}, {".stab fexit", 0x1004}, {".stab fend", 0x1006}};
     host.loc = 0x1000;
     for (size_t i = 0; i < src.size(); ++i) {
         for (auto& [prefix, loc] : at)
@@ -191,10 +191,10 @@ TEST(DebugInfo, StabPairNeedsBothParts) {
 TEST(DebugInfo, TruncatedEntriesWriteNothingOrAWarning) {
     FakeDebugHost host;
     Recorder rec;
-    for (const char* line : {".stab", ".stab \n", ".stab sym", ".stab sym\n", ".stab sym S",
-                             ".stab sym S:", ".stab type", ".stab type\n", ".stab fstart",
-                             ".stab fend :", ".stab blk", ".stab blk b 1", ".stab stmt",
-                             ".stab dir", ".stab file \"unclosed"})
+    for (const char* line :
+         {".stab", ".stab \n", ".stab sym", ".stab sym\n", ".stab sym S",
+          ".stab sym S:", ".stab type", ".stab type\n", ".stab fstart", ".stab fend :", ".stab blk",
+          ".stab blk b 1", ".stab stmt", ".stab dir", ".stab file \"unclosed"})
         rec.dbg.asm_stab(host, line);
     // Only the two empty entry words are unrecognised; the rest are known entries with
     // missing fields.

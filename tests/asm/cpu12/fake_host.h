@@ -13,7 +13,7 @@
 namespace asmcpu12::testing {
 
 class FakeHost final : public kasm::BackendHost {
-public:
+  public:
     int pass_ = 1;
     int model_ = 1;
     int32_t loc_ = 0;
@@ -31,8 +31,14 @@ public:
     int32_t eval_text(const char*) override { return 0; }
     int core_token(kasm::LexState&) override { return 0; }
     kasm::AsmSymbol* find_symbol(std::string_view) override { return nullptr; }
-    void emit_word(uint32_t v) override { emit_byte(v >> 8); emit_byte(v); }
-    void emit_long(uint32_t v) override { emit_word(v >> 16); emit_word(v); }
+    void emit_word(uint32_t v) override {
+        emit_byte(v >> 8);
+        emit_byte(v);
+    }
+    void emit_long(uint32_t v) override {
+        emit_word(v >> 16);
+        emit_word(v);
+    }
     void relocate_field(const kasm::ExprValue&, int, kasm::RelocKind) override {}
     void mark_line_done() override {}
     void error(std::string_view t) override {
@@ -48,7 +54,11 @@ public:
         bool have = false;
         kasm::ExprValue v;
         for (;;) {
-            if (*p == '-' && !have) { sign = -sign; ++p; continue; }
+            if (*p == '-' && !have) {
+                sign = -sign;
+                ++p;
+                continue;
+            }
             int32_t term = 0;
             if (*p == '*') {
                 term = loc_;
@@ -72,8 +82,18 @@ public:
             }
             acc += sign * term;
             have = true;
-            if (*p == '+') { sign = 1; ++p; have = false; continue; }
-            if (*p == '-') { sign = -1; ++p; have = false; continue; }
+            if (*p == '+') {
+                sign = 1;
+                ++p;
+                have = false;
+                continue;
+            }
+            if (*p == '-') {
+                sign = -1;
+                ++p;
+                have = false;
+                continue;
+            }
             break;
         }
         v.value = acc;

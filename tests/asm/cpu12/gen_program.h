@@ -107,50 +107,73 @@ inline std::vector<Stmt> cpu12_statements(int /*model*/) {
     for (const AsmMnemonicRow& row : kCpu12Rows) {
         std::string_view n = row.name;
         switch (row.format) {
-        case 0:
-        case 1: out.push_back({std::string(n), std::string(n)}); break;
-        case 2:
-        case 6:
-        case 9:
-        case 15:
-        case 16:
-        case 17:
-        case 20:
-            if (row.format == 2 || row.format == 20) {
-                if (row.extra == 1) add_forms(out, n, kImm16); else add_forms(out, n, kImm8);
-            }
-            if (row.format != 6 && row.format != 9) add_forms(out, n, kDir);
-            add_forms(out, n, kExt);
-            add_forms(out, n, kIdx);
-            add_forms(out, n, kIdx1);
-            add_forms(out, n, kIdx2);
-            add_forms(out, n, kDIdx);
-            add_forms(out, n, kIdx2Ind);
-            add_forms(out, n, kPcr);
-            break;
-        case 3: add_forms(out, n, kBranch); break;
-        case 4: add_forms(out, n, kLongBranch); break;
-        case 5: add_forms(out, n, kLoop); break;
-        case 7: add_forms(out, n, kImm8); break;
-        case 8: add_forms(out, n, kCall); break;
-        case 10:
-        case 11: add_forms(out, n, kMove12); break;
-        case 12: add_forms(out, n, kBit); break;
-        case 13: add_forms(out, n, kBitBranch); break;
-        case 14: {
-            // The GNU assembler knows only these names in transfers.
-            for (const char* r1 : kRegs12)
-                for (const char* r2 : kRegs12) {
-                    std::string ops = std::string(r1) + "," + r2;
-                    out.push_back({std::string(n) + " " + ops, std::string(n) + " " + lower(ops)});
+            case 0:
+            case 1:
+                out.push_back({std::string(n), std::string(n)});
+                break;
+            case 2:
+            case 6:
+            case 9:
+            case 15:
+            case 16:
+            case 17:
+            case 20:
+                if (row.format == 2 || row.format == 20) {
+                    if (row.extra == 1)
+                        add_forms(out, n, kImm16);
+                    else
+                        add_forms(out, n, kImm8);
                 }
-            break;
-        }
-        case 18:
-            out.push_back({std::string(n) + " #48", std::string(n) + " #48"});
-            out.push_back({std::string(n) + " #255", std::string(n) + " #255"});
-            break;
-        default: break;
+                if (row.format != 6 && row.format != 9) add_forms(out, n, kDir);
+                add_forms(out, n, kExt);
+                add_forms(out, n, kIdx);
+                add_forms(out, n, kIdx1);
+                add_forms(out, n, kIdx2);
+                add_forms(out, n, kDIdx);
+                add_forms(out, n, kIdx2Ind);
+                add_forms(out, n, kPcr);
+                break;
+            case 3:
+                add_forms(out, n, kBranch);
+                break;
+            case 4:
+                add_forms(out, n, kLongBranch);
+                break;
+            case 5:
+                add_forms(out, n, kLoop);
+                break;
+            case 7:
+                add_forms(out, n, kImm8);
+                break;
+            case 8:
+                add_forms(out, n, kCall);
+                break;
+            case 10:
+            case 11:
+                add_forms(out, n, kMove12);
+                break;
+            case 12:
+                add_forms(out, n, kBit);
+                break;
+            case 13:
+                add_forms(out, n, kBitBranch);
+                break;
+            case 14: {
+                // The GNU assembler knows only these names in transfers.
+                for (const char* r1 : kRegs12)
+                    for (const char* r2 : kRegs12) {
+                        std::string ops = std::string(r1) + "," + r2;
+                        out.push_back(
+                            {std::string(n) + " " + ops, std::string(n) + " " + lower(ops)});
+                    }
+                break;
+            }
+            case 18:
+                out.push_back({std::string(n) + " #48", std::string(n) + " #48"});
+                out.push_back({std::string(n) + " #255", std::string(n) + " #255"});
+                break;
+            default:
+                break;
         }
     }
     return out;
@@ -161,18 +184,41 @@ inline std::vector<Stmt> xgate_statements() {
     for (const AsmMnemonicRow& row : kXgateRows) {
         std::string_view n = row.name;
         switch (row.format) {
-        case 30: out.push_back({std::string(n), std::string(n)}); break;
-        case 31: add_forms(out, n, kXgate31); break;
-        case 32: add_forms(out, n, kXgate32); break;
-        case 33: add_forms(out, n, kXgate33); break;
-        case 34: add_forms(out, n, kXgate34); break;
-        case 35: add_forms(out, n, kXgate35); break;
-        case 36: add_forms(out, n, kXgate36); break;
-        case 37: add_forms(out, n, kXgate37); break;
-        case 38: add_forms(out, n, kXgate38); break;
-        case 39: add_forms(out, n, kXgate39); break;
-        case 40: add_forms(out, n, kXgate40); break;
-        default: break;
+            case 30:
+                out.push_back({std::string(n), std::string(n)});
+                break;
+            case 31:
+                add_forms(out, n, kXgate31);
+                break;
+            case 32:
+                add_forms(out, n, kXgate32);
+                break;
+            case 33:
+                add_forms(out, n, kXgate33);
+                break;
+            case 34:
+                add_forms(out, n, kXgate34);
+                break;
+            case 35:
+                add_forms(out, n, kXgate35);
+                break;
+            case 36:
+                add_forms(out, n, kXgate36);
+                break;
+            case 37:
+                add_forms(out, n, kXgate37);
+                break;
+            case 38:
+                add_forms(out, n, kXgate38);
+                break;
+            case 39:
+                add_forms(out, n, kXgate39);
+                break;
+            case 40:
+                add_forms(out, n, kXgate40);
+                break;
+            default:
+                break;
         }
     }
     return out;
@@ -282,9 +328,12 @@ inline Program make_stream_program(const std::vector<Stmt>& stmts, int model, in
                     }
                     size_t target = own;
                     char c = k + 1 < text.size() ? text[k + 1] : ' ';
-                    if (c == 'n') target = own + 1, ++k;
-                    else if (c == 'b') target = own > 0 ? own - 1 : 0, ++k;
-                    else if (c == 'f') target = 0, ++k;
+                    if (c == 'n')
+                        target = own + 1, ++k;
+                    else if (c == 'b')
+                        target = own > 0 ? own - 1 : 0, ++k;
+                    else if (c == 'f')
+                        target = 0, ++k;
                     r += prefix + std::to_string(target);
                 }
                 return r;

@@ -21,7 +21,7 @@ constexpr int kSlot = 8;  // bytes per statement: the longest instruction is 6
 // Where we knowingly differ from the GNU assembler.
 enum class Kind { Accept, Bytes };
 struct Divergence {
-    int model;           // -1: every CPU12 model; 1 also covers HC12 (0)
+    int model;  // -1: every CPU12 model; 1 also covers HC12 (0)
     Kind kind;
     const char* prefix;  // statement text (our syntax) starts with this
     const char* why;
@@ -85,7 +85,10 @@ std::map<int, std::string> gnu_errors(const std::string& messages) {
 }
 
 const char* gnu_option(int model) {
-    return model == 3 ? "-mm9s12xg" : model == 2 ? "-mm9s12x" : model == 1 ? "-m68hcs12" : "-m68hc12";
+    return model == 3   ? "-mm9s12xg"
+           : model == 2 ? "-mm9s12x"
+           : model == 1 ? "-m68hcs12"
+                        : "-m68hc12";
 }
 
 struct Run {
@@ -151,8 +154,8 @@ void differential(int model) {
         if (o == g || diverges(model, Kind::Accept, prog.stmts[i].ours)) continue;
         ++accept_mismatches;
         ADD_FAILURE() << "statement " << i << ": ours \"" << prog.stmts[i].ours << "\" "
-                      << (o ? "refused: " + ours.errors[i] : std::string("accepted"))
-                      << "; GNU \"" << prog.stmts[i].gnu << "\" "
+                      << (o ? "refused: " + ours.errors[i] : std::string("accepted")) << "; GNU \""
+                      << prog.stmts[i].gnu << "\" "
                       << (g ? "refused: " + gnu.errors[i] : std::string("accepted"));
     }
 

@@ -9,9 +9,9 @@ namespace {
 struct ListFixture : CgFixture {
     SymbolRecord vol{};
 
-    // One record per word: "loop" a word shift loop by 6, "L3" label, "beq 3" branch, "ldd 4" load of the local at 4,
-    // "std 4" store, "ldv 4" load of a volatile local, "nop*20" twenty NOPs, "asm" a long
-    // inline text, "enter"/"leave" frame records, "tfr", "rts".
+    // One record per word: "loop" a word shift loop by 6, "L3" label, "beq 3" branch, "ldd 4" load
+    // of the local at 4, "std 4" store, "ldv 4" load of a volatile local, "nop*20" twenty NOPs,
+    // "asm" a long inline text, "enter"/"leave" frame records, "tfr", "rts".
     void build(const std::vector<std::string>& words) {
         for (const std::string& w : words) {
             std::istringstream in(w);
@@ -29,10 +29,10 @@ struct ListFixture : CgFixture {
                 continue;
             }
             static const std::map<std::string, int> branches = {
-                {"bra", op_bra}, {"beq", op_beq}, {"bne", op_bne}, {"ble", op_ble},
+                {"bra", op_bra}, {"beq", op_beq}, {"bne", op_bne},   {"ble", op_ble},
                 {"bgt", op_bgt}, {"bmi", op_bmi}, {"lbra", op_lbra}, {"jmp", op_jmp}};
             static const std::map<std::string, std::pair<int, int>> mem = {
-                {"ldb", {op_load, RK_B}}, {"lda", {op_load, RK_A}}, {"ldd", {op_load, RK_D}},
+                {"ldb", {op_load, RK_B}}, {"lda", {op_load, RK_A}},  {"ldd", {op_load, RK_D}},
                 {"ldx", {op_load, RK_X}}, {"stb", {op_store, RK_B}}, {"sta", {op_store, RK_A}},
                 {"std", {op_store, RK_D}}};
             if (auto b = branches.find(m); b != branches.end()) {
@@ -86,32 +86,71 @@ struct ListFixture : CgFixture {
             int n = r->op1 && r->op1->leaf ? r->op1->leaf->value : 0;
             std::string w;
             switch (r->op) {
-            case op_label: w = "L" + std::to_string(n); break;
-            case op_bra: w = "bra"; break;
-            case op_beq: w = "beq"; break;
-            case op_bne: w = "bne"; break;
-            case op_ble: w = "ble"; break;
-            case op_bgt: w = "bgt"; break;
-            case op_bmi: w = "bmi"; break;
-            case op_lbra: w = "lbra"; break;
-            case op_lbeq: w = "lbeq"; break;
-            case op_lbne: w = "lbne"; break;
-            case op_lbmi: w = "lbmi"; break;
-            case op_jmp: w = "jmp"; break;
-            case op_rts: out.push_back("rts"); continue;
-            case op_tfr: out.push_back("tfr"); continue;
-            case op_shiftloop16: out.push_back("loop"); continue;
-            case op_asm_text: out.push_back("asm"); continue;
-            case op_frame_enter: out.push_back("enter"); continue;
-            case op_frame_leave: out.push_back("leave"); continue;
-            case op_load:
-            case op_store: {
-                static const char* names[] = {"", "b", "d", "x", "", "y", "a"};
-                w = std::string(r->op == op_load ? "ld" : "st") + names[r->size];
-                n += 4;
-                break;
-            }
-            default: w = "op" + std::to_string(r->op); n += 4; break;
+                case op_label:
+                    w = "L" + std::to_string(n);
+                    break;
+                case op_bra:
+                    w = "bra";
+                    break;
+                case op_beq:
+                    w = "beq";
+                    break;
+                case op_bne:
+                    w = "bne";
+                    break;
+                case op_ble:
+                    w = "ble";
+                    break;
+                case op_bgt:
+                    w = "bgt";
+                    break;
+                case op_bmi:
+                    w = "bmi";
+                    break;
+                case op_lbra:
+                    w = "lbra";
+                    break;
+                case op_lbeq:
+                    w = "lbeq";
+                    break;
+                case op_lbne:
+                    w = "lbne";
+                    break;
+                case op_lbmi:
+                    w = "lbmi";
+                    break;
+                case op_jmp:
+                    w = "jmp";
+                    break;
+                case op_rts:
+                    out.push_back("rts");
+                    continue;
+                case op_tfr:
+                    out.push_back("tfr");
+                    continue;
+                case op_shiftloop16:
+                    out.push_back("loop");
+                    continue;
+                case op_asm_text:
+                    out.push_back("asm");
+                    continue;
+                case op_frame_enter:
+                    out.push_back("enter");
+                    continue;
+                case op_frame_leave:
+                    out.push_back("leave");
+                    continue;
+                case op_load:
+                case op_store: {
+                    static const char* names[] = {"", "b", "d", "x", "", "y", "a"};
+                    w = std::string(r->op == op_load ? "ld" : "st") + names[r->size];
+                    n += 4;
+                    break;
+                }
+                default:
+                    w = "op" + std::to_string(r->op);
+                    n += 4;
+                    break;
             }
             if (r->op != op_label) w += " " + std::to_string(n);
             out.push_back(w);
@@ -134,8 +173,11 @@ TEST_F(ListFixture, PeepholePasses) {
         {"BRA to the next label", {"bra 1", "L1", "rts"}, {"rts"}},
         {"conditional branch to the next label", {"beq 1", "L1", "rts"}, {"rts"}},
         {"unreachable BRA after a BRA", {"bra 1", "bra 2", "L1", "L2"}, {"L1"}},
-        {"adjacent labels merge", {"bra 2", "tfr", "L1", "L2", "rts"}, {"bra 1", "tfr", "L1", "rts"}},
-        {"dead code stays without -Ordc", {"bra 1", "tfr", "tfr", "L1", "rts"},
+        {"adjacent labels merge",
+         {"bra 2", "tfr", "L1", "L2", "rts"},
+         {"bra 1", "tfr", "L1", "rts"}},
+        {"dead code stays without -Ordc",
+         {"bra 1", "tfr", "tfr", "L1", "rts"},
          {"bra 1", "tfr", "tfr", "L1", "rts"}},
         {"dead code goes with -Ordc", {"bra 1", "tfr", "tfr", "L1", "rts"}, {"rts"}, true},
         {"19 records stay short", {"beq 1", "nop*19", "L1"}, {"beq 1", "nop*19", "L1"}},
@@ -143,7 +185,8 @@ TEST_F(ListFixture, PeepholePasses) {
         {"backward BRA widens", {"L1", "nop*20", "bra 1"}, {"L1", "nop*20", "lbra 1"}},
         {"BMI widens too", {"bmi 1", "nop*20", "L1"}, {"lbmi 1", "nop*20", "L1"}},
         {"inline text counts its bytes", {"bne 1", "asm", "L1"}, {"lbne 1", "asm", "L1"}},
-        {"long expansions count their bytes", {"beq 1", "loop", "loop", "L1"},
+        {"long expansions count their bytes",
+         {"beq 1", "loop", "loop", "L1"},
          {"lbeq 1", "loop", "loop", "L1"}},
         {"one expansion stays short", {"beq 1", "loop", "L1"}, {"beq 1", "loop", "L1"}},
         {"byte stores pair into a word", {"stb 5", "sta 4"}, {"std 4"}},
@@ -152,13 +195,17 @@ TEST_F(ListFixture, PeepholePasses) {
         {"reload after a store is dropped", {"ldd 2", "std 6", "ldd 2"}, {"ldd 2", "std 6"}},
         {"reload after a transfer stays", {"ldd 2", "tfr", "ldd 2"}, {"ldd 2", "tfr", "ldd 2"}},
         {"a byte load changes D", {"ldd 2", "ldb 7", "ldd 2"}, {"ldd 2", "ldb 7", "ldd 2"}},
-        {"a label ends the reload walk", {"ldd 2", "L1", "ldd 2", "beq 1"},
+        {"a label ends the reload walk",
+         {"ldd 2", "L1", "ldd 2", "beq 1"},
          {"ldd 2", "L1", "ldd 2", "beq 1"}},
         {"volatile loads are never merged", {"ldv 2", "ldv 2"}, {"ldd 2", "ldd 2"}},
         {"empty frame goes", {"enter", "leave"}, {}},
         {"pointer loads stay without -Op", {"leax 2", "leax 2"}, {"op156 2", "op156 2"}},
-        {"pointer loads become loads and merge with -Op", {"leax 2", "std 6", "leax 2"},
-         {"ldx 2", "std 6"}, false, true},
+        {"pointer loads become loads and merge with -Op",
+         {"leax 2", "std 6", "leax 2"},
+         {"ldx 2", "std 6"},
+         false,
+         true},
         {"frame with code stays", {"enter", "tfr", "leave"}, {"enter", "tfr", "leave"}},
     };
     for (const Case& k : cases) {

@@ -10,13 +10,17 @@ struct RegFixture : CgFixture {
         std::vector<std::string> out;
         for (InsnRecord* r = g.head; r; r = r->next) {
             std::string w = std::to_string(r->op) + " " + std::to_string(r->size);
-            if (r->op1) w += " m" + std::to_string(r->op1->mode) + " " + std::to_string(cc_amode_offset(r->op1));
+            if (r->op1)
+                w += " m" + std::to_string(r->op1->mode) + " " +
+                     std::to_string(cc_amode_offset(r->op1));
             if (r->op == op_error) w = "error " + std::to_string(r->error);
             out.push_back(w);
         }
         return out;
     }
-    std::string store(int kind, int off) { return kit::format("%d %d m12 %d", op_store, kind, off); }
+    std::string store(int kind, int off) {
+        return kit::format("%d %d m12 %d", op_store, kind, off);
+    }
     std::string load(int kind, int off) { return kit::format("%d %d m12 %d", op_load, kind, off); }
 };
 
@@ -32,7 +36,7 @@ TEST_F(RegFixture, SecondPointerTakesYWhenFreeElseSavesX) {
     cc_append_insn(g, op_inx, 0, nullptr, nullptr);
     cc_release(g, x2);
     EXPECT_EQ(list(), (std::vector<std::string>{store(RK_X, -2), std::to_string(op_inx) + " 0",
-                                                 load(RK_X, -2)}));
+                                                load(RK_X, -2)}));
     cc_release(g, y);
     cc_release(g, x1);
     EXPECT_EQ(g.cnt_x, 0);
@@ -164,9 +168,10 @@ TEST_F(RegFixture, LegalizeForms) {
     AddrMode* yd = cc_legalize(g, loc(-4), F_ACK, 4);
     EXPECT_EQ(yd->mode, am_dack);
     cc_release(g, yd);
-    EXPECT_EQ(list(), (std::vector<std::string>{
-                          load(RK_X, -2), load(RK_D, -2), kit::format("%d 1 m11 0", op_load),
-                          kit::format("%d 5 m12 -4", op_loadhigh), kit::format("%d 2 m12 -4", op_loadlow)}));
+    EXPECT_EQ(list(), (std::vector<std::string>{load(RK_X, -2), load(RK_D, -2),
+                                                kit::format("%d 1 m11 0", op_load),
+                                                kit::format("%d 5 m12 -4", op_loadhigh),
+                                                kit::format("%d 2 m12 -4", op_loadlow)}));
     EXPECT_EQ(g.cnt_x + g.cnt_y + g.cnt_a + g.cnt_b, 0);
 }
 
@@ -182,7 +187,7 @@ TEST_F(RegFixture, PointerRegisterAndYOperandsIntoAnAccumulator) {
     EXPECT_EQ(d->reg, RK_D);
     cc_release(g, d);
     EXPECT_EQ(list(), (std::vector<std::string>{std::to_string(op_tfr) + " 1",
-                                                 std::to_string(op_load) + " 2 m7 0"}));
+                                                std::to_string(op_load) + " 2 m7 0"}));
     EXPECT_EQ(g.cnt_x + g.cnt_y + g.cnt_a + g.cnt_b, 0);
 }
 
@@ -220,7 +225,8 @@ TEST_F(RegFixture, AutoincrementLoadedIntoAnAccumulatorWritesThePointerBack) {
     p->origin = loc(-2);
     AddrMode* r = cc_legalize(g, p, F_ACK, 1);
     EXPECT_EQ(r->reg, RK_B);
-    EXPECT_EQ(list(), (std::vector<std::string>{kit::format("%d 1 m22 0", op_load), store(RK_X, -2)}));
+    EXPECT_EQ(list(),
+              (std::vector<std::string>{kit::format("%d 1 m22 0", op_load), store(RK_X, -2)}));
     EXPECT_EQ(g.cnt_x, 0);
     cc_release(g, r);
 }
@@ -337,13 +343,28 @@ TEST_F(RegFixture, OperandLoaders) {
     const Case cases[] = {
         {"byte at X into B", cc_gen_value, 1, x_at, {ld + " 1 m4 2"}, am_ack, RK_B},
         {"word at X into D", cc_gen_value, 2, x_at, {ld + " 2 m4 2"}, am_ack, RK_D},
-        {"long at X into Y:D", cc_gen_value, 4, x_at,
-         {std::to_string(op_loadhigh) + " 5 m4 2", std::to_string(op_loadlow) + " 2 m4 2"}, am_dack, RK_YD},
+        {"long at X into Y:D",
+         cc_gen_value,
+         4,
+         x_at,
+         {std::to_string(op_loadhigh) + " 5 m4 2", std::to_string(op_loadlow) + " 2 m4 2"},
+         am_dack,
+         RK_YD},
         {"odd size is an error", cc_gen_value, 3, x_at, {"error 4001"}, am_xack, RK_X},
-        {"pointer in X into D", cc_gen_value, 2,
-         [](CgFixture& f) { AddrMode* x = cc_alloc_reg(f.g, RK_X); x->mode = am_xreg; return x; },
-         {std::to_string(op_tfr) + " 1"}, am_ack, RK_D},
-        {"post-increment writes the pointer back", cc_gen_value, 2,
+        {"pointer in X into D",
+         cc_gen_value,
+         2,
+         [](CgFixture& f) {
+             AddrMode* x = cc_alloc_reg(f.g, RK_X);
+             x->mode = am_xreg;
+             return x;
+         },
+         {std::to_string(op_tfr) + " 1"},
+         am_ack,
+         RK_D},
+        {"post-increment writes the pointer back",
+         cc_gen_value,
+         2,
          [](CgFixture& f) {
              AddrMode* x = cc_alloc_reg(f.g, RK_X);
              x->mode = am_autoinc;
@@ -351,17 +372,48 @@ TEST_F(RegFixture, OperandLoaders) {
              x->origin = f.loc(-2);
              return x;
          },
-         {ld + " 2 m22 0", st + " 3 m12 -2"}, am_ack, RK_D},
-        {"a local stays as it is", cc_gen_value, 2, [](CgFixture& f) { return f.loc(-2); }, {}, am_loc, 0},
-        {"accumulator in the acc loader", cc_gen_in_acc, 2, [](CgFixture& f) { return f.loc(-2); },
-         {ld + " 2 m12 -2"}, am_ack, RK_D},
-        {"address in D goes to X", cc_gen_address, 2,
-         [](CgFixture& f) { return cc_alloc_reg(f.g, RK_D); }, {std::to_string(op_tfr) + " 2"}, am_xreg, RK_X},
-        {"pointer from a local", cc_gen_xptr, 2, [](CgFixture& f) { return f.loc(-2); },
-         {ld + " 3 m12 -2"}, am_xreg, RK_X},
-        {"pointer in X as memory", cc_gen_xmem, 2,
-         [](CgFixture& f) { AddrMode* x = cc_alloc_reg(f.g, RK_X); x->mode = am_xreg; return x; }, {},
-         am_xack, RK_X},
+         {ld + " 2 m22 0", st + " 3 m12 -2"},
+         am_ack,
+         RK_D},
+        {"a local stays as it is",
+         cc_gen_value,
+         2,
+         [](CgFixture& f) { return f.loc(-2); },
+         {},
+         am_loc,
+         0},
+        {"accumulator in the acc loader",
+         cc_gen_in_acc,
+         2,
+         [](CgFixture& f) { return f.loc(-2); },
+         {ld + " 2 m12 -2"},
+         am_ack,
+         RK_D},
+        {"address in D goes to X",
+         cc_gen_address,
+         2,
+         [](CgFixture& f) { return cc_alloc_reg(f.g, RK_D); },
+         {std::to_string(op_tfr) + " 2"},
+         am_xreg,
+         RK_X},
+        {"pointer from a local",
+         cc_gen_xptr,
+         2,
+         [](CgFixture& f) { return f.loc(-2); },
+         {ld + " 3 m12 -2"},
+         am_xreg,
+         RK_X},
+        {"pointer in X as memory",
+         cc_gen_xmem,
+         2,
+         [](CgFixture& f) {
+             AddrMode* x = cc_alloc_reg(f.g, RK_X);
+             x->mode = am_xreg;
+             return x;
+         },
+         {},
+         am_xack,
+         RK_X},
     };
     g.gen_expr = fake_gen_expr;
     g_fixture = this;

@@ -22,8 +22,14 @@ struct Form {
     InsnRecord* (*make)(CgFixture& f);
 };
 
-#define F(name, expr) {name, 1, [](CgFixture& f) -> InsnRecord* { return expr; }}
-#define FX(name, expr) {name, 2, [](CgFixture& f) -> InsnRecord* { return expr; }}
+#define F(name, expr)                                             \
+    {                                                             \
+        name, 1, [](CgFixture& f) -> InsnRecord* { return expr; } \
+    }
+#define FX(name, expr)                                            \
+    {                                                             \
+        name, 2, [](CgFixture& f) -> InsnRecord* { return expr; } \
+    }
 
 const Form kForms[] = {
     // loads of every register from every operand mode
@@ -39,8 +45,18 @@ const Form kForms[] = {
     F("ldy yack", f.rec(op_load, RK_Y, f.yack(2))),
     F("ldab ixack", f.rec(op_load, RK_B, f.am(am_ixack, 4))),
     F("ldd iyack", f.rec(op_load, RK_D, f.am(am_iyack, 0))),
-    F("ldd locind", f.rec(op_load, RK_D, [&] { auto* p = f.loc(2); p->mode = am_locind; return p; }())),
-    F("ldab locind", f.rec(op_load, RK_B, [&] { auto* p = f.loc(2); p->mode = am_locind; return p; }())),
+    F("ldd locind", f.rec(op_load, RK_D,
+                          [&] {
+                              auto* p = f.loc(2);
+                              p->mode = am_locind;
+                              return p;
+                          }())),
+    F("ldab locind", f.rec(op_load, RK_B,
+                           [&] {
+                               auto* p = f.loc(2);
+                               p->mode = am_locind;
+                               return p;
+                           }())),
     F("ldd globind", f.rec(op_load, RK_D, f.glob("g", am_globind))),
     F("ldd dxack", f.rec(op_load, RK_D, f.am(am_dxack))),
     F("ldab idxack", f.rec(op_load, RK_B, f.am(am_idxack))),
@@ -51,7 +67,12 @@ const Form kForms[] = {
     F("ldab y-", f.rec(op_load, RK_B, f.autoinc(RK_Y, -1))),
     F("ldx xreg", f.rec(op_load, RK_X, f.am(am_xreg))),
     F("ldd from xreg", f.rec(op_load, RK_D, f.am(am_xreg))),
-    F("ldx adrloc", f.rec(op_load, RK_X, [&] { auto* p = f.loc(-2); p->mode = am_adrloc; return p; }())),
+    F("ldx adrloc", f.rec(op_load, RK_X,
+                          [&] {
+                              auto* p = f.loc(-2);
+                              p->mode = am_adrloc;
+                              return p;
+                          }())),
     F("ldy adrglob", f.rec(op_load, RK_Y, f.glob("g", am_adrglob))),
     F("ldd label+offset", f.rec(op_load, RK_D, f.glob("g"), f.imm(4))),
     F("ldx label-offset", f.rec(op_load, RK_X, f.glob("g"), f.imm(-2))),
@@ -62,7 +83,12 @@ const Form kForms[] = {
     F("stx loc", f.rec(op_store, RK_X, f.loc(-4))),
     F("sty x+", f.rec(op_store, RK_Y, f.autoinc(RK_X, 2))),
     F("std imm as address", f.rec(op_store, RK_D, f.imm(0x0800))),
-    F("std locind", f.rec(op_store, RK_D, [&] { auto* p = f.loc(0); p->mode = am_locind; return p; }())),
+    F("std locind", f.rec(op_store, RK_D,
+                          [&] {
+                              auto* p = f.loc(0);
+                              p->mode = am_locind;
+                              return p;
+                          }())),
     // arithmetic and logic
     F("addd loc", f.rec(op_add, 2, f.loc(-2))),
     F("addb glob", f.rec(op_add, 1, f.glob("g"))),
@@ -129,7 +155,12 @@ const Form kForms[] = {
     F("lea d loc below", f.rec(op_lea, RK_D, f.loc(-10))),
     F("lea x loc", f.rec(op_lea, RK_X, f.loc(-2))),
     F("lea y loc", f.rec(op_lea, RK_Y, f.loc(-3))),
-    F("lea d locind", f.rec(op_lea, RK_D, [&] { auto* p = f.loc(0); p->mode = am_locind; return p; }())),
+    F("lea d locind", f.rec(op_lea, RK_D,
+                            [&] {
+                                auto* p = f.loc(0);
+                                p->mode = am_locind;
+                                return p;
+                            }())),
     F("lea y globind", f.rec(op_lea, RK_Y, f.glob("g", am_globind))),
     F("lea x dxsum", f.rec(op_lea, RK_X, f.am(am_dxsum))),
     F("lea x dxack", f.rec(op_lea, RK_X, f.am(am_dxack))),
@@ -248,8 +279,16 @@ const Form kForms[] = {
     F("lbpl", f.rec(op_lbpl, 0, f.label(1))),
     F("tbeq", f.rec(op_tbeq, RK_D, f.label(1))),
     F("tbne", f.rec(op_tbne, RK_X, f.label(1))),
-    F("brclr xack", [&] { auto* r = f.rec(op_brclr, 0, f.label(1), f.xack(5), f.imm(0x01)); return r; }()),
-    F("brset glob", [&] { auto* r = f.rec(op_brset, 0, f.label(1), f.glob("g"), f.imm(0x80)); return r; }()),
+    F("brclr xack",
+      [&] {
+          auto* r = f.rec(op_brclr, 0, f.label(1), f.xack(5), f.imm(0x01));
+          return r;
+      }()),
+    F("brset glob",
+      [&] {
+          auto* r = f.rec(op_brset, 0, f.label(1), f.glob("g"), f.imm(0x80));
+          return r;
+      }()),
     // transfers, exchanges, sign extension
     F("tfr x,d", f.rec(op_tfr, 1)),
     F("tfr d,x", f.rec(op_tfr, 2)),
@@ -286,17 +325,34 @@ const Form kForms[] = {
     F("leay n,x", f.rec(op_leay, 3, f.imm(2))),
     F("leay n,y", f.rec(op_leay, 5, f.imm(-1))),
     // single instructions
-    F("emuls", f.rec(op_emuls)), F("emul", f.rec(op_emul)), F("mul", f.rec(op_mul)),
-    F("idiv", f.rec(op_idiv)), F("idivs", f.rec(op_idivs)), F("ediv", f.rec(op_ediv)),
-    F("edivs", f.rec(op_edivs)), F("nop", f.rec(op_nop)), F("clra", f.rec(op_clra)),
-    F("sba", f.rec(op_sba)), F("tab", f.rec(op_tab)), F("tba", f.rec(op_tba)),
-    F("aba", f.rec(op_aba)), F("cba", f.rec(op_cba)), F("inx", f.rec(op_inx)),
-    F("dex", f.rec(op_dex)), F("iny", f.rec(op_iny)), F("dey", f.rec(op_dey)),
-    F("pshb", f.rec(op_pushreg, RK_B)), F("pshd", f.rec(op_pushreg, RK_D)),
-    F("pshx", f.rec(op_pushreg, RK_X)), F("pshy", f.rec(op_pushreg, RK_Y)),
-    F("psha", f.rec(op_pushreg, RK_A)), F("pulb", f.rec(op_pullreg, RK_B)),
-    F("puld", f.rec(op_pullreg, RK_D)), F("pulx", f.rec(op_pullreg, RK_X)),
-    F("puly", f.rec(op_pullreg, RK_Y)), F("pula", f.rec(op_pullreg, RK_A)),
+    F("emuls", f.rec(op_emuls)),
+    F("emul", f.rec(op_emul)),
+    F("mul", f.rec(op_mul)),
+    F("idiv", f.rec(op_idiv)),
+    F("idivs", f.rec(op_idivs)),
+    F("ediv", f.rec(op_ediv)),
+    F("edivs", f.rec(op_edivs)),
+    F("nop", f.rec(op_nop)),
+    F("clra", f.rec(op_clra)),
+    F("sba", f.rec(op_sba)),
+    F("tab", f.rec(op_tab)),
+    F("tba", f.rec(op_tba)),
+    F("aba", f.rec(op_aba)),
+    F("cba", f.rec(op_cba)),
+    F("inx", f.rec(op_inx)),
+    F("dex", f.rec(op_dex)),
+    F("iny", f.rec(op_iny)),
+    F("dey", f.rec(op_dey)),
+    F("pshb", f.rec(op_pushreg, RK_B)),
+    F("pshd", f.rec(op_pushreg, RK_D)),
+    F("pshx", f.rec(op_pushreg, RK_X)),
+    F("pshy", f.rec(op_pushreg, RK_Y)),
+    F("psha", f.rec(op_pushreg, RK_A)),
+    F("pulb", f.rec(op_pullreg, RK_B)),
+    F("puld", f.rec(op_pullreg, RK_D)),
+    F("pulx", f.rec(op_pullreg, RK_X)),
+    F("puly", f.rec(op_pullreg, RK_Y)),
+    F("pula", f.rec(op_pullreg, RK_A)),
     F("pushlong", f.rec(op_pushlong)),
     // bit and long-constant forms
     F("cmplong", f.rec(op_cmplong, 0, f.imm(0x00120034))),
@@ -328,7 +384,8 @@ std::string gnu_syntax(const std::string& text) {
             char ch = line[i];
             if (ch == '$') {
                 l += "0x";
-            } else if (ch == '%' && i + 1 < line.size() && (line[i + 1] == '0' || line[i + 1] == '1')) {
+            } else if (ch == '%' && i + 1 < line.size() &&
+                       (line[i + 1] == '0' || line[i + 1] == '1')) {
                 unsigned v = 0;
                 while (i + 1 < line.size() && (line[i + 1] == '0' || line[i + 1] == '1'))
                     v = v * 2 + static_cast<unsigned>(line[++i] - '0');
@@ -385,8 +442,10 @@ Assembled ours(const std::string& body, int target, const std::string& base) {
     r.ok = as.asm_main(base + ".asm") == 1 && sink.text().find("): error") == std::string::npos;
     r.log = text + sink.text();
     std::map<uint32_t, uint8_t> img;
-    if (r.ok && tools::parse_srec(tools::read_file(base + ".s19"), &img)) r.bytes = image_of(img);
-    else r.ok = false;
+    if (r.ok && tools::parse_srec(tools::read_file(base + ".s19"), &img))
+        r.bytes = image_of(img);
+    else
+        r.ok = false;
     return r;
 }
 
@@ -397,9 +456,9 @@ Assembled gnu(const std::string& body, int target, const std::string& base) {
     tools::write_file(base + ".s", text);
     Assembled r;
     std::string err;
-    int rc = tools::run({"m68hc11-as", target == 2 ? "-mm9s12x" : "-m68hcs12", "-o", base + ".o",
-                         base + ".s"},
-                        &err);
+    int rc = tools::run(
+        {"m68hc11-as", target == 2 ? "-mm9s12x" : "-m68hcs12", "-o", base + ".o", base + ".s"},
+        &err);
     r.log = text + err;
     if (rc != 0) return r;
     if (tools::run({"m68hc11-objcopy", "-O", "binary", "-j", ".text", base + ".o", base + ".bin"},

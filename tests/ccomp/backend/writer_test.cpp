@@ -57,7 +57,8 @@ TEST_F(CgFixture, IncwOnlyOnTheHcs12x) {
 
 TEST_F(CgFixture, WordShiftLoopTakesTwoNewLabels) {
     std::string t = text(rec(op_asl, 2, am(am_xreg), am(am_ack)));
-    EXPECT_EQ(t, "_100:\tCPX\t#0\n\tBEQ\t_101\n\tTBEQ\tD,_101\n\tDEX\n\tLSLD\n\tBRA\t_100\n_101:\n");
+    EXPECT_EQ(t,
+              "_100:\tCPX\t#0\n\tBEQ\t_101\n\tTBEQ\tD,_101\n\tDEX\n\tLSLD\n\tBRA\t_100\n_101:\n");
     EXPECT_EQ(c.label_counter, 102);
 }
 

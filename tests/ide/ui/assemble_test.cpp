@@ -9,7 +9,7 @@ using namespace ide::cmd;
 namespace fs = std::filesystem;
 
 class RealAssembler : public GuiTest {
-protected:
+  protected:
     void SetUp() override {
         GuiTest::SetUp();
         ide::ide_install_assembler(*frame);
@@ -18,8 +18,9 @@ protected:
 
 TEST_F(RealAssembler, ExamplesAssembleCleanly) {
     for (const char* name : {"count", "subroutine", "interrupt"}) {
-        std::string src = make(std::string(name) + ".s12",
-                               slurp(std::string(KIT_SOURCE_DIR) + "/runtime/examples/" + name + ".s12"));
+        std::string src =
+            make(std::string(name) + ".s12",
+                 slurp(std::string(KIT_SOURCE_DIR) + "/runtime/examples/" + name + ".s12"));
         open(src);
         frame->on_command(kAssemble);
         EXPECT_TRUE(fs::exists(dir + "/" + name + ".lst")) << name;
@@ -33,7 +34,8 @@ TEST_F(RealAssembler, ExamplesAssembleCleanly) {
 }
 
 TEST_F(RealAssembler, ErrorLineOpensTheSource) {
-    std::string src = make("count.s12", slurp(std::string(KIT_SOURCE_DIR) + "/runtime/examples/count.s12"));
+    std::string src =
+        make("count.s12", slurp(std::string(KIT_SOURCE_DIR) + "/runtime/examples/count.s12"));
     auto* doc = open(src);
     auto* e = doc->editor();
     // line 15 (from 1) holds "inca"; make it an unknown mnemonic
@@ -49,7 +51,8 @@ TEST_F(RealAssembler, ErrorLineOpensTheSource) {
     ASSERT_NE(out, nullptr);
     const auto& lines = out->buffer().lines();
     std::string want = "\"" + src + "\" (" + std::to_string(line + 1) + "): error:";
-    auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(want, 0) == 0; });
+    auto it = std::find_if(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.rfind(want, 0) == 0; });
     std::string all;
     for (const auto& l : lines) all += l + "\n";
     ASSERT_NE(it, lines.end()) << all;
@@ -57,8 +60,9 @@ TEST_F(RealAssembler, ErrorLineOpensTheSource) {
     e->setCursorPosition(0, 0);
     frame->activate_child(out);
     int n = static_cast<int>(it - lines.begin());
-    QTest::mouseDClick(out->viewport(), Qt::LeftButton, {},
-                       QPoint(5, (n - out->first_visible()) * out->line_height() + out->line_height() / 2));
+    QTest::mouseDClick(
+        out->viewport(), Qt::LeftButton, {},
+        QPoint(5, (n - out->first_visible()) * out->line_height() + out->line_height() / 2));
     QApplication::processEvents();
     ASSERT_EQ(frame->edit_top_document(), doc);
     int at = -1, index = -1;

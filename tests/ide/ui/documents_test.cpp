@@ -15,8 +15,8 @@ TEST_F(Documents, BackupScenarios) {
     struct Case {
         const char* name;
         bool edit, assemble, save, edit_again;
-        int answer;          // ASKABOUTSAVE: 1 yes, 0 no, -1 escape; 9: must not be asked
-        const char* on_disk; // the file after closing
+        int answer;           // ASKABOUTSAVE: 1 yes, 0 no, -1 escape; 9: must not be asked
+        const char* on_disk;  // the file after closing
     } cases[] = {
         {"untouched", false, false, false, false, 9, "orig\n"},
         {"edit yes", true, false, false, false, 1, "orig\nedit"},
@@ -79,7 +79,8 @@ TEST_F(Documents, ChangedOutsideAsksOnceUntilNextChange) {
     dialogs.box_answers.push_back(plat::kAnswerNo);
     doc->activated();
     ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_EQ(dialogs.asked[0].text, "File 'o.s12' has been changed outside the editor, reload it?");
+    EXPECT_EQ(dialogs.asked[0].text,
+              "File 'o.s12' has been changed outside the editor, reload it?");
     EXPECT_EQ(doc->text_bytes(), "old\n");
     doc->activated();
     EXPECT_EQ(dialogs.asked.size(), 1u);
@@ -115,7 +116,8 @@ TEST_F(Documents, FailedSaveOnCloseKeepsDocumentAndBackup) {
     EXPECT_EQ(frame->documents().size(), 1u);
     EXPECT_EQ(slurp(dir + "/~f.s12~"), "keep\n");
     ASSERT_FALSE(dialogs.asked.empty());
-    EXPECT_EQ(dialogs.asked.back().text, "Can't write to file '" + p + "', is file write protected?");
+    EXPECT_EQ(dialogs.asked.back().text,
+              "Can't write to file '" + p + "', is file write protected?");
     fs::remove(p);
     dialogs.custom_answers.push_back(1);
     frame->on_command(kClose);
@@ -139,8 +141,10 @@ TEST_F(Documents, UsersFileWithTheBackupNameIsKept) {
         dialogs.custom_answers.push_back(1);
         frame->on_command(kClose);
         EXPECT_EQ(slurp(p), "src\ne");  // changes are still asked about
-        if (*c.after_close) EXPECT_EQ(slurp(b), c.after_close);
-        else EXPECT_FALSE(fs::exists(b));
+        if (*c.after_close)
+            EXPECT_EQ(slurp(b), c.after_close);
+        else
+            EXPECT_FALSE(fs::exists(b));
         dialogs.asked.clear();
     }
 }
@@ -178,7 +182,9 @@ TEST_F(Documents, AssemblyColouringInTheEditor) {
     auto* doc = open(make("c.s12", "loop ldaa #$10 ; load\n"));
     auto* e = doc->editor();
     e->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
-    auto style_at = [&](long pos) { return e->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, pos); };
+    auto style_at = [&](long pos) {
+        return e->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, pos);
+    };
     EXPECT_EQ(style_at(0), 5);
     EXPECT_EQ(style_at(5), 6);
     EXPECT_EQ(style_at(10), 2);
@@ -189,13 +195,16 @@ TEST_F(Documents, AssemblyColouringInTheEditor) {
         const char* text;
         long pos;
         long style;
-    } cases[] = {{"k.c", "int x; __far y;", 0, 5}, {"k.c", "int x; __far y;", 8, 16},
-                 {"k.lsc", "memory text", 0, 5}, {"k.lsc", "memory text", 8, 16},
+    } cases[] = {{"k.c", "int x; __far y;", 0, 5},
+                 {"k.c", "int x; __far y;", 8, 16},
+                 {"k.lsc", "memory text", 0, 5},
+                 {"k.lsc", "memory text", 8, 16},
                  {"k.adb", "begin null; end", 0, 1}};
     for (const auto& c : cases) {
         auto* d = open(make(c.name, c.text));
         d->editor()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
-        EXPECT_EQ(d->editor()->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, c.pos), c.style) << c.name << " " << c.pos;
+        EXPECT_EQ(d->editor()->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, c.pos), c.style)
+            << c.name << " " << c.pos;
     }
 }
 
@@ -247,10 +256,13 @@ TEST_F(Documents, AutoIndentFollowsTheLineEndMode) {
         auto* doc = open(make(std::string("ai_") + std::to_string(&c - cases) + ".s12", c.text));
         auto* e = doc->editor();
         e->setEolMode(c.mode);
-        long end = e->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(c.line));
+        long end = e->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION,
+                                    static_cast<unsigned long>(c.line));
         e->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(end));
         QTest::keyClick(e, Qt::Key_Return);
-        EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_GETLINEINDENTATION, static_cast<unsigned long>(c.line + 1)), c.indent)
+        EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_GETLINEINDENTATION,
+                                   static_cast<unsigned long>(c.line + 1)),
+                  c.indent)
             << c.name;
     }
     // a line feed typed in CR mode is no line end: nothing is indented
@@ -261,10 +273,14 @@ TEST_F(Documents, AutoIndentFollowsTheLineEndMode) {
 }
 
 TEST_F(Documents, FoldMarginClickFoldsAllWithShiftCtrl) {
-    auto* doc = open(make("f.c", "int f(void)\n{\n  return 0;\n}\nint g(void)\n{\n  return 1;\n}\n"));
+    auto* doc =
+        open(make("f.c", "int f(void)\n{\n  return 0;\n}\nint g(void)\n{\n  return 1;\n}\n"));
     auto* e = doc->editor();
     e->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
-    auto expanded = [&](int line) { return e->SendScintilla(QsciScintillaBase::SCI_GETFOLDEXPANDED, static_cast<unsigned long>(line)) != 0; };
+    auto expanded = [&](int line) {
+        return e->SendScintilla(QsciScintillaBase::SCI_GETFOLDEXPANDED,
+                                static_cast<unsigned long>(line)) != 0;
+    };
     ASSERT_TRUE(expanded(1));
     emit e->SCN_MARGINCLICK(0, QsciScintillaBase::SCMOD_SHIFT | QsciScintillaBase::SCMOD_CTRL, 2);
     EXPECT_FALSE(expanded(1));
@@ -324,7 +340,8 @@ TEST_F(Documents, CloseAllPromptOverSeveralDocuments) {
         frame->edit_close_all_ask_save();
         EXPECT_EQ(dialogs.asked.size(), c.asked) << c.name;
         EXPECT_TRUE(frame->documents().empty()) << c.name;
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(slurp(dir + "/" + names[i]), c.on_disk[i]) << c.name << " " << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(slurp(dir + "/" + names[i]), c.on_disk[i]) << c.name << " " << i;
         dialogs.custom_answers.clear();
     }
 }

@@ -1,8 +1,9 @@
+#include <Qsci/qsciscintilla.h>
+
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <Qsci/qsciscintilla.h>
 
 #include "gui_fixture.h"
 #include "ide/ui/assembler_link.h"
@@ -91,7 +92,8 @@ TEST_F(FrameTest, ErrorLineJumpsToSource) {
         bool keep_open;
     } cases[] = {{"open", true}, {"closed", false}};
     for (const auto& c : cases) {
-        std::string src = make(std::string(c.name) + ".s12", "start   nop\n        nop\nend     bra end\n");
+        std::string src =
+            make(std::string(c.name) + ".s12", "start   nop\n        nop\nend     bra end\n");
         auto* doc = open(src);
         // introduce an error on the second line
         doc->editor()->setSelection(1, 8, 1, 11);
@@ -103,7 +105,9 @@ TEST_F(FrameTest, ErrorLineJumpsToSource) {
         ide::OutputWindow* out = frame->output_window();
         ASSERT_NE(out, nullptr);
         const auto& lines = out->buffer().lines();
-        auto it = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("error") != std::string::npos; });
+        auto it = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("error") != std::string::npos;
+        });
         ASSERT_NE(it, lines.end()) << c.name;
         EXPECT_EQ(*it, "\"" + src + "\" (2): error: Unknown mnemonic");
         if (!c.keep_open) {
@@ -150,8 +154,10 @@ TEST_F(FrameTest, AssembleRefusals) {
     open(lst);
     frame->on_command(kAssemble);
     ASSERT_FALSE(dialogs.asked.empty());
-    EXPECT_EQ(dialogs.asked.back().text,
-              "'" + lst + "' can't be assembled since the filename conflicts with assembler generated files");
+    EXPECT_EQ(
+        dialogs.asked.back().text,
+        "'" + lst +
+            "' can't be assembled since the filename conflicts with assembler generated files");
     ASSERT_NE(frame->output_window(), nullptr);  // cleared and created before refusing
     frame->on_command(kCloseAll);
     // no document on top: the dialog asks, cancelling assembles nothing
@@ -244,7 +250,8 @@ TEST_F(FrameTest, ExitRefusedWhileAToolRuns) {
 
 TEST_F(FrameTest, MessageBoxTexts) {
     std::string arg = "x.s12";
-    EXPECT_EQ(frame->ide_message_box(nullptr, nullptr, plat::BoxIcon::Info, plat::BoxButtons::Ok), 0);
+    EXPECT_EQ(frame->ide_message_box(nullptr, nullptr, plat::BoxIcon::Info, plat::BoxButtons::Ok),
+              0);
     EXPECT_TRUE(dialogs.asked.empty());
     frame->ide_message_box("100%s done", nullptr, plat::BoxIcon::Info, plat::BoxButtons::Ok);
     frame->ide_error_box("File '%s' can't be accessed", arg);
@@ -254,13 +261,15 @@ TEST_F(FrameTest, MessageBoxTexts) {
     EXPECT_EQ(dialogs.asked[1].text, "File 'x.s12' can't be accessed");
     EXPECT_EQ(dialogs.asked[2].text.size(), 515u);
     frame->ide_fatal_error("Symbol table full");
-    EXPECT_EQ(dialogs.asked.back().text, "FATAL ERROR: Symbol table full, Closing BRANT 6 for VU12");
+    EXPECT_EQ(dialogs.asked.back().text,
+              "FATAL ERROR: Symbol table full, Closing BRANT 6 for VU12");
     EXPECT_FALSE(frame->isVisible());
 }
 
 TEST_F(FrameTest, Screenshot) {
     ide::ide_install_assembler(*frame);
-    std::string src = make("count.s12", slurp(std::string(KIT_SOURCE_DIR) + "/runtime/examples/count.s12"));
+    std::string src =
+        make("count.s12", slurp(std::string(KIT_SOURCE_DIR) + "/runtime/examples/count.s12"));
     frame->on_command(kCreateOutput);
     auto* doc = open(src);
     frame->on_command(kAssemble);

@@ -54,7 +54,7 @@ inline void fake_assembler(const std::string& line, kit::MessageSink& out) {
 }
 
 class GuiTest : public ::testing::Test {
-protected:
+  protected:
     plat::MemorySettings settings;
     plat::ScriptedDialogs dialogs;
     std::unique_ptr<ide::IdeFrame> frame;
@@ -65,7 +65,8 @@ protected:
         gui_app();
         cwd = std::filesystem::current_path().string();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::string(KIT_BINARY_DIR) + "/ide_ui_test/" + info->test_suite_name() + "_" + info->name();
+        dir = std::string(KIT_BINARY_DIR) + "/ide_ui_test/" + info->test_suite_name() + "_" +
+              info->name();
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         frame = std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_vu12(), settings, dialogs);

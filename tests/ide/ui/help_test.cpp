@@ -1,9 +1,10 @@
+#include <Qsci/qsciscintilla.h>
+
 #include <QAction>
 #include <QImage>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QTextDocument>
-#include <Qsci/qsciscintilla.h>
 
 #include "gui_fixture.h"
 #include "platform/ui/help_viewer.h"
@@ -11,14 +12,16 @@
 namespace {
 
 class HelpTest : public GuiTest {
-protected:
+  protected:
     // the program folder of the build, where our help pages are copied
     std::string apps_dir = std::string(KIT_BINARY_DIR) + "/apps";
     std::string index = apps_dir + "/help/br6_vu12/index.html";
     plat::RecordingHelp help;  // outlives the frame (TearDown drops the frame first)
 
     plat::QtHelp& viewers() { return dynamic_cast<plat::QtHelp&>(frame->help_system()); }
-    static std::string shown_file(plat::HelpViewer* v) { return v->browser()->source().toLocalFile().toStdString(); }
+    static std::string shown_file(plat::HelpViewer* v) {
+        return v->browser()->source().toLocalFile().toStdString();
+    }
     static void click_link(QTextBrowser* b, const QString& text) {
         QTextCursor c = b->document()->find(text);
         ASSERT_FALSE(c.isNull()) << text.toStdString();

@@ -1,3 +1,5 @@
+#include "platform/ui/help_viewer.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -7,8 +9,6 @@
 #include <QTextDocument>
 #include <filesystem>
 #include <fstream>
-
-#include "platform/ui/help_viewer.h"
 
 namespace {
 
@@ -26,12 +26,13 @@ void put(const std::string& path, const std::string& text) {
 }
 
 std::string page(const char* title, const std::string& body) {
-    return std::string("<html><head><title>") + title + "</title></head><body>" + body + "</body></html>";
+    return std::string("<html><head><title>") + title + "</title></head><body>" + body +
+           "</body></html>";
 }
 
 // Two help files of two pages each: a/index.html links to a/next.html.
 class HelpViewerTest : public ::testing::Test {
-protected:
+  protected:
     std::string dir = KIT_BINARY_DIR "/help_viewer_test";
     std::string a_index = dir + "/a/index.html";
     std::string a_next = dir + "/a/next.html";
@@ -40,11 +41,14 @@ protected:
     void SetUp() override {
         app();
         std::filesystem::remove_all(dir);
-        put(a_index, page("A home", "<p>Start here.</p><p><a href=\"next.html\">Next page</a></p>"));
+        put(a_index,
+            page("A home", "<p>Start here.</p><p><a href=\"next.html\">Next page</a></p>"));
         put(a_next, page("A next", "<p>Second page.</p>"));
         put(b_index, page("B home", "<p>Other file.</p>"));
     }
-    static std::string shown_file(plat::HelpViewer* v) { return v->browser()->source().toLocalFile().toStdString(); }
+    static std::string shown_file(plat::HelpViewer* v) {
+        return v->browser()->source().toLocalFile().toStdString();
+    }
     static void click_link(QTextBrowser* b, const QString& text) {
         QTextCursor c = b->document()->find(text);
         ASSERT_FALSE(c.isNull()) << text.toStdString();

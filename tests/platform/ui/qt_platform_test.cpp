@@ -39,14 +39,16 @@ TEST(QtSettingsStore, ValuesUnderOrganisationAndKey) {
 
 TEST(QtDialogs, FilterAndNamedDialogs) {
     app();
-    EXPECT_EQ(plat::qt_filter({{"Source File (.asm,.s12)", "*.asm;*.s12"}, {"Any File (*.*)", "*"}}).toStdString(),
+    EXPECT_EQ(plat::qt_filter({{"Source File (.asm,.s12)", "*.asm;*.s12"}, {"Any File (*.*)", "*"}})
+                  .toStdString(),
               "Source File (.asm,.s12) (*.asm *.s12);;Any File (*.*) (*)");
     plat::QtDialogs d;
     // Escape on the save question answers -1; the Go To Line dialog ignores it and OK gives 0
     // for letters
     QTimer::singleShot(0, [] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == "ASKABOUTSAVE" && w->isVisible()) static_cast<QDialog*>(w)->reject();
+            if (w->objectName() == "ASKABOUTSAVE" && w->isVisible())
+                static_cast<QDialog*>(w)->reject();
     });
     EXPECT_EQ(d.custom_dialog("ASKABOUTSAVE", "'a.s12'"), -1);
     QTimer::singleShot(0, [] {

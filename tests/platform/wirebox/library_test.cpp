@@ -45,7 +45,8 @@ TEST(WireboxOpen, RefusesUnknownTypesAndBadBaseTexts) {
     struct Case {
         int type;
         const char* base;
-    } bad[] = {{0, "$400"}, {15, "$400"}, {4, "$400"}, {1, "400"}, {1, "$"}, {1, "$40G"}, {1, nullptr}};
+    } bad[] = {{0, "$400"}, {15, "$400"}, {4, "$400"}, {1, "400"},
+               {1, "$"},    {1, "$40G"},  {1, nullptr}};
     for (const Case& c : bad)
         EXPECT_LT(lib.OpenSim(c.type, c.base, 0), 0) << c.type << " " << (c.base ? c.base : "null");
     int h = lib.OpenSim(wbox::kLed, "$FD", 0);
@@ -118,17 +119,14 @@ TEST(WireboxDrill, HeadTravelsAndDrillsOnlyWithMotorAndPiece) {
     EXPECT_EQ(lib.InputSim(h, 1) & wbox::kDrillAtTop, wbox::kDrillAtTop);
     lib.OutputSim(h, wbox::kDrillMotor | wbox::kDrillDown, 0);
     int reads = 0;
-    while ((lib.InputSim(h, 1) & wbox::kDrillAtBottom) == 0 && reads < 100)
-        ++reads;
+    while ((lib.InputSim(h, 1) & wbox::kDrillAtBottom) == 0 && reads < 100) ++reads;
     EXPECT_EQ(reads + 1, wbox::Drill::kTravel);
     EXPECT_EQ(drill->holes(), 1);
     lib.OutputSim(h, wbox::kDrillUp, 0);
-    while ((lib.InputSim(h, 1) & wbox::kDrillAtTop) == 0 && reads < 100)
-        ++reads;
+    while ((lib.InputSim(h, 1) & wbox::kDrillAtTop) == 0 && reads < 100) ++reads;
     drill->set_piece(false);
     lib.OutputSim(h, wbox::kDrillMotor | wbox::kDrillDown, 0);
-    for (int i = 0; i < wbox::Drill::kTravel; ++i)
-        lib.InputSim(h, 1);
+    for (int i = 0; i < wbox::Drill::kTravel; ++i) lib.InputSim(h, 1);
     EXPECT_EQ(drill->holes(), 1);
 }
 

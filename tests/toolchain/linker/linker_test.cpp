@@ -1,5 +1,7 @@
 // trl end to end: options, link (-r), archives, loads with and without a script, libraries,
 // symbol errors, relocation, S-records, SX lines and the outside references.
+#include "toolchain/linker/linker.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +16,6 @@
 
 #include "sim/sim.h"
 #include "tests/support/files.h"
-#include "toolchain/linker/linker.h"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +31,7 @@ struct Result {
 
 // Each test runs in a scratch folder holding a copy of the fixtures.
 class Trl : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         old_ = fs::current_path();
         std::string tmpl = (fs::temp_directory_path() / "trltestXXXXXX").string();
@@ -91,8 +92,9 @@ TEST_F(Trl, UsageAndMissingInputs) {
 
     r = trl({"-v"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "TRL - I'm now very verbose...\nExecutable output\n"
-                     "Installing outfile 'sometrloutname.s19'\n");
+    EXPECT_EQ(r.out,
+              "TRL - I'm now very verbose...\nExecutable output\n"
+              "Installing outfile 'sometrloutname.s19'\n");
     EXPECT_EQ(r.err, "Fatal Error: File name(s) are missing\n");
 
     r = trl({"-r", "nothere.o12"});
@@ -104,8 +106,8 @@ TEST_F(Trl, OptionCases) {
     struct Case {
         std::vector<std::string> args;
         int code;
-        const char* err;  // expected part of stderr ("" for none at all)
-        const char* out;  // expected part of stdout
+        const char* err;   // expected part of stderr ("" for none at all)
+        const char* out;   // expected part of stdout
         const char* file;  // a file the run must leave
     };
     const Case cases[] = {
@@ -119,15 +121,22 @@ TEST_F(Trl, OptionCases) {
         {{"-hb", "-hl", "-", "-r"}, 0, "", "", "sometrloutname.trl"},
         {{"-wrq"}, 0, "", "", "sometrloutname.trl"},  // -w keeps warnings quiet
         {{"-R", "text:zz", "-Ac"}, 1, "Error: unexpected segment base value", "", ""},
-        {{"-ma.map", "-M"}, 0, "Warning: -m and -M flags seen, extra option ignored\n", "", "a.map"},
+        {{"-ma.map", "-M"},
+         0,
+         "Warning: -m and -M flags seen, extra option ignored\n",
+         "",
+         "a.map"},
         {{"-M", "-o", "sub/app.s19"}, 0, "", "", "app.map"},
         {{"-R", "text"}, 1, "Error: expected ':' in segment directive, check options\n", "", ""},
         {{"-R", "a:+b"}, 1, "Error: invalid segment 'b' to follow, check options\n", "", ""},
         {{"-R", "a:+"}, 1, "Error: no segment to follow, check options\n", "", ""},
         {{"-R", "text:zz"}, 1, "Error: unexpected segment base value, check options\n", "", ""},
         {{"-Ac", "-o", "lib.e12"}, 0, "", "", "lib.e12"},
-        {{"-v", "-Ac", "-As", "src", "-o", "lib.e12"}, 0, "",
-         "Creating Archive\nSetting archive srcdir 'src'\n", "lib.e12"},
+        {{"-v", "-Ac", "-As", "src", "-o", "lib.e12"},
+         0,
+         "",
+         "Creating Archive\nSetting archive srcdir 'src'\n",
+         "lib.e12"},
     };
     fs::create_directory(dir_ / "sub");
     for (const Case& c : cases) {
@@ -181,7 +190,9 @@ TEST_F(Trl, LinkOnlyGolden) {
     EXPECT_EQ(read_file(dir_ / "a.s19"), read_file(dir_ / "b.s19"));
     // Without -o the output and its module are named sometrloutname.
     r = trl({"-r", "main.o12", "io.o12"});
-    EXPECT_EQ(read_file(dir_ / "sometrloutname.trl").rfind("mod:sometrloutname:O12:sometrloutname.trl\n", 0), 0u);
+    EXPECT_EQ(read_file(dir_ / "sometrloutname.trl")
+                  .rfind("mod:sometrloutname:O12:sometrloutname.trl\n", 0),
+              0u);
 }
 
 TEST_F(Trl, ArchiveGolden) {
@@ -213,7 +224,7 @@ TEST_F(Trl, DefaultGroupsLoadGolden) {
 
 TEST_F(Trl, ScriptLoadGolden) {
     Result r = trl({"-g", "-i", "prog.lsc", "-m", "script.map", "-o", "script.s19", "main.o12",
-                 "io.o12", "cmod.o12"});
+                    "io.o12", "cmod.o12"});
     EXPECT_EQ(r.code, 0) << r.err;
     expect_golden("script.s19", "script.s19");
     expect_golden("script.map", "script.map");
@@ -228,7 +239,8 @@ TEST_F(Trl, LibraryExtractionOverTwoLevels) {
     fs::copy_file(dir_ / "lib1.e12", dir_ / "d2/lib1.e12");
 
     // helper comes from util1, which needs deep from util2; util3 stays out.
-    Result r = trl({"-v", "-M", "-R", "text:0x1000", "-L", "d1", "-l", "lib1.e12", "-o", "l.s19", "app.o12"});
+    Result r = trl(
+        {"-v", "-M", "-R", "text:0x1000", "-L", "d1", "-l", "lib1.e12", "-o", "l.s19", "app.o12"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("Combined/Installed search library :'d1/lib1.e12'"), std::string::npos);
     EXPECT_EQ(r.err, "");
@@ -238,20 +250,22 @@ TEST_F(Trl, LibraryExtractionOverTwoLevels) {
     EXPECT_EQ(map.find("in module: 'util3'"), std::string::npos);
     EXPECT_NE(map.find("\n SEARCHED LIBRARIES:\n 'd1/lib1.e12'"), std::string::npos);
     // app at 0x1000 calls util1 at 0x1006, which calls util2 at 0x100A, which calls util1.
-    EXPECT_NE(read_file(dir_ / "l.s19").find("S1111000161006A720FE16100A3D1610063D"), std::string::npos);
+    EXPECT_NE(read_file(dir_ / "l.s19").find("S1111000161006A720FE16100A3D1610063D"),
+              std::string::npos);
 
     // The same library in two directories is opened twice; helper is wanted again after util1
     // was extracted, and both copies define it.
-    r = trl({"-R", "text:0x1000", "-L", "d1", "-L", "d2", "-L", "d1", "-l", "lib1.e12", "-o", "l.s19",
-             "app.o12"});
+    r = trl({"-R", "text:0x1000", "-L", "d1", "-L", "d2", "-L", "d1", "-l", "lib1.e12", "-o",
+             "l.s19", "app.o12"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "Warning: found multiple library instances of 'helper'\n");
 
     // A path is opened directly; a module that already defines deep keeps util2 out.
     r = trl({"-v", "-M", "-l", "./d2/lib1.e12", "-o", "d.s19", "appdeep.o12"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.err, "Warning: symbol 'deep' defined in module 'appdeep.o12' and in library "
-                     "'./d2/lib1.e12', library version skipped\t\n");
+    EXPECT_EQ(r.err,
+              "Warning: symbol 'deep' defined in module 'appdeep.o12' and in library "
+              "'./d2/lib1.e12', library version skipped\t\n");
     map = read_file(dir_ / "d.map");
     EXPECT_NE(map.find("in module: 'util1'"), std::string::npos);
     EXPECT_EQ(map.find("in module: 'util2'"), std::string::npos);
@@ -281,7 +295,8 @@ TEST_F(Trl, SymbolAndHeaderErrors) {
         {{"main.o12", "x12.o12"}, "Error: can't link type 'O12' with type 'X12'\n"},
         {{"-r", "x12.o12", "main.o12"}, "Error: can't link type 'X12' with type 'O12'\n"},
         {{"badrl.o12"},
-         "Error: non-existing segment 'nosuch'\nFatal Error: can't relocate segment (statics) 'text'\n"},
+         "Error: non-existing segment 'nosuch'\nFatal Error: can't relocate segment (statics) "
+         "'text'\n"},
         {{"huge.o12"}, "Error: segment 'text' of file 'huge.o12' is too large (size:0xFFFFFF00)\n"},
     };
     for (const auto& [inputs, err] : cases) {
@@ -311,8 +326,9 @@ TEST_F(Trl, SymbolAndHeaderErrors) {
 
     // Long names are cut to what the tables keep.
     std::string longname(130, 's');
-    write_file(dir_ / "long.o12", "mod:long:O12:long.o12\nseg:text:2\nC:text\tA73D\nG:text:long:0:" +
-                                      longname + "\ne\n");
+    write_file(
+        dir_ / "long.o12",
+        "mod:long:O12:long.o12\nseg:text:2\nC:text\tA73D\nG:text:long:0:" + longname + "\ne\n");
     r = trl({"-M", "-o", "long.s19", "long.o12"});
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(fs::exists(dir_ / "long.s19"));
@@ -370,8 +386,9 @@ TEST_F(Trl, FarReferencesAndTruncation) {
     // An address the banked window cannot express is an error; page 0, offset 0x8000.
     r = trl({"-R", "text:0xC000", "-R", "bank:0x2000", "-o", "far.s19", "far.o12"});
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, "Error: unsupported translation, NATIVE assumed\nbase at 00002000, \n"
-                     "Error: unsupported translation, NATIVE assumed\nbase at 00002000, \n");
+    EXPECT_EQ(r.err,
+              "Error: unsupported translation, NATIVE assumed\nbase at 00002000, \n"
+              "Error: unsupported translation, NATIVE assumed\nbase at 00002000, \n");
     EXPECT_FALSE(fs::exists(dir_ / "far.s19"));
 
     // Linear translation keeps the address.
@@ -380,17 +397,21 @@ TEST_F(Trl, FarReferencesAndTruncation) {
     EXPECT_NE(read_file(dir_ / "far.s19").find("S107C0004A200000CE"), std::string::npos);
 
     // One truncation warning per segment; every truncated field in the map.
-    write_file(dir_ / "trunc.o12",
-               "mod:trunc:O12:trunc.o12\nseg:text:4\nseg:far2:2\nC:text\t00000000\nC:far2\tA73D\n"
-               "RL:text:trunc:00000000:O:W:00000000:far2:7\nRL:text:trunc:00000002:O:W:00000000:far2:8\n"
-               "e\n");
+    write_file(
+        dir_ / "trunc.o12",
+        "mod:trunc:O12:trunc.o12\nseg:text:4\nseg:far2:2\nC:text\t00000000\nC:far2\tA73D\n"
+        "RL:text:trunc:00000000:O:W:00000000:far2:7\nRL:text:trunc:00000002:O:W:00000000:far2:8\n"
+        "e\n");
     r = trl({"-m", "t.map", "-R", "far2:0x12345", "-R", "text:0", "-o", "t.s19", "trunc.o12"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.err, "Warning: At least one local symbol reference is truncated (no more truncations "
-                     "reported for this segment, check the map-file)\n");
+    EXPECT_EQ(r.err,
+              "Warning: At least one local symbol reference is truncated (no more truncations "
+              "reported for this segment, check the map-file)\n");
     std::string map = read_file(dir_ / "t.map");
-    EXPECT_NE(map.find("\nReference at line: 7, module:trunc, truncated from 00012345 \n"), std::string::npos);
-    EXPECT_NE(map.find("\nReference at line: 8, module:trunc, truncated from 00012345 \n"), std::string::npos);
+    EXPECT_NE(map.find("\nReference at line: 7, module:trunc, truncated from 00012345 \n"),
+              std::string::npos);
+    EXPECT_NE(map.find("\nReference at line: 8, module:trunc, truncated from 00012345 \n"),
+              std::string::npos);
 }
 
 // ----- allocation and scripts -----
@@ -402,7 +423,8 @@ TEST_F(Trl, ScriptErrors) {
         {"\nentry(", "Error: line 2: unexpected end in script file (missing newline?) \n"},
         {"entry()\n", "Error: script file line 1, entry symbol name expected\n"},
         {"entry(main]\n", "Error: script file line 1 ')' expected\n"},
-        {"layout { 0xC000, 0xC000 <= CODE }\n", "Error: script file line 1, memory block is <= 0\n"},
+        {"layout { 0xC000, 0xC000 <= CODE }\n",
+         "Error: script file line 1, memory block is <= 0\n"},
         {"memory(rw , 0x1000, 0)\n", "Error: line 1 inconsistent memory layout\n"},
         {"memory(rw , zz, 1)\n", "Error: script file line 1 address expected\n"},
         {"layout { zz, 1 <= A }\n", "Error: script file line 1, start address expected\n"},
@@ -432,34 +454,48 @@ TEST_F(Trl, ScriptPlacementCases) {
     };
     const Case cases[] = {
         // Only groups: the default groups place the segments.
-        {"group(x,CODE){text, cdata}\n", {"main.o12", "io.o12"},
-         "Warning: command line options obeyed, group definition(s) ignored\n", "GROUP 'TEXTGROUP'"},
-        {"group(x, CODE) { text }\nlayout { 0xC000, 0xFFFF <= CODE }\n", {"big.o12"},
+        {"group(x,CODE){text, cdata}\n",
+         {"main.o12", "io.o12"},
+         "Warning: command line options obeyed, group definition(s) ignored\n",
+         "GROUP 'TEXTGROUP'"},
+        {"group(x, CODE) { text }\nlayout { 0xC000, 0xFFFF <= CODE }\n",
+         {"big.o12"},
          "Warning: group 'CODE' exceed size in layout at line 2, requested size:00005000, "
          "restricted to:00004000 in layout\n",
          "allocation to: 0000C000 - 00010FFF"},
-        {"group(x, A) { text }\ngroup(x, B) { text }\nlayout { 0, 1 <= A }\n", {"solo.o12"},
-         "Error: duplicate segment 'text' at lines 1 and 2\n", ""},
-        {"group(x, A) { text }\ngroup(w, a) { data }\nlayout { 0, 1 <= A }\n", {"solo.o12"},
-         "Error: duplicate groupname 'a' at lines 1 and 2\n", ""},
+        {"group(x, A) { text }\ngroup(x, B) { text }\nlayout { 0, 1 <= A }\n",
+         {"solo.o12"},
+         "Error: duplicate segment 'text' at lines 1 and 2\n",
+         ""},
+        {"group(x, A) { text }\ngroup(w, a) { data }\nlayout { 0, 1 <= A }\n",
+         {"solo.o12"},
+         "Error: duplicate groupname 'a' at lines 1 and 2\n",
+         ""},
         {"group(x, A) { text }\nlayout { 0xC000, 0xC0FF <= A ,\n 0xC080, 0xC1FF <= B }\n",
          {"solo.o12"},
          "Warning: memory layouts at lines 2 and 3 overlaps\n"
          "Warning: group 'B' referenced in layout at line 3 is not defined\n"
-         "Error: segment 'data' has code/data (size:0x00000002), but is not assigned to any group\n",
+         "Error: segment 'data' has code/data (size:0x00000002), but is not assigned to any "
+         "group\n",
          ""},
-        {"group(x, A) { text }\ngroup(w, B) { data }\nlayout { 0x100, 0x1FF <= A }\n", {"solo.o12"},
-         "Error: group 'B' is not placed by any layout\n", ""},
-        {"group(x, A) { text } group(w, B) { data }\nlayout { 0x100, 0x1FF <= A, 0x102, 0x1FF <= B }\n",
+        {"group(x, A) { text }\ngroup(w, B) { data }\nlayout { 0x100, 0x1FF <= A }\n",
+         {"solo.o12"},
+         "Error: group 'B' is not placed by any layout\n",
+         ""},
+        {"group(x, A) { text } group(w, B) { data }\nlayout { 0x100, 0x1FF <= A, 0x102, 0x1FF <= B "
+         "}\n",
          {"solo.o12"},
          "Warning: memory layouts at lines 2 and 2 overlaps\n"
          "Warning: groups 'A' and 'B' overlaps at:00000102\n",
          "\n WARNING: Application has overlapping segments and may not work"},
-        {"memory(rw , 0x1000, 0x100)\nmemory(RW , 0x1080, 0x100)\n", {"solo.o12"},
-         "Warning: user defined memory images at lines 1 and 2 overlaps\n", " 00001000 - 000010FF, (0 kByte) READ/WRITE"},
+        {"memory(rw , 0x1000, 0x100)\nmemory(RW , 0x1080, 0x100)\n",
+         {"solo.o12"},
+         "Warning: user defined memory images at lines 1 and 2 overlaps\n",
+         " 00001000 - 000010FF, (0 kByte) READ/WRITE"},
     };
     // Option lines go through the option parser.
-    write_file(dir_ / "s.lsc", "// libraries\n  -L lib -l libc.e12 // the C library\nentry(main)\n");
+    write_file(dir_ / "s.lsc",
+               "// libraries\n  -L lib -l libc.e12 // the C library\nentry(main)\n");
     Result r = trl({"-i", "s.lsc", "main.o12"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "Fatal Error: can't find library 'libc.e12'\n");
@@ -483,23 +519,29 @@ TEST_F(Trl, ScriptSearchLinesAndRomGroups) {
     // Scripts are found through -I directories, as the C IDE passes its configuration folder.
     fs::create_directory(dir_ / "cfg");
     fs::rename(dir_ / "prog.lsc", dir_ / "cfg/prog.lsc");
-    Result r = trl({"-I", "cfg", "-i", "prog.lsc", "-m", "p.map", "-o", "p.s19", "main.o12", "io.o12"});
+    Result r =
+        trl({"-I", "cfg", "-i", "prog.lsc", "-m", "p.map", "-o", "p.s19", "main.o12", "io.o12"});
     EXPECT_EQ(r.code, 0) << r.err;
     std::string map = read_file(dir_ / "p.map");
-    EXPECT_NE(map.find("\nSCRIPT FILES FROM THE FOLLOWING PATH(S):\n  'cfg'\n"), std::string::npos) << map;
+    EXPECT_NE(map.find("\nSCRIPT FILES FROM THE FOLLOWING PATH(S):\n  'cfg'\n"), std::string::npos)
+        << map;
 
     // Line numbers above 127 are reported as they are.
-    write_file(dir_ / "s.lsc", std::string(130, '\n') + "group(x, A) { text }\n"
-               "layout { 0, 0x10 <= A,\n 8, 0x20 <= A }\n");
+    write_file(dir_ / "s.lsc", std::string(130, '\n') +
+                                   "group(x, A) { text }\n"
+                                   "layout { 0, 0x10 <= A,\n 8, 0x20 <= A }\n");
     r = trl({"-i", "s.lsc", "-o", "s.s19", "solo.o12"});
-    EXPECT_NE(r.err.find("Warning: memory layouts at lines 132 and 133 overlaps\n"), std::string::npos)
+    EXPECT_NE(r.err.find("Warning: memory layouts at lines 132 and 133 overlaps\n"),
+              std::string::npos)
         << r.err;
 
     // ROM code without -g leaves the write groups out of the load file.
-    write_file(dir_ / "rom.lsc", "group(x, CODE) { text, data }\ngroup(w, RAM) { bss }\n"
+    write_file(dir_ / "rom.lsc",
+               "group(x, CODE) { text, data }\ngroup(w, RAM) { bss }\n"
                "layout { 0xC000, 0xFFFF <= CODE, 0x1000, 0x1FFF <= RAM }\n");
     for (bool g : {false, true}) {
-        std::vector<std::string> args = {"-P", "-i", "rom.lsc", "-o", "rom.s19", "main.o12", "io.o12"};
+        std::vector<std::string> args = {"-P",      "-i",       "rom.lsc", "-o",
+                                         "rom.s19", "main.o12", "io.o12"};
         if (g) args.insert(args.begin(), "-g");
         r = trl(args);
         EXPECT_EQ(r.code, 0) << r.err;
@@ -513,9 +555,9 @@ TEST_F(Trl, DefaultPlacementAndHeapStart) {
     Result r = trl({"-M", "-R", "text:0xC000", "-o", "p.s19", "main.o12", "io.o12", "cd.o12"});
     EXPECT_EQ(r.code, 0) << r.err;
     std::string map = read_file(dir_ / "p.map");
-    for (const char* line : {"0000C000 0000C011 'text'", "0000C012 0000C015 'cdata'",
-                             "0000C016 0000C019 'data'", "0000C01A 0000C01B 'bss'",
-                             "0000C01C 0000C01D 'dpg'", "__heap_start = 0000C01C"})
+    for (const char* line :
+         {"0000C000 0000C011 'text'", "0000C012 0000C015 'cdata'", "0000C016 0000C019 'data'",
+          "0000C01A 0000C01B 'bss'", "0000C01C 0000C01D 'dpg'", "__heap_start = 0000C01C"})
         EXPECT_NE(map.find(line), std::string::npos) << line;
 
     // No bss: not an error; the heap starts after the data.
@@ -645,7 +687,9 @@ TEST_F(Trl, TheSimulatorRunsTheLoadFile) {
     std::istringstream in(read_file(dir_ / "p.s19"));
     uint32_t entry = 0;
     for (std::string l; std::getline(in, l);) {
-        auto byte = [&](size_t i) { return static_cast<uint8_t>(std::stoul(l.substr(2 + 2 * i, 2), nullptr, 16)); };
+        auto byte = [&](size_t i) {
+            return static_cast<uint8_t>(std::stoul(l.substr(2 + 2 * i, 2), nullptr, 16));
+        };
         const size_t count = byte(0);
         if (l[1] == '9') entry = static_cast<uint32_t>(byte(1) << 8 | byte(2));
         if (l[1] != '1') continue;
@@ -674,19 +718,27 @@ TEST_F(Trl, DamagedInputsEndWithoutHarm) {
     // its messages and an exit code, never a crash, and leaves no temporary behind.
     const unsigned seed = 20261219;
     std::mt19937 rng(seed);
-    const std::vector<std::string> sources = {read_file(dir_ / "main.o12"), read_file(dir_ / "io.o12"),
-                                              read_file(dir_ / "cmod.o12"), read_file(dir_ / "lib1.e12"),
-                                              read_file(dir_ / "prog.lsc"), read_file(dir_ / "far.o12")};
+    const std::vector<std::string> sources = {
+        read_file(dir_ / "main.o12"), read_file(dir_ / "io.o12"),   read_file(dir_ / "cmod.o12"),
+        read_file(dir_ / "lib1.e12"), read_file(dir_ / "prog.lsc"), read_file(dir_ / "far.o12")};
     const char alphabet[] = ":!$-+0123456789ABCDEFxSYCRGLMe\t\n\\ {}(),<=/";
     auto damage = [&](std::string t) {
         const int edits = 1 + static_cast<int>(rng() % 6);
         for (int e = 0; e < edits && !t.empty(); ++e) {
             size_t at = rng() % t.size();
             switch (rng() % 4) {
-            case 0: t[at] = alphabet[rng() % (sizeof alphabet - 1)]; break;
-            case 1: t.erase(at, rng() % 8); break;
-            case 2: t.insert(at, t.substr(rng() % t.size(), rng() % 40)); break;
-            default: t.insert(at, std::string(1, static_cast<char>(rng() % 256))); break;
+                case 0:
+                    t[at] = alphabet[rng() % (sizeof alphabet - 1)];
+                    break;
+                case 1:
+                    t.erase(at, rng() % 8);
+                    break;
+                case 2:
+                    t.insert(at, t.substr(rng() % t.size(), rng() % 40));
+                    break;
+                default:
+                    t.insert(at, std::string(1, static_cast<char>(rng() % 256)));
+                    break;
             }
         }
         return t;
@@ -715,7 +767,8 @@ TEST_F(Trl, DamagedInputsEndWithoutHarm) {
             code = 1;
         }
         EXPECT_GE(code, 0) << "seed " << seed << " run " << i;
-        EXPECT_EQ(code == 0, l.errors() == 0) << "seed " << seed << " run " << i << "\n" << err.text();
+        EXPECT_EQ(code == 0, l.errors() == 0) << "seed " << seed << " run " << i << "\n"
+                                              << err.text();
         for (const auto& e : fs::directory_iterator(dir_))
             EXPECT_NE(e.path().filename().string().rfind("tr", 0), 0u)
                 << "seed " << seed << " run " << i << " left " << e.path();
@@ -740,14 +793,17 @@ TEST_F(Trl, SameBytesAsTheGnuToolchain) {
     for (const char* t : {"m68hc11-as", "m68hc11-ld", "m68hc11-objcopy", "srec_cmp"})
         if (!have(t)) GTEST_SKIP() << t << " not installed";
     const std::string g = std::string(KIT_FIXTURES) + "/gnu/";
-    const std::string cmd =
-        "m68hc11-as -m68hc12 -o main.o " + g + "main.s && m68hc11-as -m68hc12 -o io.o " + g +
-        "io.s && m68hc11-ld -m m68hc12elf -T " + g + "prog.ld -e main -o prog.elf main.o io.o && "
-        "m68hc11-objcopy -O srec --set-section-flags .bss=alloc,load,contents prog.elf gnu.s19 >gnu.txt 2>&1";
+    const std::string cmd = "m68hc11-as -m68hc12 -o main.o " + g +
+                            "main.s && m68hc11-as -m68hc12 -o io.o " + g +
+                            "io.s && m68hc11-ld -m m68hc12elf -T " + g +
+                            "prog.ld -e main -o prog.elf main.o io.o && "
+                            "m68hc11-objcopy -O srec --set-section-flags .bss=alloc,load,contents "
+                            "prog.elf gnu.s19 >gnu.txt 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << read_file(dir_ / "gnu.txt");
     Result r = trl({"-i", "prog.lsc", "-o", "trl.s19", "main.o12", "io.o12"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(std::system("srec_cmp trl.s19 gnu.s19 >cmp.txt 2>&1"), 0) << read_file(dir_ / "cmp.txt");
+    EXPECT_EQ(std::system("srec_cmp trl.s19 gnu.s19 >cmp.txt 2>&1"), 0)
+        << read_file(dir_ / "cmp.txt");
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ struct Result {
 };
 
 class Sel12 : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = fs::temp_directory_path() /
@@ -107,17 +107,20 @@ TEST_F(Sel12, GoldenModules) {
         args.push_back(std::string(c.source) + ".s12");
         const Result r = sel12(args);
         EXPECT_EQ(r.code, 0) << c.source << "\n" << r.err;
-        EXPECT_EQ(object(std::string(c.source) + ".o12"), read_file(fs::path(KIT_FIXTURES) / "golden" / (std::string(c.source) + ".o12")))
+        EXPECT_EQ(object(std::string(c.source) + ".o12"),
+                  read_file(fs::path(KIT_FIXTURES) / "golden" / (std::string(c.source) + ".o12")))
             << c.source;
     }
 }
 
 TEST_F(Sel12, CodeLinesAndSegments) {
     // 40 bytes give lines of 16, 16 and 8; text continues where it stopped after data.
-    Result r = assemble("\tds 40\n\tsegment data\n\tfcb 1\n\tsegment text\n\tfcb 1,2\n\tsegment x\n");
+    Result r =
+        assemble("\tds 40\n\tsegment data\n\tfcb 1\n\tsegment text\n\tfcb 1,2\n\tsegment x\n");
     EXPECT_EQ(r.code, 0) << r.err;
     const std::string o = object();
-    EXPECT_EQ(lines_with(o, "seg:"), (std::vector<std::string>{"seg:text:42", "seg:data:1", "seg:x:0"}));
+    EXPECT_EQ(lines_with(o, "seg:"),
+              (std::vector<std::string>{"seg:text:42", "seg:data:1", "seg:x:0"}));
     const auto code = lines_with(o, "C:text");
     ASSERT_EQ(code.size(), 4u);
     EXPECT_EQ(code[0].size(), 7u + 32u);
@@ -133,7 +136,8 @@ TEST_F(Sel12, CodeLinesAndSegments) {
 
 TEST_F(Sel12, ForwardOrgKeepsItsGap) {
     Result r = assemble(
-        "\timport ext\n\tldaa #1\n\torg $10\nat10:\tldd #ext\n\tldd #at10\n\torg $40\n\tsegment data\n"
+        "\timport ext\n\tldaa #1\n\torg $10\nat10:\tldd #ext\n\tldd #at10\n\torg $40\n\tsegment "
+        "data\n"
         "\tfcb 7\n\torg 4\n\tfdb at10\n");
     EXPECT_EQ(r.code, 0) << r.err;
     const std::string o = object();
@@ -143,8 +147,9 @@ TEST_F(Sel12, ForwardOrgKeepsItsGap) {
     EXPECT_EQ(lines_with(o, "C:text")[1], "C:text\tCC0000CC000000000000000000000000");
     EXPECT_EQ(lines_with(o, "C:data")[0], "C:data\t070000000000");
     EXPECT_EQ(lines_with(o, "RG:"), (std::vector<std::string>{"RG:text:t:00000011:O:W:ext:4"}));
-    EXPECT_EQ(lines_with(o, "RL:"), (std::vector<std::string>{"RL:text:t:00000014:O:W:00000010:text:5",
-                                                              "RL:data:t:00000004:O:W:00000010:text:10"}));
+    EXPECT_EQ(lines_with(o, "RL:"),
+              (std::vector<std::string>{"RL:text:t:00000014:O:W:00000010:text:5",
+                                        "RL:data:t:00000004:O:W:00000010:text:10"}));
 }
 
 // ---- the command line ----
@@ -158,27 +163,46 @@ TEST(Sel12Options, Table) {
     using O = sel12::Options;
     const Case cases[] = {
         {{"-L", "-S", "-w", "-g", "-e", "f.s12"},
-         [](const O& o) { return o.listing && o.symtab && o.warnings && o.debug && o.make_extern && o.source == "f.s12"; },
+         [](const O& o) {
+             return o.listing && o.symtab && o.warnings && o.debug && o.make_extern &&
+                    o.source == "f.s12";
+         },
          ""},
         {{"-o", "out.o12", "f.s12"}, [](const O& o) { return o.object_name == "out.o12"; }, ""},
-        {{"-o\"my out.o12\"", "f.s12"}, [](const O& o) { return o.object_name == "my out.o12"; }, ""},
+        {{"-o\"my out.o12\"", "f.s12"},
+         [](const O& o) { return o.object_name == "my out.o12"; },
+         ""},
         {{"-d", "\"c:/src\"", "-r", "main.c", "f.s12"},
-         [](const O& o) { return o.source_dir == "c:/src" && o.real_source == "main.c"; }, ""},
-        {{"-d\"dir\"", "-r\"x.c\"", "f"}, [](const O& o) { return o.source_dir == "dir" && o.real_source == "x.c"; }, ""},
-        {{"-D", "ONE", "-DTWO", "f"}, [](const O& o) { return o.defines == std::vector<std::string>{"ONE", "TWO"}; }, ""},
+         [](const O& o) { return o.source_dir == "c:/src" && o.real_source == "main.c"; },
+         ""},
+        {{"-d\"dir\"", "-r\"x.c\"", "f"},
+         [](const O& o) { return o.source_dir == "dir" && o.real_source == "x.c"; },
+         ""},
+        {{"-D", "ONE", "-DTWO", "f"},
+         [](const O& o) {
+             return o.defines == std::vector<std::string>{"ONE", "TWO"};
+         },
+         ""},
         {{"-I", "inc", "-Iother", "-I", "\"\"", "f"},
-         [](const O& o) { return o.include_paths == std::vector<std::string>{"inc", "other"}; }, ""},
+         [](const O& o) {
+             return o.include_paths == std::vector<std::string>{"inc", "other"};
+         },
+         ""},
         {{"-A", "a.c", "f"}, [](const O& o) { return o.c_array == "a.c"; }, ""},
         {{"-Cnocase", "f"}, [](const O& o) { return !o.case_sensitive; }, ""},
         {{"-C", "nocase", "f"}, [](const O& o) { return !o.case_sensitive; }, ""},
         {{"-C", "nopure", "f"}, [](const O& o) { return !o.pure; }, ""},
         {{"-Cnonative", "f"}, [](const O& o) { return !o.native && o.pure; }, ""},
-        {{"-C", "dspoff", "f"}, [](const O& o) { return o.pure && o.source == "f"; },
+        {{"-C", "dspoff", "f"},
+         [](const O& o) { return o.pure && o.source == "f"; },
          "SEL12: Unknown compatibility option -C 'dspoff' is ignored.\n"},
-        {{"-x", "-Lx", "f"}, [](const O& o) { return !o.listing && o.source == "f"; },
+        {{"-x", "-Lx", "f"},
+         [](const O& o) { return !o.listing && o.source == "f"; },
          "SEL12: Unknown option 'x' is ignored.\nSEL12: Unknown option 'Lx' is ignored.\n"},
         // The first word without '-' is the source; the rest is ignored.
-        {{"a.s12", "-L", "b.s12"}, [](const O& o) { return o.source == "a.s12" && !o.listing; }, ""},
+        {{"a.s12", "-L", "b.s12"},
+         [](const O& o) { return o.source == "a.s12" && !o.listing; },
+         ""},
         {{"\"my file.s12\""}, [](const O& o) { return o.source == "my file.s12"; }, ""},
         // A value option at the end has an empty value and no source follows.
         {{"-o"}, [](const O& o) { return o.object_name.empty() && o.source.empty(); }, ""},
@@ -198,7 +222,8 @@ TEST_F(Sel12, UsageAndNoSource) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out.rfind("SEL12 - MC68HC12 Relocating crossassembler, Version 1.6.2\n", 0), 0u);
     EXPECT_NE(r.out.find("Usage: SEL12 [ options ] file\n"), std::string::npos);
-    EXPECT_NE(r.out.find("         dsnon - Turn recognition of 'native' assembler directives ON\n"), std::string::npos);
+    EXPECT_NE(r.out.find("         dsnon - Turn recognition of 'native' assembler directives ON\n"),
+              std::string::npos);
     r = sel12({"-w"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out + r.err, "");
@@ -223,18 +248,26 @@ TEST_F(Sel12, ObjectNameAndModuleName) {
     write_file(dir_ / "src" / "My-File.s12", "\tnop\n");
     write_file(dir_ / "src" / "plain.s12", "\tnop\n");
     const Case cases[] = {
-        {{"-g", "..\\" + dir_.filename().string() + "\\src\\My-File.s12"}, "mod:My_File:O12:My-File.o12",
+        {{"-g", "..\\" + dir_.filename().string() + "\\src\\My-File.s12"},
+         "mod:My_File:O12:My-File.o12",
          nullptr},
-        {{"-g", "-r", "c:/work/main.c", "src/plain.s12"}, "mod:main:O12:main.o12", "SY:A:M:main$c:/work/main.c"},
-        {{"-g", "-d", "c:/src", "-r", "main.c", "src/plain.s12"}, "mod:main:O12:main.o12", "SY:A:M:main$c:/src/main.c"},
-        {{"-g", "-d", "/x", "src/plain.s12"}, "mod:plain:O12:plain.o12", "SY:A:M:plain$/x/plain.s12"},
+        {{"-g", "-r", "c:/work/main.c", "src/plain.s12"},
+         "mod:main:O12:main.o12",
+         "SY:A:M:main$c:/work/main.c"},
+        {{"-g", "-d", "c:/src", "-r", "main.c", "src/plain.s12"},
+         "mod:main:O12:main.o12",
+         "SY:A:M:main$c:/src/main.c"},
+        {{"-g", "-d", "/x", "src/plain.s12"},
+         "mod:plain:O12:plain.o12",
+         "SY:A:M:plain$/x/plain.s12"},
     };
     for (const Case& c : cases) {
         r = sel12(c.args);
         EXPECT_EQ(r.code, 0) << c.mod << r.err;
         const std::string base = fs::path(c.args.back()).stem().string();
         // The object lands in the current directory, named after the source.
-        const std::string file = c.args.back().find('\\') != std::string::npos ? "My-File.o12" : base + ".o12";
+        const std::string file =
+            c.args.back().find('\\') != std::string::npos ? "My-File.o12" : base + ".o12";
         const std::string o = object(file);
         EXPECT_EQ(lines_with(o, "mod:")[0], c.mod);
         if (c.dbg != nullptr) {
@@ -247,7 +280,8 @@ TEST_F(Sel12, CaseAndDefinesAndExterns) {
     // -Cnocase folds names, so Lab and LAB are one symbol.
     Result r = assemble("Lab:\tldd #LAB\n", {"-Cnocase"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(lines_with(object(), "RL:"), (std::vector<std::string>{"RL:text:t:00000001:O:W:00000000:text:1"}));
+    EXPECT_EQ(lines_with(object(), "RL:"),
+              (std::vector<std::string>{"RL:text:t:00000001:O:W:00000000:text:1"}));
     r = assemble("Lab:\tldd #LAB\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("error: Undefined symbol 'LAB'"), std::string::npos) << r.err;
@@ -255,7 +289,8 @@ TEST_F(Sel12, CaseAndDefinesAndExterns) {
     r = assemble("\tldd #FLAG\n\tldd #other\n", {"-D", "FLAG", "-e"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(lines_with(object(), "C:")[0], "C:text\tCC0000CC0000");
-    EXPECT_EQ(lines_with(object(), "RG:"), (std::vector<std::string>{"RG:text:t:00000004:O:W:other:2"}));
+    EXPECT_EQ(lines_with(object(), "RG:"),
+              (std::vector<std::string>{"RG:text:t:00000004:O:W:other:2"}));
     // With -C nopure no directive of the tables is recognised.
     r = assemble("\tsegment data\n", {"-C", "nopure"});
     EXPECT_EQ(r.code, 1);
@@ -285,13 +320,16 @@ TEST_F(Sel12, ErrorCases) {
         {"\tsegment\n", "Directive needs a segment name"},
         {"\tfarseg ;\n", "Directive needs a segment name"},
         // One name of 127 characters, one of 130.
-        {"\tsegment s123456789s123456789s123456789s123456789s123456789s123456789s123456789s123456789"
+        {"\tsegment "
+         "s123456789s123456789s123456789s123456789s123456789s123456789s123456789s123456789"
          "s123456789s123456789s123456789s123456789s123456\n",
-         "Segment name 's123456789s123456789s123456789s123456789s123456789s123456789s123456789s123456789"
+         "Segment name "
+         "'s123456789s123456789s123456789s123456789s123456789s123456789s123456789s123456789"
          "s123456789s123456789s123456789s123456789s123456' is to long (max 126 characters)"},
         {"\tfarseg f123456789f123456789f123456789f123456789f123456789f123456789f123456789f123456789"
          "f123456789f123456789f123456789f123456789f123456789\n",
-         "Segment name 'f123456789f123456789f123456789f123456789f123456789f123456789f123456789f123456789"
+         "Segment name "
+         "'f123456789f123456789f123456789f123456789f123456789f123456789f123456789f123456789"
          "f123456789f123456789f123456789f123456789f123456789' is to long (max 128 characters)"},
         {"\tds 32\n\torg $10\n", "New origin will overwrite in current segment"},
         {"\torg fwd\nfwd:\tnop\n", "Forward reference"},
@@ -311,10 +349,13 @@ TEST_F(Sel12, ErrorCases) {
     for (const Case& c : cases) {
         const Result r = assemble(c.source, {"-g"});
         int errors = 0;
-        for (size_t at = r.err.find("): error: "); at != std::string::npos; at = r.err.find("): error: ", at + 1)) ++errors;
+        for (size_t at = r.err.find("): error: "); at != std::string::npos;
+             at = r.err.find("): error: ", at + 1))
+            ++errors;
         EXPECT_GE(errors, 1) << c.source;
         EXPECT_EQ(r.code, errors) << c.source << r.err;
-        EXPECT_NE(r.err.find(std::string("error: ") + c.message), std::string::npos) << c.source << r.err;
+        EXPECT_NE(r.err.find(std::string("error: ") + c.message), std::string::npos)
+            << c.source << r.err;
         EXPECT_EQ(r.out, kit::format("-- %d error(s).\n", errors)) << c.source;
         // The module is written all the same.
         EXPECT_EQ(lines_with(object(), "mod:").size(), 1u) << c.source;
@@ -345,13 +386,18 @@ TEST_F(Sel12, WarningsAndSummary) {
         EXPECT_TRUE(fs::exists(dir_ / "t.o12"));
     }
     Result r = assemble("\tfile \"x.c\"\n\tfile \"y.c\"\n", {"-w"});
-    EXPECT_NE(r.err.find("(2): warning: Defined (first) at line 1, this line is ignored"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(2): warning: Defined (first) at line 1, this line is ignored"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(lines_with(object(), "mod:")[0], "mod:x:O12:x.o12");
     r = assemble("\tfile \"x.c\"\n", {"-w", "-r", "z.c"});
-    EXPECT_NE(r.err.find("(1): warning: Already defined from command line, this line is ignored"), std::string::npos);
+    EXPECT_NE(r.err.find("(1): warning: Already defined from command line, this line is ignored"),
+              std::string::npos);
     EXPECT_EQ(lines_with(object(), "mod:")[0], "mod:z:O12:z.o12");
     r = assemble("\timport buf:10, val\n", {"-w"});
-    EXPECT_EQ(r.err.find("warning: Unsized import, word (2 bytes) assumed"), r.err.rfind("warning:")) << r.err;
+    EXPECT_EQ(r.err.find("warning: Unsized import, word (2 bytes) assumed"),
+              r.err.rfind("warning:"))
+        << r.err;
 }
 
 TEST_F(Sel12, ErrorCountsAreClamped) {
@@ -384,7 +430,9 @@ TEST_F(Sel12, FileProblemsLeaveNothingBehind) {
     const std::string lst = read_file(dir_ / "t.lst");
     EXPECT_EQ(lst.rfind("SEL12 - MC68HC12 Relocating crossassembler, Version 1.6.2", 0), 0u);
     EXPECT_NE(lst.find("\n--\tSYMBOL TABLE:\n--\tVALUE\tSYMBOL "), std::string::npos);
-    EXPECT_NE(lst.find("\"" + (dir_ / "t.s12").string() + "\" line 1, ERROR: Illegal mnemonic\n"), std::string::npos) << lst;
+    EXPECT_NE(lst.find("\"" + (dir_ / "t.s12").string() + "\" line 1, ERROR: Illegal mnemonic\n"),
+              std::string::npos)
+        << lst;
     EXPECT_NE(lst.find("\n\n****** Total Errors: 1\n"), std::string::npos);
 }
 
@@ -404,16 +452,21 @@ int run_command(const std::string& cmd) {
 TEST_F(Sel12, LinksWithTrl) {
     const fs::path trl = fs::path(KIT_BINARY_DIR) / "apps" / "trl";
     if (!fs::exists(trl)) GTEST_SKIP() << "trl not built";
-    write_file(dir_ / "lib.s12", "\texport ext_fn, buf\next_fn:\trts\n\tsegment data\nbuf:\tds 10\n");
+    write_file(dir_ / "lib.s12",
+               "\texport ext_fn, buf\next_fn:\trts\n\tsegment data\nbuf:\tds 10\n");
     ASSERT_EQ(sel12({"two_seg.s12"}).code, 0);
     ASSERT_EQ(sel12({"lib.s12"}).code, 0);
-    ASSERT_EQ(run_command(trl.string() + " -R text:0xC000 -R data:0x1000 -o t.s19 two_seg.o12 lib.o12"
-                          " >trl.out 2>trl.err"),
-              0)
+    ASSERT_EQ(
+        run_command(trl.string() + " -R text:0xC000 -R data:0x1000 -o t.s19 two_seg.o12 lib.o12"
+                                   " >trl.out 2>trl.err"),
+        0)
         << read_file(dir_ / "trl.err");
     const std::string s19 = read_file(dir_ / "t.s19");
     // ldd #table+4, jsr ext_fn, ldx #buf, ldaa value, lbra other, bra start, dbne, fdb start,ext_fn
-    EXPECT_NE(s19.find("C000CC100416C01ACE100EB6100818200009" "20EE0430FDC000C01A3D"), std::string::npos) << s19;
+    EXPECT_NE(s19.find("C000CC100416C01ACE100EB6100818200009"
+                       "20EE0430FDC000C01A3D"),
+              std::string::npos)
+        << s19;
     // table, value = table
     EXPECT_NE(s19.find("1000010203040506070810000000000000"), std::string::npos) << s19;
 }
@@ -433,11 +486,13 @@ Section parse_objdump(const std::string& text) {
         std::smatch m;
         if (std::regex_search(l, m, reloc)) {
             const std::string type = m[2];
-            if (type != "R_M68HC12_RL_JUMP" && type != "R_M68HC12_RL_GROUP") s.relocs.insert(std::stoul(m[1], nullptr, 16));
+            if (type != "R_M68HC12_RL_JUMP" && type != "R_M68HC12_RL_GROUP")
+                s.relocs.insert(std::stoul(m[1], nullptr, 16));
         } else if (std::regex_search(l, m, insn)) {
             uint32_t at = static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
             std::istringstream bytes(m[2].str());
-            for (std::string b; bytes >> b;) s.bytes[at++] = static_cast<uint8_t>(std::stoul(b, nullptr, 16));
+            for (std::string b; bytes >> b;)
+                s.bytes[at++] = static_cast<uint8_t>(std::stoul(b, nullptr, 16));
         }
     }
     return s;
@@ -457,16 +512,19 @@ TEST_F(Sel12, GnuAssemblerReference) {
     const std::string o = object("prog.o12");
     std::vector<uint8_t> ours;
     for (const std::string& l : lines_with(o, "C:text\t"))
-        for (size_t i = 7; i + 1 < l.size(); i += 2) ours.push_back(static_cast<uint8_t>(std::stoul(l.substr(i, 2), nullptr, 16)));
+        for (size_t i = 7; i + 1 < l.size(); i += 2)
+            ours.push_back(static_cast<uint8_t>(std::stoul(l.substr(i, 2), nullptr, 16)));
     // Relocation fields: offset and size of every RL/RG record of text.
     std::set<uint32_t> offsets;
     std::set<uint32_t> field_bytes;
     for (const char* prefix : {"RL:text:", "RG:text:"})
         for (const std::string& l : lines_with(o, prefix)) {
-            const uint32_t at = static_cast<uint32_t>(std::stoul(l.substr(l.find(':', 8) + 1, 8), nullptr, 16));
+            const uint32_t at =
+                static_cast<uint32_t>(std::stoul(l.substr(l.find(':', 8) + 1, 8), nullptr, 16));
             const char size = l[l.find(':', 8) + 12];
             offsets.insert(at);
-            for (int i = 0; i < (size == 'B' ? 1 : size == 'W' ? 2 : 4); ++i) field_bytes.insert(at + static_cast<uint32_t>(i));
+            for (int i = 0; i < (size == 'B' ? 1 : size == 'W' ? 2 : 4); ++i)
+                field_bytes.insert(at + static_cast<uint32_t>(i));
         }
     EXPECT_EQ(offsets, gnu.relocs);
     ASSERT_EQ(ours.size(), gnu.bytes.size());
