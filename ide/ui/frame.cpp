@@ -672,6 +672,8 @@ bool IdeFrame::on_command(int id, std::intptr_t arg) {
             c->on_command(kTerminalLoad, reinterpret_cast<std::intptr_t>(paths_.load_file.c_str()));
         return true;
     }
+    for (auto& hook : command_hooks)
+        if (hook(id, arg)) return true;
     if (id == kSimulator || id == kSimulatorWindow || id == kSimulatorRestart ||
         (id >= kTerminalOpen && id <= kCom8) || (id >= kFamily0 && id <= kFamily2))
         return false;

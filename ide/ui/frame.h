@@ -114,6 +114,11 @@ class IdeFrame : public QMainWindow {
     plat::ProcessRunner& runner() { return runner_; }
     const IdeProfile& profile() const { return profile_; }
     plat::Dialogs& dialogs() { return dialogs_; }
+    plat::SettingsStore& settings() { return settings_; }
+
+    // Handlers of the command families a program plugs in (terminals, simulator); the first
+    // that answers true has carried out the command.
+    std::vector<std::function<bool(int id, std::intptr_t arg)>> command_hooks;
 
     // Help: the page that stands for the help file, shown by the help system (our viewer
     // windows unless another system is installed; the frame does not own an installed one).
