@@ -247,6 +247,8 @@ class Simulator {
     // Stop text and status of a step at `pc` that decoded `length` bytes.
     StepStatus step_status(uint16_t pc, int length);
     RunResult run_steps_slow(const RunRequest& request);
+    template <bool Map>
+    RunResult run_fast(const RunRequest& request);
     void links_changed() {
         ++link_gen_;
         if (cpu_hooks_ != &default_cpu_hooks_) cpu_hooks_->poll = true;
