@@ -97,6 +97,9 @@ class RunControl final : public IoBreak {
         static_cast<RunControl*>(self)->sim_irq_service_end(source);
     }
     void refresh_views();
+    // Runs up to `max_steps` instructions of a Run Fast tick in one batch while no interrupt,
+    // breakpoint module or polled device needs a look between them; 0 when it cannot.
+    int run_batch(int max_steps);
     // Completes a halt requested from inside an instruction.
     void finish_halt() {
         if (halt_pending_) [[unlikely]] {
@@ -124,6 +127,7 @@ class RunControl final : public IoBreak {
     bool refresh_pending_ = false;
     bool halt_pending_ = false;  // break-on-IO met inside an instruction
     uint64_t panel_cycles_ = 0, panel_bytes_ = 0, total_bytes_ = 0, interrupts_ = 0;
+    uint8_t stop_map_[8192] = {};  // breakpoint addresses of a batch, by their low 16 bits
 };
 
 // The memory reads of a CPU12 target without side effects (breakpoints, views).
