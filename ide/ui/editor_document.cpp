@@ -13,6 +13,7 @@
 
 #include "ide/commands.h"
 #include "ide/paths.h"
+#include "ide/ui/fonts.h"
 #include "ide/ui/frame.h"
 #include "ide/ui/lexers.h"
 #include "util/sink.h"
@@ -62,8 +63,7 @@ void EditorDocument::set_title() {
 
 void EditorDocument::apply_styles() {
     QsciScintilla* e = editor_;
-    QFont f("Courier New", 10);
-    f.setStyleHint(QFont::TypeWriter);
+    const QFont f = ide_fixed_font(10);
     auto style = [e](int s, unsigned fg) {
         e->SendScintilla(SB::SCI_STYLESETFORE, s, colorref(fg));
         e->SendScintilla(SB::SCI_STYLESETBACK, s, QColor(Qt::white));

@@ -122,14 +122,21 @@ class IdeFrame : public QMainWindow {
     void set_help_system(plat::HelpSystem* help) { help_ = help ? help : own_help_.get(); }
     plat::HelpSystem& help_system() { return *help_; }
 
+    // Shows the frame with its decorations exactly over the screen's work area.
+    void ide_show_over_work_area();
+    // Raises the Output window over the documents while another child stays active.
+    void keep_output_visible();
+
   protected:
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
   private:
     void build_menus();
     QAction* add(QMenu* menu, const char* text, int id);
     void fill_recent_menu();
     void close_all();
+    void arrange(bool tile);
     void assemble();
     void open_document_command(int id);
     void new_document_command(int id);
@@ -142,6 +149,7 @@ class IdeFrame : public QMainWindow {
     IdePaths paths_;
     RecentFileList recent_;
     OutputSink output_sink_;
+    ToolOutputSink tool_output_{output_sink_};  // the runner's children print here
     plat::ProcessRunner runner_;
     std::unique_ptr<plat::HelpSystem> own_help_;
     plat::HelpSystem* help_ = nullptr;
@@ -154,6 +162,7 @@ class IdeFrame : public QMainWindow {
     std::vector<EditorDocument*> docs_;
     OutputWindow* output_ = nullptr;
     int cascade_ = 200;
+    QString title_;
     bool busy_ = false;  // Assemble or a tool is running
 };
 
