@@ -65,6 +65,11 @@ IdeFrame::IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dial
     recent_.ide_mru_load(settings_);
     build_menus();
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        // the frame's Ctrl+F4 closes through the child's close question; the child's own
+        // system-menu key would make the key ambiguous
+        if (sub && sub->systemMenu())
+            for (QAction* a : sub->systemMenu()->actions())
+                if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_F4)) a->setShortcut({});
         if (sub)
             if (auto* doc = qobject_cast<EditorDocument*>(sub->widget())) {
                 doc->activated();
@@ -407,10 +412,7 @@ EditorDocument* IdeFrame::edit_open_document(bool is_new, const std::string& pat
     if (!f.read_only) {
         f.backup_path = backup_path_for(f.path);
         // a file of that name that this IDE did not make is the user's: ask before replacing it
-        if (edit_backup_collides(f) &&
-            !ide_ask_yes_no("'%s' exists already. Replace it with the backup copy of this file?",
-                            f.backup_path))
-            f.backup_path.clear();
+        if (edit_backup_collides(f) && !ask_replace_leftover_backup(f)) f.backup_path.clear();
     }
     auto* doc = new EditorDocument(*this, std::move(f));
     QMdiSubWindow* sub = mdi_->addSubWindow(doc);
@@ -437,6 +439,21 @@ EditorDocument* IdeFrame::edit_open_document(bool is_new, const std::string& pat
     recent_.ide_mru_add(doc->path());
     ide_update_title();
     return doc;
+}
+
+bool IdeFrame::ask_replace_leftover_backup(const DocumentFile& f) {
+    const std::string backup = file_part(f.backup_path);
+    const char* name = f.file_name.c_str();
+    std::string text = kit::format(
+        "The backup file '%s' of '%s' is left over from an earlier session that did not close "
+        "the file (perhaps the program was ended).\n\n"
+        "Yes: replace the old backup with a copy of '%s' as it is now; closing without saving "
+        "then brings the file back to this state.\n\n"
+        "No: keep the old backup untouched. This document then has no backup, and closing it "
+        "does not ask about saving: save changes with File - Save.",
+        backup.c_str(), name, name);
+    return ide_message_box(nullptr, &text, plat::BoxIcon::Question, plat::BoxButtons::YesNo) ==
+           plat::kAnswerYes;
 }
 
 void IdeFrame::ide_show_document(const std::string& path) {

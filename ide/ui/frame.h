@@ -29,6 +29,7 @@ class QMenu;
 namespace ide {
 
 class EditorDocument;
+struct DocumentFile;
 class OutputWindow;
 class IdeChild;
 
@@ -137,6 +138,7 @@ class IdeFrame : public QMainWindow {
     void fill_recent_menu();
     void close_all();
     void arrange(bool tile);
+    bool ask_replace_leftover_backup(const DocumentFile& f);
     void assemble();
     void open_document_command(int id);
     void new_document_command(int id);

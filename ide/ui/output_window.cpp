@@ -99,6 +99,7 @@ void OutputWindow::scrollContentsBy(int, int) {
 }
 
 void OutputWindow::paintEvent(QPaintEvent*) {
+    ++paints_;
     since_paint_.start();
     update_range();
     QPainter p(viewport());

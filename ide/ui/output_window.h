@@ -30,6 +30,8 @@ class OutputWindow : public QAbstractScrollArea, public IdeChild {
     // Opens the file and line of the record of finished row n; false when it has none.
     bool jump_to_line(int n);
 
+    int paints() const { return paints_; }  // paint events so far
+
     bool on_command(int id, std::intptr_t arg = 0) override;
     ChildKind kind() const override { return ChildKind::Output; }
 
@@ -52,6 +54,7 @@ class OutputWindow : public QAbstractScrollArea, public IdeChild {
     int first_ = 0;
     bool scroll_to_end_ = true;
     bool refresh_pending_ = false;
+    int paints_ = 0;
     QElapsedTimer since_paint_;
 };
 

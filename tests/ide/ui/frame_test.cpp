@@ -279,7 +279,7 @@ TEST_F(FrameTest, Screenshot) {
     frame->on_command(kAssemble);
     doc->editor()->insertAt("        ldab    #undefined\n", 14, 0);
     frame->on_command(kAssemble);
-    frame->mdi()->tileSubWindows();
+    frame->on_command(kTile);
     frame->activate_child(doc);
     doc->editor()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
     QApplication::processEvents();
