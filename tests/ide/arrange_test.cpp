@@ -21,7 +21,9 @@ TEST(Arrange, CascadeKeepsUsefulSizesAndStaysInTheArea) {
             EXPECT_LE(r[i].x + r[i].w, area.w) << c.n << " " << i;
             EXPECT_LE(r[i].y + r[i].h, area.h) << c.n << " " << i;
             EXPECT_EQ(r[i].w, r[0].w);
-            if (i > 0 && r[i].x != 0) EXPECT_EQ(r[i].x - r[i - 1].x, c.step);
+            if (i > 0 && r[i].x != 0) {
+                EXPECT_EQ(r[i].x - r[i - 1].x, c.step);
+            }
         }
     }
     // one window fills the area
@@ -48,8 +50,9 @@ TEST(Arrange, TileStacksFullWidthRowsThenColumnsWithoutGaps) {
         }
         EXPECT_EQ(covered, static_cast<long>(area.w) * area.h) << c.n;  // no gap, no overlap
         EXPECT_EQ(columns, c.columns) << c.n;
-        if (c.n <= 3)
+        if (c.n <= 3) {
             for (const WinRect& w : r) EXPECT_EQ(w.w, area.w);
+        }
     }
 }
 
