@@ -21,6 +21,7 @@
 #include "ide/commands.h"
 #include "ide/file_types.h"
 #include "ide/ui/editor_document.h"
+#include "ide/ui/find_dialog.h"
 #include "ide/ui/output_window.h"
 #include "platform/ui/help_viewer.h"
 #include "util/sink.h"
@@ -315,6 +316,19 @@ void IdeFrame::changeEvent(QEvent* e) {
     // a maximised MDI child appends its own title; the frame's title stays ours
     if (e->type() == QEvent::WindowTitleChange && !title_.isEmpty() && windowTitle() != title_)
         setWindowTitle(title_);
+}
+
+FindDialog* IdeFrame::ide_find_replace(EditorDocument* from) {
+    delete find_dialog_.data();
+    find_state_.end_walk();
+    find_state_.walk_start = from;
+    find_dialog_ = new FindDialog(*this, find_state_);
+    // centred over the frame
+    find_dialog_->adjustSize();
+    QPoint c = mapToGlobal(rect().center());
+    find_dialog_->move(c.x() - find_dialog_->width() / 2, c.y() - find_dialog_->height() / 2);
+    find_dialog_->show();
+    return find_dialog_;
 }
 
 void IdeFrame::ide_show_over_work_area() {
