@@ -493,6 +493,11 @@ void Linker::load(const std::string& linkout_text, const std::string& linkout_fi
 }
 
 void Linker::set_heap_start(TrlSegment* bss) {
+    // ROM code places the copy of the data after bss.
+    if (rom_ && !bss)
+        for (const auto& seg : segments_)
+            if (kit::txt_equal_nocase(seg->name, "data") && seg->size > 0)
+                trl_diag(1, "no 'bss' segment present for data segment copy");
     if (!heap_sym_) return;
     TrlSegment* data = segment_named("data");
     if (bss) {

@@ -565,6 +565,12 @@ TEST_F(Trl, DefaultPlacementAndHeapStart) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(read_file(dir_ / "solo.map").find("__heap_start = 00000006"), std::string::npos);
 
+    // ROM code without bss: the copy of data has no place; no load file.
+    r = trl({"-P", "-o", "rom1.s19", "solo.o12"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Error: no 'bss' segment present for data segment copy\n");
+    EXPECT_FALSE(fs::exists(dir_ / "rom1.s19"));
+
     // ROM code: data is relocated for its copy after bss.
     r = trl({"-P", "-M", "-R", "text:0xC000", "-o", "rom.s19", "main.o12", "io.o12"});
     EXPECT_EQ(r.code, 0) << r.err;
