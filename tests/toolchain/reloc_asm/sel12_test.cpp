@@ -218,6 +218,14 @@ TEST(Sel12Options, Table) {
          },
          ""},
         {{"-A", "a.c", "f"}, [](const O& o) { return o.c_array == "a.c"; }, ""},
+        // Each argument is one value, blanks and apostrophes included.
+        {{"-o", "my dir/it's.o12", "-d", "/a b", "-I", "in c", "my dir/it's.s12"},
+         [](const O& o) {
+             return o.object_name == "my dir/it's.o12" && o.source_dir == "/a b" &&
+                    o.include_paths == std::vector<std::string>{"in c"} &&
+                    o.source == "my dir/it's.s12";
+         },
+         ""},
         {{"-Cnocase", "f"}, [](const O& o) { return !o.case_sensitive; }, ""},
         {{"-C", "nocase", "f"}, [](const O& o) { return !o.case_sensitive; }, ""},
         {{"-C", "nopure", "f"}, [](const O& o) { return !o.pure; }, ""},
