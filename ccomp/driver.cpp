@@ -9,6 +9,7 @@
 #include "ccomp/sld.h"
 #include "ccomp/stmt.h"
 #include "util/atomic_file.h"
+#include "util/input_file.h"
 
 namespace ccomp {
 
@@ -87,14 +88,11 @@ int run(Cc& c, int argc, const char* const* argv, kit::AtomicFile& outfile, bool
         cc_exit(c, 2);
     }
     if (n >= 1) {
-        std::ifstream in(argv[first], std::ios::binary);
-        if (!in) {
+        // Only a regular file: a device or a FIFO could block or never end.
+        if (!kit::read_input(argv[first], &c.input)) {
             cc_error_args(c, 137, argv[first]);
             cc_exit(c, 2);
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        c.input = text.str();
         c.source_name = argv[first];
     } else {
         c.input_is_stdin = true;

@@ -3,6 +3,7 @@
 #include "toolchain/linker/linker.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -311,6 +312,46 @@ TEST_F(Trl, SymbolAndHeaderErrors) {
         fs::remove(dir_ / "out.s19");
     }
     EXPECT_EQ(leftovers({}), std::set<std::string>{});
+
+    // Damaged modules and inputs that are no files: errors naming the file (and line).
+    const std::string head = "mod:solo:O12:solo.o12\nseg:text:4\n";
+    const std::pair<std::string, std::string> damaged[] = {
+        {head + "C:text\tcc000000\ne\n", "Error: invalid code in file 'd.o12' at line 3\n"},
+        {head + "C:text\tCCxx0000\ne\n", "Error: invalid code in file 'd.o12' at line 3\n"},
+        {head + "C:text\tCC00000\ne\n", "Error: invalid code in file 'd.o12' at line 3\n"},
+        {head + "C:text\tCC000000\n", "Error: file 'd.o12' has no end record\n"},
+    };
+    for (const auto& [text, err] : damaged) {
+        write_file(dir_ / "d.o12", text);
+        Result r = trl({"-o", "out.s19", "d.o12"});
+        EXPECT_EQ(r.code, 1) << text;
+        EXPECT_EQ(r.err, err) << text;
+        EXPECT_FALSE(fs::exists(dir_ / "out.s19")) << text;
+    }
+    write_file(dir_ / "d.o12", head + "C:text\tCC000000 \r\ne\r\n");
+    EXPECT_EQ(trl({"-o", "out.s19", "d.o12"}).code, 0);
+    fs::remove(dir_ / "out.s19");
+    fs::remove(dir_ / "d.o12");
+    fs::create_directory(dir_ / "folder");
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    const std::pair<std::vector<std::string>, std::string> unreadable[] = {
+        {{"pipe"}, "Fatal Error: can't open 'pipe': Not a regular file\n"},
+        {{"/dev/zero"}, "Fatal Error: can't open '/dev/zero': Not a regular file\n"},
+        {{"-i", "folder", "solo.o12"},
+         "Error: can't open script file 'folder': Not a regular file\n"},
+        {{"-l", "./folder", "solo.o12"},
+         "Fatal Error: can't open library './folder': Not a regular file\n"},
+    };
+    for (const auto& [inputs, err] : unreadable) {
+        std::vector<std::string> args = {"-o", "out.s19"};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        Result r = trl(args);
+        EXPECT_EQ(r.code, 1) << err;
+        EXPECT_EQ(r.err, err);
+        EXPECT_FALSE(fs::exists(dir_ / "out.s19")) << err;
+    }
+    fs::remove(dir_ / "pipe");
+    fs::remove(dir_ / "folder");
 
     // A failed run never deletes an input named as its output.
     Result r = trl({"-o", "main.o12", "main.o12"});
