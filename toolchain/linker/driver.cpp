@@ -10,6 +10,7 @@
 
 #include "toolchain/linker/linker.h"
 #include "util/debugrec.h"
+#include "util/input_file.h"
 #include "util/objrec.h"
 
 namespace trl {
@@ -241,25 +242,38 @@ std::string Linker::linkout_module_name() const {
     return std::string(s.substr(0, s.find('.')));
 }
 
-std::vector<std::string> Linker::read_lines_file(const std::string& path, bool* ok) const {
+static std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
-    *ok = static_cast<bool>(in);
-    if (!in) return lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos) nl = text.size();
+        lines.emplace_back(text, pos, nl - pos);
+        pos = nl + 1;
     }
+    return lines;
+}
+
+std::vector<std::string> Linker::read_lines_file(const std::string& path, int* error) const {
+    std::string text;
+    *error = 0;
+    if (!kit::read_input(path, &text, error)) return {};
+    std::vector<std::string> lines = split_lines(text);
+    for (std::string& line : lines)
+        if (!line.empty() && line.back() == '\r') line.pop_back();
     return lines;
 }
 
 void Linker::read_input_files(const std::vector<std::string>& names) {
     for (const std::string& n : names) {
-        bool ok = false;
         if (file_index_.count(n)) continue;
-        std::vector<std::string> lines = read_lines_file(n, &ok);
-        if (!ok) trl_diag(2, "can't open '%s'", n);
+        int error = 0;
+        std::vector<std::string> lines = read_lines_file(n, &error);
+        if (error != 0) {
+            if (kit::input_missing(error)) trl_diag(2, "can't open '%s'", n);
+            trl_diag(2, "can't open '%s': %s", n, kit::input_error_text(error));
+        }
+        trl_check_module_lines(lines, n, 0);
         trl_add_module_file(n, std::move(lines));
     }
 }
@@ -320,18 +334,6 @@ void Linker::finish_output(kit::AtomicFile& f, const std::string& text, const st
         trl_diag(1, "can't install output file '%s'", name);
         if (name == output_) remove_old_output();
     }
-}
-
-static std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        if (nl == std::string::npos) nl = text.size();
-        lines.emplace_back(text, pos, nl - pos);
-        pos = nl + 1;
-    }
-    return lines;
 }
 
 void Linker::load_inputs() {
@@ -524,6 +526,11 @@ void Linker::load(const std::string& linkout_text, const std::string& linkout_fi
 }
 
 void Linker::set_heap_start(TrlSegment* bss) {
+    // ROM code places the copy of the data after bss.
+    if (rom_ && !bss)
+        for (const auto& seg : segments_)
+            if (kit::txt_equal_nocase(seg->name, "data") && seg->size > 0)
+                trl_diag(1, "no 'bss' segment present for data segment copy");
     if (!heap_sym_) return;
     TrlSegment* data = segment_named("data");
     if (bss) {

@@ -27,12 +27,11 @@ std::string current_directory() {
     return ec ? std::string(".") : p.string();
 }
 
-// A quoted value without its quotes, else the word up to the first blank.
+// An argument's value: the whole argument, without the quotes around it when it has them.
 std::string arg_value(std::string_view text) {
-    char buf[4096];
-    const std::string s(text);
-    kasm::copy_arg(buf, s.c_str(), sizeof buf);
-    return buf;
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    return std::string(text);
 }
 
 }  // namespace
