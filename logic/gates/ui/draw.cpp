@@ -13,7 +13,8 @@ namespace logic {
 
 namespace {
 
-std::unique_ptr<LtGdi> g_gdi;
+// kept to the end of the process: fonts must not outlive the application's font database
+LtGdi* g_gdi = nullptr;
 plat::Dialogs* g_dialogs = nullptr;
 
 QFont make_font(int points, int dpi, bool roman) {
@@ -40,7 +41,7 @@ int lt_create_gdi_objects(int screen_height, int dpi_y) {
         lt_dialogs().message_box(kLtCaption, kLtTooLow, plat::BoxIcon::Error, plat::BoxButtons::Ok);
         return -1;
     }
-    auto g = std::make_unique<LtGdi>();
+    auto* g = new LtGdi;
     g->base_size = base;
     if (dpi_y <= 0) dpi_y = 96;
     g->font_small = make_font(base - 2, dpi_y, false);
@@ -72,7 +73,8 @@ int lt_create_gdi_objects(int screen_height, int dpi_y) {
     g->brush_one = QBrush(g->colour_one);
     g->brush_zero = QBrush(g->colour_zero);
     g->brush_panel = QBrush(QColor(240, 240, 240));
-    g_gdi = std::move(g);
+    delete g_gdi;
+    g_gdi = g;
     return 0;
 }
 

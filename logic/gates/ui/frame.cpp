@@ -101,7 +101,7 @@ TrainerFrame::TrainerFrame(plat::HelpSystem& help, std::string start_dir)
     install_menu(MenuId::Main);
 }
 
-TrainerFrame::~TrainerFrame() = default;
+TrainerFrame::~TrainerFrame() { disconnect(mdi_, nullptr, this, nullptr); }
 
 void TrainerFrame::add_menu_items(QMenu* menu, const std::vector<MenuItem>& items) {
     for (const MenuItem& it : items) {
