@@ -558,7 +558,7 @@ void Assembler::asm_remove_outputs() {
         outputs_->listing.discard();
         outputs_->srec.discard();
         outputs_->carray.discard();
-        if (!outputs_->debug_temp.empty()) std::remove(outputs_->debug_temp.c_str());
+        if (!outputs_->debug_temp.empty()) kit::remove_temp_file(outputs_->debug_temp);
         outputs_.reset();
     }
 }
@@ -636,7 +636,7 @@ void Assembler::finish() {
         std::fclose(debug_);
         debug_ = nullptr;
     }
-    if (!outputs_->debug_temp.empty()) std::remove(outputs_->debug_temp.c_str());
+    if (!outputs_->debug_temp.empty()) kit::remove_temp_file(outputs_->debug_temp);
     outputs_.reset();
 }
 

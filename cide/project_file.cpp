@@ -443,12 +443,13 @@ int Project::prj_read_makefile() {
 
 int Project::prj_write_workspace() {
     if (ws_file_.empty()) return 1;
-    FILE* f = std::fopen(ws_file_.c_str(), "wb");
-    if (!f) return 0;
+    kit::AtomicFile file;
+    if (!file.open(ws_file_, "W")) return 0;
+    FILE* f = file.file();
     std::fprintf(f, "#Vek V %s, Workspace", kVersion);
     for (const auto& w : ws_projects_)
         std::fprintf(f, "\n%s/%s.%s", w.relative_dir.c_str(), w.name.c_str(), "m12");
-    return std::fclose(f) == 0 ? 1 : 0;
+    return file.commit() ? 1 : 0;
 }
 
 int Project::prj_read_workspace_file() {

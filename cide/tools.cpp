@@ -61,10 +61,10 @@ struct Temps {
     std::string names[3];
     ~Temps() {
         for (auto& n : names)
-            if (!n.empty()) ::unlink(n.c_str());
+            if (!n.empty()) kit::remove_temp_file(n);
     }
     void drop(int i) {
-        if (!names[i].empty()) ::unlink(names[i].c_str());
+        if (!names[i].empty()) kit::remove_temp_file(names[i]);
         names[i].clear();
     }
     // Keeps temporary i under the name `to` (when `keep`) or removes it; false when keeping
@@ -75,6 +75,7 @@ struct Temps {
             return true;
         }
         if (!rename_over(names[i], to)) return false;
+        kit::forget_temp_file(names[i]);
         names[i].clear();
         return true;
     }

@@ -112,12 +112,12 @@ TEST(DriverTest, FilesThatCannotBeOpenedOrWrittenFailTheRun) {
     EXPECT_EQ(run.as.asm_main_with(sw, "-L t.s12"), 0);
     EXPECT_NE(run.messages().find("error: Can't create 'no/such/dir/out.s19'"), std::string::npos);
 
-    // A listing that cannot replace what stands under its name.
+    // A listing that cannot replace the directory under its name.
     fs::create_directory("t.lst");
     write_file("t.lst/keep", "x");
     run.sink.texts.clear();
     EXPECT_EQ(run.as.asm_main("-L t.s12"), 0);
-    EXPECT_NE(run.messages().find("error: Can't write 't.lst'"), std::string::npos);
+    EXPECT_NE(run.messages().find("error: Can't create 't.lst'"), std::string::npos);
     for (const auto& e : fs::directory_iterator("."))
         EXPECT_TRUE(e.path().filename() == "t.s12" || e.path().filename() == "t.lst" ||
                     e.path().filename() == "t.s19")

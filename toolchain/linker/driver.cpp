@@ -1,4 +1,7 @@
 // Driver of trl: diagnostics, options, usage and the order of the phases.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -268,6 +271,27 @@ void Linker::archive() {
     finish_output(f, text, output_);
 }
 
+// Removes a plain file or link, never a directory, device or FIFO of that name.
+void Linker::remove_file(const std::string& name) {
+    struct stat st;
+    if (!name.empty() && ::lstat(name.c_str(), &st) == 0 &&
+        (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+        ::unlink(name.c_str());
+}
+
+// Outputs that would destroy an input, a directory or each other end the run before anything is
+// written.
+void Linker::check_outputs(const std::vector<std::string>& inputs) {
+    std::vector<std::string> outputs{output_};
+    if (map_wanted_) outputs.push_back(map_name_);
+    for (const std::string& o : outputs) {
+        std::string why = kit::output_refusal(o, inputs);
+        if (!why.empty()) trl_diag(2, "can't write '%s': %s", o, why);
+    }
+    if (map_wanted_ && kit::same_output(output_, map_name_))
+        trl_diag(2, "the map file '%s' is also the output file", map_name_);
+}
+
 void Linker::remove_old_output() {
     // An output named like one of the inputs is never deleted.
     std::error_code ec;
@@ -275,7 +299,7 @@ void Linker::remove_old_output() {
         if (!f->name.empty() && !f->link_output &&
             std::filesystem::equivalent(f->name, output_, ec))
             return;
-    std::remove(output_.c_str());
+    remove_file(output_);
 }
 
 void Linker::finish_output(kit::AtomicFile& f, const std::string& text, const std::string& name) {
@@ -284,11 +308,14 @@ void Linker::finish_output(kit::AtomicFile& f, const std::string& text, const st
         if (name == output_)
             remove_old_output();
         else
-            std::remove(name.c_str());
+            remove_file(name);
         return;
     }
     std::fwrite(text.data(), 1, text.size(), f.file());
-    if (!f.commit()) trl_diag(1, "can't install output file '%s'", name);
+    if (!f.commit()) {
+        trl_diag(1, "can't install output file '%s'", name);
+        if (name == output_) remove_old_output();
+    }
 }
 
 static std::vector<std::string> split_lines(const std::string& text) {
@@ -397,6 +424,7 @@ int Linker::run(const std::vector<std::string>& args) {
     for (size_t k = first; k < args.size(); ++k)
         if (args[k] != "-") inputs.push_back(args[k]);
     if (inputs.empty()) trl_diag(2, "File name(s) are missing");
+    check_outputs(inputs);
     read_input_files(inputs);
 
     if (archive_) {
@@ -448,7 +476,6 @@ void Linker::load(const std::string& linkout_text, const std::string& linkout_fi
     std::string map;
     std::string* mapp = nullptr;
     if (map_wanted_) {
-        std::remove(map_name_.c_str());
         if (map_name_.empty() || !mapfile.open(map_name_, "tr"))
             trl_diag(2, "can't create cross reference file");
         mapp = &map;

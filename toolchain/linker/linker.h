@@ -363,6 +363,8 @@ class Linker {
     void load_inputs();
     int link_and_load();
     void remove_old_output();
+    static void remove_file(const std::string& name);
+    void check_outputs(const std::vector<std::string>& inputs);
     void link(std::string& linkout, const std::string& linkout_file);
     void load(const std::string& linkout_text, const std::string& linkout_file);
     void allocate_defaults();

@@ -184,6 +184,7 @@ class RelocAssembler : private BackendHolder, public kasm::Assembler {
     kit::StringOut dbg_;
     kit::AtomicFile object_file_;
     kit::AtomicFile listing_file_;
+    bool output_clash_ = false;  // two outputs named alike: reported by open_files
     kit::AtomicFile carray_file_;
     std::unique_ptr<kit::FileOut> listing_out_;
 
