@@ -107,7 +107,9 @@ struct Session : ::testing::Test {
 
     void SetUp() override {
         src = std::string(KIT_FIXTURES) + "/kinds.c";
-        dir = (fs::current_path() / "sld_work" / "kinds").string();
+        dir = (fs::current_path() / "sld_work" /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name())
+                  .string();
         fs::remove_all(dir);
         fs::create_directories(dir);
         std::string log;
