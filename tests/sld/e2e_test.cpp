@@ -3,7 +3,6 @@
 // and globals equal what the same source prints when built with the host's gcc.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,24 +11,18 @@
 #include <vector>
 
 #include "platform/wirebox/library.h"
+#include "sld/driver.h"
 #include "sld/sim_target.h"
 #include "sld/sld.h"
 #include "sld/watch.h"
+#include "tests/runtime/program.h"
 #include "tests/sld/helpers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-int run(const std::string& cmd, std::string* log) {
-    FILE* f = popen((cmd + " 2>&1").c_str(), "r");
-    if (f == nullptr) return -1;
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) log->append(buf, n);
-    const int status = pclose(f);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int run(const std::string& cmd, std::string* log) { return rttest::run_command(cmd, log); }
 
 std::string q(const std::string& s) { return "\"" + s + "\""; }
 
@@ -245,6 +238,24 @@ TEST_F(Session, RestartReturnsToTheEntryWithWatchesKept) {
     step(sld::kStepRun);
     EXPECT_EQ(line(), line_of(src, "int main(void)"));
     EXPECT_EQ(d.watches().find("gs")->value_text, "-1234");
+}
+
+TEST_F(Session, CommandLineDriver) {
+    const std::string mc = std::to_string(at["main_call"]);
+    kit::StringSink o, e;
+    EXPECT_EQ(sld::sld_driver({dir + "/prog.s19", "break", "kinds.c:" + mc, "run", "run", "print",
+                               "k", "print", "gb.f2", "print", "*gp", "print", "garr[1]", "next",
+                               "locals", "print", "nosuch"},
+                              o, e),
+              1);
+    EXPECT_EQ(o.text(),
+              "at kinds.c:" + std::to_string(line_of(src, "int main(void)")) +
+                  "\nat kinds.c:" + mc + "\nk = 3\ngb.f2 = 17\n*gp = 3\ngarr[1] = -2\nat kinds.c:" +
+                  std::to_string(at["main_after"]) + "\nk = 3\nl2 = 123456796\nch = 113 'q'\n");
+    EXPECT_EQ(e.text(), "sld: no value for 'nosuch'\n");
+    kit::StringSink o2, e2;
+    EXPECT_EQ(sld::sld_driver({dir + "/kinds.s12"}, o2, e2), 1);
+    EXPECT_NE(e2.text().find("no debug information"), std::string::npos);
 }
 
 TEST(Modules, ReaderOnSeveralModulesAndALibrary) {
