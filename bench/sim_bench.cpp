@@ -68,7 +68,7 @@ void BM_SortAndChecksumBatch(benchmark::State& state) {
     const uint64_t cycles_before = s.cycles();
     for (auto _ : state) {
         const sim::RunResult r = s.run_steps(q);
-        if (r.stop != sim::RunStop::kLimit) {
+        if (r.stop != sim::BatchStop::kLimit) {
             state.SkipWithError(s.stop_message());
             return;
         }

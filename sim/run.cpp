@@ -159,7 +159,7 @@ int RunControl::run_batch(int max_steps) {
     panel_bytes_ += r.bytes;
     total_bytes_ += r.bytes;
     finish_halt();
-    if (r.stop == RunStop::kIllegal || r.stop == RunStop::kUnreadable) {
+    if (r.stop == BatchStop::kIllegal || r.stop == BatchStop::kUnreadable) {
         sim_cmd_halt();
         messages_->print(sim_.stop_message());
     }
