@@ -31,6 +31,7 @@ namespace ide {
 class EditorDocument;
 class OutputWindow;
 class IdeChild;
+class SimulatorLink;
 
 class IdeFrame : public QMainWindow {
     Q_OBJECT
@@ -114,6 +115,8 @@ class IdeFrame : public QMainWindow {
     plat::ProcessRunner& runner() { return runner_; }
     const IdeProfile& profile() const { return profile_; }
     plat::Dialogs& dialogs() { return dialogs_; }
+    // The simulator, its window and the debug target layer.
+    SimulatorLink& simulator() { return *simulator_; }
 
     // Help: the page that stands for the help file, shown by the help system (our viewer
     // windows unless another system is installed; the frame does not own an installed one).
@@ -155,6 +158,7 @@ class IdeFrame : public QMainWindow {
     OutputWindow* output_ = nullptr;
     int cascade_ = 200;
     bool busy_ = false;  // Assemble or a tool is running
+    std::unique_ptr<SimulatorLink> simulator_;
 };
 
 }  // namespace ide
