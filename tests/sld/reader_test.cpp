@@ -72,6 +72,17 @@ TEST_F(Reader, FilesPointsFunctionsAndTheEntry) {
     EXPECT_EQ(m->lines[11].point, m->points[1].get());
 }
 
+TEST_F(Reader, RepeatedFunctionLinesUpdateOneFunction) {
+    ASSERT_EQ(read("SX:C:s:_f\nSX:C:M:m$$DIR/m.c\nSX:C:F:m:_f:1000:1\nSX:C:F:m:_f:1004:3\n"
+                   "SX:C:E:m:_f:1010:5\nSX:C:X:m:3:1:1004\n"),
+              1);
+    const sld::SldModule* m = d.sld_find_module("m");
+    ASSERT_EQ(m->functions.size(), 1u);
+    EXPECT_EQ(m->functions[0]->start_address, 0x1004u);
+    EXPECT_EQ(m->functions[0]->start_line, 3);
+    EXPECT_EQ(d.code_low(), 0x1000u);
+}
+
 TEST_F(Reader, EntryFallsBackAndAsks) {
     EXPECT_EQ(read("SX:C:s:_nothere\nSX:C:M:m$$DIR/m.c\nSX:C:F:m:start:1000:1\n"
                    "SX:C:E:m:start:1010:2\n"),
