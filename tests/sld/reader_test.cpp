@@ -117,6 +117,37 @@ TEST_F(Reader, CutStructureWarns) {
     EXPECT_NE(host.output.find("Warning: Incomplete struct type description\n"), std::string::npos);
 }
 
+// Every line of a rich file cut at every length: the reader files what it can, never more.
+TEST_F(Reader, CutLinesAreTolerated) {
+    const std::vector<std::string> rows = {
+        "SX:C:s:_f",
+        "SX:C:M:m$$DIR/m.c",
+        "SX:C:F:m:_f:00004000:10",
+        "SX:C:E:m:_f:00004100:20",
+        "SX:C:X:m:10:4:4000",
+        "SX:C:Z:m:18:0:40F0",
+        "SX:C:S:F:m:f:_f:(typ11)",
+        "SX:C:S:L:m:f:i:-2:(typ11)",
+        "SX:C:S:G:m:g:_g:00003000:(typ16-m)",
+        "SX:C:S:S:m:s:00003002:(typ11)",
+        "SX:C:T: typ11 I (2)",
+        "SX:C:T:m:typ17-m a **(typ11)",
+        "SX:C:T:m:typ18-m A (6)*(typ11)",
+        "SX:C:T:m:typ19-m B (2,3:4)",
+        "SX:C:T:m:typ16-m Z (4)S pt {\\",
+        "x:(0,1:2):(typ19-m);\\",
+        "}",
+    };
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t cut = 0; cut <= rows[i].size(); ++cut) {
+            std::string text;
+            for (size_t j = 0; j < rows.size(); ++j)
+                text += (j == i ? rows[j].substr(0, cut) : rows[j]) + "\n";
+            const int r = read(text);
+            EXPECT_TRUE(r == 1 || r == -1) << rows[i].substr(0, cut);
+        }
+}
+
 TEST_F(Reader, RelativeSourcePaths) {
     read("SX:C:M:a$.\\x.c\nSX:C:M:b$../y.c\nSX:C:M:c$/abs/z.c\n");
     EXPECT_EQ(d.sld_find_module("a")->source_path, "/start\\x.c");
