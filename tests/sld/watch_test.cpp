@@ -74,6 +74,12 @@ TEST_F(Watches, ScalarFormats) {
         ASSERT_NE(e, nullptr);
         if (c.command != 0) w.sld_watch_set_format(*e, c.command);
         EXPECT_EQ(e->value_text, c.text) << c.name << " " << c.command;
+        int checked = 0;
+        for (const sld::SldFormatItem& i : w.sld_watch_format_menu(*e))
+            if (i.checked) checked = i.command;
+        EXPECT_EQ(checked, c.command != 0
+                               ? c.command
+                               : (c.name[0] == 'c' ? sld::kViewSigned : sld::kViewUnsigned));
     }
 }
 
