@@ -380,6 +380,7 @@ bool EditorDocument::on_command(int id, std::intptr_t arg) {
             frame_.ide_find_replace(this);
             return true;
         case cmd::kPrint:
+            if (frame_.before_dialog) frame_.before_dialog();
             edit_print(*this, true);
             return true;
         case cmd::kUpdateLineCol:
