@@ -10,6 +10,7 @@
 #include "ide/ui/assembler_link.h"
 #include "ide/ui/frame.h"
 #include "ide/ui/splash.h"
+#include "ide/ui/terminal_link.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_settings.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     ide::IdeFrame frame(profile, settings, dialogs);
     dialogs.set_owner(&frame);
     ide::ide_install_assembler(frame);
+    new ide::TerminalHost(frame);  // owned by the frame
     dialogs.fill_about = [&frame](QWidget* d) {
         const ide::IdeProfile& p = frame.profile();
         d->setWindowTitle(QString::fromStdString(p.title));
