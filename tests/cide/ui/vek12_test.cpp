@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -106,11 +107,35 @@ TEST_F(Vek12, NewProjectBuildsFixesErrorsAndSearches) {
     EXPECT_EQ(c_files, (std::vector<std::string>{"main.c", "util.c"}));
     EXPECT_EQ(frame->shell().tree().root().text, "Workspace 'class': 1 project(s)");
 
+    // the window keeps taking events while the tools run; a second Build meanwhile is ignored
+    int ticks = 0;
+    bool greyed = true;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (ticks++ == 0) {
+            greyed = !frame->action(kBuild)->isEnabled();
+            frame->on_command(kBuildAll);
+        }
+    });
+    tick.start();
     frame->on_command(kBuild);
+    tick.stop();
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(greyed);
     std::string out = output();
+    EXPECT_EQ(out.find("Build All"), std::string::npos) << out;
     EXPECT_NE(out.find("------------- Build Debug 'robot_Debug.s19'"), std::string::npos) << out;
     EXPECT_TRUE(fs::exists(dir + "/debug/robot_Debug.s19")) << out;
     EXPECT_EQ(frame->shell().build().last_result(), 1) << out;
+
+    // Make compiles the file on top, up to date or not
+    frame->ide_show_document(dir + "/main.c");
+    EXPECT_TRUE(frame->action(kMake)->isEnabled());
+    frame->on_command(kMake);
+    out = output();
+    EXPECT_EQ(out.rfind("------------- Make (Debug) 'main.o12'\n", 0), 0u) << out;
+    EXPECT_NE(out.find("main.c"), std::string::npos) << out;
 
     frame->grab().save(QString::fromStdString(shots() + "/frame_project_manager.png"));
 
@@ -247,4 +272,47 @@ TEST_F(Vek12, MenusFollowTheShellAndTheManagerHidesOnClose) {
     EXPECT_EQ(node->children[1]->children.size(), 1u);
 }
 
+TEST_F(Vek12, MissingProjectsAndFilesStayUntilRemoved) {
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    const std::string dir = ws + "/robot";
+    write_file(dir + "/gone.c", "int gone;\n");
+    dialogs.file_answers.push_back(dir + "/gone.c");
+    frame->on_command(kInsertFiles);
+    frame->on_command(kCloseWorkspace);
+    // a second project that is not there any more, and a deleted source
+    std::string w12 = read_file(ws + "/class.w12");
+    if (!w12.empty() && w12.back() != '\n') w12 += '\n';
+    write_file(ws + "/class.w12", w12 + "lost/lost.m12\n");
+    fs::remove(dir + "/gone.c");
+    dialogs.asked.clear();
+    frame->on_command(kRecent0);
+    ASSERT_TRUE(frame->shell().prj_is_project_open()) << w12 << dialogs.asked.size();
+    EXPECT_EQ(frame->project().project_name(), "robot");
+    EXPECT_EQ(frame->shell().tree().root().text, "Workspace 'class': 2 project(s)");
+    cide::TreeItem* lost = frame->shell().tree().prj_tree_find_project("lost");
+    ASSERT_NE(lost, nullptr);
+    EXPECT_TRUE(lost->missing);
+    cide::TreeItem* robot = frame->shell().tree().prj_tree_find_project("robot");
+    bool gone_listed = false;
+    for (auto& f : robot->children[1]->children)
+        if (f->text == "gone.c") gone_listed = f->missing;
+    EXPECT_TRUE(gone_listed);
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_NE(dialogs.asked[0].text.find("stays in the workspace"), std::string::npos);
+    EXPECT_NE(frame->project_manager()->row_of(lost), nullptr);
+    // both are still written back, until the user removes them
+    frame->on_command(kCloseWorkspace);
+    EXPECT_NE(read_file(ws + "/class.w12").find("lost"), std::string::npos);
+    EXPECT_NE(read_file(dir + "/robot.m12").find("gone.c"), std::string::npos);
+    frame->on_command(kRecent0);
+    lost = frame->shell().tree().prj_tree_find_project("lost");
+    ASSERT_NE(lost, nullptr);
+    frame->project_manager()->choose(cide::kPopupRemoveProject, *lost);
+    EXPECT_EQ(frame->shell().tree().prj_tree_find_project("lost"), nullptr);
+    EXPECT_EQ(read_file(ws + "/class.w12").find("lost"), std::string::npos);
+}
+
 }  // namespace
+
+// The font library of the offscreen platform keeps a cache it never frees.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
