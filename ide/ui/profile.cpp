@@ -1,5 +1,9 @@
 #include "ide/ui/profile.h"
 
+#include <QLabel>
+#include <QLayout>
+#include <QStringList>
+
 #include "util/sink.h"
 #include "util/version.h"
 
@@ -39,6 +43,23 @@ IdeProfile IdeProfile::vek12() {
                         {"Any File (*.*)", "*"}};
     p.source_ext = "c";
     return p;
+}
+
+void ide_fill_about(QWidget* d, const IdeProfile& p) {
+    d->setWindowTitle(QString::fromStdString(p.title));
+    auto join = [](const std::vector<std::string>& lines) {
+        QStringList l;
+        for (const auto& s : lines) l << QString::fromStdString(s);
+        return l.join("\r\n");
+    };
+    auto* lay = d->layout();
+    for (auto [name, text] :
+         {std::pair{"1004", join(p.notice_lines)}, std::pair{"1251", join(p.licence_lines)},
+          std::pair{"2018", QString::fromStdString(p.version)}}) {
+        auto* label = new QLabel(text, d);
+        label->setObjectName(name);
+        lay->addWidget(label);
+    }
 }
 
 }  // namespace ide

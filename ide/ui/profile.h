@@ -6,6 +6,8 @@
 
 #include "platform/dialogs.h"
 
+class QWidget;
+
 namespace ide {
 
 struct IdeProfile {
@@ -28,5 +30,9 @@ struct IdeProfile {
     static IdeProfile br6_vu12();
     static IdeProfile vek12();
 };
+
+// Puts the profile's texts into the About dialog (title, notices 1004, licence 1251, version
+// 2018).
+void ide_fill_about(QWidget* dialog, const IdeProfile& p);
 
 }  // namespace ide

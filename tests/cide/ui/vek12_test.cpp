@@ -312,6 +312,92 @@ TEST_F(Vek12, MissingProjectsAndFilesStayUntilRemoved) {
     EXPECT_EQ(read_file(ws + "/class.w12").find("lost"), std::string::npos);
 }
 
+TEST_F(Vek12, AssemblerErrorsJumpToTheirLine) {
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    const std::string dir = ws + "/robot";
+    write_file(dir + "/port.s12", "\ttext\nport_init:\n\tldaa #1\n\tbogus 3\n\trts\n");
+    dialogs.file_answers.push_back(dir + "/port.s12");
+    frame->on_command(kInsertFiles);
+    frame->on_command(kBuild);
+    ide::OutputWindow* ow = frame->output_window();
+    const auto& b = ow->buffer();
+    int row = -1;
+    for (int n = 0; n <= b.last_line() && row < 0; ++n)
+        if (const kit::Diagnostic* d = b.record_of(n); d && d->has_place()) row = n;
+    ASSERT_GE(row, 0) << output();
+    ASSERT_TRUE(ow->jump_to_line(row));
+    ide::EditorDocument* top = frame->edit_top_document();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->path(), dir + "/port.s12");
+    int line = -1, col = -1;
+    top->editor()->getCursorPosition(&line, &col);
+    EXPECT_EQ(line, 3);
+}
+
+TEST_F(Vek12, StartUpPathsShortcutsAndTitle) {
+    // a folder on the command line is the initial folder, and no workspace
+    frame->prj_init_paths(std::string(KIT_BINARY_DIR) + "/apps/vek12", ws);
+    EXPECT_EQ(frame->project().initial_dir, ws);
+    frame->prj_open_workspace_file(ws);
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_EQ(dialogs.asked.back().text, "Don't recognise this file type...");
+    EXPECT_FALSE(frame->shell().prj_is_workspace_open());
+
+    // a shortcut shows its folder first and leaves the remembered one alone
+    const std::string remembered = frame->paths().dialog_dir;
+    frame->on_command(kOpenConfigDir);
+    ASSERT_FALSE(dialogs.requests.empty());
+    EXPECT_EQ(fs::path(dialogs.requests.back().initial_dir),
+              fs::weakly_canonical(std::string(KIT_BINARY_DIR) + "/config/vek12"));
+    EXPECT_EQ(frame->paths().dialog_dir, remembered);
+    // without a project its shortcut opens in the remembered folder
+    frame->on_command(kNewProjectDir);
+    EXPECT_EQ(dialogs.requests.back().initial_dir, remembered);
+
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    frame->ide_show_document(ws + "/robot/main.c");
+    EXPECT_EQ(frame->windowTitle().toStdString(),
+              "robot - Valdor VEK12 - for VU12 (MC68HCS12) - [main.c]");
+    dialogs.file_answers.push_back(ws + "/robot/extra.c");
+    frame->on_command(kNewProjectDir);
+    EXPECT_EQ(dialogs.requests.back().initial_dir, ws + "/robot");
+    EXPECT_NE(frame->edit_find_by_path(ws + "/robot/extra.c"), nullptr);
+}
+
+// Records what reaches the source-level debugger.
+struct FakeDebugger final : cide::SourceDebugger {
+    std::vector<int> got;
+    bool active = false, running = false;
+    bool on_command(int id) override {
+        got.push_back(id);
+        return true;
+    }
+    bool session_active() const override { return active; }
+    bool target_running() const override { return running; }
+    bool disassembly_view() const override { return false; }
+};
+
+TEST_F(Vek12, DebuggingCommandsGoThroughTheDebuggerInterface) {
+    FakeDebugger dbg;
+    frame->debugger = &dbg;
+    frame->on_command(kRunSimulator);
+    dbg.active = true;
+    dbg.running = true;
+    frame->ide_update_menus();
+    QStringList bar;
+    for (QAction* a : frame->menuBar()->actions()) bar << a->text();
+    EXPECT_EQ(bar.join(","), "&File,&Edit,&Project,&Debug,&Windows,&Help");
+    EXPECT_TRUE(frame->action(kDbgBreak)->isEnabled());
+    EXPECT_FALSE(frame->action(kDbgNext)->isEnabled());
+    frame->on_command(kDbgBreakpoints);
+    frame->on_command(kDbgBreak);
+    EXPECT_EQ(dbg.got, (std::vector<int>{kRunSimulator, kDbgBreakpointsWindow, kDbgBreak}));
+    dbg.active = false;
+    frame->ide_update_menus();
+    EXPECT_EQ(frame->menuBar()->actions().size(), 7);
+    frame->debugger = nullptr;
+}
+
 }  // namespace
 
 // The font library of the offscreen platform keeps a cache it never frees.
