@@ -87,7 +87,7 @@ void CircuitBox::clear_all() {
 }
 
 void CircuitBox::clear_slot(int i) {
-    ComponentSlot& s = slots[i];
+    ComponentSlot& s = components[i];
     s.type = 0;
     s.used = false;
     s.mode = 0;
@@ -104,7 +104,7 @@ void CircuitBox::clear_slot(int i) {
 int CircuitBox::new_component(int type) {
     if (type < 1 || type > kCircuitTypes) return -1;
     for (int i = 0; i < kCircuitSlots; ++i)
-        if (!slots[i].used) {
+        if (!components[i].used) {
             clear_slot(i);
             assign_slot(i, type);
             return i;
@@ -113,7 +113,7 @@ int CircuitBox::new_component(int type) {
 }
 
 void CircuitBox::assign_slot(int i, int type) {
-    ComponentSlot& s = slots[i];
+    ComponentSlot& s = components[i];
     s.used = true;
     s.type = static_cast<std::uint8_t>(type);
     s.name = std::string(1, lt_is_clocked(type) ? 'q' : 'u') + std::to_string(i);
@@ -121,7 +121,7 @@ void CircuitBox::assign_slot(int i, int type) {
 }
 
 void CircuitBox::release_slot(int i) {
-    ComponentSlot& s = slots[i];
+    ComponentSlot& s = components[i];
     if (s.type >= 1 && s.type <= kCircuitTypes) ++remaining[s.type];
     s.x = s.y = 0;
     s.mode = 0;
@@ -132,7 +132,7 @@ void CircuitBox::release_slot(int i) {
 }
 
 void CircuitBox::create_inputs(int i) {
-    ComponentSlot& s = slots[i];
+    ComponentSlot& s = components[i];
     s.has_fields = true;
     for (int p = 0; p < kCircuitPins; ++p)
         s.field[p] = p < lt_component_input_count(s.type) ? s.input_text[p] : std::string();
@@ -142,7 +142,7 @@ void CircuitBox::create_inputs(int i) {
 }
 
 void CircuitBox::destroy_inputs(int i) {
-    ComponentSlot& s = slots[i];
+    ComponentSlot& s = components[i];
     if (!s.has_fields) return;
     for (int p = 0; p < kCircuitPins; ++p) {
         s.input_text[p] = s.field[p].substr(0, kCircuitInputText);
@@ -240,7 +240,7 @@ int CircuitBox::check_variables() {
 }
 
 int CircuitBox::parse_input(int own, int pin, InputRef& ref) const {
-    const ComponentSlot& s = slots[own];
+    const ComponentSlot& s = components[own];
     if (!s.has_fields) return kParseNoField;
     std::string_view t(s.field[pin]);
     if (t.size() > kCircuitFieldRead) t = t.substr(0, kCircuitFieldRead);
@@ -284,7 +284,7 @@ int CircuitBox::parse_input(int own, int pin, InputRef& ref) const {
 int CircuitBox::check_output_ref(int a, const InputRef& ref) const {
     int n = ref.slot, k = ref.pin;
     if (n < 0 || n >= kCircuitSlots) return kParseUndefined;
-    int type = slots[n].type;
+    int type = components[n].type;
     if (type < 1 || type > kCircuitTypes) return kParseUndefined;
     switch (type) {
         case 7:
@@ -307,7 +307,7 @@ int CircuitBox::check_output_ref(int a, const InputRef& ref) const {
 }
 
 int CircuitBox::check_inputs(int i) {
-    ComponentSlot& s = slots[i];
+    ComponentSlot& s = components[i];
     if (s.type < 1 || s.type > kCircuitTypes) return -1;
     for (int p = 0; p < lt_component_input_count(s.type); ++p) {
         int r = parse_input(i, p, s.ref[p]);
@@ -328,7 +328,7 @@ int CircuitBox::parse_all() {
     defined_variables = 0;
     if (check_variables() < 0) return 1;
     for (int i = 0; i < kCircuitSlots; ++i) {
-        if (!slots[i].used) continue;
+        if (!components[i].used) continue;
         int r = check_inputs(i);
         if (r < 0) {
             say("Component " + std::to_string(i) + ", Internal parse error");
@@ -351,7 +351,7 @@ int CircuitBox::input_value(int own, const InputRef& ref) const {
             return ref.var < kCircuitVariables ? static_cast<std::int8_t>(vars[ref.var].value) : -1;
         case InputRef::Output: {
             if (ref.slot >= kCircuitSlots || ref.pin >= kCircuitOutputs) return -1;
-            const ComponentSlot& n = slots[ref.slot];
+            const ComponentSlot& n = components[ref.slot];
             if (ref.slot == own)
                 return lt_is_clocked(n.type) ? static_cast<std::int8_t>(n.out[ref.pin]) : -1;
             return n.evaluated ? static_cast<std::int8_t>(n.out[ref.pin]) : -1;
@@ -363,7 +363,7 @@ int CircuitBox::input_value(int own, const InputRef& ref) const {
 }
 
 int CircuitBox::evaluate_component(int i) {
-    ComponentSlot& s = slots[i];
+    ComponentSlot& s = components[i];
     const int type = s.type;
     const int needed = lt_component_input_count(type);
     int v[kCircuitPins] = {};
@@ -453,24 +453,24 @@ int CircuitBox::evaluate_component(int i) {
 }
 
 void CircuitBox::clear_evaluated() {
-    for (ComponentSlot& s : slots) s.evaluated = false;
+    for (ComponentSlot& s : components) s.evaluated = false;
 }
 
 int CircuitBox::evaluate() {
-    for (ComponentSlot& s : slots)
+    for (ComponentSlot& s : components)
         if (s.used && !lt_is_clocked(s.type)) s.evaluated = false;
     int passes = 0, undecided = 0;
     do {
         undecided = 0;
         for (int i = 0; i < kCircuitSlots; ++i) {
-            const ComponentSlot& s = slots[i];
+            const ComponentSlot& s = components[i];
             if (!s.used || lt_is_clocked(s.type) || s.evaluated) continue;
             if (evaluate_component(i) != 0) ++undecided;
         }
         ++passes;
     } while (undecided != 0 && passes < 6);
     if (passes < 5) return 0;
-    for (const ComponentSlot& s : slots)
+    for (const ComponentSlot& s : components)
         if (s.used && !s.evaluated) {
             say("Kopplingen kan inte evalueras, kontrollera ev. rekursion");
             table.clear();
@@ -482,17 +482,17 @@ int CircuitBox::evaluate() {
 int CircuitBox::evaluate_all() {
     clear_evaluated();
     for (int i = 0; i < kCircuitSlots; ++i)
-        if (slots[i].used && lt_is_clocked(slots[i].type) && evaluate_component(i) != 0)
-            slots[i].evaluated = true;
+        if (components[i].used && lt_is_clocked(components[i].type) && evaluate_component(i) != 0)
+            components[i].evaluated = true;
     if (evaluate() != 0) return 1;
     for (int i = 0; i < kCircuitSlots; ++i)
-        if (slots[i].used && lt_is_clocked(slots[i].type)) evaluate_component(i);
+        if (components[i].used && lt_is_clocked(components[i].type)) evaluate_component(i);
     return 0;
 }
 
 void CircuitBox::clock() {
     for (int i = 0; i < kCircuitSlots; ++i) {
-        ComponentSlot& s = slots[i];
+        ComponentSlot& s = components[i];
         if (!s.used || !lt_is_clocked(s.type)) continue;
         for (int k = 0; k < 5; ++k) s.next[k] = s.out[k];
         auto v = [&](int p) { return value(i, p); };  // undecided (-1) counts as non-zero
@@ -533,7 +533,7 @@ void CircuitBox::clock() {
             s.next[4] = nonzero(v(2)) && all ? 1 : 0;
         }
     }
-    for (ComponentSlot& s : slots) {
+    for (ComponentSlot& s : components) {
         if (!s.used || !lt_is_clocked(s.type)) continue;
         int n = s.type == 12 ? 5 : 2;
         for (int k = 0; k < n; ++k) s.out[k] = s.next[k];
@@ -623,7 +623,7 @@ bool CircuitBox::row_down() {
 
 void CircuitBox::enable_inputs(bool on) {
     if (!on) return;
-    for (ComponentSlot& s : slots)
+    for (ComponentSlot& s : components)
         if (!lt_is_clocked(s.type)) s.out.fill(0xFF);
 }
 

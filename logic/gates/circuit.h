@@ -110,7 +110,7 @@ class CircuitBox {
     // Messages box ("KOPPLINGSBOXEN", OK); the window shows them and focuses the field.
     std::function<void(const std::string& text, CircuitField focus)> message;
 
-    std::array<ComponentSlot, kCircuitSlots> slots;
+    std::array<ComponentSlot, kCircuitSlots> components;
     std::array<IndependentVariable, kCircuitVariables> vars;
     std::array<std::string, kCircuitVariables> name_field, value_field;
     std::array<int, kCircuitTypes + 1> remaining{};
@@ -168,7 +168,7 @@ class CircuitBox {
 
   private:
     void say(const std::string& text, CircuitField f = {}) const;
-    int value(int slot, int pin) const { return input_value(slot, slots[slot].ref[pin]); }
+    int value(int slot, int pin) const { return input_value(slot, components[slot].ref[pin]); }
 };
 
 // The input pins parsed for a type (the seven-segment display: its four data pins).

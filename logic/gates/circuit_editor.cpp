@@ -9,7 +9,7 @@ namespace logic {
 
 void CircuitEditor::mouse_move(Point p) {
     if (state == EditorState::Idle || current < 0 || p.x < kWorkAreaLeft) return;
-    ComponentSlot& s = box_.slots[current];
+    ComponentSlot& s = box_.components[current];
     Point snapped = lt_snap(p);
     if (state == EditorState::Selected) return;
     if (snapped == Point{s.x, s.y}) return;
@@ -24,7 +24,7 @@ void CircuitEditor::left_down(Point p) {
             return;
         }
         if (current >= 0) {
-            box_.slots[current].mode = 1;
+            box_.components[current].mode = 1;
             box_.create_inputs(current);
         }
         state = EditorState::Idle;
@@ -37,7 +37,7 @@ void CircuitEditor::left_down(Point p) {
             state = EditorState::Idle;
             current = -1;
         } else {
-            box_.slots[current].mode = 3;
+            box_.components[current].mode = 3;
             state = EditorState::Moving;
         }
     }
@@ -45,7 +45,7 @@ void CircuitEditor::left_down(Point p) {
 
 void CircuitEditor::left_up(Point) {
     if (state != EditorState::Moving) return;
-    box_.slots[current].mode = 1;
+    box_.components[current].mode = 1;
     box_.create_inputs(current);
     state = EditorState::Idle;
     current = -1;
@@ -58,7 +58,7 @@ void CircuitEditor::right_down(Point p) {
         int hit = lt_hit_component(box_, p);
         if (hit < 0) return;
         box_.destroy_inputs(hit);
-        box_.slots[hit].mode = 2;
+        box_.components[hit].mode = 2;
         current = hit;
         state = EditorState::Selected;
         mode_enabled = false;
@@ -72,7 +72,7 @@ void CircuitEditor::right_down(Point p) {
         } else if (hit != current) {
             deselect();
             box_.destroy_inputs(hit);
-            box_.slots[hit].mode = 2;
+            box_.components[hit].mode = 2;
             current = hit;
         }
     }
@@ -82,7 +82,7 @@ std::string CircuitEditor::double_click(Point p) const { return lt_hit_output(bo
 
 void CircuitEditor::deselect() {
     if (current < 0) return;
-    box_.slots[current].mode = 1;
+    box_.components[current].mode = 1;
     box_.create_inputs(current);
 }
 
@@ -97,7 +97,7 @@ void CircuitEditor::new_component(int type) {
 void CircuitEditor::delete_key() {
     if (current < 0) return;
     if (state == EditorState::Selected) {
-        box_.slots[current].mode = 3;
+        box_.components[current].mode = 3;
         box_.release_slot(current);
         current = -1;
         state = EditorState::Idle;
@@ -171,9 +171,9 @@ bool CircuitEditor::save_question() {
 
 void CircuitEditor::clear_work_area() {
     for (int i = 0; i < kCircuitSlots; ++i) {
-        if (!box_.slots[i].used) continue;
+        if (!box_.components[i].used) continue;
         box_.destroy_inputs(i);
-        box_.slots[i].mode = 3;
+        box_.components[i].mode = 3;
         box_.release_slot(i);
     }
     for (auto& f : box_.name_field) f.clear();

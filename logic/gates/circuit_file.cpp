@@ -74,7 +74,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 }  // namespace
 
 std::string lt_circuit_write_component(const CircuitBox& box, int i) {
-    const ComponentSlot& s = box.slots[i];
+    const ComponentSlot& s = box.components[i];
     std::string out = ">NUM:" + std::to_string(i) + ",TYPE:" + std::to_string(s.type) +
                       ",X=" + std::to_string(s.x) + ",Y=" + std::to_string(s.y) + "\r\n";
     for (int p = 0; p < lt_component_input_count(s.type); ++p) {
@@ -95,7 +95,7 @@ std::string lt_circuit_write(const CircuitBox& box) {
         if (!box.value_field[r].empty())
             out += "*tv[" + std::to_string(r) + "]" + box.value_field[r] + "\r\n";
     for (int i = 0; i < kCircuitSlots; ++i)
-        if (box.slots[i].used) out += lt_circuit_write_component(box, i);
+        if (box.components[i].used) out += lt_circuit_write_component(box, i);
     return out + "##<\r\n";
 }
 
@@ -140,7 +140,7 @@ bool lt_circuit_read(CircuitBox& box, std::string_view text, bool* tvstate) {
                     !scan_literal(line, at, ",Y=") || !scan_int(line, at, y))
                     return bad();
                 // a slot number, type or count outside the tables is refused, never stored
-                if (num < 0 || num >= kCircuitSlots || box.slots[num].used) return bad();
+                if (num < 0 || num >= kCircuitSlots || box.components[num].used) return bad();
                 if (type < 1 || type > kCircuitTypes || box.remaining[type] <= 0) return bad();
                 if (x < -32768 || x > 32767 || y < -32768 || y > 32767) return bad();
                 std::array<std::string, kCircuitPins> texts;
@@ -152,7 +152,7 @@ bool lt_circuit_read(CircuitBox& box, std::string_view text, bool* tvstate) {
                     if (pin < 0 || pin >= lt_component_input_count(type)) return bad();
                     texts[pin] = t.substr(0, kCircuitInputText);
                 }
-                ComponentSlot& s = box.slots[num];
+                ComponentSlot& s = box.components[num];
                 s.input_text = texts;
                 box.assign_slot(num, type);
                 s.x = static_cast<std::int16_t>(x);

@@ -132,14 +132,14 @@ Point lt_field_place(int type, int pin, Point a) {
 
 int lt_hit_component(const CircuitBox& box, Point p) {
     for (int i = 0; i < kCircuitSlots; ++i) {
-        const ComponentSlot& s = box.slots[i];
+        const ComponentSlot& s = box.components[i];
         if (s.used && lt_hit_box(s.type, {s.x, s.y}).contains(p)) return i;
     }
     return -1;
 }
 
 std::string lt_hit_output(const CircuitBox& box, Point p) {
-    for (const ComponentSlot& s : box.slots) {
+    for (const ComponentSlot& s : box.components) {
         if (!s.used) continue;
         Point o;
         // the 3-input NAND has the single output of the other gates

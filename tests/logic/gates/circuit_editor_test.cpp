@@ -49,19 +49,19 @@ TEST(CircuitEditor, PlaceConnectMoveDeleteAnalyseAndClock) {
     e.var(0, "x");
     int inv = e.place(1, {460, 155});
     ASSERT_EQ(inv, 0);
-    EXPECT_EQ(e.box.slots[0].x, 450);
-    EXPECT_EQ(e.box.slots[0].y, 150);
-    EXPECT_TRUE(e.box.slots[0].has_fields);
+    EXPECT_EQ(e.box.components[0].x, 450);
+    EXPECT_EQ(e.box.components[0].y, 150);
+    EXPECT_TRUE(e.box.components[0].has_fields);
     EXPECT_EQ(e.ed.state, EditorState::Idle);
     EXPECT_TRUE(e.ed.mode_enabled);
     int ff = e.place(11, {600, 300});
-    e.box.slots[inv].field[0] = "x";
-    e.box.slots[ff].field[1] = "u0";
+    e.box.components[inv].field[0] = "x";
+    e.box.components[ff].field[1] = "u0";
 
     // select, move and drop the inverter
     e.ed.right_down({450, 150});
     EXPECT_EQ(e.ed.state, EditorState::Selected);
-    EXPECT_FALSE(e.box.slots[inv].has_fields);
+    EXPECT_FALSE(e.box.components[inv].has_fields);
     EXPECT_FALSE(e.ed.mode_enabled);
     e.ed.left_down({455, 150});
     EXPECT_EQ(e.ed.state, EditorState::Moving);
@@ -69,8 +69,8 @@ TEST(CircuitEditor, PlaceConnectMoveDeleteAnalyseAndClock) {
     e.ed.mouse_move({500, 200});
     e.ed.left_up({500, 200});
     EXPECT_EQ(e.ed.state, EditorState::Idle);
-    EXPECT_EQ(e.box.slots[inv].x, 495);
-    EXPECT_EQ(e.box.slots[inv].field[0], "x");
+    EXPECT_EQ(e.box.components[inv].x, 495);
+    EXPECT_EQ(e.box.components[inv].field[0], "x");
 
     // analyse and clock: D takes not x
     ASSERT_TRUE(e.ed.mode_button());
@@ -91,10 +91,10 @@ TEST(CircuitEditor, PlaceConnectMoveDeleteAnalyseAndClock) {
 
     // delete only a selected component
     e.ed.delete_key();
-    EXPECT_TRUE(e.box.slots[ff].used);
+    EXPECT_TRUE(e.box.components[ff].used);
     e.ed.right_down({600, 300});
     e.ed.delete_key();
-    EXPECT_FALSE(e.box.slots[ff].used);
+    EXPECT_FALSE(e.box.components[ff].used);
     EXPECT_EQ(e.box.component_count, 1);
     EXPECT_EQ(e.box.remaining[11], 2);
 }
@@ -115,8 +115,8 @@ TEST(CircuitEditor, PlacingAndItsCancels) {
     e.ed.mouse_move({450, 150});
     e.ed.mouse_move({290, 400});  // left of the work area: stays
     e.ed.left_down({300, 400});
-    EXPECT_EQ(e.box.slots[0].x, 450);
-    EXPECT_EQ(e.box.slots[0].y, 150);
+    EXPECT_EQ(e.box.components[0].x, 450);
+    EXPECT_EQ(e.box.components[0].y, 150);
     EXPECT_EQ(e.box.component_count, 1);
     auto menu = e.ed.menu();
     EXPECT_EQ(menu[0].text, "Inverterare (10 av 10)");
@@ -139,15 +139,15 @@ TEST(CircuitEditor, SelectionAndDoubleClicks) {
     e.ed.right_down({450, 150});
     e.ed.right_down({450, 300});
     EXPECT_EQ(e.ed.current, 1);
-    EXPECT_TRUE(e.box.slots[0].has_fields);
-    EXPECT_FALSE(e.box.slots[1].has_fields);
+    EXPECT_TRUE(e.box.components[0].has_fields);
+    EXPECT_FALSE(e.box.components[1].has_fields);
     e.ed.popup_init();  // opening "Arkiv" deselects
     EXPECT_EQ(e.ed.state, EditorState::Idle);
-    EXPECT_TRUE(e.box.slots[1].has_fields);
+    EXPECT_TRUE(e.box.components[1].has_fields);
     // a selected flip-flop returns with Q = 1
     int jk = e.place(10, {700, 300});
-    e.box.slots[jk].out[0] = 0;
-    e.box.slots[jk].out[1] = 1;
+    e.box.components[jk].out[0] = 0;
+    e.box.components[jk].out[1] = 1;
     e.ed.right_down({700, 300});
     e.ed.right_down({1000, 700});
     EXPECT_EQ(e.out(jk), 1);
@@ -161,11 +161,11 @@ TEST(CircuitEditor, SaveQuestion) {
     e.var(0, "x", "1");
     e.answer = plat::kAnswerCancel;
     EXPECT_FALSE(e.ed.clear_work_area_asked());
-    EXPECT_TRUE(e.box.slots[0].used);
+    EXPECT_TRUE(e.box.components[0].used);
     e.answer = plat::kAnswerYes;
     EXPECT_TRUE(e.ed.clear_work_area_asked());
     EXPECT_EQ(e.saves, 1);
-    EXPECT_FALSE(e.box.slots[0].used);
+    EXPECT_FALSE(e.box.components[0].used);
     EXPECT_EQ(e.box.name_field[0], "");
     EXPECT_EQ(e.box.component_count, 0);
     EXPECT_EQ(e.asked, std::vector<std::string>(2, "Vill du spara denna koppling?"));
@@ -176,8 +176,8 @@ TEST(CircuitEditor, TableModeButton) {
     e.place(6, {450, 150});
     e.var(0, "x", "1,0");
     e.var(1, "y", "1,1");
-    e.box.slots[0].field[0] = "x";
-    e.box.slots[0].field[1] = "y";
+    e.box.components[0].field[0] = "x";
+    e.box.components[0].field[1] = "y";
     EXPECT_FALSE(e.ed.mode_button());  // "1,0" is no fixed value
     EXPECT_EQ(e.last(), "Felaktigt värde, ska vara 1,0 eller tomt här");
     e.ed.table_mode_button();

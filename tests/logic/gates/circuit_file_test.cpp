@@ -55,11 +55,11 @@ TEST(Tb1, WritesWhatTheBoxHolds) {
     ASSERT_TRUE(lt_circuit_read(r.box, lt_circuit_write(b.box), &tv));
     EXPECT_TRUE(tv);
     EXPECT_EQ(r.box.value_field[0], "1,0,1,1,0");
-    EXPECT_EQ(r.box.slots[0].field[0], "u3");  // read up to the blank
-    EXPECT_EQ(r.box.slots[0].field[1], "");
+    EXPECT_EQ(r.box.components[0].field[0], "u3");  // read up to the blank
+    EXPECT_EQ(r.box.components[0].field[1], "");
     EXPECT_EQ(r.box.component_count, 1);
     EXPECT_EQ(r.box.remaining[2], 7);
-    EXPECT_EQ(r.box.slots[0].mode, 1);
+    EXPECT_EQ(r.box.components[0].mode, 1);
 
     Box empty;
     empty.add(1, {});
@@ -101,7 +101,7 @@ TEST(Tb1, BadLinesStopWithAMessage) {
         EXPECT_FALSE(tv);
         EXPECT_EQ(b.box.component_count, c.components) << c.body;
         int used = 0;
-        for (const ComponentSlot& s : b.box.slots) used += s.used;
+        for (const ComponentSlot& s : b.box.components) used += s.used;
         EXPECT_EQ(used, c.components);
         for (int t = 1; t <= kCircuitTypes; ++t) EXPECT_GE(b.box.remaining[t], 0);
     }
@@ -119,9 +119,9 @@ TEST(Tb1, EdgesOfTheFormat) {
                                 nullptr));
     EXPECT_TRUE(b.messages.empty());
     EXPECT_EQ(b.box.name_field[0], "xxxxx");
-    EXPECT_TRUE(b.box.slots[3].used);
-    EXPECT_FALSE(b.box.slots[4].used);
-    EXPECT_EQ(b.box.slots[3].field[1], "abcde");
+    EXPECT_TRUE(b.box.components[3].used);
+    EXPECT_FALSE(b.box.components[4].used);
+    EXPECT_EQ(b.box.components[3].field[1], "abcde");
 }
 
 TEST(Tb1, FilesAndTheirMessages) {
@@ -136,7 +136,7 @@ TEST(Tb1, FilesAndTheirMessages) {
     EXPECT_EQ(b.last(), "Kan inte skapa filen 'c.tb1'");
     Box r;
     EXPECT_TRUE(lt_circuit_load_file(r.box, path, nullptr));
-    EXPECT_TRUE(r.box.slots[0].used);
+    EXPECT_TRUE(r.box.components[0].used);
     EXPECT_FALSE(lt_circuit_load_file(r.box, (dir / "nope.tb1").string(), nullptr));
     EXPECT_EQ(r.last(), "Kan inte öppna filen 'nope.tb1'");
 }
@@ -171,9 +171,11 @@ TEST(Tb1, MutatedFilesEndWithMessagesNeverACrash) {
         Box b;
         bool ok = lt_circuit_read(b.box, text, nullptr);
         read_whole += ok;
-        if (!ok) ASSERT_EQ(b.messages.size(), 1u) << "seed round " << round;
+        if (!ok) {
+            ASSERT_EQ(b.messages.size(), 1u) << "seed round " << round;
+        }
         int used = 0;
-        for (const ComponentSlot& s : b.box.slots) used += s.used;
+        for (const ComponentSlot& s : b.box.components) used += s.used;
         ASSERT_EQ(used, b.box.component_count) << round;
         for (int t = 1; t <= kCircuitTypes; ++t) ASSERT_GE(b.box.remaining[t], 0) << round;
         // whatever was loaded can be analysed without harm

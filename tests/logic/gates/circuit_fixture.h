@@ -26,11 +26,11 @@ struct Box {
         int s = box.new_component(type);
         EXPECT_GE(s, 0);
         if (s < 0) return s;
-        box.slots[s].x = static_cast<std::int16_t>(x);
-        box.slots[s].y = static_cast<std::int16_t>(y);
-        box.slots[s].mode = 1;
+        box.components[s].x = static_cast<std::int16_t>(x);
+        box.components[s].y = static_cast<std::int16_t>(y);
+        box.components[s].mode = 1;
         box.create_inputs(s);
-        for (std::size_t p = 0; p < pins.size(); ++p) box.slots[s].field[p] = pins[p];
+        for (std::size_t p = 0; p < pins.size(); ++p) box.components[s].field[p] = pins[p];
         ++box.component_count;
         return s;
     }
@@ -39,7 +39,7 @@ struct Box {
         box.value_field[row] = std::move(value);
     }
     int out(int slot, int pin = 0) const {
-        return static_cast<std::int8_t>(box.slots[slot].out[pin]);
+        return static_cast<std::int8_t>(box.components[slot].out[pin]);
     }
     std::string last() const { return messages.empty() ? "" : messages.back(); }
 };

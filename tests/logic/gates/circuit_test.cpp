@@ -18,8 +18,8 @@ TEST(CircuitSlots, CountsAndNames) {
     b.box.release_slot(4);
     EXPECT_EQ(b.box.remaining[1], 1);
     EXPECT_EQ(b.add(10, {}), 4);
-    EXPECT_EQ(b.box.slots[4].name, "q4");
-    EXPECT_EQ(b.box.slots[3].name, "u3");
+    EXPECT_EQ(b.box.components[4].name, "q4");
+    EXPECT_EQ(b.box.components[3].name, "u3");
     // a new flip-flop starts with Q = 1, a counter with 0
     EXPECT_EQ(b.out(4, 0), 1);
     EXPECT_EQ(b.out(4, 1), 0);
@@ -31,10 +31,10 @@ TEST(CircuitSlots, SelectingKeepsFiveCharacters) {
     Box b;
     int s = b.add(2, {"abcdefg", "u1"});
     b.box.destroy_inputs(s);
-    EXPECT_EQ(b.box.slots[s].input_text[0], "abcde");
+    EXPECT_EQ(b.box.components[s].input_text[0], "abcde");
     b.box.create_inputs(s);
-    EXPECT_EQ(b.box.slots[s].field[0], "abcde");
-    EXPECT_EQ(b.box.slots[s].field[1], "u1");
+    EXPECT_EQ(b.box.components[s].field[0], "abcde");
+    EXPECT_EQ(b.box.components[s].field[1], "u1");
 }
 
 struct ParseCase {
@@ -77,7 +77,7 @@ TEST(CircuitInputs, Grammar) {
         int adder = b.add(7, {});
         ASSERT_EQ(adder, 7);
         ASSERT_EQ(b.add(13, {}), 8);
-        for (int p = 1; p < 16; ++p) b.box.slots[own].field[p] = "0";
+        for (int p = 1; p < 16; ++p) b.box.components[own].field[p] = "0";
         b.box.check_variables();
         InputRef r;
         EXPECT_EQ(b.box.parse_input(own, 0, r), c.result) << c.text;
@@ -121,7 +121,9 @@ TEST(CircuitVariables, Checks) {
         int rc = b.box.check_variables();
         EXPECT_EQ(b.last(), c.message) << c.rows[0].second;
         EXPECT_EQ(rc, *c.message ? -1 : 1);
-        if (*c.message) EXPECT_EQ(b.focus.back().index, c.focus_row);
+        if (*c.message) {
+            EXPECT_EQ(b.focus.back().index, c.focus_row);
+        }
     }
     std::uint8_t mask = 0;
     EXPECT_EQ(CircuitBox::parse_vector("1,0,1,1,0", mask), 5);
@@ -211,12 +213,12 @@ TEST(CircuitEvaluation, Counter) {
         for (int k = 0; k < 4; ++k) n |= (b.out(c, k) != 0) << k;
         return n;
     };
-    b.box.slots[c].field[1] = "0";  // load 1110
+    b.box.components[c].field[1] = "0";  // load 1110
     b.box.parse_all();
     b.box.clock();
     EXPECT_EQ(state(), 14);
     EXPECT_EQ(b.out(c, 4), 0);
-    b.box.slots[c].field[1] = "";
+    b.box.components[c].field[1] = "";
     b.box.parse_all();
     b.box.analysing = true;
     b.box.row_count = 2;
