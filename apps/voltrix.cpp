@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.parent_path().string().size() > 260) {
+    if (ec || exe.parent_path().empty()) {
         QMessageBox::warning(nullptr, logic::kLtCaption, logic::kLtNoStartDir);
         return -1;
     }

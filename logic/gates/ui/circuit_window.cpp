@@ -36,7 +36,13 @@ void lower_case(QLineEdit* e) { e->setValidator(new LowerCase(e)); }
 QPushButton* button(QWidget* parent, const QString& text, QRect r) {
     auto* b = new QPushButton(text, parent);
     b->setGeometry(r);
-    b->setFont(lt_gdi().font_serif);
+    // the serif font, made smaller where the longest text would not fit the button
+    QFont f = lt_gdi().font_serif;
+    for (const char* t : {"Klocksignal", "Modifiera", "Funktionstabell"})
+        while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(t) > r.width() - 8 &&
+               QFontMetrics(f).horizontalAdvance(t) < 2 * r.width())
+            f.setPixelSize(f.pixelSize() - 1);
+    b->setFont(f);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
@@ -54,7 +60,6 @@ CircuitWindow::CircuitWindow(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     resize(68 * kGrid, 48 * kGrid);
-    setMinimumSize(size());
 
     box.message = [this](const std::string& t, CircuitField f) { message(t, f); };
     editor.ask_save = [](const std::string& q) {
