@@ -47,6 +47,19 @@ QPushButton* button(QWidget* parent, const QString& text, QRect r) {
     return b;
 }
 
+// The file dialog of a circuit file: saving asks before overwriting, opening wants a file.
+plat::FileDialogRequest tb1_request(plat::FileDialogRequest::Kind kind) {
+    plat::FileDialogRequest r;
+    r.kind = kind;
+    bool save = kind == plat::FileDialogRequest::Save;
+    r.title = save ? "Spara Koppling" : "Läs in koppling";
+    r.filters = {{"Koppling (*.tb1)", "*.tb1"}};
+    r.default_ext = "tb1";
+    r.overwrite_prompt = save;
+    r.must_exist = !save;
+    return r;
+}
+
 }  // namespace
 
 CircuitWindow::CircuitWindow(QWidget* parent) : QWidget(parent) {
@@ -312,26 +325,14 @@ void CircuitWindow::save() {
         message("Det finns ingen koppling att spara", {});
         return;
     }
-    plat::FileDialogRequest r;
-    r.kind = plat::FileDialogRequest::Save;
-    r.title = "Spara Koppling";
-    r.filters = {{"Koppling (*.tb1)", "*.tb1"}};
-    r.default_ext = "tb1";
-    r.overwrite_prompt = true;
-    auto path = lt_dialogs().file_dialog(r);
+    auto path = lt_dialogs().file_dialog(tb1_request(plat::FileDialogRequest::Save));
     if (!path) return;
     lt_circuit_save_file(box, *path);
 }
 
 void CircuitWindow::load() {
     if (!editor.save_question()) return;
-    plat::FileDialogRequest r;
-    r.kind = plat::FileDialogRequest::Open;
-    r.title = "Läs in koppling";
-    r.filters = {{"Koppling (*.tb1)", "*.tb1"}};
-    r.default_ext = "tb1";
-    r.must_exist = true;
-    auto path = lt_dialogs().file_dialog(r);
+    auto path = lt_dialogs().file_dialog(tb1_request(plat::FileDialogRequest::Open));
     // cancelling the dialog keeps the circuit as it is
     if (!path) return;
     editor.clear_work_area();

@@ -281,10 +281,7 @@ endmodule
 TEST(Tb1, ClockedCircuitAgreesWithIverilog) {
     LOGIC_REQUIRE_TOOL("iverilog");
     LOGIC_REQUIRE_TOOL("vvp");
-    auto dir = testing::scratch_dir("clocked");
-    kit::testing::write_file(dir / "c.v", kClocked);
-    ASSERT_TRUE(testing::run_tool({"iverilog", "-o", "c.vvp", "c.v"}, dir));
-    auto out = testing::run_tool({"vvp", "-n", "c.vvp"}, dir);
+    auto out = testing::simulate_verilog("clocked", kClocked);
     ASSERT_TRUE(out);
     std::vector<std::string> want;
     std::istringstream in(*out);
