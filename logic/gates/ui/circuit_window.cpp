@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QValidator>
+#include <filesystem>
+#include <fstream>
 
 #include "logic/gates/circuit_file.h"
 #include "logic/gates/circuit_geometry.h"
@@ -333,8 +335,13 @@ void CircuitWindow::save() {
 void CircuitWindow::load() {
     if (!editor.save_question()) return;
     auto path = lt_dialogs().file_dialog(tb1_request(plat::FileDialogRequest::Open));
-    // cancelling the dialog keeps the circuit as it is
+    // cancelling the dialog, or a file that cannot be read, keeps the circuit as it is
     if (!path) return;
+    if (!std::ifstream(*path, std::ios::binary)) {
+        message("Kan inte öppna filen '" + std::filesystem::path(*path).filename().string() + "'",
+                {});
+        return;
+    }
     editor.clear_work_area();
     editor.reset_after_clear();
     sync_fields();

@@ -86,6 +86,11 @@ TEST_F(CircuitTest, BuildAnalyseClockSaveAndReload) {
     menu(kCmdCircuitLoad);
     EXPECT_EQ(w->box.component_count, 2);
     dialogs.box_answers.push_back(plat::kAnswerNo);
+    dialogs.file_answers.push_back((dir / "missing.tb1").string());
+    menu(kCmdCircuitLoad);
+    EXPECT_EQ(dialogs.asked.back().text, "Kan inte öppna filen 'missing.tb1'");
+    EXPECT_EQ(w->box.component_count, 2);
+    dialogs.box_answers.push_back(plat::kAnswerNo);
     dialogs.file_answers.push_back(path);
     menu(kCmdCircuitLoad);
     EXPECT_EQ(w->box.component_count, 2);
