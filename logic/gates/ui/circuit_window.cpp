@@ -134,7 +134,14 @@ CircuitWindow::CircuitWindow(QWidget* parent) : QWidget(parent) {
     });
     connect(table, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         if (busy_ || !box.analysing) return;
-        box.select_row(table->textCursor().blockNumber());
+        // the header and the one-line text without variables are no rows: the row stays
+        int line = table->textCursor().blockNumber();
+        if (line < 1 || line > box.row_count || box.table_variables == 0) {
+            select_table_row();
+            setFocus();
+            return;
+        }
+        box.select_row(line);
         box.evaluate_all();
         select_table_row();
         after_event();

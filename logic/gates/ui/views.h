@@ -129,6 +129,7 @@ class FlipFlopView final : public ExerciseView {
     void clicked(QObject* sender) override;
 
   private:
+    void apply(Unit& u);
     void paint_unit(QPainter& p, Unit& u);
 };
 
@@ -175,6 +176,9 @@ class CounterView final : public ExerciseView {
 
   protected:
     void clicked(QObject* sender) override;
+
+  private:
+    void apply();
 };
 
 }  // namespace logic

@@ -1,6 +1,7 @@
 #include "logic/gates/ui/circuit_window.h"
 
 #include <QMenuBar>
+#include <QTextBlock>
 
 #include "logic/gates/circuit_file.h"
 #include "logic/gates/commands.h"
@@ -67,6 +68,14 @@ TEST_F(CircuitTest, BuildAnalyseClockSaveAndReload) {
     EXPECT_EQ(w->box.current_row, 2);
     QTest::mouseClick(w->clock_button, Qt::LeftButton);
     EXPECT_EQ(static_cast<int>(w->box.components[1].out[0]), 0);
+    // a click on a line of the table selects that row; the header is no row
+    w->table->setTextCursor(QTextCursor(w->table->document()->findBlockByNumber(1)));
+    EXPECT_EQ(w->box.current_row, 1);
+    EXPECT_EQ(w->box.vars[0].value, 0);
+    w->table->setTextCursor(QTextCursor(w->table->document()->findBlockByNumber(0)));
+    EXPECT_EQ(w->box.current_row, 1);
+    EXPECT_EQ(w->table->textCursor().selectedText(), "0 ");
+    frame->on_command(kCmdDown);
     save(w, "circuit_box");
 
     // saving is greyed in analysis; back to editing and save
