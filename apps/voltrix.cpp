@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     int height = screen ? screen->geometry().height() : 768;
     int dpi = screen ? static_cast<int>(screen->logicalDotsPerInchY()) : 96;
+    // the register-transfer views are installed here as the frame's extra view factory
     frame.setGeometry(area);
     if (logic::lt_create_gdi_objects(height, dpi) != 0) return 0;
     frame.showMaximized();
