@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.parent_path().string().size() > 260) {
+    if (ec || exe.parent_path().empty()) {
         QMessageBox::warning(nullptr, logic::kLtCaption, logic::kLtNoStartDir);
         return -1;
     }
@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     int height = screen ? screen->geometry().height() : 768;
     int dpi = screen ? static_cast<int>(screen->logicalDotsPerInchY()) : 96;
+    // the register-transfer views are installed here as the frame's extra view factory
     frame.setGeometry(area);
     if (logic::lt_create_gdi_objects(height, dpi) != 0) return 0;
     frame.showMaximized();
