@@ -28,11 +28,11 @@ const char* const kExtension = ".hwt";
 }  // namespace
 
 HardwiredView::HardwiredView(QWidget* parent)
-    : DatapathView(parent, "hwTuva", "TUVA-datorn med fast styrenhet", "HWTUVAMENU") {
+    : DatapathView(parent, "hwTuva", "TUVA-datorn med fast styrenhet") {
     const Look& k = Look::get();
     const int u = k.u, v = k.v;
     setProperty("accelerators", false);  // the arrow and Delete keys belong to the fields
-    model_.prompts = lt_model_prompts(this);
+    model_.prompts = lt_model_prompts();
     panel_ = std::make_unique<DatapathPanel>(this, model_.datapath());
     refresh_ = lt_make_button(this, "Refresh", k.main, 90 * u, 24 * v, 7 * u, 3 * v / 2);
     clock_ = lt_make_button(this, "Clock", k.main, 80 * u, 32 * v - 3, 7 * u, 3 * v / 2);
@@ -75,10 +75,6 @@ HardwiredView::HardwiredView(QWidget* parent)
     resize(111 * u, 45 * v);
     refresh_view(true);
     model_.modified = false;
-}
-
-QList<DatapathView::MenuItem> HardwiredView::menu_items() const {
-    return {{kCmdLoad, "Läs in tillstånd"}, {kCmdSave, "Spara tillstånd"}};
 }
 
 void HardwiredView::after_evaluation() {
@@ -170,14 +166,14 @@ void HardwiredView::paintEvent(QPaintEvent*) {
 }
 
 void HardwiredView::save() {
-    if (lt_save_state_file(this, "Spara Tillstånd", kFilter, kExtension, lt_hw_write_state(model_)))
+    if (lt_save_state_file("Spara Tillstånd", kFilter, kExtension, lt_hw_write_state(model_)))
         model_.modified = false;
 }
 
 void HardwiredView::load() {
     std::string text, path;
-    if (lt_open_state_file(this, "Läs in tillstånd", kFilter, kExtension, &text, &path)) {
-        if (const int line = lt_hw_read_state(model_, text)) lt_bad_file(this, path, line);
+    if (lt_open_state_file("Läs in tillstånd", kFilter, kExtension, &text, &path)) {
+        if (const int line = lt_hw_read_state(model_, text)) lt_bad_file(path, line);
     }
     model_.after_load();
     after_evaluation();
@@ -187,7 +183,7 @@ void HardwiredView::load() {
 bool HardwiredView::on_command(int id) {
     switch (id) {
         case kCmdLoad:
-            if (lt_ask_save_state(this, model_.modified, [this] { save(); })) load();
+            if (lt_ask_save_state(model_.modified, [this] { save(); })) load();
             return true;
         case kCmdSave:
             save();
@@ -199,7 +195,7 @@ bool HardwiredView::on_command(int id) {
 }
 
 void HardwiredView::closeEvent(QCloseEvent* e) {
-    if (!lt_ask_save_state(this, model_.modified, [this] { save(); })) {
+    if (!lt_ask_save_state(model_.modified, [this] { save(); })) {
         e->ignore();
         return;
     }

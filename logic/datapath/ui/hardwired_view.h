@@ -22,7 +22,6 @@ class HardwiredView final : public DatapathView {
 
     explicit HardwiredView(QWidget* parent = nullptr);
     bool on_command(int id) override;
-    QList<MenuItem> menu_items() const override;
 
     HardwiredUnit& model() { return model_; }
     QLineEdit* equation_field(int i) const { return fields_[i]; }

@@ -2,24 +2,16 @@
 
 #include <QCheckBox>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPolygon>
 #include <QPushButton>
-#include <QScreen>
 #include <QValidator>
+
+#include "logic/gates/ui/draw.h"
 
 namespace logic::datapath {
 
 namespace {
-
-QFont make_font(int points, bool serif) {
-    QFont f(serif ? "DejaVu Serif" : "DejaVu Sans Mono");
-    f.setStyleHint(serif ? QFont::Serif : QFont::TypeWriter);
-    if (!serif) f.setFixedPitch(true);
-    f.setPointSize(points < 4 ? 4 : points);
-    return f;
-}
 
 // Typed letters become upper case.
 class UpperCase final : public QValidator {
@@ -34,21 +26,16 @@ class UpperCase final : public QValidator {
 }  // namespace
 
 const Look& Look::get() {
-    static const Look look = [] {
-        Look k;
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        k.base = screen && screen->size().height() < 768 ? 10 : 12;
-        k.main = make_font(k.base, false);
-        k.small = make_font(k.base - 2, false);
-        k.serif = make_font(k.base, true);
-        k.serif_small = make_font(k.base - 4, true);
-        const QFontMetrics fm(k.main);
-        k.u = fm.averageCharWidth();
-        k.v = fm.height() + fm.leading();
-        if (k.u < 4) k.u = 4;
-        if (k.v < 8) k.v = 8;
-        return k;
-    }();
+    // The trainer's units and fonts, as the frame created them.
+    static Look look;
+    const LtGdi& g = lt_gdi();
+    look.u = g.unit_x;
+    look.v = g.unit_y;
+    look.base = g.base_size;
+    look.main = g.font_main;
+    look.small = g.font_small;
+    look.serif = g.font_serif;
+    look.serif_small = g.font_serif_small;
     return look;
 }
 
@@ -66,14 +53,6 @@ void lt_draw_label(QPainter& p, int x, int bottom, const QString& text, const QF
 
 void lt_draw_label_right(QPainter& p, int x, int bottom, const QString& text, const QFont& font) {
     lt_draw_label(p, x - QFontMetrics(font).horizontalAdvance(text), bottom, text, font);
-}
-
-void lt_fill_dot(QPainter& p, int x, int y, int diameter, const QColor& colour) {
-    const int r = diameter / 2;
-    p.save();
-    p.setBrush(colour);
-    p.drawEllipse(QRect(x - r, y - r, 2 * r, 2 * r));
-    p.restore();
 }
 
 void lt_draw_signal_mark(QPainter& p, const Look& k, int x, int y, int value) {

@@ -25,7 +25,7 @@ struct Look {
     int base = 12;
     QFont main, small, serif, serif_small;
 
-    // Made once from the screen (12 points from 768 pixels of height up, else 10).
+    // The units and fonts of the trainer (lt_gdi).
     static const Look& get();
 };
 
@@ -40,7 +40,6 @@ void lt_draw_label(QPainter& p, int x, int bottom, const QString& text, const QF
                    const QColor& background = Qt::transparent);
 // Text whose right end is at x.
 void lt_draw_label_right(QPainter& p, int x, int bottom, const QString& text, const QFont& font);
-void lt_fill_dot(QPainter& p, int x, int y, int diameter, const QColor& colour);
 // Square mark (u/2 by v, left edge x, centred on y) and the 6u bar.
 void lt_draw_signal_mark(QPainter& p, const Look& k, int x, int y, int value);
 void lt_draw_signal_bar(QPainter& p, const Look& k, int x, int y, int value);

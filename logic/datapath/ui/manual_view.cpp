@@ -19,10 +19,10 @@ constexpr int kColumnX[ManualControlModel::kColumns] = {4,  6,  8,  10, 12, 14, 
 }  // namespace
 
 ManualView::ManualView(QWidget* parent)
-    : DatapathView(parent, "MdiView6Child", "Dataväg med manuell styrenhet", "VIEW6MENU") {
+    : DatapathView(parent, "MdiView6Child", "Dataväg med manuell styrenhet") {
     const Look& k = Look::get();
     const int u = k.u, v = k.v;
-    model_.prompts = lt_model_prompts(this);
+    model_.prompts = lt_model_prompts();
     panel_ = std::make_unique<DatapathPanel>(this, model_.datapath());
     cp1_ = lt_make_button(this, "CP=1", k.main, 72 * u, 29 * v, 14 * u, 2 * v);
     clock_ = lt_make_button(this, "Klockpuls", k.main, 72 * u, 25 * v, 14 * u, 2 * v);
@@ -61,10 +61,6 @@ ManualView::ManualView(QWidget* parent)
     model_.evaluate();
     refresh(true);
     model_.modified = false;
-}
-
-QList<DatapathView::MenuItem> ManualView::menu_items() const {
-    return {{kCmdLoad, "Läs in tillstånd"}, {kCmdSave, "Spara tillstånd"}};
 }
 
 void ManualView::refresh(bool whole) {
@@ -106,18 +102,18 @@ void ManualView::paintEvent(QPaintEvent*) {
 }
 
 void ManualView::save() {
-    if (lt_save_state_file(this, "Spara Tillstånd", kManualFile.filter, kManualFile.extension,
+    if (lt_save_state_file("Spara Tillstånd", kManualFile.filter, kManualFile.extension,
                            lt_write_manual_state(model_)))
         model_.modified = false;
 }
 
 void ManualView::load() {
     std::string text, path;
-    if (!lt_open_state_file(this, "Läs in tillstånd", kManualFile.filter, kManualFile.extension,
-                            &text, &path))
+    if (!lt_open_state_file("Läs in tillstånd", kManualFile.filter, kManualFile.extension, &text,
+                            &path))
         return;
     if (const int line = lt_read_manual_state(model_, text)) {
-        lt_bad_file(this, path, line);
+        lt_bad_file(path, line);
         return;
     }
     model_.evaluate();
@@ -128,7 +124,7 @@ void ManualView::load() {
 bool ManualView::on_command(int id) {
     switch (id) {
         case kCmdLoad:
-            if (lt_ask_save_state(this, model_.modified, [this] { save(); })) load();
+            if (lt_ask_save_state(model_.modified, [this] { save(); })) load();
             return true;
         case kCmdSave:
             save();
@@ -140,7 +136,7 @@ bool ManualView::on_command(int id) {
 }
 
 void ManualView::closeEvent(QCloseEvent* e) {
-    if (!lt_ask_save_state(this, model_.modified, [this] { save(); })) {
+    if (!lt_ask_save_state(model_.modified, [this] { save(); })) {
         e->ignore();
         return;
     }

@@ -20,7 +20,6 @@ class ManualView final : public DatapathView {
 
     explicit ManualView(QWidget* parent = nullptr);
     bool on_command(int id) override;
-    QList<MenuItem> menu_items() const override;
 
     ManualControlModel& model() { return model_; }
     QCheckBox* box(int row, int col) const { return boxes_[row - 1][col]; }

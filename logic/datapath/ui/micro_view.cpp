@@ -55,12 +55,8 @@ MicroMemoryDialog::MicroMemoryDialog(MicroMemory& mm, QWidget* parent)
     setObjectName("MMDIALOG");
     setWindowTitle("Edit Micro memory");
     setModal(true);
-    editor_.error = [this](const std::string& t) {
-        lt_prompts().error(this, QString::fromStdString(t));
-    };
-    editor_.ask_yes_no = [this](const std::string& q) {
-        return lt_prompts().yes_no(this, QString::fromStdString(q));
-    };
+    editor_.error = [this](const std::string& t) { logic::lt_error_box(t); };
+    editor_.ask_yes_no = [this](const std::string& q) { return lt_ask(q, false) == 1; };
     auto* top = new QHBoxLayout;
     auto group = [&](const char* title, int first, int last, int columns) {
         auto* g = new QGroupBox(title);
@@ -250,12 +246,12 @@ void MicroMemoryDialog::keyPressEvent(QKeyEvent* e) {
 MicroView* MicroView::instance() { return open_window().data(); }
 
 MicroView::MicroView(QWidget* parent)
-    : DatapathView(parent, "mpTuva", "TUVA-datorn med mikroprogrammerad styrenhet", "MARCMENU"),
+    : DatapathView(parent, "mpTuva", "TUVA-datorn med mikroprogrammerad styrenhet"),
       unit_(lt_micro_memory()) {
     const Look& k = Look::get();
     const int u = k.u, v = k.v;
     open_window() = this;
-    unit_.prompts = lt_model_prompts(this);
+    unit_.prompts = lt_model_prompts();
     panel_ = std::make_unique<DatapathPanel>(this, unit_.datapath());
     reset_ = new QRadioButton("Reset", this);
     clear_ = new QRadioButton("Clear", this);
@@ -308,15 +304,6 @@ MicroView::MicroView(QWidget* parent)
 
 MicroView::~MicroView() {
     if (open_window() == this) open_window() = nullptr;
-}
-
-QList<DatapathView::MenuItem> MicroView::menu_items() const {
-    return {{kCmdLoadMemory, "Läs till primärminne"},
-            {kCmdSaveMemory, "Spara primärminnesinnehåll"},
-            {0, ""},
-            {kCmdLoadMicro, "Läs till mikrominne"},
-            {kCmdSaveMicro, "Spara mikrominnesinnehåll"},
-            {kCmdExport, "Exportera mikrominnesinnehåll"}};
 }
 
 void MicroView::refresh_view() {
@@ -407,55 +394,45 @@ void MicroView::paintEvent(QPaintEvent*) {
 }
 
 void MicroView::ask_save_micro() {
-    if (unit_.micro_edited &&
-        lt_prompts().yes_no(this, QString::fromUtf8(kSaveMicroQuestion).replace('\r', '\n')))
-        save_micro();
+    if (unit_.micro_edited && lt_ask(kSaveMicroQuestion, false) == 1) save_micro();
     unit_.micro_edited = false;
 }
 
 bool MicroView::ask_save_memory() {
     if (!unit_.memory_modified) return false;
-    switch (lt_prompts().yes_no_cancel(this, kSaveMemoryQuestion)) {
-        case UiPrompts::kCancel:
-            return true;
-        case UiPrompts::kYes:
-            save_memory();
-            break;
-        default:
-            break;
-    }
+    const int a = lt_ask(kSaveMemoryQuestion, true);
+    if (a < 0) return true;
+    if (a == 1) save_memory();
     unit_.memory_modified = false;
     return false;
 }
 
 void MicroView::save_micro() {
-    const QString path = lt_prompts().save_file(this, "Spara Mikrominne", kMicroFilter, kMicroExt);
-    if (path.isEmpty()) return;
-    const std::string p = path.toStdString();
+    const std::string p = lt_choose_file(true, "Spara Mikrominne", kMicroFilter, kMicroExt);
+    if (p.empty()) return;
     const std::string err =
         lt_save_text_file(p, unit_.memory().lt_mm_write_file(lt_file_name_part(p)));
-    if (!err.empty()) lt_prompts().error(this, QString::fromStdString(err));
+    if (!err.empty()) logic::lt_error_box(err);
 }
 
 void MicroView::load_micro() {
-    std::string text;
-    if (lt_open_state_file(this, "Läs in mikrominne", kMicroFilter, kMicroExt, &text))
+    std::string text, path;
+    if (lt_open_state_file("Läs in mikrominne", kMicroFilter, kMicroExt, &text, &path))
         unit_.memory().lt_mm_read_file(text);
 }
 
 void MicroView::save_memory() {
-    if (lt_save_state_file(this, "Spara Tillstånd", kMemoryFilter, kMemoryExt,
+    if (lt_save_state_file("Spara Tillstånd", kMemoryFilter, kMemoryExt,
                            lt_write_primary_memory(unit_.datapath().mem.cells.data())))
         unit_.memory_modified = false;
 }
 
 void MicroView::load_memory() {
     std::string text, path;
-    if (!lt_open_state_file(this, "Läs in primärminnesinnehåll", kMemoryFilter, kMemoryExt, &text,
-                            &path))
+    if (!lt_open_state_file("Läs in primärminnesinnehåll", kMemoryFilter, kMemoryExt, &text, &path))
         return;
     if (!lt_read_primary_memory(text, unit_.datapath().mem.cells.data())) {
-        lt_bad_file(this, path, 1);
+        lt_bad_file(path, 1);
         return;
     }
     refresh_view();
@@ -471,7 +448,7 @@ bool MicroView::on_command(int id) {
             return true;
         case kCmdLoadMicro:
             ask_save_micro();
-            if (unit_.micro_loaded && lt_prompts().yes_no(this, kClearMicroQuestion))
+            if (unit_.micro_loaded && lt_ask(kClearMicroQuestion, false) == 1)
                 unit_.memory().lt_mm_clear();
             unit_.micro_loaded = true;
             load_micro();
@@ -483,9 +460,9 @@ bool MicroView::on_command(int id) {
             save_micro();
             return true;
         case kCmdExport:
-            lt_prompts().info(nullptr,
-                              "This option will save a load-file for the TUVA system\n"
-                              "Unfortunatly it is still to be implemented");
+            lt_info_box(
+                "This option will save a load-file for the TUVA system\n"
+                "Unfortunatly it is still to be implemented");
             return true;
         case kCmdHelp:
             return true;

@@ -69,7 +69,6 @@ class MicroView final : public DatapathView {
     explicit MicroView(QWidget* parent = nullptr);
     ~MicroView() override;
     bool on_command(int id) override;
-    QList<MenuItem> menu_items() const override;
 
     // The open window, if any (one at a time).
     static MicroView* instance();

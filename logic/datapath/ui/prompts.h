@@ -1,48 +1,35 @@
-// The message boxes and file dialogs of the trainer views, as replaceable functions so that
-// tests can answer them. Defaults: QMessageBox (caption "Voltrix") and QFileDialog.
+// Message boxes and file dialogs of the register-transfer views, through the trainer's
+// dialogs (lt_error_box, lt_warning_box, ... and its file dialogs).
 #pragma once
 
-#include <QString>
 #include <functional>
+#include <string>
 
 #include "logic/datapath/exercises.h"
 
-class QWidget;
-
 namespace logic::datapath {
 
-struct UiPrompts {
-    enum Answer { kYes, kNo, kCancel };
-    std::function<void(QWidget* owner, const QString& text)> error;
-    std::function<void(QWidget* owner, const QString& text)> warning;
-    std::function<Answer(QWidget* owner, const QString& text)> yes_no_cancel;
-    std::function<bool(QWidget* owner, const QString& text)> yes_no;
-    std::function<void(QWidget* owner, const QString& text)> info;  // no caption, OK
-    // A path, or empty when cancelled.
-    std::function<QString(QWidget*owner, const QString&title, const QString&filter,
-                          const QString&extension)>
-        save_file, open_file;
-};
-
-// The process-wide set the views use.
-UiPrompts& lt_prompts();
-
-// Model prompts that show the boxes owned by `owner`.
-Prompts lt_model_prompts(QWidget* owner);
+// Model prompts that show the trainer's error and warning boxes.
+Prompts lt_model_prompts();
 
 // "Vill du spara detta tillstånd?" before closing or loading: false when cancelled; on Yes
 // `save` runs first.
-bool lt_ask_save_state(QWidget* owner, bool modified, const std::function<void()>& save);
+bool lt_ask_save_state(bool modified, const std::function<void()>& save);
+// Yes/No and Yes/No/Cancel questions: 1 yes, 0 no, -1 cancel.
+int lt_ask(const std::string& text, bool with_cancel);
+// A box without caption and icon, OK only.
+void lt_info_box(const std::string& text);
 
-// File helpers: pick a path with the dialog, then read or write the whole text. Errors go to
-// the error box. False when cancelled or failed.
-bool lt_save_state_file(QWidget* owner, const QString& title, const QString& filter,
-                        const QString& extension, const std::string& text,
-                        std::string* file_name = nullptr);
-bool lt_open_state_file(QWidget* owner, const QString& title, const QString& filter,
-                        const QString& extension, std::string* text,
-                        std::string* file_name = nullptr);
+// The path chosen in a save or open dialog ("Koppling (*.vx6)", ".vx6"), empty when cancelled.
+std::string lt_choose_file(bool save, const std::string& title, const std::string& filter,
+                           const std::string& extension);
+// Pick a path with the dialog, then write or read the whole text. Errors go to the error box.
+// False when cancelled or failed.
+bool lt_save_state_file(const std::string& title, const std::string& filter,
+                        const std::string& extension, const std::string& text);
+bool lt_open_state_file(const std::string& title, const std::string& filter,
+                        const std::string& extension, std::string* text, std::string* path);
 // The error box for a file whose content is wrong (line from 1).
-void lt_bad_file(QWidget* owner, const std::string& path, int line);
+void lt_bad_file(const std::string& path, int line);
 
 }  // namespace logic::datapath

@@ -18,10 +18,10 @@ QString hex(uint8_t b) { return QString::fromStdString(lt_hex_text(b)); }
 // ---- bus transfer ----
 
 BusTransferView::BusTransferView(QWidget* parent)
-    : DatapathView(parent, "MdiView4Child", "Dataöverföring mellan register", "") {
+    : DatapathView(parent, "MdiView4Child", "Dataöverföring mellan register") {
     const Look& k = Look::get();
     const int u = k.u, v = k.v;
-    model_.prompts = lt_model_prompts(this);
+    model_.prompts = lt_model_prompts();
     struct Place {
         int m, x, y;
     };
@@ -109,10 +109,10 @@ void BusTransferView::paintEvent(QPaintEvent*) {
 // ---- read/write memory ----
 
 RwmView::RwmView(QWidget* parent)
-    : DatapathView(parent, "MdiView11Child", "Läs- och skrivbart minne (RWM)", "") {
+    : DatapathView(parent, "MdiView11Child", "Läs- och skrivbart minne (RWM)") {
     const Look& k = Look::get();
     const int u = k.u, v = k.v;
-    model_.prompts = lt_model_prompts(this);
+    model_.prompts = lt_model_prompts();
     origin_ = QPoint(20 * u, 8 * v);
     const int x0 = origin_.x(), y0 = origin_.y();
     auto editable = [](QLineEdit* e) {

@@ -24,8 +24,7 @@ QString hex(uint8_t b) { return QString::fromStdString(lt_hex_text(b)); }
 
 TableView::TableView(M::Variant variant, QWidget* parent)
     : DatapathView(parent, variant == M::kSimple ? "MdiView12Child" : "MdiView3Child",
-                   variant == M::kSimple ? "Enkel Dataväg" : "Dataväg med RWM",
-                   variant == M::kSimple ? "VIEW12MENU" : "VIEW3MENU"),
+                   variant == M::kSimple ? "Enkel Dataväg" : "Dataväg med RWM"),
       model_(variant) {
     const Look& k = Look::get();
     const int u = k.u, v = k.v;
@@ -33,7 +32,7 @@ TableView::TableView(M::Variant variant, QWidget* parent)
     const ViewFileKind& kind = lt_view_file_kind(model_);
     load_command_ = kind.load_command;
     save_command_ = kind.save_command;
-    model_.prompts = lt_model_prompts(this);
+    model_.prompts = lt_model_prompts();
 
     struct Place {
         int m, x2, y2;  // half units
@@ -122,10 +121,6 @@ TableView::TableView(M::Variant variant, QWidget* parent)
     model_.evaluate();
     model_.modified = false;
     refresh();
-}
-
-QList<DatapathView::MenuItem> TableView::menu_items() const {
-    return {{load_command_, "Läs in tillstånd"}, {save_command_, "Spara tillstånd"}};
 }
 
 void TableView::refresh() {
@@ -286,7 +281,7 @@ void TableView::paintEvent(QPaintEvent*) {
 
 void TableView::save() {
     const ViewFileKind& kind = lt_view_file_kind(model_);
-    if (lt_save_state_file(this, "Spara Tillstånd", kind.filter, kind.extension,
+    if (lt_save_state_file("Spara Tillstånd", kind.filter, kind.extension,
                            lt_write_table_state(model_)))
         model_.modified = false;
 }
@@ -294,10 +289,9 @@ void TableView::save() {
 void TableView::load() {
     const ViewFileKind& kind = lt_view_file_kind(model_);
     std::string text, path;
-    if (!lt_open_state_file(this, "Läs in tillstånd", kind.filter, kind.extension, &text, &path))
-        return;
+    if (!lt_open_state_file("Läs in tillstånd", kind.filter, kind.extension, &text, &path)) return;
     if (const int line = lt_read_table_state(model_, text)) {
-        lt_bad_file(this, path, line);
+        lt_bad_file(path, line);
         return;
     }
     model_.evaluate();
@@ -307,7 +301,7 @@ void TableView::load() {
 
 bool TableView::on_command(int id) {
     if (id == load_command_) {
-        if (lt_ask_save_state(this, model_.modified, [this] { save(); })) load();
+        if (lt_ask_save_state(model_.modified, [this] { save(); })) load();
         return true;
     }
     if (id == save_command_) {
@@ -319,7 +313,7 @@ bool TableView::on_command(int id) {
 }
 
 void TableView::closeEvent(QCloseEvent* e) {
-    if (!lt_ask_save_state(this, model_.modified, [this] { save(); })) {
+    if (!lt_ask_save_state(model_.modified, [this] { save(); })) {
         e->ignore();
         return;
     }

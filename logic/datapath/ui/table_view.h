@@ -19,7 +19,6 @@ class TableView final : public DatapathView {
     using M = ControlTableModel;
     explicit TableView(M::Variant variant, QWidget* parent = nullptr);
     bool on_command(int id) override;
-    QList<MenuItem> menu_items() const override;
 
     M& model() { return model_; }
     QCheckBox* box(int row, int col) const { return boxes_[row - 1][col]; }

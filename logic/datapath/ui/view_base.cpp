@@ -2,12 +2,10 @@
 
 namespace logic::datapath {
 
-DatapathView::DatapathView(QWidget* parent, const char* class_name, const QString& title,
-                           const char* menu)
+DatapathView::DatapathView(QWidget* parent, const char* class_name, const QString& title)
     : QWidget(parent) {
     setObjectName(class_name);
     setWindowTitle(title);
-    setProperty("menu", QString(menu));
     setAttribute(Qt::WA_DeleteOnClose);
     setAutoFillBackground(true);
     QPalette pal = palette();

@@ -1,4 +1,4 @@
-// Answers the message boxes and file dialogs of the views and keeps what they were asked.
+// Answers the trainer's message boxes and file dialogs for the views and keeps what was asked.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "logic/datapath/ui/prompts.h"
+#include "logic/gates/ui/draw.h"
+#include "platform/dialogs.h"
 
 namespace logic::datapath {
 
@@ -23,37 +24,54 @@ inline QApplication& gui_app() {
     return *app;
 }
 
+// Boxes sorted by kind; questions answered with `answer` (Yes, No or Cancel); file dialogs
+// answered with save_path / open_path (empty: cancelled).
+class RecordingDialogs final : public plat::Dialogs {
+  public:
+    std::vector<std::string> errors, warnings, questions, infos;
+    int answer = plat::kAnswerNo;
+    std::string save_path, open_path;
+
+    int message_box(const std::string&, const std::string& text, plat::BoxIcon icon,
+                    plat::BoxButtons buttons) override {
+        switch (icon) {
+            case plat::BoxIcon::Error:
+                errors.push_back(text);
+                break;
+            case plat::BoxIcon::Warning:
+                warnings.push_back(text);
+                break;
+            case plat::BoxIcon::Question:
+                questions.push_back(text);
+                break;
+            default:
+                infos.push_back(text);
+                break;
+        }
+        return buttons == plat::BoxButtons::Ok ? plat::kAnswerOk : answer;
+    }
+    std::optional<std::string> file_dialog(const plat::FileDialogRequest& r) override {
+        const std::string& p = r.kind == plat::FileDialogRequest::Save ? save_path : open_path;
+        if (p.empty()) return std::nullopt;
+        return p;
+    }
+    int custom_dialog(const std::string&, const std::string&) override { return -1; }
+};
+
 class ViewTest : public ::testing::Test {
   protected:
-    std::vector<std::string> errors, warnings, questions, infos;
-    UiPrompts::Answer answer = UiPrompts::kNo;
-    bool yes = false;
-    QString save_path, open_path;
-    UiPrompts saved;
+    RecordingDialogs dialogs;
+    std::vector<std::string>& errors = dialogs.errors;
+    std::vector<std::string>& warnings = dialogs.warnings;
+    std::vector<std::string>& questions = dialogs.questions;
+    std::vector<std::string>& infos = dialogs.infos;
 
     void SetUp() override {
         gui_app();
-        saved = lt_prompts();
-        UiPrompts& p = lt_prompts();
-        p.error = [this](QWidget*, const QString& t) { errors.push_back(t.toStdString()); };
-        p.warning = [this](QWidget*, const QString& t) { warnings.push_back(t.toStdString()); };
-        p.info = [this](QWidget*, const QString& t) { infos.push_back(t.toStdString()); };
-        p.yes_no_cancel = [this](QWidget*, const QString& t) {
-            questions.push_back(t.toStdString());
-            return answer;
-        };
-        p.yes_no = [this](QWidget*, const QString& t) {
-            questions.push_back(t.toStdString());
-            return yes;
-        };
-        p.save_file = [this](QWidget*, const QString&, const QString&, const QString&) {
-            return save_path;
-        };
-        p.open_file = [this](QWidget*, const QString&, const QString&, const QString&) {
-            return open_path;
-        };
+        lt_create_gdi_objects(768, 96);
+        lt_set_dialogs(&dialogs);
     }
-    void TearDown() override { lt_prompts() = saved; }
+    void TearDown() override { lt_set_dialogs(nullptr); }
 
     // Shown and active, so that focus moves as it would for a user.
     static void activate(QWidget* w) {
@@ -61,15 +79,15 @@ class ViewTest : public ::testing::Test {
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     }
-    static QString dir() {
+    static std::string dir() {
         const QString d = QString(KIT_BINARY_DIR) + "/datapath_ui";
         QDir().mkpath(d);
-        return d;
+        return d.toStdString();
     }
     // A picture of the view, saved for a person to look at.
     static QImage shot(QWidget* w, const char* name) {
         const QImage img = w->grab().toImage();
-        img.save(dir() + "/" + name + ".png");
+        img.save(QString::fromStdString(dir() + "/" + name + ".png"));
         return img;
     }
 };

@@ -60,14 +60,14 @@ TEST_F(ViewTest, HardwiredStateFile) {
     HardwiredView v;
     QTest::keyClicks(v.equation_field(0), "Q3*I0B");
     v.model().datapath().mem.cells[2] = 0x28;
-    save_path = dir() + "/unit.hwt";
-    QFile::remove(save_path);
+    dialogs.save_path = dir() + "/unit.hwt";
+    QFile::remove(QString::fromStdString(dialogs.save_path));
     v.on_command(HardwiredView::kCmdSave);
     EXPECT_FALSE(v.model().modified);
     HardwiredView w;
     QTest::keyClicks(w.equation_field(1), "Z");
-    answer = UiPrompts::kNo;
-    open_path = save_path;
+    dialogs.answer = plat::kAnswerNo;
+    dialogs.open_path = dialogs.save_path;
     w.on_command(HardwiredView::kCmdLoad);
     EXPECT_EQ(questions, std::vector<std::string>{"Vill du spara detta tillstånd?"});
     EXPECT_EQ(w.equation_field(0)->text(), "Q3*I0B");
@@ -107,7 +107,7 @@ TEST_F(ViewTest, MicroEditorWritesAWordAndTheUnitSteps) {
         QTest::mouseClick(static_cast<QPushButton*>(d.control(1001)), Qt::LeftButton);
         QTest::keyClick(&d, Qt::Key_Escape);  // only a click
         EXPECT_TRUE(d.isVisible());
-        yes = false;
+        dialogs.answer = plat::kAnswerNo;
         QTest::mouseClick(static_cast<QPushButton*>(d.control(1002)), Qt::LeftButton);
     };
     QTest::mouseClick(v->edit_button(), Qt::LeftButton);
@@ -132,17 +132,17 @@ TEST_F(ViewTest, MicroEditorWritesAWordAndTheUnitSteps) {
     EXPECT_NE(shot(v, "mptuva_after"), before);
 
     // Files: micro-memory and primary memory.
-    save_path = dir() + "/prog.mmtuva";
-    QFile::remove(save_path);
+    dialogs.save_path = dir() + "/prog.mmtuva";
+    QFile::remove(QString::fromStdString(dialogs.save_path));
     v->on_command(MicroView::kCmdSaveMicro);
-    QFile f(save_path);
+    QFile f(QString::fromStdString(dialogs.save_path));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("[MYADD]\"256\"\n"));
     v->model().datapath().mem.cells[5] = 0xAB;
-    save_path = dir() + "/prog.mctuva";
+    dialogs.save_path = dir() + "/prog.mctuva";
     v->on_command(MicroView::kCmdSaveMemory);
     v->model().datapath().mem.cells[5] = 0;
-    open_path = save_path;
+    dialogs.open_path = dialogs.save_path;
     v->on_command(MicroView::kCmdLoadMemory);
     EXPECT_EQ(v->model().datapath().mem.cells[5], 0xAB);
     v->on_command(MicroView::kCmdExport);
@@ -150,9 +150,9 @@ TEST_F(ViewTest, MicroEditorWritesAWordAndTheUnitSteps) {
 
     // Loading the micro-memory a second time asks whether to clear it first.
     lt_micro_memory().lt_mm_clear();
-    open_path = dir() + "/prog.mmtuva";
+    dialogs.open_path = dir() + "/prog.mmtuva";
     questions.clear();
-    yes = false;
+    dialogs.answer = plat::kAnswerNo;
     v->on_command(MicroView::kCmdLoadMicro);  // asks to save the edits first
     EXPECT_TRUE(lt_micro_memory().word(0x100).used);
     questions.clear();
@@ -164,7 +164,7 @@ TEST_F(ViewTest, MicroEditorWritesAWordAndTheUnitSteps) {
     mem->selectAll();
     QTest::keyClicks(mem, "11");
     EXPECT_TRUE(v->model().memory_modified);
-    answer = UiPrompts::kCancel;
+    dialogs.answer = plat::kAnswerCancel;
     QCloseEvent e;
     QApplication::sendEvent(v, &e);
     EXPECT_FALSE(e.isAccepted());
@@ -179,7 +179,7 @@ TEST_F(ViewTest, MicroEditorStepButtons) {
     for (int id : {1060, 1062, 1053}) EXPECT_TRUE(d.control(id)->isEnabled()) << id;
     EXPECT_TRUE(static_cast<QLineEdit*>(d.control(1049))->isReadOnly());
     QTest::mouseClick(d.bit_box(3), Qt::LeftButton);
-    yes = false;
+    dialogs.answer = plat::kAnswerNo;
     QTest::mouseClick(static_cast<QPushButton*>(d.control(1053)), Qt::LeftButton);
     EXPECT_EQ(questions, std::vector<std::string>{MicroEditor::kApplyQuestion});
     EXPECT_EQ(d.editor().address, 1);

@@ -15,6 +15,8 @@
 #include "logic/datapath/ui/simple_views.h"
 #include "logic/datapath/ui/table_view.h"
 #include "logic/datapath/view_files.h"
+#include "logic/gates/ui/frame.h"
+#include "platform/ui/help.h"
 #include "tests/logic/datapath/ui/ui_fixture.h"
 
 namespace logic::datapath {
@@ -29,37 +31,53 @@ std::unique_ptr<V> open(int command) {
     return std::unique_ptr<V>(v);
 }
 
-TEST_F(ViewTest, EveryMenuCommandOpensItsView) {
+TEST_F(ViewTest, EveryMenuCommandOpensItsViewInTheFrame) {
     struct Case {
         int command;
         const char* class_name;
         const char* title;
-        const char* menu;
+        MenuId menu;
     };
     const Case cases[] = {
-        {40006, "MdiView4Child", "Dataöverföring mellan register", ""},
-        {40028, "MdiView12Child", "Enkel Dataväg", "VIEW12MENU"},
-        {40004, "MdiView3Child", "Dataväg med RWM", "VIEW3MENU"},
-        {40027, "MdiView11Child", "Läs- och skrivbart minne (RWM)", ""},
-        {40007, "MdiView6Child", "Dataväg med manuell styrenhet", "VIEW6MENU"},
-        {40065, "hwTuva", "TUVA-datorn med fast styrenhet", "HWTUVAMENU"},
-        {40049, "mpTuva", "TUVA-datorn med mikroprogrammerad styrenhet", "MARCMENU"},
+        {40006, "MdiView4Child", "Dataöverföring mellan register", MenuId::Main},
+        {40028, "MdiView12Child", "Enkel Dataväg", MenuId::View12},
+        {40004, "MdiView3Child", "Dataväg med RWM", MenuId::View3},
+        {40027, "MdiView11Child", "Läs- och skrivbart minne (RWM)", MenuId::Main},
+        {40007, "MdiView6Child", "Dataväg med manuell styrenhet", MenuId::View6},
+        {40065, "hwTuva", "TUVA-datorn med fast styrenhet", MenuId::HwTuva},
+        {40049, "mpTuva", "TUVA-datorn med mikroprogrammerad styrenhet", MenuId::Marc},
     };
+    plat::RecordingHelp help;
+    TrainerFrame frame(help, "/opt/voltrix");
+    frame.set_extra_view_factory(make_datapath_view);
+    frame.resize(1400, 900);
+    frame.show();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        std::unique_ptr<QWidget> w(make_datapath_view(c.command, nullptr));
+        ASSERT_TRUE(frame.on_command(c.command));
+        QApplication::processEvents();
+        QWidget* w = frame.active_view();
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->objectName(), c.class_name);
         EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.title));
-        EXPECT_EQ(w->property("menu").toString(), c.menu);
-        w->show();
-        shot(w.get(), c.class_name);
-        if (c.command == 40049) {
-            EXPECT_EQ(make_datapath_view(40049, nullptr), w.get());  // one at a time
-        }
+        EXPECT_EQ(frame.current_menu(), c.menu);
+        EXPECT_EQ(frame.accelerators_enabled(), c.command != 40065);
+        shot(w, c.class_name);
     }
+    // The frame forwards the commands of the active view's menu.
+    dialogs.save_path = dir() + "/frame.mctuva";
+    EXPECT_TRUE(frame.on_command(40064));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(dialogs.save_path)));
+    // One microprogrammed window: the command brings it forward.
+    const size_t open = frame.views().size();
+    frame.on_command(40028);
+    frame.on_command(40049);
+    EXPECT_EQ(frame.views().size(), open + 1);
+    EXPECT_EQ(frame.active_view()->objectName(), "mpTuva");
     EXPECT_EQ(make_datapath_view(40008, nullptr), nullptr);
     EXPECT_EQ(make_datapath_view(40034, nullptr), nullptr);
+    dialogs.answer = plat::kAnswerNo;
+    frame.close();
 }
 
 TEST_F(ViewTest, BusTransferClicksAndPulse) {
@@ -126,14 +144,14 @@ TEST_F(ViewTest, TableStateFilesAndCloseQuestion) {
     v->field(3, M::kColAddress)->setText("10");
     v->model().set_field(3, M::kColAddress, "10");
     ASSERT_TRUE(v->model().modified);
-    save_path = dir() + "/table.vx3";
-    QFile::remove(save_path);
+    dialogs.save_path = dir() + "/table.vx3";
+    QFile::remove(QString::fromStdString(dialogs.save_path));
     EXPECT_TRUE(v->on_command(40057));
     EXPECT_FALSE(v->model().modified);
-    EXPECT_TRUE(QFile::exists(save_path));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(dialogs.save_path)));
 
     auto w = open<TableView>(40004);
-    open_path = save_path;
+    dialogs.open_path = dialogs.save_path;
     EXPECT_TRUE(w->on_command(40053));
     EXPECT_TRUE(w->box(3, M::kColMR)->isChecked());
     EXPECT_EQ(w->field(3, M::kColAddress)->text(), "10");
@@ -141,11 +159,11 @@ TEST_F(ViewTest, TableStateFilesAndCloseQuestion) {
     EXPECT_FALSE(w->on_command(40051));  // the other view's command
 
     // A file of the other view is rejected and changes nothing.
-    QFile bad(dir() + "/bad.vx3");
+    QFile bad(QString::fromStdString(dir() + "/bad.vx3"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write(lt_write_table_state(ControlTableModel(ControlTableModel::kSimple)).c_str());
     bad.close();
-    open_path = bad.fileName();
+    dialogs.open_path = bad.fileName().toStdString();
     errors.clear();
     EXPECT_TRUE(w->on_command(40053));
     EXPECT_EQ(errors, std::vector<std::string>{"Filen 'bad.vx3' har fel innehåll (rad 2)"});
@@ -153,12 +171,12 @@ TEST_F(ViewTest, TableStateFilesAndCloseQuestion) {
 
     // Closing a modified view asks; Cancel keeps it open.
     QTest::mouseClick(w->box(1, M::kColOEA), Qt::LeftButton);
-    answer = UiPrompts::kCancel;
+    dialogs.answer = plat::kAnswerCancel;
     QCloseEvent e;
     QApplication::sendEvent(w.get(), &e);
     EXPECT_FALSE(e.isAccepted());
     EXPECT_EQ(questions, std::vector<std::string>{"Vill du spara detta tillstånd?"});
-    answer = UiPrompts::kNo;
+    dialogs.answer = plat::kAnswerNo;
     QCloseEvent e2;
     QApplication::sendEvent(w.get(), &e2);
     EXPECT_TRUE(e2.isAccepted());
@@ -234,18 +252,18 @@ TEST_F(ViewTest, ManualControlStepsAndFiles) {
     EXPECT_EQ(v->model().datapath().mem.cells[0], 0x9C);
     EXPECT_EQ(v->model().datapath().bus, 0x9C);
 
-    save_path = dir() + "/manual.vx6";
-    QFile::remove(save_path);
+    dialogs.save_path = dir() + "/manual.vx6";
+    QFile::remove(QString::fromStdString(dialogs.save_path));
     EXPECT_TRUE(v->on_command(ManualView::kCmdSave));
     auto w = open<ManualView>(40007);
-    open_path = save_path;
+    dialogs.open_path = dialogs.save_path;
     EXPECT_TRUE(w->on_command(ManualView::kCmdLoad));
     EXPECT_TRUE(w->box(1, 17)->isChecked());
     EXPECT_EQ(w->model().datapath().mem.cells[0], 0x9C);
     EXPECT_EQ(w->panel().memory_field()->text(), "9C");
     EXPECT_FALSE(w->model().modified);
     // A file that cannot be opened.
-    open_path = dir() + "/missing.vx6";
+    dialogs.open_path = dir() + "/missing.vx6";
     EXPECT_TRUE(w->on_command(ManualView::kCmdLoad));
     EXPECT_EQ(errors, std::vector<std::string>{"Kan inte öppna filen 'missing.vx6'"});
     // Scrolling the memory view is no edit.
