@@ -12,6 +12,8 @@ class DatapathView : public QWidget, public logic::CommandTarget {
     Q_OBJECT
   public:
     DatapathView(QWidget* parent, const char* class_name, const QString& title);
+    // The size the view gave itself in units: the child window opens at it.
+    QSize sizeHint() const override { return size(); }
 };
 
 }  // namespace logic::datapath
