@@ -28,7 +28,7 @@ const char* const kExtension = ".hwt";
 }  // namespace
 
 HardwiredView::HardwiredView(QWidget* parent)
-    : DatapathView(parent, "hwTuva", "TUVA-datorn med fast styrenhet") {
+    : StateFileView(parent, "hwTuva", "TUVA-datorn med fast styrenhet", kCmdLoad, kCmdSave) {
     const Look& k = Look::get();
     const int u = k.u, v = k.v;
     setProperty("accelerators", false);  // the arrow and Delete keys belong to the fields
@@ -178,29 +178,6 @@ void HardwiredView::load() {
     model_.after_load();
     after_evaluation();
     update();
-}
-
-bool HardwiredView::on_command(int id) {
-    switch (id) {
-        case kCmdLoad:
-            if (lt_ask_save_state(model_.modified, [this] { save(); })) load();
-            return true;
-        case kCmdSave:
-            save();
-            model_.modified = false;
-            return true;
-        default:
-            return false;
-    }
-}
-
-void HardwiredView::closeEvent(QCloseEvent* e) {
-    if (!lt_ask_save_state(model_.modified, [this] { save(); })) {
-        e->ignore();
-        return;
-    }
-    model_.modified = false;
-    e->accept();
 }
 
 }  // namespace logic::datapath

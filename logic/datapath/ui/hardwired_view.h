@@ -14,14 +14,13 @@
 
 namespace logic::datapath {
 
-class HardwiredView final : public DatapathView {
+class HardwiredView final : public StateFileView {
     Q_OBJECT
   public:
     static constexpr int kCmdLoad = 40063;
     static constexpr int kCmdSave = 40064;
 
     explicit HardwiredView(QWidget* parent = nullptr);
-    bool on_command(int id) override;
 
     HardwiredUnit& model() { return model_; }
     QLineEdit* equation_field(int i) const { return fields_[i]; }
@@ -33,7 +32,7 @@ class HardwiredView final : public DatapathView {
 
   protected:
     void paintEvent(QPaintEvent*) override;
-    void closeEvent(QCloseEvent* e) override;
+    bool& modified_flag() override { return model_.modified; }
 
   private:
     void after_evaluation();

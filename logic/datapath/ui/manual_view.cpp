@@ -19,7 +19,7 @@ constexpr int kColumnX[ManualControlModel::kColumns] = {4,  6,  8,  10, 12, 14, 
 }  // namespace
 
 ManualView::ManualView(QWidget* parent)
-    : DatapathView(parent, "MdiView6Child", "Dataväg med manuell styrenhet") {
+    : StateFileView(parent, "MdiView6Child", "Dataväg med manuell styrenhet", kCmdLoad, kCmdSave) {
     const Look& k = Look::get();
     const int u = k.u, v = k.v;
     model_.prompts = lt_model_prompts();
@@ -119,29 +119,6 @@ void ManualView::load() {
     model_.evaluate();
     refresh(true);
     model_.modified = false;
-}
-
-bool ManualView::on_command(int id) {
-    switch (id) {
-        case kCmdLoad:
-            if (lt_ask_save_state(model_.modified, [this] { save(); })) load();
-            return true;
-        case kCmdSave:
-            save();
-            model_.modified = false;
-            return true;
-        default:
-            return false;
-    }
-}
-
-void ManualView::closeEvent(QCloseEvent* e) {
-    if (!lt_ask_save_state(model_.modified, [this] { save(); })) {
-        e->ignore();
-        return;
-    }
-    model_.modified = false;
-    e->accept();
 }
 
 }  // namespace logic::datapath

@@ -12,14 +12,13 @@
 
 namespace logic::datapath {
 
-class ManualView final : public DatapathView {
+class ManualView final : public StateFileView {
     Q_OBJECT
   public:
     static constexpr int kCmdLoad = 40050;
     static constexpr int kCmdSave = 40054;
 
     explicit ManualView(QWidget* parent = nullptr);
-    bool on_command(int id) override;
 
     ManualControlModel& model() { return model_; }
     QCheckBox* box(int row, int col) const { return boxes_[row - 1][col]; }
@@ -32,12 +31,12 @@ class ManualView final : public DatapathView {
 
   protected:
     void paintEvent(QPaintEvent*) override;
-    void closeEvent(QCloseEvent* e) override;
+    bool& modified_flag() override { return model_.modified; }
+
+    void save() override;
+    void load() override;
 
   private:
-    void save();
-    void load();
-
     ManualControlModel model_;
     std::unique_ptr<DatapathPanel> panel_;
     std::array<std::array<QCheckBox*, ManualControlModel::kColumns>, ManualControlModel::kRows>

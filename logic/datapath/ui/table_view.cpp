@@ -23,15 +23,14 @@ QString hex(uint8_t b) { return QString::fromStdString(lt_hex_text(b)); }
 }  // namespace
 
 TableView::TableView(M::Variant variant, QWidget* parent)
-    : DatapathView(parent, variant == M::kSimple ? "MdiView12Child" : "MdiView3Child",
-                   variant == M::kSimple ? "Enkel Dataväg" : "Dataväg med RWM"),
+    : StateFileView(parent, variant == M::kSimple ? "MdiView12Child" : "MdiView3Child",
+                    variant == M::kSimple ? "Enkel Dataväg" : "Dataväg med RWM",
+                    (variant == M::kSimple ? kSimpleFile : kRwmFile).load_command,
+                    (variant == M::kSimple ? kSimpleFile : kRwmFile).save_command),
       model_(variant) {
     const Look& k = Look::get();
     const int u = k.u, v = k.v;
     const bool mem = variant == M::kWithMemory;
-    const ViewFileKind& kind = lt_view_file_kind(model_);
-    load_command_ = kind.load_command;
-    save_command_ = kind.save_command;
     model_.prompts = lt_model_prompts();
 
     struct Place {
@@ -297,28 +296,6 @@ void TableView::load() {
     model_.evaluate();
     model_.modified = false;
     refresh();
-}
-
-bool TableView::on_command(int id) {
-    if (id == load_command_) {
-        if (lt_ask_save_state(model_.modified, [this] { save(); })) load();
-        return true;
-    }
-    if (id == save_command_) {
-        save();
-        model_.modified = false;
-        return true;
-    }
-    return false;
-}
-
-void TableView::closeEvent(QCloseEvent* e) {
-    if (!lt_ask_save_state(model_.modified, [this] { save(); })) {
-        e->ignore();
-        return;
-    }
-    model_.modified = false;
-    e->accept();
 }
 
 }  // namespace logic::datapath

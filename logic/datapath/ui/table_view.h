@@ -13,12 +13,11 @@
 
 namespace logic::datapath {
 
-class TableView final : public DatapathView {
+class TableView final : public StateFileView {
     Q_OBJECT
   public:
     using M = ControlTableModel;
     explicit TableView(M::Variant variant, QWidget* parent = nullptr);
-    bool on_command(int id) override;
 
     M& model() { return model_; }
     QCheckBox* box(int row, int col) const { return boxes_[row - 1][col]; }
@@ -33,16 +32,16 @@ class TableView final : public DatapathView {
 
   protected:
     void paintEvent(QPaintEvent*) override;
-    void closeEvent(QCloseEvent* e) override;
+    bool& modified_flag() override { return model_.modified; }
+
+    void save() override;
+    void load() override;
 
   private:
-    void save();
-    void load();
     void paint_alu(QPainter& p) const;
     void paint_memory(QPainter& p) const;
 
     M model_;
-    int load_command_, save_command_;
     std::array<std::array<QCheckBox*, M::kBoxColumns>, M::kRows> boxes_{};
     std::array<std::array<QLineEdit*, 2>, M::kRows> fields_{};
     std::array<QLineEdit*, M::kModCount> displays_{};
