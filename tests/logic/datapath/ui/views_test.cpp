@@ -274,3 +274,6 @@ TEST_F(ViewTest, ManualControlStepsAndFiles) {
 
 }  // namespace
 }  // namespace logic::datapath
+
+// fontconfig keeps caches of its own to the end of the process
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
