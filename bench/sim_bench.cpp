@@ -68,7 +68,7 @@ void BM_SortAndChecksumBatch(benchmark::State& state) {
     const uint64_t cycles_before = s.cycles();
     for (auto _ : state) {
         const sim::RunResult r = s.run_steps(q);
-        if (r.stop != sim::RunStop::kLimit) {
+        if (r.stop != sim::BatchStop::kLimit) {
             state.SkipWithError(s.stop_message());
             return;
         }
@@ -123,9 +123,9 @@ void BM_TargetWithDeviceAndRti(benchmark::State& state) {
     int portb = -1;
     for (int i = 0; i < s.peripheral_count(); ++i)
         if (s.peripheral(i).kind == sim::kPortB) portb = i;
-    const int slot = t.slots.sim_slot_attach(wbox::kLed, 0x01, 0);
-    s.sim_periph_link(portb, t.slots.slot(slot).handle);
-    t.slots.slot(slot).peripheral_index = portb;
+    const int slot = t.devices.sim_slot_attach(wbox::kLed, 0x01, 0);
+    s.sim_periph_link(portb, t.devices.slot(slot).handle);
+    t.devices.slot(slot).peripheral_index = portb;
     t.run.sim_set_views_enabled(false);
     t.breakpoints.sim_bp_set(0x2F00, false);  // armed, never reached
     s.sim_mem_write(0x3B, 0x7F);              // RTI every 131072 cycles

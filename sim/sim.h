@@ -98,7 +98,7 @@ enum class StepStatus : int {
 };
 
 // What ended Simulator::run_steps.
-enum class RunStop : int {
+enum class BatchStop : int {
     kLimit = 0,       // the step limit was reached
     kCycles = 1,      // the cycle counter reached the cycle limit
     kAddress = 2,     // the next instruction's address is marked in the stop map
@@ -123,7 +123,7 @@ struct RunResult {
     uint64_t steps = 0;   // instructions executed
     uint64_t cycles = 0;  // cycles they took
     uint64_t bytes = 0;   // their lengths
-    RunStop stop = RunStop::kLimit;
+    BatchStop stop = BatchStop::kLimit;
 };
 
 class Simulator {

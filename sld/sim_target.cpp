@@ -2,12 +2,9 @@
 
 namespace sld {
 
-SimTarget::SimTarget(sim::Cpu12Target& t) : t_(t) { t_.run.set_listener(this); }
+SimTarget::SimTarget(sim::Cpu12Target& t) : t_(t) { t_.run.add_listener(this); }
 
-SimTarget::~SimTarget() {
-    static sim::RunListener none;
-    t_.run.set_listener(&none);
-}
+SimTarget::~SimTarget() { t_.run.remove_listener(this); }
 
 int SimTarget::ide_target_get_register(int index) {
     if (index == kTargetD) return t_.sim.regs().d();
