@@ -278,14 +278,7 @@ MicroView::MicroView(QWidget* parent)
     });
     connect(edit_, &QPushButton::clicked, this, [this] {
         MicroMemoryDialog dialog(unit_.memory(), this);
-        int result;
-        if (drive_dialog) {
-            drive_dialog(dialog);
-            result = dialog.result();
-        } else {
-            result = dialog.exec();
-        }
-        if (result == 1) unit_.micro_edited = true;
+        if (dialog.exec() == 1) unit_.micro_edited = true;
         unit_.lt_mp_decode();
         refresh_view();
     });

@@ -80,8 +80,6 @@ class MicroView final : public DatapathView {
     QPushButton* edit_button() const { return edit_; }
     DatapathPanel& panel() { return *panel_; }
     void refresh_view();
-    // Runs MMDIALOG; `drive` (tests) works the dialog before it is executed.
-    std::function<void(MicroMemoryDialog&)> drive_dialog;
 
   protected:
     void paintEvent(QPaintEvent*) override;

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include "logic/datapath/ui/hardwired_view.h"
 #include "logic/datapath/ui/micro_view.h"
@@ -84,8 +85,13 @@ TEST_F(ViewTest, MicroEditorWritesAWordAndTheUnitSteps) {
     v->setAttribute(Qt::WA_DeleteOnClose, false);
     activate(v);
     // Word 0x100: OEX and LDA, then on to 0x100 again (JMPCND 15).
-    v->drive_dialog = [this](MicroMemoryDialog& d) {
-        d.show();
+    // The dialog is modal: it is worked from the event loop that runs it.
+    bool worked = false;
+    QTimer::singleShot(0, v, [this, v, &worked] {
+        auto* dp = v->findChild<MicroMemoryDialog*>();
+        ASSERT_NE(dp, nullptr);
+        MicroMemoryDialog& d = *dp;
+        worked = true;
         shot(&d, "mmdialog_0");
         QTest::mouseClick(static_cast<QPushButton*>(d.control(1060)), Qt::LeftButton);
         EXPECT_EQ(d.editor().address, 0x100);
@@ -109,8 +115,9 @@ TEST_F(ViewTest, MicroEditorWritesAWordAndTheUnitSteps) {
         EXPECT_TRUE(d.isVisible());
         dialogs.answer = plat::kAnswerNo;
         QTest::mouseClick(static_cast<QPushButton*>(d.control(1002)), Qt::LeftButton);
-    };
+    });
     QTest::mouseClick(v->edit_button(), Qt::LeftButton);
+    ASSERT_TRUE(worked);
     EXPECT_TRUE(v->model().micro_edited);
     EXPECT_EQ(questions, std::vector<std::string>{MicroEditor::kApplyQuestion});  // after Escape
     const MicroWord& word = lt_micro_memory().word(0x100);
