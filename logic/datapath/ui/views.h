@@ -4,7 +4,7 @@
 //   40027 "Läs- och skrivbart minne (RWM)"   40004 "Dataväg med RWM"
 //   40007 "Dataväg med manuell styrenhet"    40065 "TUVA med fast styrenhet"
 //   40049 "TUVA med mikroprogrammerad styrenhet" (one window: while it is open the command
-//         gives it back, shown and raised)
+//         gives the open one back)
 //
 // Map of the library:
 //   look.h            units, fonts, colours and drawing helpers (signal marks, dots, bit lines,
