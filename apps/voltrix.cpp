@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <filesystem>
 
+#include "logic/datapath/ui/views.h"
 #include "logic/gates/shell.h"
 #include "logic/gates/ui/draw.h"
 #include "logic/gates/ui/frame.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     logic::lt_set_dialogs(&dialogs);
     plat::QtHelp help;
     logic::TrainerFrame frame(help, start_dir);
+    frame.set_extra_view_factory(logic::make_datapath_view);
     dialogs.set_owner(&frame);
     QScreen* screen = QGuiApplication::primaryScreen();
     QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
