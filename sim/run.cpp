@@ -12,14 +12,10 @@ RunControl::RunControl(Simulator& sim, OnChip& onchip, DeviceSlots& slots, Break
       bps_(bps),
       listing_(listing),
       messages_(&messages) {
-    onchip_.set_io_break(this);
-    onchip_.set_service_end(&RunControl::service_end, this);
+    onchip_.set_events(this);
 }
 
-RunControl::~RunControl() {
-    onchip_.set_io_break(nullptr);
-    onchip_.set_service_end(nullptr, nullptr);
-}
+RunControl::~RunControl() { onchip_.set_events(nullptr); }
 
 void RunControl::refresh_views() {
     if (!listing_.views_enabled()) return;

@@ -32,7 +32,7 @@ class RunListener {
     virtual void panel_changed() {}
 };
 
-class RunControl final : public IoBreak {
+class RunControl final : public OnChipEvents {
   public:
     static constexpr int kStepsPerTick = 400;
 
@@ -63,7 +63,7 @@ class RunControl final : public IoBreak {
     void sim_panel_irq_request(int level) {
         if (level >= 1 && level <= 7) panel_irq_ = static_cast<uint8_t>(panel_irq_ | 1u << level);
     }
-    void sim_irq_service_end(int level);
+    void sim_irq_service_end(int level) override;
     bool in_service(int level) const { return level >= 1 && level <= 7 && in_service_[level]; }
 
     void sim_run_reset(bool clear_breakpoints);
@@ -93,9 +93,6 @@ class RunControl final : public IoBreak {
     uint64_t interrupts_taken() const { return interrupts_; }
 
   private:
-    static void service_end(void* self, int source) {
-        static_cast<RunControl*>(self)->sim_irq_service_end(source);
-    }
     void refresh_views();
     // Runs up to `max_steps` instructions of a Run Fast tick in one batch while no interrupt,
     // breakpoint module or polled device needs a look between them; 0 when it cannot.
