@@ -62,13 +62,13 @@ void BM_SortAndChecksumBatch(benchmark::State& state) {
     s.sim_select_derivative("MC9S12DG256", true);
     load(s, 0x2000, kSortProgram);
     s.regs().pc = 0x2000;
-    sim::RunRequest q;
+    sim::BatchRequest q;
     q.max_steps = 1 << 20;
     int64_t instructions = 0;
     const uint64_t cycles_before = s.cycles();
     for (auto _ : state) {
-        const sim::RunResult r = s.run_steps(q);
-        if (r.stop != sim::RunStop::kLimit) {
+        const sim::BatchResult r = s.run_steps(q);
+        if (r.stop != sim::BatchStop::kLimit) {
             state.SkipWithError(s.stop_message());
             return;
         }
@@ -96,7 +96,7 @@ class BareCore {
     double seconds(int steps, bool batch) {
         const auto t0 = std::chrono::steady_clock::now();
         if (batch) {
-            sim::RunRequest q;
+            sim::BatchRequest q;
             q.max_steps = static_cast<uint64_t>(steps);
             s_.run_steps(q);
         } else {

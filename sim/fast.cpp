@@ -430,20 +430,20 @@ template <int Op>
 
 }  // namespace
 
-RunResult Simulator::run_steps_slow(const RunRequest& q) {
-    RunResult res;
+BatchResult Simulator::run_steps_slow(const BatchRequest& q) {
+    BatchResult res;
     const uint64_t start = cycles_;
     while (res.steps < q.max_steps) {
         if (stopped_) {
-            res.stop = RunStop::kStopped;
+            res.stop = BatchStop::kStopped;
             break;
         }
         if (cycles_ >= q.cycle_limit) {
-            res.stop = RunStop::kCycles;
+            res.stop = BatchStop::kCycles;
             break;
         }
         if (q.stop_map != nullptr && res.steps != 0 && marked(q.stop_map, regs_.pc)) {
-            res.stop = RunStop::kAddress;
+            res.stop = BatchStop::kAddress;
             break;
         }
         const uint32_t hooks = bus_.hook_accesses();
@@ -451,11 +451,12 @@ RunResult Simulator::run_steps_slow(const RunRequest& q) {
         ++res.steps;
         res.bytes += static_cast<uint64_t>(last_length_);
         if (status != StepStatus::kOk) {
-            res.stop = status == StepStatus::kIllegal ? RunStop::kIllegal : RunStop::kUnreadable;
+            res.stop =
+                status == StepStatus::kIllegal ? BatchStop::kIllegal : BatchStop::kUnreadable;
             break;
         }
         if (q.stop_on_hook && bus_.hook_accesses() != hooks) {
-            res.stop = RunStop::kHook;
+            res.stop = BatchStop::kHook;
             break;
         }
     }
@@ -463,10 +464,10 @@ RunResult Simulator::run_steps_slow(const RunRequest& q) {
     return res;
 }
 
-RunResult Simulator::run_steps(const RunRequest& q) {
+BatchResult Simulator::run_steps(const BatchRequest& q) {
     if (stopped_) {
-        RunResult res;
-        res.stop = RunStop::kStopped;
+        BatchResult res;
+        res.stop = BatchStop::kStopped;
         return res;
     }
     // The device exchange around every instruction needs the plain steps.
@@ -476,15 +477,17 @@ RunResult Simulator::run_steps(const RunRequest& q) {
 
 // Threaded dispatch: every fast case ends with its own jump to the next instruction's case.
 template <bool Map>
-RunResult Simulator::run_fast(const RunRequest& q) {
+BatchResult Simulator::run_fast(const BatchRequest& q) {
 #define KIT_L(h, l) &&op_##h##l,
 #define KIT_L16(h)                                                                      \
     KIT_L(h, 0)                                                                         \
     KIT_L(h, 1)                                                                         \
     KIT_L(h, 2)                                                                         \
     KIT_L(h, 3)                                                                         \
-    KIT_L(h, 4) KIT_L(h, 5) KIT_L(h, 6) KIT_L(h, 7) KIT_L(h, 8) KIT_L(h, 9) KIT_L(h, A) \
-        KIT_L(h, B) KIT_L(h, C) KIT_L(h, D) KIT_L(h, E) KIT_L(h, F)
+    KIT_L(h, 4)                                                                         \
+    KIT_L(h, 5)                                                                         \
+    KIT_L(h, 6) KIT_L(h, 7) KIT_L(h, 8) KIT_L(h, 9) KIT_L(h, A) KIT_L(h, B) KIT_L(h, C) \
+        KIT_L(h, D) KIT_L(h, E) KIT_L(h, F)
     static const void* const kCases[256] = {KIT_L16(0) KIT_L16(1) KIT_L16(2) KIT_L16(3) KIT_L16(4)
                                                 KIT_L16(5) KIT_L16(6) KIT_L16(7) KIT_L16(8)
                                                     KIT_L16(9) KIT_L16(A) KIT_L16(B) KIT_L16(C)
@@ -496,7 +499,7 @@ RunResult Simulator::run_fast(const RunRequest& q) {
     const uint64_t start = cycles_, max_steps = q.max_steps, cycle_limit = q.cycle_limit;
     uint64_t cycles = cycles_, steps = 0, bytes = 0;
     int length = last_length_, cy = last_cycles_;
-    RunStop stop = RunStop::kLimit;
+    BatchStop stop = BatchStop::kLimit;
     const uint8_t* p = nullptr;
 
 // Checks the limits, then jumps to the case of the opcode at PC (or the handlers).
@@ -505,12 +508,12 @@ RunResult Simulator::run_fast(const RunRequest& q) {
         if (steps >= max_steps) [[unlikely]]                           \
             goto done;                                                 \
         if (cycles >= cycle_limit) [[unlikely]] {                      \
-            stop = RunStop::kCycles;                                   \
+            stop = BatchStop::kCycles;                                 \
             goto done;                                                 \
         }                                                              \
         if constexpr (Map) {                                           \
             if (steps != 0 && marked(q.stop_map, c.pc)) [[unlikely]] { \
-                stop = RunStop::kAddress;                              \
+                stop = BatchStop::kAddress;                            \
                 goto done;                                             \
             }                                                          \
         }                                                              \
@@ -583,15 +586,15 @@ generic : {
     c = Core{regs_.pc, regs_.sp, regs_.x, regs_.y, regs_.a, regs_.b, regs_.ccr};
     const StepStatus status = step_status(pc, length);
     if (status != StepStatus::kOk) [[unlikely]] {
-        stop = status == StepStatus::kIllegal ? RunStop::kIllegal : RunStop::kUnreadable;
+        stop = status == StepStatus::kIllegal ? BatchStop::kIllegal : BatchStop::kUnreadable;
         goto done;
     }
     if (stopped_) [[unlikely]] {
-        stop = RunStop::kStopped;
+        stop = BatchStop::kStopped;
         goto done;
     }
     if (q.stop_on_hook && bus_.hook_accesses() != hooks) [[unlikely]] {
-        stop = RunStop::kHook;
+        stop = BatchStop::kHook;
         goto done;
     }
 }
@@ -611,7 +614,7 @@ done:
     cycles_ = cycles;
     last_length_ = length;
     last_cycles_ = cy;
-    RunResult res;
+    BatchResult res;
     res.steps = steps;
     res.cycles = cycles - start;
     res.bytes = bytes;
@@ -619,7 +622,7 @@ done:
     return res;
 }
 
-template RunResult Simulator::run_fast<true>(const RunRequest&);
-template RunResult Simulator::run_fast<false>(const RunRequest&);
+template BatchResult Simulator::run_fast<true>(const BatchRequest&);
+template BatchResult Simulator::run_fast<false>(const BatchRequest&);
 
 }  // namespace sim

@@ -98,7 +98,7 @@ enum class StepStatus : int {
 };
 
 // What ended Simulator::run_steps.
-enum class RunStop : int {
+enum class BatchStop : int {
     kLimit = 0,       // the step limit was reached
     kCycles = 1,      // the cycle counter reached the cycle limit
     kAddress = 2,     // the next instruction's address is marked in the stop map
@@ -108,7 +108,7 @@ enum class RunStop : int {
     kUnreadable = 6,  // as StepStatus::kUnreadable
 };
 
-struct RunRequest {
+struct BatchRequest {
     uint64_t max_steps = 1;
     // Stops before an instruction once the cycle counter is at or above this.
     uint64_t cycle_limit = UINT64_MAX;
@@ -119,11 +119,11 @@ struct RunRequest {
     bool stop_on_hook = false;
 };
 
-struct RunResult {
+struct BatchResult {
     uint64_t steps = 0;   // instructions executed
     uint64_t cycles = 0;  // cycles they took
     uint64_t bytes = 0;   // their lengths
-    RunStop stop = RunStop::kLimit;
+    BatchStop stop = BatchStop::kLimit;
 };
 
 class Simulator {
@@ -221,7 +221,7 @@ class Simulator {
     // them between runs). Returns at once, with no step, while WAI or STOP holds the CPU.
     // The common first-page instructions run on a register file held in locals; the rest, and
     // any access off the direct memory pages, go through the decoder's handlers.
-    RunResult run_steps(const RunRequest& request);
+    BatchResult run_steps(const BatchRequest& request);
     const char* insn_text() const { return text_; }
     // Bytes and cycles of the last step (0 bytes and 1 cycle for an idle step).
     int last_length() const { return last_length_; }
@@ -246,9 +246,9 @@ class Simulator {
     int exec_at(uint16_t pc, int* cycles);
     // Stop text and status of a step at `pc` that decoded `length` bytes.
     StepStatus step_status(uint16_t pc, int length);
-    RunResult run_steps_slow(const RunRequest& request);
+    BatchResult run_steps_slow(const BatchRequest& request);
     template <bool Map>
-    RunResult run_fast(const RunRequest& request);
+    BatchResult run_fast(const BatchRequest& request);
     void links_changed() {
         ++link_gen_;
         if (cpu_hooks_ != &default_cpu_hooks_) cpu_hooks_->poll = true;

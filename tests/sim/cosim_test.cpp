@@ -12,8 +12,8 @@
 
 namespace {
 
-using sim::RunRequest;
-using sim::RunStop;
+using sim::BatchRequest;
+using sim::BatchStop;
 using sim::Simulator;
 
 constexpr uint16_t kProgram = 0x2000;
@@ -115,9 +115,9 @@ TEST(CoSimulation, GeneratedProgramsAgreeAfterEveryInstruction) {
             if (stepped.cpu_stopped()) break;
             const std::string before = state(stepped);
             const sim::StepStatus status = stepped.step();
-            RunRequest one;
+            BatchRequest one;
             one.max_steps = 1;
-            const sim::RunResult r = batched.run_steps(one);
+            const sim::BatchResult r = batched.run_steps(one);
             ASSERT_EQ(r.steps, 1u) << "step " << i << " from " << before;
             ASSERT_EQ(state(batched), state(stepped)) << "step " << i << " from " << before;
             ASSERT_EQ(r.cycles, static_cast<uint64_t>(stepped.last_cycles()));
@@ -125,8 +125,8 @@ TEST(CoSimulation, GeneratedProgramsAgreeAfterEveryInstruction) {
             ASSERT_EQ(batched.bus().sim_get_ppage(), stepped.bus().sim_get_ppage());
             ASSERT_TRUE(same_ram(stepped, batched)) << "step " << i << " from " << before;
             if (status != sim::StepStatus::kOk) {
-                EXPECT_EQ(r.stop, status == sim::StepStatus::kIllegal ? RunStop::kIllegal
-                                                                      : RunStop::kUnreadable);
+                EXPECT_EQ(r.stop, status == sim::StepStatus::kIllegal ? BatchStop::kIllegal
+                                                                      : BatchStop::kUnreadable);
                 EXPECT_STREQ(batched.stop_message(), stepped.stop_message());
                 break;
             }
@@ -141,9 +141,9 @@ TEST(CoSimulation, LongBatchesEndInTheSameState) {
         Simulator stepped, batched;
         start(stepped, g);
         start(batched, g);
-        RunRequest many;
+        BatchRequest many;
         many.max_steps = 5000;
-        const sim::RunResult r = batched.run_steps(many);
+        const sim::BatchResult r = batched.run_steps(many);
         uint64_t bytes = 0;
         for (uint64_t i = 0; i < r.steps; ++i) {
             stepped.step();
@@ -152,7 +152,7 @@ TEST(CoSimulation, LongBatchesEndInTheSameState) {
         EXPECT_EQ(state(batched), state(stepped));
         EXPECT_EQ(r.bytes, bytes);
         EXPECT_TRUE(same_ram(stepped, batched));
-        if (r.stop == RunStop::kLimit) {
+        if (r.stop == BatchStop::kLimit) {
             EXPECT_EQ(r.steps, many.max_steps);
         }
     }
@@ -177,10 +177,10 @@ class RunStepsStops : public ::testing::Test {
 };
 
 TEST_F(RunStepsStops, LimitsAddressesHooksAndWait) {
-    RunRequest q;
+    BatchRequest q;
     q.max_steps = 3;
-    sim::RunResult r = s.run_steps(q);
-    EXPECT_EQ(r.stop, RunStop::kLimit);
+    sim::BatchResult r = s.run_steps(q);
+    EXPECT_EQ(r.stop, BatchStop::kLimit);
     EXPECT_EQ(r.steps, 3u);
     EXPECT_EQ(s.regs().pc, 0x2006);
     EXPECT_EQ(r.cycles, 1u + 3u + 1u);
@@ -189,7 +189,7 @@ TEST_F(RunStepsStops, LimitsAddressesHooksAndWait) {
     q.max_steps = 100;
     q.stop_on_hook = true;
     r = s.run_steps(q);  // BRA, LDAA, STAA to the register block
-    EXPECT_EQ(r.stop, RunStop::kHook);
+    EXPECT_EQ(r.stop, BatchStop::kHook);
     EXPECT_EQ(r.steps, 3u);
     EXPECT_EQ(s.regs().pc, 0x2005);
 
@@ -199,25 +199,25 @@ TEST_F(RunStepsStops, LimitsAddressesHooksAndWait) {
     q.stop_map = map;
     s.regs().pc = 0x2000;
     r = s.run_steps(q);  // the first instruction at a marked address runs
-    EXPECT_EQ(r.stop, RunStop::kAddress);
+    EXPECT_EQ(r.stop, BatchStop::kAddress);
     EXPECT_EQ(r.steps, 4u);
     EXPECT_EQ(s.regs().pc, 0x2000);
 
     q.stop_map = nullptr;
     q.cycle_limit = s.cycles() + 4;
     r = s.run_steps(q);
-    EXPECT_EQ(r.stop, RunStop::kCycles);
+    EXPECT_EQ(r.stop, BatchStop::kCycles);
     EXPECT_EQ(r.steps, 2u);
     EXPECT_GE(s.cycles(), q.cycle_limit);
 
     q.cycle_limit = UINT64_MAX;
     s.bus().sim_mem_write(0x2005, 0x3E);  // WAI
     r = s.run_steps(q);
-    EXPECT_EQ(r.stop, RunStop::kStopped);
+    EXPECT_EQ(r.stop, BatchStop::kStopped);
     EXPECT_TRUE(s.cpu_stopped());
     r = s.run_steps(q);
     EXPECT_EQ(r.steps, 0u);
-    EXPECT_EQ(r.stop, RunStop::kStopped);
+    EXPECT_EQ(r.stop, BatchStop::kStopped);
 }
 
 }  // namespace
