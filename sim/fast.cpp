@@ -478,22 +478,17 @@ BatchResult Simulator::run_steps(const BatchRequest& q) {
 // Threaded dispatch: every fast case ends with its own jump to the next instruction's case.
 template <bool Map>
 BatchResult Simulator::run_fast(const BatchRequest& q) {
+    // clang-format off
 #define KIT_L(h, l) &&op_##h##l,
-#define KIT_L16(h)                                                                      \
-    KIT_L(h, 0)                                                                         \
-    KIT_L(h, 1)                                                                         \
-    KIT_L(h, 2)                                                                         \
-    KIT_L(h, 3)                                                                         \
-    KIT_L(h, 4)                                                                         \
-    KIT_L(h, 5)                                                                         \
-    KIT_L(h, 6) KIT_L(h, 7) KIT_L(h, 8) KIT_L(h, 9) KIT_L(h, A) KIT_L(h, B) KIT_L(h, C) \
-        KIT_L(h, D) KIT_L(h, E) KIT_L(h, F)
-    static const void* const kCases[256] = {KIT_L16(0) KIT_L16(1) KIT_L16(2) KIT_L16(3) KIT_L16(4)
-                                                KIT_L16(5) KIT_L16(6) KIT_L16(7) KIT_L16(8)
-                                                    KIT_L16(9) KIT_L16(A) KIT_L16(B) KIT_L16(C)
-                                                        KIT_L16(D) KIT_L16(E) KIT_L16(F)};
+#define KIT_L16(h) \
+    KIT_L(h, 0) KIT_L(h, 1) KIT_L(h, 2) KIT_L(h, 3) KIT_L(h, 4) KIT_L(h, 5) KIT_L(h, 6) KIT_L(h, 7) \
+    KIT_L(h, 8) KIT_L(h, 9) KIT_L(h, A) KIT_L(h, B) KIT_L(h, C) KIT_L(h, D) KIT_L(h, E) KIT_L(h, F)
+    static const void* const kCases[256] = {
+        KIT_L16(0) KIT_L16(1) KIT_L16(2) KIT_L16(3) KIT_L16(4) KIT_L16(5) KIT_L16(6) KIT_L16(7)
+        KIT_L16(8) KIT_L16(9) KIT_L16(A) KIT_L16(B) KIT_L16(C) KIT_L16(D) KIT_L16(E) KIT_L16(F)};
 #undef KIT_L16
 #undef KIT_L
+    // clang-format on
 
     Core c{regs_.pc, regs_.sp, regs_.x, regs_.y, regs_.a, regs_.b, regs_.ccr};
     const uint64_t start = cycles_, max_steps = q.max_steps, cycle_limit = q.cycle_limit;
