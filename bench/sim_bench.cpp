@@ -16,6 +16,7 @@
 #include "platform/wirebox/library.h"
 #include "sim/run.h"
 #include "sim/sim.h"
+#include "tests/sim/rti_target.h"
 #include "tests/sim/sort_program.h"
 
 namespace {
@@ -78,12 +79,6 @@ void BM_SortAndChecksumBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_SortAndChecksumBatch)->Unit(benchmark::kMillisecond);
 
-// RTI handler at $2100: clear RTIF, return.
-const std::vector<uint8_t> kHandler = {
-    0x18, 0x0B, 0x80, 0x00, 0x37,  // 2100 MOVB #$80,$0037
-    0x0B,                          // 2105 RTI
-};
-
 // The bare core on the same program, timed between the target's runs.
 class BareCore {
   public:
@@ -114,24 +109,8 @@ void BM_TargetWithDeviceAndRti(benchmark::State& state) {
     kit::StringSink out, messages;
     sim::Cpu12Target t(box, out, messages);
     sim::Simulator& s = t.sim;
-    load(s, 0x2000, kSortProgram);
-    load(s, 0x2100, kHandler);
-    s.bus().set_rom_write(true);
-    s.bus().sim_mem_write(0xFFF0, 0x21);
-    s.bus().sim_mem_write(0xFFF1, 0x00);
-    s.bus().set_rom_write(false);
-    int portb = -1;
-    for (int i = 0; i < s.peripheral_count(); ++i)
-        if (s.peripheral(i).kind == sim::kPortB) portb = i;
-    const int slot = t.slots.sim_slot_attach(wbox::kLed, 0x01, 0);
-    s.sim_periph_link(portb, t.slots.slot(slot).handle);
-    t.slots.slot(slot).peripheral_index = portb;
-    t.run.sim_set_views_enabled(false);
-    t.breakpoints.sim_bp_set(0x2F00, false);  // armed, never reached
-    s.sim_mem_write(0x3B, 0x7F);              // RTI every 131072 cycles
-    s.sim_mem_write(0x38, 0x80);              // RTIE
-    s.regs().ccr = 0xC0;                      // I clear
-    s.regs().pc = 0x2000;
+    sim::testing::setup_rti_target(t, kSortProgram, 0x7F, true);  // RTI every 131072 cycles
+    t.breakpoints.sim_bp_set(0x2F00, false);                      // armed, never reached
 
     constexpr int kTicks = 1 << 11;
     constexpr int kSteps = kTicks * sim::RunControl::kStepsPerTick;

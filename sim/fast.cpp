@@ -430,7 +430,7 @@ template <int Op>
 
 }  // namespace
 
-BatchResult Simulator::run_steps_slow(const BatchRequest& q) {
+BatchResult Simulator::run_steps_slow(const BatchRequest& q, bool started) {
     BatchResult res;
     const uint64_t start = cycles_;
     while (res.steps < q.max_steps) {
@@ -442,7 +442,7 @@ BatchResult Simulator::run_steps_slow(const BatchRequest& q) {
             res.stop = BatchStop::kCycles;
             break;
         }
-        if (q.stop_map != nullptr && res.steps != 0 && marked(q.stop_map, regs_.pc)) {
+        if (q.stop_map != nullptr && (started || res.steps != 0) && marked(q.stop_map, regs_.pc)) {
             res.stop = BatchStop::kAddress;
             break;
         }
@@ -495,6 +495,7 @@ BatchResult Simulator::run_fast(const BatchRequest& q) {
     uint64_t cycles = cycles_, steps = 0, bytes = 0;
     int length = last_length_, cy = last_cycles_;
     BatchStop stop = BatchStop::kLimit;
+    bool slow = false;
     const uint8_t* p = nullptr;
 
 // Checks the limits, then jumps to the case of the opcode at PC (or the handlers).
@@ -592,6 +593,11 @@ generic : {
         stop = BatchStop::kHook;
         goto done;
     }
+    if (cpu_hooks_->poll) [[unlikely]] {
+        // A peripheral link changed: the rest with the device exchange.
+        slow = true;
+        goto done;
+    }
 }
     KIT_NEXT();
 #undef KIT_CASE16
@@ -614,6 +620,15 @@ done:
     res.cycles = cycles - start;
     res.bytes = bytes;
     res.stop = stop;
+    if (slow && steps < max_steps) {
+        BatchRequest rest = q;
+        rest.max_steps = max_steps - steps;
+        const BatchResult more = run_steps_slow(rest, true);
+        res.steps += more.steps;
+        res.cycles += more.cycles;
+        res.bytes += more.bytes;
+        res.stop = more.stop;
+    }
     return res;
 }
 

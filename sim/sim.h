@@ -8,7 +8,8 @@
 //   sim.h         Simulator: CpuRegisterIndex, sim_get_register, sim_set_register, sim_get_pc,
 //                 sim_set_pc, the stack and arithmetic services, sim_interrupt_entry,
 //                 sim_select_derivative, sim_exec_insn (execute and/or disassemble),
-//                 sim_disassemble_insn (const, into a caller's buffer), sim_step_insn
+//                 sim_disassemble_insn (const, into a caller's buffer), sim_step_insn, step,
+//                 run_steps (batches of instructions, fast.cpp)
 //   devices.h     DeviceSlots: the twenty device slots and the device-type table (no CPU needed)
 //   onchip.h      OnChip: the register block (CRG, SCI, mapping registers), ports, SCI channels,
 //                 real-time interrupt, breakpoint module, interrupt vectors, sim_device_reset
@@ -246,7 +247,8 @@ class Simulator {
     int exec_at(uint16_t pc, int* cycles);
     // Stop text and status of a step at `pc` that decoded `length` bytes.
     StepStatus step_status(uint16_t pc, int length);
-    BatchResult run_steps_slow(const BatchRequest& request);
+    // Plain steps with the device exchange; `started`: the run's first instruction is behind.
+    BatchResult run_steps_slow(const BatchRequest& request, bool started = false);
     template <bool Map>
     BatchResult run_fast(const BatchRequest& request);
     void links_changed() {

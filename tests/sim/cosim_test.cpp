@@ -220,4 +220,38 @@ TEST_F(RunStepsStops, LimitsAddressesHooksAndWait) {
     EXPECT_EQ(r.stop, BatchStop::kStopped);
 }
 
+// A register write that changes a peripheral link turns the device exchange on.
+class LinkOnWrite : public sim::BusHooks {
+  public:
+    explicit LinkOnWrite(sim::CpuHooks& cpu) : cpu_(cpu) {}
+    void reg_read(uint32_t, uint8_t* v) override { *v = 0; }
+    void reg_write(uint32_t, uint8_t) override { cpu_.poll = true; }
+    void reg_peek(uint32_t, uint8_t* v) override { *v = 0; }
+
+  private:
+    sim::CpuHooks& cpu_;
+};
+class CountingPolls : public sim::CpuHooks {
+  public:
+    void io_poll_before() override { ++polls; }
+    int polls = 0;
+};
+
+TEST_F(RunStepsStops, DeviceExchangeOnceALinkChanges) {
+    CountingPolls cpu;
+    cpu.poll = false;
+    LinkOnWrite regs(cpu);
+    s.set_cpu_hooks(&cpu);
+    s.bus().set_hooks(&regs);
+    BatchRequest q;
+    q.max_steps = 10;
+    const sim::BatchResult r = s.run_steps(q);
+    EXPECT_EQ(r.steps, 10u);
+    EXPECT_EQ(cpu.polls, 8);  // after LDAA and the STAA to the register block
+    EXPECT_EQ(r.cycles, 1u + 3 + 1 + 3 + 1 + 3 + 1 + 3 + 1 + 3);
+    EXPECT_EQ(s.regs().pc, 0x2005);
+    s.bus().set_hooks(nullptr);
+    s.set_cpu_hooks(nullptr);
+}
+
 }  // namespace
