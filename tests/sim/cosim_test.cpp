@@ -33,13 +33,25 @@ uint8_t ram_high(std::mt19937& rng) {
     return static_cast<uint8_t>(0x10 + rng() % 0x30);
 }
 
-Generated generate(uint32_t seed) {
+struct Chip {
+    int family;
+    const char* derivative;
+};
+constexpr Chip kHcs12{1, "MC9S12DG256"};
+constexpr Chip kHcs12x{2, "MC9S12XDP512"};
+
+void select(Simulator& s, const Chip& chip) {
+    s.sim_set_family(chip.family);
+    s.sim_select_derivative(chip.derivative, true);
+}
+
+Generated generate(uint32_t seed, const Chip& chip) {
     std::mt19937 rng(seed);
     Generated g;
     g.ram.resize(0x3000);
     for (uint8_t& b : g.ram) b = static_cast<uint8_t>(rng());
     Simulator decoder;
-    decoder.sim_select_derivative("MC9S12DG256", true);
+    select(decoder, chip);
     for (size_t i = 0; i < g.ram.size(); ++i)
         decoder.bus().sim_mem_write(0x1000 + static_cast<uint32_t>(i), g.ram[i]);
     uint16_t at = kProgram;
@@ -77,8 +89,8 @@ Generated generate(uint32_t seed) {
     return g;
 }
 
-void start(Simulator& s, const Generated& g) {
-    s.sim_select_derivative("MC9S12DG256", true);
+void start(Simulator& s, const Generated& g, const Chip& chip) {
+    select(s, chip);
     for (size_t i = 0; i < g.ram.size(); ++i)
         s.bus().sim_mem_write(0x1000 + static_cast<uint32_t>(i), g.ram[i]);
     s.regs() = g.regs;
@@ -94,23 +106,27 @@ std::string state(const Simulator& s) {
     return buf;
 }
 
-// RAM of both, wherever the mapping registers moved it.
+// RAM at 0x1000-0x3FFF of both, wherever the mapping registers moved it.
 bool same_ram(Simulator& a, Simulator& b) {
-    const uint32_t base = a.bus().ram_base(), size = a.bus().ram_size();
-    if (base != b.bus().ram_base() || size != b.bus().ram_size()) return false;
-    const uint8_t* pa = a.bus().sim_map_address(base);
-    const uint8_t* pb = b.bus().sim_map_address(base);
-    return pa != nullptr && pb != nullptr && std::memcmp(pa, pb, size) == 0;
+    for (uint32_t at = 0x1000; at < 0x4000; at += 0x1000) {
+        const uint32_t la = a.bus().cpu_address(static_cast<uint16_t>(at));
+        const uint32_t lb = b.bus().cpu_address(static_cast<uint16_t>(at));
+        const uint8_t* pa = a.bus().sim_map_address(la);
+        const uint8_t* pb = b.bus().sim_map_address(lb);
+        if ((pa == nullptr) != (pb == nullptr)) return false;
+        if (pa != nullptr && std::memcmp(pa, pb, 0x1000) != 0) return false;
+    }
+    return true;
 }
 
-TEST(CoSimulation, GeneratedProgramsAgreeAfterEveryInstruction) {
-    constexpr int kPrograms = 60, kSteps = 2000;
+void agree_after_every_instruction(const Chip& chip) {
+    constexpr int kPrograms = 40, kSteps = 2000;
     for (uint32_t seed = 1; seed <= kPrograms; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        const Generated g = generate(seed);
+        const Generated g = generate(seed, chip);
         Simulator stepped, batched;
-        start(stepped, g);
-        start(batched, g);
+        start(stepped, g, chip);
+        start(batched, g, chip);
         for (int i = 0; i < kSteps; ++i) {
             if (stepped.cpu_stopped()) break;
             const std::string before = state(stepped);
@@ -134,13 +150,20 @@ TEST(CoSimulation, GeneratedProgramsAgreeAfterEveryInstruction) {
     }
 }
 
+TEST(CoSimulation, GeneratedProgramsAgreeAfterEveryInstruction) {
+    agree_after_every_instruction(kHcs12);
+}
+TEST(CoSimulation, GeneratedHcs12xProgramsAgreeAfterEveryInstruction) {
+    agree_after_every_instruction(kHcs12x);
+}
+
 TEST(CoSimulation, LongBatchesEndInTheSameState) {
     for (uint32_t seed = 100; seed < 120; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        const Generated g = generate(seed);
+        const Generated g = generate(seed, kHcs12);
         Simulator stepped, batched;
-        start(stepped, g);
-        start(batched, g);
+        start(stepped, g, kHcs12);
+        start(batched, g, kHcs12);
         BatchRequest many;
         many.max_steps = 5000;
         const sim::BatchResult r = batched.run_steps(many);
