@@ -202,10 +202,10 @@ int SimulatorController::on_command(int id) {
             return 1;
         case SIMCMD_SETUP: {
             if (dialogs_.target_setup() != 0) {
-                const int before = t_.slots.used_count();
+                const int before = t_.devices.used_count();
                 // The frame destroys this window and opens a new one over the same target.
                 frame_.restart_simulator();
-                const int closed = before - t_.slots.used_count();
+                const int closed = before - t_.devices.used_count();
                 if (closed > 0)
                     dialogs_.error_box(
                         closed == 1
@@ -250,7 +250,7 @@ bool SimulatorController::window_created(SimulatorView* view) {
     sim.sim_select_derivative(sim.sim_derivative_name(), true);
     sim.bus().sim_erase_memories();
     t_.run.sim_run_reset(true);
-    t_.slots.sim_io_types_load();
+    t_.devices.sim_io_types_load();
     if (sim.bus().sim_target_memory_acquire() == 0) {
         sim.bus().sim_target_memory_release();
         dialogs_.error_box("FATAL ERROR: CAN'T OBTAIN MEMORY FOR TARGET");
@@ -280,7 +280,7 @@ void SimulatorController::window_destroyed() {
         Batch batch(*this);
         on_command(SIMCMD_HALT);
         t_.sim.bus().sim_target_memory_release();
-        t_.slots.sim_slots_close_all();
+        t_.devices.sim_slots_close_all();
     }
     view_ = nullptr;
     window_ = false;

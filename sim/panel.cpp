@@ -1,24 +1,28 @@
 #include "sim/panel.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace sim {
 
 bool sim_layout(int processor_type, int family, int lh, int cw, PanelLayout* out) {
-    (void)cw;
     if (processor_type != kTargetProcessorType) return false;
     PanelLayout l;
     l.wide = family == 2;
+    l.y0 = std::max({358, sim_stack_bottom(lh) + 8, 174 + 12 * lh + 8});
     if (l.wide) {
         l.colx = 78;
         l.rx = 345;
-        l.ry = 53;
+        // The flags field ends above the listing.
+        l.ry = std::min(53, 172 - 18 - 11 * lh / 2);
         l.apply_x = 455;
         l.apply_y = 48;
         l.apply_w = 4 * lh;
         l.tab_stop = 20;
     } else {
-        l.apply_x = 401;
+        const int dx = std::max(0, sim_listing_right(cw) + 22 - l.rx);
+        l.rx += dx;
+        l.apply_x = 401 + dx;
         l.apply_y = 10 * lh + 153;
         l.apply_w = 6 * lh;
     }
@@ -35,23 +39,30 @@ std::vector<ControlPlace> sim_control_places(const PanelLayout& l, int lh, int c
     for (int r = 0; r < 4; ++r)
         v.push_back({kCtlRowAddress0 + r, l.x0, l.y0 + (r + 1) * 3 * lh / 2, l.wide ? 68 : 40, 18,
                      nullptr, false});
-    v.push_back({kCtlMemButton, l.x0, l.y0 - 1, l.wide ? 9 * cw - 4 : 5 * cw, 5 * lh / 3 - 2, "mem",
-                 false});
+    v.push_back({kCtlMemButton, l.x0, l.y0 - 1, std::min(l.wide ? 9 * cw - 4 : 5 * cw, l.colx - 2),
+                 std::min(5 * lh / 3 - 2, 3 * lh / 2), "mem", false});
     for (int r = 0; r < 4; ++r)
         for (int k = 0; k < 16; ++k)
             v.push_back({kCtlCell0 + 16 * r + k, cell_x + 2 * lh * k, l.y0 + (r + 1) * 3 * lh / 2,
                          22, 18, nullptr, false});
     v.push_back({kCtlRowBar, cell_x + 32 * lh, l.y0, 20, 8 * lh - 8, nullptr, false});
     if (l.wide) v.push_back({kCtlPageBar, cell_x + 34 * lh, l.y0, 20, 8 * lh - 8, nullptr, false});
-    const int small_w = 2 * cw, small_h = 4 * lh / 3;
+    // The toggles sit 17 pixels apart, the C buttons too; Step ends above the listing.
+    const int small_w = 2 * cw, small_h = std::min(4 * lh / 3, 17);
+    const int c_h = std::min(5 * lh / 3, 17), step_h = std::min(5 * lh / 3, 174 - 151 - 2);
     v.push_back({779, 200, 72, small_w, small_h, "", false});
-    v.push_back({787, 81, 90, small_w, small_h, "", false});
-    v.push_back({788, 101, 90, small_w, small_h, "", false});
-    v.push_back({773, 267, 151, 8 * lh, 5 * lh / 3, "Step", true});
+    v.push_back({787, 81, 90, std::min(small_w, 19), small_h, "", false});
+    v.push_back({788, 101, 90, std::min(small_w, 19), small_h, "", false});
+    // Step stays left of the register fields that reach down to its row.
+    int step_w = 8 * lh;
+    const int ccr_bottom = l.wide ? l.ry + 11 * lh / 2 + 18 : l.ry + 18;
+    if (ccr_bottom > 151) step_w = std::min(step_w, l.rx - 2 - 267);
+    v.push_back({773, 267, 151, step_w, step_h, "Step", true});
     v.push_back({780, 200, 55, small_w, small_h, "", true});
     v.push_back({781, l.apply_x, l.apply_y, l.apply_w, l.apply_h, "Apply", true});
-    v.push_back({774, 146 + 4 * cw, 92, 3 * cw, 5 * lh / 3, "C", true});
-    v.push_back({775, 146 + 4 * cw, 109, 3 * cw, 5 * lh / 3, "C", true});
+    const int c_w = std::min(3 * cw, 28);
+    v.push_back({774, 146 + 4 * cw, 92, c_w, c_h, "C", true});
+    v.push_back({775, 146 + 4 * cw, 109, c_w, c_h, "C", true});
     struct Reg {
         int index, nx, ny, nw, wx, wy, ww;
     };

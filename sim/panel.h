@@ -22,6 +22,8 @@ enum PanelControl : int {
 
 inline constexpr int kTargetProcessorType = 16;
 
+// Places are the panel's pixel coordinates at a line height of 13 and a character width of 8;
+// a larger font moves the grid down and the registers right so that nothing overlaps.
 struct PanelLayout {
     int x0 = 7, y0 = 358;
     int colx = 48;
@@ -35,13 +37,18 @@ struct PanelLayout {
 // for a type without a layout.
 bool sim_layout(int processor_type, int family, int lh, int cw, PanelLayout* out);
 
+// Bottom of the stack view and right edge of the listing.
+inline int sim_stack_bottom(int lh) { return 227 + 9 * lh; }
+inline int sim_listing_right(int cw) { return 123 + 31 * cw; }
+
 struct ControlPlace {
     int id;  // -1 for the column headers
     int x, y, w, h;
     const char* caption;  // buttons: the caption; column headers: null (the view writes "%2.2X")
     bool small_font;
 };
-// Every child control with its place, in creation order.
+// Every child control with its place, in creation order. Button heights are limited to the
+// room between their neighbours.
 std::vector<ControlPlace> sim_control_places(const PanelLayout& layout, int lh, int cw);
 
 // Whole text read in `base` (2, 10, else 16): 0 and the value; 1 at a bad character (the

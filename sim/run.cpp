@@ -5,11 +5,11 @@
 
 namespace sim {
 
-RunControl::RunControl(Simulator& sim, OnChip& onchip, DeviceSlots& slots, BreakpointTable& bps,
+RunControl::RunControl(Simulator& sim, OnChip& onchip, DeviceSlots& devices, BreakpointTable& bps,
                        Listing& listing, kit::MessageSink& messages)
     : sim_(sim),
       onchip_(onchip),
-      slots_(slots),
+      slots_(devices),
       bps_(bps),
       listing_(listing),
       messages_(&messages) {
@@ -354,18 +354,18 @@ void RunControl::sim_run_reset(bool clear_breakpoints) {
 
 Cpu12Target::Cpu12Target(wbox::Wirebox& box, kit::MessageSink& out, kit::MessageSink& messages)
     : messages(messages),
-      slots(box, messages),
-      onchip(sim, slots),
+      devices(box, messages),
+      onchip(sim, devices),
       peek(sim.bus()),
       breakpoints(&peek, &messages),
       load_target(sim.bus()),
       loader(out, messages),
-      descriptor(sim, slots, messages),
+      descriptor(sim, devices, messages),
       listing(sim),
-      run(sim, onchip, slots, breakpoints, listing, messages) {
+      run(sim, onchip, devices, breakpoints, listing, messages) {
     sim.sim_set_family(1);
     sim.sim_select_derivative(sim.sim_derivative_name(), true);
-    slots.sim_io_types_load();
+    devices.sim_io_types_load();
 }
 
 int Cpu12Target::sim_preload_monitor(const char* start_dir) {

@@ -70,7 +70,7 @@ class RunControl final : public OnChipEvents {
   public:
     static constexpr int kStepsPerTick = 400;
 
-    RunControl(Simulator& sim, OnChip& onchip, DeviceSlots& slots, BreakpointTable& bps,
+    RunControl(Simulator& sim, OnChip& onchip, DeviceSlots& devices, BreakpointTable& bps,
                Listing& listing, kit::MessageSink& messages);
     ~RunControl() override;
     RunControl(const RunControl&) = delete;
@@ -224,7 +224,7 @@ struct Cpu12Target {
 
     kit::MessageSink& messages;
     Simulator sim;
-    DeviceSlots slots;
+    DeviceSlots devices;
     OnChip onchip;
     BusPeek peek;
     BreakpointTable breakpoints;

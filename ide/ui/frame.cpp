@@ -23,6 +23,7 @@
 #include "ide/ui/editor_document.h"
 #include "ide/ui/find_dialog.h"
 #include "ide/ui/output_window.h"
+#include "ide/ui/simulator_link.h"
 #include "platform/ui/help_viewer.h"
 #include "util/sink.h"
 
@@ -64,6 +65,7 @@ IdeFrame::IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dial
     runner_.pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
 
     recent_.ide_mru_load(settings_);
+    simulator_ = std::make_unique<SimulatorLink>(*this);
     build_menus();
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
         // the frame's Ctrl+F4 closes through the child's close question; the child's own
@@ -287,6 +289,7 @@ void IdeFrame::ide_update_menus() {
     c.any_document = !docs_.empty();
     c.debugger_active = debugger_active;
     QWidget* w = active_child();
+    if (simulator_) simulator_->fill_menu_context(c);
     if (IdeChild* ch = child_of(w)) {
         c.active = ch->kind();
         ch->fill_menu_context(c);
@@ -789,9 +792,8 @@ bool IdeFrame::on_command(int id, std::intptr_t arg) {
     }
     for (auto& hook : command_hooks)
         if (hook(id, arg)) return true;
-    if (id == kSimulator || id == kSimulatorWindow || id == kSimulatorRestart ||
-        (id >= kTerminalOpen && id <= kCom8) || (id >= kFamily0 && id <= kFamily2))
-        return false;
+    if (simulator_->on_frame_command(id, arg)) return true;
+    if ((id >= kTerminalOpen && id <= kCom8) || (id >= kFamily0 && id <= kFamily2)) return false;
     if (IdeChild* c = child_of(active_child())) return c->on_command(id, arg);
     return false;
 }

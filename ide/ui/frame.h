@@ -36,6 +36,7 @@ class EditorDocument;
 struct DocumentFile;
 class OutputWindow;
 class IdeChild;
+class SimulatorLink;
 
 class IdeFrame : public QMainWindow {
     Q_OBJECT
@@ -125,6 +126,9 @@ class IdeFrame : public QMainWindow {
     // that answers true has carried out the command.
     std::vector<std::function<bool(int id, std::intptr_t arg)>> command_hooks;
 
+    // The simulator, its window and the debug target layer.
+    SimulatorLink& simulator() { return *simulator_; }
+
     // Help: the page that stands for the help file, shown by the help system (our viewer
     // windows unless another system is installed; the frame does not own an installed one).
     std::string ide_help_page() const;
@@ -182,6 +186,7 @@ class IdeFrame : public QMainWindow {
     FindReplaceState find_state_;
     QPointer<FindDialog> find_dialog_;
     bool busy_ = false;  // Assemble or a tool is running
+    std::unique_ptr<SimulatorLink> simulator_;
 };
 
 }  // namespace ide

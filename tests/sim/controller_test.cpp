@@ -373,7 +373,7 @@ TEST(Controller, SetupRestartLeavesTheOldViewAloneAndReportsClosedDevices) {
         ASSERT_TRUE(s.c.window_created(&second));
     };
     // A device connected by hand is not in the (default) target setup.
-    const int slot = s.t.slots.sim_slot_attach(wbox::kConsole, 0xC8, 0);
+    const int slot = s.t.devices.sim_slot_attach(wbox::kConsole, 0xC8, 0);
     ASSERT_GE(slot, 0);
     s.dialogs.setup_result = 1;
     s.c.on_command(SIMCMD_SETUP);

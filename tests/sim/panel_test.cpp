@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -41,6 +42,33 @@ TEST(PanelLayout, ControlsSitWhereTheMetricsPutThem) {
     // 16 headers, 4 row fields, mem, 64 cells, the bars, 8 buttons, 7 registers
     EXPECT_EQ(n.size(), 16u + 4 + 1 + 64 + 1 + 8 + 7);
     EXPECT_EQ(w.size(), n.size() + 1);
+}
+
+TEST(PanelLayout, NothingOverlapsAtAnyFontSize) {
+    auto overlap = [](const Rect& a, const Rect& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    for (int family : {1, 2}) {
+        for (auto [lh, cw] : {std::pair{13, 8}, {15, 8}, {16, 8}, {16, 10}, {19, 10}, {19, 11}}) {
+            SCOPED_TRACE(testing::Message() << family << " lh " << lh << " cw " << cw);
+            PanelLayout l;
+            ASSERT_TRUE(sim_layout(kTargetProcessorType, family, lh, cw, &l));
+            const auto places = sim_control_places(l, lh, cw);
+            std::vector<std::pair<int, Rect>> areas;
+            for (const ControlPlace& p : places) areas.push_back({p.id, {p.x, p.y, p.w, p.h}});
+            areas.push_back({-100, {123, 174, 31 * cw, 12 * lh}});        // listing
+            areas.push_back({-101, {9, 227, 20 + 7 * cw, 9 * lh}});       // stack
+            areas.push_back({-102, {176 + 4 * cw, 97, 7 * cw, 2 * lh}});  // counters
+            for (int lamp = 0; lamp < kLampCount; ++lamp)
+                if (lamp != kLampIrqService && lamp != kLampXirqService)
+                    areas.push_back({-110 - lamp, sim_lamp_rect(lamp)});
+            for (size_t i = 0; i < areas.size(); ++i)
+                for (size_t j = i + 1; j < areas.size(); ++j)
+                    EXPECT_FALSE(overlap(areas[i].second, areas[j].second))
+                        << areas[i].first << " and " << areas[j].first << " at "
+                        << areas[i].second.x << "," << areas[i].second.y;
+        }
+    }
 }
 
 TEST(PanelNumbers, ParseReadsWholeTextsInTheBase) {

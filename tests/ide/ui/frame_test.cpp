@@ -35,7 +35,7 @@ TEST_F(FrameTest, MenuStatesOverWindowStates) {
     // nothing open
     EXPECT_FALSE(enabled(kSaveAll));
     EXPECT_FALSE(enabled(kCopy));
-    EXPECT_FALSE(enabled(kSimulator));  // the simulator window is later work
+    EXPECT_TRUE(enabled(kSimulator));  // no simulator window exists
     EXPECT_FALSE(enabled(kCom1));
     EXPECT_TRUE(enabled(kAssemble));
 

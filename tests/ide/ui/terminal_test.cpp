@@ -244,7 +244,7 @@ TEST_F(TerminalTest, BootstrapSendsTheImageThatSrecordCuts) {
                            " -binary 2>/dev/null")
                               .c_str()),
               0);
-    const std::string expected = slurp(exp);
+    const std::string expected = read_file(exp);
     ASSERT_EQ(expected.size(), 0x40u);
 
     t->bootstrap_options.boot_path = boot;
