@@ -498,26 +498,27 @@ BatchResult Simulator::run_fast(const BatchRequest& q) {
     bool slow = false;
     const uint8_t* p = nullptr;
 
-// Checks the limits, then jumps to the case of the opcode at PC (or the handlers).
-#define KIT_NEXT()                                                     \
-    do {                                                               \
-        if (steps >= max_steps) [[unlikely]]                           \
-            goto done;                                                 \
-        if (cycles >= cycle_limit) [[unlikely]] {                      \
-            stop = BatchStop::kCycles;                                 \
-            goto done;                                                 \
-        }                                                              \
-        if constexpr (Map) {                                           \
-            if (steps != 0 && marked(q.stop_map, c.pc)) [[unlikely]] { \
-                stop = BatchStop::kAddress;                            \
-                goto done;                                             \
-            }                                                          \
-        }                                                              \
-        const uint8_t* code = bus_.read_page(c.pc >> 8);               \
-        if (code == nullptr || (c.pc & 0xFF) > 0xF8) [[unlikely]]      \
-            goto generic;                                              \
-        p = code + (c.pc & 0xFF);                                      \
-        goto* kCases[p[0]];                                            \
+// Checks the limits (the stop map from the second instruction on), then jumps to the case of the
+// opcode at PC (or the handlers).
+#define KIT_NEXT(after_first)                                     \
+    do {                                                          \
+        if (steps >= max_steps) [[unlikely]]                      \
+            goto done;                                            \
+        if (cycles >= cycle_limit) [[unlikely]] {                 \
+            stop = BatchStop::kCycles;                            \
+            goto done;                                            \
+        }                                                         \
+        if constexpr (Map && (after_first)) {                     \
+            if (marked(q.stop_map, c.pc)) [[unlikely]] {          \
+                stop = BatchStop::kAddress;                       \
+                goto done;                                        \
+            }                                                     \
+        }                                                         \
+        const uint8_t* code = bus_.read_page(c.pc >> 8);          \
+        if (code == nullptr || (c.pc & 0xFF) > 0xF8) [[unlikely]] \
+            goto generic;                                         \
+        p = code + (c.pc & 0xFF);                                 \
+        goto* kCases[p[0]];                                       \
     } while (0)
 #define KIT_CASE(h, l)                                       \
     op_##h##l : length = fast<0x##h##l>(c, p + 1, bus_, cy); \
@@ -525,7 +526,7 @@ BatchResult Simulator::run_fast(const BatchRequest& q) {
     cycles += static_cast<uint64_t>(cy);                     \
     bytes += static_cast<uint64_t>(length);                  \
     ++steps;                                                 \
-    KIT_NEXT();
+    KIT_NEXT(true);
 #define KIT_CASE16(h) \
     KIT_CASE(h, 0)    \
     KIT_CASE(h, 1)    \
@@ -544,7 +545,7 @@ BatchResult Simulator::run_fast(const BatchRequest& q) {
     KIT_CASE(h, E)    \
     KIT_CASE(h, F)
 
-    KIT_NEXT();
+    KIT_NEXT(false);
     KIT_CASE16(0)
     KIT_CASE16(1)
     KIT_CASE16(2)
@@ -599,7 +600,7 @@ generic : {
         goto done;
     }
 }
-    KIT_NEXT();
+    KIT_NEXT(true);
 #undef KIT_CASE16
 #undef KIT_CASE
 #undef KIT_NEXT
