@@ -492,8 +492,7 @@ BatchResult Simulator::run_fast(const BatchRequest& q) {
 
     Core c{regs_.pc, regs_.sp, regs_.x, regs_.y, regs_.a, regs_.b, regs_.ccr};
     const uint64_t start = cycles_, max_steps = q.max_steps, cycle_limit = q.cycle_limit;
-    uint64_t cycles = cycles_, steps = 0, bytes = 0;
-    int length = last_length_, cy = last_cycles_;
+    uint64_t cycles = cycles_, left = max_steps, bytes = 0;
     BatchStop stop = BatchStop::kLimit;
     bool slow = false;
     const uint8_t* p = nullptr;
@@ -502,7 +501,7 @@ BatchResult Simulator::run_fast(const BatchRequest& q) {
 // opcode at PC (or the handlers).
 #define KIT_NEXT(after_first)                                     \
     do {                                                          \
-        if (steps >= max_steps) [[unlikely]]                      \
+        if (left == 0) [[unlikely]]                               \
             goto done;                                            \
         if (cycles >= cycle_limit) [[unlikely]] {                 \
             stop = BatchStop::kCycles;                            \
@@ -520,12 +519,15 @@ BatchResult Simulator::run_fast(const BatchRequest& q) {
         p = code + (c.pc & 0xFF);                                 \
         goto* kCases[p[0]];                                       \
     } while (0)
-#define KIT_CASE(h, l)                                       \
-    op_##h##l : length = fast<0x##h##l>(c, p + 1, bus_, cy); \
-    if (length == 0) goto generic;                           \
-    cycles += static_cast<uint64_t>(cy);                     \
-    bytes += static_cast<uint64_t>(length);                  \
-    ++steps;                                                 \
+#define KIT_CASE(h, l)                                         \
+    op_##h##l : {                                              \
+        int cy = 0;                                            \
+        const int length = fast<0x##h##l>(c, p + 1, bus_, cy); \
+        if (length == 0) goto generic;                         \
+        cycles += static_cast<uint64_t>(cy);                   \
+        bytes += static_cast<uint64_t>(length);                \
+        --left;                                                \
+    }                                                          \
     KIT_NEXT(true);
 #define KIT_CASE16(h) \
     KIT_CASE(h, 0)    \
@@ -575,10 +577,11 @@ generic : {
     cycles_ = cycles;
     const uint32_t hooks = bus_.hook_accesses();
     const uint16_t pc = c.pc;
-    length = exec_at(pc, &cy);
+    int cy = 0;
+    const int length = exec_at(pc, &cy);
     cycles_ += static_cast<uint64_t>(cy);
     cycles = cycles_;
-    ++steps;
+    --left;
     bytes += static_cast<uint64_t>(length);
     c = Core{regs_.pc, regs_.sp, regs_.x, regs_.y, regs_.a, regs_.b, regs_.ccr};
     const StepStatus status = step_status(pc, length);
@@ -614,8 +617,7 @@ done:
     regs_.b = c.b;
     regs_.ccr = c.cc;
     cycles_ = cycles;
-    last_length_ = length;
-    last_cycles_ = cy;
+    const uint64_t steps = max_steps - left;
     BatchResult res;
     res.steps = steps;
     res.cycles = cycles - start;

@@ -220,6 +220,7 @@ class Simulator {
     // Instructions at PC until one of the request's limits, with exactly the registers, memory,
     // flags and cycles of as many step() calls; interrupts are not looked at (the caller checks
     // them between runs). Returns at once, with no step, while WAI or STOP holds the CPU.
+    // last_length() and last_cycles() are left to step(); the result has the batch's totals.
     // The common first-page instructions run on a register file held in locals; the rest, and
     // any access off the direct memory pages, go through the decoder's handlers.
     BatchResult run_steps(const BatchRequest& request);
