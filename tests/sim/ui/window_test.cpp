@@ -13,10 +13,9 @@
 #include <fstream>
 #include <memory>
 
-#include "asm/asm.h"
-#include "asm/cpu12/cpu12.h"
 #include "platform/wirebox/library.h"
 #include "sim/ui/simulator_window.h"
+#include "tests/sim/assembled.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -41,15 +40,7 @@ struct Dialogs : sim::SimulatorDialogs {
     void error_box(const std::string& t) override { boxes.push_back(t); }
 };
 
-std::string assemble(const std::string& name, const std::string& source) {
-    std::ofstream(name + ".asm") << source;
-    std::remove((name + ".s19").c_str());
-    kit::StringSink log;
-    asmcpu12::Cpu12Backend backend;
-    kasm::Assembler as(log, backend, kasm::kModelHCS12);
-    EXPECT_EQ(as.asm_main(name + ".asm"), 1) << log.text();
-    return name + ".s19";
-}
+constexpr auto assemble = sim::testing::assemble_s19;
 
 constexpr const char* kProgram = R"(
         org     $4000
