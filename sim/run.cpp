@@ -129,6 +129,43 @@ StepKind RunControl::sim_run_step(bool full_refresh) {
     return StepKind::kInstruction;
 }
 
+int RunControl::run_batch(int max_steps) {
+    if (panel_irq_ != 0 || sim_.cpu_stopped() || onchip_.poll || (onchip_.bkp(0) & 0x80) != 0 ||
+        onchip_.sim_onchip_irq_pending() || slots_.sim_io_irq_pending())
+        return 0;
+    RunRequest q;
+    q.max_steps = static_cast<uint64_t>(max_steps);
+    q.stop_on_hook = true;  // register and device accesses may raise interrupts
+    const CrgState& crg = onchip_.crg();
+    if ((crg.reg[CrgState::kRtictl] & 0x70) != 0) q.cycle_limit = crg.next_tick;
+    // The map marks every breakpoint's low 16 bits; the exact test runs before the next batch.
+    int marked = 0;
+    for (int i = 0, found = 0; found < bps_.count() && i < BreakpointTable::kCapacity; ++i) {
+        const int a = bps_.entry(i).address;
+        if (a < 0) continue;
+        ++found;
+        stop_map_[(a & 0xFFFF) >> 3] |= static_cast<uint8_t>(1u << (a & 7));
+        marked = found;
+    }
+    if (marked != 0) q.stop_map = stop_map_;
+    const RunResult r = sim_.run_steps(q);
+    for (int i = 0, found = 0; found < marked && i < BreakpointTable::kCapacity; ++i) {
+        const int a = bps_.entry(i).address;
+        if (a < 0) continue;
+        ++found;
+        stop_map_[(a & 0xFFFF) >> 3] = 0;
+    }
+    panel_cycles_ += r.cycles;
+    panel_bytes_ += r.bytes;
+    total_bytes_ += r.bytes;
+    finish_halt();
+    if (r.stop == BatchStop::kIllegal || r.stop == BatchStop::kUnreadable) {
+        sim_cmd_halt();
+        messages_->print(sim_.stop_message());
+    }
+    return static_cast<int>(r.steps);
+}
+
 bool RunControl::sim_exec_and_show(bool execute) {
     Batch batch(*this);
     const uint32_t pc = sim_.sim_get_pc();
@@ -194,6 +231,15 @@ int RunControl::sim_timer_proc() {
             sim_run_step(true);
             ++steps;
             break;
+        }
+        if (!run_until_return_) {
+            const int n = run_batch(kStepsPerTick - budget / 2);
+            if (n > 0) {
+                steps += n;
+                budget += 2 * n;
+                if (budget >= 2 * kStepsPerTick) break;
+                continue;
+            }
         }
         sim_run_step(false);
         ++steps;

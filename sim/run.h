@@ -157,6 +157,9 @@ class RunControl final : public IoBreak {
     void deliver();
     void notice(Notice n) { notices_ = static_cast<uint8_t>(notices_ | n); }
     void refresh_views();
+    // Runs up to `max_steps` instructions of a Run Fast tick in one batch while no interrupt,
+    // breakpoint module or polled device needs a look between them; 0 when it cannot.
+    int run_batch(int max_steps);
     bool at_return() const;
     // Completes a halt requested from inside an instruction.
     void finish_halt() {
@@ -186,6 +189,7 @@ class RunControl final : public IoBreak {
     bool refresh_pending_ = false;
     bool halt_pending_ = false;  // break-on-IO met inside an instruction
     uint64_t panel_cycles_ = 0, panel_bytes_ = 0, total_bytes_ = 0, interrupts_ = 0;
+    uint8_t stop_map_[8192] = {};  // breakpoint addresses of a batch, by their low 16 bits
 };
 
 // The memory reads of a CPU12 target without side effects (breakpoints, views).

@@ -76,6 +76,11 @@ TEST(Files, InputAndOutputProblems) {
     EXPECT_EQ(r.exit, 2);
     EXPECT_EQ(r.messages(),
               std::vector<std::string>{"(0) Error: Can't open input file '" + stem + ".missing'"});
+    // A device, whose reading would never end, is no input either.
+    r = cctest::run_args({"/dev/zero"});
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.messages(),
+              std::vector<std::string>{"(0) Error: Can't open input file '/dev/zero'"});
     cctest::write_file(stem + ".i", "int i;\n");
     r = cctest::run_args({stem + ".i", stem + "/no/such/dir/out.s"});
     EXPECT_EQ(r.exit, 2);
