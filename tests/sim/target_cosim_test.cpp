@@ -37,9 +37,9 @@ struct Target {
         int portb = -1;
         for (int i = 0; i < s.peripheral_count(); ++i)
             if (s.peripheral(i).kind == sim::kPortB) portb = i;
-        const int slot = t.slots.sim_slot_attach(wbox::kLed, 0x01, 0);
-        s.sim_periph_link(portb, t.slots.slot(slot).handle);
-        t.slots.slot(slot).peripheral_index = portb;
+        const int slot = t.devices.sim_slot_attach(wbox::kLed, 0x01, 0);
+        s.sim_periph_link(portb, t.devices.slot(slot).handle);
+        t.devices.slot(slot).peripheral_index = portb;
         t.run.sim_set_views_enabled(false);
         s.sim_mem_write(0x03, 0xFF);  // DDRB
         s.sim_mem_write(0x3B, 0x10);  // RTI every 2048 cycles

@@ -26,8 +26,8 @@ class SimulatorInIde : public GuiTest {
     simui::SimulatorWindow* window() { return frame->simulator().window(); }
     // Assembles the example and opens the simulator on its S-records.
     void open_simulator() {
-        const std::string src =
-            make("count.s12", slurp(std::string(KIT_SOURCE_DIR) + "/runtime/examples/count.s12"));
+        const std::string src = make(
+            "count.s12", read_file(std::string(KIT_SOURCE_DIR) + "/runtime/examples/count.s12"));
         open(src);
         frame->on_command(kAssemble);
         dialogs.file_answers.push_back(dir + "/count.s19");

@@ -110,10 +110,13 @@ TEST_F(Window, FieldsFollowStepsAndEditsReachMemory) {
     t.sim.sim_mem_peek(0x1005, &v);
     EXPECT_EQ(v, 0x5A);
     // Arrow keys move along the grid, wrapping at the ends.
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
     w->cell(0)->setFocus();
     QApplication::processEvents();
     QTest::keyClick(w->cell(0), Qt::Key_Left);
-    EXPECT_TRUE(w->cell(63)->hasFocus() || c.focused_cell() == 63);
+    EXPECT_TRUE(w->cell(63)->hasFocus());
+    EXPECT_EQ(c.focused_cell(), 63);
 
     // A register edit enables Apply, Apply sets the register.
     w->register_field(sim::kRegB)->selectAll();
@@ -158,9 +161,10 @@ TEST_F(Window, WideLayoutHasThePageBar) {
     EXPECT_NE(w->page_bar(), nullptr);
     EXPECT_EQ(w->row_field(0)->text(), "00000000");
     EXPECT_EQ(w->register_field(sim::kRegCCR)->text().size(), 16);
-    c.scroll(sim::kCtlPageBar, sim::kScrollThumbPosition, 0x7F);
-    c.scroll(sim::kCtlRowBar, sim::kScrollThumbPosition, 0xC00);
-    EXPECT_EQ(w->row_field(0)->text(), "007FC000");
+    c.scroll(sim::kCtlPageBar, sim::kScrollThumbPosition, 0x00);
+    c.scroll(sim::kCtlRowBar, sim::kScrollThumbPosition, 0x200);
+    EXPECT_EQ(w->row_field(0)->text(), "00002000");
+    EXPECT_EQ(w->cell(0)->text(), "00");  // RAM
     shot("simulator_wide.png");
     w->page_bar()->setValue(0);
     c.scroll(sim::kCtlPageBar, sim::kScrollTop, 0);
