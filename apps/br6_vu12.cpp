@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     dialogs.before_show = [&splash] {
         if (splash) splash->close();
     };
+    frame.before_dialog = dialogs.before_show;
     if (!arg.empty()) frame.ide_open_command_line_file(arg);
     frame.ide_update_menus();
     return app.exec();

@@ -682,6 +682,14 @@ std::string WatchModel::sld_watch_label(const SldWatch& w) const {
     return text;
 }
 
+std::vector<SldFormatItem> WatchModel::sld_watch_format_menu(const SldWatch& w) {
+    return {{kViewHex, "View as hex", w.format == kFormatHex},
+            {kViewUnsigned, "View as unsigned decimal", w.format == kFormatUnsigned},
+            {kViewSigned, "View as signed decimal", w.format == kFormatSigned},
+            {kViewBinary, "View as binary", w.format == kFormatBinary},
+            {kViewFloat, "View as IEEE float", w.format == kFormatFloat}};
+}
+
 void WatchModel::sld_watch_set_format(SldWatch& w, int command) {
     int8_t f;
     switch (command) {

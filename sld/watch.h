@@ -32,6 +32,12 @@ enum SldFormatCommand : int {
     kViewFloat = 114,
 };
 
+struct SldFormatItem {
+    int command;
+    const char* text;
+    bool checked;
+};
+
 struct SldWatch {
     int8_t format = kFormatUnset;
     std::string name;  // empty for array items and pointer targets
@@ -119,6 +125,8 @@ class WatchModel {
     bool sld_watch_edit_value(SldWatch& w, const std::string& text);
     int sld_number_base(const SldWatch& w) const;
     std::string sld_watch_label(const SldWatch& w) const;
+    // The format menu of a row: five items, the row's format checked.
+    static std::vector<SldFormatItem> sld_watch_format_menu(const SldWatch& w);
     void sld_watch_set_format(SldWatch& w, int command);
     const std::vector<std::string>& remembered() const { return remembered_; }
 

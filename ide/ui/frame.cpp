@@ -322,6 +322,7 @@ void IdeFrame::changeEvent(QEvent* e) {
 }
 
 FindDialog* IdeFrame::ide_find_replace(EditorDocument* from) {
+    if (before_dialog) before_dialog();
     delete find_dialog_.data();
     find_state_.end_walk();
     find_state_.walk_start = from;

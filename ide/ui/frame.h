@@ -136,6 +136,10 @@ class IdeFrame : public QMainWindow {
     void set_help_system(plat::HelpSystem* help) { help_ = help ? help : own_help_.get(); }
     plat::HelpSystem& help_system() { return *help_; }
 
+    // Runs before the frame's own dialogs (Find/Replace, Print) show; the program closes its
+    // splash here.
+    std::function<void()> before_dialog;
+
     // Find/Replace from a document: a new modeless dialog over the frame.
     FindDialog* ide_find_replace(EditorDocument* from);
     FindDialog* find_dialog() const { return find_dialog_; }

@@ -248,10 +248,13 @@ TEST_F(Session, CommandLineDriver) {
                                "locals", "print", "nosuch"},
                               o, e),
               1);
-    EXPECT_EQ(o.text(),
-              "at kinds.c:" + std::to_string(line_of(src, "int main(void)")) +
-                  "\nat kinds.c:" + mc + "\nk = 3\ngb.f2 = 17\n*gp = 3\ngarr[1] = -2\nat kinds.c:" +
-                  std::to_string(at["main_after"]) + "\nk = 3\nl2 = 123456796\nch = 113 'q'\n");
+    // The locals end with the aggregates, whose values are their addresses.
+    const std::string want =
+        "at kinds.c:" + std::to_string(line_of(src, "int main(void)")) + "\nat kinds.c:" + mc +
+        "\nk = 3\ngb.f2 = 17\n*gp = 3\ngarr[1] = -2\nat kinds.c:" +
+        std::to_string(at["main_after"]) + "\nk = 3\nl2 = 123456796\nch = 113 'q'\nlb = ";
+    EXPECT_EQ(o.text().substr(0, want.size()), want);
+    EXPECT_NE(o.text().find("\nlf = -7.500000e-01\n"), std::string::npos) << o.text();
     EXPECT_EQ(e.text(), "sld: no value for 'nosuch'\n");
     kit::StringSink o2, e2;
     EXPECT_EQ(sld::sld_driver({dir + "/kinds.s12"}, o2, e2), 1);

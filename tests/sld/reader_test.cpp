@@ -72,6 +72,17 @@ TEST_F(Reader, FilesPointsFunctionsAndTheEntry) {
     EXPECT_EQ(m->lines[11].point, m->points[1].get());
 }
 
+TEST_F(Reader, RepeatedFunctionLinesUpdateOneFunction) {
+    ASSERT_EQ(read("SX:C:s:_f\nSX:C:M:m$$DIR/m.c\nSX:C:F:m:_f:1000:1\nSX:C:F:m:_f:1004:3\n"
+                   "SX:C:E:m:_f:1010:5\nSX:C:X:m:3:1:1004\n"),
+              1);
+    const sld::SldModule* m = d.sld_find_module("m");
+    ASSERT_EQ(m->functions.size(), 1u);
+    EXPECT_EQ(m->functions[0]->start_address, 0x1004u);
+    EXPECT_EQ(m->functions[0]->start_line, 3);
+    EXPECT_EQ(d.code_low(), 0x1000u);
+}
+
 TEST_F(Reader, EntryFallsBackAndAsks) {
     EXPECT_EQ(read("SX:C:s:_nothere\nSX:C:M:m$$DIR/m.c\nSX:C:F:m:start:1000:1\n"
                    "SX:C:E:m:start:1010:2\n"),
@@ -104,6 +115,37 @@ TEST_F(Reader, CutStructureWarns) {
         "SX:C:s:_f\nSX:C:M:m$$DIR/m.c\nSX:C:F:m:_f:1000:1\nSX:C:E:m:_f:1010:2\n"
         "SX:C:X:m:1:1:1000\nSX:C:T:m:typ20-m Z (4)S pt {\\\nx:(0):(typ5);\\\n");
     EXPECT_NE(host.output.find("Warning: Incomplete struct type description\n"), std::string::npos);
+}
+
+// Every line of a rich file cut at every length: the reader files what it can, never more.
+TEST_F(Reader, CutLinesAreTolerated) {
+    const std::vector<std::string> rows = {
+        "SX:C:s:_f",
+        "SX:C:M:m$$DIR/m.c",
+        "SX:C:F:m:_f:00004000:10",
+        "SX:C:E:m:_f:00004100:20",
+        "SX:C:X:m:10:4:4000",
+        "SX:C:Z:m:18:0:40F0",
+        "SX:C:S:F:m:f:_f:(typ11)",
+        "SX:C:S:L:m:f:i:-2:(typ11)",
+        "SX:C:S:G:m:g:_g:00003000:(typ16-m)",
+        "SX:C:S:S:m:s:00003002:(typ11)",
+        "SX:C:T: typ11 I (2)",
+        "SX:C:T:m:typ17-m a **(typ11)",
+        "SX:C:T:m:typ18-m A (6)*(typ11)",
+        "SX:C:T:m:typ19-m B (2,3:4)",
+        "SX:C:T:m:typ16-m Z (4)S pt {\\",
+        "x:(0,1:2):(typ19-m);\\",
+        "}",
+    };
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t cut = 0; cut <= rows[i].size(); ++cut) {
+            std::string text;
+            for (size_t j = 0; j < rows.size(); ++j)
+                text += (j == i ? rows[j].substr(0, cut) : rows[j]) + "\n";
+            const int r = read(text);
+            EXPECT_TRUE(r == 1 || r == -1) << rows[i].substr(0, cut);
+        }
 }
 
 TEST_F(Reader, RelativeSourcePaths) {

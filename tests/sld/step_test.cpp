@@ -164,6 +164,16 @@ TEST_F(Planner, StepIntoStopsAtTheCallee) {
     EXPECT_EQ(line(), 1);
 }
 
+TEST_F(Planner, RunToALineOfTheShownModule) {
+    load(kC, "_f");
+    t.pc = 0x1000;
+    d.sld_locate_pc();
+    EXPECT_FALSE(d.sld_run_to_line(7));  // no code on line 7
+    EXPECT_TRUE(d.sld_run_to_line(3));
+    EXPECT_EQ(t.pc, 0x1004);
+    EXPECT_EQ(line(), 3);
+}
+
 TEST_F(Planner, RunIgnoringBreakpointsThenTheStopResumesThem) {
     load(kC, "_f");
     t.pc = 0x1000;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sld/sld.h"
 #include "tests/sld/helpers.h"
 
@@ -37,6 +39,9 @@ struct Watches : ::testing::Test {
                 "SX:C:S:G:m:fl:_fl:00001804:(typ7)\nSX:C:S:G:m:p:_p:00001808:(typ18-m)\n"
                 "SX:C:S:G:m:arr:_arr:00001900:(typ19-m)\nSX:C:S:G:m:st:_st:00001810:(typ20-m)\n"
                 "SX:C:S:G:m:fp:_fp:00001820:(typ21-m)\n"
+                "SX:C:T: typ8 G (8)\n"
+                "SX:C:T:m:typ22-m Z (2)U un {\\\ns:(0):(typ5);\\\nc:(0):(typ3);\\\n}\n"
+                "SX:C:S:G:m:dd:_dd:00001840:(typ8)\nSX:C:S:G:m:un:_un:00001850:(typ22-m)\n"
                 "SX:C:S:S:m:k:00001830:(typ5)\nSX:C:S:F:m:f:_f:(typ5)\nSX:C:S:L:m:f:loc:2:(typ5)"
                 "\n" +
                 globals);
@@ -69,6 +74,12 @@ TEST_F(Watches, ScalarFormats) {
         ASSERT_NE(e, nullptr);
         if (c.command != 0) w.sld_watch_set_format(*e, c.command);
         EXPECT_EQ(e->value_text, c.text) << c.name << " " << c.command;
+        int checked = 0;
+        for (const sld::SldFormatItem& i : w.sld_watch_format_menu(*e))
+            if (i.checked) checked = i.command;
+        EXPECT_EQ(checked, c.command != 0
+                               ? c.command
+                               : (c.name[0] == 'c' ? sld::kViewSigned : sld::kViewUnsigned));
     }
 }
 
@@ -90,6 +101,33 @@ TEST_F(Watches, FloatsAndEdits) {
     w.sld_watch_set_format(*u, sld::kViewHex);
     EXPECT_TRUE(w.sld_watch_edit_value(*u, "ff"));
     EXPECT_EQ(t.word(0x1802), 0xFF);
+}
+
+TEST_F(Watches, DoubleOfEightBytes) {
+    const uint8_t pi[8] = {0x40, 0x09, 0x21, 0xFB, 0x54, 0x44, 0x2D, 0x18};
+    for (int i = 0; i < 8; ++i) t.mem[0x1840 + i] = pi[i];
+    sld::SldWatch* e = w.sld_watch_add_global("dd");
+    EXPECT_EQ(e->value_text, "3.141593e+00");
+    ASSERT_TRUE(w.sld_watch_edit_value(*e, "0.5"));
+    EXPECT_EQ(t.mem[0x1840], 0x3F);
+    EXPECT_EQ(t.mem[0x1841], 0xE0);
+    EXPECT_EQ(t.mem[0x1847], 0x00);
+}
+
+TEST_F(Watches, UnionMembersShareTheAddressAndReadTogether) {
+    t.mem[0x1850] = 0x41;
+    t.mem[0x1851] = 0x42;
+    sld::SldWatch* u = w.sld_watch_add_global("un");
+    ASSERT_EQ(w.sld_watch_expand(*u), 'h');
+    ASSERT_EQ(u->members.size(), 2u);
+    EXPECT_EQ(u->members[0]->union_root, u);
+    EXPECT_EQ(u->members[0]->value_text, "16706");
+    EXPECT_EQ(u->members[1]->value_text, "65 'A'");
+    // An edit of one member shows in the other.
+    ASSERT_TRUE(w.sld_watch_edit_value(*u->members[1], "66"));
+    EXPECT_EQ(u->members[0]->value_text, "16962");
+    EXPECT_TRUE(w.sld_watch_edit_value(*u, "1"));  // a union itself takes no value
+    EXPECT_EQ(t.mem[0x1850], 0x42);
 }
 
 TEST_F(Watches, StructMembersAtWrittenOffsetsAndBitFieldEdit) {
@@ -158,7 +196,10 @@ TEST_F(Watches, SlotsNamesAndRemembering) {
     EXPECT_TRUE(w.global_watches().empty());
     EXPECT_EQ(w.remembered().size(), 99u);
     // The next session has "m:k" but none of the others.
-    d.sld_global_list().erase(d.sld_global_list().begin() + 8, d.sld_global_list().end());
+    auto& g = d.sld_global_list();
+    g.erase(std::remove_if(g.begin(), g.end(),
+                           [](const sld::SldGlobal& x) { return x.name[0] == 'v'; }),
+            g.end());
     w.sld_watch_restore_and_update();
     ASSERT_EQ(w.global_watches().size(), 1u);
     EXPECT_EQ(w.global_watches()[0]->name, "k");
