@@ -784,7 +784,7 @@ bool IdeFrame::on_command(int id, std::intptr_t arg) {
         }
         return true;
     }
-    // simulator, terminals and the load-file commands belong to later work: nothing to do here
+    // Reload and Load of a terminal: the chosen load file goes to the active child
     if (id == kTerminalReload || id == kTerminalLoad) {
         if (id == kTerminalLoad && !ide_choose_load_file()) return true;
         if (IdeChild* c = child_of(active_child()))

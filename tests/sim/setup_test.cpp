@@ -332,7 +332,8 @@ TEST(Monitor, PromptLoadAndGo) {
     EXPECT_TRUE(m.run_until("2000: 5A")) << m.console->screen();
     // a record with a wrong checksum is refused
     m.console->type_text("l\r");
-    ASSERT_TRUE(m.run_until("Loading\r\n> ") || m.run_until("> l\r\nLoading")) << m.console->screen();
+    ASSERT_TRUE(m.run_until("Loading\r\n> ") || m.run_until("> l\r\nLoading"))
+        << m.console->screen();
     m.console->type_text("S1052000FF00DC\r");
     EXPECT_TRUE(m.run_until("Checksum error")) << m.console->screen();
     fs::remove_all(dir);
