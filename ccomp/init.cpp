@@ -14,8 +14,15 @@ int cc_init_object(Cc& c, SymbolRecord* sym, TypeRecord* type, int ctx);
 bool is_struct_kind(int k) { return k == TK_STRUCT || k == TK_UNION; }
 bool is_array_type(const TypeRecord* t) { return t->kind == TK_PTR && t->array; }
 
+// A longer run of zeros is one reservation line: the assembler fills it with zeros.
+constexpr int kZeroRunBytes = 16;
+
 void zero_fill(Cc& c, int bytes, int ctx) {
-    if (ctx <= 0) return;
+    if (ctx <= 0 || bytes <= 0) return;
+    if (bytes > kZeroRunBytes) {
+        cc_out_line(c, "\tRMB\t$%X", static_cast<unsigned>(bytes));
+        return;
+    }
     for (int i = 0; i < bytes; ++i) cc_out_fcb(c, 0);
 }
 

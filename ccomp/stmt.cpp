@@ -12,6 +12,8 @@
 #include "ccomp/stmt.h"
 
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "ccomp/output.h"
 
@@ -390,19 +392,27 @@ bool cc_mark_dead(StmtNode* stmt) {
     return true;
 }
 
+// Reports the first label that is repeated later in the chain.
 void cc_check_cases(Cc& c, StmtNode* first) {
-    for (StmtNode* a = first; a; a = a->body) {
-        for (StmtNode* b = a->body; b; b = b->body) {
-            if (a->type == ST_DEFAULT && b->type == ST_DEFAULT) {
-                cc_error(c, 16);
-                return;
-            }
-            if (a->type == ST_CASE && b->type == ST_CASE && a->value == b->value) {
-                cc_error_args(c, 15, kit::format("%ld", static_cast<long>(a->value)).c_str());
-                return;
-            }
+    std::vector<StmtNode*> chain;
+    for (StmtNode* a = first; a; a = a->body) chain.push_back(a);
+    std::unordered_set<int64_t> later_values;
+    bool later_default = false;
+    StmtNode* repeated = nullptr;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        StmtNode* a = *it;
+        if (a->type == ST_DEFAULT) {
+            if (later_default) repeated = a;
+            later_default = true;
+        } else if (a->type == ST_CASE) {
+            if (!later_values.insert(static_cast<int64_t>(a->value)).second) repeated = a;
         }
     }
+    if (!repeated) return;
+    if (repeated->type == ST_DEFAULT)
+        cc_error(c, 16);
+    else
+        cc_error_args(c, 15, kit::format("%ld", static_cast<long>(repeated->value)).c_str());
 }
 
 StmtNode* cc_statement(Cc& c, SymbolRecord* fn) {
