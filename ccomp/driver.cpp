@@ -1,5 +1,6 @@
 // dorn12's entry: options, files, and the order in which the parts run.
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -137,9 +138,16 @@ int cc_main(int argc, const char* const* argv, CcIo& io) {
         return e.code;
     }
     if (to_file) {
-        std::fwrite(c.out.data(), 1, c.out.size(), outfile.file());
-        if (!outfile.commit()) {
-            cc_error_args(c, 147, outfile.target().c_str());
+        // A failed write (a full disk) names the output; no source line is to blame.
+        errno = 0;
+        int error = 0;
+        if (std::fwrite(c.out.data(), 1, c.out.size(), outfile.file()) != c.out.size())
+            error = errno;
+        const std::string target = outfile.target();
+        if (!outfile.commit() || error) {
+            if (!error) error = errno;
+            io.err.print(kit::format("Can't write output file '%s': %s\n", target.c_str(),
+                                     std::strerror(error ? error : EIO)));
             return 2;
         }
     } else {
