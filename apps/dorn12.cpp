@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "ccomp/ccomp.h"
+#include "util/atomic_file.h"
 #include "util/sink.h"
 
 namespace {
@@ -20,12 +21,10 @@ int main(int argc, char** argv) {
     kit::StderrSink err;
     kit::StdoutSink out;
     ccomp::CcIo io{err, out, read_stdin, {}};
+    kit::install_temp_cleanup();
     try {
         int result = ccomp::cc_main(argc, argv, io);
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            std::fprintf(stderr, "dorn12: cannot write the standard output\n");
-            return 2;
-        }
+        if (!kit::check_standard_output("dorn12")) return 2;
         return kit::exit_code(result);
     } catch (const kit::FatalError& e) {
         std::fprintf(stderr, "dorn12: %s\n", e.what());

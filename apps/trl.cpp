@@ -4,14 +4,19 @@
 #include <vector>
 
 #include "toolchain/linker/linker.h"
+#include "util/atomic_file.h"
 
 int main(int argc, char** argv) {
     kit::StdoutSink out;
     kit::StderrSink err;
     trl::Linker linker(out, err);
+    kit::install_temp_cleanup();
+    int rc;
     try {
-        return linker.run(std::vector<std::string>(argv + 1, argv + argc));
+        rc = linker.run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const kit::FatalError&) {
-        return 1;
+        rc = 1;
     }
+    if (!kit::check_standard_output("trl") && rc == 0) rc = 1;
+    return rc;
 }

@@ -37,6 +37,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "asm/backend.h"
@@ -343,6 +344,12 @@ class Assembler : public BackendHost {
     void run_error(std::string_view text, const char* path, int line);
     const char* intern_path(std::string_view path);
     std::string module_name_of(std::string_view path) const;
+    // Opens a source for reading; a failure's reason stays for open_failure_text.
+    FILE* open_read(const std::string& path);
+    std::string open_failure_text() const;
+    void close_current_file();
+    // The next piece of the current file into the line buffer, counting physical lines.
+    bool read_counted_line();
     void close_all_files();
     // expressions
     void expr_begin(ExprValue* out);
@@ -420,7 +427,9 @@ class Assembler : public BackendHost {
     // files
     std::vector<std::unique_ptr<SourceFile>> files_;  // back() is the current file
     std::deque<ModuleName> modules_;                  // newest first
-    std::deque<std::string> paths_;                   // run-lifetime path and module texts
+    std::unordered_set<std::string> paths_;           // run-lifetime path and module texts
+    std::unordered_set<std::string> open_real_;       // resolved paths of the files on the stack
+    int open_error_ = 0;                              // why the last open failed
     std::vector<std::string> include_paths_;
     std::string program_dir_;
     std::string start_dir_;

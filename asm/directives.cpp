@@ -563,7 +563,7 @@ void Assembler::dir_include() {
     copy_arg(name, lx_.cursor, sizeof name);
     const size_t depth = files_.size();
     if (asm_open_source(name) == 0) {
-        asm_errorf("%s: '%s'", "File not found", name);
+        asm_errorf("%s: '%s'", open_failure_text().c_str(), name);
         return;
     }
     if (files_.size() > depth) file_changed_ = true;

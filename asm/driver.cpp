@@ -4,12 +4,14 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "asm/asm.h"
 #include "asm/text.h"
 #include "util/atomic_file.h"
+#include "util/input_file.h"
 #include "util/path.h"
 
 namespace kasm {
@@ -21,6 +23,8 @@ struct Assembler::SourceFile {
     const char* module = nullptr;  // interned module name
     int saved_line = 0;            // the including file's line number
     FILE* fp = nullptr;
+    std::string real;       // resolved path, the key of open_real_
+    bool mid_line = false;  // the last read stopped inside an over-long line
 };
 
 struct Assembler::Outputs {
@@ -65,17 +69,14 @@ std::string canonical_fwd(std::string_view path) {
     return p.lexically_normal().generic_string();
 }
 
-FILE* open_read(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return nullptr;
-    // Directories open on Linux; they are no sources.
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        std::fclose(f);
-        return nullptr;
+// The resolved form of an opened file's path: links followed, "." and ".." gone.
+std::string real_path_of(const std::string& path) {
+    if (char* r = ::realpath(path.c_str(), nullptr)) {
+        std::string out(r);
+        std::free(r);
+        return out;
     }
-    std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
-    return f;
+    return canonical_fwd(path);
 }
 
 // One line of a source; the streams belong to one run, so no locking is needed.
@@ -94,6 +95,23 @@ void Assembler::close_all_files() {
     for (auto& f : files_)
         if (f->fp != nullptr) std::fclose(f->fp);
     files_.clear();
+    open_real_.clear();
+}
+
+FILE* Assembler::open_read(const std::string& path) {
+    int err = 0;
+    FILE* f = kit::open_input(path, &err);
+    if (f == nullptr) {
+        // A file that is there but cannot be read says more than a later miss.
+        if (open_error_ == 0 || kit::input_missing(open_error_)) open_error_ = err;
+        return nullptr;
+    }
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+    return f;
+}
+
+std::string Assembler::open_failure_text() const {
+    return kit::input_error_text(open_error_ == 0 ? ENOENT : open_error_);
 }
 
 void Assembler::asm_init() {
@@ -126,10 +144,7 @@ const char* Assembler::asm_start_dir() const {
 }
 
 const char* Assembler::intern_path(std::string_view path) {
-    for (const std::string& p : paths_)
-        if (p == path) return p.c_str();
-    paths_.emplace_back(path);
-    return paths_.back().c_str();
+    return paths_.emplace(path).first->c_str();
 }
 
 std::string Assembler::module_name_of(std::string_view path) const {
@@ -171,8 +186,12 @@ void Assembler::report(const char* kind, std::string_view text, const char* path
             std::fprintf(lst_, "\"%s\" LINE: %d,WARNING: %.*s\n", shown.c_str(), line,
                          static_cast<int>(text.size()), text.data());
     }
-    out_.printf("\"%s\" (%d): %s: %.*s\n", shown.c_str(), line, kind, static_cast<int>(text.size()),
-                text.data());
+    kit::Diagnostic d;
+    d.file = shown;
+    d.line = line;
+    d.severity = kind[0] == 'e' ? kit::Severity::Error : kit::Severity::Warning;
+    out_.report(d, kit::format("\"%s\" (%d): %s: %.*s\n", shown.c_str(), line, kind,
+                               static_cast<int>(text.size()), text.data()));
 }
 
 void Assembler::asm_error(std::string_view text) {
@@ -275,11 +294,7 @@ int Assembler::asm_open_source(const char* path) {
         return 0;
     }
     const std::string norm = normalize_path(path);
-    for (const auto& f : files_)
-        if (kit::path_compare(normalize_path(f->path).c_str(), norm.c_str()) == 0) {
-            asm_warning("Recursion in file stack, file ignored");
-            return 1;
-        }
+    open_error_ = 0;
     FILE* fp = open_read(norm);
     std::string opened = norm;
     std::string display;
@@ -303,6 +318,13 @@ int Assembler::asm_open_source(const char* path) {
         if (entry != nullptr && !prefix.empty()) display = std::string(entry) + "/" + norm;
     }
     if (fp == nullptr) return 0;
+    // A file already on the stack, by whatever name it was reached, is not read again.
+    std::string real = real_path_of(opened);
+    if (open_real_.count(real) != 0) {
+        std::fclose(fp);
+        asm_warning("Recursion in file stack, file ignored");
+        return 1;
+    }
     if (display.empty()) display = opened;
     // Nested includes are searched in the folder of the including file; keep that path.
     if (!files_.empty()) files_.back()->saved_line = file_line_;
@@ -311,17 +333,38 @@ int Assembler::asm_open_source(const char* path) {
     f->path = intern_path(opened);
     f->module = intern_path(module_name_of(opened));
     f->fp = fp;
+    open_real_.insert(real);
+    f->real = std::move(real);
     files_.push_back(std::move(f));
     if (pass_ == 0)
         modules_.push_front(ModuleName{normalize_path(display), module_name_of(opened)});
     return 1;
 }
 
+void Assembler::close_current_file() {
+    std::fclose(files_.back()->fp);
+    open_real_.erase(files_.back()->real);
+    files_.pop_back();
+}
+
+bool Assembler::read_counted_line() {
+    SourceFile& f = *files_.back();
+    if (read_source_line(line_, kMaxLine + 1, f.fp) == nullptr) return false;
+    // The rest of an over-long line is no new line of the file.
+    if (!f.mid_line) {
+        ++file_line_;
+        ++global_line_;
+        ++list_line_;
+    }
+    const size_t len = std::strlen(line_);
+    f.mid_line = len > 0 && line_[len - 1] != '\n';
+    return true;
+}
+
 int Assembler::asm_pop_file() {
     label_present_ = false;
     if (files_.empty()) return 0;
-    std::fclose(files_.back()->fp);
-    files_.pop_back();
+    close_current_file();
     if (files_.empty()) return 0;
     file_line_ = files_.back()->saved_line;
     file_changed_ = true;
@@ -332,10 +375,7 @@ int Assembler::asm_pop_file() {
 
 int Assembler::asm_read_line() {
     if (end_seen_) {
-        while (!files_.empty()) {
-            std::fclose(files_.back()->fp);
-            files_.pop_back();
-        }
+        while (!files_.empty()) close_current_file();
         return 0;
     }
     line_done_ = line_error_ = label_present_ = label_by_directive_ = false;
@@ -346,13 +386,10 @@ int Assembler::asm_read_line() {
     byte_mode_ = false;
     for (;;) {
         if (files_.empty()) return 0;
-        if (read_source_line(line_, kMaxLine + 1, files_.back()->fp) != nullptr) break;
+        if (read_counted_line()) break;
         if (asm_pop_file() == 0) return 0;
     }
     size_t len = std::strlen(line_);
-    ++file_line_;
-    ++global_line_;
-    ++list_line_;
     lx_.cursor = line_;
     lx_.line_start = line_;
     lx_.last_token = 0;
@@ -369,13 +406,10 @@ void Assembler::process_stab_skip() {
     for (;;) {
         const size_t len = std::strlen(line_);
         if (!(len > 1 && line_[len - 2] == '\\' && line_[len - 1] == '\n')) return;
-        if (files_.empty() || read_source_line(line_, kMaxLine + 1, files_.back()->fp) == nullptr) {
+        if (files_.empty() || !read_counted_line()) {
             asm_error("Read Error: Possibly last line continuation");
             return;
         }
-        ++file_line_;
-        ++global_line_;
-        ++list_line_;
     }
 }
 
@@ -387,11 +421,7 @@ void Assembler::asm_stab() {
 }
 
 const char* Assembler::read_continuation_line() {
-    if (files_.empty() || read_source_line(line_, kMaxLine + 1, files_.back()->fp) == nullptr)
-        return nullptr;
-    ++file_line_;
-    ++global_line_;
-    ++list_line_;
+    if (files_.empty() || !read_counted_line()) return nullptr;
     return line_;
 }
 
@@ -499,7 +529,8 @@ void Assembler::reset_pass_state() {
 bool Assembler::open_outputs() {
     base_name_ = kit::path_strip_ext(kit::path_file_name(source_arg_));
     if (asm_open_source(source_arg_.c_str()) == 0) {
-        run_error(kit::format("File not found: '%s'", source_arg_.c_str()), source_arg_.c_str(), 0);
+        run_error(kit::format("%s: '%s'", open_failure_text().c_str(), source_arg_.c_str()),
+                  source_arg_.c_str(), 0);
         return false;
     }
     main_path_ = files_.back()->path;
@@ -558,7 +589,7 @@ void Assembler::asm_remove_outputs() {
         outputs_->listing.discard();
         outputs_->srec.discard();
         outputs_->carray.discard();
-        if (!outputs_->debug_temp.empty()) std::remove(outputs_->debug_temp.c_str());
+        if (!outputs_->debug_temp.empty()) kit::remove_temp_file(outputs_->debug_temp);
         outputs_.reset();
     }
 }
@@ -582,7 +613,8 @@ void Assembler::asm_begin_pass2() {
     if (srec_class_ == 0) srec_class_ = 2;
     asm_srec_set_type(srec_class_, 0);
     if (asm_open_source(source_arg_.c_str()) == 0)
-        run_error(kit::format("File not found: '%s'", source_arg_.c_str()), source_arg_.c_str(), 0);
+        run_error(kit::format("%s: '%s'", open_failure_text().c_str(), source_arg_.c_str()),
+                  source_arg_.c_str(), 0);
     model_ = family_;
 }
 
@@ -636,7 +668,7 @@ void Assembler::finish() {
         std::fclose(debug_);
         debug_ = nullptr;
     }
-    if (!outputs_->debug_temp.empty()) std::remove(outputs_->debug_temp.c_str());
+    if (!outputs_->debug_temp.empty()) kit::remove_temp_file(outputs_->debug_temp);
     outputs_.reset();
 }
 

@@ -1,9 +1,9 @@
 // dorn12's entry: options, files, and the order in which the parts run.
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 
 #include "ccomp/ccomp.h"
 #include "ccomp/output.h"
@@ -75,6 +75,20 @@ int read_options(Cc& c, int argc, const char* const* argv) {
     return i;
 }
 
+// The whole of a regular file; false for a directory, a device or a read error.
+bool read_source(const char* name, std::string& text) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(name, ec)) return false;
+    FILE* f = std::fopen(name, "rb");
+    if (!f) return false;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
 int run(Cc& c, int argc, const char* const* argv, kit::AtomicFile& outfile, bool& to_file) {
     int first = read_options(c, argc, argv);
     cc_types_setup(c);
@@ -88,20 +102,25 @@ int run(Cc& c, int argc, const char* const* argv, kit::AtomicFile& outfile, bool
         cc_exit(c, 2);
     }
     if (n >= 1) {
-        std::ifstream in(argv[first], std::ios::binary);
-        if (!in) {
+        // A directory, a device or a file that fails mid-read is no source.
+        if (!read_source(argv[first], c.input)) {
             cc_error_args(c, 137, argv[first]);
             cc_exit(c, 2);
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        c.input = text.str();
         c.source_name = argv[first];
     } else {
         c.input_is_stdin = true;
         if (c.io.read_stdin) c.input = c.io.read_stdin();
     }
     if (n == 2) {
+        if (n >= 1) {
+            std::string why = kit::output_refusal(argv[first + 1], {argv[first]});
+            if (!why.empty()) {
+                c.io.err.print(
+                    kit::format("dorn12: can't write '%s': %s\n", argv[first + 1], why.c_str()));
+                cc_exit(c, 2);
+            }
+        }
         if (!outfile.open(argv[first + 1], "dorn")) {
             cc_error_args(c, 147, argv[first + 1]);
             cc_exit(c, 2);
@@ -146,7 +165,7 @@ int cc_main(int argc, const char* const* argv, CcIo& io) {
         const std::string target = outfile.target();
         if (!outfile.commit() || error) {
             if (!error) error = errno;
-            io.err.print(kit::format("Can't write output file '%s': %s\n", target.c_str(),
+            io.err.print(kit::format("dorn12: can't write '%s': %s\n", target.c_str(),
                                      std::strerror(error ? error : EIO)));
             return 2;
         }

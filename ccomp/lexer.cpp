@@ -2,10 +2,12 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "ccomp/ccomp.h"
 #include "ccomp/output.h"
 #include "ccomp/sld.h"
+#include "util/input_file.h"
 
 namespace ccomp {
 
@@ -123,13 +125,14 @@ void cc_load_source_lines(Cc& c, const std::string& name) {
             return;
         }
     std::string path = name[0] == '.' ? cc_current_dir(c) + "/" + name : name;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string all;
+    if (!kit::read_input(path, &all)) {
         cc_error_args(c, 137, name.c_str());
         cc_exit(c, 2);
     }
     auto* t = new SourceText;
     t->name = name;
+    std::istringstream in(all);
     std::string text;
     int n = 0;
     while (std::getline(in, text)) {

@@ -9,6 +9,7 @@
 
 #include "cide/project.h"
 #include "ide/file_types.h"
+#include "util/input_file.h"
 
 namespace cide {
 
@@ -112,11 +113,11 @@ void Project::prj_depscan_file(const std::string& name, const std::string& dir, 
         out_.printf("Warning: File '%s' is not recognised, scanner assumes C-style\n",
                     name.c_str());
     std::string path = path_canonical_fwd(join(dir, name));
-    FILE* in = std::fopen(path.c_str(), "rb");
+    FILE* in = kit::open_input(path);
     if (!in) {
         if (const char* std_dir = prj_std_include_dir()) {
             path = path_canonical_fwd(join(std_dir, name));
-            in = std::fopen(path.c_str(), "rb");
+            in = kit::open_input(path);
             if (in && !text) {
                 std::fclose(in);
                 return;
@@ -131,7 +132,7 @@ void Project::prj_depscan_file(const std::string& name, const std::string& dir, 
             std::string cand =
                 inc[0] == '/' ? join(inc, name) : join(project_dir_ + "/" + inc, name);
             path = path_canonical_fwd(cand);
-            in = std::fopen(path.c_str(), "rb");
+            in = kit::open_input(path);
             if (in) break;
             if (name[0] == '.') break;
         }

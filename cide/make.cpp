@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "util/input_file.h"
 #include "util/txt.h"
 
 namespace cide {
@@ -110,14 +111,14 @@ const char* Make::make_strdup(std::string_view s) {
 
 void Make::make_error(const std::string& text) {
     ++errors_;
-    out_.print(text);
-    out_.print("\n");
+    out_.report(kit::Diagnostic{}, text + "\n");
 }
 
 void Make::make_fatal(const std::string& text) {
-    out_.print("\nERROR: ");
-    out_.print(text);
+    kit::Diagnostic d;
+    d.severity = kit::Severity::Fatal;
     out_.print("\n");
+    out_.report(d, "ERROR: " + text + "\n");
     ++errors_;
     ++stop_;
 }
@@ -371,10 +372,12 @@ bool Make::make_init(int argc, const char* const* argv) {
 // One logical line: skipped lines dropped, continuations joined, CR LF read as LF.
 bool Make::read_logical_line(FILE* f, std::string& line) {
     static constexpr size_t kPhys = 65536;
-    std::string buf(kPhys, '\0');
+    bool too_long = false;
     auto physical = [&](std::string& out) -> bool {
-        if (!std::fgets(buf.data(), kPhys, f)) return false;
-        out.assign(buf.c_str());
+        // A longer line is one line, too long (not two).
+        bool cut = false;
+        if (!kit::read_physical_line(f, out, kPhys, &cut)) return false;
+        too_long = too_long || cut;
         if (!out.empty() && out.back() == '\n') out.pop_back();
         if (!out.empty() && out.back() == '\r') out.pop_back();
         return true;
@@ -404,8 +407,8 @@ bool Make::read_logical_line(FILE* f, std::string& line) {
         line += phys;
         if (line.size() >= kPhys) break;
     }
-    if (line.size() >= kPhys) {
-        line.resize(kPhys - 1);
+    if (too_long || line.size() >= kPhys) {
+        if (line.size() >= kPhys) line.resize(kPhys - 1);
         make_fatal(kit::format("line too long\n'%.60s'", line.c_str()));
     }
     return true;
@@ -586,9 +589,14 @@ int Make::make_parse_line(FILE* f) {
 }
 
 int Make::make_read_makefile(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    int error = 0;
+    FILE* f = kit::open_input(path, &error);
     if (!f) {
-        make_error(kit::format("couldn't open %s", path.c_str()));
+        if (kit::input_missing(error))
+            make_error(kit::format("couldn't open %s", path.c_str()));
+        else
+            make_error(kit::format("couldn't open %s: %s", path.c_str(),
+                                   kit::input_error_text(error).c_str()));
         return 0;
     }
     skipping_ = false;

@@ -10,6 +10,7 @@
 #include "cide/project.h"
 #include "ide/file_types.h"
 #include "util/atomic_file.h"
+#include "util/input_file.h"
 
 namespace cide {
 
@@ -72,10 +73,9 @@ std::string take_run(const std::string& line, bool with_eq) {
     return r;
 }
 
+// One physical line, cut to `max` characters.
 bool read_line(FILE* f, std::string& line, size_t max) {
-    std::string buf(max + 1, '\0');
-    if (!std::fgets(buf.data(), static_cast<int>(buf.size()), f)) return false;
-    line.assign(buf.c_str());
+    if (!kit::read_physical_line(f, line, max)) return false;
     // CR LF reads as LF
     if (line.size() >= 2 && line[line.size() - 2] == '\r' && line.back() == '\n') {
         line.erase(line.size() - 2, 1);
@@ -256,7 +256,7 @@ int Project::prj_write_makefile() {
 }
 
 int Project::prj_read_makefile() {
-    FILE* f = std::fopen(makefile_.c_str(), "rb");
+    FILE* f = kit::open_input(makefile_);
     if (!f) return 0;
     kit::klist_free_all(lists);
     prj_config_clear(debug);
@@ -443,16 +443,17 @@ int Project::prj_read_makefile() {
 
 int Project::prj_write_workspace() {
     if (ws_file_.empty()) return 1;
-    FILE* f = std::fopen(ws_file_.c_str(), "wb");
-    if (!f) return 0;
+    kit::AtomicFile file;
+    if (!file.open(ws_file_, "W")) return 0;
+    FILE* f = file.file();
     std::fprintf(f, "#Vek V %s, Workspace", kVersion);
     for (const auto& w : ws_projects_)
         std::fprintf(f, "\n%s/%s.%s", w.relative_dir.c_str(), w.name.c_str(), "m12");
-    return std::fclose(f) == 0 ? 1 : 0;
+    return file.commit() ? 1 : 0;
 }
 
 int Project::prj_read_workspace_file() {
-    FILE* f = std::fopen(ws_file_.c_str(), "rb");
+    FILE* f = kit::open_input(ws_file_);
     if (!f) return 0;
     int failures = 0;
     std::string line;
@@ -461,7 +462,7 @@ int Project::prj_read_workspace_file() {
         if (line.empty() || line[0] == '#' || static_cast<signed char>(line[0]) <= 0x20) continue;
         std::string path = fwd(line);
         std::string open_path = rooted(path) || ws_dir_.empty() ? path : ws_dir_ + "/" + path;
-        FILE* p = std::fopen(open_path.c_str(), "rb");
+        FILE* p = kit::open_input(open_path);
         if (!p) {
             error_box("Project file: '" + line +
                       "' can't be found and is removed from the workspace");

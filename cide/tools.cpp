@@ -10,6 +10,7 @@
 
 #include "platform/process.h"
 #include "util/atomic_file.h"
+#include "util/input_file.h"
 
 namespace cide {
 
@@ -61,10 +62,10 @@ struct Temps {
     std::string names[3];
     ~Temps() {
         for (auto& n : names)
-            if (!n.empty()) ::unlink(n.c_str());
+            if (!n.empty()) kit::remove_temp_file(n);
     }
     void drop(int i) {
-        if (!names[i].empty()) ::unlink(names[i].c_str());
+        if (!names[i].empty()) kit::remove_temp_file(names[i]);
         names[i].clear();
     }
     // Keeps temporary i under the name `to` (when `keep`) or removes it; false when keeping
@@ -75,6 +76,7 @@ struct Temps {
             return true;
         }
         if (!rename_over(names[i], to)) return false;
+        kit::forget_temp_file(names[i]);
         names[i].clear();
         return true;
     }
@@ -112,6 +114,14 @@ size_t ToolCommands::add_opt(ToolOptionBuffers::Text& text, std::string_view cha
         words.push_back(cur);
     else if (quoted)
         words.push_back(cur);
+    return add_words(text, std::move(words));
+}
+
+size_t ToolCommands::add_opt_value(ToolOptionBuffers::Text& text, char letter, std::string value) {
+    return add_words(text, {std::string{'-', letter}, std::move(value)});
+}
+
+size_t ToolCommands::add_words(ToolOptionBuffers::Text& text, std::vector<std::string> words) {
     size_t item = 0;
     for (const auto& w : words) item += w.size() + 3;
     if (item >= ToolOptionBuffers::kLimit + 1 || text.length + item > ToolOptionBuffers::kLimit) {
@@ -141,12 +151,7 @@ int ToolCommands::make_cmd_assm(std::string_view text) {
         char c = i + 1 < text.size() ? text[i + 1] : '\0';
         if (c == 'C' || c == 'D' || c == 'I' || c == 'd' || c == 'o' || c == 'r') {
             i = copy_arg(val, text, skip_blanks(text, i + 2));
-            std::string item;
-            item += c;
-            item += '\'';
-            item += to_fwd(val);
-            item += '\'';
-            add_opt(buf_.assm, item);
+            add_opt_value(buf_.assm, c, to_fwd(val));
         } else {
             size_t e = i + 1;
             while (e < text.size() && !blank(text[e])) ++e;
@@ -209,11 +214,11 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
                 break;
             case 'I':
                 e = copy_arg(val, text, i + 2);
-                add_opt(buf_.pre, "I'" + to_fwd(val) + "'");
+                add_opt_value(buf_.pre, 'I', to_fwd(val));
                 break;
             case 'd':
                 e = copy_arg(val, text, skip_blanks(text, i + 2));
-                add_opt(buf_.assm, "d'" + val + "'");
+                add_opt_value(buf_.assm, 'd', val);
                 break;
             case 'o':
                 e = copy_arg(val, text, skip_blanks(text, i + 2));
@@ -258,10 +263,14 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
     }
     std::string base = name.substr(0, dot);
     std::string kept_prep = outdir + "/" + base + ".prep";
-    if (FILE* f = std::fopen(source.c_str(), "rb")) {
+    if (int error = 0; FILE* f = kit::open_input(source, &error)) {
         std::fclose(f);
     } else {
-        out_.printf("Can't open: %s\n", source.c_str());
+        if (kit::input_missing(error))
+            out_.printf("Can't open: %s\n", source.c_str());
+        else
+            out_.printf("Can't open: %s: %s\n", source.c_str(),
+                        kit::input_error_text(error).c_str());
         return 1;
     }
     Temps tmp;
@@ -292,7 +301,7 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
     if (r != 0) return r;
 
     add_opt(buf_.assm, "e");
-    add_opt(buf_.assm, "o'" + tmp.names[2] + "'");
+    add_opt_value(buf_.assm, 'o', tmp.names[2]);
     args = buf_.assm.words;
     args.push_back(tmp.names[1]);
     int a = make_run_assembler(args);

@@ -61,12 +61,15 @@ class ToolCommands {
     // Appends one option item ('-' + chars up to a blank; a single quote is the border between
     // two words). Returns the characters the item takes, 0 after an overflow (reported).
     size_t add_opt(ToolOptionBuffers::Text& text, std::string_view chars);
+    // Appends "-<letter>" and `value` as two whole words (the value may hold any character).
+    size_t add_opt_value(ToolOptionBuffers::Text& text, char letter, std::string value);
 
     // The directory handed to the linker for its scripts: <program dir>/../config/vek12.
     std::string config_dir() const;
 
   private:
     int make_run_assembler(const std::vector<std::string>& args);
+    size_t add_words(ToolOptionBuffers::Text& text, std::vector<std::string> words);
 
     kit::MessageSink& out_;
     ToolRunner& runner_;

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "ide/paths.h"
+#include "util/atomic_file.h"
 
 namespace ide {
 
@@ -60,16 +61,18 @@ bool read_all(const std::string& path, std::string& bytes) {
     return ok;
 }
 
+// Through a temporary beside the file: a failed save leaves the old file whole, and the file's
+// mode and links are kept.
 bool write_all(const std::string& path, std::string_view bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+    kit::AtomicFile file;
+    if (!file.open(path, "~ed")) return false;
     bool ok = true;
     for (std::size_t at = 0; ok && at < bytes.size(); at += 0x20000) {
         std::size_t piece = std::min<std::size_t>(0x20000, bytes.size() - at);
-        ok = std::fwrite(bytes.data() + at, 1, piece, f) == piece;
+        ok = std::fwrite(bytes.data() + at, 1, piece, file.file()) == piece;
     }
-    ok = (std::fclose(f) == 0) && ok;
-    return ok;
+    if (!ok) return false;
+    return file.commit();
 }
 
 std::optional<FileTime> time_of(const std::string& path) {

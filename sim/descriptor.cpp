@@ -157,7 +157,7 @@ bool TargetDescriptor::sim_descriptor_load(const char* path) {
     if (path == nullptr || *path == 0) return false;
     slots_.sim_slots_close_all();
     sim_.sim_periph_unlink_all();
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = kit::open_regular_file(path);
     if (f == nullptr) {
         errors_->printf("Can't open '%s'", path);
         return false;

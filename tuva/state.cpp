@@ -51,7 +51,7 @@ bool TuvaStateImage::tuva_state_save(const std::string& path, const Cpu& cpu, co
 
 bool TuvaStateImage::tuva_state_load(const std::string& path, Cpu& cpu, Bus& bus,
                                      kit::MessageSink& out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = kit::open_regular_file(path.c_str());
     if (f == nullptr) {
         out.printf("Cannot open file '%s'\n", path.c_str());
         return false;

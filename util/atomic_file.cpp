@@ -1,11 +1,82 @@
 #include "util/atomic_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace kit {
+
+namespace {
+
+// Live temporaries, readable from a signal handler: a slot is claimed (1), filled, then published
+// (2); the handler removes the published ones.
+constexpr int kTempSlots = 32;
+constexpr size_t kTempPathMax = 4096;
+struct TempSlot {
+    std::atomic<int> state{0};
+    char path[kTempPathMax];
+};
+TempSlot g_temps[kTempSlots];
+
+void remember(const std::string& path) {
+    if (path.size() >= kTempPathMax) return;
+    for (TempSlot& s : g_temps) {
+        int expected = 0;
+        if (s.state.compare_exchange_strong(expected, 1)) {
+            std::memcpy(s.path, path.c_str(), path.size() + 1);
+            s.state.store(2);
+            return;
+        }
+    }
+}
+
+void forget(const std::string& path) {
+    for (TempSlot& s : g_temps) {
+        if (s.state.load() == 2 && path == s.path) {
+            s.state.store(0);
+            return;
+        }
+    }
+}
+
+extern "C" void remove_temps_on_signal(int sig) {
+    for (TempSlot& s : g_temps)
+        if (s.state.load() == 2) ::unlink(s.path);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+mode_t current_umask() {
+    mode_t m = ::umask(022);
+    ::umask(m);
+    return m;
+}
+
+// Follows symbolic links (also dangling ones) to the name that is finally written.
+std::string resolve_links(const std::string& target) {
+    std::string cur = target;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st;
+        if (::lstat(cur.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return cur;
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        ssize_t n = ::readlink(cur.c_str(), link.data(), link.size());
+        if (n < 0) return cur;
+        link.resize(static_cast<size_t>(n));
+        std::filesystem::path next(link);
+        if (next.is_relative()) next = std::filesystem::path(cur).parent_path() / next;
+        cur = next.lexically_normal().string();
+    }
+    return cur;
+}
+
+}  // namespace
 
 std::string make_temp_file(const std::string& dir, const char* prefix) {
     std::string tmpl = dir.empty() ? std::string(".") : dir;
@@ -15,24 +86,76 @@ std::string make_temp_file(const std::string& dir, const char* prefix) {
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return {};
     ::close(fd);
+    remember(tmpl);
     return tmpl;
+}
+
+void forget_temp_file(const std::string& path) { forget(path); }
+
+void remove_temp_file(const std::string& path) {
+    ::unlink(path.c_str());
+    forget(path);
+}
+
+void install_temp_cleanup() {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction sa {};
+        sa.sa_handler = remove_temps_on_signal;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(sig, &sa, nullptr);
+    }
 }
 
 bool AtomicFile::open(const std::string& target, const char* prefix) {
     discard();
-    std::filesystem::path t(target);
+    const std::string real = resolve_links(target);
+    struct stat st;
+    const bool exists = ::stat(real.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+        // Written in place: a FIFO without a reader fails at once instead of blocking.
+        int fd = ::open(real.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        fp_ = ::fdopen(fd, "wb");
+        if (!fp_) {
+            ::close(fd);
+            return false;
+        }
+        target_ = real;
+        through_ = true;
+        return true;
+    }
+    if (exists && !S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    std::filesystem::path t(real);
     std::string dir = t.has_parent_path() ? t.parent_path().string() : std::string(".");
     std::string tmpl = dir + "/" + prefix + "XXXXXX";
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return false;
+    remember(tmpl);
+    if (exists) {
+        ::fchmod(fd, st.st_mode & 07777);
+        // Owner only when allowed (root); the group where the user belongs to it.
+        if (::fchown(fd, ::geteuid() == 0 ? st.st_uid : static_cast<uid_t>(-1), st.st_gid) != 0)
+            errno = 0;
+    } else {
+        ::fchmod(fd, 0666 & ~current_umask());
+    }
     fp_ = ::fdopen(fd, "wb");
     if (!fp_) {
         ::close(fd);
         ::unlink(tmpl.c_str());
+        forget(tmpl);
         return false;
     }
     temp_ = tmpl;
-    target_ = target;
+    target_ = real;
     return true;
 }
 
@@ -42,8 +165,13 @@ bool AtomicFile::commit() {
     ok = (std::fflush(fp_) == 0) && ok;
     ok = (std::fclose(fp_) == 0) && ok;
     fp_ = nullptr;
+    if (through_) {
+        through_ = false;
+        return ok;
+    }
     if (ok) ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
     if (!ok) ::unlink(temp_.c_str());
+    forget(temp_);
     temp_.clear();
     return ok;
 }
@@ -53,10 +181,54 @@ void AtomicFile::discard() {
         std::fclose(fp_);
         fp_ = nullptr;
     }
+    through_ = false;
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
+        forget(temp_);
         temp_.clear();
     }
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string output_refusal(const std::string& output, const std::vector<std::string>& inputs) {
+    struct stat st;
+    if (::stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "is a directory";
+    for (const std::string& in : inputs)
+        if (same_file(output, in)) return "is also an input file";
+    return {};
+}
+
+bool same_output(const std::string& a, const std::string& b) {
+    if (same_file(a, b)) return true;
+    std::error_code ec;
+    auto norm = [&ec](const std::string& p) {
+        return std::filesystem::absolute(std::filesystem::path(p), ec).lexically_normal();
+    };
+    return norm(a) == norm(b);
+}
+
+FILE* open_regular_file(const char* path, const char* mode) {
+    struct stat st;
+    if (path == nullptr || ::stat(path, &st) != 0) {
+        if (path == nullptr) errno = ENOENT;
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    return std::fopen(path, mode);
+}
+
+bool check_standard_output(const char* program) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    std::fprintf(stderr, "%s: cannot write the standard output\n", program);
+    return false;
 }
 
 }  // namespace kit

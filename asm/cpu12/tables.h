@@ -238,6 +238,8 @@ inline constexpr AsmMnemonicRow kXgateRows[] = {
     {"orl", 0xA000, 0, 0, 31}, {"orh", 0xA800, 0, 0, 31},
     {"or", 0x1002, 0, 0, 32},
 
+    {"par", 0x00F5, 0x4001, 0, 36},
+
     {"rts", 0x0200, 0, 0, 30},
     {"rol", 0x0806, 0x4001, 0, 34}, {"ror", 0x0807, 0x4001, 0, 34},
 

@@ -13,8 +13,10 @@
 
 #include "ide/commands.h"
 #include "ide/paths.h"
+#include "ide/ui/fonts.h"
 #include "ide/ui/frame.h"
 #include "ide/ui/lexers.h"
+#include "ide/ui/print.h"
 #include "util/sink.h"
 
 namespace ide {
@@ -62,8 +64,7 @@ void EditorDocument::set_title() {
 
 void EditorDocument::apply_styles() {
     QsciScintilla* e = editor_;
-    QFont f("Courier New", 10);
-    f.setStyleHint(QFont::TypeWriter);
+    const QFont f = ide_fixed_font(10);
     auto style = [e](int s, unsigned fg) {
         e->SendScintilla(SB::SCI_STYLESETFORE, s, colorref(fg));
         e->SendScintilla(SB::SCI_STYLESETBACK, s, QColor(Qt::white));
@@ -304,6 +305,7 @@ void EditorDocument::fill_menu_context(MenuContext& c) const {
     const QMimeData* md = QApplication::clipboard()->mimeData();
     c.clipboard_text = md && md->hasText();
     c.modified_writable = !file_.read_only && modified_;
+    c.can_find = c.can_print = true;
 }
 
 bool EditorDocument::on_command(int id, std::intptr_t arg) {
@@ -373,6 +375,12 @@ bool EditorDocument::on_command(int id, std::intptr_t arg) {
             return true;
         case cmd::kSelectAll:
             editor_->selectAll();
+            return true;
+        case cmd::kFindReplace:
+            frame_.ide_find_replace(this);
+            return true;
+        case cmd::kPrint:
+            edit_print(*this, true);
             return true;
         case cmd::kUpdateLineCol:
             edit_show_line_col();

@@ -1,6 +1,10 @@
 // The driver: summary texts, the error and warning rules, the file stack, the command line and
 // failures to open or write files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "asm_fixture.h"
 
@@ -85,6 +89,56 @@ TEST(DriverTest, IncludesRecursionAndEndInIncludedFile) {
     EXPECT_EQ(run.srec(), "S104001005E6\nS9030010EC\n");
 }
 
+TEST(DriverTest, AFileOnTheStackIsNotReadAgainByAnotherName) {
+    AsmRun run;
+    // Included as "sub/self.inc", it includes itself as "self.inc" (beside itself).
+    write_file("sub/self.inc", "\tfcb 2\n\tinclude \"self.inc\"\n");
+    EXPECT_EQ(run.assemble("\torg $10\n\tfcb 1\n\tinclude \"sub/self.inc\"\n\tfcb 4\n"), 1);
+    EXPECT_EQ(run.messages(),
+              "\"<dir>/sub/self.inc\" (2): warning: Recursion in file stack, file ignored\n"
+              "-- No Errors.1 warning(s).");
+    EXPECT_EQ(run.srec(), "S1060010010204E2\nS9030010EC\n");
+    // The main source named by its absolute path includes itself by its plain name.
+    write_file("t.s12", "\torg $10\n\tfcb 1\n\tinclude \"t.s12\"\n");
+    run.sink.texts.clear();
+    const std::string abs = fs::canonical("t.s12").string();
+    EXPECT_EQ(run.as.asm_main("-L -w \"" + abs + "\""), 1);
+    EXPECT_EQ(run.messages(),
+              "\"<dir>/t.s12\" (3): warning: Recursion in file stack, file ignored\n"
+              "-- No Errors.1 warning(s).");
+}
+
+TEST(DriverTest, OnlyRegularFilesAreRead) {
+    AsmRun run;
+    fs::create_directory("folder.inc");
+    ASSERT_EQ(::mkfifo("pipe.inc", 0600), 0);
+    for (const char* name : {"/dev/zero", "folder.inc", "pipe.inc"}) {
+        EXPECT_EQ(run.assemble(std::string("\tfcb 1\n\tinclude \"") + name + "\"\n\tfcb 2\n"), 0);
+        EXPECT_EQ(run.messages(), std::string("\"<dir>/t.s12\" (2): error: Not a regular file: '") +
+                                      name + "'\n-- 1 error(s).")
+            << name;
+    }
+    run.sink.texts.clear();
+    EXPECT_EQ(run.as.asm_main("-L \"pipe.inc\""), 0);
+    EXPECT_NE(run.messages().find("error: Not a regular file: 'pipe.inc'"), std::string::npos)
+        << run.messages();
+}
+
+TEST(DriverTest, OutOfFileHandlesSaysSo) {
+    AsmRun run;
+    // A first run, so that nothing of the run itself needs a file handle the first time.
+    EXPECT_EQ(run.assemble("\tnop\n"), 1);
+    run.sink.texts.clear();
+    std::vector<int> held;
+    for (int fd; (fd = ::dup(0)) >= 0;) held.push_back(fd);
+    const int saved = errno;
+    EXPECT_EQ(run.as.asm_main("-L \"t.s12\""), 0);
+    for (int fd : held) ::close(fd);
+    ASSERT_EQ(saved, EMFILE);
+    EXPECT_NE(run.messages().find("error: Too many open files: 't.s12'"), std::string::npos)
+        << run.messages();
+}
+
 TEST(DriverTest, CommandLine) {
     AsmRun run;
     write_file("my file.s12", "\tnop\n");
@@ -112,12 +166,12 @@ TEST(DriverTest, FilesThatCannotBeOpenedOrWrittenFailTheRun) {
     EXPECT_EQ(run.as.asm_main_with(sw, "-L t.s12"), 0);
     EXPECT_NE(run.messages().find("error: Can't create 'no/such/dir/out.s19'"), std::string::npos);
 
-    // A listing that cannot replace what stands under its name.
+    // A listing that cannot replace the directory under its name.
     fs::create_directory("t.lst");
     write_file("t.lst/keep", "x");
     run.sink.texts.clear();
     EXPECT_EQ(run.as.asm_main("-L t.s12"), 0);
-    EXPECT_NE(run.messages().find("error: Can't write 't.lst'"), std::string::npos);
+    EXPECT_NE(run.messages().find("error: Can't create 't.lst'"), std::string::npos);
     for (const auto& e : fs::directory_iterator("."))
         EXPECT_TRUE(e.path().filename() == "t.s12" || e.path().filename() == "t.lst" ||
                     e.path().filename() == "t.s19")
@@ -138,6 +192,12 @@ TEST(DriverTest, LineRules) {
     ASSERT_NE(lbl, nullptr);
     EXPECT_EQ(lbl->value, 0x10);
     EXPECT_NE(run.listing().find("000010                      2. lbl\n"), std::string::npos);
+
+    // Lines after an over-long one keep their physical numbers.
+    EXPECT_EQ(run.assemble(long_comment + long_comment + "\tbadop\n"), 0);
+    EXPECT_NE(run.messages().find("\"<dir>/t.s12\" (3): error: Illegal mnemonic"),
+              std::string::npos)
+        << run.messages();
 }
 
 TEST(DriverTest, TwoAssemblersSideBySide) {

@@ -76,6 +76,11 @@ TEST(Files, InputAndOutputProblems) {
     EXPECT_EQ(r.exit, 2);
     EXPECT_EQ(r.messages(),
               std::vector<std::string>{"(0) Error: Can't open input file '" + stem + ".missing'"});
+    // A device, whose reading would never end, is no input either.
+    r = cctest::run_args({"/dev/zero"});
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.messages(),
+              std::vector<std::string>{"(0) Error: Can't open input file '/dev/zero'"});
     cctest::write_file(stem + ".i", "int i;\n");
     r = cctest::run_args({stem + ".i", stem + "/no/such/dir/out.s"});
     EXPECT_EQ(r.exit, 2);
@@ -265,7 +270,7 @@ TEST(Program, ConsoleRun) {
                              .c_str());
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(cctest::read_file(stem + ".err"),
-              "Can't write output file '" + stem + "_big.s': File too large\n");
+              "dorn12: can't write '" + stem + "_big.s': File too large\n");
     EXPECT_FALSE(std::filesystem::exists(stem + "_big.s"));
 }
 

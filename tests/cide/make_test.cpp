@@ -325,6 +325,23 @@ TEST(MakeRun, GoalsAndOptions) {
     m.out.clear();
     EXPECT_EQ(m.run({"-fmissing"}), 0);
     EXPECT_EQ(m.out.text(), "couldn't open missing\n");
+    // A device or a FIFO is no makefile (reading either would never end).
+    ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+    for (const char* name : {"/dev/zero", "fifo"}) {
+        m.out.clear();
+        EXPECT_EQ(m.run({std::string("-f") + name}), 0);
+        EXPECT_EQ(m.out.text(), std::string("couldn't open ") + name + ": Not a regular file\n");
+    }
+}
+
+TEST(MakeLanguage, AnOverLongLineIsOneLine) {
+    ScratchDir dir;
+    // Its rest would otherwise read as a rule of its own.
+    write_file("m", "A = " + std::string(70000, 'a') + "b: c\nx:\n\techo x\n");
+    MakeRun m;
+    m.run({"-fm"});
+    EXPECT_NE(m.out.text().find("ERROR: line too long"), std::string::npos) << m.out.text();
+    EXPECT_EQ(m.out.text().find("'c' does not exist"), std::string::npos) << m.out.text();
 }
 
 TEST(MakeRun, AbsoluteGoalFindsRelativeTarget) {

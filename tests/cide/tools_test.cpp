@@ -53,6 +53,24 @@ TEST(ToolCommands, CompRunsTheChainThroughTemporaries) {
     EXPECT_TRUE(temporaries(f.dir.path()).empty());
 }
 
+TEST(ToolCommands, CompPassesValuesWithApostrophesWhole) {
+    ToolsFixture f;
+    fs::create_directories("it's dir/debug");
+    write_file("it's dir/it's.c", "int x;\n");
+    f.runner.answer = fake_tool_outputs;
+    int r = f.tools.make_cmd_comp(
+        " -g -I\"it's inc\" -d \"it's dir\" -o\"it's dir\\debug\\it's.o12\" \"it's dir/it's.c\"");
+    EXPECT_EQ(r, 0) << f.out.text();
+    ASSERT_EQ(f.runner.runs.size(), 3u);
+    const auto& cpp = f.runner.runs[0].args;
+    EXPECT_EQ(Args(cpp.begin(), cpp.begin() + 2), (Args{"-I", "it's inc"}));
+    EXPECT_EQ(cpp[7], "it's dir/it's.c");
+    const auto& as = f.runner.runs[2].args;
+    ASSERT_EQ(as.size(), 7u);
+    EXPECT_EQ(Args(as.begin(), as.begin() + 5), (Args{"-g", "-d", "it's dir", "-e", "-o"}));
+    EXPECT_EQ(read_file("it's dir/debug/it's.o12"), "object\n");
+}
+
 TEST(ToolCommands, CompFailuresLeaveNoTemporaries) {
     struct Case {
         const char* failing;  // tool that fails
@@ -110,6 +128,13 @@ TEST(ToolCommands, AssmLinkRmfiVectors) {
     EXPECT_EQ(f.runner.runs[0].args, (Args{"-g", "-e", "-D", "_DEBUG", "-o", "debug/x.o12", "-D",
                                            "__VEK12", "-D", "_XAS", "/p/my dir/x.s12"}));
     EXPECT_EQ(f.out.text(), "x.s12\n");
+
+    // A value with an apostrophe stays one argument.
+    f.tools.make_cmd_assm(" -o\"debug\\it's.o12\" -I\"it's inc\" \"/p/it's dir/it's.s12\"");
+    EXPECT_EQ(f.runner.runs.back().args, (Args{"-o", "debug/it's.o12", "-I", "it's inc", "-D",
+                                               "__VEK12", "-D", "_XAS", "/p/it's dir/it's.s12"}));
+    f.runner.runs.pop_back();
+    f.out.clear();
 
     // quotes and shell characters stay inside their argument
     f.tools.make_cmd_link(" -o\"out; rm -rf ~.s19\" -g \"a$(b)`c`.o12\"");

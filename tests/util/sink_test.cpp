@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/files.h"
 #include "util/atomic_file.h"
 
 namespace fs = std::filesystem;
@@ -63,4 +64,24 @@ TEST_F(AtomicFileTest, DiscardKeepsOldTargetAndLeavesNoTemporary) {
     }
     EXPECT_EQ(read(), "old");
     EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(AtomicFileTest, DanglingLinkCreatesTheFileItNames) {
+    fs::create_directory(dir / "sub");
+    fs::create_symlink("sub/made.txt", dir / "link.txt");
+    kit::AtomicFile f;
+    ASSERT_TRUE(f.open((dir / "link.txt").string()));
+    std::fputs("new", f.file());
+    ASSERT_TRUE(f.commit());
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_EQ(kit::testing::read_file(dir / "sub/made.txt"), "new");
+}
+
+TEST_F(AtomicFileTest, WriteThroughReportsAFailedDevice) {
+    kit::AtomicFile f;
+    ASSERT_TRUE(f.open("/dev/full"));
+    EXPECT_TRUE(f.writes_through());
+    std::fputs("lost", f.file());
+    EXPECT_FALSE(f.commit());
+    EXPECT_TRUE(fs::exists("/dev/full"));
 }

@@ -1,4 +1,7 @@
 // Driver of trl: diagnostics, options, usage and the order of the phases.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -7,6 +10,7 @@
 
 #include "toolchain/linker/linker.h"
 #include "util/debugrec.h"
+#include "util/input_file.h"
 #include "util/objrec.h"
 
 namespace trl {
@@ -51,7 +55,11 @@ void Linker::trl_diag_v(int level, const char* fmt, const std::vector<DiagArg>& 
     std::string text = kPrefix[std::clamp(level, 0, 2)];
     text += trl_expand(fmt, args);
     text += '\n';
-    err_.print(text);
+    kit::Diagnostic d;
+    d.severity = level >= 2   ? kit::Severity::Fatal
+                 : level >= 1 ? kit::Severity::Error
+                              : kit::Severity::Warning;
+    err_.report(d, text);
     if (level >= 1) ++errors_;
     if (level >= 2) throw kit::FatalError(text);
 }
@@ -234,25 +242,38 @@ std::string Linker::linkout_module_name() const {
     return std::string(s.substr(0, s.find('.')));
 }
 
-std::vector<std::string> Linker::read_lines_file(const std::string& path, bool* ok) const {
+static std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
-    *ok = static_cast<bool>(in);
-    if (!in) return lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos) nl = text.size();
+        lines.emplace_back(text, pos, nl - pos);
+        pos = nl + 1;
     }
+    return lines;
+}
+
+std::vector<std::string> Linker::read_lines_file(const std::string& path, int* error) const {
+    std::string text;
+    *error = 0;
+    if (!kit::read_input(path, &text, error)) return {};
+    std::vector<std::string> lines = split_lines(text);
+    for (std::string& line : lines)
+        if (!line.empty() && line.back() == '\r') line.pop_back();
     return lines;
 }
 
 void Linker::read_input_files(const std::vector<std::string>& names) {
     for (const std::string& n : names) {
-        bool ok = false;
         if (file_index_.count(n)) continue;
-        std::vector<std::string> lines = read_lines_file(n, &ok);
-        if (!ok) trl_diag(2, "can't open '%s'", n);
+        int error = 0;
+        std::vector<std::string> lines = read_lines_file(n, &error);
+        if (error != 0) {
+            if (kit::input_missing(error)) trl_diag(2, "can't open '%s'", n);
+            trl_diag(2, "can't open '%s': %s", n, kit::input_error_text(error));
+        }
+        trl_check_module_lines(lines, n, 0);
         trl_add_module_file(n, std::move(lines));
     }
 }
@@ -268,6 +289,27 @@ void Linker::archive() {
     finish_output(f, text, output_);
 }
 
+// Removes a plain file or link, never a directory, device or FIFO of that name.
+void Linker::remove_file(const std::string& name) {
+    struct stat st;
+    if (!name.empty() && ::lstat(name.c_str(), &st) == 0 &&
+        (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+        ::unlink(name.c_str());
+}
+
+// Outputs that would destroy an input, a directory or each other end the run before anything is
+// written.
+void Linker::check_outputs(const std::vector<std::string>& inputs) {
+    std::vector<std::string> outputs{output_};
+    if (map_wanted_) outputs.push_back(map_name_);
+    for (const std::string& o : outputs) {
+        std::string why = kit::output_refusal(o, inputs);
+        if (!why.empty()) trl_diag(2, "can't write '%s': %s", o, why);
+    }
+    if (map_wanted_ && kit::same_output(output_, map_name_))
+        trl_diag(2, "the map file '%s' is also the output file", map_name_);
+}
+
 void Linker::remove_old_output() {
     // An output named like one of the inputs is never deleted.
     std::error_code ec;
@@ -275,7 +317,7 @@ void Linker::remove_old_output() {
         if (!f->name.empty() && !f->link_output &&
             std::filesystem::equivalent(f->name, output_, ec))
             return;
-    std::remove(output_.c_str());
+    remove_file(output_);
 }
 
 void Linker::finish_output(kit::AtomicFile& f, const std::string& text, const std::string& name) {
@@ -284,23 +326,14 @@ void Linker::finish_output(kit::AtomicFile& f, const std::string& text, const st
         if (name == output_)
             remove_old_output();
         else
-            std::remove(name.c_str());
+            remove_file(name);
         return;
     }
     std::fwrite(text.data(), 1, text.size(), f.file());
-    if (!f.commit()) trl_diag(1, "can't install output file '%s'", name);
-}
-
-static std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        if (nl == std::string::npos) nl = text.size();
-        lines.emplace_back(text, pos, nl - pos);
-        pos = nl + 1;
+    if (!f.commit()) {
+        trl_diag(1, "can't install output file '%s'", name);
+        if (name == output_) remove_old_output();
     }
-    return lines;
 }
 
 void Linker::load_inputs() {
@@ -397,6 +430,7 @@ int Linker::run(const std::vector<std::string>& args) {
     for (size_t k = first; k < args.size(); ++k)
         if (args[k] != "-") inputs.push_back(args[k]);
     if (inputs.empty()) trl_diag(2, "File name(s) are missing");
+    check_outputs(inputs);
     read_input_files(inputs);
 
     if (archive_) {
@@ -448,7 +482,6 @@ void Linker::load(const std::string& linkout_text, const std::string& linkout_fi
     std::string map;
     std::string* mapp = nullptr;
     if (map_wanted_) {
-        std::remove(map_name_.c_str());
         if (map_name_.empty() || !mapfile.open(map_name_, "tr"))
             trl_diag(2, "can't create cross reference file");
         mapp = &map;
@@ -493,6 +526,11 @@ void Linker::load(const std::string& linkout_text, const std::string& linkout_fi
 }
 
 void Linker::set_heap_start(TrlSegment* bss) {
+    // ROM code places the copy of the data after bss.
+    if (rom_ && !bss)
+        for (const auto& seg : segments_)
+            if (kit::txt_equal_nocase(seg->name, "data") && seg->size > 0)
+                trl_diag(1, "no 'bss' segment present for data segment copy");
     if (!heap_sym_) return;
     TrlSegment* data = segment_named("data");
     if (bss) {

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "toolchain/linker/linker.h"
+#include "util/input_file.h"
 
 namespace trl {
 
@@ -44,9 +45,14 @@ int Linker::trl_open_libraries() {
         for (TrlLibraryName& n : lib_names_) {
             if (n.name.find_first_of("/\\") != std::string::npos) continue;
             std::string path = dir + "/" + n.name;
-            bool ok = false;
-            std::vector<std::string> lines = read_lines_file(path, &ok);
-            if (!ok) continue;
+            int error = 0;
+            std::vector<std::string> lines = read_lines_file(path, &error);
+            if (kit::input_missing(error)) continue;
+            if (error != 0) {
+                trl_diag(1, "can't open library '%s': %s", trl_display_path(path),
+                         kit::input_error_text(error));
+                continue;
+            }
             auto lib = std::make_unique<TrlLibrary>();
             lib->path = trl_display_path(path);
             lib->request = trl_display_path(n.name);
@@ -62,9 +68,11 @@ int Linker::trl_open_libraries() {
         std::string path = n.name;
         for (char& c : path)
             if (c == '\\') c = '/';
-        bool ok = false;
-        std::vector<std::string> lines = read_lines_file(path, &ok);
-        if (!ok) trl_diag(2, "can't open library '%s'", n.name);
+        int error = 0;
+        std::vector<std::string> lines = read_lines_file(path, &error);
+        if (kit::input_missing(error)) trl_diag(2, "can't open library '%s'", n.name);
+        if (error != 0)
+            trl_diag(2, "can't open library '%s': %s", n.name, kit::input_error_text(error));
         auto lib = std::make_unique<TrlLibrary>();
         lib->path = trl_display_path(path);
         lib->request = lib->path;
@@ -127,6 +135,7 @@ std::vector<std::string>* Linker::trl_extract_module(std::string_view name, cons
     for (; i < lines.size(); ++i) {
         mod->push_back(lines[i]);
         if (lines[i] == "e") {
+            trl_check_module_lines(*mod, lib.path, i + 1 - mod->size());
             extract_files_.push_back(std::move(mod));
             return extract_files_.back().get();
         }

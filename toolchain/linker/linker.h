@@ -328,7 +328,8 @@ class Linker {
 
     // --- linker scripts (script.cpp) ---
     int trl_read_script(const std::string& path);
-    bool trl_open_script(const std::string& path, std::string& text);
+    // The script's text; false with *error (errno or kit::kNotRegularFile) when none was read.
+    bool trl_open_script(const std::string& path, std::string& text, int* error);
     void trl_add_script_path(const std::string& path);
     const std::string* trl_entry_symbol() const { return has_entry_ ? &entry_ : nullptr; }
 
@@ -363,6 +364,8 @@ class Linker {
     void load_inputs();
     int link_and_load();
     void remove_old_output();
+    static void remove_file(const std::string& name);
+    void check_outputs(const std::vector<std::string>& inputs);
     void link(std::string& linkout, const std::string& linkout_file);
     void load(const std::string& linkout_text, const std::string& linkout_file);
     void allocate_defaults();
@@ -374,7 +377,11 @@ class Linker {
     TrlSegment* segment_named(std::string_view name) const;  // exact, no creation
     void set_heap_start(TrlSegment* bss);
     void write_load_file(std::string& text, const TrlModuleFile& linkout, std::string* map);
-    std::vector<std::string> read_lines_file(const std::string& path, bool* ok) const;
+    // The file's lines; empty with *error set (errno or kit::kNotRegularFile) on failure.
+    std::vector<std::string> read_lines_file(const std::string& path, int* error) const;
+    // Reports the code lines of a module that are not whole pairs of hex digits.
+    void trl_check_module_lines(const std::vector<std::string>& lines, std::string_view file,
+                                size_t first_line);
 
     kit::MessageSink& out_;
     kit::MessageSink& err_;

@@ -1,4 +1,5 @@
 // Object-module reader: numbers and names, module files, segments, headers and records.
+#include <algorithm>
 #include <cctype>
 
 #include "toolchain/linker/linker.h"
@@ -223,6 +224,8 @@ int Linker::trl_read_module_header(std::string& type, TrlModuleFile& mf) {
         return -1;
     }
     if (type.empty()) type = mf.module->type;
+    if (std::find(mf.lines.begin(), mf.lines.end(), "e") == mf.lines.end())
+        trl_diag(1, "file '%s' has no end record", mf.name);
     trl_read_xmods(mf);
     return 0;
 }
@@ -324,6 +327,23 @@ static int hex_pair(const std::string& l, size_t i) {
     if (i + 1 >= l.size()) return -1;
     int hi = d(l[i]), lo = d(l[i + 1]);
     return hi < 0 || lo < 0 ? -1 : hi << 4 | lo;
+}
+
+void Linker::trl_check_module_lines(const std::vector<std::string>& lines, std::string_view file,
+                                    size_t first_line) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (l == "e") break;
+        if (l.rfind("C:", 0) != 0) continue;
+        size_t k = 2;
+        while (k < l.size() && l[k] != ':' && !is_blank(l[k])) ++k;
+        for (++k; k < l.size() && hex_pair(l, k) >= 0; k += 2) {
+        }
+        while (k < l.size() && is_blank(l[k])) ++k;
+        if (k < l.size())
+            trl_diag(1, "invalid code in file '%s' at line %d", file,
+                     static_cast<int>(first_line + i + 1));
+    }
 }
 
 static bool is_code_line_of(const std::string& l, const TrlSegment& seg) {

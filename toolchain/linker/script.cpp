@@ -1,9 +1,11 @@
 // Linker scripts: entry, memory, group and layout statements and option lines.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "toolchain/linker/linker.h"
+#include "util/input_file.h"
 
 namespace trl {
 
@@ -335,25 +337,23 @@ class ScriptReader {
 
 void Linker::trl_add_script_path(const std::string& path) { script_dirs_.add_unique(path); }
 
-static bool read_text(const std::string& path, std::string& text) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
+// Reads a script; a file that is there but unreadable keeps the first such reason in *error.
+static bool read_text(const std::string& path, std::string& text, int* error) {
+    int e = 0;
+    if (kit::read_input(path, &text, &e)) return true;
+    if (*error == 0 || kit::input_missing(*error)) *error = e;
+    return false;
 }
 
-bool Linker::trl_open_script(const std::string& path, std::string& text) {
+bool Linker::trl_open_script(const std::string& path, std::string& text, int* error) {
+    *error = ENOENT;
     if (path.empty()) return false;
     std::string p = path;
     for (char& c : p)
         if (c == '\\') c = '/';
-    if (read_text(p, text)) return true;
+    if (read_text(p, text, error)) return true;
     for (const std::string& dir : script_dirs_)
-        if (read_text(dir + "/" + p, text)) return true;
+        if (read_text(dir + "/" + p, text, error)) return true;
     return false;
 }
 
@@ -370,8 +370,11 @@ int Linker::trl_read_script(const std::string& path) {
         return 1;
     }
     std::string text;
-    if (!trl_open_script(path, text)) {
-        trl_diag(1, "can't open script file '%s'", shown);
+    if (int error = 0; !trl_open_script(path, text, &error)) {
+        if (kit::input_missing(error))
+            trl_diag(1, "can't open script file '%s'", shown);
+        else
+            trl_diag(1, "can't open script file '%s': %s", shown, kit::input_error_text(error));
         return 0;
     }
     scripts_read_.push_back(trl_display_path(path));

@@ -27,12 +27,11 @@ std::string current_directory() {
     return ec ? std::string(".") : p.string();
 }
 
-// A quoted value without its quotes, else the word up to the first blank.
+// An argument's value: the whole argument, without the quotes around it when it has them.
 std::string arg_value(std::string_view text) {
-    char buf[4096];
-    const std::string s(text);
-    kasm::copy_arg(buf, s.c_str(), sizeof buf);
-    return buf;
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    return std::string(text);
 }
 
 }  // namespace
@@ -146,6 +145,17 @@ bool RelocAssembler::open_files() {
     if ((opt_.listing && is_source(opt_.source, base_ + ".lst")) ||
         is_source(opt_.source, object_path_) || is_source(opt_.source, opt_.c_array))
         return false;
+    // Two outputs in one file would keep only the last one written.
+    std::vector<std::string> outputs{object_path_};
+    if (opt_.listing) outputs.push_back(base_ + ".lst");
+    if (!opt_.c_array.empty()) outputs.push_back(opt_.c_array);
+    for (size_t i = 0; i < outputs.size(); ++i)
+        for (size_t j = i + 1; j < outputs.size(); ++j)
+            if (kit::same_output(outputs[i], outputs[j])) {
+                std_.printf("%s: '%s' is named for two outputs\n", kProgram, outputs[j].c_str());
+                output_clash_ = true;
+                return false;
+            }
     if (opt_.listing) {
         if (!listing_file_.open(base_ + ".lst", "R")) return false;
         listing_out_ = std::make_unique<kit::FileOut>(listing_file_.file());
@@ -333,6 +343,7 @@ int RelocAssembler::run(const Options& options) {
     paths_.clear();
     pass_ = 0;
     errors_ = warnings_ = 0;
+    output_clash_ = false;
     main_path_ = "";
     listing_ = opt_.listing;
     symtab_ = opt_.symtab;
@@ -343,7 +354,7 @@ int RelocAssembler::run(const Options& options) {
     reset_pass_state();
     modules_.clear();
     if (!open_files()) {
-        std_.printf("%s: Can't open '%s'\n", kProgram, opt_.source.c_str());
+        if (!output_clash_) std_.printf("%s: Can't open '%s'\n", kProgram, opt_.source.c_str());
         close_all_files();
         return 1;
     }
@@ -356,8 +367,11 @@ int RelocAssembler::run(const Options& options) {
         write_object();
     } catch (const SymbolOverflow&) {
         ++errors_;
-        out_.printf("\"%s\" (%d): error: %s\n", current_path(), file_line_,
-                    "(F1010) Symbol table overflow");
+        kit::Diagnostic d;
+        d.file = current_path();
+        d.line = file_line_;
+        out_.report(d, kit::format("\"%s\" (%d): error: %s\n", current_path(), file_line_,
+                                   "(F1010) Symbol table overflow"));
     }
     close_all_files();
     if (carray_file_.file() != nullptr) {

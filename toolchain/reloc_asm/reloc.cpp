@@ -249,6 +249,20 @@ int RelocAssembler::eval_operand(const char** cursor, ExprValue* out, bool repor
             out->value = k + line_location() + (insn_length_ >= 0 ? insn_length_ - psize : 0);
             return 0;
         }
+        if (pcr && (sym->flags & kasm::kSymUndef) == 0) {
+            // An indexed PC-relative offset to another segment or an imported symbol: a 16-bit
+            // field found by probing like an 'O' field. The field keeps the distance from its
+            // own address, so the linker's P record adds the target minus the field address.
+            const int index = operand_seen_++;
+            fields_.push_back({sym, 'R', k});
+            out->forward_refs = 1;
+            int32_t at = line_location();
+            if (static_cast<size_t>(index) < pcr_field_starts_.size() &&
+                pcr_field_starts_[static_cast<size_t>(index)] >= 0)
+                at += pcr_field_starts_[static_cast<size_t>(index)];
+            out->value = k + at + (index == operand_probe_ ? kFieldDelta : 0);
+            return 0;
+        }
         if (unknown)
             error("External or undefined operand");
         else
@@ -346,6 +360,15 @@ int RelocAssembler::encode_line(const kasm::AsmInstruction& ins, const char* cur
             field_moved_by_delta(base, capture_bytes_, first, length))
             runs[k] = {first, length};
     }
+    pcr_field_starts_.clear();
+    for (size_t k = 0, o = 0; k < seen.size(); ++k)
+        if (seen[k].kind != 'P') {
+            if (seen[k].kind == 'R') {
+                pcr_field_starts_.resize(o + 1, -1);
+                pcr_field_starts_[o] = runs[k].start;
+            }
+            ++o;
+        }
     capture_ = false;
     operand_probe_ = -1;
     operand_seen_ = 0;
@@ -355,6 +378,7 @@ int RelocAssembler::encode_line(const kasm::AsmInstruction& ins, const char* cur
     const std::vector<FieldUse> used = fields_;
     const int n = insn_length_;
     insn_length_ = -1;
+    pcr_field_starts_.clear();
     branch_format_ = -1;
     if (used.size() != seen.size()) return r;
     for (size_t k = 0; k < used.size(); ++k) {
@@ -376,6 +400,14 @@ int RelocAssembler::encode_line(const kasm::AsmInstruction& ins, const char* cur
             size = 'L';
         if (run.start < 0 || size == 0) {
             error("Illegal expression for operand");
+            continue;
+        }
+        if (u.kind == 'R') {
+            if (size != 'W') {
+                error("Illegal expression for operand");
+                continue;
+            }
+            write_reloc(u.symbol, at + static_cast<uint32_t>(run.start), 'P', 'W');
             continue;
         }
         char kind = 'O';

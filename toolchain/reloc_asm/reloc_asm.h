@@ -77,7 +77,7 @@ struct Segment {
 // One relocatable operand seen while the current instruction was encoded.
 struct FieldUse {
     kasm::AsmSymbol* symbol = nullptr;
-    char kind = 'O';  // 'O', 'P' or 'F'
+    char kind = 'O';  // 'O', 'P', 'F', or 'R' (a PC-relative indexed offset)
     int32_t constant = 0;
 };
 
@@ -184,6 +184,7 @@ class RelocAssembler : private BackendHolder, public kasm::Assembler {
     kit::StringOut dbg_;
     kit::AtomicFile object_file_;
     kit::AtomicFile listing_file_;
+    bool output_clash_ = false;  // two outputs named alike: reported by open_files
     kit::AtomicFile carray_file_;
     std::unique_ptr<kit::FileOut> listing_out_;
 
@@ -196,10 +197,11 @@ class RelocAssembler : private BackendHolder, public kasm::Assembler {
     int operand_seen_ = 0;
     bool capture_ = false;  // bytes go to capture_bytes_ (instruction probes)
     std::vector<uint8_t> capture_bytes_;
-    std::vector<FieldUse> fields_;  // relocatable operands of the current instruction
-    int branch_format_ = -1;        // format of the instruction being encoded, -1 none
-    int insn_length_ = -1;          // length of the instruction being encoded, once known
-    bool gap_bytes_ = false;        // bytes of an ORG gap (not listed)
+    std::vector<FieldUse> fields_;       // relocatable operands of the current instruction
+    std::vector<int> pcr_field_starts_;  // per probed operand: start of its 'R' field, or -1
+    int branch_format_ = -1;             // format of the instruction being encoded, -1 none
+    int insn_length_ = -1;               // length of the instruction being encoded, once known
+    bool gap_bytes_ = false;             // bytes of an ORG gap (not listed)
 
     struct Memo {
         const char* start = nullptr;

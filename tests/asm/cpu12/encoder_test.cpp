@@ -1,7 +1,9 @@
 // Encodings, range checks, model checks and messages of single instructions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <iterator>
 #include <string>
 
@@ -245,6 +247,96 @@ INSTANTIATE_TEST_SUITE_P(
         Case{kXG, 0, "sif", "03 00", "", ""}, Case{kXG, 0, "sif R2", "02 F7", "", ""},
         Case{kXG, 0, "sif #2", "", "Illegal operand", ""}, Case{kXG, 0, "brk", "00 00", "", ""},
         Case{kXG, 0, "rts", "02 00", "", ""}));
+
+// Every XGATE mnemonic of each format, with one operand form, against its own opcode word; the
+// table holds these rows and no others.
+TEST(XgateTable, EveryMnemonicOfEachFormat) {
+    struct Row {
+        const char* name;
+        uint16_t opcode;
+        int format;
+    };
+    const Row rows[] = {
+        {"brk", 0x0000, 30},    {"nop", 0x0100, 30},    {"rts", 0x0200, 30},
+        {"andl", 0x8000, 31},   {"andh", 0x8800, 31},   {"addl", 0xE000, 31},
+        {"addh", 0xE800, 31},   {"bitl", 0x9000, 31},   {"bith", 0x9800, 31},
+        {"cmpl", 0xD000, 31},   {"cpch", 0xD800, 31},   {"ldl", 0xF000, 31},
+        {"ldh", 0xF800, 31},    {"orl", 0xA000, 31},    {"orh", 0xA800, 31},
+        {"subl", 0xC000, 31},   {"subh", 0xC800, 31},   {"xnorl", 0xB000, 31},
+        {"xnorh", 0xB800, 31},  {"and", 0x1000, 32},    {"add", 0x1802, 32},
+        {"adc", 0x1803, 32},    {"bfext", 0x6003, 32},  {"bfins", 0x6803, 32},
+        {"bfinsi", 0x7003, 32}, {"bfinsx", 0x7803, 32}, {"or", 0x1002, 32},
+        {"sub", 0x1800, 32},    {"sbc", 0x1801, 32},    {"xnor", 0x1003, 32},
+        {"bcc", 0x2000, 33},    {"bcs", 0x2200, 33},    {"bne", 0x2400, 33},
+        {"beq", 0x2600, 33},    {"bpl", 0x2800, 33},    {"bmi", 0x2A00, 33},
+        {"bvc", 0x2C00, 33},    {"bvs", 0x2E00, 33},    {"bhi", 0x3000, 33},
+        {"bls", 0x3200, 33},    {"bge", 0x3400, 33},    {"blt", 0x3600, 33},
+        {"bgt", 0x3800, 33},    {"ble", 0x3A00, 33},    {"bra", 0x3C00, 33},
+        {"asr", 0x0801, 34},    {"bffo", 0x0800, 34},   {"csl", 0x0802, 34},
+        {"csr", 0x0803, 34},    {"lsl", 0x0804, 34},    {"lsr", 0x0805, 34},
+        {"rol", 0x0806, 34},    {"ror", 0x0807, 34},    {"sif", 0x0000, 35},
+        {"csem", 0x00F0, 36},   {"jal", 0x00F6, 36},    {"par", 0x00F5, 36},
+        {"ssem", 0x00F2, 36},   {"sex", 0x00F4, 36},    {"ldb", 0x4000, 37},
+        {"stb", 0x5000, 37},    {"stw", 0x5800, 37},    {"tfr", 0x00F8, 38},
+        {"ldw", 0x4800, 39},    {"cmp", 0x1800, 40},    {"cpc", 0x1801, 40},
+        {"mov", 0x1002, 40},    {"neg", 0x1800, 40},    {"tst", 0x1800, 40},
+    };
+    auto form = [](const Row& r, uint16_t* word) -> const char* {
+        const uint16_t op = r.opcode;
+        const std::string n = r.name;
+        switch (r.format) {
+            case 30:
+                *word = op;
+                return "";
+            case 31:
+                *word = op | 1 << 8 | 0x12;
+                return "R1,#$12";
+            case 32:
+                *word = op | 1 << 8 | 2 << 5 | 3 << 2;
+                return "R1,R2,R3";
+            case 33:
+                *word = op | (n == "bra" ? 0x3FF : 0x1FF);
+                return "L1000";
+            case 34:
+                *word = op | 1 << 8 | 2 << 5 | 0x10;
+                return "R1,R2";
+            case 35:
+                *word = 2 << 8 | 0xF7;
+                return "R2";
+            case 36:
+                *word = op | 3 << 8 | (n == "csem" || n == "ssem" ? 1 : 0);
+                return "R3";
+            case 37:
+            case 39:
+                *word = op | 1 << 8 | 2 << 5 | 3;
+                return "R1,(R2,#3)";
+            case 38:
+                *word = op | 1 << 8;
+                return "R1,CCR";
+            default:
+                *word = n == "cmp" || n == "cpc" ? op | 1 << 5 | 2 << 2 : op | 1 << 8 | 2 << 2;
+                return "R1,R2";
+        }
+    };
+    for (const Row& r : rows) {
+        FakeHost h;
+        h.model_ = kXG;
+        h.loc_ = 0x1000;
+        h.symbols = {{"L1000", 0x1000}};
+        uint16_t word = 0;
+        const std::string line = std::string(r.name) + " " + form(r, &word);
+        char want[8];
+        std::snprintf(want, sizeof want, "%02X %02X", word >> 8, word & 0xFF);
+        EXPECT_EQ(encode(h, line.c_str()), want) << line;
+        EXPECT_EQ(h.errors, "") << line;
+        EXPECT_EQ(h.warnings, "") << line;
+    }
+    EXPECT_EQ(std::size(kXgateRows), std::size(rows));
+    for (const AsmMnemonicRow& t : kXgateRows)
+        EXPECT_TRUE(std::any_of(std::begin(rows), std::end(rows), [&](const Row& r) {
+            return t.name == r.name && t.format == r.format;
+        })) << t.name;
+}
 
 TEST(MnemonicLookup, MatchesWholeWordsOfTheModelsTable) {
     int len = 0;

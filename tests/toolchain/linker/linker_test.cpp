@@ -3,6 +3,7 @@
 #include "toolchain/linker/linker.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -312,6 +313,46 @@ TEST_F(Trl, SymbolAndHeaderErrors) {
     }
     EXPECT_EQ(leftovers({}), std::set<std::string>{});
 
+    // Damaged modules and inputs that are no files: errors naming the file (and line).
+    const std::string head = "mod:solo:O12:solo.o12\nseg:text:4\n";
+    const std::pair<std::string, std::string> damaged[] = {
+        {head + "C:text\tcc000000\ne\n", "Error: invalid code in file 'd.o12' at line 3\n"},
+        {head + "C:text\tCCxx0000\ne\n", "Error: invalid code in file 'd.o12' at line 3\n"},
+        {head + "C:text\tCC00000\ne\n", "Error: invalid code in file 'd.o12' at line 3\n"},
+        {head + "C:text\tCC000000\n", "Error: file 'd.o12' has no end record\n"},
+    };
+    for (const auto& [text, err] : damaged) {
+        write_file(dir_ / "d.o12", text);
+        Result r = trl({"-o", "out.s19", "d.o12"});
+        EXPECT_EQ(r.code, 1) << text;
+        EXPECT_EQ(r.err, err) << text;
+        EXPECT_FALSE(fs::exists(dir_ / "out.s19")) << text;
+    }
+    write_file(dir_ / "d.o12", head + "C:text\tCC000000 \r\ne\r\n");
+    EXPECT_EQ(trl({"-o", "out.s19", "d.o12"}).code, 0);
+    fs::remove(dir_ / "out.s19");
+    fs::remove(dir_ / "d.o12");
+    fs::create_directory(dir_ / "folder");
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    const std::pair<std::vector<std::string>, std::string> unreadable[] = {
+        {{"pipe"}, "Fatal Error: can't open 'pipe': Not a regular file\n"},
+        {{"/dev/zero"}, "Fatal Error: can't open '/dev/zero': Not a regular file\n"},
+        {{"-i", "folder", "solo.o12"},
+         "Error: can't open script file 'folder': Not a regular file\n"},
+        {{"-l", "./folder", "solo.o12"},
+         "Fatal Error: can't open library './folder': Not a regular file\n"},
+    };
+    for (const auto& [inputs, err] : unreadable) {
+        std::vector<std::string> args = {"-o", "out.s19"};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        Result r = trl(args);
+        EXPECT_EQ(r.code, 1) << err;
+        EXPECT_EQ(r.err, err);
+        EXPECT_FALSE(fs::exists(dir_ / "out.s19")) << err;
+    }
+    fs::remove(dir_ / "pipe");
+    fs::remove(dir_ / "folder");
+
     // A failed run never deletes an input named as its output.
     Result r = trl({"-o", "main.o12", "main.o12"});
     EXPECT_EQ(r.code, 1);
@@ -564,6 +605,12 @@ TEST_F(Trl, DefaultPlacementAndHeapStart) {
     r = trl({"-M", "-o", "solo.s19", "solo.o12"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(read_file(dir_ / "solo.map").find("__heap_start = 00000006"), std::string::npos);
+
+    // ROM code without bss: the copy of data has no place; no load file.
+    r = trl({"-P", "-o", "rom1.s19", "solo.o12"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Error: no 'bss' segment present for data segment copy\n");
+    EXPECT_FALSE(fs::exists(dir_ / "rom1.s19"));
 
     // ROM code: data is relocated for its copy after bss.
     r = trl({"-P", "-M", "-R", "text:0xC000", "-o", "rom.s19", "main.o12", "io.o12"});

@@ -152,6 +152,35 @@ TEST_F(Sel12, ForwardOrgKeepsItsGap) {
                                         "RL:data:t:00000004:O:W:00000010:text:10"}));
 }
 
+TEST_F(Sel12, PcRelativeOffsetsToOtherSegmentsAndImports) {
+    // The 16-bit field keeps the addend less its distance to the end of the instruction; the P
+    // record adds the target minus the field's address.
+    struct Case {
+        const char* source;
+        const char* code;
+        const char* reloc;
+    };
+    const Case cases[] = {
+        {"\tsegment data\ndat:\tfdb 0,0\n\ttext\n\tldaa dat,pcr\n", "C:text\tA6FAFFFE",
+         "RL:text:t:00000002:P:W:00000000:data:4"},
+        {"\tsegment data\ndat:\tfdb 0,0\n\ttext\n\tldd [dat+2,pcr]\n", "C:text\tECFB0000",
+         "RL:text:t:00000002:P:W:00000000:data:4"},
+        {"\timport e\n\tjsr [e,pcr]\n", "C:text\t15FBFFFE", "RG:text:t:00000002:P:W:e:2"},
+        {"\timport e\n\tnop\n\tstd e-4,pcr\n", "C:text\tA76CFAFFFA", "RG:text:t:00000003:P:W:e:3"},
+    };
+    for (const Case& c : cases) {
+        Result r = assemble(c.source);
+        EXPECT_EQ(r.code, 0) << c.source << r.err;
+        const std::string o = object();
+        EXPECT_EQ(lines_with(o, "C:text"), (std::vector<std::string>{c.code})) << c.source;
+        const char* kind = c.reloc[1] == 'L' ? "RL:" : "RG:";
+        EXPECT_EQ(lines_with(o, kind), (std::vector<std::string>{c.reloc})) << c.source;
+    }
+    // A name that is neither defined nor imported stays an error.
+    Result r = assemble("\tldaa nothere,pcr\n");
+    EXPECT_EQ(r.code, 1);
+}
+
 // ---- the command line ----
 
 TEST(Sel12Options, Table) {
@@ -189,6 +218,14 @@ TEST(Sel12Options, Table) {
          },
          ""},
         {{"-A", "a.c", "f"}, [](const O& o) { return o.c_array == "a.c"; }, ""},
+        // Each argument is one value, blanks and apostrophes included.
+        {{"-o", "my dir/it's.o12", "-d", "/a b", "-I", "in c", "my dir/it's.s12"},
+         [](const O& o) {
+             return o.object_name == "my dir/it's.o12" && o.source_dir == "/a b" &&
+                    o.include_paths == std::vector<std::string>{"in c"} &&
+                    o.source == "my dir/it's.s12";
+         },
+         ""},
         {{"-Cnocase", "f"}, [](const O& o) { return !o.case_sensitive; }, ""},
         {{"-C", "nocase", "f"}, [](const O& o) { return !o.case_sensitive; }, ""},
         {{"-C", "nopure", "f"}, [](const O& o) { return !o.pure; }, ""},
@@ -313,7 +350,6 @@ TEST_F(Sel12, ErrorCases) {
         {"\timport e\nlab:\tldd #lab+e\n", "Non relocatable expression"},
         {"\timport e\n\tbra e\n", "External or undefined operand"},
         {"\tsegment data\ndat:\tnop\n\ttext\n\tdbne a,dat\n", "Illegal branch operand"},
-        {"\tsegment data\ndat:\tnop\n\ttext\n\tldaa dat,pcr\n", "Illegal expression for operand"},
         // Segments.
         {"\tsegment bank1\n\tfarseg bank1\n", "Unconsistent redefinition of segment 'bank1'"},
         {"\tfarseg bank1\n\tsegment bank1\n", "Segment 'bank1' is already declared 'far'"},

@@ -1,0 +1,464 @@
+// Every writer of the kit against what may already stand where it writes: modes under two umasks,
+// a kept mode, a symbolic link, a FIFO and a device, a directory, a read-only folder, a full disk
+// (file size limit) and a kill in the middle. Each writer runs in a child process, so the umask,
+// the limit and the user can be set for it alone.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "asm/asm.h"
+#include "asm/cpu12/cpu12.h"
+#include "cide/project.h"
+#include "ide/doc_file.h"
+#include "platform/dialogs.h"
+#include "platform/wirebox/library.h"
+#include "sim/run.h"
+#include "tests/support/files.h"
+#include "tuva/bus.h"
+#include "tuva/cpu.h"
+#include "tuva/state.h"
+#include "util/sink.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A scratch folder removed with the test.
+struct TempDir {
+    TempDir() {
+        char tmpl[] = "/tmp/kit_outXXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::permissions(path, fs::perms::all, ec);
+        fs::remove_all(path, ec);
+    }
+    std::string str() const { return path; }
+    std::string path;
+};
+
+// Runs a tool to its end with its output dropped; its exit code.
+int run_tool(const std::string& program, std::vector<std::string> args,
+             const std::string& cwd = {});
+
+const std::string kApps = std::string(KIT_BINARY_DIR) + "/apps/";
+
+int exec_tool(const std::string& program, std::vector<std::string> args) {
+    std::vector<char*> argv;
+    args.insert(args.begin(), program);
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execv(program.c_str(), argv.data());
+    return 127;
+}
+
+// One writer: the file name it writes in the folder and how to write it there (in the child).
+struct Writer {
+    const char* name;
+    const char* output;
+    std::function<void(const fs::path& dir)> prepare;  // its inputs, in the parent
+    std::function<int(const fs::path& dir)> write;     // 0 when it reports success
+};
+
+void write_text(const fs::path& p, const std::string& text) { kit::testing::write_file(p, text); }
+
+const char* kSource = "\torg $1000\nstart\tldaa #1\n\tbra start\n";
+const char* kObject = "\ttext\nstart\tldaa #1\n\trts\n\tbss\nbuf\trmb 2\n";
+const char* kCSource = "int g = 3;\nint main(void) { return g; }\n";
+
+std::vector<Writer> writers() {
+    return {
+        {"assembler listing", "prog.lst",
+         [](const fs::path& d) { write_text(d / "prog.s12", kSource); },
+         [](const fs::path& d) {
+             kit::StringSink log;
+             asmcpu12::Cpu12Backend backend;
+             kasm::Assembler as(log, backend, kasm::kModelHCS12);
+             if (::chdir(d.c_str()) != 0) return 2;
+             return as.asm_main("-L prog.s12") == 1 ? 0 : 1;
+         }},
+        {"assembler S-records", "prog.s19",
+         [](const fs::path& d) { write_text(d / "prog.s12", kSource); },
+         [](const fs::path& d) {
+             kit::StringSink log;
+             asmcpu12::Cpu12Backend backend;
+             kasm::Assembler as(log, backend, kasm::kModelHCS12);
+             if (::chdir(d.c_str()) != 0) return 2;
+             return as.asm_main("prog.s12") == 1 ? 0 : 1;
+         }},
+        {"sel12 object", "prog.o12", [](const fs::path& d) { write_text(d / "prog.s12", kSource); },
+         [](const fs::path& d) {
+             if (::chdir(d.c_str()) != 0) return 2;
+             return exec_tool(kApps + "sel12", {"-o", "prog.o12", "prog.s12"});
+         }},
+        {"trl load file", "prog.s19",
+         [](const fs::path& d) {
+             write_text(d / "prog.s12", kObject);
+             run_tool(kApps + "sel12", {"-o", (d / "in.o12").string(), (d / "prog.s12").string()});
+         },
+         [](const fs::path& d) {
+             return exec_tool(kApps + "trl",
+                              {"-o", (d / "prog.s19").string(), (d / "in.o12").string()});
+         }},
+        {"trl map", "prog.map",
+         [](const fs::path& d) {
+             write_text(d / "prog.s12", kObject);
+             run_tool(kApps + "sel12", {"-o", (d / "in.o12").string(), (d / "prog.s12").string()});
+         },
+         [](const fs::path& d) {
+             return exec_tool(kApps + "trl", {"-o", (d / "out.s19").string(), "-m",
+                                              (d / "prog.map").string(), (d / "in.o12").string()});
+         }},
+        {"dorn12", "prog.s", [](const fs::path& d) { write_text(d / "prog.i", kCSource); },
+         [](const fs::path& d) {
+             return exec_tool(kApps + "dorn12", {(d / "prog.i").string(), (d / "prog.s").string()});
+         }},
+        {"project makefile", "robot.m12", nullptr,
+         [](const fs::path& d) {
+             kit::StringSink log;
+             plat::ScriptedDialogs dialogs;
+             cide::Project prj(log, dialogs);
+             prj.prj_set_project_path((d / "robot.m12").c_str());
+             prj.prj_config_init_defaults(cide::kExecutable);
+             return prj.prj_write_makefile() == 1 ? 0 : 1;
+         }},
+        {"workspace", "course.w12", nullptr,
+         [](const fs::path& d) {
+             kit::StringSink log;
+             plat::ScriptedDialogs dialogs;
+             cide::Project prj(log, dialogs);
+             prj.prj_set_workspace_path((d / "course.w12").c_str());
+             return prj.prj_write_workspace() == 1 ? 0 : 1;
+         }},
+        {"simulator descriptor", "setup.hc12sim", nullptr,
+         [](const fs::path& d) {
+             kit::StringSink log;
+             wbox::Library box;
+             sim::Cpu12Target target(box, log, log);
+             return target.descriptor.sim_descriptor_save((d / "setup.hc12sim").c_str()) ? 0 : 1;
+         }},
+        {"TUVA state", "m.tvstate", nullptr,
+         [](const fs::path& d) {
+             kit::StringSink log;
+             tuva::Bus bus(log, nullptr);
+             tuva::Cpu cpu(bus);
+             tuva::TuvaStateImage image;
+             return image.tuva_state_save((d / "m.tvstate").string(), cpu, bus, log) ? 0 : 1;
+         }},
+        {"editor save", "edit.s12", nullptr,
+         [](const fs::path& d) {
+             ide::DocumentFile doc;
+             doc.path = (d / "edit.s12").string();
+             return ide::edit_save_file(doc, "\tnop\n") ? 0 : 1;
+         }},
+    };
+}
+
+int run_tool(const std::string& program, std::vector<std::string> args, const std::string& cwd) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+        ::_exit(exec_tool(program, std::move(args)));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct ChildSetup {
+    mode_t umask = 022;
+    rlim_t fsize = RLIM_INFINITY;
+    bool as_nobody = false;
+};
+
+int run_writer(const Writer& w, const fs::path& dir, const ChildSetup& setup) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::umask(setup.umask);
+        if (setup.fsize != RLIM_INFINITY) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit r {
+                setup.fsize, setup.fsize
+            };
+            ::setrlimit(RLIMIT_FSIZE, &r);
+        }
+        if (setup.as_nobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        ::_exit(w.write(dir));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class OutputFiles : public ::testing::TestWithParam<size_t> {
+  protected:
+    void SetUp() override {
+        writer = writers()[GetParam()];
+        dir = fs::path(tmp.str()) / "course";
+        fs::create_directories(dir);
+        fs::permissions(dir, fs::perms::all);  // reachable for the unprivileged child too
+        fs::permissions(tmp.str(), fs::perms::all);
+        if (writer.prepare) writer.prepare(dir);
+        target = dir / writer.output;
+    }
+    // Names in the folder other than the writer's inputs and target: leftover temporaries.
+    std::vector<std::string> strays(const std::vector<std::string>& also = {}) {
+        std::vector<std::string> v;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            std::string n = e.path().filename().string();
+            if (n == writer.output || n == "prog.s12" || n == "prog.i" || n == "in.o12" ||
+                n == "prog.lst" || n == "prog.s19" || n == "out.s19" || n == "prog.map")
+                continue;
+            if (std::find(also.begin(), also.end(), n) != also.end()) continue;
+            v.push_back(n);
+        }
+        return v;
+    }
+    mode_t mode_of(const fs::path& p) {
+        struct stat st;
+        return ::lstat(p.c_str(), &st) == 0 ? st.st_mode : 0;
+    }
+    TempDir tmp;
+    Writer writer;
+    fs::path dir, target;
+};
+
+std::string writer_name(const ::testing::TestParamInfo<size_t>& info) {
+    std::string n = writers()[info.param].name;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWriter, OutputFiles, ::testing::Range(size_t{0}, writers().size()),
+                         writer_name);
+
+TEST_P(OutputFiles, NewFileTakesTheUmask) {
+    for (mode_t mask : {mode_t{022}, mode_t{002}}) {
+        fs::remove(target);
+        ASSERT_EQ(run_writer(writer, dir, {mask}), 0);
+        EXPECT_EQ(mode_of(target) & 0777, 0666u & ~mask) << "umask " << mask;
+    }
+    EXPECT_EQ(strays(), std::vector<std::string>{});
+}
+
+TEST_P(OutputFiles, RewriteKeepsTheMode) {
+    write_text(target, "old");
+    ::chmod(target.c_str(), 0664);
+    ASSERT_EQ(run_writer(writer, dir, {077}), 0);
+    EXPECT_EQ(mode_of(target) & 0777, 0664u);
+    EXPECT_NE(kit::testing::read_file(target), "old");
+}
+
+TEST_P(OutputFiles, SymlinkKeepsPointingAtTheFileItNames) {
+    write_text(dir / "real.txt", "old");
+    fs::create_symlink("real.txt", target);
+    ASSERT_EQ(run_writer(writer, dir, {}), 0);
+    EXPECT_TRUE(fs::is_symlink(target));
+    EXPECT_NE(kit::testing::read_file(dir / "real.txt"), "old");
+    EXPECT_EQ(strays({"real.txt"}), std::vector<std::string>{});
+}
+
+TEST_P(OutputFiles, DeviceIsWrittenThroughNotReplaced) {
+    // A character device of our own (the null device's numbers) where root may make one; the
+    // system's null device otherwise, reached through a link.
+    if (::mknod(target.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        fs::create_symlink("/dev/null", target);
+    ASSERT_EQ(run_writer(writer, dir, {}), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(strays(), std::vector<std::string>{});
+}
+
+TEST_P(OutputFiles, FifoWithoutReaderFailsAtOnceAndStays) {
+    ASSERT_EQ(::mkfifo(target.c_str(), 0666), 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_NE(run_writer(writer, dir, {}), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+    EXPECT_TRUE(S_ISFIFO(mode_of(target)));
+    EXPECT_EQ(strays(), std::vector<std::string>{});
+}
+
+TEST_P(OutputFiles, DirectoryIsNeverReplaced) {
+    fs::create_directory(target);
+    EXPECT_NE(run_writer(writer, dir, {}), 0);
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_EQ(strays(), std::vector<std::string>{});
+}
+
+TEST_P(OutputFiles, ReadOnlyFolderFailsAndKeepsTheOldFile) {
+    write_text(target, "old");
+    ::chmod(target.c_str(), 0666);
+    ::chmod(dir.c_str(), 0555);
+    EXPECT_NE(run_writer(writer, dir, {022, RLIM_INFINITY, true}), 0);
+    ::chmod(dir.c_str(), 0777);
+    EXPECT_EQ(kit::testing::read_file(target), "old");
+    EXPECT_EQ(strays(), std::vector<std::string>{});
+}
+
+TEST_P(OutputFiles, FullDiskFailsAndKeepsTheOldFile) {
+    write_text(target, "old");
+    EXPECT_NE(run_writer(writer, dir, {022, 2}), 0);
+    // trl removes its old output in a failed run; everyone else keeps it
+    if (std::string(writer.name) == "trl load file")
+        EXPECT_FALSE(fs::exists(target));
+    else
+        EXPECT_EQ(kit::testing::read_file(target), "old");
+    EXPECT_EQ(strays(), std::vector<std::string>{});
+}
+
+// Outputs that would destroy an input or each other are refused before anything is written.
+TEST(OutputFileClashes, InputsAndCollidingOutputsAreRefused) {
+    TempDir tmp;
+    const fs::path d(tmp.str());
+    write_text(d / "good.s12", kObject);
+    write_text(d / "x.i", kCSource);
+    ASSERT_EQ(run_tool(kApps + "sel12", {"-o", (d / "in.o12").string(), (d / "good.s12").string()}),
+              0);
+    const std::string in_o12 = kit::testing::read_file(d / "in.o12");
+    struct Case {
+        const char* what;
+        std::string tool;
+        std::vector<std::string> args;
+        fs::path kept;
+        std::string kept_text;
+    };
+    const std::vector<Case> cases = {
+        {"dorn12 onto its source",
+         "dorn12",
+         {(d / "x.i").string(), (d / "x.i").string()},
+         d / "x.i",
+         kCSource},
+        {"trl -o onto an input",
+         "trl",
+         {"-o", (d / "in.o12").string(), (d / "in.o12").string()},
+         d / "in.o12",
+         in_o12},
+        {"trl -m onto an input",
+         "trl",
+         {"-o", (d / "p.s19").string(), "-m", (d / "in.o12").string(), (d / "in.o12").string()},
+         d / "in.o12",
+         in_o12},
+        {"trl -m onto -o",
+         "trl",
+         {"-m", (d / "p.s19").string(), "-o", (d / "p.s19").string(), (d / "in.o12").string()},
+         d / "in.o12",
+         in_o12},
+        {"sel12 listing onto the object",
+         "sel12",
+         {"-L", "-o", "good.lst", "good.s12"},
+         d / "good.s12",
+         kObject},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(run_tool(kApps + c.tool, c.args, d.string()), 0) << c.what;
+        EXPECT_EQ(kit::testing::read_file(c.kept), c.kept_text) << c.what;
+    }
+    EXPECT_FALSE(fs::exists(d / "p.s19"));
+    EXPECT_FALSE(fs::exists(d / "good.lst"));
+    // an empty folder named as the map stays
+    fs::create_directory(d / "mapdir");
+    EXPECT_NE(run_tool(kApps + "trl", {"-o", (d / "q.s19").string(), "-m", (d / "mapdir").string(),
+                                       (d / "in.o12").string()}),
+              0);
+    EXPECT_TRUE(fs::is_directory(d / "mapdir"));
+}
+
+// Standard output that cannot be written and inputs that are no regular files are failures.
+TEST(OutputFileClashes, StreamAndInputFailuresAreErrors) {
+    TempDir tmp;
+    const fs::path d(tmp.str());
+    write_text(d / "good.s12", kObject);
+    auto to_full = [](const std::string& tool, std::vector<std::string> args) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int full = ::open("/dev/full", O_WRONLY);
+            ::dup2(full, 1);
+            std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(tool.c_str(), argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    };
+    EXPECT_NE(to_full(kApps + "sel12", {}), 0);  // the usage goes to standard output
+    EXPECT_NE(
+        to_full(kApps + "trl", {"-v", "-o", (d / "a.s19").string(), (d / "nothing.o12").string()}),
+        0);
+    fs::create_directory(d / "dir.i");
+    EXPECT_NE(run_tool(kApps + "dorn12", {(d / "dir.i").string(), (d / "o.s").string()}), 0);
+    EXPECT_NE(run_tool(kApps + "dorn12", {"/proc/self/mem", (d / "o.s").string()}), 0);
+
+    kit::StringSink log;
+    wbox::Library box;
+    sim::Cpu12Target target(box, log, log);
+    EXPECT_FALSE(target.load_program((d / "dir.i").c_str()));
+    EXPECT_FALSE(target.descriptor.sim_descriptor_load((d / "dir.i").c_str()));
+}
+
+// A killed tool leaves no temporary in the user's folder.
+TEST(OutputFileClashes, KilledToolsLeaveNoTemporaries) {
+    TempDir tmp;
+    const fs::path d(tmp.str());
+    std::string c = "int g;\n", s;
+    for (int i = 0; i < 4000; ++i)
+        c +=
+            "int f" + std::to_string(i) + "(int a) { return a * g + " + std::to_string(i) + "; }\n";
+    for (int i = 0; i < 60000; ++i) s += "\tldaa #" + std::to_string(i % 200) + "\n";
+    write_text(d / "big.i", c);
+    write_text(d / "big.s12", s);
+    struct Case {
+        std::string tool;
+        std::vector<std::string> args;
+    };
+    for (const Case& k : std::vector<Case>{
+             {"dorn12", {(d / "big.i").string(), (d / "big.s").string()}},
+             {"sel12", {"-L", "-o", (d / "big.o12").string(), (d / "big.s12").string()}}}) {
+        const std::string tool = kApps + k.tool;
+        pid_t pid = ::fork();
+        if (pid == 0) ::_exit(exec_tool(tool, k.args));
+        // wait for a temporary to appear, then stop the tool
+        bool seen = false;
+        for (int i = 0; i < 2000 && !seen; ++i) {
+            for (const auto& e : fs::directory_iterator(d)) {
+                std::string n = e.path().filename().string();
+                if (n.rfind("dorn", 0) == 0 || n.rfind("R", 0) == 0) seen = true;
+            }
+            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(d)) {
+            std::string n = e.path().filename().string();
+            if (n.rfind("dorn", 0) == 0 || n.rfind("R", 0) == 0) left.push_back(n);
+        }
+        EXPECT_TRUE(seen) << k.tool << " finished before it could be stopped";
+        EXPECT_EQ(left, std::vector<std::string>{}) << k.tool;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << k.tool;
+    }
+}
+
+}  // namespace
