@@ -64,7 +64,7 @@ TEST(ToolCommands, CompPassesValuesWithApostrophesWhole) {
     ASSERT_EQ(f.runner.runs.size(), 3u);
     const auto& cpp = f.runner.runs[0].args;
     EXPECT_EQ(Args(cpp.begin(), cpp.begin() + 2), (Args{"-I", "it's inc"}));
-    EXPECT_EQ(cpp[7], "it's dir/it's.c");
+    EXPECT_EQ(cpp[6], "it's dir/it's.c");
     const auto& as = f.runner.runs[2].args;
     ASSERT_EQ(as.size(), 7u);
     EXPECT_EQ(Args(as.begin(), as.begin() + 5), (Args{"-g", "-d", "it's dir", "-e", "-o"}));
