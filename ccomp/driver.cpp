@@ -24,7 +24,7 @@ void cc_exit(Cc&, int code) { throw CcExit(code); }
 
 NestGuard::NestGuard(Cc& cc) : c(cc) {
     if (++c.nesting > kMaxNesting) {
-        cc_error_at_line(c, 0, 136, " nesting too deep");
+        cc_error_at_line(c, 0, M_FATAL_ERROR_CANT, " nesting too deep");
         cc_exit(c, c.errors > 0 ? c.errors : 1);
     }
 }
@@ -98,13 +98,13 @@ int run(Cc& c, int argc, const char* const* argv, kit::AtomicFile& outfile, bool
     }
     int n = argc - first;
     if (n > 2) {
-        cc_error(c, 135);
+        cc_error(c, M_TOO_MANY_PARAMETERS_SUPPLIED);
         cc_exit(c, 2);
     }
     if (n >= 1) {
         // A directory, a device or a file that fails mid-read is no source.
         if (!read_source(argv[first], c.input)) {
-            cc_error_args(c, 137, argv[first]);
+            cc_error_args(c, M_CANT_OPEN_INPUT, argv[first]);
             cc_exit(c, 2);
         }
         c.source_name = argv[first];
@@ -122,7 +122,7 @@ int run(Cc& c, int argc, const char* const* argv, kit::AtomicFile& outfile, bool
             }
         }
         if (!outfile.open(argv[first + 1], "dorn")) {
-            cc_error_args(c, 147, argv[first + 1]);
+            cc_error_args(c, M_CANT_OPEN_OUTPUT, argv[first + 1]);
             cc_exit(c, 2);
         }
         to_file = true;

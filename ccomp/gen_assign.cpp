@@ -87,9 +87,7 @@ AddrMode* store_small(Cg& g, StmtNode* st, AddrMode* v, AddrMode* dest, int size
         // The address of a frame slot: formed in a pointer register the destination does not use.
         const int kind = uses_x(dest) ? RK_Y : RK_X;
         AddrMode* r = cc_alloc_reg(g, kind);
-        AddrMode* slot = cc_copy_amode(g, v);
-        slot->mode = am_loc;
-        cc_emit(g, st, op_lea, kind, slot, nullptr);
+        cc_load_pointer(g, st, kind, v);
         cc_emit(g, st, op_store, kind, dest, nullptr);
         store_back_autoinc(g, st, dest);
         cc_release(g, v);
@@ -243,14 +241,7 @@ void cc_gen_struct_assign(Cg& g, StmtNode* st, ExprNode* e) {
         AddrMode* p = cc_gen_expr(g, st, side->op == OP_IND ? side->left : side, F_ALL);
         if (p && (p->mode == am_xreg)) return p;
         AddrMode* r = cc_alloc_ptr_reg(g);
-        const int kind = r->reg;
-        if (p && p->mode == am_adrloc) {
-            AddrMode* slot = cc_copy_amode(g, p);
-            slot->mode = am_loc;
-            cc_emit(g, st, op_lea, kind, slot, nullptr);
-        } else {
-            cc_emit(g, st, op_load, kind, p, nullptr);
-        }
+        cc_load_pointer(g, st, r->reg, p);
         cc_release(g, p);
         return r;
     };

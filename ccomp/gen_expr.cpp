@@ -705,13 +705,7 @@ int cc_push_arg(Cg& g, ExprNode* a, StmtNode* st) {
         if (!p || !(p->mode == am_xreg)) {
             x = cc_alloc_reg(g, RK_X);
             x->mode = am_xreg;
-            if (p && p->mode == am_adrloc) {
-                AddrMode* slot = cc_copy_amode(g, p);
-                slot->mode = am_loc;
-                cc_emit(g, st, op_lea, RK_X, slot, nullptr);
-            } else {
-                cc_emit(g, st, op_load, RK_X, p, nullptr);
-            }
+            cc_load_pointer(g, st, RK_X, p);
             cc_release(g, p);
         }
         leas(g, st, -a->size);
@@ -888,12 +882,7 @@ namespace {
 // A value of 1, 2 or 4 bytes as an accumulator record of its size.
 AddrMode* into_acc(Cg& g, StmtNode* st, AddrMode* p, int size) {
     if (p && (p->mode == am_ack || p->mode == am_dack)) return p;
-    if (size == 4) return cc_load_long(g, p, st);
-    AddrMode* r = cc_alloc_reg(g, size == 1 ? RK_B : RK_D);
-    cc_emit(g, st, op_load, r->reg, p, nullptr);
-    r->symbol = p ? p->symbol : nullptr;
-    cc_release(g, p);
-    return r;
+    return cc_load_acc(g, p, size, st);
 }
 
 int kind_size(int k) {
