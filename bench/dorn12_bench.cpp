@@ -209,14 +209,15 @@ const char* kSort =
     "}\n";
 
 // Compiles a program through cpp, dorn12, sel12 and trl and runs it; false when no code came out.
-bool build(rttest::Program* p, const std::string& dir, const char* source, std::string* why) {
+bool build(rttest::Program* p, const std::string& dir, const char* source, std::string* why,
+           const std::string& options = "-O") {
     std::ofstream(dir + "/p.c") << source;
     const std::string bin = std::string(KIT_BINARY_DIR) + "/apps/";
     std::string log;
     if (rttest::run_command("\"" + bin + "cpp\" \"" + dir + "/p.c\" \"" + dir + "/p.i\"", &log) !=
             0 ||
-        rttest::run_command("cd \"" + dir + "\" && \"" + bin + "dorn12\" -O p.i p.s12", &log) !=
-            0) {
+        rttest::run_command("cd \"" + dir + "\" && \"" + bin + "dorn12\" " + options + " p.i p.s12",
+                            &log) != 0) {
         *why = log;
         return false;
     }
@@ -250,9 +251,45 @@ void run_program(benchmark::State& state, const char* name, const char* source) 
     state.counters["text_bytes"] = code;
 }
 
+// Text size and cycles of every end-to-end program of the tests, in each optimisation mode.
+void run_fixture(benchmark::State& state, const std::string& name, const std::string& options) {
+    std::ifstream in(std::string(KIT_E2E_DIR) + "/" + name + ".c");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string dir = temp_dir(("e2e_" + name).c_str());
+    uint64_t cycles = 0;
+    uint32_t code = 0;
+    for (auto _ : state) {
+        rttest::Program p;
+        std::string why;
+        if (!build(&p, dir, text.str().c_str(), &why, options)) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        cycles = p.sim.cycles();
+        code = p.symbols.count("__text__size") ? p.symbols["__text__size"] : 0;
+    }
+    state.counters["cycles"] = static_cast<double>(cycles);
+    state.counters["text_bytes"] = code;
+}
+
 void BM_CrcProgram(benchmark::State& state) { run_program(state, "crc", kCrc); }
 void BM_SortProgram(benchmark::State& state) { run_program(state, "sort", kSort); }
 BENCHMARK(BM_CrcProgram)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SortProgram)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+const int kFixtures = [] {
+    for (const auto& e : fs::directory_iterator(KIT_E2E_DIR)) {
+        if (e.path().extension() != ".c") continue;
+        const std::string name = e.path().stem().string();
+        for (const char* options : {"", "-O", "-Osp"})
+            benchmark::RegisterBenchmark(
+                ("BM_EndToEnd/" + name + "/" + (options[0] ? options : "plain")).c_str(),
+                [name, options](benchmark::State& s) { run_fixture(s, name, options); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+    }
+    return 0;
+}();
 
 }  // namespace
