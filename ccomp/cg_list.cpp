@@ -346,8 +346,6 @@ bool may_change(const InsnRecord* r, int k) {
         case op_storelow:
         case op_tst:
         case op_cmp:
-        case op_bset:
-        case op_bclr:
             return false;
         case op_loadhigh:
         case op_loadlow:

@@ -182,6 +182,51 @@ AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
 
 }  // namespace
 
+AddrMode* cc_gen_bitfield_assign_const(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
+    ExprNode* field = e->left;
+    const int unit = field->size;
+    const int o = field->bit_pos, w = field->bit_width;
+    const uint32_t ones = w >= 32 ? 0xFFFFFFFFu : (1u << w) - 1;
+    const uint32_t value = static_cast<uint32_t>(e->right->value) & ones;
+    const uint32_t m = ones << o, d = value << o;
+    AddrMode* u = cc_gen_deref(g, field->left, TK_SHORT, unit, st, 0);
+    if (u && (u->mode == am_locind || u->mode == am_globind)) {
+        // The unit behind a pointer in memory: the pointer into X, the unit at 0,X.
+        AddrMode* x = cc_alloc_reg(g, RK_X);
+        cc_emit(g, st, op_lea, RK_X, u, nullptr);
+        cc_release(g, u);
+        x->leaf = cc_const_leaf(g, 0);
+        u = x;
+    }
+    if (u &&
+        (u->mode == am_glob || u->mode == am_loc || u->mode == am_xack || u->mode == am_yack)) {
+        // Bits of the field that the value leaves 0 are cleared, then the 1 bits set, byte by
+        // byte (byte 0 the most significant of the unit).
+        for (int pass = 0; pass < 2; ++pass) {
+            const uint32_t bits = pass == 0 ? m : d;
+            if (pass == 0 && (d & m) == m) continue;
+            for (int b = 0; b < unit; ++b) {
+                const uint32_t byte = (bits >> (8 * (unit - 1 - b))) & 0xFF;
+                if (byte)
+                    cc_emit(g, st, pass == 0 ? op_bclr : op_bset, b,
+                            cc_amode_imm(g, static_cast<int32_t>(byte)), u);
+            }
+        }
+    } else {
+        // Other operands: unit ^= (unit ^ d) & m in the accumulator.
+        AddrMode* v = cc_alloc_reg(g, unit == 1 ? RK_B : RK_D);
+        cc_emit(g, st, op_load, v->reg, cc_amode_imm(g, static_cast<int32_t>(d)), nullptr);
+        cc_emit(g, st, op_eor, unit, u, nullptr);
+        cc_emit(g, st, op_and, unit, cc_amode_imm(g, static_cast<int32_t>(m)), nullptr);
+        cc_emit(g, st, op_eor, unit, u, nullptr);
+        cc_emit(g, st, op_store, v->reg, u, nullptr);
+        cc_release(g, v);
+    }
+    cc_release(g, u);
+    if (flags & F_NOVALUE) return nullptr;
+    return cc_legalize(g, cc_amode_imm(g, static_cast<int32_t>(value)), F_ALL, e->size);
+}
+
 AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     ExprNode* l = e->left;
     ExprNode* r = e->right;
@@ -195,7 +240,11 @@ AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
         cc_gen_struct_assign(g, st, e);
         return nullptr;
     }
-    if (l && l->op == OP_BITS) return bitfield_store(g, e, flags, st);
+    if (l && l->op == OP_BITS) {
+        if (r && r->op == OP_ICONST && l->size != 4)
+            return cc_gen_bitfield_assign_const(g, e, flags, st);
+        return bitfield_store(g, e, flags, st);
+    }
     const int size = e->size;
     if (size == 4) {
         AddrMode* v = cc_gen_value(g, r, st);
