@@ -612,6 +612,8 @@ bool movable(const Cg& g, const AddrMode* p, bool lng) {
         case am_imm:
         case am_tos:
             return true;
+        case am_autoinc:
+            return !lng;
         default:
             return false;
     }
@@ -632,6 +634,9 @@ std::string move_operand(Cg& g, const AddrMode* p, int part) {
                                g.c.output.frame_reg.c_str());
         case am_tos:
             return part == 1 ? "1,SP-" : "2,SP-";
+        case am_autoinc:
+            return kit::format("%d,%s%s", part == 1 ? 1 : 2, p->reg == RK_Y ? "Y" : "X",
+                               p->step >= 1 ? "+" : "-");
         default:
             return "???";
     }

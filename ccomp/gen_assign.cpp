@@ -1,5 +1,6 @@
 // Assignments, compound assignments and post-increments.
 #include <cmath>
+#include <cstring>
 
 #include "ccomp/gen.h"
 
@@ -182,6 +183,63 @@ AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
 
 }  // namespace
 
+namespace {
+
+// A pointer variable of the frame or of static storage, loaded without registers.
+bool is_named_pointer(const ExprNode* n) {
+    return n && n->op == OP_IND && n->size == 2 && n->left &&
+           (n->left->op == OP_FRAME || n->left->op == OP_GLOBAL || n->left->op == OP_LABEL);
+}
+
+// *p++ (or *p-- of a byte) through a named pointer, stepping by the object size.
+const ExprNode* autoinc_pointer(const ExprNode* side, int size) {
+    if (!side || side->op != OP_IND || side->size != size || !side->left) return nullptr;
+    const ExprNode* step = side->left;
+    if (step->op != OP_POSTINC && step->op != OP_POSTDEC) return nullptr;
+    if (!step->right || step->right->op != OP_ICONST || step->right->value != size) return nullptr;
+    return is_named_pointer(step->left) ? step->left : nullptr;
+}
+
+}  // namespace
+
+bool cc_is_autoinc_copy(const ExprNode* e) {
+    if (!e || e->op != OP_ASSIGN || (e->size != 1 && e->size != 2)) return false;
+    if (!cc_is_integer_kind(e->kind) || !e->right || !cc_is_integer_kind(e->right->kind))
+        return false;
+    const ExprNode* d = autoinc_pointer(e->left, e->size);
+    const ExprNode* s = autoinc_pointer(e->right, e->size);
+    if (!d || !s) return false;
+    const ExprNode *a = d->left, *b = s->left;
+    const bool same_name =
+        a->name == b->name || (a->name && b->name && !std::strcmp(a->name, b->name));
+    return !(a->op == b->op && a->value == b->value && same_name);
+}
+
+// *p++ = *q++: one move between the two post-increment operands, the pointers stored back.
+void autoinc_copy(Cg& g, ExprNode* e, StmtNode* st) {
+    const int size = e->size;
+    auto pointer = [&](ExprNode* side, int kind) {
+        AddrMode* var = cc_gen_address(g, side->left->left, st);
+        AddrMode* r = cc_alloc_reg(g, kind);
+        cc_emit(g, st, op_load, kind, var, nullptr);
+        AddrMode* a = cc_copy_amode(g, r);
+        a->mode = am_autoinc;
+        a->reg = static_cast<int8_t>(kind);
+        a->step = static_cast<int8_t>(side->left->op == OP_POSTINC ? size : -size);
+        a->origin = var;
+        return std::pair<AddrMode*, AddrMode*>{r, a};
+    };
+    auto [x, src] = pointer(e->right, RK_X);
+    auto [y, dst] = pointer(e->left, RK_Y);
+    cc_emit(g, st, op_move, size, src, dst);
+    cc_emit(g, st, op_store, RK_X, src->origin, nullptr);
+    cc_emit(g, st, op_store, RK_Y, dst->origin, nullptr);
+    cc_release(g, y);
+    cc_release(g, x);
+    cc_release(g, dst->origin);
+    cc_release(g, src->origin);
+}
+
 AddrMode* cc_gen_bitfield_assign_const(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     ExprNode* field = e->left;
     const int unit = field->size;
@@ -238,6 +296,10 @@ AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
             return nullptr;
         }
         cc_gen_struct_assign(g, st, e);
+        return nullptr;
+    }
+    if ((flags & F_NOVALUE) && cc_is_autoinc_copy(e)) {
+        autoinc_copy(g, e, st);
         return nullptr;
     }
     if (l && l->op == OP_BITS) {

@@ -36,6 +36,14 @@ const Sequence kSequences[] = {
      "struct B { unsigned a : 3; } s;\nint f(void) { return s.a = 9; }\n",
      {},
      {"\tBCLR\t_s+1,#0x07", "\tBSET\t_s+1,#0x01", "\tLDD\t#1", "\tRTS"}},
+    {"byte_copy_through_two_pointers",
+     "void f(char *p, const char *q) { *p++ = *q++; }\n",
+     {},
+     {"\tLDX\t4,SP", "\tLDY\t2,SP", "\tMOVB\t1,X+,1,Y+", "\tSTX\t4,SP", "\tSTY\t2,SP", "\tRTS"}},
+    {"word_copy_through_global_pointers",
+     "short *d, *s;\nvoid f(void) { *d++ = *s++; }\n",
+     {},
+     {"\tLDX\t_s", "\tLDY\t_d", "\tMOVW\t2,X+,2,Y+", "\tSTX\t_s", "\tSTY\t_d", "\tRTS"}},
 };
 
 // The instruction lines between "_f:" and the end of the function.
