@@ -572,8 +572,39 @@ void cc_shift_const(Cg& g, int size, StmtNode* st, int count, AddrMode* reg) {
 
 // ---- indirection ----------------------------------------------------------------------------
 
+namespace {
+
+// A pointer variable plus or minus a constant: the constant as the offset of n,X (n,Y).
+AddrMode* deref_offset(Cg& g, ExprNode* addr, StmtNode* st, uint32_t flags) {
+    if (!addr || (addr->op != OP_ADD && addr->op != OP_SUB) || addr->kind != TK_PTR) return nullptr;
+    ExprNode* base = addr->left;
+    ExprNode* k = addr->right;
+    if (!k || k->op != OP_ICONST || !base || base->op != OP_IND || base->kind != TK_PTR ||
+        base->size != 2 || !base->left ||
+        (base->left->op != OP_FRAME && base->left->op != OP_GLOBAL && base->left->op != OP_LABEL))
+        return nullptr;
+    // Addresses wrap at 16 bits: the offset is the constant modulo 2^16.
+    const int32_t n = static_cast<int16_t>(
+        static_cast<uint16_t>(addr->op == OP_ADD ? k->value : -static_cast<uint32_t>(k->value)));
+    AddrMode* var = gen(g, st, base, F_ALL);
+    if (!var || (var->mode != am_loc && var->mode != am_glob)) {
+        cc_release(g, var);
+        cc_op_error(g, 4002, st, var, 2);
+        return var;
+    }
+    const int reg = (flags & F_YREG) ? RK_Y : RK_X;
+    AddrMode* r = cc_alloc_reg(g, reg);
+    cc_emit(g, st, op_load, reg, var, nullptr);
+    cc_release(g, var);
+    r->leaf = cc_const_leaf(g, n);
+    return r;
+}
+
+}  // namespace
+
 AddrMode* cc_gen_deref(Cg& g, ExprNode* addr, int kind, int size, StmtNode* st, uint32_t flags) {
     if (kind == TK_STRUCT || kind == TK_UNION) return gen(g, st, addr, F_ALL);
+    if (AddrMode* r = deref_offset(g, addr, st, flags)) return r;
     AddrMode* p = gen(g, st, addr, flags | F_ALL);
     if (!p) return nullptr;
     auto as = [&](uint32_t mode) {

@@ -44,6 +44,14 @@ const Sequence kSequences[] = {
      "short *d, *s;\nvoid f(void) { *d++ = *s++; }\n",
      {},
      {"\tLDX\t_s", "\tLDY\t_d", "\tMOVW\t2,X+,2,Y+", "\tSTX\t_s", "\tSTY\t_d", "\tRTS"}},
+    {"element_through_a_pointer_variable",
+     "short *pp;\nshort f(void) { return pp[-3]; }\n",
+     {},
+     {"\tLDX\t_pp", "\tLDD\t-6,X", "\tRTS"}},
+    {"member_through_a_parameter",
+     "struct S { short a, b; };\nvoid f(struct S *p) { p->b = 3; }\n",
+     {},
+     {"\tLDX\t2,SP", "\tLDD\t#3", "\tSTD\t2,X", "\tRTS"}},
 };
 
 // The instruction lines between "_f:" and the end of the function.
