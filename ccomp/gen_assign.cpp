@@ -371,6 +371,57 @@ void cc_gen_struct_assign(Cg& g, StmtNode* st, ExprNode* e) {
 
 // d op= v is compiled as d = d op v; a destination whose address has side effects is first
 // evaluated into a scratch slot and used through it.
+namespace {
+
+// d += k and d -= k for bytes (INC, DEC by one) and words (LDY, INY/DEY or LEAY, STY). Returns
+// the value register, or null when nothing was generated or no value is needed; `done` tells.
+AddrMode* add_constant_to(Cg& g, ExprNode* e, bool add, uint32_t flags, StmtNode* st, bool* done) {
+    *done = false;
+    const int size = e->size;
+    const uint32_t k = static_cast<uint32_t>(add ? e->right->value : -e->right->value);
+    const bool keep = !(flags & F_NOVALUE);
+    if (size == 1) {
+        if ((k & 0xFF) != 1 && (k & 0xFF) != 0xFF) return nullptr;
+        AddrMode* d = cc_gen_address(g, e->left, st);
+        cc_emit(g, st, (k & 0xFF) == 1 ? op_inc : op_dec, 1, d, nullptr);
+        *done = true;
+        if (!keep) {
+            cc_release(g, d);
+            return nullptr;
+        }
+        AddrMode* b = cc_alloc_reg(g, RK_B);
+        cc_emit(g, st, op_load, RK_B, d, nullptr);
+        cc_release(g, d);
+        return cc_legalize(g, b, flags, 1);
+    }
+    if (size != 2) return nullptr;
+    const int16_t step = static_cast<int16_t>(k & 0xFFFF);
+    AddrMode* d = cc_gen_address(g, e->left, st);
+    // Y, unless the destination is addressed through Y.
+    const bool x = d && (d->mode == am_yack || d->mode == am_iyack);
+    const int kind = x ? RK_X : RK_Y;
+    AddrMode* reg = cc_alloc_reg(g, kind);
+    cc_emit(g, st, op_load, kind, d, nullptr);
+    if (step >= -2 && step <= 2)
+        for (int i = 0; i < (step < 0 ? -step : step); ++i)
+            cc_emit(g, st, x ? (step > 0 ? op_inx : op_dex) : (step > 0 ? op_iny : op_dey), 0,
+                    nullptr, nullptr);
+    else if (x)
+        cc_emit(g, st, op_leax, step, nullptr, nullptr);
+    else
+        cc_emit(g, st, op_leay, RK_Y, cc_amode_imm(g, step), nullptr);
+    cc_emit(g, st, op_store, kind, d, nullptr);
+    cc_release(g, d);
+    *done = true;
+    cc_release(g, reg);
+    if (!keep) return nullptr;
+    AddrMode* r = cc_alloc_reg(g, RK_D);
+    cc_emit(g, st, op_tfr, x ? 1 : 9, nullptr, nullptr);  // TFR X,D / TFR Y,D
+    return cc_legalize(g, r, flags, 2);
+}
+
+}  // namespace
+
 AddrMode* cc_gen_compound(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     int op;
     switch (e->op) {
@@ -423,6 +474,12 @@ AddrMode* cc_gen_compound(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
         frame->value = cc_amode_offset(slot);
         ExprNode* ptr = make(g, OP_IND, TK_PTR, 2, frame, nullptr);
         dest = make(g, OP_IND, dest->kind, dest->size, ptr, nullptr);
+    }
+    if ((op == OP_ADD || op == OP_SUB) && dest->op != OP_BITS && is_pure(dest) && e->right &&
+        e->right->op == OP_ICONST && (e->kind == TK_PTR || cc_is_integer_kind(e->kind))) {
+        bool done = false;
+        AddrMode* r = add_constant_to(g, e, op == OP_ADD, flags, st, &done);
+        if (done) return r;
     }
     ExprNode* value = make(g, op, e->kind, e->size, dest, e->right);
     ExprNode* assign = make(g, OP_ASSIGN, e->kind, e->size, dest, value);

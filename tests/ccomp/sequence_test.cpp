@@ -52,6 +52,18 @@ const Sequence kSequences[] = {
      "struct S { short a, b; };\nvoid f(struct S *p) { p->b = 3; }\n",
      {},
      {"\tLDX\t2,SP", "\tLDD\t#3", "\tSTD\t2,X", "\tRTS"}},
+    {"byte_plus_one_is_inc",
+     "char c;\nvoid f(void) { c += 1; --c; }\n",
+     {},
+     {"\tINC\t_c", "\tDEC\t_c", "\tRTS"}},
+    {"word_minus_two_steps_y",
+     "short s;\nvoid f(void) { s -= 2; }\n",
+     {},
+     {"\tLDY\t_s", "\tDEY", "\tDEY", "\tSTY\t_s", "\tRTS"}},
+    {"word_plus_constant_value_used",
+     "short s;\nshort f(void) { return s += 300; }\n",
+     {},
+     {"\tLDY\t_s", "\tLEAY\t$12C,Y", "\tSTY\t_s", "\tTFR\tY,D", "\tRTS"}},
 };
 
 // The instruction lines between "_f:" and the end of the function.
