@@ -259,6 +259,7 @@ int Project::prj_read_makefile() {
     FILE* f = kit::open_input(makefile_);
     if (!f) return 0;
     kit::klist_free_all(lists);
+    prj_free_files();
     prj_config_clear(debug);
     prj_config_clear(final_cfg);
     missing_.clear();

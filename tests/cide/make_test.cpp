@@ -334,6 +334,31 @@ TEST(MakeRun, GoalsAndOptions) {
     }
 }
 
+TEST(MakeRun, DeepDependencyChainsEndWithAMessage) {
+    // t0 depends on t1, ... the last on the file "leaf".
+    auto chain = [](int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += "t" + std::to_string(i) + ": " +
+                    (i + 1 < n ? "t" + std::to_string(i + 1) : std::string("leaf")) + "\n\techo " +
+                    std::to_string(i) + "\n";
+        return text;
+    };
+    ScratchDir dir;
+    write_file("leaf", "");
+    write_file("m", chain(100));
+    MakeRun ok;
+    EXPECT_EQ(ok.run({"-fm"}), 1) << ok.out.text();
+    EXPECT_EQ(ok.runner.runs.size(), 100u);
+    write_file("m", chain(10000));
+    MakeRun deep;
+    EXPECT_EQ(deep.run({"-fm"}), 0);
+    EXPECT_NE(deep.out.text().find("ERROR: dependencies nested more than 256 deep at 't256'"),
+              std::string::npos)
+        << deep.out.text().substr(0, 300);
+    EXPECT_TRUE(deep.runner.runs.empty());
+}
+
 TEST(MakeLanguage, AnOverLongLineIsOneLine) {
     ScratchDir dir;
     // Its rest would otherwise read as a rule of its own.

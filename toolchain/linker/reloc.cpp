@@ -109,9 +109,9 @@ int Linker::trl_relocate_segment(const TrlModuleFile& linkout, std::string* map,
     seg.truncations = 0;
     const char* rule = "\n---------------------------";
     bool first = true;
-    for (const std::string& line : linkout.lines) {
+    for (uint32_t k : trl_records(linkout.lines, "RL", seg.name)) {
         std::string_view rest;
-        if (!record_of(line, "RL", seg, rest)) continue;
+        if (!record_of(linkout.lines[k], "RL", seg, rest)) continue;
         RlRecord r;
         if (!trl_parse_rl(r, rest) ||
             int64_t{r.offset} + r.size > static_cast<int64_t>(buffer.size())) {
@@ -158,9 +158,9 @@ int Linker::trl_relocate_segment(const TrlModuleFile& linkout, std::string* map,
         }
     }
     first = true;
-    for (const std::string& line : linkout.lines) {
+    for (uint32_t k : trl_records(linkout.lines, "RG", seg.name)) {
         std::string_view rest;
-        if (!record_of(line, "RG", seg, rest)) continue;
+        if (!record_of(linkout.lines[k], "RG", seg, rest)) continue;
         RgRecord r;
         if (!trl_parse_rg(r, rest) ||
             int64_t{r.offset} + r.size > static_cast<int64_t>(buffer.size())) {
@@ -230,20 +230,18 @@ int Linker::trl_relocate_segment(const TrlModuleFile& linkout, std::string* map,
 void Linker::trl_rewrite_relocs(const TrlModuleFile& mf, const TrlSegmentPart& part,
                                 std::string& out) {
     const TrlSegment& seg = *part.segment;
-    for (const std::string& line : mf.lines) {
+    for (uint32_t k : trl_records(mf.lines, "RL", seg.name)) {
         std::string_view rest;
-        if (!record_of(line, "RL", seg, rest)) continue;
+        if (!record_of(mf.lines[k], "RL", seg, rest)) continue;
         RlRecord r;
         if (!trl_parse_rl(r, rest)) {
             trl_diag(1, "unreadable relocation command '%s'", rest);
             continue;
         }
         int64_t toff = r.target_offset;
-        for (const TrlSegmentPart& p : mf.parts)
-            if (p.segment->name == r.target_segment) {
-                toff += p.offset;
-                break;
-            }
+        if (auto it = mf.part_offsets.find(std::string(r.target_segment));
+            it != mf.part_offsets.end())
+            toff += it->second;
         StrOut o(out);
         kit::obj_write_rl(o, {.segment = seg.name,
                               .module = r.module,
@@ -254,9 +252,9 @@ void Linker::trl_rewrite_relocs(const TrlModuleFile& mf, const TrlSegmentPart& p
                               .target_segment = r.target_segment,
                               .line = r.line});
     }
-    for (const std::string& line : mf.lines) {
+    for (uint32_t k : trl_records(mf.lines, "RG", seg.name)) {
         std::string_view rest;
-        if (!record_of(line, "RG", seg, rest)) continue;
+        if (!record_of(mf.lines[k], "RG", seg, rest)) continue;
         RgRecord r;
         if (!trl_parse_rg(r, rest)) {
             trl_diag(1, "unreadable relocation command '%s'", rest);
@@ -276,9 +274,9 @@ void Linker::trl_rewrite_relocs(const TrlModuleFile& mf, const TrlSegmentPart& p
 void Linker::trl_rewrite_globals(const TrlModuleFile& mf, const TrlSegmentPart& part,
                                  std::string& out) {
     const TrlSegment& seg = *part.segment;
-    for (const std::string& line : mf.lines) {
+    for (uint32_t k : trl_records(mf.lines, "G", seg.name)) {
         std::string_view rest;
-        if (!record_of(line, "G", seg, rest)) continue;
+        if (!record_of(mf.lines[k], "G", seg, rest)) continue;
         GRecord r;
         if (!trl_parse_g(r, rest)) {
             trl_diag(1, "unreadable global definition '%s'", rest);
