@@ -295,10 +295,12 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
     args.push_back(tmp.names[0]);
     args.push_back(tmp.names[1]);
     int r = runner_.run_tool("dorn12.exe", args, "Compiling");
-    if (!tmp.settle(0, keep_prep, kept_prep)) {
-        out_.print("Can't rename file\n");
+    auto cannot_rename = [&](const std::string& from, const std::string& to) {
+        out_.printf("Can't rename file '%s' to '%s'\n", from.c_str(), to.c_str());
         return 1;
-    }
+    };
+    if (const std::string from = tmp.names[0]; !tmp.settle(0, keep_prep, kept_prep))
+        return cannot_rename(from, kept_prep);
     if (r != 0) return r;
 
     add_opt(buf_.assm, "e");
@@ -306,15 +308,14 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
     args = buf_.assm.words;
     args.push_back(tmp.names[1]);
     int a = make_run_assembler(args);
-    if (!tmp.settle(1, keep_asm, outdir + "/" + base + ".S")) {
-        out_.print("\nCan't rename file\n");
-        return 1;
+    if (const std::string from = tmp.names[1];
+        !tmp.settle(1, keep_asm, outdir + "/" + base + ".S")) {
+        out_.print("\n");
+        return cannot_rename(from, outdir + "/" + base + ".S");
     }
     if (a != 0) return a;
-    if (obj.empty() || !tmp.settle(2, true, obj)) {
-        out_.print("Can't rename file\n");
-        return 1;
-    }
+    if (const std::string from = tmp.names[2]; obj.empty() || !tmp.settle(2, true, obj))
+        return cannot_rename(from, obj);
     return 0;
 }
 

@@ -385,6 +385,9 @@ class Linker {
     void write_load_file(std::string& text, const TrlModuleFile& linkout, std::string* map);
     // The file's lines; empty with *error set (errno or kit::kNotRegularFile) on failure.
     std::vector<std::string> read_lines_file(const std::string& path, int* error) const;
+    // An error about one record line of a module, naming the file (or module) and the line.
+    void trl_record_diag(const TrlModuleFile& mf, const std::string& line, const char* fmt,
+                         std::string_view arg);
     // Reports the code lines of a module that are not whole pairs of hex digits.
     void trl_check_module_lines(const std::vector<std::string>& lines, std::string_view file,
                                 size_t first_line);

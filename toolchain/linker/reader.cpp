@@ -360,6 +360,18 @@ static int hex_pair(const std::string& l, size_t i) {
     return hi < 0 || lo < 0 ? -1 : hi << 4 | lo;
 }
 
+void Linker::trl_record_diag(const TrlModuleFile& mf, const std::string& line, const char* fmt,
+                             std::string_view arg) {
+    const size_t index = static_cast<size_t>(&line - mf.lines.data());
+    std::string text = trl_expand(fmt, {DiagArg(arg)});
+    if (!mf.name.empty())
+        text +=
+            kit::format(" in file '%s' at line %d", mf.name.c_str(), static_cast<int>(index + 1));
+    else if (mf.module != nullptr)
+        text += kit::format(" in module '%s'", mf.module->name.c_str());
+    trl_diag(1, "%s", text);
+}
+
 void Linker::trl_check_module_lines(const std::vector<std::string>& lines, std::string_view file,
                                     size_t first_line) {
     for (size_t i = 0; i < lines.size(); ++i) {

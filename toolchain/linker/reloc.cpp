@@ -113,14 +113,19 @@ int Linker::trl_relocate_segment(const TrlModuleFile& linkout, std::string* map,
         std::string_view rest;
         if (!record_of(linkout.lines[k], "RL", seg, rest)) continue;
         RlRecord r;
-        if (!trl_parse_rl(r, rest) ||
-            int64_t{r.offset} + r.size > static_cast<int64_t>(buffer.size())) {
+        if (!trl_parse_rl(r, rest)) {
             trl_diag(1, "unreadable relocation command '%s'", rest);
+            continue;
+        }
+        if (int64_t{r.offset} + r.size > static_cast<int64_t>(buffer.size())) {
+            trl_diag(1, "unreadable relocation command '%s' of module '%s' (line %d)", rest,
+                     r.module, r.line);
             continue;
         }
         TrlSegment* ts = segment_named(r.target_segment);
         if (!ts) {
-            trl_diag(1, "non-existing segment '%s'", r.target_segment);
+            trl_diag(1, "non-existing segment '%s' in module '%s' (line %d)", r.target_segment,
+                     r.module, r.line);
             return -1;
         }
         int64_t target = ts->ref + r.target_offset;
@@ -162,9 +167,13 @@ int Linker::trl_relocate_segment(const TrlModuleFile& linkout, std::string* map,
         std::string_view rest;
         if (!record_of(linkout.lines[k], "RG", seg, rest)) continue;
         RgRecord r;
-        if (!trl_parse_rg(r, rest) ||
-            int64_t{r.offset} + r.size > static_cast<int64_t>(buffer.size())) {
+        if (!trl_parse_rg(r, rest)) {
             trl_diag(1, "unreadable relocation command '%s'", rest);
+            continue;
+        }
+        if (int64_t{r.offset} + r.size > static_cast<int64_t>(buffer.size())) {
+            trl_diag(1, "unreadable relocation command '%s' of module '%s' (line %d)", rest,
+                     r.module, r.line);
             continue;
         }
         TrlSymbol* s = trl_defined_symbol(r.symbol, false);
@@ -235,7 +244,7 @@ void Linker::trl_rewrite_relocs(const TrlModuleFile& mf, const TrlSegmentPart& p
         if (!record_of(mf.lines[k], "RL", seg, rest)) continue;
         RlRecord r;
         if (!trl_parse_rl(r, rest)) {
-            trl_diag(1, "unreadable relocation command '%s'", rest);
+            trl_record_diag(mf, mf.lines[k], "unreadable relocation command '%s'", rest);
             continue;
         }
         int64_t toff = r.target_offset;
@@ -257,7 +266,7 @@ void Linker::trl_rewrite_relocs(const TrlModuleFile& mf, const TrlSegmentPart& p
         if (!record_of(mf.lines[k], "RG", seg, rest)) continue;
         RgRecord r;
         if (!trl_parse_rg(r, rest)) {
-            trl_diag(1, "unreadable relocation command '%s'", rest);
+            trl_record_diag(mf, mf.lines[k], "unreadable relocation command '%s'", rest);
             continue;
         }
         StrOut o(out);
@@ -279,7 +288,8 @@ void Linker::trl_rewrite_globals(const TrlModuleFile& mf, const TrlSegmentPart& 
         if (!record_of(mf.lines[k], "G", seg, rest)) continue;
         GRecord r;
         if (!trl_parse_g(r, rest)) {
-            trl_diag(1, "unreadable global definition '%s'", rest);
+            // A load read the globals already and reported this one.
+            if (!load_) trl_record_diag(mf, mf.lines[k], "unreadable global definition '%s'", rest);
             continue;
         }
         StrOut o(out);

@@ -448,15 +448,20 @@ TEST_F(Sel12, FileProblemsLeaveNothingBehind) {
     Result r = sel12({"nothere.s12"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "SEL12: Can't open 'nothere.s12'\n");
+    // The output that fails is named, not the source.
     r = sel12({"-o", "no/such/dir/x.o12", "two_seg.s12"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "SEL12: Can't open 'two_seg.s12'\n");
+    EXPECT_EQ(r.out, "SEL12: Can't open 'no/such/dir/x.o12'\n");
     // An object named like the source would replace it.
     r = sel12({"-o", "two_seg.s12", "two_seg.s12"});
     EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "SEL12: Can't open 'two_seg.s12'\n");
     EXPECT_EQ(read_file(dir_ / "two_seg.s12"), read_file(fs::path(KIT_FIXTURES) / "two_seg.s12"));
     r = sel12({"-L", "-A", "no/such/a.c", "two_seg.s12"});
     EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "SEL12: Can't open 'no/such/a.c'\n");
+    r = sel12({"/dev/zero"});
+    EXPECT_EQ(r.out, "SEL12: Can't open '/dev/zero': Not a regular file\n");
     EXPECT_EQ(made_files(), std::set<std::string>{});
     // A run with errors leaves its module, listing and C array, and no temporary.
     r = assemble("\tbogus\n", {"-L", "-S", "-A", "t.c"});
