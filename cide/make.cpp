@@ -19,6 +19,16 @@ namespace {
 
 std::string fold_key(std::string_view s) { return kit::txt_fold_case(s); }
 
+// "$$" read as '$'.
+std::string dollars(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '$') ++i;
+        out += s[i];
+    }
+    return out;
+}
+
 bool is_bt(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view skip_bt(std::string_view s) {
@@ -440,14 +450,24 @@ void Make::complete_rule() {
     if (collecting_) {
         collecting_ = false;
         std::vector<std::string> dep_words = make_split_words(rule_deps_);
-        for (const auto& tname : make_split_words(make_expand_macros(rule_targets_, "", 2))) {
+        for (auto tname : make_split_words(make_expand_macros(rule_targets_, "", 2))) {
+            // In names "$$" is a '$' (commands keep it until they run).
+            tname = dollars(tname);
             std::vector<const char*> cmds, deps;
             for (const auto& c : rule_cmds_)
                 cmds.push_back(make_strdup(skip_bt(make_expand_macros(c, tname, 1))));
             for (const auto& d : dep_words) {
                 std::string e = make_expand_macros(d, tname, 1);
-                if (e.empty() || e[0] != '"') e = "\"" + e + "\"";
-                for (const auto& w : make_split_words(e)) deps.push_back(make_strdup(w));
+                if (e.empty() || e[0] != '"') {
+                    // One word again, its quotes kept.
+                    std::string quoted = "\"";
+                    for (char ch : e) {
+                        if (ch == '"') quoted += '\\';
+                        quoted += ch;
+                    }
+                    e = quoted + "\"";
+                }
+                for (const auto& w : make_split_words(e)) deps.push_back(make_strdup(dollars(w)));
             }
             store_target(make_strdup(tname), deps, cmds);
         }

@@ -62,6 +62,10 @@ struct WorkspaceProject {
 // Classification of project files by extension.
 int prj_is_object_source(std::string_view path);  // s12, asm, c
 int prj_is_source_file(std::string_view path);    // assembler or C document
+// A name as the project makefile writes it between double quotes: '$' doubled (so that make
+// expands nothing in it) and '"' as \". prj_make_unescape reads it back.
+std::string prj_make_escape(std::string_view name);
+std::string prj_make_unescape(std::string_view text);
 int prj_name_is_valid(std::string_view path);
 
 // Path helpers of the project model ('/' separators; '\' read as a separator).

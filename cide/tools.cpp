@@ -23,12 +23,16 @@ size_t skip_blanks(std::string_view s, size_t i) {
     return i;
 }
 
-// A double-quoted string without its quotes, or a word of characters from '!' up.
+// A double-quoted string without its quotes (\" inside stands for a quote), or a word of
+// characters from '!' up.
 size_t copy_arg(std::string& dst, std::string_view s, size_t i) {
     dst.clear();
     if (i < s.size() && s[i] == '"') {
         ++i;
-        while (i < s.size() && s[i] != '"') dst += s[i++];
+        while (i < s.size() && s[i] != '"') {
+            if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '"') ++i;
+            dst += s[i++];
+        }
         if (i < s.size()) ++i;
         return i;
     }
@@ -242,10 +246,7 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
         add_opt(buf_.pre, m);
 
     std::string source;
-    if (i < text.size() && text[i] == '"') {
-        size_t j = i + 1;
-        while (j < text.size() && text[j] != '"') source += text[j++];
-    }
+    if (i < text.size() && text[i] == '"') copy_arg(source, text, i);
     std::string outdir;
     size_t sep = obj.find_last_of('/');
     if (sep != std::string::npos)
@@ -322,9 +323,8 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
 int ToolCommands::make_cmd_rmfi(std::string_view text) {
     size_t q = text.find('"');
     if (q == std::string_view::npos) return 0;
-    size_t e = text.find('"', q + 1);
-    std::string name(
-        text.substr(q + 1, e == std::string_view::npos ? std::string_view::npos : e - q - 1));
+    std::string name;
+    copy_arg(name, text, q);
     if (name.empty() || !exists(name)) return 0;
     return ::unlink(name.c_str()) == 0 ? 0 : 1;
 }
