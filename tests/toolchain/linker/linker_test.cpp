@@ -17,6 +17,7 @@
 
 #include "sim/sim.h"
 #include "tests/support/files.h"
+#include "tests/support/mutate.h"
 
 namespace fs = std::filesystem;
 
@@ -797,7 +798,8 @@ TEST_F(Trl, DamagedInputsEndWithoutHarm) {
         }
         return t;
     };
-    for (int i = 0; i < 300; ++i) {
+    const int runs = kit::testing::mutation_runs();
+    for (int i = 0; i < runs; ++i) {
         write_file(dir_ / "a.o12", damage(sources[rng() % 3]));
         write_file(dir_ / "b.o12", damage(sources[1]));
         write_file(dir_ / "l.e12", damage(sources[3]));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/mutate.h"
 #include "toolchain/reloc_asm/reloc_asm.h"
 #include "util/sink.h"
 
@@ -475,6 +476,31 @@ TEST_F(Sel12, FileProblemsLeaveNothingBehind) {
               std::string::npos)
         << lst;
     EXPECT_NE(lst.find("\n\n****** Total Errors: 1\n"), std::string::npos);
+}
+
+// Sources with bytes changed, spans cut or inserted and lines doubled, dropped or swapped: every
+// run ends with an exit code, leaves no temporary, and a clean run leaves a whole module.
+TEST_F(Sel12, MutatedSourcesEndCleanly) {
+    const std::string seeds[] = {read_file(dir_ / "two_seg.s12"), read_file(dir_ / "kinds.s12"),
+                                 read_file(dir_ / "far.s12")};
+    kit::testing::Mutator mutate(4242, " \t\n,#$%'\"()[]+-*:;.0123456789xyXYpcrPCR");
+    const int runs = kit::testing::mutation_runs();
+    for (int i = 0; i < runs; ++i) {
+        const std::string text = mutate(seeds[static_cast<size_t>(i) % std::size(seeds)]);
+        fs::remove(dir_ / "t.o12");
+        const Result r = assemble(text, {"-g", "-L"});
+        ASSERT_GE(r.code, 0) << "seed " << mutate.seed() << " run " << i;
+        ASSERT_LE(r.code, 255);
+        if (r.code == 0) {
+            const std::string o = object();
+            EXPECT_TRUE(o.size() >= 2 && o.substr(o.size() - 2) == "e\n")
+                << "seed " << mutate.seed() << " run " << i << "\n"
+                << text;
+        }
+        for (const std::string& f : made_files())
+            EXPECT_TRUE(f == "t.s12" || f == "t.o12" || f == "t.lst")
+                << f << " left by run " << i << " of seed " << mutate.seed();
+    }
 }
 
 TEST_F(Sel12, SymbolTableOnStandardOutput) {
