@@ -8,15 +8,11 @@
 #include <vector>
 
 #include "tests/runtime/program.h"
+#include "tests/support/files.h"
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using kit::testing::read_file;
 
 // Return value (as int16) and res[] as the host computes them.
 bool host_results(const std::string& dir, const std::string& src, std::vector<long>* out,
@@ -68,7 +64,7 @@ TEST_P(E2e, ResultsEqualTheHost) {
             "cd \"" + dir + "\" && \"" + bin + "dorn12\" " + options_of(name) + "p.i p.s12", &log),
         0)
         << log;
-    const std::string assembly = slurp(dir + "/p.s12");
+    const std::string assembly = read_file(dir + "/p.s12");
     if (assembly.find("\tRTS\n") == std::string::npos)
         GTEST_SKIP() << "the function writer does not run the code generator yet";
     if (const char* gap = known_gap(name)) GTEST_SKIP() << gap;

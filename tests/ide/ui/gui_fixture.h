@@ -14,6 +14,7 @@
 #include "ide/ui/frame.h"
 #include "ide/ui/output_window.h"
 #include "platform/process.h"
+#include "tests/support/files.h"
 
 inline QApplication& gui_app() {
     static int argc = 1;
@@ -23,14 +24,9 @@ inline QApplication& gui_app() {
     return *app;
 }
 
-inline std::string slurp(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
+inline std::string slurp(const std::string& p) { return kit::testing::read_file(p); }
 inline void put(const std::string& p, std::string_view bytes) {
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    kit::testing::write_file(p, bytes);
 }
 
 // Stands in for the assembler: every line holding "xyzzy" is an error; writes .lst and .s19.
