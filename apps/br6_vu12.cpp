@@ -4,12 +4,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
-#include <QScreen>
+#include <QPointer>
 #include <filesystem>
 
 #include "ide/ui/assembler_link.h"
 #include "ide/ui/frame.h"
 #include "ide/ui/splash.h"
+#include "ide/ui/terminal_link.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_settings.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     ide::IdeFrame frame(profile, settings, dialogs);
     dialogs.set_owner(&frame);
     ide::ide_install_assembler(frame);
+    new ide::TerminalHost(frame);  // owned by the frame
     dialogs.fill_about = [&frame](QWidget* d) {
         const ide::IdeProfile& p = frame.profile();
         d->setWindowTitle(QString::fromStdString(p.title));
@@ -50,10 +52,15 @@ int main(int argc, char** argv) {
     if (!frame.paths().start_dir.empty() && ::chdir(frame.paths().start_dir.c_str()) != 0) {
         // stay in the folder we were started in
     }
-    if (QScreen* s = QGuiApplication::primaryScreen()) frame.setGeometry(s->availableGeometry());
-    frame.show();
-    if (auto* splash = ide::ide_splash_show(frame.profile(), &frame, profile.splash_ms))
-        splash->set_text_line("");
+    frame.ide_show_over_work_area();
+    QPointer<ide::SplashScreen> splash =
+        ide::ide_splash_show(frame.profile(), &frame, profile.splash_ms);
+    if (splash) splash->set_text_line("");
+    // no question may hide under the splash: it goes before any dialog shows
+    dialogs.before_show = [&splash] {
+        if (splash) splash->close();
+    };
+    frame.before_dialog = dialogs.before_show;
     if (!arg.empty()) frame.ide_open_command_line_file(arg);
     frame.ide_update_menus();
     return app.exec();

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "util/cpu_family.h"
+#include "util/version.h"
 
 namespace kasm {
 
@@ -177,7 +178,7 @@ struct ListingBanner {
 };
 
 // Our version and notice for the listing banner (back ends use them in banner()).
-inline constexpr const char* kAsmVersion = "2.0";
+inline constexpr const char* kAsmVersion = kit::kKitVersion;
 inline constexpr const char* kAsmNotice = "Teaching kit edition - free for course and lab use.";
 
 // One instruction set.

@@ -186,8 +186,12 @@ void Assembler::report(const char* kind, std::string_view text, const char* path
             std::fprintf(lst_, "\"%s\" LINE: %d,WARNING: %.*s\n", shown.c_str(), line,
                          static_cast<int>(text.size()), text.data());
     }
-    out_.printf("\"%s\" (%d): %s: %.*s\n", shown.c_str(), line, kind, static_cast<int>(text.size()),
-                text.data());
+    kit::Diagnostic d;
+    d.file = shown;
+    d.line = line;
+    d.severity = kind[0] == 'e' ? kit::Severity::Error : kit::Severity::Warning;
+    out_.report(d, kit::format("\"%s\" (%d): %s: %.*s\n", shown.c_str(), line, kind,
+                               static_cast<int>(text.size()), text.data()));
 }
 
 void Assembler::asm_error(std::string_view text) {

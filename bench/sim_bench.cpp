@@ -1,10 +1,12 @@
 // Simulator throughput: a loop-heavy program (fill 64 bytes, sum them, bubble-sort them, again)
-// executed step by step on an MC9S12DG256, with no text, no window and no device attached.
-// Reports simulated instructions per second (items) and simulated cycles per second.
+// on an MC9S12DG256, with no text, no window and no device attached, executed by step() calls
+// and by the batch entry run_steps(). Reports simulated instructions per second (MIPS, items) and
+// simulated cycles per second.
 //
-// The same program on a whole target run on ticks of Run Fast, with a LED on Port B and the
-// real-time interrupt firing into a handler, reports its slowdown against the bare core
-// (measured in the same run).
+// The same program on a whole target run on ticks of Run Fast, with a LED on Port B, the
+// real-time interrupt firing into a handler and a breakpoint armed, reports its time against the
+// bare core's batch entry (slowdown_vs_core) and against a step() loop, both measured in the same
+// loop as the target.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -54,22 +56,58 @@ void BM_SortAndChecksum(benchmark::State& state) {
 }
 BENCHMARK(BM_SortAndChecksum)->Unit(benchmark::kMillisecond);
 
+// The same program through the batch entry.
+void BM_SortAndChecksumBatch(benchmark::State& state) {
+    sim::Simulator s;
+    s.sim_select_derivative("MC9S12DG256", true);
+    load(s, 0x2000, kSortProgram);
+    s.regs().pc = 0x2000;
+    sim::RunRequest q;
+    q.max_steps = 1 << 20;
+    int64_t instructions = 0;
+    const uint64_t cycles_before = s.cycles();
+    for (auto _ : state) {
+        const sim::RunResult r = s.run_steps(q);
+        if (r.stop != sim::BatchStop::kLimit) {
+            state.SkipWithError(s.stop_message());
+            return;
+        }
+        instructions += static_cast<int64_t>(r.steps);
+    }
+    report_rates(state, instructions, s.cycles() - cycles_before);
+}
+BENCHMARK(BM_SortAndChecksumBatch)->Unit(benchmark::kMillisecond);
+
 // RTI handler at $2100: clear RTIF, return.
 const std::vector<uint8_t> kHandler = {
     0x18, 0x0B, 0x80, 0x00, 0x37,  // 2100 MOVB #$80,$0037
     0x0B,                          // 2105 RTI
 };
 
-// Seconds for `steps` bare-core steps of the program.
-double bare_core_seconds(int steps) {
-    sim::Simulator s;
-    s.sim_select_derivative("MC9S12DG256", true);
-    load(s, 0x2000, kSortProgram);
-    s.regs().pc = 0x2000;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < steps; ++i) s.step();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+// The bare core on the same program, timed between the target's runs.
+class BareCore {
+  public:
+    BareCore() {
+        s_.sim_select_derivative("MC9S12DG256", true);
+        load(s_, 0x2000, kSortProgram);
+        s_.regs().pc = 0x2000;
+    }
+    // Seconds for `steps` instructions by run_steps batches, or by step() calls.
+    double seconds(int steps, bool batch) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (batch) {
+            sim::RunRequest q;
+            q.max_steps = static_cast<uint64_t>(steps);
+            s_.run_steps(q);
+        } else {
+            for (int i = 0; i < steps; ++i) s_.step();
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+
+  private:
+    sim::Simulator s_;
+};
 
 void BM_TargetWithDeviceAndRti(benchmark::State& state) {
     wbox::Library box;
@@ -85,20 +123,22 @@ void BM_TargetWithDeviceAndRti(benchmark::State& state) {
     int portb = -1;
     for (int i = 0; i < s.peripheral_count(); ++i)
         if (s.peripheral(i).kind == sim::kPortB) portb = i;
-    const int slot = t.slots.sim_slot_attach(wbox::kLed, 0x01, 0);
-    s.sim_periph_link(portb, t.slots.slot(slot).handle);
-    t.slots.slot(slot).peripheral_index = portb;
+    const int slot = t.devices.sim_slot_attach(wbox::kLed, 0x01, 0);
+    s.sim_periph_link(portb, t.devices.slot(slot).handle);
+    t.devices.slot(slot).peripheral_index = portb;
     t.run.sim_set_views_enabled(false);
-    s.sim_mem_write(0x3B, 0x7F);  // RTI every 131072 cycles
-    s.sim_mem_write(0x38, 0x80);  // RTIE
-    s.regs().ccr = 0xC0;          // I clear
+    t.breakpoints.sim_bp_set(0x2F00, false);  // armed, never reached
+    s.sim_mem_write(0x3B, 0x7F);              // RTI every 131072 cycles
+    s.sim_mem_write(0x38, 0x80);              // RTIE
+    s.regs().ccr = 0xC0;                      // I clear
     s.regs().pc = 0x2000;
 
     constexpr int kTicks = 1 << 11;
     constexpr int kSteps = kTicks * sim::RunControl::kStepsPerTick;
+    BareCore bare;
     int64_t instructions = 0;
     const uint64_t cycles_before = s.cycles();
-    double seconds = 0;
+    double seconds = 0, batch_core = 0, step_core = 0;
     for (auto _ : state) {
         t.run.sim_cmd_run(true);
         const auto t0 = std::chrono::steady_clock::now();
@@ -106,12 +146,24 @@ void BM_TargetWithDeviceAndRti(benchmark::State& state) {
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         t.run.sim_cmd_halt();
         instructions += kSteps + 1;
+        batch_core += bare.seconds(kSteps, true);
+        step_core += bare.seconds(kSteps, false);
     }
     if (t.run.interrupts_taken() == 0) state.SkipWithError("the real-time interrupt never fired");
-    const double bare = bare_core_seconds(kSteps) * static_cast<double>(state.iterations());
-    report_rates(state, instructions, s.cycles() - cycles_before);
+    // Rates of the target's own time (the bare core runs in the same loop).
+    state.SetItemsProcessed(instructions);
+    state.counters["MIPS"] = seconds > 0 ? static_cast<double>(instructions) / seconds / 1e6 : 0;
+    state.counters["cycles_per_second"] =
+        seconds > 0 ? static_cast<double>(s.cycles() - cycles_before) / seconds : 0;
+    state.counters["core_MIPS"] =
+        batch_core > 0
+            ? static_cast<double>(instructions - static_cast<int64_t>(state.iterations())) /
+                  batch_core / 1e6
+            : 0;
     state.counters["interrupts"] = static_cast<double>(t.run.interrupts_taken());
-    state.counters["slowdown_vs_core"] = bare > 0 ? seconds / bare : 0;
+    // Against the bare core's fast entry, and against a loop of step() calls.
+    state.counters["slowdown_vs_core"] = batch_core > 0 ? seconds / batch_core : 0;
+    state.counters["slowdown_vs_step_loop"] = step_core > 0 ? seconds / step_core : 0;
 }
 BENCHMARK(BM_TargetWithDeviceAndRti)->Unit(benchmark::kMillisecond);
 

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -183,6 +184,7 @@ struct TypeRecord {
     uint8_t permanent;
     uint8_t bit_width, bit_pos, unit_bits;
     uint8_t const_mark, volatile_mark;
+    uint8_t hole;  // stands for the type outside a parenthesised declarator until it is known
 };
 
 enum SymFlag : uint8_t { SF_USED = 1, SF_DEFINED = 2, SF_CONST_INIT = 4 };
@@ -408,11 +410,12 @@ struct SldEntry {
     SymbolRecord* fn;
     char letter;
 };
-constexpr int kSldEntries = 400;
 
+// The table grows with the file: a debug entry never costs code.
 struct SldState {
-    SldEntry entries[kSldEntries] = {};
-    int next_free = 16;
+    std::vector<SldEntry> entries;  // 16 built-in entries, then the file's types and functions
+    std::unordered_map<const TypeRecord*, int> first_entry;  // by record
+    std::vector<int> chains;                                 // pointer and array entries
     std::string module = "_";
     int last_mark_line = 0, last_mark_col = 0;
 };
@@ -485,6 +488,9 @@ class Cc {
     std::unordered_map<std::string_view, SymbolRecord*> global_index;  // names are unique there
     SymbolRecord* emit_cursor = nullptr;  // last global looked at by cc_emit_pending_globals
     bool emit_rescan = false;             // an older global became pending again
+    // Names that get an initialiser at file scope: their tentative definitions wait for it.
+    std::unordered_set<std::string_view> initialised_names;
+    std::vector<SymbolRecord*> waiting_globals;
     Keywords kw;
     int block_level = 0;
     int label_counter = 1;

@@ -329,6 +329,8 @@ AddrMode* cc_gen_value(Cg& g, ExprNode* node, StmtNode* stmt);
 AddrMode* cc_gen_in_acc(Cg& g, ExprNode* node, StmtNode* stmt);
 AddrMode* cc_gen_xmem(Cg& g, ExprNode* node, StmtNode* stmt);
 AddrMode* cc_gen_xptr(Cg& g, ExprNode* node, StmtNode* stmt);
+// The pointer value of a memory operand in X (an xreg record); p is used up.
+AddrMode* cc_load_xptr(Cg& g, AddrMode* p, StmtNode* stmt);
 
 // ---- instruction list ---------------------------------------------------------------------
 InsnRecord* cc_append_insn(Cg& g, int op, int size, AddrMode* op1, AddrMode* op2);
@@ -347,6 +349,9 @@ int cc_next_label(Cg& g);  // a fresh label number
 InsnRecord* cc_op_error(Cg& g, int error, StmtNode* stmt, AddrMode* operand, int size);
 InsnRecord* cc_last_insn(Cg& g);
 void cc_drop_last_insn(Cg& g);
+// Moves the value of the last record (op, register or form `from`) to `to`, keeping the reload
+// memory true; nullptr (and nothing changed) when the last record is not that.
+InsnRecord* cc_retarget_last(Cg& g, int op, int from, int to);
 InsnRecord* cc_last_real_insn(Cg& g);
 bool cc_same_operand(const AddrMode* a, const AddrMode* b);
 bool cc_same_leaf(const ExprNode* a, const ExprNode* b);

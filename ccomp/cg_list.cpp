@@ -142,11 +142,27 @@ InsnRecord* cc_last_insn(Cg& g) { return g.tail; }
 void cc_drop_last_insn(Cg& g) {
     InsnRecord* t = g.tail;
     if (!t) return;
+    g.emit_op = 0;
+    g.emit_operand = nullptr;
     g.tail = t->prev;
     if (g.tail)
         g.tail->next = nullptr;
     else
         g.head = nullptr;
+}
+
+InsnRecord* cc_retarget_last(Cg& g, int op, int from, int to) {
+    InsnRecord* last = g.tail;
+    if (!last || last->op != op || last->size != from) return nullptr;
+    last->size = to;
+    // The register the reload memory stood for no longer holds the operand; the new one does.
+    if (op == op_load && g.emit_op == op_load && g.emit_size == from)
+        g.emit_size = to;
+    else {
+        g.emit_op = 0;
+        g.emit_operand = nullptr;
+    }
+    return last;
 }
 
 InsnRecord* cc_last_real_insn(Cg& g) {

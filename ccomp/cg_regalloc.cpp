@@ -493,22 +493,27 @@ AddrMode* cc_gen_xmem(Cg& g, ExprNode* node, StmtNode* st) {
     return x;
 }
 
-AddrMode* cc_gen_xptr(Cg& g, ExprNode* node, StmtNode* st) {
-    AddrMode* p = cc_gen_address(g, node, st);
+AddrMode* cc_load_xptr(Cg& g, AddrMode* p, StmtNode* st) {
     if (p->mode == am_xreg) return p;
-    if (p->mode == am_xack) {
+    if (p->mode == am_xack || p->mode == am_ixack) {
+        // LDX n,X: the X count goes with the new record.
         cc_emit(g, st, op_load, RK_X, p, nullptr);
         AddrMode* x = cc_make_amode(g, p, am_xreg);
         x->reg = RK_X;
         x->depth = p->depth;
-        p->depth = -1;  // the X count went with the new record
+        p->depth = -1;
         return x;
     }
     AddrMode* x = cc_alloc_reg(g, RK_X);
     cc_emit(g, st, op_load, RK_X, p, nullptr);
     x->mode = am_xreg;
     x->origin = p;
+    cc_release(g, p);
     return x;
+}
+
+AddrMode* cc_gen_xptr(Cg& g, ExprNode* node, StmtNode* st) {
+    return cc_load_xptr(g, cc_gen_address(g, node, st), st);
 }
 
 }  // namespace ccomp

@@ -1,6 +1,7 @@
 // Types, declarators, structures, unions, enumerations, bit fields and the translation unit.
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <cstring>
 
 #include "ccomp/ccomp.h"
@@ -272,7 +273,7 @@ TypeRecord* make_array(Cc& c, TypeRecord* elem, int count) {
     t->base = elem;
     t->array = 1;
     t->count = count;
-    if (count >= 0) {
+    if (count >= 0 && !elem->hole) {
         if (elem->size < 0)
             cc_error(c, 48);
         else
@@ -352,7 +353,7 @@ TypeRecord* declarator_suffix(Cc& c, TypeRecord* base) {
 void resize_arrays(Cc& c, TypeRecord* t, const TypeRecord* hole, int depth) {
     if (!t || t == hole || depth > 64) return;
     resize_arrays(c, t->base, hole, depth + 1);
-    if (t->kind == TK_PTR && t->array && t->count >= 0 && t->base) {
+    if (t->kind == TK_PTR && t->array && t->count >= 0 && t->base && !t->base->hole) {
         if (t->base->size < 0)
             cc_error(c, 48);
         else
@@ -395,9 +396,22 @@ TypeRecord* declarator(Cc& c, TypeRecord* base, Declarator& d, int level) {
             return ft;
         }
         TypeRecord* hole = cc_make_type(c, TK_VOID, -1);
+        hole->hole = 1;
         TypeRecord* inner = declarator(c, hole, d, level + 1);
         cc_expect(c, T_RPAREN);
         TypeRecord* outer = declarator_suffix(c, base);
+        if (outer == base) {
+            // Nothing after the parentheses: the inner declarator stands on the base itself, which
+            // may be an outer hole still to be filled.
+            if (inner == hole) return base;
+            TypeRecord* t = inner;
+            for (int n = 0; t && t->base != hole && n < 64; ++n) t = t->base;
+            if (t && t->base == hole) {
+                t->base = base;
+                resize_arrays(c, inner, base, 0);
+                return inner;
+            }
+        }
         bool perm = hole->permanent;
         *hole = *outer;
         hole->permanent = perm && outer->permanent;
@@ -549,7 +563,11 @@ TypeRecord* struct_specifier(Cc& c, int kind) {
         const char* tag = cc_strdup(c, c.tok_text);
         cc_next_token(c);
         SymbolRecord* s = find_tag(c, tag);
-        if (s && s->type) {
+        // A body in an inner block declares a new tag there.
+        const bool inner_body =
+            s && c.tok == T_LBRACE && !is_file_scope(c) &&
+            (s->block_level < c.block_level || cc_lookup_in_list(tag, c.local_tags.last) != s);
+        if (s && s->type && !inner_body) {
             t = s->type;
         } else {
             t = cc_make_type(c, kind, -1);
@@ -813,7 +831,10 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
                 SymbolRecord* ref = s;
                 cc_insert_symbol(c, ref, target);
                 s = ref;
-                if (!(s->flags & SF_DEFINED)) {
+                if ((s->flags & SF_DEFINED) && s->emitted && c.tok == T_ASSIGN &&
+                    sclass != SC_AUTO) {
+                    cc_init_static(c, s);  // a second initialised definition
+                } else if (!(s->flags & SF_DEFINED)) {
                     if (c.tok == T_ASSIGN) {
                         if (context == 10) {
                             cc_error(c, 27);
@@ -1060,6 +1081,98 @@ int cc_check_qualifiers(Cc& c, SymbolRecord* s) {
     return ok;
 }
 
+namespace {
+
+// Every identifier of a file-scope init-declarator whose '=' follows it (outside braces and
+// brackets). A few more names than needed only make a tentative definition wait to the end.
+void collect_initialised_names(Cc& c) {
+    const std::string& in = c.input;
+    std::vector<std::string_view> segment;
+    int braces = 0, brackets = 0, parens = 0;
+    bool line_start = true;
+    for (size_t i = 0, n = in.size(); i < n;) {
+        const char ch = in[i];
+        if (ch == '\n') {
+            line_start = true;
+            ++i;
+            continue;
+        }
+        if (line_start && ch == '#') {
+            while (i < n && in[i] != '\n') ++i;
+            continue;
+        }
+        if (ch != ' ' && ch != '\t' && ch != '\r') line_start = false;
+        if (ch == '/' && i + 1 < n && in[i + 1] == '*') {
+            size_t e = in.find("*/", i + 2);
+            i = e == std::string::npos ? n : e + 2;
+            continue;
+        }
+        if (ch == '/' && i + 1 < n && in[i + 1] == '/') {
+            while (i < n && in[i] != '\n') ++i;
+            continue;
+        }
+        if (ch == '"' || ch == '\'') {
+            for (++i; i < n && in[i] != ch && in[i] != '\n'; ++i)
+                if (in[i] == '\\') ++i;
+            ++i;
+            continue;
+        }
+        if (std::isalpha(static_cast<unsigned char>(ch)) || ch == '_') {
+            size_t b = i;
+            while (i < n && (std::isalnum(static_cast<unsigned char>(in[i])) || in[i] == '_')) ++i;
+            if (braces == 0 && brackets == 0)
+                segment.push_back(std::string_view(in).substr(b, i - b));
+            continue;
+        }
+        switch (ch) {
+            case '{':
+                if (braces == 0 && parens == 0) segment.clear();
+                ++braces;
+                break;
+            case '}':
+                if (braces > 0) --braces;
+                if (braces == 0) segment.clear();
+                break;
+            case '[':
+                ++brackets;
+                break;
+            case ']':
+                if (brackets > 0) --brackets;
+                break;
+            case '(':
+                ++parens;
+                break;
+            case ')':
+                if (parens > 0) --parens;
+                break;
+            case ',':
+            case ';':
+                if (braces == 0 && parens == 0) segment.clear();
+                break;
+            case '=':
+                if (braces == 0 && brackets == 0 && parens == 0 &&
+                    !(i + 1 < n && in[i + 1] == '=')) {
+                    for (std::string_view name : segment) c.initialised_names.insert(name);
+                    segment.clear();
+                }
+                break;
+            default:
+                break;
+        }
+        ++i;
+    }
+}
+
+void emit_global(Cc& c, SymbolRecord* s) {
+    s->emitted = 1;
+    if (s->sclass == SC_EXTERN) return;
+    cc_out_source_lines(c, s->pos);
+    cc_out_rmb(c, s, cc_type_align(c, s->type));
+    if (s->sclass == SC_GLOBAL) cc_out_export(c, s);
+}
+
+}  // namespace
+
 void cc_emit_pending_globals(Cc& c) {
     // Everything up to the cursor is emitted unless a merge made an older symbol pending again.
     SymbolRecord* from = c.emit_rescan || !c.emit_cursor ? c.globals.first : c.emit_cursor->next;
@@ -1072,11 +1185,12 @@ void cc_emit_pending_globals(Cc& c) {
             continue;
         }
         // The declaration checked the qualifiers.
-        s->emitted = 1;
-        if (s->sclass == SC_EXTERN) continue;
-        cc_out_source_lines(c, s->pos);
-        cc_out_rmb(c, s, cc_type_align(c, s->type));
-        if (s->sclass == SC_GLOBAL) cc_out_export(c, s);
+        if (s->sclass != SC_EXTERN && !(s->flags & SF_DEFINED) && s->name &&
+            c.initialised_names.count(s->name)) {
+            c.waiting_globals.push_back(s);  // a tentative definition; the value may follow
+            continue;
+        }
+        emit_global(c, s);
     }
 }
 
@@ -1136,12 +1250,17 @@ void cc_translation_unit(Cc& c) {
     c.global_index.clear();
     c.emit_cursor = nullptr;
     c.label_counter = 1;
+    c.initialised_names.clear();
+    c.waiting_globals.clear();
+    collect_initialised_names(c);
     while (c.tok != T_EOF) {
         c.kw = Keywords{};
         cc_decl_statement(c, 2);
         if (c.tok != T_EOF) cc_next_token(c);
     }
     cc_emit_pending_globals(c);
+    for (SymbolRecord* s : c.waiting_globals)
+        if (!s->emitted) emit_global(c, s);
     cc_flush_strings(c);
     assert(c.nesting == 0 && c.sizeof_ctx == 0);
     for (SymbolRecord* s = c.globals.first; s; s = s->next) {

@@ -180,8 +180,13 @@ bool filtered(const Cc& c, int n) {
 
 void write_line(Cc& c, int n, int line, const std::string& text) {
     std::string path = cc_abs_source_path(c, c.source_name);
-    c.io.err.print(kit::format("\"%s\" (%d) %s: %s\n", path.c_str(), line,
-                               is_warning(n) ? "Warning" : "Error", text.c_str()));
+    kit::Diagnostic d;
+    d.file = path;
+    d.line = line;
+    d.severity = is_warning(n) ? kit::Severity::Warning : kit::Severity::Error;
+    d.number = n;
+    c.io.err.report(d, kit::format("\"%s\" (%d) %s: %s\n", path.c_str(), line,
+                                   is_warning(n) ? "Warning" : "Error", text.c_str()));
     if (is_warning(n))
         ++c.warnings;
     else

@@ -321,12 +321,8 @@ AddrMode* cc_gen_mul16(Cg& g, StmtNode* st, ExprNode* e) {
     if (e->size == 2) {
         AddrMode* y = cc_alloc_reg(g, RK_Y);
         AddrMode* r = cc_gen_in_acc(g, e->right, st);
-        InsnRecord* last = cc_last_insn(g);
-        const bool retarget = last && last->op == op_load && last->size == RK_D;
-        if (retarget)
-            last->size = RK_Y;
-        else
-            cc_emit(g, st, op_tfr, 7, nullptr, nullptr);  // TFR D,Y
+        const bool retarget = cc_retarget_last(g, op_load, RK_D, RK_Y) != nullptr;
+        if (!retarget) cc_emit(g, st, op_tfr, 7, nullptr, nullptr);  // TFR D,Y
         cc_release(g, r);
         AddrMode* d;
         if (!same) {
@@ -341,10 +337,7 @@ AddrMode* cc_gen_mul16(Cg& g, StmtNode* st, ExprNode* e) {
     }
     AddrMode* a = cc_alloc_reg(g, RK_A);
     AddrMode* r = cc_gen_in_acc(g, e->right, st);
-    InsnRecord* last = cc_last_insn(g);
-    if (last && last->op == op_load && last->size == RK_B)
-        last->size = RK_A;
-    else
+    if (!cc_retarget_last(g, op_load, RK_B, RK_A))
         cc_emit(g, st, op_tfr, 4, nullptr, nullptr);  // TFR B,A
     cc_release(g, r);
     AddrMode* b = cc_gen_in_acc(g, e->left, st);
@@ -393,10 +386,7 @@ AddrMode* cc_gen_divmod16(Cg& g, StmtNode* st, ExprNode* e, int op, bool modulo)
         cc_emit(g, st, op_pushreg, RK_D, nullptr, nullptr);
         depth(g, st, 2);
         AddrMode* r = cc_gen_in_acc(g, e->right, st);
-        InsnRecord* last = cc_last_insn(g);
-        if (last && last->op == op_sex && last->size == 8)
-            last->size = 12;  // SEX B,X
-        else
+        if (!cc_retarget_last(g, op_sex, 8, 12))          // SEX B,X
             cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
         cc_release(g, r);
         cc_emit(g, st, op_pullreg, RK_D, nullptr, nullptr);
@@ -515,12 +505,7 @@ AddrMode* cc_gen_shift(Cg& g, ExprNode* e, StmtNode* st, uint32_t flags, int op)
             }
             AddrMode* x = cc_alloc_reg(g, RK_X);
             AddrMode* c = cc_gen_in_acc(g, cnt, st);
-            InsnRecord* last = cc_last_insn(g);
-            if (last && last->op == op_load && last->size == RK_D)
-                last->size = RK_X;
-            else if (last && last->op == op_sex && last->size == 8)
-                last->size = 12;
-            else
+            if (!cc_retarget_last(g, op_load, RK_D, RK_X) && !cc_retarget_last(g, op_sex, 8, 12))
                 cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
             cc_release(g, c);
             AddrMode* d = cc_gen_in_acc(g, e->left, st);
@@ -801,15 +786,13 @@ AddrMode* g_fcall(Cg& g, AddrMode* area, StmtNode* st, ExprNode* e, uint32_t fla
             cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
             cc_release(g, p);
             held = target;
-        } else if (p && (p->mode == am_locind || p->mode == am_globind || p->mode == am_loc ||
-                         p->mode == am_glob)) {
-            target = cc_alloc_reg(g, RK_X);
-            target->mode = am_xreg;
-            cc_emit(g, st, op_load, RK_X, p, nullptr);
-            cc_release(g, p);
-            held = target;
         } else if (p && (p->mode == am_xreg || p->mode == am_imm || p->mode == am_dxsum)) {
             target = p;
+        } else if (p && (p->mode == am_locind || p->mode == am_globind || p->mode == am_loc ||
+                         p->mode == am_glob || p->mode == am_xack || p->mode == am_ixack ||
+                         p->mode == am_yack || p->mode == am_iyack)) {
+            target = cc_load_xptr(g, p, st);
+            held = target;
         } else {
             cc_op_error(g, 3000, st, p, 2);
             target = cc_alloc_reg(g, RK_X);

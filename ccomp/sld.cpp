@@ -64,6 +64,13 @@ bool same_chain(const TypeRecord* a, const TypeRecord* b, bool sizes) {
     return false;
 }
 
+void add_entry(Cc& c, const SldEntry& e) {
+    const int index = static_cast<int>(c.sld.entries.size());
+    c.sld.entries.push_back(e);
+    c.sld.first_entry.emplace(e.type, index);
+    if (index >= 16 && (e.letter == 'a' || e.letter == 'A')) c.sld.chains.push_back(index);
+}
+
 }  // namespace
 
 void cc_sld_init(Cc& c) {
@@ -77,8 +84,7 @@ void cc_sld_init(Cc& c) {
     c.sld_voidptr.size = 2;
     c.sld_voidptr.base = &c.t_void;
     c.sld_voidptr.count = -1;
-    for (int i = 0; i < 16; ++i)
-        c.sld.entries[i] = SldEntry{builtin[i], nullptr, kBuiltinLetters[i]};
+    for (int i = 0; i < 16; ++i) add_entry(c, SldEntry{builtin[i], nullptr, kBuiltinLetters[i]});
     for (SourceText* t : c.sources) t->written_upto = 0;
     cc_sld_module_name(c, " ");
 }
@@ -101,16 +107,15 @@ std::string cc_sld_type_name(const Cc& c, int index) {
 
 int cc_sld_type_index(const Cc& c, const TypeRecord* type) {
     if (!type) return -1;
-    for (int i = 0; i < kSldEntries && c.sld.entries[i].type; ++i)
-        if (c.sld.entries[i].type == type) return i;
+    if (auto it = c.sld.first_entry.find(type); it != c.sld.first_entry.end()) return it->second;
     if (is_plain_pointer(type)) {
-        for (int i = 16; i < kSldEntries && c.sld.entries[i].type; ++i) {
-            const TypeRecord* e = c.sld.entries[i].type;
+        for (int i : c.sld.chains) {
+            const TypeRecord* e = c.sld.entries[static_cast<size_t>(i)].type;
             if (is_plain_pointer(e) && same_chain(type, e, false)) return i;
         }
     } else if (is_array(type)) {
-        for (int i = 16; i < kSldEntries && c.sld.entries[i].type; ++i) {
-            const TypeRecord* e = c.sld.entries[i].type;
+        for (int i : c.sld.chains) {
+            const TypeRecord* e = c.sld.entries[static_cast<size_t>(i)].type;
             if (is_array(e) && same_chain(type, e, true)) return i;
         }
     }
@@ -126,12 +131,7 @@ void cc_sld_new_type(Cc& c, TypeRecord* type) {
         for (int depth = 0; depth < 64 && is_pointer(end) && end->base; ++depth) end = end->base;
         if (!is_pointer(end) && end->kind != TK_FUNC) cc_sld_new_type(c, end);
     }
-    for (int i = 0; i < kSldEntries && c.sld.entries[i].type; ++i)
-        if (c.sld.entries[i].type == type) return;
-    if (c.sld.next_free >= kSldEntries - 1) {
-        cc_internal_error(c, 888);
-        return;
-    }
+    if (c.sld.first_entry.count(type)) return;
     if (cc_sld_type_index(c, type) != -1) return;
     char letter = 0;
     switch (type->kind) {
@@ -157,16 +157,12 @@ void cc_sld_new_type(Cc& c, TypeRecord* type) {
             break;
     }
     if (!letter) return;
-    c.sld.entries[c.sld.next_free++] = SldEntry{type, nullptr, letter};
+    add_entry(c, SldEntry{type, nullptr, letter});
 }
 
 void cc_sld_function_entry(Cc& c, SymbolRecord* fn) {
     if (!c.opt.debug) return;
-    if (c.sld.next_free >= kSldEntries - 1) {
-        cc_internal_error(c, 888);
-        return;
-    }
-    c.sld.entries[c.sld.next_free++] = SldEntry{&c.t_intfunc, fn, 'F'};
+    add_entry(c, SldEntry{&c.t_intfunc, fn, 'F'});
 }
 
 namespace {
@@ -312,10 +308,10 @@ void cc_sld_symbols(Cc& c) {
     for (int i = 0; i < 16; ++i)
         cc_out_printf(c, "%s %s %c (%d)\n", head, cc_sld_type_name(c, i).c_str(),
                       c.sld.entries[i].letter, builtin_size(c, i));
-    for (int i = 16; i < kSldEntries && c.sld.entries[i].type; ++i) {
+    for (size_t i = 16; i < c.sld.entries.size(); ++i) {
         const SldEntry& e = c.sld.entries[i];
         const TypeRecord* t = e.type;
-        std::string name = cc_sld_type_name(c, i);
+        std::string name = cc_sld_type_name(c, static_cast<int>(i));
         switch (e.letter) {
             case 'A':
                 cc_out_printf(c, "%s %s %c (%d)%s\n", head, name.c_str(), 'A', t->size,

@@ -123,14 +123,14 @@ const char* Make::make_strdup(std::string_view s) {
 
 void Make::make_error(const std::string& text) {
     ++errors_;
-    out_.print(text);
-    out_.print("\n");
+    out_.report(kit::Diagnostic{}, text + "\n");
 }
 
 void Make::make_fatal(const std::string& text) {
-    out_.print("\nERROR: ");
-    out_.print(text);
+    kit::Diagnostic d;
+    d.severity = kit::Severity::Fatal;
     out_.print("\n");
+    out_.report(d, "ERROR: " + text + "\n");
     ++errors_;
     ++stop_;
 }

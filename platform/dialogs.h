@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,10 +60,12 @@ class ScriptedDialogs final : public Dialogs {
     std::deque<int> custom_answers;                       // empty: -1
     std::vector<Asked> asked;
     std::vector<FileDialogRequest> requests;
+    std::function<void(const Asked&)> on_ask;  // sees each question as it is asked
 
     int message_box(const std::string&, const std::string& text, BoxIcon,
                     BoxButtons buttons) override {
         asked.push_back({"box", text});
+        if (on_ask) on_ask(asked.back());
         if (box_answers.empty()) return buttons == BoxButtons::Ok ? kAnswerOk : kAnswerYes;
         int a = box_answers.front();
         box_answers.pop_front();
@@ -70,6 +73,7 @@ class ScriptedDialogs final : public Dialogs {
     }
     std::optional<std::string> file_dialog(const FileDialogRequest& r) override {
         asked.push_back({"file", r.initial_path});
+        if (on_ask) on_ask(asked.back());
         requests.push_back(r);
         if (file_answers.empty()) return std::nullopt;
         auto a = file_answers.front();
@@ -78,6 +82,7 @@ class ScriptedDialogs final : public Dialogs {
     }
     int custom_dialog(const std::string& name, const std::string& text) override {
         asked.push_back({name, text});
+        if (on_ask) on_ask(asked.back());
         if (custom_answers.empty()) return -1;
         int a = custom_answers.front();
         custom_answers.pop_front();

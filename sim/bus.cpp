@@ -51,7 +51,7 @@ bool MemoryBus::sim_is_register_block(uint32_t address) const {
 namespace {
 
 // The memory byte behind address; 1 when nothing is mapped there.
-int read_mapped(MemoryBus& bus, uint32_t address, uint8_t* value) {
+int read_mapped(const MemoryBus& bus, uint32_t address, uint8_t* value) {
     const uint8_t* p = bus.sim_map_address(address);
     if (p == nullptr) return 1;
     *value = *p;
@@ -63,10 +63,12 @@ int read_mapped(MemoryBus& bus, uint32_t address, uint8_t* value) {
 int MemoryBus::sim_mem_read(uint32_t address, uint8_t* value) {
     if (!target_is_sim_) return 0;
     if (sim_is_register_block(address)) {
+        ++hook_accesses_;
         if (!hooks_->io_access_halts()) hooks_->reg_read(address, value);
         return 0;
     }
     if (sim_is_ext_io(address)) {
+        ++hook_accesses_;
         if (!hooks_->io_access_halts()) {
             *value = static_cast<uint8_t>(address >> 8);
             hooks_->io_read(address, value);
@@ -76,7 +78,7 @@ int MemoryBus::sim_mem_read(uint32_t address, uint8_t* value) {
     return read_mapped(*this, address, value);
 }
 
-int MemoryBus::sim_mem_peek(uint32_t address, uint8_t* value) {
+int MemoryBus::sim_mem_peek(uint32_t address, uint8_t* value) const {
     if (sim_is_register_block(address)) {
         hooks_->reg_peek(address, value);
         return 0;
@@ -91,10 +93,12 @@ int MemoryBus::sim_mem_peek(uint32_t address, uint8_t* value) {
 
 int MemoryBus::sim_mem_write(uint32_t address, uint8_t value) {
     if (sim_is_register_block(address)) {
+        ++hook_accesses_;
         if (!hooks_->io_access_halts()) hooks_->reg_write(address, value);
         return 0;
     }
     if (sim_is_ext_io(address)) {
+        ++hook_accesses_;
         if (!hooks_->io_access_halts()) hooks_->io_write(address, value);
         return 0;
     }
@@ -120,13 +124,13 @@ uint8_t MemoryBus::sim_default_ppage() const {
     return static_cast<uint8_t>(62 - banked_size_ / 0x4000);
 }
 
-uint8_t* MemoryBus::map_window(uint32_t page, uint32_t offset) {
+uint8_t* MemoryBus::map_window(uint32_t page, uint32_t offset) const {
     if (page == 0x3F) return offset < flash_high_size_ ? &flash_high_[offset] : nullptr;
     if (page == 0x3E) return offset < flash_low_size_ ? &flash_low_[offset] : nullptr;
     return &banked_[page * kFixedPageSize + offset];
 }
 
-uint8_t* MemoryBus::map_family01(uint32_t a) {
+uint8_t* MemoryBus::map_family01(uint32_t a) const {
     if (a >= ram_base_ && a < ram_base_ + ram_size_) return &ram_[a - ram_base_];
     if (a >= eeprom_base_ && a < eeprom_base_ + eeprom_size_) return &eeprom_[a - eeprom_base_];
     if (a >= 0x4000 && a <= 0x7FFF)
@@ -142,7 +146,7 @@ uint8_t* MemoryBus::map_family01(uint32_t a) {
     return map_window(page, low - 0x8000);
 }
 
-uint8_t* MemoryBus::map_family2(uint32_t a) {
+uint8_t* MemoryBus::map_family2(uint32_t a) const {
     if (a >= 0x2000 && a <= 0x2FFF)
         return ram_size_ >= 0x2000 ? &ram_[0xFE * 0x1000 + (a - 0x2000)] : nullptr;
     if (a >= 0x3000 && a <= 0x3FFF)
@@ -171,7 +175,7 @@ uint8_t* MemoryBus::map_family2(uint32_t a) {
     return map_window(page, low - 0x8000);
 }
 
-uint8_t* MemoryBus::sim_map_address(uint32_t address) {
+uint8_t* MemoryBus::sim_map_address(uint32_t address) const {
     return family_ == 2 ? map_family2(address) : map_family01(address);
 }
 

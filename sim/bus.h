@@ -49,9 +49,9 @@ class MemoryBus {
     int sim_mem_read(uint32_t address, uint8_t* value);
     int sim_mem_write(uint32_t address, uint8_t value);
     // Side-effect-free read for views, the stack display and the debugger.
-    int sim_mem_peek(uint32_t address, uint8_t* value);
+    int sim_mem_peek(uint32_t address, uint8_t* value) const;
 
-    uint8_t* sim_map_address(uint32_t address);
+    uint8_t* sim_map_address(uint32_t address) const;
     bool sim_is_writable(uint32_t address);
     bool sim_is_ram(uint32_t address);
     bool sim_is_register_block(uint32_t address) const;
@@ -156,12 +156,17 @@ class MemoryBus {
     }
     // The logical address a CPU address reaches.
     uint32_t cpu_address(uint16_t a) const;
+    // Direct pointers of the CPU's 256-byte pages (null: through the slow path).
+    const uint8_t* read_page(int page) const { return read_page_[page]; }
+    uint8_t* write_page(int page) const { return write_page_[page]; }
+    // Counts the accesses handed to the register block and the external I/O window.
+    uint32_t hook_accesses() const { return hook_accesses_; }
 
   private:
     uint16_t read16_slow(uint16_t a);
-    uint8_t* map_family01(uint32_t a);
-    uint8_t* map_family2(uint32_t a);
-    uint8_t* map_window(uint32_t page, uint32_t offset);
+    uint8_t* map_family01(uint32_t a) const;
+    uint8_t* map_family2(uint32_t a) const;
+    uint8_t* map_window(uint32_t page, uint32_t offset) const;
     uint8_t* global_byte(uint32_t g);
     void rebuild();
     void rebuild_window();
@@ -171,6 +176,7 @@ class MemoryBus {
     std::unique_ptr<uint8_t[]> ram_, eeprom_, flash_low_, flash_high_, banked_;
     std::unique_ptr<DefaultRegisters> default_hooks_;
     BusHooks* hooks_ = nullptr;
+    uint32_t hook_accesses_ = 0;
     uint8_t* read_page_[256] = {};
     uint8_t* write_page_[256] = {};
 

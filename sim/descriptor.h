@@ -17,8 +17,8 @@ class TargetDescriptor {
     static constexpr int kLineMax = 127;
 
     // `errors` receives the error-box texts and the reports of skipped lines.
-    TargetDescriptor(Simulator& sim, DeviceSlots& slots, kit::MessageSink& errors)
-        : sim_(sim), slots_(slots), errors_(&errors) {}
+    TargetDescriptor(Simulator& sim, DeviceSlots& devices, kit::MessageSink& errors)
+        : sim_(sim), slots_(devices), errors_(&errors) {}
 
     int sim_descriptor_write(std::FILE* out);
     int sim_descriptor_read(std::FILE* in);

@@ -10,7 +10,7 @@ constexpr int kTextColumn = 7;
 constexpr int kTabColumn = 17;
 }  // namespace
 
-Listing::Listing(Simulator& sim) : sim_(sim) {
+Listing::Listing(const Simulator& sim) : sim_(sim) {
     for (int i = 0; i < kLines; ++i) {
         lines_[i] = store_[i];
         std::memset(store_[i], ' ', kColumns);
@@ -50,9 +50,7 @@ uint32_t Listing::sim_disassemble(uint32_t address, char* buffer) {
         fill_ = std::snprintf(buffer, kBufferSize, "  %4.4X ", address);
     buffer_ = buffer;
     buffer_mode_ = true;
-    int cycles = 0, flow = 0;
-    const int length = sim_.sim_step_insn(address, false, true, &cycles, &flow);
-    if (length > 0) sim_text_append(sim_.insn_text());
+    const int length = decode_into_line(address);
     buffer_[fill_] = 0;
     buffer_mode_ = false;
     buffer_ = nullptr;
@@ -83,9 +81,10 @@ void Listing::sim_listing_end_line() {
 }
 
 int Listing::decode_into_line(uint32_t address) {
+    char text[Simulator::kTextSize];
     int cycles = 0, flow = 0;
-    const int length = sim_.sim_step_insn(address, false, true, &cycles, &flow);
-    if (length > 0) sim_text_append(sim_.insn_text());
+    const int length = sim_.sim_disassemble_insn(address, text, sizeof text, &cycles, &flow);
+    if (length > 0) sim_text_append(text);
     return length;
 }
 
@@ -143,7 +142,7 @@ void Listing::follow(uint32_t pc, int length, int flow) {
     } else if (pc + static_cast<uint32_t>(length) >= addresses_[kLines - 2]) {
         rotate();
         int cycles = 0, f = 0;
-        const int next = sim_.sim_step_insn(addresses_[kLines - 2], false, false, &cycles, &f);
+        const int next = sim_.sim_disassemble_insn(addresses_[kLines - 2], nullptr, 0, &cycles, &f);
         if (next == 0) {
             sim_build_listing(false);
         } else {

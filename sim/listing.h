@@ -15,7 +15,7 @@ class Listing {
     static constexpr int kColumns = 31;
     static constexpr int kBufferSize = 512;
 
-    explicit Listing(Simulator& sim);
+    explicit Listing(const Simulator& sim);
 
     bool views_enabled() const { return views_; }
     void set_views_enabled(bool on) { views_ = on; }
@@ -50,7 +50,7 @@ class Listing {
     int decode_into_line(uint32_t address);
     void rotate();
 
-    Simulator& sim_;
+    const Simulator& sim_;
     bool views_ = true;
     bool buffer_mode_ = false;
     char* buffer_ = nullptr;

@@ -200,7 +200,14 @@ int BreakpointTable::sim_bp_find(uint32_t address) const {
     return -1;
 }
 
+int BreakpointTable::sim_bp_match(uint32_t pc) const {
+    const int exact = sim_bp_find(pc);
+    if (exact >= 0 || pc <= 0xFFFF) return exact;
+    return sim_bp_address_matches(pc & 0xFFFF, pc) ? sim_bp_find(pc & 0xFFFF) : -1;
+}
+
 uint8_t BreakpointTable::sim_bp_set(uint32_t address, bool temporary) {
+    if (!sim_bp_valid_address(address)) return 0;
     if (sim_bp_find(address) < 0) {
         int free = -1;
         for (int i = 0; i < kCapacity && free < 0; ++i)
@@ -240,12 +247,12 @@ void BreakpointTable::sim_bp_disable(uint32_t address) {
     if (i >= 0) entries_[i].state = kDisabled;
 }
 
-int BreakpointTable::sim_bp_hit(uint32_t address, bool consume) {
-    const int i = sim_bp_find(address);
+int BreakpointTable::sim_bp_hit(uint32_t pc, bool consume) {
+    const int i = sim_bp_match(pc);
     if (i < 0) return 0;
     const int state = entries_[i].state;
     if (consume && state == kTemporary) {
-        sim_bp_remove(address);
+        sim_bp_remove(static_cast<uint32_t>(entries_[i].address));
         return 1;
     }
     return state;

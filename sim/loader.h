@@ -58,6 +58,7 @@ class SRecordLoader {
     void set_load_file(const std::string& path) { load_file_ = path; }
     const std::string& load_file() const { return load_file_; }
     const std::string& load_file_name() const { return load_name_; }
+    void clear_load_file_name() { load_name_.clear(); }
 
   private:
     kit::MessageSink* out_;
@@ -91,15 +92,29 @@ class BreakpointTable {
     void set_memory(ByteSource* memory) { memory_ = memory; }
     void set_error_sink(kit::MessageSink* errors) { errors_ = errors; }
 
+    // The address of a breakpoint matches a PC: the same address, or a 16-bit address in the
+    // program window (0x8000-0xBFFF) matches that offset on whichever page is selected.
+    static bool sim_bp_address_matches(uint32_t breakpoint, uint32_t pc) {
+        return breakpoint == pc || (breakpoint >= 0x8000 && breakpoint <= 0xBFFF &&
+                                    (pc & 0xFFFF) == breakpoint && (pc >> 16) <= 0xFF);
+    }
+    // Addresses a breakpoint can hold (all but the free marker).
+    static bool sim_bp_valid_address(uint32_t address) { return address != 0xFFFFFFFF; }
+
     void sim_bp_clear_all();
+    // The entry of exactly this address, or -1.
     int sim_bp_find(uint32_t address) const;
+    // The entry that a PC meets (the exact address first, else its window offset), or -1.
+    int sim_bp_match(uint32_t pc) const;
     bool sim_bp_exists(uint32_t address) const { return sim_bp_find(address) >= 0; }
-    // The byte at the address (0 when the table is full).
+    // The byte at the address (0 when the table is full or the address is the free marker).
     uint8_t sim_bp_set(uint32_t address, bool temporary);
     int sim_bp_remove(uint32_t address);
     void sim_bp_enable(uint32_t address);
     void sim_bp_disable(uint32_t address);
-    int sim_bp_hit(uint32_t address, bool consume);
+    // State of the breakpoint that the PC meets (sim_bp_match); consuming a temporary one removes
+    // it and answers 1.
+    int sim_bp_hit(uint32_t pc, bool consume);
 
     int count() const { return used_; }
     const BreakpointEntry& entry(int index) const { return entries_[index]; }

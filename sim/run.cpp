@@ -1,14 +1,15 @@
 #include "sim/run.h"
 
+#include <algorithm>
 #include <string>
 
 namespace sim {
 
-RunControl::RunControl(Simulator& sim, OnChip& onchip, DeviceSlots& slots, BreakpointTable& bps,
+RunControl::RunControl(Simulator& sim, OnChip& onchip, DeviceSlots& devices, BreakpointTable& bps,
                        Listing& listing, kit::MessageSink& messages)
     : sim_(sim),
       onchip_(onchip),
-      slots_(slots),
+      slots_(devices),
       bps_(bps),
       listing_(listing),
       messages_(&messages) {
@@ -21,10 +22,37 @@ RunControl::~RunControl() {
     onchip_.set_service_end(nullptr, nullptr);
 }
 
+void RunControl::add_listener(RunListener* listener) {
+    if (listener != nullptr &&
+        std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+        listeners_.push_back(listener);
+}
+
+void RunControl::remove_listener(RunListener* listener) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+void RunControl::deliver() {
+    const uint8_t n = notices_;
+    notices_ = 0;
+    // A listener may remove itself while it is told.
+    const std::vector<RunListener*> to = listeners_;
+    for (RunListener* l : to) {
+        if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) continue;
+        if ((n & kNoticePanel) != 0) l->panel_changed();
+        if ((n & kNoticeRefresh) != 0) l->refresh();
+    }
+}
+
 void RunControl::refresh_views() {
     if (!listing_.views_enabled()) return;
     listing_.sim_build_listing(true);
-    listener_->refresh();
+    notice(kNoticeRefresh);
+}
+
+bool RunControl::at_return() const {
+    uint8_t op = 0;
+    return sim_.bus().sim_mem_peek(sim_.sim_get_pc(), &op) == 0 && sim_is_return_opcode(op) == 1;
 }
 
 int RunControl::sim_panel_irq_take() {
@@ -42,7 +70,7 @@ void RunControl::sim_irq_service_end(int level) {
     if (level == 255) level = 1;
     if (level >= 1 && level <= 7) {
         in_service_[level] = false;
-        listener_->panel_changed();
+        notice(kNoticePanel);
     }
 }
 
@@ -60,7 +88,8 @@ bool RunControl::sim_break_on_io() {
     return true;
 }
 
-void RunControl::sim_run_step(bool full_refresh) {
+StepKind RunControl::sim_run_step(bool full_refresh) {
+    Batch batch(*this);
     const int panel = sim_panel_irq_take();
     int level = panel;
     if (onchip_.sim_onchip_irq_pending() || slots_.sim_io_irq_pending()) level = 1;
@@ -68,27 +97,25 @@ void RunControl::sim_run_step(bool full_refresh) {
         if (!exceptions_) {
             sim_cmd_halt();
             messages_->print("IRQ-pending but exception handling is disabled");
-            return;
+            return StepKind::kNone;
         }
         if (sim_.sim_interrupt_entry(level) != 0) {
             in_service_[level] = true;
             ++interrupts_;
             if (full_refresh) refresh_views();
-            listener_->panel_changed();
+            notice(kNoticePanel);
             if (break_on_irq_) sim_cmd_halt();
-            return;
+            return StepKind::kInterrupt;
         }
     }
     if (sim_.cpu_stopped()) [[unlikely]] {
         // A waiting CPU still hears its devices.
         onchip_.sim_io_poll();
         sim_count_idle_cycle();
-        return;
+        return StepKind::kIdle;
     }
-    if (full_refresh && listing_.views_enabled()) {
-        sim_exec_and_show(true);
-        return;
-    }
+    if (full_refresh && listing_.views_enabled())
+        return sim_exec_and_show(true) ? StepKind::kInstruction : StepKind::kError;
     const StepStatus status = sim_.step();
     panel_cycles_ += static_cast<uint64_t>(sim_.last_cycles());
     panel_bytes_ += static_cast<uint64_t>(sim_.last_length());
@@ -97,10 +124,50 @@ void RunControl::sim_run_step(bool full_refresh) {
     if (status != StepStatus::kOk) [[unlikely]] {
         sim_cmd_halt();
         messages_->print(sim_.stop_message());
+        return StepKind::kError;
     }
+    return StepKind::kInstruction;
 }
 
-void RunControl::sim_exec_and_show(bool execute) {
+int RunControl::run_batch(int max_steps) {
+    if (panel_irq_ != 0 || sim_.cpu_stopped() || onchip_.poll || (onchip_.bkp(0) & 0x80) != 0 ||
+        onchip_.sim_onchip_irq_pending() || slots_.sim_io_irq_pending())
+        return 0;
+    RunRequest q;
+    q.max_steps = static_cast<uint64_t>(max_steps);
+    q.stop_on_hook = true;  // register and device accesses may raise interrupts
+    const CrgState& crg = onchip_.crg();
+    if ((crg.reg[CrgState::kRtictl] & 0x70) != 0) q.cycle_limit = crg.next_tick;
+    // The map marks every breakpoint's low 16 bits; the exact test runs before the next batch.
+    int marked = 0;
+    for (int i = 0, found = 0; found < bps_.count() && i < BreakpointTable::kCapacity; ++i) {
+        const int a = bps_.entry(i).address;
+        if (a < 0) continue;
+        ++found;
+        stop_map_[(a & 0xFFFF) >> 3] |= static_cast<uint8_t>(1u << (a & 7));
+        marked = found;
+    }
+    if (marked != 0) q.stop_map = stop_map_;
+    const RunResult r = sim_.run_steps(q);
+    for (int i = 0, found = 0; found < marked && i < BreakpointTable::kCapacity; ++i) {
+        const int a = bps_.entry(i).address;
+        if (a < 0) continue;
+        ++found;
+        stop_map_[(a & 0xFFFF) >> 3] = 0;
+    }
+    panel_cycles_ += r.cycles;
+    panel_bytes_ += r.bytes;
+    total_bytes_ += r.bytes;
+    finish_halt();
+    if (r.stop == BatchStop::kIllegal || r.stop == BatchStop::kUnreadable) {
+        sim_cmd_halt();
+        messages_->print(sim_.stop_message());
+    }
+    return static_cast<int>(r.steps);
+}
+
+bool RunControl::sim_exec_and_show(bool execute) {
+    Batch batch(*this);
     const uint32_t pc = sim_.sim_get_pc();
     int length = 0, flow = 0;
     if (execute) {
@@ -108,31 +175,37 @@ void RunControl::sim_exec_and_show(bool execute) {
         const StepStatus status = sim_.step();
         finish_halt();
         panel_cycles_ += static_cast<uint64_t>(sim_.last_cycles());
-        if (idle) return;
+        if (idle) return true;
         length = sim_.last_length();
         panel_bytes_ += static_cast<uint64_t>(length);
         total_bytes_ += static_cast<uint64_t>(length);
         if (status != StepStatus::kOk) {
             if (state_ != kHalted) sim_cmd_halt();
             messages_->print(sim_.stop_message());
-            listing_.sim_build_listing(true);
-            return;
+            if (listing_.views_enabled()) {
+                listing_.sim_build_listing(true);
+                notice(kNoticeRefresh);
+            }
+            return false;
         }
         flow = sim_.sim_get_pc() != Listing::sim_fold_address(pc + static_cast<uint32_t>(length))
                    ? 1
                    : 0;
     }
-    if (!listing_.views_enabled()) return;
+    if (!listing_.views_enabled()) return true;
     if (execute) listing_.follow(pc, length, flow);
-    listener_->refresh();
+    notice(kNoticeRefresh);
+    return true;
 }
 
 void RunControl::sim_set_pc_and_show(uint32_t address) {
+    Batch batch(*this);
     sim_.sim_set_pc(address);
     refresh_views();
 }
 
 int RunControl::sim_timer_proc() {
+    Batch batch(*this);
     int steps = 0, budget = 0;
     if (state_ != kHalted) onchip_.sim_io_poll();
     finish_halt();
@@ -149,18 +222,24 @@ int RunControl::sim_timer_proc() {
             sim_cmd_halt(true);
             break;
         }
-        if (run_until_return_) {
-            uint8_t op = 0;
-            if (sim_.sim_mem_peek(sim_.sim_get_pc(), &op) == 0 && sim_is_return_opcode(op) == 1) {
-                sim_cmd_halt(true);
-                break;
-            }
+        if (run_until_return_ && at_return()) {
+            sim_cmd_halt(true);
+            break;
         }
         refresh_pending_ = true;
         if (state_ == kRunSlow) {
             sim_run_step(true);
             ++steps;
             break;
+        }
+        if (!run_until_return_) {
+            const int n = run_batch(kStepsPerTick - budget / 2);
+            if (n > 0) {
+                steps += n;
+                budget += 2 * n;
+                if (budget >= 2 * kStepsPerTick) break;
+                continue;
+            }
         }
         sim_run_step(false);
         ++steps;
@@ -170,7 +249,65 @@ int RunControl::sim_timer_proc() {
     return steps;
 }
 
+RunOutcome RunControl::sim_run(const RunLimit& limit) {
+    Batch batch(*this);
+    RunOutcome out;
+    const uint64_t start_cycles = sim_.cycles();
+    bp_hit_ = false;
+    state_ = kRunFast;
+    onchip_.sim_io_poll();
+    for (bool first = true;; first = false) {
+        const uint64_t spent = sim_.cycles() - start_cycles;
+        if (state_ == kHalted) {
+            out.reason = RunStop::kHalted;
+            break;
+        }
+        if (limit.max_instructions != 0 && out.instructions >= limit.max_instructions) {
+            out.reason = RunStop::kInstructions;
+            break;
+        }
+        if (limit.max_steps != 0 && out.steps >= limit.max_steps) {
+            out.reason = RunStop::kSteps;
+            break;
+        }
+        if (limit.max_cycles != 0 && spent >= limit.max_cycles) {
+            out.reason = RunStop::kCycles;
+            break;
+        }
+        if (!first) {
+            const uint32_t pc = sim_.sim_get_pc();
+            if (limit.stop_address != RunLimit::kNoAddress &&
+                BreakpointTable::sim_bp_address_matches(limit.stop_address, pc)) {
+                out.reason = RunStop::kAddress;
+                break;
+            }
+            if (limit.breakpoints && bps_.count() != 0 && bps_.sim_bp_hit(pc, true) != 0) {
+                bp_hit_ = true;
+                out.reason = RunStop::kBreakpoint;
+                break;
+            }
+            if (limit.until_return && at_return()) {
+                out.reason = RunStop::kReturn;
+                break;
+            }
+        }
+        const StepKind kind = sim_run_step(false);
+        ++out.steps;
+        if (kind == StepKind::kInstruction) ++out.instructions;
+        if (kind == StepKind::kError) {
+            out.reason = RunStop::kError;
+            break;
+        }
+    }
+    out.cycles = sim_.cycles() - start_cycles;
+    if (state_ != kHalted)
+        sim_cmd_halt(out.reason != RunStop::kInstructions && out.reason != RunStop::kCycles &&
+                     out.reason != RunStop::kSteps);
+    return out;
+}
+
 void RunControl::sim_cmd_run(bool fast) {
+    Batch batch(*this);
     bp_hit_ = false;
     state_ = fast ? kRunFast : kRunSlow;
     onchip_.sim_io_poll();
@@ -178,16 +315,23 @@ void RunControl::sim_cmd_run(bool fast) {
 }
 
 void RunControl::sim_cmd_step() {
+    Batch batch(*this);
     onchip_.sim_io_poll();
     sim_run_step(true);
 }
 
 void RunControl::sim_cmd_halt(bool at_stop_point) {
+    Batch batch(*this);
     state_ = kHalted;
     run_until_return_ = false;
     refresh_pending_ = false;
     refresh_views();
-    listener_->halted(at_stop_point);
+    // Listeners see the halted state before they hear of the halt.
+    if (notices_ != 0) deliver();
+    const std::vector<RunListener*> to = listeners_;
+    for (RunListener* l : to)
+        if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end())
+            l->halted(at_stop_point);
 }
 
 void RunControl::sim_bp_clear_all_flags() {
@@ -197,6 +341,7 @@ void RunControl::sim_bp_clear_all_flags() {
 }
 
 void RunControl::sim_run_reset(bool clear_breakpoints) {
+    Batch batch(*this);
     state_ = kHalted;
     exceptions_ = true;
     run_until_return_ = false;
@@ -213,18 +358,18 @@ void RunControl::sim_run_reset(bool clear_breakpoints) {
 
 Cpu12Target::Cpu12Target(wbox::Wirebox& box, kit::MessageSink& out, kit::MessageSink& messages)
     : messages(messages),
-      slots(box, messages),
-      onchip(sim, slots),
+      devices(box, messages),
+      onchip(sim, devices),
       peek(sim.bus()),
       breakpoints(&peek, &messages),
       load_target(sim.bus()),
       loader(out, messages),
-      descriptor(sim, slots, messages),
+      descriptor(sim, devices, messages),
       listing(sim),
-      run(sim, onchip, slots, breakpoints, listing, messages) {
+      run(sim, onchip, devices, breakpoints, listing, messages) {
     sim.sim_set_family(1);
     sim.sim_select_derivative(sim.sim_derivative_name(), true);
-    slots.sim_io_types_load();
+    devices.sim_io_types_load();
 }
 
 int Cpu12Target::sim_preload_monitor(const char* start_dir) {
@@ -239,14 +384,39 @@ int Cpu12Target::sim_preload_monitor(const char* start_dir) {
     return 0;
 }
 
+uint32_t Cpu12Target::start_pc() const {
+    const uint32_t start = loader.start_address();
+    if (start >= 0x8000 && start <= 0xBFFF) return static_cast<uint32_t>(load_page_) << 16 | start;
+    return start;
+}
+
+void Cpu12Target::set_start_pc(uint32_t address) {
+    if (address > 0xFFFF)
+        sim.sim_set_pc(address);
+    else
+        sim.sim_set_register(kRegPC, address);
+}
+
+int Cpu12Target::load_current() {
+    const int result = loader.sim_load_srecords(loader.load_file().c_str(), load_target);
+    if (result == kLoadOk) load_page_ = sim.bus().sim_get_ppage();
+    return result;
+}
+
+bool Cpu12Target::reload_checked() {
+    const bool ok = loader.sim_reload_checked(loader.load_file().c_str(), load_target);
+    if (ok) load_page_ = sim.bus().sim_get_ppage();
+    return ok;
+}
+
 bool Cpu12Target::load_program(const char* path, const char* start_dir) {
     if (start_dir != nullptr) sim_preload_monitor(start_dir);
     loader.set_load_file(path != nullptr ? path : "");
-    const int result = loader.sim_load_srecords(path, load_target);
+    if (load_current() != kLoadOk) return false;
     run.sim_run_reset(true);
-    sim.sim_set_pc(result == kLoadOk ? loader.start_address() : 0);
+    set_start_pc(start_pc());
     listing.sim_build_listing(true);
-    return result == kLoadOk;
+    return true;
 }
 
 }  // namespace sim

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sim/descriptor.h"
 #include "sim/devices.h"
@@ -22,8 +23,9 @@ namespace sim {
 
 enum SimRunState : int { kHalted = 0, kRunSlow = 1, kRunFast = 2 };
 
-// What the run control tells the window: halts (with the breakpoint/return flag of lParam 1),
-// refreshes of the views and message boxes.
+// What the run control tells its listeners: halts (with the flag set when a breakpoint or a
+// return stopped the run), refreshes of the views and changes of the panel lamps. Refreshes and
+// panel changes are coalesced: each listener hears them at most once per command or tick.
 class RunListener {
   public:
     virtual ~RunListener() = default;
@@ -32,17 +34,54 @@ class RunListener {
     virtual void panel_changed() {}
 };
 
+// What one run step did.
+enum class StepKind : int { kNone = 0, kInstruction, kIdle, kInterrupt, kError };
+
+// Limits of a headless run (`RunControl::sim_run`); a zero count is no limit.
+struct RunLimit {
+    static constexpr uint32_t kNoAddress = 0xFFFFFFFF;
+    uint32_t stop_address = kNoAddress;  // as a breakpoint address matches
+    uint64_t max_instructions = 0;
+    uint64_t max_cycles = 0;
+    uint64_t max_steps = 0;  // run steps of any kind (idle cycles, interrupt entries)
+    bool breakpoints = true;
+    bool until_return = false;
+};
+
+enum class RunStop : int {
+    kAddress,       // the PC reached the stop address
+    kInstructions,  // max_instructions executed
+    kCycles,        // max_cycles spent
+    kSteps,         // max_steps taken
+    kBreakpoint,    // a breakpoint of the table
+    kReturn,        // until_return met a return instruction
+    kHalted,        // halted from inside: break on IO or IRQ, pending IRQ with exceptions off
+    kError,         // the instruction at the PC cannot run
+};
+
+struct RunOutcome {
+    RunStop reason = RunStop::kHalted;
+    uint64_t instructions = 0;  // instructions executed
+    uint64_t steps = 0;         // run steps taken
+    uint64_t cycles = 0;        // cycles spent
+};
+
 class RunControl final : public IoBreak {
   public:
     static constexpr int kStepsPerTick = 400;
 
-    RunControl(Simulator& sim, OnChip& onchip, DeviceSlots& slots, BreakpointTable& bps,
+    RunControl(Simulator& sim, OnChip& onchip, DeviceSlots& devices, BreakpointTable& bps,
                Listing& listing, kit::MessageSink& messages);
     ~RunControl() override;
     RunControl(const RunControl&) = delete;
     RunControl& operator=(const RunControl&) = delete;
 
-    void set_listener(RunListener* listener) { listener_ = listener; }
+    void add_listener(RunListener* listener);
+    void remove_listener(RunListener* listener);
+
+    // Headless run: steps as Run Fast does until a limit, a breakpoint or a halt; the first
+    // step is taken whatever the PC (a breakpoint there does not stop it).
+    RunOutcome sim_run(const RunLimit& limit);
 
     // Window commands.
     void sim_cmd_run(bool fast);  // one displayed step, then the timer runs
@@ -52,11 +91,13 @@ class RunControl final : public IoBreak {
         run_until_return_ = true;
         sim_cmd_run(true);
     }
+    void set_run_until_return() { run_until_return_ = true; }
 
-    void sim_run_step(bool full_refresh);
+    StepKind sim_run_step(bool full_refresh);
     // The timer procedure; returns the steps run in this tick.
     int sim_timer_proc();
-    void sim_exec_and_show(bool execute);
+    // Executes (when asked) and moves the listing; false when the instruction could not run.
+    bool sim_exec_and_show(bool execute);
     void sim_set_pc_and_show(uint32_t address);
 
     int sim_panel_irq_take();
@@ -88,15 +129,38 @@ class RunControl final : public IoBreak {
     bool views_enabled() const { return listing_.views_enabled(); }
 
     uint64_t panel_cycles() const { return panel_cycles_; }
+    void clear_panel_cycles() { panel_cycles_ = 0; }
+    void clear_panel_bytes() { panel_bytes_ = 0; }
     uint64_t panel_bytes() const { return panel_bytes_; }
     uint64_t total_bytes() const { return total_bytes_; }
     uint64_t interrupts_taken() const { return interrupts_; }
 
   private:
+    // Holds the notices of one command or tick and hands them out when the outermost ends.
+    class Batch {
+      public:
+        explicit Batch(RunControl& rc) : rc_(rc) { ++rc_.depth_; }
+        ~Batch() {
+            if (--rc_.depth_ == 0 && rc_.notices_ != 0) rc_.deliver();
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+      private:
+        RunControl& rc_;
+    };
+    enum Notice : uint8_t { kNoticeRefresh = 1, kNoticePanel = 2 };
+
     static void service_end(void* self, int source) {
         static_cast<RunControl*>(self)->sim_irq_service_end(source);
     }
+    void deliver();
+    void notice(Notice n) { notices_ = static_cast<uint8_t>(notices_ | n); }
     void refresh_views();
+    // Runs up to `max_steps` instructions of a Run Fast tick in one batch while no interrupt,
+    // breakpoint module or polled device needs a look between them; 0 when it cannot.
+    int run_batch(int max_steps);
+    bool at_return() const;
     // Completes a halt requested from inside an instruction.
     void finish_halt() {
         if (halt_pending_) [[unlikely]] {
@@ -111,8 +175,9 @@ class RunControl final : public IoBreak {
     BreakpointTable& bps_;
     Listing& listing_;
     kit::MessageSink* messages_;
-    RunListener default_listener_;
-    RunListener* listener_ = &default_listener_;
+    std::vector<RunListener*> listeners_;
+    int depth_ = 0;
+    uint8_t notices_ = 0;
 
     SimRunState state_ = kHalted;
     bool exceptions_ = true;
@@ -124,6 +189,7 @@ class RunControl final : public IoBreak {
     bool refresh_pending_ = false;
     bool halt_pending_ = false;  // break-on-IO met inside an instruction
     uint64_t panel_cycles_ = 0, panel_bytes_ = 0, total_bytes_ = 0, interrupts_ = 0;
+    uint8_t stop_map_[8192] = {};  // breakpoint addresses of a batch, by their low 16 bits
 };
 
 // The memory reads of a CPU12 target without side effects (breakpoints, views).
@@ -144,14 +210,24 @@ struct Cpu12Target {
     Cpu12Target(wbox::Wirebox& box, kit::MessageSink& out, kit::MessageSink& messages);
 
     // Picks and loads a program (the window's Load): monitor preload, the file, run reset with
-    // breakpoints cleared, PC = start address. False when the program did not load.
+    // breakpoints cleared, PC = start address (a 16-bit start in the program window keeps the
+    // page the loader chose). False, with the PC left alone, when the program did not load.
     bool load_program(const char* path, const char* start_dir = nullptr);
     // "%s/../config/vek12/vu12_moni12.s19" under `start_dir`; 0 done or skipped, 1 failed.
     int sim_preload_monitor(const char* start_dir);
+    // The start address of the last load as a logical address: a 16-bit start in the program
+    // window (0x8000-0xBFFF) carries the page that the loader selected for it.
+    uint32_t start_pc() const;
+    // PC = a logical address; one with page bits selects the page, a 16-bit one keeps PPAGE.
+    void set_start_pc(uint32_t address);
+    // Loads the current load file (sim_load_srecords' result), noting the page it selected.
+    int load_current();
+    // The same with the load-error message and start address 0 on failure.
+    bool reload_checked();
 
     kit::MessageSink& messages;
     Simulator sim;
-    DeviceSlots slots;
+    DeviceSlots devices;
     OnChip onchip;
     BusPeek peek;
     BreakpointTable breakpoints;
@@ -160,6 +236,9 @@ struct Cpu12Target {
     TargetDescriptor descriptor;
     Listing listing;
     RunControl run;
+
+  private:
+    uint8_t load_page_ = 0;  // PPAGE at the end of the last load
 };
 
 }  // namespace sim

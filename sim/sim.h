@@ -3,9 +3,12 @@
 // Map of the library:
 //   derivative.h  DerivativeRecord, PeripheralEntry, PeripheralKind, the derivative table
 //   bus.h         MemoryBus: sim_mem_read / sim_mem_write / sim_mem_peek, the memory map, PPAGE
+//   insn_table.h  the instruction table (rows, kinds, cycle rows) and facts derived from it
+//   exec_*.h      the decoder's operands, ALU and handlers over the table
 //   sim.h         Simulator: CpuRegisterIndex, sim_get_register, sim_set_register, sim_get_pc,
 //                 sim_set_pc, the stack and arithmetic services, sim_interrupt_entry,
-//                 sim_select_derivative, sim_exec_insn (execute and/or disassemble), sim_step_insn
+//                 sim_select_derivative, sim_exec_insn (execute and/or disassemble),
+//                 sim_disassemble_insn (const, into a caller's buffer), sim_step_insn
 //   devices.h     DeviceSlots: the twenty device slots and the device-type table (no CPU needed)
 //   onchip.h      OnChip: the register block (CRG, SCI, mapping registers), ports, SCI channels,
 //                 real-time interrupt, breakpoint module, interrupt vectors, sim_device_reset
@@ -21,9 +24,21 @@
 
 #include "sim/bus.h"
 #include "sim/derivative.h"
+#include "sim/insn_table.h"
 #include "util/cpu_family.h"
 
 namespace sim {
+
+namespace exec {
+template <bool E, bool T>
+struct Operands;
+template <bool E, bool T>
+struct Alu;
+template <bool E, bool T>
+struct Handlers;
+template <bool E, bool T>
+struct Exec;
+}  // namespace exec
 
 enum CpuRegisterIndex : int {
     kRegPC = 0,
@@ -83,6 +98,35 @@ enum class StepStatus : int {
     kUnreadable = 2,  // nothing could be fetched at PC
 };
 
+// What ended Simulator::run_steps.
+enum class BatchStop : int {
+    kLimit = 0,       // the step limit was reached
+    kCycles = 1,      // the cycle counter reached the cycle limit
+    kAddress = 2,     // the next instruction's address is marked in the stop map
+    kHook = 3,        // the last instruction reached the register block or the I/O window
+    kStopped = 4,     // WAI or STOP holds the CPU
+    kIllegal = 5,     // as StepStatus::kIllegal
+    kUnreadable = 6,  // as StepStatus::kUnreadable
+};
+
+struct RunRequest {
+    uint64_t max_steps = 1;
+    // Stops before an instruction once the cycle counter is at or above this.
+    uint64_t cycle_limit = UINT64_MAX;
+    // 8 KB, one bit per 16-bit address (bit a & 7 of byte a >> 3): stops before an instruction
+    // at a marked address, except the first one of the run. Null: no such stop.
+    const uint8_t* stop_map = nullptr;
+    // Stops after an instruction that reached the register block or the I/O window.
+    bool stop_on_hook = false;
+};
+
+struct RunResult {
+    uint64_t steps = 0;   // instructions executed
+    uint64_t cycles = 0;  // cycles they took
+    uint64_t bytes = 0;   // their lengths
+    BatchStop stop = BatchStop::kLimit;
+};
+
 class Simulator {
   public:
     static constexpr int kTextSize = 128;
@@ -101,7 +145,9 @@ class Simulator {
     int sim_mem_write(uint32_t address, uint8_t value) {
         return bus_.sim_mem_write(address, value);
     }
-    int sim_mem_peek(uint32_t address, uint8_t* value) { return bus_.sim_mem_peek(address, value); }
+    int sim_mem_peek(uint32_t address, uint8_t* value) const {
+        return bus_.sim_mem_peek(address, value);
+    }
 
     // Family and derivative.
     int sim_get_family() const { return family_; }
@@ -161,6 +207,10 @@ class Simulator {
     void set_cpu_stopped(bool on) { stopped_ = on; }
     int accepted_source() const { return accepted_source_; }
 
+    // Decodes the instruction at `address` without executing it, reading memory through the
+    // peek: its text goes into `text` (`size` bytes, none when null), its cycles and flow changes
+    // to the pointers. Returns its length in bytes (0: nothing readable).
+    int sim_disassemble_insn(uint32_t address, char* text, int size, int* cycles, int* flow) const;
     // Decodes the instruction at `address`; executes it and/or writes its text (insn_text()).
     // Returns its length in bytes (0: nothing readable). Disassembly alone has no side effect.
     int sim_exec_insn(uint32_t address, bool execute, bool text, int* cycles, int* flow);
@@ -169,6 +219,12 @@ class Simulator {
     // One step at PC: executes the instruction (or idles one cycle while WAI or STOP holds the
     // CPU) and adds its cycles to the cycle counter.
     StepStatus step();
+    // Instructions at PC until one of the request's limits, with exactly the registers, memory,
+    // flags and cycles of as many step() calls; interrupts are not looked at (the caller checks
+    // them between runs). Returns at once, with no step, while WAI or STOP holds the CPU.
+    // The common first-page instructions run on a register file held in locals; the rest, and
+    // any access off the direct memory pages, go through the decoder's handlers.
+    RunResult run_steps(const RunRequest& request);
     const char* insn_text() const { return text_; }
     // Bytes and cycles of the last step (0 bytes and 1 cycle for an idle step).
     int last_length() const { return last_length_; }
@@ -180,9 +236,22 @@ class Simulator {
 
   private:
     template <bool E, bool T>
-    friend struct Exec;
+    friend struct exec::Operands;
+    template <bool E, bool T>
+    friend struct exec::Alu;
+    template <bool E, bool T>
+    friend struct exec::Handlers;
+    template <bool E, bool T>
+    friend struct exec::Exec;
 
     void write_ccr(uint8_t v);
+    // One decoder step at `pc` without the device exchange; its cycles to *cycles.
+    int exec_at(uint16_t pc, int* cycles);
+    // Stop text and status of a step at `pc` that decoded `length` bytes.
+    StepStatus step_status(uint16_t pc, int length);
+    RunResult run_steps_slow(const RunRequest& request);
+    template <bool Map>
+    RunResult run_fast(const RunRequest& request);
     void links_changed() {
         ++link_gen_;
         if (cpu_hooks_ != &default_cpu_hooks_) cpu_hooks_->poll = true;
@@ -216,19 +285,13 @@ class Simulator {
     uint8_t form_ = 0;      // operand form for the cycle tables
     uint16_t ind_ptr_ = 0;  // pointer address of the last indirect operand
     bool illegal_ = false;
-    uint8_t page2_byte_ = 0;  // second opcode byte behind 0x18
-    int tlen_ = 0;
-    char text_[kTextSize] = {};
+    uint8_t page2_byte_ = 0;     // second opcode byte behind 0x18
+    char text_[kTextSize] = {};  // text of sim_exec_insn
 };
 
 // 1 for BSR, JSR and CALL opcodes, else -1.
-constexpr int sim_is_call_opcode(uint8_t op) {
-    return op == 0x07 || op == 0x15 || op == 0x16 || op == 0x17 || op == 0x4A || op == 0x4B ? 1
-                                                                                            : -1;
-}
+constexpr int sim_is_call_opcode(uint8_t op) { return isa::is_call(isa::kRows1[op]) ? 1 : -1; }
 // 1 for RTS, RTC and RTI, else -1.
-constexpr int sim_is_return_opcode(uint8_t op) {
-    return op == 0x3D || op == 0x0A || op == 0x0B ? 1 : -1;
-}
+constexpr int sim_is_return_opcode(uint8_t op) { return isa::is_return(isa::kRows1[op]) ? 1 : -1; }
 
 }  // namespace sim

@@ -1,20 +1,38 @@
 // Message sinks and the fatal-error exception shared by every tool.
 //
 // Tools print through a MessageSink: the GUI installs one that appends to the Output window,
-// console tools print to stderr, tests collect into a string.
+// console tools print to stderr, tests collect into a string. A message that names a place is
+// reported with a Diagnostic beside its text, so no reader has to parse the text back.
 #pragma once
 
 #include <cstdarg>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kit {
+
+enum class Severity { Note, Warning, Error, Fatal };
+
+// Where a message points and what it is. line and column count from 1; 0 is unknown.
+struct Diagnostic {
+    std::string file;
+    int line = 0;
+    int column = 0;
+    Severity severity = Severity::Error;
+    int number = 0;  // the tool's message number, 0 when it has none
+
+    bool has_place() const { return !file.empty() && line > 0; }
+    bool operator==(const Diagnostic&) const = default;
+};
 
 class MessageSink {
   public:
     virtual ~MessageSink() = default;
     virtual void print(std::string_view text) = 0;
+    // The text of one message with its record; sinks that keep no records just print it.
+    virtual void report(const Diagnostic&, std::string_view text) { print(text); }
     // printf-style convenience; the text is formatted into a local buffer of any length.
     void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void vprintf(const char* fmt, va_list ap);
@@ -33,11 +51,20 @@ class StdoutSink final : public MessageSink {
 class StringSink final : public MessageSink {
   public:
     void print(std::string_view text) override { text_.append(text); }
+    void report(const Diagnostic& d, std::string_view text) override {
+        records_.push_back(d);
+        text_.append(text);
+    }
     const std::string& text() const { return text_; }
-    void clear() { text_.clear(); }
+    const std::vector<Diagnostic>& records() const { return records_; }
+    void clear() {
+        text_.clear();
+        records_.clear();
+    }
 
   private:
     std::string text_;
+    std::vector<Diagnostic> records_;
 };
 
 // Thrown for a condition that ends a console tool (caught in its main) or the current operation

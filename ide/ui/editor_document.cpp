@@ -13,8 +13,10 @@
 
 #include "ide/commands.h"
 #include "ide/paths.h"
+#include "ide/ui/fonts.h"
 #include "ide/ui/frame.h"
 #include "ide/ui/lexers.h"
+#include "ide/ui/print.h"
 #include "util/sink.h"
 
 namespace ide {
@@ -62,8 +64,7 @@ void EditorDocument::set_title() {
 
 void EditorDocument::apply_styles() {
     QsciScintilla* e = editor_;
-    QFont f("Courier New", 10);
-    f.setStyleHint(QFont::TypeWriter);
+    const QFont f = ide_fixed_font(10);
     auto style = [e](int s, unsigned fg) {
         e->SendScintilla(SB::SCI_STYLESETFORE, s, colorref(fg));
         e->SendScintilla(SB::SCI_STYLESETBACK, s, QColor(Qt::white));
@@ -304,6 +305,7 @@ void EditorDocument::fill_menu_context(MenuContext& c) const {
     const QMimeData* md = QApplication::clipboard()->mimeData();
     c.clipboard_text = md && md->hasText();
     c.modified_writable = !file_.read_only && modified_;
+    c.can_find = c.can_print = true;
 }
 
 bool EditorDocument::on_command(int id, std::intptr_t arg) {
@@ -374,6 +376,13 @@ bool EditorDocument::on_command(int id, std::intptr_t arg) {
         case cmd::kSelectAll:
             editor_->selectAll();
             return true;
+        case cmd::kFindReplace:
+            frame_.ide_find_replace(this);
+            return true;
+        case cmd::kPrint:
+            if (frame_.before_dialog) frame_.before_dialog();
+            edit_print(*this, true);
+            return true;
         case cmd::kUpdateLineCol:
             edit_show_line_col();
             return true;
@@ -382,6 +391,45 @@ bool EditorDocument::on_command(int id, std::intptr_t arg) {
         default:
             return false;
     }
+}
+
+long EditorDocument::length() const { return editor_->SendScintilla(SB::SCI_GETLENGTH); }
+long EditorDocument::selection_start() const {
+    return editor_->SendScintilla(SB::SCI_GETSELECTIONSTART);
+}
+long EditorDocument::selection_end() const {
+    return editor_->SendScintilla(SB::SCI_GETSELECTIONEND);
+}
+void EditorDocument::set_selection(long start, long end) {
+    editor_->SendScintilla(SB::SCI_SETSEL, static_cast<unsigned long>(start), end);
+}
+
+bool EditorDocument::search(std::string_view text, int flags, long from, long to, long& match_start,
+                            long& match_end) {
+    editor_->SendScintilla(SB::SCI_SETTARGETSTART, static_cast<unsigned long>(from));
+    editor_->SendScintilla(SB::SCI_SETTARGETEND, static_cast<unsigned long>(to));
+    editor_->SendScintilla(SB::SCI_SETSEARCHFLAGS, static_cast<unsigned long>(flags));
+    const std::string t(text);
+    if (editor_->SendScintilla(SB::SCI_SEARCHINTARGET, static_cast<unsigned long>(t.size()),
+                               t.c_str()) < 0)
+        return false;
+    match_start = editor_->SendScintilla(SB::SCI_GETTARGETSTART);
+    match_end = editor_->SendScintilla(SB::SCI_GETTARGETEND);
+    return true;
+}
+
+long EditorDocument::replace(long start, long end, std::string_view text) {
+    const std::string t(text);
+    editor_->SendScintilla(SB::SCI_SETTARGETSTART, static_cast<unsigned long>(start));
+    editor_->SendScintilla(SB::SCI_SETTARGETEND, static_cast<unsigned long>(end));
+    return editor_->SendScintilla(SB::SCI_REPLACETARGET, static_cast<unsigned long>(t.size()),
+                                  t.c_str());
+}
+
+void EditorDocument::begin_undo_action() { editor_->SendScintilla(SB::SCI_BEGINUNDOACTION); }
+void EditorDocument::end_undo_action() { editor_->SendScintilla(SB::SCI_ENDUNDOACTION); }
+void EditorDocument::go_to(long pos) {
+    editor_->SendScintilla(SB::SCI_GOTOPOS, static_cast<unsigned long>(pos));
 }
 
 void EditorDocument::activated() {

@@ -5,19 +5,25 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <filesystem>
 
+#include "ide/arrange.h"
 #include "ide/assemble.h"
 #include "ide/commands.h"
 #include "ide/file_types.h"
 #include "ide/ui/editor_document.h"
+#include "ide/ui/find_dialog.h"
 #include "ide/ui/output_window.h"
+#include "ide/ui/simulator_link.h"
 #include "platform/ui/help_viewer.h"
 #include "util/sink.h"
 
@@ -53,16 +59,26 @@ IdeFrame::IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dial
     statusBar()->addPermanentWidget(status1_);
     statusBar()->setSizeGripEnabled(true);
 
-    runner_.output = &output_sink_;
+    runner_.output = &tool_output_;
     runner_.status = [this](std::string_view t) { ide_status_text(t); };
     runner_.error_box = [this](std::string_view t) { ide_error(std::string(t)); };
     runner_.pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
 
     recent_.ide_mru_load(settings_);
+    simulator_ = std::make_unique<SimulatorLink>(*this);
     build_menus();
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        // the frame's Ctrl+F4 closes through the child's close question; the child's own
+        // system-menu key would make the key ambiguous
+        if (sub && sub->systemMenu())
+            for (QAction* a : sub->systemMenu()->actions())
+                if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_F4)) a->setShortcut({});
         if (sub)
-            if (auto* doc = qobject_cast<EditorDocument*>(sub->widget())) doc->activated();
+            if (auto* doc = qobject_cast<EditorDocument*>(sub->widget())) {
+                doc->activated();
+                // the editor has the focus, not the document: show its caret here
+                doc->edit_show_line_col();
+            }
         ide_update_title();
     });
     ide_update_menus();
@@ -163,6 +179,17 @@ void IdeFrame::build_menus() {
                         {QKeySequence(Qt::CTRL | Qt::Key_F), kKeyFind},
                         {QKeySequence(Qt::CTRL | Qt::Key_O), kKeyOpen},
                         {QKeySequence(Qt::CTRL | Qt::Key_S), kKeySave}};
+    // the MDI keys: Ctrl+F4 closes the active child, Ctrl+F6 activates the next
+    auto* close_key = new QAction(this);
+    close_key->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+    connect(close_key, &QAction::triggered, this, [this] {
+        if (QWidget* w = active_child()) close_child(w);
+    });
+    addAction(close_key);
+    auto* next_key = new QAction(this);
+    next_key->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F6));
+    connect(next_key, &QAction::triggered, mdi_, &QMdiArea::activateNextSubWindow);
+    addAction(next_key);
     for (const auto& k : keys) {
         auto* a = new QAction(this);
         a->setShortcut(k.seq);
@@ -216,7 +243,34 @@ bool IdeFrame::close_child(QWidget* child) {
 }
 
 void IdeFrame::close_all() {
-    for (QMdiSubWindow* s : mdi_->subWindowList()) close_child(s->widget());
+    for (QMdiSubWindow* s : mdi_->subWindowList()) {
+        // the student sees the document a question is about
+        if (s->isMinimized()) s->showNormal();
+        mdi_->setActiveSubWindow(s);
+        close_child(s->widget());
+    }
+}
+
+void IdeFrame::arrange(bool tile) {
+    QList<QMdiSubWindow*> subs;
+    for (QMdiSubWindow* s : mdi_->subWindowList(QMdiArea::StackingOrder))
+        if (s->isVisible() && !s->isMinimized()) subs.push_back(s);
+    if (subs.isEmpty()) return;
+    for (QMdiSubWindow* s : subs)
+        if (s->isMaximized()) s->showNormal();
+    QRect a = mdi_->viewport()->rect();
+    WinRect area{a.x(), a.y(), a.width(), a.height()};
+    const int n = static_cast<int>(subs.size());
+    // one title bar: the frame of a window less its client
+    QMdiSubWindow* top = subs.back();
+    const int step = std::max(20, top->height() - top->contentsRect().height());
+    auto rects = tile ? ide_tile_horizontal(area, n) : ide_cascade(area, n, step);
+    for (int i = 0; i < n; ++i) {
+        const WinRect& r = rects[static_cast<std::size_t>(i)];
+        subs[i]->setGeometry(r.x, r.y, r.w, r.h);
+    }
+    // the active window stays active, Cascade keeps it on top
+    if (!tile) top->raise();
 }
 
 void IdeFrame::ide_status_text(std::string_view text) {
@@ -235,6 +289,7 @@ void IdeFrame::ide_update_menus() {
     c.any_document = !docs_.empty();
     c.debugger_active = debugger_active;
     QWidget* w = active_child();
+    if (simulator_) simulator_->fill_menu_context(c);
     if (IdeChild* ch = child_of(w)) {
         c.active = ch->kind();
         ch->fill_menu_context(c);
@@ -255,14 +310,63 @@ void IdeFrame::ide_update_title() {
     std::string t = name.empty()
                         ? kit::format("Valdor %s", profile_.title.c_str())
                         : kit::format("Valdor %s - [%s]", profile_.title.c_str(), name.c_str());
-    setWindowTitle(QString::fromStdString(t));
+    title_ = QString::fromStdString(t);
+    setWindowTitle(title_);
+}
+
+void IdeFrame::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    // a maximised MDI child appends its own title; the frame's title stays ours
+    if (e->type() == QEvent::WindowTitleChange && !title_.isEmpty() && windowTitle() != title_)
+        setWindowTitle(title_);
+}
+
+FindDialog* IdeFrame::ide_find_replace(EditorDocument* from) {
+    if (before_dialog) before_dialog();
+    delete find_dialog_.data();
+    find_state_.end_walk();
+    find_state_.walk_start = from;
+    find_dialog_ = new FindDialog(*this, find_state_);
+    // centred over the frame
+    find_dialog_->adjustSize();
+    QPoint c = mapToGlobal(rect().center());
+    find_dialog_->move(c.x() - find_dialog_->width() / 2, c.y() - find_dialog_->height() / 2);
+    find_dialog_->show();
+    return find_dialog_;
+}
+
+void IdeFrame::ide_show_over_work_area() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    setGeometry(area);
+    show();
+    // the window manager adds its decorations after the window is mapped: wait for them, then
+    // fit the whole frame, title bar included, into the work area
+    QElapsedTimer t;
+    t.start();
+    while (frameGeometry() == geometry() && t.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QRect f = frameGeometry(), g = geometry();
+    const QMargins m(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                     f.bottom() - g.bottom());
+    setGeometry(area.marginsRemoved(m));
+}
+
+void IdeFrame::keep_output_visible() {
+    if (!output_) return;
+    QMdiSubWindow* s = sub_of(output_);
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    if (s && s != active && !(active && active->isMaximized())) s->raise();
 }
 
 // --- output ---
 
 void IdeFrame::ide_output_clear() {
     if (!output_) on_command(cmd::kCreateOutput);
-    if (output_) output_->ide_output_reset();
+    if (output_) {
+        output_->ide_output_reset();
+        keep_output_visible();
+    }
     for (EditorDocument* d : docs_) d->clear_goto_marker();
 }
 
@@ -326,17 +430,14 @@ EditorDocument* IdeFrame::edit_open_document(bool is_new, const std::string& pat
     if (!f.read_only) {
         f.backup_path = backup_path_for(f.path);
         // a file of that name that this IDE did not make is the user's: ask before replacing it
-        if (edit_backup_collides(f) &&
-            !ide_ask_yes_no("'%s' exists already. Replace it with the backup copy of this file?",
-                            f.backup_path))
-            f.backup_path.clear();
+        if (edit_backup_collides(f) && !ask_replace_leftover_backup(f)) f.backup_path.clear();
     }
     auto* doc = new EditorDocument(*this, std::move(f));
     QMdiSubWindow* sub = mdi_->addSubWindow(doc);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     if (cascade_ == 0 || cascade_ > 280) cascade_ = 200;
     sub->resize(800, 400);
-    sub->move(cascade_ - 200, cascade_ - 200);
+    sub->move(cascade_, cascade_);
     cascade_ += 20;
     docs_.push_back(doc);
     doc->load();
@@ -358,6 +459,21 @@ EditorDocument* IdeFrame::edit_open_document(bool is_new, const std::string& pat
     return doc;
 }
 
+bool IdeFrame::ask_replace_leftover_backup(const DocumentFile& f) {
+    const std::string backup = file_part(f.backup_path);
+    const char* name = f.file_name.c_str();
+    std::string text = kit::format(
+        "The backup file '%s' of '%s' is left over from an earlier session that did not close "
+        "the file (perhaps the program was ended).\n\n"
+        "Yes: replace the old backup with a copy of '%s' as it is now; closing without saving "
+        "then brings the file back to this state.\n\n"
+        "No: keep the old backup untouched. This document then has no backup, and closing it "
+        "does not ask about saving: save changes with File - Save.",
+        backup.c_str(), name, name);
+    return ide_message_box(nullptr, &text, plat::BoxIcon::Question, plat::BoxButtons::YesNo) ==
+           plat::kAnswerYes;
+}
+
 void IdeFrame::ide_show_document(const std::string& path) {
     EditorDocument* d = edit_find_by_path(path);
     if (!d) d = edit_open_document(false, path);
@@ -377,7 +493,10 @@ void IdeFrame::ide_open_command_line_file(std::string_view text) {
         return;
     }
     std::string dir = dir_part(path);
-    if (!dir.empty() && ::chdir(dir.c_str()) != 0) return;
+    if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
+        ide_error_box("File '%s' can't be accessed", path);
+        return;
+    }
     edit_open_document(false, path);
     paths_.dialog_dir = dir.empty() ? canonical_path(".") : canonical_path(dir);
 }
@@ -627,10 +746,10 @@ bool IdeFrame::on_command(int id, std::intptr_t arg) {
             ide_show_help();
             return true;
         case kCascade:
-            mdi_->cascadeSubWindows();
+            arrange(false);
             return true;
         case kTile:
-            mdi_->tileSubWindows();
+            arrange(true);
             return true;
         case kArrangeIcons:
             mdi_->tileSubWindows();
@@ -672,9 +791,10 @@ bool IdeFrame::on_command(int id, std::intptr_t arg) {
             c->on_command(kTerminalLoad, reinterpret_cast<std::intptr_t>(paths_.load_file.c_str()));
         return true;
     }
-    if (id == kSimulator || id == kSimulatorWindow || id == kSimulatorRestart ||
-        (id >= kTerminalOpen && id <= kCom8) || (id >= kFamily0 && id <= kFamily2))
-        return false;
+    for (auto& hook : command_hooks)
+        if (hook(id, arg)) return true;
+    if (simulator_->on_frame_command(id, arg)) return true;
+    if ((id >= kTerminalOpen && id <= kCom8) || (id >= kFamily0 && id <= kFamily2)) return false;
     if (IdeChild* c = child_of(active_child())) return c->on_command(id, arg);
     return false;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "ide/find_replace.h"
 #include "ide/menu_state.h"
 #include "ide/output.h"
 #include "ide/paths.h"
 #include "ide/recent_files.h"
+#include "ide/ui/find_dialog.h"
 #include "ide/ui/profile.h"
 #include "platform/dialogs.h"
 #include "platform/process.h"
@@ -29,8 +32,11 @@ class QMenu;
 namespace ide {
 
 class EditorDocument;
+
+struct DocumentFile;
 class OutputWindow;
 class IdeChild;
+class SimulatorLink;
 
 class IdeFrame : public QMainWindow {
     Q_OBJECT
@@ -114,6 +120,14 @@ class IdeFrame : public QMainWindow {
     plat::ProcessRunner& runner() { return runner_; }
     const IdeProfile& profile() const { return profile_; }
     plat::Dialogs& dialogs() { return dialogs_; }
+    plat::SettingsStore& settings() { return settings_; }
+
+    // Handlers of the command families a program plugs in (terminals, simulator); the first
+    // that answers true has carried out the command.
+    std::vector<std::function<bool(int id, std::intptr_t arg)>> command_hooks;
+
+    // The simulator, its window and the debug target layer.
+    SimulatorLink& simulator() { return *simulator_; }
 
     // Help: the page that stands for the help file, shown by the help system (our viewer
     // windows unless another system is installed; the frame does not own an installed one).
@@ -122,14 +136,31 @@ class IdeFrame : public QMainWindow {
     void set_help_system(plat::HelpSystem* help) { help_ = help ? help : own_help_.get(); }
     plat::HelpSystem& help_system() { return *help_; }
 
+    // Runs before the frame's own dialogs (Find/Replace, Print) show; the program closes its
+    // splash here.
+    std::function<void()> before_dialog;
+
+    // Find/Replace from a document: a new modeless dialog over the frame.
+    FindDialog* ide_find_replace(EditorDocument* from);
+    FindDialog* find_dialog() const { return find_dialog_; }
+    FindReplaceState& find_state() { return find_state_; }
+
+    // Shows the frame with its decorations exactly over the screen's work area.
+    void ide_show_over_work_area();
+    // Raises the Output window over the documents while another child stays active.
+    void keep_output_visible();
+
   protected:
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
   private:
     void build_menus();
     QAction* add(QMenu* menu, const char* text, int id);
     void fill_recent_menu();
     void close_all();
+    void arrange(bool tile);
+    bool ask_replace_leftover_backup(const DocumentFile& f);
     void assemble();
     void open_document_command(int id);
     void new_document_command(int id);
@@ -142,6 +173,7 @@ class IdeFrame : public QMainWindow {
     IdePaths paths_;
     RecentFileList recent_;
     OutputSink output_sink_;
+    ToolOutputSink tool_output_{output_sink_};  // the runner's children print here
     plat::ProcessRunner runner_;
     std::unique_ptr<plat::HelpSystem> own_help_;
     plat::HelpSystem* help_ = nullptr;
@@ -154,7 +186,11 @@ class IdeFrame : public QMainWindow {
     std::vector<EditorDocument*> docs_;
     OutputWindow* output_ = nullptr;
     int cascade_ = 200;
+    QString title_;
+    FindReplaceState find_state_;
+    QPointer<FindDialog> find_dialog_;
     bool busy_ = false;  // Assemble or a tool is running
+    std::unique_ptr<SimulatorLink> simulator_;
 };
 
 }  // namespace ide

@@ -4,10 +4,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "ide/commands.h"
 #include "ide/ui/editor_document.h"
+#include "ide/ui/fonts.h"
 #include "ide/ui/frame.h"
 
 namespace ide {
@@ -16,9 +18,7 @@ OutputWindow::OutputWindow(IdeFrame& frame, QWidget* parent)
     : QAbstractScrollArea(parent), frame_(frame) {
     setObjectName("VekOutputChild");
     setWindowTitle("Output");
-    font_ = QFont("Courier", 10);
-    font_.setStyleHint(QFont::TypeWriter);
-    font_.setFixedPitch(true);
+    font_ = ide_fixed_font(10);
     QFontMetrics fm(font_);
     line_h_ = std::max(1, fm.height() + fm.leading());
     char_w_ = std::max(1, fm.averageCharWidth());
@@ -60,12 +60,25 @@ void OutputWindow::update_range() {
 void OutputWindow::changed() {
     int rows = visible_rows();
     if (buffer_.last_line() > rows) first_ = buffer_.last_line() - rows / 2;
-    update_range();
-    // every print shows at once, also while a long run keeps the event loop away
-    if (viewport()->isVisible())
+    // one repaint per event-loop turn; a long run that keeps the loop away still shows its
+    // text every 50 ms
+    if (viewport()->isVisible() && since_paint_.isValid() && since_paint_.elapsed() >= 50) {
+        refresh();
         viewport()->repaint();
-    else
+        return;
+    }
+    if (refresh_pending_) return;
+    refresh_pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refresh();
         viewport()->update();
+    });
+}
+
+void OutputWindow::refresh() {
+    refresh_pending_ = false;
+    since_paint_.start();
+    update_range();
 }
 
 void OutputWindow::wheelEvent(QWheelEvent* e) {
@@ -86,20 +99,21 @@ void OutputWindow::scrollContentsBy(int, int) {
 }
 
 void OutputWindow::paintEvent(QPaintEvent*) {
+    ++paints_;
+    since_paint_.start();
     update_range();
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), Qt::white);
     p.setFont(font_);
     p.setPen(Qt::black);
     QFontMetrics fm(font_);
-    const auto& lines = buffer_.lines();
     int y = 0;
     int n = first_;
-    for (; n <= buffer_.last_line() && y < viewport()->height(); ++n, y += line_h_)
-        p.drawText(
-            0, y + fm.ascent(),
-            QString::fromLatin1(lines[static_cast<std::size_t>(n)].data(),
-                                static_cast<qsizetype>(lines[static_cast<std::size_t>(n)].size())));
+    for (; n <= buffer_.last_line() && y < viewport()->height(); ++n, y += line_h_) {
+        const std::string& t = buffer_.row(n);
+        p.drawText(0, y + fm.ascent(),
+                   QString::fromLatin1(t.data(), static_cast<qsizetype>(t.size())));
+    }
     if (!buffer_.pending().empty() && n == buffer_.last_line() + 1)
         p.drawText(0, y + fm.ascent(),
                    QString::fromLatin1(buffer_.pending().data(),
@@ -118,15 +132,14 @@ int OutputWindow::line_at(int y) const {
 }
 
 bool OutputWindow::jump_to_line(int n) {
-    if (n < 0 || n > buffer_.last_line()) return false;
-    std::string file;
-    int number = 0;
-    if (!ide_parse_file_line_ref(buffer_.lines()[static_cast<std::size_t>(n)], file, number))
-        return false;
-    EditorDocument* doc = frame_.ide_output_jump_to_source(file, number);
+    const kit::Diagnostic* d = buffer_.record_of(n);
+    if (!d || !d->has_place()) return false;
+    EditorDocument* doc = frame_.ide_output_jump_to_source(d->file, d->line);
     if (!doc) return false;
     frame_.activate_child(doc);
-    doc->on_command(cmd::kGotoLineMark, std::max(0, number - 1));
+    doc->on_command(cmd::kGotoLineMark, std::max(0, d->line - 1));
+    // the next message stays in sight
+    frame_.keep_output_visible();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QFont>
 
 #include "ide/output.h"
@@ -26,8 +27,10 @@ class OutputWindow : public QAbstractScrollArea, public IdeChild {
     int line_height() const { return line_h_; }
     // The line under a y coordinate of the viewport, or -1.
     int line_at(int y) const;
-    // Opens the referenced file and line of finished line n; false when it is no reference.
+    // Opens the file and line of the record of finished row n; false when it has none.
     bool jump_to_line(int n);
+
+    int paints() const { return paints_; }  // paint events so far
 
     bool on_command(int id, std::intptr_t arg = 0) override;
     ChildKind kind() const override { return ChildKind::Output; }
@@ -41,6 +44,7 @@ class OutputWindow : public QAbstractScrollArea, public IdeChild {
 
   private:
     void changed();
+    void refresh();
     void update_range();
     IdeFrame& frame_;
     OutputBuffer buffer_;
@@ -49,6 +53,9 @@ class OutputWindow : public QAbstractScrollArea, public IdeChild {
     int char_w_ = 8;
     int first_ = 0;
     bool scroll_to_end_ = true;
+    bool refresh_pending_ = false;
+    int paints_ = 0;
+    QElapsedTimer since_paint_;
 };
 
 }  // namespace ide

@@ -1,6 +1,7 @@
 #include "ide/ui/profile.h"
 
 #include "util/sink.h"
+#include "util/version.h"
 
 namespace ide {
 
@@ -8,7 +9,7 @@ IdeProfile IdeProfile::br6_vu12() {
     IdeProfile p;
     p.title = "BRANT 6 for VU12";
     p.settings_key = "BRANT6_VU12";
-    p.version = kit::format("VERSION %s, RELEASE DATE %s", "9.1", "16 May, 2011");
+    p.version = kit::format("VERSION %s, RELEASE DATE %s", kit::kKitVersion, kit::kKitReleaseDate);
     p.feature_lines = {p.title, " * Integrated Development Environment", " * Assembler",
                        " * Single board computer Simulator",
                        " * Peripheral device Input-/Output simulator"};

@@ -49,6 +49,7 @@ SplashScreen::SplashScreen(const IdeProfile& profile, QImage picture, int ms, QW
       profile_(profile),
       picture_(std::move(picture)) {
     setObjectName("BR6VU12##SplashScreenClass");
+    setWindowTitle(objectName());  // names the window for the window manager's lists
     setAttribute(Qt::WA_DeleteOnClose);
     setEnabled(false);
     setFixedSize(picture_.size());

@@ -32,6 +32,7 @@ QString qt_filter(const std::vector<FileFilter>& filters) {
 
 int QtDialogs::message_box(const std::string& title, const std::string& text, BoxIcon icon,
                            BoxButtons buttons) {
+    if (before_show) before_show();
     QMessageBox box(owner_);
     box.setWindowTitle(QString::fromStdString(title));
     box.setText(QString::fromStdString(text));
@@ -77,6 +78,7 @@ int QtDialogs::message_box(const std::string& title, const std::string& text, Bo
 }
 
 std::optional<std::string> QtDialogs::file_dialog(const FileDialogRequest& r) {
+    if (before_show) before_show();
     QFileDialog d(owner_, QString::fromStdString(r.title));
     d.setAcceptMode(r.kind == FileDialogRequest::Save ? QFileDialog::AcceptSave
                                                       : QFileDialog::AcceptOpen);
@@ -93,12 +95,16 @@ std::optional<std::string> QtDialogs::file_dialog(const FileDialogRequest& r) {
 }
 
 int QtDialogs::custom_dialog(const std::string& name, const std::string& text) {
+    if (before_show) before_show();
     QDialog d(owner_);
     d.setObjectName(QString::fromStdString(name));
     auto* lay = new QVBoxLayout(&d);
-    auto* label = new QLabel(QString::fromStdString(text), &d);
-    label->setObjectName("1191");
-    lay->addWidget(label);
+    if (name != "IDD_ABOUT" && name != "GOTOLINE") {
+        // the file name of the ask dialogs
+        auto* label = new QLabel(QString::fromStdString(text), &d);
+        label->setObjectName("1191");
+        lay->addWidget(label);
+    }
     int result = -1;
     if (name == "ASKABOUTSAVE") {
         d.setWindowTitle("Save this file?");

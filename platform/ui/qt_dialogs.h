@@ -20,6 +20,9 @@ class QtDialogs final : public Dialogs {
 
     // Texts of the About dialog: notice lines, licence lines, version text.
     std::function<void(QWidget* dialog)> fill_about;
+    // Runs before any dialog or box shows (the program closes its splash here, so that no
+    // question is hidden under it).
+    std::function<void()> before_show;
 
   private:
     QWidget* owner_;

@@ -328,17 +328,23 @@ TEST_P(TypeLines, Written) {
 INSTANTIATE_TEST_SUITE_P(Cases, TypeLines, ::testing::ValuesIn(kTypeLines),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The debug type table has room for 399 entries; further types are reported and left out.
-TEST(TypeLinesLimit, FullTableIsAnInternalError) {
+// The debug type table grows with the file: neither types nor functions past any count lose
+// their lines or their code.
+TEST(TypeLinesLimit, LargeFilesKeepEveryTypeAndFunction) {
     std::string source;
     for (int i = 0; i < 390; ++i) source += kit::format("struct s%d { char c; } v%d;\n", i, i);
+    for (int i = 0; i < 500; ++i)
+        source += kit::format("int f%d(int a) { return a + %d; }\n", i, i);
     cctest::Run r = cctest::compile(source, {"-g"});
-    EXPECT_GT(r.exit, 0);  // internal errors fail the run
-    EXPECT_NE(r.out.find("Internal Error (CI 888)"), std::string::npos);
-    EXPECT_TRUE(
-        r.has_line(".stab type  typ398-TypeLinesLimit_FullTableIsAnInternalError Z (1)S s382 {\\"))
+    EXPECT_EQ(r.exit, 0) << r.out;
+    EXPECT_EQ(r.out.find("Internal Error"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.has_line(
+        ".stab type  typ405-TypeLinesLimit_LargeFilesKeepEveryTypeAndFunction Z (1)S s389 {\\"))
         << r.asm_text.substr(r.asm_text.size() > 2000 ? r.asm_text.size() - 2000 : 0);
-    EXPECT_EQ(r.asm_text.find("typ399-"), std::string::npos);
+    EXPECT_TRUE(r.has_line("_f499:"));
+    size_t returns = 0;
+    for (size_t at = 0; (at = r.asm_text.find("\tRTS\n", at)) != std::string::npos; ++at) ++returns;
+    EXPECT_EQ(returns, 500u);
 }
 
 }  // namespace
@@ -370,10 +376,16 @@ const InitCase kInits[] = {
      {"(1) Error: Too many initializers"},
      {"\tFCB\t$61,$62"}},
     {"scalar_in_braces", "int v = {7};", {}, {"_v:\t\tFDB\t\t$7"}},
-    {"value_after_storage",
-     "int x; int x = 5;",
+    {"tentative_then_initialised", "int x; int x = 5;", {}, {"_x:\t\tFDB\t\t$5"}},
+    {"initialised_then_tentative", "int y = 6; int y;", {}, {"_y:\t\tFDB\t\t$6"}},
+    {"two_initialised_definitions",
+     "int x = 4; int x = 5;",
      {"(1) Error: Illegal redeclaration of 'x'"},
-     {"_x:\tRMB\t$2"}},
+     {"_x:\t\tFDB\t\t$4"}},
+    {"tentative_without_value_at_the_end",
+     "int w; int (*fp)(int w) = 0;",
+     {"(1) Warning: Redefinition of 'w' hides earlier declaration"},
+     {"_w:\tRMB\t$2"}},
     {"non_constant_address", "int x; int *p = &x + x;", {"(1) Error: Syntax error"}, {}},
     {"integer_as_address", "char *p = (char *)0x1000;", {}, {"_p:\t\tFDB\t$1000"}},
     {"element_address", "int a[5]; int *q = &a[3];", {}, {"_q:\t\tFDB\t_a+6"}},

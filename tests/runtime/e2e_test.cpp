@@ -35,39 +35,38 @@ bool host_results(const std::string& dir, const std::string& src, std::vector<lo
     return !out->empty();
 }
 
-class E2e : public ::testing::TestWithParam<const char*> {};
+// A program and the compiler options of one build of it.
+struct Build {
+    const char* program;
+    const char* options;
+};
 
-// Compiler options of a program (the others use none).
-std::string options_of(const std::string& name) {
-    if (name == "long32" || name == "edges") return "-Osp ";
-    if (name == "control") return "-O ";
-    return "";
+std::string label(const Build& b) {
+    std::string mode = b.options;
+    for (char& ch : mode)
+        if (ch == '-' || ch == ' ') ch = '_';
+    return std::string(b.program) + (mode.empty() ? "_plain" : mode);
 }
 
-// Programs that cannot pass yet, with the reason.
-const char* known_gap(const std::string& name) {
-    (void)name;
-    return nullptr;
-}
+std::string build_name(const ::testing::TestParamInfo<Build>& info) { return label(info.param); }
+
+class E2e : public ::testing::TestWithParam<Build> {};
 
 TEST_P(E2e, ResultsEqualTheHost) {
-    const std::string name = GetParam();
+    const std::string name = GetParam().program;
     const std::string src = std::string(KIT_FIXTURES) + "/e2e/" + name + ".c";
-    const std::string dir = rttest::fresh_dir("e2e_" + name);
+    const std::string dir = rttest::fresh_dir("e2e_" + label(GetParam()));
     const std::string bin = std::string(KIT_BINARY_DIR) + "/apps/";
     std::string log;
     ASSERT_EQ(rttest::run_command("\"" + bin + "cpp\" \"" + src + "\" \"" + dir + "/p.i\"", &log),
               0)
         << log;
-    ASSERT_EQ(
-        rttest::run_command(
-            "cd \"" + dir + "\" && \"" + bin + "dorn12\" " + options_of(name) + "p.i p.s12", &log),
-        0)
+    ASSERT_EQ(rttest::run_command("cd \"" + dir + "\" && \"" + bin + "dorn12\" " +
+                                      GetParam().options + " p.i p.s12",
+                                  &log),
+              0)
         << log;
     const std::string assembly = read_file(dir + "/p.s12");
-    if (assembly.find("\tRTS\n") == std::string::npos)
-        GTEST_SKIP() << "the function writer does not run the code generator yet";
-    if (const char* gap = known_gap(name)) GTEST_SKIP() << gap;
     EXPECT_EQ(assembly.find("OP_ERROR"), std::string::npos) << assembly;
     EXPECT_EQ(assembly.find("CGERR"), std::string::npos) << assembly;
 
@@ -84,13 +83,29 @@ TEST_P(E2e, ResultsEqualTheHost) {
     EXPECT_EQ(static_cast<int16_t>(p.sim.regs().d()), want[0]) << "return value\n" << assembly;
     for (size_t i = 1; i < want.size(); ++i)
         EXPECT_EQ(static_cast<int32_t>(p.quad(res + static_cast<uint32_t>(4 * (i - 1)))), want[i])
-            << "res[" << i - 1 << "]";
+            << "res[" << i - 1 << "]\n"
+            << assembly;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, E2e,
-                         ::testing::Values("loop", "arith16", "compound", "long32", "floats",
-                                           "convert", "switch", "recurse", "pointers", "structs",
-                                           "structret", "bitfield", "varargs", "bytes", "control",
-                                           "edges", "library", "bitlong", "locals", "calls"));
+const char* const kPrograms[] = {
+    "loop",     "arith16", "compound",  "long32",   "floats",  "convert", "switch",  "recurse",
+    "pointers", "structs", "structret", "bitfield", "varargs", "bytes",   "control", "edges",
+    "library",  "bitlong", "locals",    "calls",    "reload",  "fcall",   "declare",
+};
+
+// Builds in other modes where a program's area depends on them (char arithmetic without
+// promotion).
+const Build kMoreBuilds[] = {{"reload", "-Oni"}, {"reload", "-O -Oni"}, {"bytes", "-Oni"}};
+
+// Every program in each optimisation mode.
+std::vector<Build> all_builds() {
+    std::vector<Build> out;
+    for (const char* program : kPrograms)
+        for (const char* options : {"", "-O", "-Osp"}) out.push_back({program, options});
+    for (const Build& b : kMoreBuilds) out.push_back(b);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, E2e, ::testing::ValuesIn(all_builds()), build_name);
 
 }  // namespace

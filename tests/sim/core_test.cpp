@@ -222,3 +222,20 @@ TEST_F(CoreTest, TargetNameSelectsTheDefaultBoard) {
 }
 
 }  // namespace
+
+// Disassembly from a const simulator into the caller's buffer, cut to its size.
+TEST_F(CoreTest, DisassemblyIntoCallerBuffer) {
+    load(0x2000, {0xB6, 0x12, 0x34});  // LDAA $1234
+    const sim::Simulator& view = s;
+    int c = 0, f = 0;
+    char full[sim::Simulator::kTextSize];
+    EXPECT_EQ(view.sim_disassemble_insn(0x2000, full, sizeof full, &c, &f), 3);
+    EXPECT_STREQ(full, "LDAA  $1234");
+    EXPECT_EQ(c, 3);
+    char small[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
+    EXPECT_EQ(view.sim_disassemble_insn(0x2000, small, 5, &c, &f), 3);
+    EXPECT_STREQ(small, "LDAA");
+    EXPECT_EQ(small[5], 'x');
+    EXPECT_EQ(view.sim_disassemble_insn(0x2000, nullptr, 0, &c, &f), 3);
+    EXPECT_EQ(s.regs().pc, 0);
+}

@@ -73,36 +73,28 @@ std::map<long, Listed> objdump(const std::vector<std::vector<uint8_t>>& cases,
     return out;
 }
 
-bool takes_index(int page, int op, bool extended) {
-    if (page == 1)
-        return op == 0x05 || (op >= 0x0C && op <= 0x0F) || op == 0x15 ||
-               (op >= 0x19 && op <= 0x1B) || op == 0x4B || (op >= 0x60 && op <= 0x6F) ||
-               (op >= 0xA0 && op <= 0xAF) || (op >= 0xE0 && op <= 0xEF);
-    const bool common = op <= 0x02 || op == 0x05 || (op >= 0x08 && op <= 0x0A) || op == 0x0D ||
-                        (op >= 0x18 && op <= 0x1F) || op == 0x3D || op == 0x3F;
-    const bool x = op == 0x37 || (op >= 0x60 && op <= 0x6F) || (op >= 0xA0 && op <= 0xAF) ||
-                   (op >= 0xE0 && op <= 0xEF);
-    return common || (extended && x);
-}
-
 std::vector<std::vector<uint8_t>> opcode_space(bool extended) {
+    using sim::isa::has_postbyte;
+    using sim::isa::indexed_operands;
+    const sim::isa::Table& page2 = extended ? sim::isa::kRows2X : sim::isa::kRows2;
     std::vector<std::vector<uint8_t>> cases;
     for (int op = 0; op < 256; ++op) {
         if (op == 0x18) continue;
         const uint8_t o = static_cast<uint8_t>(op);
-        if (takes_index(1, op, extended) || op == 0x04 || op == 0xB7)
+        if (has_postbyte(sim::isa::kRows1[op]))
             for (int pb = 0; pb < 256; ++pb) cases.push_back({o, static_cast<uint8_t>(pb)});
         else
             cases.push_back({o});
     }
     for (int op = 0; op < 256; ++op) {
         const uint8_t o = static_cast<uint8_t>(op);
-        if (!takes_index(2, op, extended)) {
+        const int indexed = indexed_operands(page2[op]);
+        if (indexed == 0) {
             cases.push_back({0x18, o});
             continue;
         }
         for (int pb = 0; pb < 256; ++pb) cases.push_back({0x18, o, static_cast<uint8_t>(pb)});
-        if (op == 0x02 || op == 0x0A)  // idx,idx: sweep the destination postbyte as well
+        if (indexed == 2)  // idx,idx: sweep the destination postbyte as well
             for (int pb = 0; pb < 256; ++pb)
                 cases.push_back({0x18, o, 0x00, static_cast<uint8_t>(pb)});
     }

@@ -46,11 +46,11 @@ struct Run : ::testing::Test {
     }
     int connect(int type, int kind) {
         const int i = index_of(kind);
-        const int slot = t.slots.sim_slot_attach(type, t.sim.peripheral(i).reg_offset, 0);
+        const int slot = t.devices.sim_slot_attach(type, t.sim.peripheral(i).reg_offset, 0);
         EXPECT_GE(slot, 0);
-        t.sim.sim_periph_link(i, t.slots.slot(slot).handle);
-        t.slots.slot(slot).peripheral_index = i;
-        return t.slots.slot(slot).handle;
+        t.sim.sim_periph_link(i, t.devices.slot(slot).handle);
+        t.devices.slot(slot).peripheral_index = i;
+        return t.devices.slot(slot).handle;
     }
     uint8_t peek(uint32_t a) {
         uint8_t v = 0;

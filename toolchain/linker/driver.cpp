@@ -56,7 +56,11 @@ void Linker::trl_diag_v(int level, const char* fmt, const std::vector<DiagArg>& 
     std::string text = kPrefix[std::clamp(level, 0, 2)];
     text += trl_expand(fmt, args);
     text += '\n';
-    err_.print(text);
+    kit::Diagnostic d;
+    d.severity = level >= 2   ? kit::Severity::Fatal
+                 : level >= 1 ? kit::Severity::Error
+                              : kit::Severity::Warning;
+    err_.report(d, text);
     if (level >= 1) ++errors_;
     if (level >= 2) throw kit::FatalError(text);
 }

@@ -377,8 +377,11 @@ int RelocAssembler::run(const Options& options) {
         write_object();
     } catch (const SymbolOverflow&) {
         ++errors_;
-        out_.printf("\"%s\" (%d): error: %s\n", current_path(), file_line_,
-                    "(F1010) Symbol table overflow");
+        kit::Diagnostic d;
+        d.file = current_path();
+        d.line = file_line_;
+        out_.report(d, kit::format("\"%s\" (%d): error: %s\n", current_path(), file_line_,
+                                   "(F1010) Symbol table overflow"));
     }
     close_all_files();
     auto cannot_write = [&](const std::string& name) {

@@ -20,13 +20,13 @@ TEST_F(RealAssembler, ExamplesAssembleCleanly) {
     for (const char* name : {"count", "subroutine", "interrupt"}) {
         std::string src =
             make(std::string(name) + ".s12",
-                 slurp(std::string(KIT_SOURCE_DIR) + "/runtime/examples/" + name + ".s12"));
+                 read_file(std::string(KIT_SOURCE_DIR) + "/runtime/examples/" + name + ".s12"));
         open(src);
         frame->on_command(kAssemble);
         EXPECT_TRUE(fs::exists(dir + "/" + name + ".lst")) << name;
         EXPECT_GT(fs::file_size(dir + "/" + name + ".s19"), 0u) << name;
         std::string all;
-        for (const auto& l : frame->output_window()->buffer().lines()) all += l + "\n";
+        for (const auto& r : frame->output_window()->buffer().rows()) all += r.text + "\n";
         all += frame->output_window()->buffer().pending();
         EXPECT_EQ(all, "No Errors.") << name;
         frame->on_command(kCloseAll);
@@ -35,7 +35,7 @@ TEST_F(RealAssembler, ExamplesAssembleCleanly) {
 
 TEST_F(RealAssembler, ErrorLineOpensTheSource) {
     std::string src =
-        make("count.s12", slurp(std::string(KIT_SOURCE_DIR) + "/runtime/examples/count.s12"));
+        make("count.s12", read_file(std::string(KIT_SOURCE_DIR) + "/runtime/examples/count.s12"));
     auto* doc = open(src);
     auto* e = doc->editor();
     // line 15 (from 1) holds "inca"; make it an unknown mnemonic
@@ -49,17 +49,28 @@ TEST_F(RealAssembler, ErrorLineOpensTheSource) {
     frame->on_command(kAssemble);
     ide::OutputWindow* out = frame->output_window();
     ASSERT_NE(out, nullptr);
-    const auto& lines = out->buffer().lines();
+    const ide::OutputBuffer& b = out->buffer();
     std::string want = "\"" + src + "\" (" + std::to_string(line + 1) + "): error:";
-    auto it = std::find_if(lines.begin(), lines.end(),
-                           [&](const std::string& l) { return l.rfind(want, 0) == 0; });
+    int n = 0;
+    while (n <= b.last_line() && b.message_text(n).rfind(want, 0) != 0) ++n;
     std::string all;
-    for (const auto& l : lines) all += l + "\n";
-    ASSERT_NE(it, lines.end()) << all;
+    for (const auto& r : b.rows()) all += r.text + "\n";
+    ASSERT_LE(n, b.last_line()) << all;
+    // the assembler's record travels with the message
+    const kit::Diagnostic* d = b.record_of(n);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->file, src);
+    EXPECT_EQ(d->line, line + 1);
+    EXPECT_EQ(d->severity, kit::Severity::Error);
+    // the deep folder makes the message wider than a row: click its last row
+    const int first = n;
+    while (n < b.last_line() && b.rows()[static_cast<std::size_t>(n + 1)].message ==
+                                    b.rows()[static_cast<std::size_t>(n)].message)
+        ++n;
+    ASSERT_GT(n, first) << all;
     // away from the line, then back by a double click on the message
     e->setCursorPosition(0, 0);
     frame->activate_child(out);
-    int n = static_cast<int>(it - lines.begin());
     QTest::mouseDClick(
         out->viewport(), Qt::LeftButton, {},
         QPoint(5, (n - out->first_visible()) * out->line_height() + out->line_height() / 2));

@@ -32,7 +32,7 @@ TEST_F(Documents, BackupScenarios) {
         std::string backup = dir + "/~b.s12~";
         auto* doc = open(path);
         ASSERT_NE(doc, nullptr);
-        EXPECT_EQ(slurp(backup), "orig\n") << c.name;
+        EXPECT_EQ(read_file(backup), "orig\n") << c.name;
         if (c.edit) doc->editor()->append("edit");
         if (c.save) doc->on_command(kSave);
         if (c.edit_again) doc->editor()->append("more");
@@ -44,7 +44,7 @@ TEST_F(Documents, BackupScenarios) {
         frame->on_command(kClose);
         EXPECT_EQ(dialogs.asked.size(), c.answer == 9 ? 0u : 1u) << c.name;
         EXPECT_TRUE(frame->documents().empty()) << c.name;
-        EXPECT_EQ(slurp(path), c.on_disk) << c.name;
+        EXPECT_EQ(read_file(path), c.on_disk) << c.name;
         EXPECT_FALSE(fs::exists(backup)) << c.name;
         dialogs.custom_answers.clear();
         frame->on_command(kCloseAll);
@@ -68,13 +68,13 @@ TEST_F(Documents, BytesAfterNulAreKept) {
     EXPECT_EQ(doc->text_bytes(), std::string("a\0b\r\nc", 6));
     doc->editor()->append("d");
     doc->on_command(kSave);
-    EXPECT_EQ(slurp(p), std::string("a\0b\r\ncd", 7));
+    EXPECT_EQ(read_file(p), std::string("a\0b\r\ncd", 7));
 }
 
 TEST_F(Documents, ChangedOutsideAsksOnceUntilNextChange) {
     std::string p = make("o.s12", "old\n");
     auto* doc = open(p);
-    put(p, "new\n");
+    write_file(p, "new\n");
     fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(5));
     dialogs.box_answers.push_back(plat::kAnswerNo);
     doc->activated();
@@ -88,7 +88,7 @@ TEST_F(Documents, ChangedOutsideAsksOnceUntilNextChange) {
     dialogs.box_answers.push_back(plat::kAnswerYes);
     doc->activated();
     EXPECT_EQ(doc->text_bytes(), "new\n");
-    EXPECT_EQ(slurp(dir + "/~o.s12~"), "new\n");
+    EXPECT_EQ(read_file(dir + "/~o.s12~"), "new\n");
 }
 
 TEST_F(Documents, ReadOnlyFile) {
@@ -114,7 +114,7 @@ TEST_F(Documents, FailedSaveOnCloseKeepsDocumentAndBackup) {
     dialogs.custom_answers.push_back(1);
     frame->on_command(kClose);
     EXPECT_EQ(frame->documents().size(), 1u);
-    EXPECT_EQ(slurp(dir + "/~f.s12~"), "keep\n");
+    EXPECT_EQ(read_file(dir + "/~f.s12~"), "keep\n");
     ASSERT_FALSE(dialogs.asked.empty());
     EXPECT_EQ(dialogs.asked.back().text,
               "Can't write to file '" + p + "', is file write protected?");
@@ -122,7 +122,7 @@ TEST_F(Documents, FailedSaveOnCloseKeepsDocumentAndBackup) {
     dialogs.custom_answers.push_back(1);
     frame->on_command(kClose);
     EXPECT_TRUE(frame->documents().empty());
-    EXPECT_EQ(slurp(p), "keep\nx");
+    EXPECT_EQ(read_file(p), "keep\nx");
 }
 
 TEST_F(Documents, UsersFileWithTheBackupNameIsKept) {
@@ -136,13 +136,13 @@ TEST_F(Documents, UsersFileWithTheBackupNameIsKept) {
         dialogs.box_answers.push_back(c.answer);
         auto* doc = open(p);
         ASSERT_EQ(dialogs.asked.size(), 1u);
-        EXPECT_EQ(slurp(b), c.answer == plat::kAnswerYes ? "src\n" : "mine");
+        EXPECT_EQ(read_file(b), c.answer == plat::kAnswerYes ? "src\n" : "mine");
         doc->editor()->append("e");
         dialogs.custom_answers.push_back(1);
         frame->on_command(kClose);
-        EXPECT_EQ(slurp(p), "src\ne");  // changes are still asked about
+        EXPECT_EQ(read_file(p), "src\ne");  // changes are still asked about
         if (*c.after_close)
-            EXPECT_EQ(slurp(b), c.after_close);
+            EXPECT_EQ(read_file(b), c.after_close);
         else
             EXPECT_FALSE(fs::exists(b));
         dialogs.asked.clear();
@@ -157,7 +157,7 @@ TEST_F(Documents, SaveAsKeepsTheFirstBackupName) {
     dialogs.file_answers.push_back(b);
     doc->on_command(kSaveAs);
     EXPECT_EQ(doc->windowTitle().toStdString(), "b.asm");
-    EXPECT_EQ(slurp(b), "a\n");
+    EXPECT_EQ(read_file(b), "a\n");
     EXPECT_TRUE(fs::exists(dir + "/~a.asm~"));
     frame->on_command(kClose);
     EXPECT_FALSE(fs::exists(dir + "/~a.asm~"));
@@ -175,7 +175,7 @@ TEST_F(Documents, NewWritesTheFileAtOnce) {
     dialogs.file_answers.push_back(old);
     frame->on_command(kNew);
     EXPECT_EQ(frame->edit_top_document()->text_bytes(), "kept\n");
-    EXPECT_EQ(slurp(old), "kept\n");
+    EXPECT_EQ(read_file(old), "kept\n");
 }
 
 TEST_F(Documents, AssemblyColouringInTheEditor) {
@@ -341,7 +341,7 @@ TEST_F(Documents, CloseAllPromptOverSeveralDocuments) {
         EXPECT_EQ(dialogs.asked.size(), c.asked) << c.name;
         EXPECT_TRUE(frame->documents().empty()) << c.name;
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(slurp(dir + "/" + names[i]), c.on_disk[i]) << c.name << " " << i;
+            EXPECT_EQ(read_file(dir + "/" + names[i]), c.on_disk[i]) << c.name << " " << i;
         dialogs.custom_answers.clear();
     }
 }
@@ -351,7 +351,7 @@ TEST_F(Documents, ReloadChangedDocuments) {
     for (const char* n : {"p.s12", "q.s12", "r.s12"}) {
         std::string p = make(n, "old\n");
         docs.push_back(open(p));
-        put(p, "new\n");
+        write_file(p, "new\n");
         fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(5));
     }
     dialogs.custom_answers = {0, 2};  // no for p, yes to all from q on

@@ -35,7 +35,7 @@ TEST_F(FrameTest, MenuStatesOverWindowStates) {
     // nothing open
     EXPECT_FALSE(enabled(kSaveAll));
     EXPECT_FALSE(enabled(kCopy));
-    EXPECT_FALSE(enabled(kSimulator));  // the simulator window is later work
+    EXPECT_TRUE(enabled(kSimulator));  // no simulator window exists
     EXPECT_FALSE(enabled(kCom1));
     EXPECT_TRUE(enabled(kAssemble));
 
@@ -90,7 +90,8 @@ TEST_F(FrameTest, ErrorLineJumpsToSource) {
     struct Case {
         const char* name;
         bool keep_open;
-    } cases[] = {{"open", true}, {"closed", false}};
+        bool first_row;  // click the message's first row, else its second
+    } cases[] = {{"open", true, false}, {"closed", false, true}};
     for (const auto& c : cases) {
         std::string src =
             make(std::string(c.name) + ".s12", "start   nop\n        nop\nend     bra end\n");
@@ -99,23 +100,26 @@ TEST_F(FrameTest, ErrorLineJumpsToSource) {
         doc->editor()->setSelection(1, 8, 1, 11);
         doc->editor()->replaceSelectedText("xyzzy");
         frame->on_command(kAssemble);
-        EXPECT_EQ(slurp(src), "start   nop\n        xyzzy\nend     bra end\n") << c.name;
+        EXPECT_EQ(read_file(src), "start   nop\n        xyzzy\nend     bra end\n") << c.name;
         EXPECT_TRUE(std::filesystem::exists(dir + "/" + c.name + ".lst"));
         EXPECT_EQ(frame->status_text().toStdString(), "Ready");
         ide::OutputWindow* out = frame->output_window();
         ASSERT_NE(out, nullptr);
-        const auto& lines = out->buffer().lines();
-        auto it = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-            return l.find("error") != std::string::npos;
-        });
-        ASSERT_NE(it, lines.end()) << c.name;
-        EXPECT_EQ(*it, "\"" + src + "\" (2): error: Unknown mnemonic");
+        // the message is wider than a row: each of its rows jumps
+        const ide::OutputBuffer& b = out->buffer();
+        int n = 0;
+        while (n <= b.last_line() && !b.record_of(n)) ++n;
+        ASSERT_LE(n, b.last_line()) << c.name;
+        EXPECT_EQ(b.message_text(n), "\"" + src + "\" (2): error: Unknown mnemonic");
+        ASSERT_LT(n, b.last_line());
+        ASSERT_EQ(b.rows()[static_cast<std::size_t>(n + 1)].message,
+                  b.rows()[static_cast<std::size_t>(n)].message);
+        if (!c.first_row) ++n;
         if (!c.keep_open) {
             dialogs.custom_answers.push_back(-1);
             frame->close_child(doc);
         }
         frame->activate_child(out);
-        int n = static_cast<int>(it - lines.begin());
         QPoint at(5, (n - out->first_visible()) * out->line_height() + out->line_height() / 2);
         QTest::mouseDClick(out->viewport(), Qt::LeftButton, {}, at);
         QApplication::processEvents();
@@ -135,7 +139,7 @@ TEST_F(FrameTest, OutputWindowSinkAndClicks) {
     frame->ide_output_clear();
     ide::OutputWindow* out = frame->output_window();
     ASSERT_NE(out, nullptr);
-    EXPECT_TRUE(out->buffer().lines().empty());
+    EXPECT_TRUE(out->buffer().rows().empty());
     frame->output_sink().print("\"nofile.s12\" (3): error: x\n");
     // below the last line, and on a line naming a missing file: nothing opens
     QTest::mouseDClick(out->viewport(), Qt::LeftButton, {}, QPoint(5, out->line_height() * 5));
@@ -165,7 +169,7 @@ TEST_F(FrameTest, AssembleRefusals) {
     frame->on_command(kAssemble);
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].kind, "file");
-    EXPECT_TRUE(frame->output_window()->buffer().lines().empty());
+    EXPECT_TRUE(frame->output_window()->buffer().rows().empty());
 }
 
 TEST_F(FrameTest, KeysReachTheEditor) {
@@ -191,7 +195,7 @@ TEST_F(FrameTest, CommandLineFile) {
     std::string sub = dir + "/with blank";
     std::filesystem::create_directories(sub);
     std::string src = sub + "/p.s12";
-    put(src, " nop\n");
+    write_file(src, " nop\n");
     make("t.txt", "x");
     frame->ide_open_command_line_file("\"" + dir + "/t.txt\"");
     ASSERT_EQ(dialogs.asked.size(), 1u);
@@ -226,7 +230,7 @@ TEST_F(FrameTest, ExitAsksAboutModifiedDocumentThenCloses) {
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].kind, "ASKABOUTSAVE");
     EXPECT_EQ(dialogs.asked[0].text, "'m.s12'");
-    EXPECT_EQ(slurp(dir + "/m.s12"), "a\n");
+    EXPECT_EQ(read_file(dir + "/m.s12"), "a\n");
 }
 
 TEST_F(FrameTest, ExitRefusedWhileAToolRuns) {
@@ -269,13 +273,13 @@ TEST_F(FrameTest, MessageBoxTexts) {
 TEST_F(FrameTest, Screenshot) {
     ide::ide_install_assembler(*frame);
     std::string src =
-        make("count.s12", slurp(std::string(KIT_SOURCE_DIR) + "/runtime/examples/count.s12"));
+        make("count.s12", read_file(std::string(KIT_SOURCE_DIR) + "/runtime/examples/count.s12"));
     frame->on_command(kCreateOutput);
     auto* doc = open(src);
     frame->on_command(kAssemble);
     doc->editor()->insertAt("        ldab    #undefined\n", 14, 0);
     frame->on_command(kAssemble);
-    frame->mdi()->tileSubWindows();
+    frame->on_command(kTile);
     frame->activate_child(doc);
     doc->editor()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
     QApplication::processEvents();

@@ -1,10 +1,12 @@
-// A frame with scripted dialogs and settings in memory, in a fresh folder per test.
+// A frame with scripted dialogs and settings in memory, in a fresh folder per test. The folders
+// lie deeper than 200 characters, so every message naming a file is wider than its row.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,10 +26,8 @@ inline QApplication& gui_app() {
     return *app;
 }
 
-inline std::string slurp(const std::string& p) { return kit::testing::read_file(p); }
-inline void put(const std::string& p, std::string_view bytes) {
-    kit::testing::write_file(p, bytes);
-}
+using kit::testing::read_file;
+using kit::testing::write_file;
 
 // Stands in for the assembler: every line holding "xyzzy" is an error; writes .lst and .s19.
 inline void fake_assembler(const std::string& line, kit::MessageSink& out) {
@@ -39,14 +39,31 @@ inline void fake_assembler(const std::string& line, kit::MessageSink& out) {
     while (std::getline(in, text)) {
         ++n;
         if (text.find("xyzzy") != std::string::npos) {
-            out.printf("\"%s\" (%d): error: Unknown mnemonic\n", path.c_str(), n);
+            kit::Diagnostic d;
+            d.file = path;
+            d.line = n;
+            out.report(d, kit::format("\"%s\" (%d): error: Unknown mnemonic\n", path.c_str(), n));
             ++errors;
         }
     }
     std::string base = path.substr(0, path.rfind('.'));
-    put(base + ".lst", "listing\n");
-    put(base + ".s19", "S9030000FC\n");
+    write_file(base + ".lst", "listing\n");
+    write_file(base + ".s19", "S9030000FC\n");
     out.printf("%d error(s)\n", errors);
+}
+
+// A folder for one test whose path is 201 characters long: under the build folder, or under the
+// temporary folder when the build folder alone is that deep (a source path stays below the
+// assembler's 256 characters).
+inline std::string deep_folder(const std::string& leaf) {
+    std::string root = std::string(KIT_BINARY_DIR) + "/ide_ui_test";
+    if (root.size() + leaf.size() > 180)
+        root = (std::filesystem::temp_directory_path() / "kit_ide_ui_test").string();
+    std::string dir = root;
+    const std::size_t want = 201 - 1 - leaf.size();
+    while (dir.size() < want)
+        dir += "/" + std::string(std::clamp<std::size_t>(want - dir.size() - 1, 1, 30), 'd');
+    return dir + "/" + leaf;
 }
 
 class GuiTest : public ::testing::Test {
@@ -61,8 +78,7 @@ class GuiTest : public ::testing::Test {
         gui_app();
         cwd = std::filesystem::current_path().string();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::string(KIT_BINARY_DIR) + "/ide_ui_test/" + info->test_suite_name() + "_" +
-              info->name();
+        dir = deep_folder(std::string(info->test_suite_name()) + "_" + info->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         frame = std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_vu12(), settings, dialogs);
@@ -76,7 +92,7 @@ class GuiTest : public ::testing::Test {
     }
     std::string make(const std::string& name, std::string_view bytes) {
         std::string p = dir + "/" + name;
-        put(p, bytes);
+        write_file(p, std::string(bytes));
         return p;
     }
     ide::EditorDocument* open(const std::string& path) {

@@ -108,3 +108,55 @@ TEST_F(HelpTest, HelpWindowsCloseEvenWhenTheFrameStaysOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keys table of the help pages says what each key does; the frame must do just that.
+TEST_F(HelpTest, KeysTableMatchesWhatTheKeysDo) {
+    std::string page = read_file(apps_dir + "/help/br6_vu12/start.html");
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (std::size_t at = page.find("<tr><td>"); at != std::string::npos;
+         at = page.find("<tr><td>", at + 1)) {
+        std::size_t k = at + 8, k_end = page.find("</td><td>", k);
+        std::size_t w = k_end + 9, w_end = page.find("</td></tr>", w);
+        rows.emplace_back(page.substr(k, k_end - k), page.substr(w, w_end - w));
+    }
+    ASSERT_GE(rows.size(), 5u);
+    int checked = 0;
+    for (const auto& [key, what] : rows) {
+        if (key.rfind("Ctrl+", 0) != 0) continue;
+        SCOPED_TRACE(key + ": " + what);
+        frame->on_command(ide::cmd::kCloseAll);
+        std::string a = make("a.s12", "a\n"), b = make("b.s12", "b\n");
+        open(a);
+        auto* top = open(b);
+        top->editor()->append("changed");
+        dialogs.asked.clear();
+        dialogs.custom_answers = {0};
+        frame->activateWindow();
+        top->editor()->setFocus();
+        QTest::keySequence(top->editor(), QKeySequence(QString::fromStdString(key)));
+        QApplication::processEvents();
+        if (what == "File - Open") {
+            ASSERT_EQ(dialogs.asked.size(), 1u);
+            EXPECT_EQ(dialogs.asked[0].kind, "file");
+        } else if (what.rfind("closes", 0) == 0) {
+            EXPECT_EQ(frame->documents().size(), 1u);
+            ASSERT_FALSE(dialogs.asked.empty());
+            EXPECT_EQ(dialogs.asked[0].kind, "ASKABOUTSAVE");
+        } else if (what.find("next window") != std::string::npos) {
+            EXPECT_NE(frame->edit_top_document(), top);
+        } else if (what.rfind("nothing", 0) == 0) {
+            EXPECT_TRUE(dialogs.asked.empty());
+            EXPECT_EQ(frame->edit_top_document(), top);
+            EXPECT_EQ(read_file(b), "b\n");
+        } else {
+            ADD_FAILURE() << "no check for this row";
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 5);
+    dialogs.custom_answers = {0, 0};
+}
+
+}  // namespace

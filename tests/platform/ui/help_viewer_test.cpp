@@ -33,7 +33,9 @@ std::string page(const char* title, const std::string& body) {
 // Two help files of two pages each: a/index.html links to a/next.html.
 class HelpViewerTest : public ::testing::Test {
   protected:
-    std::string dir = KIT_BINARY_DIR "/help_viewer_test";
+    // one folder per test: ctest runs the tests of this suite side by side
+    std::string dir = std::string(KIT_BINARY_DIR "/help_viewer_test/") +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::string a_index = dir + "/a/index.html";
     std::string a_next = dir + "/a/next.html";
     std::string b_index = dir + "/b/index.html";

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTimer>
@@ -61,6 +63,35 @@ TEST(QtDialogs, FilterAndNamedDialogs) {
             }
     });
     EXPECT_EQ(d.custom_dialog("GOTOLINE", "1"), 0);
+}
+
+TEST(QtDialogs, AboutShowsItsTextsOnceAndEveryDialogClosesTheSplashFirst) {
+    app();
+    plat::QtDialogs d;
+    int before = 0;
+    d.before_show = [&] { ++before; };
+    d.fill_about = [](QWidget* dlg) {
+        auto* l = new QLabel("VERSION 2.0", dlg);
+        l->setObjectName("2018");
+        dlg->layout()->addWidget(l);
+    };
+    int shown = -1;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "IDD_ABOUT" && w->isVisible()) {
+                shown = 0;
+                for (QLabel* l : w->findChildren<QLabel*>()) shown += l->text().contains("VERSION");
+                static_cast<QDialog*>(w)->accept();
+            }
+    });
+    d.custom_dialog("IDD_ABOUT", "VERSION 2.0");
+    EXPECT_EQ(shown, 1);
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QDialog*>(w); b && b->isVisible()) b->reject();
+    });
+    d.message_box("t", "text", plat::BoxIcon::Info, plat::BoxButtons::Ok);
+    EXPECT_EQ(before, 2);
 }
 
 }  // namespace

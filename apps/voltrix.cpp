@@ -1,0 +1,41 @@
+// Voltrix: the logic trainer. The command line is not read.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <filesystem>
+
+#include "logic/gates/shell.h"
+#include "logic/gates/ui/draw.h"
+#include "logic/gates/ui/frame.h"
+#include "platform/ui/help_viewer.h"
+#include "platform/ui/qt_dialogs.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.parent_path().string().size() > 260) {
+        QMessageBox::warning(nullptr, logic::kLtCaption, logic::kLtNoStartDir);
+        return -1;
+    }
+    std::string start_dir = exe.parent_path().string();
+    if (::chdir(start_dir.c_str()) != 0) {
+        QMessageBox::warning(nullptr, logic::kLtCaption, logic::kLtNoStartDir);
+        return -1;
+    }
+    plat::QtDialogs dialogs;
+    logic::lt_set_dialogs(&dialogs);
+    plat::QtHelp help;
+    logic::TrainerFrame frame(help, start_dir);
+    dialogs.set_owner(&frame);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    int height = screen ? screen->geometry().height() : 768;
+    int dpi = screen ? static_cast<int>(screen->logicalDotsPerInchY()) : 96;
+    frame.setGeometry(area);
+    if (logic::lt_create_gdi_objects(height, dpi) != 0) return 0;
+    frame.showMaximized();
+    return app.exec();
+}

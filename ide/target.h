@@ -1,0 +1,96 @@
+// The debug target layer: one small interface through which the IDE and the debugger reach the
+// program under test. The simulator kinds act on the simulator; the board kinds have no
+// transport in this kit and answer with neutral values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "sim/controller.h"
+
+namespace ide {
+
+enum TargetKind : int {
+    kTargetNone = 0,
+    kTargetBoard1 = 42093,
+    kTargetBoard2 = 42094,
+    kTargetSimulatorAlt = 42095,
+    kTargetSimulator = 42097,
+};
+
+// Register index of D (A high, B low) beside the CPU's own indices.
+inline constexpr int kTargetRegD = 7;
+
+// What the layer shows while it works.
+class TargetHost {
+  public:
+    virtual ~TargetHost() = default;
+    virtual void status(std::string_view /*text*/) {}
+    virtual void wait_cursor(bool /*on*/) {}
+    // Closes the simulator window (when there is one).
+    virtual void close_simulator_window() {}
+};
+
+class DebugTarget {
+  public:
+    static constexpr int kLoadPathMax = 512;
+
+    DebugTarget(sim::SimulatorController& simulator, TargetHost& host)
+        : sim_(simulator), t_(simulator.target()), host_(host) {}
+
+    int ide_target_select(int kind);
+    int ide_target_kind() const { return kind_; }
+    int ide_target_is_simulator() const { return simulator() ? 1 : 0; }
+
+    int ide_target_get_register(int index);
+    void ide_target_set_register(int index, int value);
+    uint32_t ide_target_get_pc();
+    void ide_target_set_pc(uint32_t address);
+    int ide_target_get_sp();
+    int ide_target_get_frame_base();
+
+    void ide_target_step();
+    void ide_target_run();
+    void ide_target_run_until_return();
+    void ide_target_halt();
+    void ide_target_reset();
+    int ide_target_is_running() const;
+
+    int ide_target_load(const char* path);
+    int ide_target_reload();
+    void ide_target_close();
+
+    int ide_target_set_breakpoint(uint32_t address);
+    int ide_target_remove_breakpoint(uint32_t address, uint8_t saved);
+    void ide_target_clear_breakpoints();
+
+    // 0 read, 1 failed.
+    int ide_target_read_byte(uint32_t address, uint8_t* value);
+    void ide_target_write_byte(uint32_t address, uint8_t value);
+    // The number of the 8 bytes that could not be read.
+    int ide_target_read_8(uint32_t address, uint8_t* bytes);
+    // Big-endian value of size 1, 2 or 4; 0 when a byte cannot be read or the size is another.
+    uint32_t ide_target_read_value(uint32_t address, int size);
+    void ide_target_write_value(uint32_t address, uint32_t value, int size);
+    int ide_target_is_return_at(uint32_t address);
+    int ide_target_is_call_at(uint32_t address);
+    // Text of the instruction into `buffer` (sim::Listing::kBufferSize bytes); the next address.
+    uint32_t ide_target_disassemble(uint32_t address, char* buffer);
+
+    const std::string& load_path() const { return load_path_; }
+    bool pc_stale() const { return stale_; }
+
+  private:
+    bool simulator() const { return kind_ == kTargetSimulator || kind_ == kTargetSimulatorAlt; }
+
+    sim::SimulatorController& sim_;
+    sim::Cpu12Target& t_;
+    TargetHost& host_;
+    int kind_ = kTargetNone;
+    uint32_t pc_cache_ = 0;
+    bool stale_ = false;
+    std::string load_path_;
+};
+
+}  // namespace ide

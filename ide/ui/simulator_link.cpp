@@ -1,0 +1,246 @@
+#include "ide/ui/simulator_link.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <filesystem>
+#include <functional>
+
+#include "ide/commands.h"
+#include "ide/paths.h"
+#include "ide/target.h"
+#include "ide/ui/child.h"
+#include "ide/ui/editor_document.h"
+#include "ide/ui/frame.h"
+#include "platform/wirebox/library.h"
+#include "sim/ui/simulator_window.h"
+
+namespace ide {
+
+namespace {
+
+// The simulator window as a child of the frame: its numbers go to the controller.
+class SimulatorChild final : public simui::SimulatorWindow, public IdeChild {
+  public:
+    SimulatorChild(sim::SimulatorController& c, std::function<void(SimulatorChild*)> gone)
+        : simui::SimulatorWindow(c), gone_(std::move(gone)) {}
+    ~SimulatorChild() override {
+        if (gone_) gone_(this);
+    }
+    // The link no longer hears of this window.
+    void release() { gone_ = nullptr; }
+    bool on_command(int id, std::intptr_t) override {
+        if (!sim::SimulatorController::sim_is_command(id)) return false;
+        controller().on_command(id);
+        return true;
+    }
+    ChildKind kind() const override { return ChildKind::Simulator; }
+
+  private:
+    std::function<void(SimulatorChild*)> gone_;
+};
+
+// The simulator's message boxes ("Message").
+class MessageBoxes final : public kit::MessageSink {
+  public:
+    explicit MessageBoxes(IdeFrame& f) : f_(f) {}
+    void print(std::string_view text) override {
+        f_.dialogs().message_box("Message", std::string(text), plat::BoxIcon::Info,
+                                 plat::BoxButtons::Ok);
+    }
+
+  private:
+    IdeFrame& f_;
+};
+
+}  // namespace
+
+class SimulatorLink::Impl final : public QObject,
+                                  public sim::SimulatorDialogs,
+                                  public sim::SimulatorFrame,
+                                  public TargetHost {
+  public:
+    explicit Impl(IdeFrame& frame);
+    ~Impl() override;
+    bool on_frame_command(int id, std::intptr_t arg);
+    void fill_menu_context(MenuContext& c) const;
+    simui::SimulatorWindow* window() const;
+
+    // SimulatorDialogs
+    std::optional<std::string> choose_load_file() override;
+    void error_box(const std::string& text) override;
+    bool ask(const std::string& text) override;
+    // SimulatorFrame
+    void restart_simulator() override;
+    void update_menus() override;
+    std::string start_dir() override;
+    // TargetHost
+    void status(std::string_view text) override;
+    void wait_cursor(bool on) override;
+    void close_simulator_window() override;
+
+    void open_window();
+    void close_window();
+
+    IdeFrame& frame_;
+    wbox::Library box_;
+    MessageBoxes boxes_;
+    sim::Cpu12Target target_;
+    sim::SimulatorController controller_;
+    DebugTarget debug_;
+    // Plain pointers, cleared when the window goes (a guarded pointer would cast an object that
+    // is half destroyed).
+    QMdiSubWindow* sub_ = nullptr;
+    SimulatorChild* child_ = nullptr;
+};
+
+SimulatorLink::SimulatorLink(IdeFrame& frame) : impl_(std::make_unique<Impl>(frame)) {}
+SimulatorLink::~SimulatorLink() = default;
+bool SimulatorLink::on_frame_command(int id, std::intptr_t arg) {
+    return impl_->on_frame_command(id, arg);
+}
+void SimulatorLink::fill_menu_context(MenuContext& c) const { impl_->fill_menu_context(c); }
+sim::Cpu12Target& SimulatorLink::simulated() { return impl_->target_; }
+sim::SimulatorController& SimulatorLink::controller() { return impl_->controller_; }
+DebugTarget& SimulatorLink::debug_target() { return impl_->debug_; }
+simui::SimulatorWindow* SimulatorLink::window() const { return impl_->window(); }
+
+SimulatorLink::Impl::Impl(IdeFrame& frame)
+    : QObject(nullptr),
+      frame_(frame),
+      boxes_(frame),
+      target_(box_, frame.output_sink(), boxes_),
+      controller_(target_, *this, *this),
+      debug_(controller_, *this) {
+    connect(frame.mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
+        if (s != nullptr && s == sub_) controller_.activated();
+    });
+}
+
+SimulatorLink::Impl::~Impl() { close_window(); }
+
+simui::SimulatorWindow* SimulatorLink::Impl::window() const { return child_; }
+
+void SimulatorLink::Impl::fill_menu_context(MenuContext& c) const {
+    c.can_simulate = true;
+    c.simulator_exists = sub_ != nullptr;
+}
+
+bool SimulatorLink::Impl::on_frame_command(int id, std::intptr_t arg) {
+    switch (id) {
+        case cmd::kSimulator:
+            if (arg == 0) {
+                // The dialog offers the S-records of the document on top once they exist.
+                EditorDocument* d = frame_.edit_top_document();
+                const std::string src = d != nullptr ? d->path() : frame_.paths().last_assembled;
+                const std::string s19 = src.substr(0, src.rfind('.')) + ".s19";
+                std::error_code ec;
+                if (src.rfind('.') != std::string::npos &&
+                    std::filesystem::is_regular_file(s19, ec)) {
+                    frame_.paths().load_file = s19;
+                    frame_.paths().load_dir = dir_part(s19);
+                }
+                if (!frame_.ide_choose_load_file()) return true;
+            }
+            debug_.ide_target_reset();
+            debug_.ide_target_select(kTargetSimulator);
+            return on_frame_command(cmd::kSimulatorWindow, 0);
+        case cmd::kSimulatorWindow:
+            if (!sub_) open_window();
+            if (sub_) {
+                frame_.mdi()->setActiveSubWindow(sub_);
+                target_.loader.set_load_file(frame_.paths().load_file);
+                controller_.sim_post_load();
+            }
+            frame_.ide_update_menus();
+            return true;
+        case cmd::kSimulatorRestart:
+            close_window();
+            return on_frame_command(cmd::kSimulatorWindow, 0);
+        default:
+            return false;
+    }
+}
+
+void SimulatorLink::Impl::open_window() {
+    auto* w = new SimulatorChild(controller_, [this](SimulatorChild* gone) {
+        if (child_ != gone) return;
+        child_ = nullptr;
+        sub_ = nullptr;
+    });
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    if (!w->create()) {
+        delete w;
+        return;
+    }
+    QMdiSubWindow* s = frame_.mdi()->addSubWindow(
+        w, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    s->setAttribute(Qt::WA_DeleteOnClose);
+    s->setWindowTitle(simui::SimulatorWindow::kTitle);
+    sub_ = s;
+    child_ = w;
+    // 600 by 800, no larger than the panel
+    const QSize most = w->maximumSize();
+    s->resize(std::min(600, most.width() + 12), std::min(800, most.height() + 36));
+    const QSize area = frame_.mdi()->viewport()->size();
+    s->move(std::max(0, (area.width() - s->width()) / 2),
+            std::max(0, (area.height() - s->height()) / 2));
+    s->show();
+    connect(s, &QObject::destroyed, this, [this, s] {
+        if (sub_ == s) {
+            sub_ = nullptr;
+            child_ = nullptr;
+        }
+        frame_.ide_update_menus();
+    });
+}
+
+void SimulatorLink::Impl::close_window() {
+    if (!sub_) return;
+    QMdiSubWindow* s = sub_;
+    SimulatorChild* w = child_;
+    sub_ = nullptr;
+    child_ = nullptr;
+    // The window may be running the command that closes it: it leaves the controller now and
+    // is deleted once that command has returned.
+    if (w != nullptr) {
+        w->release();
+        w->detach();
+    }
+    disconnect(s, nullptr, this, nullptr);
+    frame_.mdi()->removeSubWindow(s);
+    s->hide();
+    s->deleteLater();
+}
+
+std::optional<std::string> SimulatorLink::Impl::choose_load_file() {
+    if (!frame_.ide_choose_load_file()) return std::nullopt;
+    return frame_.paths().load_file;
+}
+
+void SimulatorLink::Impl::error_box(const std::string& text) { frame_.ide_error(text); }
+
+bool SimulatorLink::Impl::ask(const std::string& text) { return frame_.ide_ask_yes_no("%s", text); }
+
+void SimulatorLink::Impl::restart_simulator() { on_frame_command(cmd::kSimulatorRestart, 0); }
+
+void SimulatorLink::Impl::update_menus() { frame_.ide_update_menus(); }
+
+std::string SimulatorLink::Impl::start_dir() { return frame_.paths().start_dir; }
+
+void SimulatorLink::Impl::status(std::string_view text) { frame_.ide_status_text(text); }
+
+void SimulatorLink::Impl::wait_cursor(bool on) {
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void SimulatorLink::Impl::close_simulator_window() {
+    close_window();
+    frame_.ide_update_menus();
+}
+
+}  // namespace ide

@@ -1,0 +1,45 @@
+// The simulator in the IDE: one simulated target for the process, its window as an MDI child,
+// the debug target layer over it, and the frame's Simulator commands (42097, 42098, 42174).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "ide/menu_state.h"
+
+namespace sim {
+struct Cpu12Target;
+class SimulatorController;
+}  // namespace sim
+namespace simui {
+class SimulatorWindow;
+}
+
+namespace ide {
+
+class IdeFrame;
+class DebugTarget;
+
+class SimulatorLink {
+  public:
+    explicit SimulatorLink(IdeFrame& frame);
+    ~SimulatorLink();
+    SimulatorLink(const SimulatorLink&) = delete;
+    SimulatorLink& operator=(const SimulatorLink&) = delete;
+
+    // The frame's simulator commands; false for any other number.
+    bool on_frame_command(int id, std::intptr_t arg);
+    void fill_menu_context(MenuContext& c) const;
+
+    sim::Cpu12Target& simulated();
+    sim::SimulatorController& controller();
+    DebugTarget& debug_target();
+    // The open simulator window, or null.
+    simui::SimulatorWindow* window() const;
+
+  private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ide

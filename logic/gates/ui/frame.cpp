@@ -1,0 +1,311 @@
+#include "logic/gates/ui/frame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
+#include "logic/gates/shell.h"
+#include "platform/ui/help.h"
+
+namespace logic {
+
+namespace {
+
+// The about box: Escape does not close it, only OK.
+class AboutBox final : public QDialog {
+  public:
+    explicit AboutBox(QWidget* parent) : QDialog(parent) {
+        setObjectName("ABOUTDIALOG");
+        setWindowTitle("Om Voltrix");
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        setModal(true);
+        // dialog units of an 8-point font: about 1.5 px across, 1.625 px down
+        auto du = [](int x, int y) { return QPoint(x * 3 / 2, y * 13 / 8); };
+        resize(du(252, 95).x(), du(252, 95).y());
+        auto* icon = new QLabel(this);
+        icon->setPixmap(lt_program_icon().pixmap(32, 32));
+        icon->move(du(5, 6));
+        auto* caption = new QLabel("Voltrix Version ", this);
+        caption->move(du(49, 7));
+        auto* version = new QLineEdit(this);
+        version->setObjectName("1000");
+        version->setReadOnly(true);
+        version->setGeometry(QRect(du(104, 7), QSize(90, 20)));
+        version->setText(kLtVersion);
+        auto* ok = new QPushButton("OK", this);
+        ok->setObjectName("1");
+        ok->setDefault(true);
+        ok->setGeometry(QRect(du(194, 5), QSize(75, 23)));
+        connect(ok, &QPushButton::clicked, this, [this] { done(1); });
+        const std::pair<QPoint, const char*> credits[] = {
+            {du(49, 24), "Övningsprogram i digitalteknik"},
+            {du(47, 38), "Grindar, vippor, kopplingsbox och\nTUVA-datorn på registernivå"},
+            {du(47, 68), "Byggd med Qt för Linux"},
+            {du(46, 77), "Fri att använda i undervisning"}};
+        for (auto [pos, text] : credits) {
+            auto* l = new QLabel(text, this);
+            l->move(pos);
+        }
+    }
+    void reject() override {}
+};
+
+}  // namespace
+
+QIcon lt_program_icon() {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 2));
+    p.setBrush(Qt::white);
+    p.drawRect(9, 5, 14, 22);
+    p.drawLine(2, 11, 9, 11);
+    p.drawLine(2, 21, 9, 21);
+    p.drawLine(23, 16, 27, 16);
+    p.setBrush(QColor(255, 64, 64));
+    p.drawEllipse(QPoint(28, 16), 3, 3);
+    p.setFont(QFont("Monospace", 9, QFont::Bold));
+    p.drawText(QRect(9, 5, 14, 22), Qt::AlignCenter, "&");
+    return QIcon(pm);
+}
+
+TrainerFrame::TrainerFrame(plat::HelpSystem& help, std::string start_dir)
+    : help_(help), start_dir_(std::move(start_dir)) {
+    setObjectName("MdiFrame");
+    setWindowTitle(kLtCaption);
+    setWindowIcon(lt_program_icon());
+    mdi_ = new QMdiArea(this);
+    mdi_->setObjectName("MdiClient");
+    setCentralWidget(mdi_);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &TrainerFrame::child_activated);
+    for (const Accelerator& a : lt_accelerators()) {
+        auto* act = new QAction(this);
+        act->setShortcut(QKeySequence(QString::fromUtf8(a.key.data(), a.key.size())));
+        act->setShortcutContext(Qt::WindowShortcut);
+        int cmd = a.command;
+        connect(act, &QAction::triggered, this, [this, cmd] { on_command(cmd); });
+        addAction(act);
+        accel_.push_back(act);
+    }
+    install_menu(MenuId::Main);
+}
+
+TrainerFrame::~TrainerFrame() { disconnect(mdi_, nullptr, this, nullptr); }
+
+void TrainerFrame::add_menu_items(QMenu* menu, const std::vector<MenuItem>& items) {
+    for (const MenuItem& it : items) {
+        switch (it.kind) {
+            case MenuItem::Separator:
+                menu->addSeparator();
+                break;
+            case MenuItem::Popup:
+                add_menu_items(menu->addMenu(QString::fromStdString(it.text)), it.items);
+                break;
+            case MenuItem::Item: {
+                QAction* a = menu->addAction(QString::fromStdString(it.text));
+                a->setData(it.command);
+                int cmd = it.command;
+                connect(a, &QAction::triggered, this, [this, cmd] { on_command(cmd); });
+                actions_[cmd] = a;
+                break;
+            }
+        }
+    }
+}
+
+void TrainerFrame::install_menu(MenuId id) {
+    menu_ = id;
+    actions_.clear();
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    bool first = true;
+    for (const MenuItem& top : lt_menu(id)) {
+        QMenu* m = bar->addMenu(QString::fromStdString(top.text));
+        add_menu_items(m, top.items);
+        if (first) {
+            // the window list follows the items of the first popup
+            m->addSeparator()->setObjectName("windowlist");
+            connect(m, &QMenu::aboutToShow, this, [this, m] {
+                if (QWidget* c = circuit_view())
+                    if (auto* t = dynamic_cast<CommandTarget*>(c)) t->on_menu_popup();
+                fill_window_list(m);
+            });
+        }
+        first = false;
+    }
+}
+
+void TrainerFrame::fill_window_list(QMenu* menu) {
+    bool after = false;
+    for (QAction* a : menu->actions()) {
+        if (after) {
+            menu->removeAction(a);
+            a->deleteLater();
+        } else if (a->objectName() == "windowlist") {
+            after = true;
+        }
+    }
+    const auto list = mdi_->subWindowList();
+    int n = 1;
+    for (QMdiSubWindow* w : list) {
+        QAction* a = menu->addAction(QString("&%1 %2").arg(n++).arg(w->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(w == mdi_->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, w] { mdi_->setActiveSubWindow(w); });
+    }
+    for (QAction* a : menu->actions())
+        if (a->objectName() == "windowlist") a->setVisible(!list.isEmpty());
+}
+
+QAction* TrainerFrame::menu_action(int command) const {
+    auto it = actions_.find(command);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+QWidget* TrainerFrame::active_view() const {
+    QMdiSubWindow* w = mdi_->activeSubWindow();
+    return w ? w->widget() : nullptr;
+}
+
+std::vector<QWidget*> TrainerFrame::views() const {
+    std::vector<QWidget*> out;
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder))
+        out.push_back(w->widget());
+    return out;
+}
+
+QWidget* TrainerFrame::circuit_view() const { return circuit_ ? circuit_->widget() : nullptr; }
+
+QMdiSubWindow* TrainerFrame::add_view(QWidget* w, const ViewEntry& e) {
+    w->setWindowTitle(QString::fromUtf8(e.title.data(), e.title.size()));
+    w->setProperty("voltrixMenu", static_cast<int>(e.menu));
+    w->setProperty("voltrixCommand", e.command);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = mdi_->addSubWindow(w);
+    sub->setObjectName(QString::fromUtf8(e.window_class.data(), e.window_class.size()));
+    sub->setWindowIcon(lt_program_icon());
+    sub->move(0, 0);
+    sub->show();
+    mdi_->setActiveSubWindow(sub);
+    return sub;
+}
+
+void TrainerFrame::child_activated(QMdiSubWindow* w) {
+    MenuId id = MenuId::Main;
+    bool hw = false;
+    if (w && w->widget()) {
+        id = static_cast<MenuId>(w->widget()->property("voltrixMenu").toInt());
+        hw = w->widget()->property("voltrixCommand").toInt() == kCmdHardwired;
+    }
+    if (id != menu_) install_menu(id);
+    accelerators_enabled_ = !hw;
+    for (QAction* a : accel_) a->setEnabled(accelerators_enabled_);
+    for (QMdiSubWindow* s : mdi_->subWindowList())
+        if (auto* t = dynamic_cast<CommandTarget*>(s->widget())) t->on_activated(s == w);
+}
+
+bool TrainerFrame::close_all() {
+    for (QMdiSubWindow* w : mdi_->subWindowList()) w->close();
+    return mdi_->subWindowList().isEmpty();
+}
+
+void TrainerFrame::closeEvent(QCloseEvent* e) {
+    if (close_all()) {
+        help_.close_all();
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+void TrainerFrame::show_about() {
+    auto* box = new AboutBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    about_ = box;
+    QRect f = geometry();
+    box->move(f.x() + f.width() / 2 - box->width() / 2, f.y() + f.height() / 2 - box->height() / 2);
+    box->exec();
+}
+
+void TrainerFrame::lt_show_help(int command) {
+    std::string_view file = lt_help_file(command);
+    if (file.empty()) return;
+    std::string page(file.substr(0, file.rfind('.')));
+    help_.show(start_dir_ + "/help/Voltrix/" + page + ".html");
+}
+
+bool TrainerFrame::on_command(int id) {
+    if (const ViewEntry* e = lt_view_for_command(id)) {
+        QPointer<QMdiSubWindow>* single = id == kCmdCircuitBox        ? &circuit_
+                                          : id == kCmdMicroprogrammed ? &microprog_
+                                                                      : nullptr;
+        if (single && *single) {
+            mdi_->setActiveSubWindow(*single);
+            (*single)->widget()->setFocus();
+            return true;
+        }
+        QWidget* w = lt_make_gate_view(id, mdi_);
+        if (!w && factory_) w = factory_(id, mdi_);
+        if (!w) return false;
+        QMdiSubWindow* sub = add_view(w, *e);
+        if (single) *single = sub;
+        return true;
+    }
+    switch (id) {
+        case kCmdCloseActive:
+            if (QMdiSubWindow* w = mdi_->activeSubWindow()) w->close();
+            return true;
+        case kCmdExit:
+            close();
+            return true;
+        case kCmdAbout:
+            show_about();
+            return true;
+        case kCmdCircuitClose:
+            if (circuit_) circuit_->close();
+            return true;
+        case kCmdCircuitLoad:
+        case kCmdCircuitSave:
+        case kCmdCircuitClear:
+            if (auto* t = dynamic_cast<CommandTarget*>(circuit_view())) t->on_command(id);
+            return true;
+        case kCmdTile:
+            mdi_->tileSubWindows();
+            return true;
+        case kCmdCascade:
+            mdi_->cascadeSubWindows();
+            return true;
+        case kCmdArrangeIcons:
+            return true;
+        case kCmdCloseAll:
+            close_all();
+            return true;
+        default:
+            break;
+    }
+    if (!lt_help_file(id).empty()) {
+        lt_show_help(id);
+        return true;
+    }
+    QWidget* w = active_view();
+    if (!w) return false;
+    if (auto* t = dynamic_cast<CommandTarget*>(w)) return t->on_command(id);
+    bool handled = false;
+    if (w->metaObject()->indexOfMethod("on_command(int)") < 0) return false;
+    QMetaObject::invokeMethod(w, "on_command", Qt::DirectConnection, Q_RETURN_ARG(bool, handled),
+                              Q_ARG(int, id));
+    return handled;
+}
+
+}  // namespace logic

@@ -1,0 +1,531 @@
+#include "sim/controller.h"
+
+#include <cstdio>
+
+namespace sim {
+
+// Holds the area requests of one command and hands them to the view when the outermost ends.
+class SimulatorController::Batch {
+  public:
+    explicit Batch(SimulatorController& c) : c_(c) {
+        if (c_.depth_++ == 0) c_.pending_ = 0;
+    }
+    ~Batch() {
+        if (--c_.depth_ == 0) c_.flush();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+  private:
+    SimulatorController& c_;
+};
+
+SimulatorController::SimulatorController(Cpu12Target& target, SimulatorDialogs& dialogs,
+                                         SimulatorFrame& frame)
+    : t_(target), dialogs_(dialogs), frame_(frame) {
+    t_.run.add_listener(this);
+    for (std::string& s : cell_text_) s = "00";
+}
+
+SimulatorController::~SimulatorController() { t_.run.remove_listener(this); }
+
+void SimulatorController::flush() {
+    if (view_ != nullptr && pending_ != 0) view_->update_areas(pending_);
+}
+
+bool SimulatorController::sim_is_command(int id) {
+    return id == SIMCMD_IDOK || (id >= SIMCMD_RESET_SIMULATOR && id <= SIMCMD_SETUP) ||
+           id == SIMCMD_MEMORY_ADDRESS || (id >= SIMCMD_GRID_LEFT && id <= SIMCMD_GRID_RIGHT);
+}
+
+void SimulatorController::set_timer(bool on) {
+    if (timer_ == on) return;
+    timer_ = on;
+    touch(kAreaTimer);
+}
+
+void SimulatorController::show_all() {
+    sim_show_registers();
+    if (views()) t_.listing.sim_build_listing(true);
+    sim_draw_memory(grid_address_);
+    touch(kAreaPanel | kAreaListing | kAreaCounters | kAreaLamps | kAreaStack | kAreaName |
+          kAreaControls);
+}
+
+int SimulatorController::on_command(int id) {
+    Batch batch(*this);
+    RunControl& run = t_.run;
+    switch (id) {
+        case SIMCMD_IDOK:
+            return 1;
+        case SIMCMD_RESET_SIMULATOR:
+            run.sim_run_reset(false);
+            if (views()) {
+                t_.set_start_pc(t_.start_pc());
+                show_all();
+                apply_ = false;
+            }
+            return 0;
+        case SIMCMD_RESET_CPU:
+            t_.onchip.sim_device_reset(true);
+            show_all();
+            apply_ = false;
+            return 0;
+        case SIMCMD_RUN:
+        case SIMCMD_RUN_FAST:
+            run.sim_cmd_run(id == SIMCMD_RUN_FAST);
+            // The first instruction may have halted the run already.
+            if (run.run_state() != kHalted) set_timer(true);
+            touch(kAreaControls | kAreaLamps | kAreaPanel);
+            if (id == SIMCMD_RUN && views()) {
+                focus_request_ = kFocusWindow;
+                touch(kAreaFocus);
+            }
+            return 0;
+        case SIMCMD_HALT: {
+            const bool apply = apply_;
+            run.sim_cmd_halt();
+            apply_ = apply;
+            return 0;
+        }
+        case SIMCMD_STEP:
+            stepping_ = true;
+            run.sim_cmd_step();
+            if (views()) {
+                focus_request_ = kFocusWindow;
+                touch(kAreaFocus);
+            }
+            stepping_ = false;
+            return 0;
+        case SIMCMD_CLEAR_CYCLES:
+        case SIMCMD_CLEAR_BYTES:
+            if (id == SIMCMD_CLEAR_CYCLES)
+                run.clear_panel_cycles();
+            else
+                run.clear_panel_bytes();
+            focus_request_ = kFocusWindow;
+            touch(kAreaCounters | kAreaFocus);
+            return 0;
+        case SIMCMD_TOGGLE_ROM_WRITE:
+            t_.sim.bus().set_rom_write(!t_.sim.bus().rom_write());
+            touch(kAreaLamps);
+            sim_draw_memory(grid_address_);
+            return 0;
+        case SIMCMD_TOGGLE_EXCEPTIONS:
+            run.set_exceptions_enabled(!run.sim_get_exceptions_enabled());
+            touch(kAreaLamps);
+            return 0;
+        case SIMCMD_APPLY_REGISTERS:
+            for (int i = 0; i < kRegisterFields; ++i) sim_apply_register_edit(i);
+            sim_show_registers();
+            if (views()) t_.listing.sim_build_listing(true);
+            apply_ = false;
+            touch(kAreaStack | kAreaListing | kAreaCounters | kAreaControls);
+            return 0;
+        case SIMCMD_SET_BREAK:
+        case SIMCMD_REMOVE_BREAK:
+        case SIMCMD_ENABLE_BREAK:
+        case SIMCMD_DISABLE_BREAK:
+        case SIMCMD_GOTO_HERE: {
+            uint32_t address = 0;
+            const int entry = selected_address(&address);
+            if (entry == -2) return 0;  // no row selected
+            BreakpointTable& bps = t_.breakpoints;
+            const uint32_t at =
+                entry >= 0 ? static_cast<uint32_t>(bps.entry(entry).address) : address;
+            t_.listing.set_selected_row(-1);
+            touch(kAreaListing | kAreaCounters | kAreaLamps);
+            if (id == SIMCMD_SET_BREAK) bps.sim_bp_set(address, false);
+            if (id == SIMCMD_REMOVE_BREAK) bps.sim_bp_remove(at);
+            if (id == SIMCMD_ENABLE_BREAK) bps.sim_bp_enable(at);
+            if (id == SIMCMD_DISABLE_BREAK) bps.sim_bp_disable(at);
+            if (id == SIMCMD_GOTO_HERE) {
+                bps.sim_bp_set(address, true);
+                on_command(SIMCMD_RUN_FAST);
+            }
+            return 0;
+        }
+        case SIMCMD_CLEAR_ALL_BREAKS:
+            run.sim_bp_clear_all_flags();
+            touch(kAreaListing | kAreaCounters | kAreaLamps);
+            return 0;
+        case SIMCMD_BREAK_ON_IO:
+        case SIMCMD_NO_BREAK_ON_IO:
+            run.set_break_on_io(id == SIMCMD_BREAK_ON_IO);
+            touch(kAreaListing | kAreaCounters | kAreaLamps);
+            return 0;
+        case SIMCMD_BREAK_ON_IRQ:
+        case SIMCMD_NO_BREAK_ON_IRQ:
+            run.set_break_on_irq(id == SIMCMD_BREAK_ON_IRQ);
+            touch(kAreaListing | kAreaCounters | kAreaLamps);
+            return 0;
+        case SIMCMD_BREAKPOINT_TABLE:
+            dialogs_.breakpoint_table();
+            touch(kAreaListing | kAreaCounters);
+            return 0;
+        case SIMCMD_LOAD_NEW: {
+            const std::optional<std::string> path = dialogs_.choose_load_file();
+            if (!path) return 0;
+            t_.loader.set_load_file(*path);
+            frame_.load_file_chosen(*path);
+            return on_command(SIMCMD_LOAD);
+        }
+        case SIMCMD_LOAD: {
+            const std::string dir = frame_.start_dir();
+            if (!dir.empty()) t_.sim_preload_monitor(dir.c_str());
+            if (on_command(SIMCMD_RELOAD) == 0) return 0;
+            run.sim_run_reset(true);
+            t_.set_start_pc(t_.start_pc());
+            return on_command(SIMCMD_SHOW_START);
+        }
+        case SIMCMD_RELOAD: {
+            const int result = reload();
+            touch(kAreaLamps);
+            // A file that cannot be opened is a failure too: the PC stays where it is.
+            if (result != kLoadOk) {
+                dialogs_.error_box("Failed to load:\r\n'" + t_.loader.load_file() +
+                                   "'\r\nYou should check simulator setup");
+                return 0;
+            }
+            return on_command(SIMCMD_SHOW_START);
+        }
+        case SIMCMD_SHOW_START:
+            if (views()) {
+                if (!t_.sim.bus().sim_is_writable(t_.sim.sim_get_pc()))
+                    t_.set_start_pc(t_.start_pc());
+                sim_show_registers();
+                t_.listing.sim_build_listing(true);
+                sim_draw_memory(grid_address_);
+                apply_ = false;
+                touch(kAreaListing | kAreaCounters | kAreaStack | kAreaControls);
+            }
+            return 1;
+        case SIMCMD_SETUP: {
+            if (dialogs_.target_setup() != 0) {
+                const int before = t_.devices.used_count();
+                // The frame destroys this window and opens a new one over the same target.
+                frame_.restart_simulator();
+                const int closed = before - t_.devices.used_count();
+                if (closed > 0)
+                    dialogs_.error_box(
+                        closed == 1
+                            ? "1 attached device that the target setup does not name was closed"
+                            : std::to_string(closed) +
+                                  " attached devices that the target setup does not name were "
+                                  "closed");
+            }
+            if (!t_.loader.load_file().empty()) t_.reload_checked();
+            show_all();
+            return 0;
+        }
+        case SIMCMD_MEMORY_ADDRESS:
+            if (entry_open_)
+                close_address_entry();
+            else
+                open_address_entry();
+            return 0;
+        case SIMCMD_GRID_LEFT:
+        case SIMCMD_GRID_UP:
+        case SIMCMD_GRID_DOWN:
+        case SIMCMD_GRID_RIGHT:
+            if (focus_cell_ < 0 || focus_cell_ >= kCells) return 1;
+            focus_cell_ = sim_grid_focus_move(focus_cell_, id);
+            focus_request_ = focus_cell_;
+            touch(kAreaFocus);
+            return 0;
+        default:
+            if (id >= SIMCMD_IRQ_LEVEL1 && id <= SIMCMD_IRQ_LEVEL7) {
+                run.sim_panel_irq_request(id - SIMCMD_IRQ_LEVEL1 + 1);
+                touch(kAreaLamps);
+            }
+            return 0;
+    }
+}
+
+int SimulatorController::reload() { return t_.load_current(); }
+
+bool SimulatorController::window_created(SimulatorView* view) {
+    Batch batch(*this);
+    Simulator& sim = t_.sim;
+    sim.sim_select_derivative(sim.sim_derivative_name(), true);
+    sim.bus().sim_erase_memories();
+    t_.run.sim_run_reset(true);
+    t_.devices.sim_io_types_load();
+    if (sim.bus().sim_target_memory_acquire() == 0) {
+        sim.bus().sim_target_memory_release();
+        dialogs_.error_box("FATAL ERROR: CAN'T OBTAIN MEMORY FOR TARGET");
+        return false;
+    }
+    if (const char* path = t_.descriptor.sim_remembered_descriptor_path())
+        t_.descriptor.sim_descriptor_load(path);
+    sim.sim_select_derivative(sim.sim_derivative_name(), true);
+    t_.onchip.sim_device_reset(false);
+    view_ = view;
+    window_ = true;
+    grid_address_ = 0;
+    row_pos_ = page_pos_ = 0;
+    entry_open_ = false;
+    activations_ = 0;
+    t_.loader.clear_load_file_name();
+    if (views()) {
+        touch(kAreaLamps);
+        show_all();
+        apply_ = false;
+    }
+    return true;
+}
+
+void SimulatorController::window_destroyed() {
+    {
+        Batch batch(*this);
+        on_command(SIMCMD_HALT);
+        t_.sim.bus().sim_target_memory_release();
+        t_.devices.sim_slots_close_all();
+    }
+    view_ = nullptr;
+    window_ = false;
+    timer_ = false;
+}
+
+void SimulatorController::activated() {
+    Batch batch(*this);
+    frame_.update_menus();
+    if (!t_.loader.sim_loadfile_changed()) return;
+    if (activations_ > 0 && dialogs_.ask("An updated Loadfile exists, reload it?")) {
+        t_.reload_checked();
+        show_all();
+    }
+    activations_ = 1;
+}
+
+void SimulatorController::on_timer() {
+    Batch batch(*this);
+    t_.run.sim_timer_proc();
+    if (views() && t_.run.run_state() != kHalted) {
+        // Run Fast shows its progress once a tick.
+        sim_show_registers();
+        touch(kAreaCounters | kAreaLamps | kAreaStack);
+    }
+}
+
+void SimulatorController::halted(bool) {
+    set_timer(false);
+    if (views()) show_all();
+    touch(kAreaControls | kAreaLamps);
+}
+
+void SimulatorController::refresh() {
+    if (!views()) return;
+    sim_show_registers();
+    sim_draw_memory(grid_address_);
+    touch(kAreaListing | kAreaCounters | kAreaStack | kAreaLamps);
+}
+
+void SimulatorController::sim_show_registers() {
+    if (!views()) return;
+    const Simulator& sim = t_.sim;
+    for (int i = 0; i < kRegisterFields; ++i) {
+        const int base = Simulator::sim_reg_display_base(i);
+        if (base != 0)
+            reg_text_[i] = sim_format_register(base, sim.sim_reg_width(i), sim.sim_get_register(i));
+    }
+    touch(kAreaRegisters);
+}
+
+void SimulatorController::sim_apply_register_edit(int index) {
+    if (!views() || index < 0 || index >= kRegisterFields) return;
+    const int base = Simulator::sim_reg_display_base(index);
+    if (base == 0) return;
+    int64_t v = 0;
+    if (sim_parse_number(reg_text_[index].substr(0, 255).c_str(), &v, base) == 0)
+        t_.sim.sim_set_register(index, v);
+}
+
+void SimulatorController::register_edited(int index, const std::string& text) {
+    if (index < 0 || index >= kRegisterFields) return;
+    reg_text_[index] = text;
+    if (stepping_ || t_.run.run_state() != kHalted) return;
+    Batch batch(*this);
+    apply_ = true;
+    touch(kAreaControls);
+}
+
+void SimulatorController::sim_draw_memory(uint32_t address) {
+    if (!views()) return;
+    MemoryBus& bus = t_.sim.bus();
+    grid_address_ = address;
+    const bool wide = t_.sim.sim_get_family() == 2;
+    char buf[16];
+    for (int r = 0; r < 4; ++r) {
+        std::snprintf(buf, sizeof buf, wide ? "%8.8X" : "%4.4X", address + 16u * r);
+        row_text_[r] = buf;
+    }
+    uint32_t read = address;
+    if ((address & 0xFFFF) >= 0x8000 && (address & 0xFFFF) <= 0xBFFF)
+        read |= static_cast<uint32_t>(bus.sim_get_ppage()) << 16;
+    ++fill_guard_;
+    for (int k = 0; k < kCells; ++k) {
+        uint8_t v = 0;
+        const uint32_t a = read + static_cast<uint32_t>(k);
+        if (bus.sim_mem_peek(a, &v) == 0) {
+            std::snprintf(buf, sizeof buf, "%2.2X", v);
+            cell_text_[k] = buf;
+        } else {
+            cell_text_[k] = "XX";
+        }
+        cell_read_only_[k] = !bus.sim_is_writable(a);
+    }
+    --fill_guard_;
+    touch(kAreaGrid);
+}
+
+void SimulatorController::cell_edited(int cell, const std::string& text) {
+    if (cell < 0 || cell >= kCells) return;
+    cell_text_[cell] = text;
+    if (!views() || stepping_ || t_.run.run_state() != kHalted || fill_guard_ != 0) return;
+    Batch batch(*this);
+    sim_memory_cell_edit(cell);
+    t_.listing.sim_build_listing(true);
+    touch(kAreaStack | kAreaListing | kAreaCounters | kAreaGrid);
+}
+
+void SimulatorController::sim_memory_cell_edit(int cell) {
+    MemoryBus& bus = t_.sim.bus();
+    const uint32_t address = grid_address_ + static_cast<uint32_t>(cell);
+    char buf[8];
+    int64_t number = 0;
+    uint8_t value = 0;
+    if (sim_parse_number(cell_text_[cell].substr(0, 7).c_str(), &number, 16) != 0) {
+        bus.sim_mem_peek(address, &value);
+        std::snprintf(buf, sizeof buf, "%2.2X", value);
+        cell_text_[cell] = buf;
+    } else {
+        value = static_cast<uint8_t>(number);
+    }
+    bus.sim_mem_write(address, value);
+    uint8_t back = 0;
+    bus.sim_mem_peek(address, &back);
+    if (back != value) {
+        ++fill_guard_;
+        std::snprintf(buf, sizeof buf, "%2.2X", back);
+        cell_text_[cell] = buf;
+        --fill_guard_;
+    }
+}
+
+void SimulatorController::scroll_to(int row, int page) {
+    row_pos_ = row;
+    page_pos_ = page;
+    sim_draw_memory(sim_grid_address(t_.sim.sim_get_family() == 2, row_pos_, page_pos_));
+    touch(kAreaControls);
+}
+
+void SimulatorController::scroll(int bar, int code, int thumb) {
+    Batch batch(*this);
+    bool changed = false;
+    if (bar == kCtlRowBar) {
+        const int row = sim_row_scroll(row_pos_, code, thumb, &changed);
+        if (changed) scroll_to(row, page_pos_);
+    } else if (bar == kCtlPageBar && t_.sim.sim_get_family() == 2) {
+        const int page = sim_page_scroll(page_pos_, code, thumb, &changed);
+        if (changed) scroll_to(row_pos_, page);
+    }
+}
+
+void SimulatorController::open_address_entry() {
+    entry_open_ = true;
+    focus_request_ = kFocusRowAddress;
+    touch(kAreaFocus | kAreaControls | kAreaGrid);
+}
+
+void SimulatorController::close_address_entry() {
+    entry_open_ = false;
+    touch(kAreaControls | kAreaGrid);
+    int64_t v = 0;
+    if (sim_parse_number(row_text_[0].substr(0, 127).c_str(), &v, 16) != 0) {
+        dialogs_.error_box("Badly formed address");
+        sim_draw_memory(grid_address_);
+        return;
+    }
+    const auto address = static_cast<uint32_t>(v);
+    grid_address_ = address;
+    bool changed = false;
+    const int row = sim_row_scroll(row_pos_, kScrollThumbPosition,
+                                   static_cast<int>((address >> 4) & 0xFFF), &changed);
+    // The wide layout takes its page from the whole address, page 0 included.
+    const int page =
+        t_.sim.sim_get_family() == 2 ? static_cast<int>(address >> 16 & 0xFFFF) : page_pos_;
+    scroll_to(row, page);
+}
+
+int SimulatorController::selected_address(uint32_t* address) const {
+    const int row = t_.listing.selected_row();
+    if (row < 0 || row >= Listing::kLines) return -2;
+    *address = t_.listing.line_address(row);
+    return t_.breakpoints.sim_bp_match(*address);
+}
+
+int SimulatorController::bp_state(uint32_t address) const {
+    const int i = t_.breakpoints.sim_bp_match(address);
+    return i < 0 ? -1 : t_.breakpoints.entry(i).state;
+}
+
+std::vector<MenuItem> SimulatorController::listing_menu(int row) {
+    Batch batch(*this);
+    if (row < 0 || row >= Listing::kLines) return {};
+    t_.listing.set_selected_row(row);
+    touch(kAreaListing | kAreaCounters);
+    return sim_listing_menu(bp_state(t_.listing.line_address(row)));
+}
+
+std::vector<MenuItem> SimulatorController::general_menu() const {
+    return sim_general_menu(t_.run.break_on_io(), t_.run.break_on_irq(),
+                            t_.run.run_state() != kHalted, reload_name());
+}
+
+void SimulatorController::menu_chosen(int id) {
+    Batch batch(*this);
+    on_command(id);
+    menu_closed();
+}
+
+void SimulatorController::menu_closed() {
+    Batch batch(*this);
+    if (t_.listing.selected_row() >= 0) {
+        t_.listing.set_selected_row(-1);
+        touch(kAreaListing | kAreaCounters | kAreaLamps);
+    }
+}
+
+LineColours SimulatorController::line_colours(int line) const {
+    const uint32_t a = t_.listing.line_address(line);
+    return sim_listing_colours(t_.listing.selected_row() == line, a == t_.listing.pc_mark(),
+                               bp_state(a));
+}
+
+void SimulatorController::lamp_states(bool out[kLampCount]) const {
+    const RunControl& run = t_.run;
+    out[kLampIoBreak] = run.break_on_io();
+    out[kLampIrqBreak] = run.break_on_irq();
+    out[kLampRunning] = run.run_state() != kHalted;
+    out[kLampExceptions] = run.sim_get_exceptions_enabled();
+    out[kLampRomWrite] = t_.sim.bus().rom_write();
+    out[kLampIrqService] = run.in_service(1);
+    out[kLampXirqService] = run.in_service(2);
+}
+
+unsigned SimulatorController::lamp_changes() {
+    bool now[kLampCount];
+    lamp_states(now);
+    return lamps_.diff(now);
+}
+
+StackView::Paint SimulatorController::stack_paint(uint8_t bytes[8]) {
+    const auto sp = static_cast<uint32_t>(t_.sim.sim_get_register(kRegSP));
+    const StackView::Paint p = stack_.place(sp);
+    for (uint32_t i = 0; i < 8; ++i)
+        if (t_.sim.bus().sim_mem_peek(p.first + i, &bytes[i]) != 0) bytes[i] = 0xFF;
+    return p;
+}
+
+}  // namespace sim

@@ -1,0 +1,623 @@
+// Simulator::run_steps: a batch of instructions on a register file held in locals.
+//
+// The first-page rows of the common kinds (loads, stores, ALU, single-operand, branches, loops,
+// stack, jumps, bit operations) are expanded per opcode into one switch, their row a constant.
+// Such an instruction runs here only when all its bytes and operands lie on direct memory pages;
+// otherwise, and for every other instruction, the registers are written back and the decoder's
+// handler runs it. Before it changes anything, a fast case decides whether it can finish.
+#include <cstdio>
+
+#include "sim/exec_alu.h"
+#include "sim/sim.h"
+
+namespace sim {
+namespace {
+
+using namespace isa;
+using exec::alu_arith;
+using exec::alu_condition;
+using exec::alu_unary;
+using exec::set_nz;
+
+struct Core {
+    uint16_t pc, sp, x, y;
+    uint8_t a, b, cc;
+    [[gnu::always_inline]] uint16_t d() const { return static_cast<uint16_t>(a << 8 | b); }
+    [[gnu::always_inline]] void set_d(uint16_t v) {
+        a = static_cast<uint8_t>(v >> 8);
+        b = static_cast<uint8_t>(v);
+    }
+    // By value, so that the registers stay out of memory.
+    [[gnu::always_inline]] uint16_t index(int rr) const { return rr == 0 ? x : rr == 1 ? y : sp; }
+    [[gnu::always_inline]] void set_index(int rr, uint16_t v) {
+        if (rr == 0)
+            x = v;
+        else if (rr == 1)
+            y = v;
+        else
+            sp = v;
+    }
+    [[gnu::always_inline]] uint8_t& acc(int t) { return t == kTA ? a : b; }
+    [[gnu::always_inline]] uint16_t get16(int r) const {
+        return r == kRD ? d() : r == kRX ? x : r == kRY ? y : sp;
+    }
+    [[gnu::always_inline]] void set16(int r, uint16_t v) {
+        if (r == kRD)
+            set_d(v);
+        else if (r == kRX)
+            x = v;
+        else if (r == kRY)
+            y = v;
+        else
+            sp = v;
+    }
+};
+
+// A memory operand: its address, form, operand bytes after the opcode, and the index register
+// update of an auto increment or decrement (reg -1: none).
+struct Operand {
+    uint16_t address = 0;
+    uint8_t form = 0;
+    uint8_t bytes = 0;
+    int8_t reg = -1;
+    uint16_t reg_value = 0;
+};
+
+// Decodes the operand at `p`; false for the forms left to the handlers (PC-relative,
+// accumulator offsets, indirect).
+template <int M>
+[[gnu::always_inline]] inline bool decode(const Core& c, const uint8_t* p, uint8_t direct,
+                                          Operand& o) {
+    if constexpr (M == kDir) {
+        o.address = static_cast<uint16_t>(direct << 8 | p[0]);
+        o.form = kFDir;
+        o.bytes = 1;
+        return true;
+    } else if constexpr (M == kExt) {
+        o.address = static_cast<uint16_t>(p[0] << 8 | p[1]);
+        o.form = kFExt;
+        o.bytes = 2;
+        return true;
+    } else if constexpr (M == kIdx) {
+        const uint8_t pb = p[0];
+        if ((pb & 0x20) == 0) {
+            const int rr = pb >> 6;
+            if (rr == 3) return false;
+            const int n = (pb & 0x10) != 0 ? (pb & 0x1F) - 32 : (pb & 0x1F);
+            o.address = static_cast<uint16_t>(c.index(rr) + n);
+            o.form = kFIdx;
+            o.bytes = 1;
+            return true;
+        }
+        if ((pb & 0xC0) != 0xC0) {
+            const int rr = pb >> 6;
+            const int amount = (pb & 0x08) != 0 ? (pb & 0x0F) - 16 : (pb & 0x0F) + 1;
+            const uint16_t old = c.index(rr);
+            const uint16_t moved = static_cast<uint16_t>(old + amount);
+            o.address = (pb & 0x10) != 0 ? old : moved;
+            o.reg = static_cast<int8_t>(rr);
+            o.reg_value = moved;
+            o.form = kFIdx;
+            o.bytes = 1;
+            return true;
+        }
+        const int rr = (pb >> 3) & 3;
+        if (rr == 3) return false;
+        switch (pb & 7) {
+            case 0:
+            case 1: {
+                const int off = (pb & 1) != 0 ? p[1] - 256 : p[1];
+                o.address = static_cast<uint16_t>(c.index(rr) + off);
+                o.form = kFIdx1;
+                o.bytes = 2;
+                return true;
+            }
+            case 2:
+                o.address = static_cast<uint16_t>(c.index(rr) + (p[1] << 8 | p[2]));
+                o.form = kFIdx2;
+                o.bytes = 3;
+                return true;
+            default:
+                return false;
+        }
+    } else {
+        return false;
+    }
+}
+
+[[gnu::always_inline]] inline void commit(Core& c, const Operand& o) {
+    if (o.reg >= 0) c.set_index(o.reg, o.reg_value);
+}
+
+[[gnu::always_inline]] inline const uint8_t* rd8(const MemoryBus& bus, uint16_t a) {
+    const uint8_t* p = bus.read_page(a >> 8);
+    return p != nullptr ? p + (a & 0xFF) : nullptr;
+}
+[[gnu::always_inline]] inline const uint8_t* rd16(const MemoryBus& bus, uint16_t a) {
+    return (a & 0xFF) != 0xFF ? rd8(bus, a) : nullptr;
+}
+[[gnu::always_inline]] inline uint8_t* wr8(const MemoryBus& bus, uint16_t a) {
+    uint8_t* p = bus.write_page(a >> 8);
+    return p != nullptr ? p + (a & 0xFF) : nullptr;
+}
+[[gnu::always_inline]] inline uint8_t* wr16(const MemoryBus& bus, uint16_t a) {
+    return (a & 0xFF) != 0xFF ? wr8(bus, a) : nullptr;
+}
+
+// Room for two stacked bytes below `sp`.
+[[gnu::always_inline]] inline bool push2(const MemoryBus& bus, uint16_t sp, uint8_t** lo,
+                                         uint8_t** hi) {
+    *lo = wr8(bus, static_cast<uint16_t>(sp - 1));
+    *hi = wr8(bus, static_cast<uint16_t>(sp - 2));
+    return *lo != nullptr && *hi != nullptr;
+}
+
+// Runs opcode Op at c.pc (its following bytes at p); returns its length, 0 to leave it to the
+// handlers with nothing changed.
+template <int Op>
+[[gnu::always_inline]] inline int fast(Core& c, const uint8_t* p, const MemoryBus& bus, int& cy) {
+    constexpr OpRow r = kRows1[Op];
+    constexpr int K = r.kind, M = r.mode;
+    if constexpr (K == kLd8 || K == kAlu8 || K == kLd16 || K == kAlu16) {
+        constexpr bool wide = K == kLd16 || K == kAlu16;
+        uint16_t v = 0;
+        int len = 0;
+        uint8_t form = kFImm;
+        if constexpr (M == kImm) {
+            v = wide ? static_cast<uint16_t>(p[0] << 8 | p[1]) : p[0];
+            len = wide ? 3 : 2;
+        } else {
+            Operand o;
+            if (!decode<M>(c, p, bus.sim_get_direct(), o)) return 0;
+            const uint8_t* m = wide ? rd16(bus, o.address) : rd8(bus, o.address);
+            if (m == nullptr) return 0;
+            commit(c, o);
+            v = wide ? static_cast<uint16_t>(m[0] << 8 | m[1]) : m[0];
+            len = 1 + o.bytes;
+            form = o.form;
+        }
+        cy = kCycles[r.cls][form];
+        if constexpr (K == kLd8) {
+            c.acc(r.a) = static_cast<uint8_t>(v);
+            set_nz<8>(c.cc, v);
+        } else if constexpr (K == kLd16) {
+            c.set16(r.a, v);
+            set_nz<16>(c.cc, v);
+        } else if constexpr (K == kAlu8) {
+            uint8_t& reg = c.acc(r.b);
+            const uint8_t out = static_cast<uint8_t>(alu_arith<8>(c.cc, r.a, reg, v));
+            if constexpr (r.a != kCmp && r.a != kBit) reg = out;
+        } else {
+            const uint16_t out = static_cast<uint16_t>(alu_arith<16>(c.cc, r.a, c.get16(r.b), v));
+            if constexpr (r.a != kCmp && r.a != kCpc && r.a != kBit) c.set16(r.b, out);
+        }
+        c.pc = static_cast<uint16_t>(c.pc + len);
+        return len;
+    } else if constexpr (K == kSt8 || K == kSt16) {
+        Operand o;
+        if (!decode<M>(c, p, bus.sim_get_direct(), o)) return 0;
+        uint8_t* m = K == kSt16 ? wr16(bus, o.address) : wr8(bus, o.address);
+        if (m == nullptr) return 0;
+        commit(c, o);
+        if constexpr (K == kSt8) {
+            const uint8_t v = c.acc(r.a);
+            m[0] = v;
+            set_nz<8>(c.cc, v);
+        } else {
+            const uint16_t v = c.get16(r.a);
+            m[0] = static_cast<uint8_t>(v >> 8);
+            m[1] = static_cast<uint8_t>(v);
+            set_nz<16>(c.cc, v);
+        }
+        cy = kCycles[r.cls][o.form];
+        const int len = 1 + o.bytes;
+        c.pc = static_cast<uint16_t>(c.pc + len);
+        return len;
+    } else if constexpr (K == kUnary) {
+        if constexpr (r.b == kTA || r.b == kTB) {
+            uint8_t& reg = c.acc(r.b);
+            reg = static_cast<uint8_t>(alu_unary<8>(c.cc, r.a, reg));
+            cy = r.cyc;
+            c.pc = static_cast<uint16_t>(c.pc + 1);
+            return 1;
+        } else if constexpr (r.b == kTMem) {
+            Operand o;
+            if (!decode<M>(c, p, bus.sim_get_direct(), o)) return 0;
+            const uint8_t* in = r.a != kClr ? rd8(bus, o.address) : nullptr;
+            uint8_t* out = r.a != kTst ? wr8(bus, o.address) : nullptr;
+            if ((r.a != kClr && in == nullptr) || (r.a != kTst && out == nullptr)) return 0;
+            commit(c, o);
+            const uint8_t res = static_cast<uint8_t>(alu_unary<8>(c.cc, r.a, in ? *in : 0));
+            if (out != nullptr) *out = res;
+            cy = kCycles[r.cls][o.form];
+            const int len = 1 + o.bytes;
+            c.pc = static_cast<uint16_t>(c.pc + len);
+            return len;
+        } else {
+            return 0;
+        }
+    } else if constexpr (K == kLsrd || K == kAsld) {
+        c.set_d(static_cast<uint16_t>(alu_unary<16>(c.cc, K == kLsrd ? kLsr : kAsl, c.d())));
+        cy = r.cyc;
+        c.pc = static_cast<uint16_t>(c.pc + 1);
+        return 1;
+    } else if constexpr (K == kIncDecXY) {
+        uint16_t& reg = r.a < 2 ? c.x : c.y;
+        reg = static_cast<uint16_t>((r.a & 1) != 0 ? reg - 1 : reg + 1);
+        c.cc = static_cast<uint8_t>(reg == 0 ? c.cc | kCcrZ : c.cc & ~kCcrZ);
+        cy = r.cyc;
+        c.pc = static_cast<uint16_t>(c.pc + 1);
+        return 1;
+    } else if constexpr (K == kBcc) {
+        const bool taken = alu_condition(c.cc, r.a);
+        cy = taken ? 3 : 1;
+        c.pc = static_cast<uint16_t>(c.pc + 2 + (taken ? static_cast<int8_t>(p[0]) : 0));
+        return 2;
+    } else if constexpr (K == kBsr || K == kJsr) {
+        Operand o;
+        int len = 2;
+        if constexpr (K == kBsr) {
+            o.address = static_cast<uint16_t>(c.pc + 2 + static_cast<int8_t>(p[0]));
+            cy = r.cyc;
+        } else {
+            if (!decode<M>(c, p, bus.sim_get_direct(), o)) return 0;
+            len = 1 + o.bytes;
+            cy = kCycles[r.cls][o.form];
+        }
+        const uint16_t sp = o.reg == 2 ? o.reg_value : c.sp;
+        uint8_t *lo = nullptr, *hi = nullptr;
+        if (!push2(bus, sp, &lo, &hi)) return 0;
+        commit(c, o);
+        const uint16_t back = static_cast<uint16_t>(c.pc + len);
+        *lo = static_cast<uint8_t>(back);
+        *hi = static_cast<uint8_t>(back >> 8);
+        c.sp = static_cast<uint16_t>(c.sp - 2);
+        c.pc = o.address;
+        return len;
+    } else if constexpr (K == kJmp) {
+        Operand o;
+        if (!decode<M>(c, p, bus.sim_get_direct(), o)) return 0;
+        commit(c, o);
+        cy = kCycles[r.cls][o.form];
+        c.pc = o.address;
+        return 1 + o.bytes;
+    } else if constexpr (K == kRts) {
+        const uint8_t* hi = rd8(bus, c.sp);
+        const uint8_t* lo = rd8(bus, static_cast<uint16_t>(c.sp + 1));
+        if (hi == nullptr || lo == nullptr) return 0;
+        c.pc = static_cast<uint16_t>(*hi << 8 | *lo);
+        c.sp = static_cast<uint16_t>(c.sp + 2);
+        cy = r.cyc;
+        return 1;
+    } else if constexpr (K == kLoop) {
+        const uint8_t pb = p[0];
+        const int op = pb >> 5, code = pb & 7;
+        if (op >= 6 || code == 2 || code == 3) return 0;
+        uint16_t v = code == 0   ? c.a
+                     : code == 1 ? c.b
+                     : code == 4 ? c.d()
+                     : code == 5 ? c.x
+                     : code == 6 ? c.y
+                                 : c.sp;
+        if (op == 0 || op == 1) v = static_cast<uint16_t>(v - 1);
+        if (op == 4 || op == 5) v = static_cast<uint16_t>(v + 1);
+        if (code < 2) v &= 0xFF;
+        const bool taken = (op & 1) == 0 ? v == 0 : v != 0;
+        if (code == 0)
+            c.a = static_cast<uint8_t>(v);
+        else if (code == 1)
+            c.b = static_cast<uint8_t>(v);
+        else if (code == 4)
+            c.set_d(v);
+        else if (code == 5)
+            c.x = v;
+        else if (code == 6)
+            c.y = v;
+        else
+            c.sp = v;
+        cy = r.cyc;
+        const int off = (pb & 0x10) != 0 ? p[1] - 256 : p[1];
+        c.pc = static_cast<uint16_t>(c.pc + 3 + (taken ? off : 0));
+        return 3;
+    } else if constexpr (K == kPsh) {
+        if constexpr (r.a == 0 || r.a == 1 || r.a == 2) {
+            uint8_t* m = wr8(bus, static_cast<uint16_t>(c.sp - 1));
+            if (m == nullptr) return 0;
+            *m = r.a == 0 ? c.a : r.a == 1 ? c.b : c.cc;
+            c.sp = static_cast<uint16_t>(c.sp - 1);
+        } else if constexpr (r.a >= 4) {
+            uint8_t *lo = nullptr, *hi = nullptr;
+            if (!push2(bus, c.sp, &lo, &hi)) return 0;
+            const uint16_t v = r.a == 4 ? c.d() : r.a == 5 ? c.x : c.y;
+            *lo = static_cast<uint8_t>(v);
+            *hi = static_cast<uint8_t>(v >> 8);
+            c.sp = static_cast<uint16_t>(c.sp - 2);
+        } else {
+            return 0;
+        }
+        cy = r.cyc;
+        c.pc = static_cast<uint16_t>(c.pc + 1);
+        return 1;
+    } else if constexpr (K == kPul) {
+        if constexpr (r.a == 0 || r.a == 1 || r.a == 2) {
+            const uint8_t* m = rd8(bus, c.sp);
+            if (m == nullptr) return 0;
+            if constexpr (r.a == 0)
+                c.a = *m;
+            else if constexpr (r.a == 1)
+                c.b = *m;
+            else
+                c.cc = static_cast<uint8_t>(*m & (c.cc | ~kCcrX));
+            c.sp = static_cast<uint16_t>(c.sp + 1);
+        } else if constexpr (r.a >= 4) {
+            const uint8_t* hi = rd8(bus, c.sp);
+            const uint8_t* lo = rd8(bus, static_cast<uint16_t>(c.sp + 1));
+            if (hi == nullptr || lo == nullptr) return 0;
+            const uint16_t v = static_cast<uint16_t>(*hi << 8 | *lo);
+            if constexpr (r.a == 4)
+                c.set_d(v);
+            else if constexpr (r.a == 5)
+                c.x = v;
+            else
+                c.y = v;
+            c.sp = static_cast<uint16_t>(c.sp + 2);
+        } else {
+            return 0;
+        }
+        cy = r.cyc;
+        c.pc = static_cast<uint16_t>(c.pc + 1);
+        return 1;
+    } else if constexpr (K == kLea) {
+        Operand o;
+        if (!decode<kIdx>(c, p, 0, o)) return 0;
+        commit(c, o);
+        c.set16(r.a, o.address);
+        cy = 2;
+        const int len = 1 + o.bytes;
+        c.pc = static_cast<uint16_t>(c.pc + len);
+        return len;
+    } else if constexpr (K == kQuiet) {
+        cy = r.cyc;
+        c.pc = static_cast<uint16_t>(c.pc + 1);
+        return 1;
+    } else if constexpr (K == kAndcc || K == kOrcc) {
+        if constexpr (K == kAndcc)
+            c.cc &= p[0];
+        else
+            c.cc = static_cast<uint8_t>((c.cc | p[0]) & (c.cc | ~kCcrX));
+        cy = r.cyc;
+        c.pc = static_cast<uint16_t>(c.pc + 2);
+        return 2;
+    } else if constexpr (K == kMul) {
+        const uint16_t v = static_cast<uint16_t>(c.a * c.b);
+        c.set_d(v);
+        c.cc = static_cast<uint8_t>((v & 0x80) != 0 ? c.cc | kCcrC : c.cc & ~kCcrC);
+        cy = r.cyc;
+        c.pc = static_cast<uint16_t>(c.pc + 1);
+        return 1;
+    } else if constexpr (K == kBset || K == kBclr || K == kBrset || K == kBrclr) {
+        constexpr bool branch = K == kBrset || K == kBrclr;
+        Operand o;
+        if (!decode<M>(c, p, bus.sim_get_direct(), o)) return 0;
+        const uint8_t* in = rd8(bus, o.address);
+        uint8_t* out = branch ? nullptr : wr8(bus, o.address);
+        if (in == nullptr || (!branch && out == nullptr)) return 0;
+        commit(c, o);
+        const uint8_t mask = p[o.bytes];
+        const uint8_t m = *in;
+        const int len = 1 + o.bytes + (branch ? 2 : 1);
+        cy = kCycles[r.cls][o.form];
+        int off = 0;
+        if constexpr (K == kBrset) {
+            if ((m & mask) == mask) off = static_cast<int8_t>(p[o.bytes + 1]);
+        } else if constexpr (K == kBrclr) {
+            if ((m & mask) == 0) off = static_cast<int8_t>(p[o.bytes + 1]);
+        } else {
+            const uint8_t v = K == kBset ? m | mask : static_cast<uint8_t>(m & ~mask);
+            *out = v;
+            set_nz<8>(c.cc, v);
+        }
+        c.pc = static_cast<uint16_t>(c.pc + len + off);
+        return len;
+    } else {
+        return 0;
+    }
+}
+
+[[gnu::always_inline]] inline bool marked(const uint8_t* map, uint16_t pc) {
+    return ((map[pc >> 3] >> (pc & 7)) & 1) != 0;
+}
+
+}  // namespace
+
+RunResult Simulator::run_steps_slow(const RunRequest& q) {
+    RunResult res;
+    const uint64_t start = cycles_;
+    while (res.steps < q.max_steps) {
+        if (stopped_) {
+            res.stop = BatchStop::kStopped;
+            break;
+        }
+        if (cycles_ >= q.cycle_limit) {
+            res.stop = BatchStop::kCycles;
+            break;
+        }
+        if (q.stop_map != nullptr && res.steps != 0 && marked(q.stop_map, regs_.pc)) {
+            res.stop = BatchStop::kAddress;
+            break;
+        }
+        const uint32_t hooks = bus_.hook_accesses();
+        const StepStatus status = step();
+        ++res.steps;
+        res.bytes += static_cast<uint64_t>(last_length_);
+        if (status != StepStatus::kOk) {
+            res.stop =
+                status == StepStatus::kIllegal ? BatchStop::kIllegal : BatchStop::kUnreadable;
+            break;
+        }
+        if (q.stop_on_hook && bus_.hook_accesses() != hooks) {
+            res.stop = BatchStop::kHook;
+            break;
+        }
+    }
+    res.cycles = cycles_ - start;
+    return res;
+}
+
+RunResult Simulator::run_steps(const RunRequest& q) {
+    if (stopped_) {
+        RunResult res;
+        res.stop = BatchStop::kStopped;
+        return res;
+    }
+    // The device exchange around every instruction needs the plain steps.
+    if (cpu_hooks_->poll) return run_steps_slow(q);
+    return q.stop_map != nullptr ? run_fast<true>(q) : run_fast<false>(q);
+}
+
+// Threaded dispatch: every fast case ends with its own jump to the next instruction's case.
+template <bool Map>
+RunResult Simulator::run_fast(const RunRequest& q) {
+// clang-format off
+#define KIT_L(h, l) &&op_##h##l,
+#define KIT_L16(h) KIT_L(h, 0) KIT_L(h, 1) KIT_L(h, 2) KIT_L(h, 3) KIT_L(h, 4) KIT_L(h, 5) \
+    KIT_L(h, 6) KIT_L(h, 7) KIT_L(h, 8) KIT_L(h, 9) KIT_L(h, A) KIT_L(h, B) KIT_L(h, C)    \
+    KIT_L(h, D) KIT_L(h, E) KIT_L(h, F)
+    static const void* const kCases[256] = {
+        KIT_L16(0) KIT_L16(1) KIT_L16(2) KIT_L16(3) KIT_L16(4) KIT_L16(5) KIT_L16(6) KIT_L16(7)
+        KIT_L16(8) KIT_L16(9) KIT_L16(A) KIT_L16(B) KIT_L16(C) KIT_L16(D) KIT_L16(E) KIT_L16(F)};
+    // clang-format on
+#undef KIT_L16
+#undef KIT_L
+
+    Core c{regs_.pc, regs_.sp, regs_.x, regs_.y, regs_.a, regs_.b, regs_.ccr};
+    const uint64_t start = cycles_, max_steps = q.max_steps, cycle_limit = q.cycle_limit;
+    uint64_t cycles = cycles_, steps = 0, bytes = 0;
+    int length = last_length_, cy = last_cycles_;
+    BatchStop stop = BatchStop::kLimit;
+    const uint8_t* p = nullptr;
+
+// Checks the limits, then jumps to the case of the opcode at PC (or the handlers).
+#define KIT_NEXT()                                                     \
+    do {                                                               \
+        if (steps >= max_steps) [[unlikely]]                           \
+            goto done;                                                 \
+        if (cycles >= cycle_limit) [[unlikely]] {                      \
+            stop = BatchStop::kCycles;                                 \
+            goto done;                                                 \
+        }                                                              \
+        if constexpr (Map) {                                           \
+            if (steps != 0 && marked(q.stop_map, c.pc)) [[unlikely]] { \
+                stop = BatchStop::kAddress;                            \
+                goto done;                                             \
+            }                                                          \
+        }                                                              \
+        const uint8_t* code = bus_.read_page(c.pc >> 8);               \
+        if (code == nullptr || (c.pc & 0xFF) > 0xF8) [[unlikely]]      \
+            goto generic;                                              \
+        p = code + (c.pc & 0xFF);                                      \
+        goto* kCases[p[0]];                                            \
+    } while (0)
+#define KIT_CASE(h, l)                                       \
+    op_##h##l : length = fast<0x##h##l>(c, p + 1, bus_, cy); \
+    if (length == 0) goto generic;                           \
+    cycles += static_cast<uint64_t>(cy);                     \
+    bytes += static_cast<uint64_t>(length);                  \
+    ++steps;                                                 \
+    KIT_NEXT();
+#define KIT_CASE16(h) \
+    KIT_CASE(h, 0)    \
+    KIT_CASE(h, 1)    \
+    KIT_CASE(h, 2)    \
+    KIT_CASE(h, 3)    \
+    KIT_CASE(h, 4)    \
+    KIT_CASE(h, 5)    \
+    KIT_CASE(h, 6)    \
+    KIT_CASE(h, 7)    \
+    KIT_CASE(h, 8)    \
+    KIT_CASE(h, 9)    \
+    KIT_CASE(h, A)    \
+    KIT_CASE(h, B)    \
+    KIT_CASE(h, C)    \
+    KIT_CASE(h, D)    \
+    KIT_CASE(h, E)    \
+    KIT_CASE(h, F)
+
+    KIT_NEXT();
+    KIT_CASE16(0)
+    KIT_CASE16(1)
+    KIT_CASE16(2)
+    KIT_CASE16(3)
+    KIT_CASE16(4)
+    KIT_CASE16(5)
+    KIT_CASE16(6)
+    KIT_CASE16(7)
+    KIT_CASE16(8)
+    KIT_CASE16(9)
+    KIT_CASE16(A)
+    KIT_CASE16(B)
+    KIT_CASE16(C)
+    KIT_CASE16(D)
+    KIT_CASE16(E)
+    KIT_CASE16(F)
+
+generic : {
+    // Through the handlers, on the real registers.
+    regs_.pc = c.pc;
+    regs_.sp = c.sp;
+    regs_.x = c.x;
+    regs_.y = c.y;
+    regs_.a = c.a;
+    regs_.b = c.b;
+    regs_.ccr = c.cc;
+    cycles_ = cycles;
+    const uint32_t hooks = bus_.hook_accesses();
+    const uint16_t pc = c.pc;
+    length = exec_at(pc, &cy);
+    cycles_ += static_cast<uint64_t>(cy);
+    cycles = cycles_;
+    ++steps;
+    bytes += static_cast<uint64_t>(length);
+    c = Core{regs_.pc, regs_.sp, regs_.x, regs_.y, regs_.a, regs_.b, regs_.ccr};
+    const StepStatus status = step_status(pc, length);
+    if (status != StepStatus::kOk) [[unlikely]] {
+        stop = status == StepStatus::kIllegal ? BatchStop::kIllegal : BatchStop::kUnreadable;
+        goto done;
+    }
+    if (stopped_) [[unlikely]] {
+        stop = BatchStop::kStopped;
+        goto done;
+    }
+    if (q.stop_on_hook && bus_.hook_accesses() != hooks) [[unlikely]] {
+        stop = BatchStop::kHook;
+        goto done;
+    }
+}
+    KIT_NEXT();
+#undef KIT_CASE16
+#undef KIT_CASE
+#undef KIT_NEXT
+
+done:
+    regs_.pc = c.pc;
+    regs_.sp = c.sp;
+    regs_.x = c.x;
+    regs_.y = c.y;
+    regs_.a = c.a;
+    regs_.b = c.b;
+    regs_.ccr = c.cc;
+    cycles_ = cycles;
+    last_length_ = length;
+    last_cycles_ = cy;
+    RunResult res;
+    res.steps = steps;
+    res.cycles = cycles - start;
+    res.bytes = bytes;
+    res.stop = stop;
+    return res;
+}
+
+template RunResult Simulator::run_fast<true>(const RunRequest&);
+template RunResult Simulator::run_fast<false>(const RunRequest&);
+
+}  // namespace sim

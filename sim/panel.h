@@ -1,0 +1,149 @@
+// The simulator panel without a toolkit: layout metrics and control places, number entry and
+// register formats, listing colours, lamps, the stack view, grid scrolling and focus moves, the
+// toolbar and the two context menus. The window (sim/ui) draws what these functions decide.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// Control identifiers of the panel.
+enum PanelControl : int {
+    kCtlRowAddress0 = 90,  // 90-93
+    kCtlCell0 = 256,       // 256-319
+    kCtlRowBar = 512,
+    kCtlPageBar = 513,
+    kCtlRegister0 = 1024,  // 1024 + CpuRegisterIndex
+    kCtlRegisterLast = 1098,
+    kCtlMemButton = 1101,
+};
+
+inline constexpr int kTargetProcessorType = 16;
+
+// Places are the panel's pixel coordinates at a line height of 13 and a character width of 8;
+// a larger font moves the grid down and the registers right so that nothing overlaps.
+struct PanelLayout {
+    int x0 = 7, y0 = 358;
+    int colx = 48;
+    int rx = 393, ry = 147;
+    int apply_x = 0, apply_y = 0, apply_w = 0, apply_h = 0;
+    bool wide = false;
+    int tab_stop = 17;
+};
+
+// Metrics for a processor type and family at line height lh and character width cw; false
+// for a type without a layout.
+bool sim_layout(int processor_type, int family, int lh, int cw, PanelLayout* out);
+
+// Bottom of the stack view and right edge of the listing.
+inline int sim_stack_bottom(int lh) { return 227 + 9 * lh; }
+inline int sim_listing_right(int cw) { return 123 + 31 * cw; }
+
+struct ControlPlace {
+    int id;  // -1 for the column headers
+    int x, y, w, h;
+    const char* caption;  // buttons: the caption; column headers: null (the view writes "%2.2X")
+    bool small_font;
+};
+// Every child control with its place, in creation order. Button heights are limited to the
+// room between their neighbours.
+std::vector<ControlPlace> sim_control_places(const PanelLayout& layout, int lh, int cw);
+
+// Whole text read in `base` (2, 10, else 16): 0 and the value; 1 at a bad character (the
+// value untouched). An empty text reads as 0.
+int sim_parse_number(const char* text, int64_t* value, int base);
+// A register value in its display base and width ("" for a combination without a format).
+std::string sim_format_register(int base, int width, int64_t value);
+
+struct Rgb {
+    uint8_t r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+struct LineColours {
+    Rgb background, text;
+    bool operator==(const LineColours&) const = default;
+};
+// bp_state: -1 no breakpoint, else its state (0 disabled, 1 enabled, 2 temporary).
+LineColours sim_listing_colours(bool selected, bool pc_line, int bp_state);
+
+enum Lamp : int {
+    kLampIoBreak,
+    kLampIrqBreak,
+    kLampRunning,
+    kLampExceptions,
+    kLampRomWrite,
+    kLampIrqService,
+    kLampXirqService,
+    kLampCount
+};
+struct LampPlace {
+    int x, y;
+};
+inline constexpr LampPlace kLampPlaces[kLampCount] = {{17, 161}, {17, 178}, {17, 195}, {188, 63},
+                                                      {188, 80}, {89, 118}, {109, 118}};
+struct Rect {
+    int x, y, w, h;
+};
+// The area to repaint when a lamp changes.
+Rect sim_lamp_rect(int lamp);
+
+// Lamp states last drawn; `diff` takes the new states and answers the lamps that changed.
+struct LampShadows {
+    bool drawn[kLampCount] = {};
+    unsigned diff(const bool now[kLampCount]);
+};
+
+// The stack view: eight lines from `first`, moved only when SP leaves the fourth to seventh.
+struct StackView {
+    uint32_t first = 0, bound = 0;
+    uint32_t last_sp = 0;
+    struct Paint {
+        uint32_t first;
+        int arrow_line;  // SP - first
+        bool changed;    // SP differs from the last paint
+    };
+    Paint place(uint32_t sp);
+};
+
+enum ScrollCode : int {
+    kScrollLineUp = 0,
+    kScrollLineDown = 1,
+    kScrollPageUp = 2,
+    kScrollPageDown = 3,
+    kScrollThumbPosition = 4,
+    kScrollThumbTrack = 5,
+    kScrollTop = 6,
+    kScrollBottom = 7,
+};
+inline constexpr int kRowLast = 4092;
+// New bar positions; `changed` false for a code the bar ignores.
+int sim_row_scroll(int position, int code, int thumb, bool* changed);
+int sim_page_scroll(int position, int code, int thumb, bool* changed);
+uint32_t sim_grid_address(bool wide, int row, int page);
+// The cell that a focus command (40030-40033) moves to from `cell`.
+int sim_grid_focus_move(int cell, int command);
+
+struct ToolButton {
+    int command;
+    const char* tip;
+};
+inline constexpr ToolButton kToolButtons[9] = {
+    {808, "Load New"},        {810, "Reload"},    {806, "Breakpoints"},
+    {768, "Reset Simulator"}, {769, "Reset CPU"}, {770, "Run Slow"},
+    {771, "Run Fast"},        {772, "Halt"},      {812, "Simulator Setup"}};
+const char* sim_toolbar_tip(int command);
+// Enabled while halted: all but Halt; while running only Halt.
+bool sim_toolbar_enabled(int command, bool running);
+
+struct MenuItem {
+    int id;  // 0: separator
+    std::string text;
+};
+// bp_state: -1 when the row's address has no breakpoint.
+std::vector<MenuItem> sim_listing_menu(int bp_state);
+std::vector<MenuItem> sim_general_menu(bool break_on_io, bool break_on_irq, bool running,
+                                       const std::string& reload_name);
+
+}  // namespace sim

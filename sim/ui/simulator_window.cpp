@@ -1,0 +1,430 @@
+#include "sim/ui/simulator_window.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "sim/ui/pictures.h"
+
+namespace simui {
+
+using sim::SimulatorController;
+
+// The front panel: the picture and everything painted over it, at the panel's own coordinates.
+class SimulatorPanel : public QWidget {
+  public:
+    explicit SimulatorPanel(SimulatorWindow& w) : QWidget(&w), w_(w) {
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    QPixmap picture;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void contextMenuEvent(QContextMenuEvent* e) override { w_.context_menu(e->pos()); }
+
+  private:
+    void draw_lamp(QPainter& p, int x, int y, bool lit);
+    SimulatorWindow& w_;
+};
+
+void SimulatorPanel::draw_lamp(QPainter& p, int x, int y, bool lit) {
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(lit ? QColor(255, 0, 0) : QColor(144, 140, 140));
+    p.drawEllipse(QRect(x - 7, y - 7, 14, 14));
+    p.setBrush(Qt::white);
+}
+
+void SimulatorPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    SimulatorController& c = w_.c_;
+    if (!c.views()) {
+        p.fillRect(rect(), palette().window());
+        return;
+    }
+    p.drawPixmap(0, 0, picture);
+    p.fillRect(QRect(picture.width(), 0, width(), height()), QColor(196, 196, 196));
+    p.fillRect(QRect(0, picture.height(), width(), height()), QColor(196, 196, 196));
+    p.setFont(w_.panel_font_);
+    const QFontMetrics fm(w_.panel_font_);
+    const int lh = w_.lh_, cw = w_.cw_, ascent = fm.ascent();
+    const sim::Listing& listing = c.target().listing;
+    for (int i = 0; i < sim::Listing::kLines; ++i) {
+        const sim::LineColours col = c.line_colours(i);
+        const QRect r(123, 174 + i * lh, 31 * cw, lh);
+        p.fillRect(r, QColor(col.background.r, col.background.g, col.background.b));
+        p.setPen(QColor(col.text.r, col.text.g, col.text.b));
+        p.drawText(123, 174 + i * lh + ascent, QString::fromLatin1(listing.line(i)));
+    }
+    char buf[32];
+    p.setPen(Qt::white);
+    std::snprintf(buf, sizeof buf, "%7.7llu", static_cast<unsigned long long>(c.panel_bytes()));
+    p.drawText(176 + 4 * cw, 114 + ascent, buf);
+    std::snprintf(buf, sizeof buf, "%7.7llu", static_cast<unsigned long long>(c.panel_cycles()));
+    p.drawText(176 + 4 * cw, 97 + ascent, buf);
+    p.setPen(Qt::black);
+    p.save();
+    p.setClipRect(QRect(5, 49, 146 + 4 * cw - 13, lh + 2));
+    p.drawText(7, 51 + ascent, c.target().descriptor.sim_descriptor_display_name());
+    p.restore();
+
+    bool lamps[sim::kLampCount];
+    c.lamp_states(lamps);
+    for (int i = 0; i < sim::kLampCount; ++i)
+        draw_lamp(p, sim::kLampPlaces[i].x, sim::kLampPlaces[i].y, lamps[i]);
+
+    // stack view
+    uint8_t bytes[8];
+    const sim::StackView::Paint sp = c.stack_paint(bytes);
+    p.setPen(Qt::black);
+    p.drawText(37, 227 + ascent, "SP");
+    p.drawText(62, 227 + ascent, "(SP)");
+    for (uint32_t i = 0; i < 8; ++i) {
+        std::snprintf(buf, sizeof buf, "%4.4X %2.2X", (sp.first + i) & 0xFFFF, bytes[i]);
+        p.drawText(29, 227 + static_cast<int>(i + 1) * lh + ascent, buf);
+    }
+    const int ax = 13, ay = 227 + sp.arrow_line * lh + 3 * lh / 2;
+    p.setPen(QPen(sp.changed ? QColor(255, 0, 0) : Qt::white, 3));
+    p.drawLine(ax, ay, ax + 10, ay);
+    p.drawLine(ax + 10, ay, ax + 5, ay - 6);
+    p.drawLine(ax + 10, ay, ax + 5, ay + 6);
+}
+
+SimulatorWindow::SimulatorWindow(SimulatorController& controller, QWidget* parent)
+    : QWidget(parent), c_(controller) {
+    setWindowTitle(kTitle);
+    setObjectName("VekSimulatorChild");
+    panel_font_ = QFont("monospace");
+    panel_font_.setStyleHint(QFont::TypeWriter);
+    panel_font_.setFixedPitch(true);
+    panel_font_.setPointSize(10);
+    small_font_ = panel_font_;
+    small_font_.setPointSize(8);
+    const QFontMetrics fm(panel_font_);
+    lh_ = fm.height() + fm.leading();
+    cw_ = fm.horizontalAdvance('0');
+    timer_ = new QTimer(this);
+    timer_->setInterval(100);
+    connect(timer_, &QTimer::timeout, this, [this] { c_.on_timer(); });
+}
+
+SimulatorWindow::~SimulatorWindow() { detach(); }
+
+void SimulatorWindow::detach() {
+    if (!created_) return;
+    created_ = false;
+    timer_->stop();
+    c_.window_destroyed();
+    setEnabled(false);
+}
+
+QWidget* SimulatorWindow::panel() const { return panel_; }
+
+QRect SimulatorWindow::listing_rect() const { return QRect(123, 174, 31 * cw_, 12 * lh_); }
+
+QPushButton* SimulatorWindow::button(int id) const {
+    for (auto [i, b] : buttons_)
+        if (i == id) return b;
+    return nullptr;
+}
+
+QAction* SimulatorWindow::tool_action(int command) const {
+    for (QAction* a : toolbar_->actions())
+        if (a->data().toInt() == command) return a;
+    return nullptr;
+}
+
+bool SimulatorWindow::create() {
+    if (!c_.window_created(this)) return false;
+    created_ = true;
+    build();
+    update_areas(~0u);
+    return true;
+}
+
+void SimulatorWindow::build() {
+    sim::sim_layout(sim::kTargetProcessorType, c_.target().sim.sim_get_family(), lh_, cw_,
+                    &layout_);
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    toolbar_ = new QToolBar(this);
+    toolbar_->setIconSize(QSize(16, 16));
+    for (int i = 0; i < 9; ++i) {
+        const sim::ToolButton& b = sim::kToolButtons[i];
+        QAction* a = toolbar_->addAction(QIcon(sim_toolbar_image(i)), b.tip);
+        a->setToolTip(sim::sim_toolbar_tip(b.command));
+        a->setData(b.command);
+        connect(a, &QAction::triggered, this, [this, cmd = b.command] { c_.on_command(cmd); });
+    }
+    box->addWidget(toolbar_);
+    panel_ = new SimulatorPanel(*this);
+    panel_->picture = sim_panel_picture(layout_, lh_, cw_);
+    panel_->setFixedSize(panel_->picture.size());
+    box->addWidget(panel_);
+    box->addStretch(1);
+
+    const QString edit_style =
+        "QLineEdit { padding: 0px; margin: 0px; border: 1px solid #707070; background: white; }"
+        "QLineEdit[readOnly=\"true\"] { background: #e8e8e8; }";
+    for (const sim::ControlPlace& pl : sim::sim_control_places(layout_, lh_, cw_)) {
+        const QRect r(pl.x, pl.y, pl.w, pl.h);
+        if (pl.id == -1) {
+            auto* l = new QLabel(panel_);
+            l->setFont(panel_font_);
+            l->setFrameStyle(QFrame::Box | QFrame::Plain);
+            l->setAlignment(Qt::AlignCenter);
+            l->setStyleSheet("QLabel { background: #f0f0f0; color: black; }");
+            char t[4];
+            std::snprintf(t, sizeof t, "%2.2X", (r.x() - layout_.x0 - layout_.colx) / (2 * lh_));
+            l->setText(t);
+            l->setGeometry(r);
+            continue;
+        }
+        if (pl.id == sim::kCtlRowBar || pl.id == sim::kCtlPageBar) {
+            auto* bar = new QScrollBar(Qt::Vertical, panel_);
+            bar->setGeometry(r);
+            bar->setRange(0, pl.id == sim::kCtlRowBar ? 4096 : 0xFFFF);
+            bar->setPageStep(16);
+            connect(bar, &QScrollBar::actionTriggered, this,
+                    [this, bar](int action) { on_scroll(bar, action); });
+            connect(bar, &QScrollBar::sliderReleased, this, [this, bar] {
+                c_.scroll(bar == row_bar_ ? sim::kCtlRowBar : sim::kCtlPageBar,
+                          sim::kScrollThumbPosition, bar->sliderPosition());
+            });
+            (pl.id == sim::kCtlRowBar ? row_bar_ : page_bar_) = bar;
+            continue;
+        }
+        if (pl.caption != nullptr) {
+            auto* b = new QPushButton(QString::fromLatin1(pl.caption), panel_);
+            b->setFont(pl.small_font ? small_font_ : panel_font_);
+            b->setGeometry(r);
+            b->setFocusPolicy(Qt::NoFocus);
+            b->setStyleSheet("QPushButton { padding: 0px; }");
+            connect(b, &QPushButton::clicked, this, [this, id = pl.id] { c_.on_command(id); });
+            buttons_.push_back({pl.id, b});
+            continue;
+        }
+        auto* e = new QLineEdit(panel_);
+        e->setFont(panel_font_);
+        e->setGeometry(r);
+        e->setAlignment(Qt::AlignCenter);
+        e->setStyleSheet(edit_style);
+        e->setFrame(false);
+        e->installEventFilter(this);
+        if (pl.id >= sim::kCtlCell0 && pl.id < sim::kCtlCell0 + 64) {
+            const int k = pl.id - sim::kCtlCell0;
+            cells_[static_cast<size_t>(k)] = e;
+            e->setMaxLength(7);
+            connect(e, &QLineEdit::textEdited, this,
+                    [this, k](const QString& t) { c_.cell_edited(k, t.toUpper().toStdString()); });
+        } else if (pl.id >= sim::kCtlRowAddress0 && pl.id < sim::kCtlRowAddress0 + 4) {
+            const int r_index = pl.id - sim::kCtlRowAddress0;
+            rows_[static_cast<size_t>(r_index)] = e;
+            e->setReadOnly(true);
+            e->setFocusPolicy(r_index == 0 ? Qt::ClickFocus : Qt::NoFocus);
+            if (r_index == 0)
+                connect(e, &QLineEdit::textEdited, this, [this](const QString& t) {
+                    c_.row_address_edited(t.toUpper().toStdString());
+                });
+        } else if (pl.id >= sim::kCtlRegister0 && pl.id <= sim::kCtlRegisterLast) {
+            const int index = pl.id - sim::kCtlRegister0;
+            regs_[static_cast<size_t>(index)] = e;
+            connect(e, &QLineEdit::textEdited, this, [this, index](const QString& t) {
+                c_.register_edited(index, t.toUpper().toStdString());
+            });
+        }
+    }
+    const QSize full(panel_->width(), toolbar_->sizeHint().height() + panel_->height());
+    setMaximumSize(full);
+    resize(full);
+}
+
+void SimulatorWindow::on_scroll(QScrollBar* bar, int action) {
+    int code = -1;
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd:
+            code = sim::kScrollLineDown;
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            code = sim::kScrollLineUp;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            code = sim::kScrollPageDown;
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            code = sim::kScrollPageUp;
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            code = sim::kScrollTop;
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            code = sim::kScrollBottom;
+            break;
+        case QAbstractSlider::SliderMove:
+            code = sim::kScrollThumbTrack;
+            break;
+        default:
+            return;
+    }
+    const bool rows = bar == row_bar_;
+    c_.scroll(rows ? sim::kCtlRowBar : sim::kCtlPageBar, code, bar->sliderPosition());
+    bar->setSliderPosition(rows ? c_.row_position() : c_.page_position());
+}
+
+void SimulatorWindow::update_areas(unsigned areas) {
+    if (!created_ || panel_ == nullptr) return;
+    if ((areas & sim::kAreaGrid) != 0) sync_grid();
+    if ((areas & sim::kAreaRegisters) != 0) sync_registers();
+    if ((areas & (sim::kAreaControls | sim::kAreaTimer | sim::kAreaLamps)) != 0) sync_controls();
+    if ((areas & sim::kAreaTimer) != 0) {
+        if (c_.timer_active())
+            timer_->start();
+        else
+            timer_->stop();
+    }
+    if ((areas & sim::kAreaFocus) != 0) apply_focus();
+    if ((areas & sim::kAreaPanel) != 0) {
+        c_.lamp_changes();
+        panel_->update();
+        return;
+    }
+    // Only the parts that changed are repainted; Qt joins them into one paint.
+    const int lh = lh_, cw = cw_;
+    if ((areas & sim::kAreaListing) != 0) panel_->update(listing_rect());
+    if ((areas & (sim::kAreaListing | sim::kAreaCounters)) != 0)
+        panel_->update(QRect(176 + 4 * cw, 97, 7 * cw + 1, 17 + lh));
+    if ((areas & sim::kAreaStack) != 0) panel_->update(QRect(9, 227, 124, 9 * lh + 4));
+    if ((areas & sim::kAreaName) != 0) panel_->update(QRect(5, 49, 27 * cw, lh + 2));
+    if ((areas & sim::kAreaLamps) != 0) {
+        const unsigned changed = c_.lamp_changes();
+        for (int i = 0; i < sim::kLampCount; ++i) {
+            if ((changed & (1u << i)) == 0) continue;
+            const sim::Rect r = sim::sim_lamp_rect(i);
+            panel_->update(QRect(r.x, r.y, r.w, r.h));
+        }
+    }
+}
+
+namespace {
+void set_text(QLineEdit* e, const std::string& text) {
+    const QString t = QString::fromStdString(text);
+    if (e->text() == t) return;
+    const QSignalBlocker block(e);
+    e->setText(t);
+}
+}  // namespace
+
+void SimulatorWindow::sync_grid() {
+    for (int k = 0; k < 64; ++k) {
+        QLineEdit* e = cells_[static_cast<size_t>(k)];
+        set_text(e, c_.cell_text(k));
+        e->setReadOnly(c_.cell_read_only(k));
+    }
+    for (int r = 0; r < 4; ++r) set_text(rows_[static_cast<size_t>(r)], c_.row_text(r));
+    rows_[0]->setReadOnly(!c_.address_entry_open());
+}
+
+void SimulatorWindow::sync_registers() {
+    for (int i = 0; i < SimulatorController::kRegisterFields; ++i)
+        if (QLineEdit* e = regs_[static_cast<size_t>(i)]) set_text(e, c_.register_text(i));
+}
+
+void SimulatorWindow::sync_controls() {
+    const bool running = c_.target().run.run_state() != sim::kHalted;
+    if (QPushButton* b = button(781)) b->setEnabled(c_.apply_enabled());
+    if (QPushButton* b = button(773)) b->setEnabled(c_.step_enabled());
+    if (QPushButton* b = button(sim::kCtlMemButton)) b->setText(c_.mem_caption());
+    for (QAction* a : toolbar_->actions())
+        a->setEnabled(sim::sim_toolbar_enabled(a->data().toInt(), running));
+    {
+        const QSignalBlocker block(row_bar_);
+        row_bar_->setValue(c_.row_position());
+    }
+    if (page_bar_ != nullptr) {
+        const QSignalBlocker block(page_bar_);
+        page_bar_->setValue(c_.page_position());
+    }
+}
+
+void SimulatorWindow::apply_focus() {
+    const int f = c_.focus_request();
+    if (f == SimulatorController::kFocusWindow) {
+        panel_->setFocus();
+    } else if (f == SimulatorController::kFocusRowAddress) {
+        rows_[0]->setReadOnly(false);
+        rows_[0]->setFocus();
+        rows_[0]->selectAll();
+    } else if (f >= 0 && f < 64) {
+        cells_[static_cast<size_t>(f)]->setFocus();
+        cells_[static_cast<size_t>(f)]->selectAll();
+    }
+}
+
+bool SimulatorWindow::eventFilter(QObject* watched, QEvent* event) {
+    auto* e = qobject_cast<QLineEdit*>(watched);
+    if (e == nullptr) return false;
+    int cell = -1;
+    for (int k = 0; k < 64; ++k)
+        if (cells_[static_cast<size_t>(k)] == e) cell = k;
+    if (event->type() == QEvent::FocusIn) {
+        c_.cell_focused(cell);
+        if (cell >= 0) QTimer::singleShot(0, e, [e] { e->selectAll(); });
+    } else if (event->type() == QEvent::KeyPress && cell >= 0) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const int cmd = key == Qt::Key_Left    ? sim::SIMCMD_GRID_LEFT
+                        : key == Qt::Key_Up    ? sim::SIMCMD_GRID_UP
+                        : key == Qt::Key_Down  ? sim::SIMCMD_GRID_DOWN
+                        : key == Qt::Key_Right ? sim::SIMCMD_GRID_RIGHT
+                                               : 0;
+        if (cmd != 0) {
+            c_.on_command(cmd);
+            return true;
+        }
+    }
+    return false;
+}
+
+void SimulatorWindow::context_menu(const QPoint& at, int pick) {
+    const QRect lr = listing_rect();
+    const bool in_listing = at.x() >= lr.left() && at.x() <= lr.left() + lr.width() &&
+                            at.y() >= lr.top() && at.y() < lr.top() + lr.height();
+    if (in_listing) {
+        last_menu_ = c_.listing_menu((at.y() - lr.top()) / lh_);
+        panel_->repaint();
+    } else {
+        last_menu_ = c_.general_menu();
+    }
+    int chosen = pick;
+    if (pick < 0) {
+        QMenu menu(this);
+        for (const sim::MenuItem& i : last_menu_) {
+            if (i.id == 0) {
+                menu.addSeparator();
+                continue;
+            }
+            menu.addAction(QString::fromStdString(i.text))->setData(i.id);
+        }
+        QAction* a = menu.exec(panel_->mapToGlobal(at));
+        chosen = a != nullptr ? a->data().toInt() : 0;
+    }
+    if (chosen > 0)
+        c_.menu_chosen(chosen);
+    else if (in_listing)
+        c_.menu_closed();
+}
+
+}  // namespace simui

@@ -1,0 +1,18 @@
+// A command-line front end over the debugger and the simulator, for tests and scripted grading:
+//   sld PROGRAM.s19 COMMAND...
+// with the commands "break FILE:LINE", "run", "next", "step", "out", "where", "locals" and
+// "print NAME" (a local, an external or "module:static"; members as NAME.member, items as
+// NAME[i], pointer targets as *NAME). Every stop prints "at FILE:LINE".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "util/sink.h"
+
+namespace sld {
+
+// 0 when every command ran; 1 with a message on `err` otherwise.
+int sld_driver(const std::vector<std::string>& args, kit::MessageSink& out, kit::MessageSink& err);
+
+}  // namespace sld

@@ -1,0 +1,223 @@
+// Window layout, focus and start-up behaviour of the frame as a student meets it.
+#include <Qsci/qscilexer.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+
+#include "gui_fixture.h"
+#include "ide/ui/fonts.h"
+
+namespace {
+
+using namespace ide::cmd;
+namespace fs = std::filesystem;
+
+class Layout : public GuiTest {
+  protected:
+    QMdiSubWindow* sub(QWidget* w) {
+        for (QMdiSubWindow* s : frame->mdi()->subWindowList())
+            if (s->widget() == w) return s;
+        return nullptr;
+    }
+    void shot(const char* name) {
+        QApplication::processEvents();
+        frame->grab().save(QString(KIT_BINARY_DIR) + "/br6_vu12_" + name + ".png");
+    }
+};
+
+TEST_F(Layout, CascadeAndTileArrangeAtUsefulSizes) {
+    frame->on_command(kCreateOutput);
+    for (const char* n : {"a.s12", "b.s12", "c.s12"}) open(make(n, "\tnop\n"));
+    const QSize area = frame->mdi()->viewport()->size();
+    auto subs = frame->mdi()->subWindowList();
+    ASSERT_EQ(subs.size(), 4);
+
+    frame->on_command(kCascade);
+    shot("cascade");
+    for (QMdiSubWindow* s : subs) {
+        EXPECT_GE(s->width(), area.width() * 3 / 5);
+        EXPECT_GE(s->height(), area.height() * 3 / 5);
+        EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(s->geometry()));
+    }
+    // the active document stays active and on top
+    EXPECT_EQ(frame->edit_top_document()->file().file_name, "c.s12");
+    EXPECT_EQ(frame->mdi()->subWindowList(QMdiArea::StackingOrder).last()->widget(),
+              frame->edit_top_document());
+
+    // three windows: one above the other, each the full width
+    frame->close_child(subs[1]->widget());
+    subs = frame->mdi()->subWindowList();
+    frame->on_command(kTile);
+    shot("tile");
+    int covered = 0;
+    for (QMdiSubWindow* s : subs) {
+        EXPECT_EQ(s->width(), area.width());
+        EXPECT_GE(s->height(), area.height() / 3 - 1);
+        covered += s->height();
+    }
+    EXPECT_EQ(covered, area.height());
+}
+
+TEST_F(Layout, DocumentsCascadeFrom200AndTheOutputStaysInSightAfterAJump) {
+    std::vector<QPoint> at;
+    for (int i = 0; i < 6; ++i) {
+        auto* d = open(make("d" + std::to_string(i) + ".s12", "\tnop\n"));
+        at.push_back(sub(d)->pos());
+    }
+    EXPECT_EQ(at, (std::vector<QPoint>{
+                      {200, 200}, {220, 220}, {240, 240}, {260, 260}, {280, 280}, {200, 200}}));
+    frame->on_command(kCloseAll);
+
+    std::string src = make("j.s12", "\tnop\n\txyzzy\n");
+    auto* doc = open(src);
+    frame->on_command(kAssemble);
+    ide::OutputWindow* out = frame->output_window();
+    ASSERT_NE(out, nullptr);
+    int n = 0;
+    while (n <= out->buffer().last_line() && !out->buffer().record_of(n)) ++n;
+    ASSERT_TRUE(out->jump_to_line(n));
+    EXPECT_EQ(frame->edit_top_document(), doc);
+    EXPECT_EQ(frame->mdi()->subWindowList(QMdiArea::StackingOrder).last()->widget(), out);
+    shot("jump");
+}
+
+TEST_F(Layout, OutputRepaintsAreCoalesced) {
+    frame->ide_output_clear();
+    ide::OutputWindow* out = frame->output_window();
+    QApplication::processEvents();
+    const int before = out->paints();
+    QElapsedTimer t;
+    t.start();
+    for (int i = 1; i <= 10000; ++i) {
+        kit::Diagnostic d{"/w/x.s12", i, 0, kit::Severity::Error, 0};
+        frame->output_sink().report(d, kit::format("\"/w/x.s12\" (%d): error: e\n", i));
+    }
+    QApplication::processEvents();
+    const qint64 ms = t.elapsed();
+    EXPECT_EQ(out->buffer().last_line(), 9999);
+    // at most one repaint per 50 ms of printing, and one for the event loop's turn
+    EXPECT_LE(out->paints() - before, ms / 50 + 2) << ms << " ms";
+    EXPECT_LT(ms, 3000);
+}
+
+TEST_F(Layout, LineAndColumnFollowTheActiveDocument) {
+    auto* a = open(make("a.s12", "one\ntwo\nthree\n"));
+    a->editor()->setCursorPosition(2, 3);
+    auto* b = open(make("b.s12", "x\n"));
+    b->editor()->setCursorPosition(0, 0);
+    frame->activate_child(a);
+    EXPECT_EQ(frame->line_col_text().toStdString(), "Ln 3 Col 4");
+    frame->activate_child(b);
+    EXPECT_EQ(frame->line_col_text().toStdString(), "Ln 1 Col 1");
+    frame->mdi()->activatePreviousSubWindow();
+    EXPECT_EQ(frame->line_col_text().toStdString(), "Ln 3 Col 4");
+}
+
+TEST_F(Layout, TitleStaysExactWithAMaximisedChild) {
+    auto* doc = open(make("m.s12", "\tnop\n"));
+    frame->on_command(kCreateOutput);
+    frame->activate_child(frame->output_window());
+    sub(frame->output_window())->showMaximized();
+    QApplication::processEvents();
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Valdor BRANT 6 for VU12");
+    frame->activate_child(doc);
+    sub(doc)->showMaximized();
+    QApplication::processEvents();
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Valdor BRANT 6 for VU12 - [m.s12]");
+    shot("maximised");
+}
+
+TEST_F(Layout, CloseAllShowsTheDocumentItAsksAbout) {
+    auto* a = open(make("a.s12", "a\n"));
+    a->editor()->append("changed");
+    open(make("b.s12", "b\n"));
+    sub(a)->showMinimized();
+    std::string top_when_asked;
+    dialogs.on_ask = [&](const plat::ScriptedDialogs::Asked& q) {
+        if (q.kind == "ASKABOUTSAVE" && frame->edit_top_document())
+            top_when_asked = frame->edit_top_document()->file().file_name;
+    };
+    dialogs.custom_answers.push_back(-1);
+    frame->on_command(kCloseAll);
+    EXPECT_EQ(top_when_asked, "a.s12");
+    EXPECT_TRUE(frame->documents().empty());
+}
+
+TEST_F(Layout, CtrlF4ClosesTheActiveChild) {
+    auto* a = open(make("a.s12", "a\n"));
+    auto* b = open(make("b.s12", "b\n"));
+    frame->activateWindow();
+    b->editor()->setFocus();
+    QTest::keyClick(b->editor(), Qt::Key_F4, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(frame->documents().size(), 1u);
+    EXPECT_EQ(frame->documents()[0], a);
+}
+
+TEST_F(Layout, OneClearMonospaceFontForEveryDocumentAndTheOutput) {
+    auto* a = open(make("a.s12", "l00000 100000\n"));
+    auto* c = open(make("c.c", "int l1;\n"));
+    frame->on_command(kCreateOutput);
+    const QFont want = ide::ide_fixed_font(10);
+    EXPECT_TRUE(QFontInfo(want).fixedPitch());
+    bool listed = false;
+    for (const char* f : ide::kFixedFamilies) listed |= QFontInfo(want).family() == f;
+    bool installed = false;
+    for (const char* f : ide::kFixedFamilies) installed |= QFontDatabase::hasFamily(f);
+    EXPECT_EQ(listed, installed) << QFontInfo(want).family().toStdString();
+    for (auto* d : {a, c}) {
+        QFont f = d->editor()->lexer()->font(0);
+        EXPECT_EQ(f.family(), want.family());
+        EXPECT_EQ(f.pointSize(), 10);
+    }
+    // ell and one, zero and capital o look different
+    QFontMetrics fm(want);
+    auto glyph = [&](QChar ch) {
+        QImage img(fm.maxWidth() + 4, fm.height() + 4, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setFont(want);
+        p.setPen(Qt::black);
+        p.drawText(2, 2 + fm.ascent(), QString(ch));
+        return img;
+    };
+    EXPECT_NE(glyph('l'), glyph('1'));
+    EXPECT_NE(glyph('0'), glyph('O'));
+}
+
+TEST_F(Layout, CommandLineNamesAFolderThatIsMissing) {
+    std::string path = dir + "/no such folder/x.s12";
+    frame->ide_open_command_line_file("\"" + path + "\"");
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text, "File '" + path + "' can't be accessed");
+    EXPECT_TRUE(frame->documents().empty());
+}
+
+TEST_F(Layout, LeftoverBackupQuestionSaysWhatEachAnswerDoes) {
+    struct Case {
+        int answer;
+        const char* backup_after_open;
+    } cases[] = {{plat::kAnswerYes, "now\n"}, {plat::kAnswerNo, "old\n"}};
+    for (const Case& c : cases) {
+        std::string src = make("a.s12", "now\n");
+        std::string backup = make("~a.s12~", "old\n");
+        dialogs.asked.clear();
+        dialogs.box_answers.push_back(c.answer);
+        auto* d = open(src);
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(dialogs.asked.size(), 1u);
+        const std::string& q = dialogs.asked[0].text;
+        for (const char* part : {"'~a.s12~'", "'a.s12'", "left over", "Yes:", "No:"})
+            EXPECT_NE(q.find(part), std::string::npos) << part << " in " << q;
+        EXPECT_LE(q.size(), 515u);
+        EXPECT_EQ(read_file(backup), c.backup_after_open);
+        frame->on_command(kCloseAll);
+    }
+}
+
+}  // namespace

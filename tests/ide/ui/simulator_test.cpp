@@ -1,0 +1,111 @@
+// The simulator in br6_vu12: Assemble an example, open the simulator on its S-records, step,
+// edit memory, set a breakpoint from the listing menu and run fast to it.
+#include <QAction>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "gui_fixture.h"
+#include "ide/target.h"
+#include "ide/ui/assembler_link.h"
+#include "ide/ui/simulator_link.h"
+#include "sim/ui/simulator_window.h"
+
+namespace {
+
+using namespace ide::cmd;
+
+class SimulatorInIde : public GuiTest {
+  protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        ide::ide_install_assembler(*frame);
+    }
+    simui::SimulatorWindow* window() { return frame->simulator().window(); }
+    // Assembles the example and opens the simulator on its S-records.
+    void open_simulator() {
+        const std::string src = make(
+            "count.s12", read_file(std::string(KIT_SOURCE_DIR) + "/runtime/examples/count.s12"));
+        open(src);
+        frame->on_command(kAssemble);
+        dialogs.file_answers.push_back(dir + "/count.s19");
+        frame->on_command(kSimulator);
+        // the Load File dialog offers the document's S-records
+        ASSERT_FALSE(dialogs.requests.empty());
+        EXPECT_EQ(dialogs.requests.back().initial_path, dir + "/count.s19");
+        ASSERT_NE(window(), nullptr);
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(SimulatorInIde, StepEditMemoryAndRunToABreakpoint) {
+    frame->ide_update_menus();
+    EXPECT_TRUE(frame->action(kSimulator)->isEnabled());
+    open_simulator();
+    simui::SimulatorWindow* w = window();
+    EXPECT_FALSE(frame->action(kSimulator)->isEnabled());
+    EXPECT_EQ(frame->simulator().debug_target().ide_target_kind(), ide::kTargetSimulator);
+    EXPECT_EQ(w->register_field(sim::kRegPC)->text().toStdString(), "4000");
+
+    for (int i = 0; i < 5; ++i) QTest::mouseClick(w->button(sim::SIMCMD_STEP), Qt::LeftButton);
+    EXPECT_EQ(w->register_field(sim::kRegPC)->text().toStdString(), "400D");
+    EXPECT_EQ(w->register_field(sim::kRegA)->text().toStdString(), "01");
+    EXPECT_EQ(w->register_field(sim::kRegSP)->text().toStdString(), "3C00");
+    EXPECT_EQ(w->register_field(sim::kRegCCR)->text().toStdString(), "11010000");
+
+    // memory: the grid at 0x1000, one cell edited
+    QTest::mouseClick(w->button(sim::kCtlMemButton), Qt::LeftButton);
+    w->row_field(0)->selectAll();
+    QTest::keyClicks(w->row_field(0), "1000");
+    QTest::mouseClick(w->button(sim::kCtlMemButton), Qt::LeftButton);
+    w->cell(2)->selectAll();
+    QTest::keyClicks(w->cell(2), "42");
+    uint8_t v = 0;
+    frame->simulator().simulated().sim.sim_mem_peek(0x1002, &v);
+    EXPECT_EQ(v, 0x42);
+
+    // a breakpoint on the store from the listing menu, then Run Fast to it
+    sim::Cpu12Target& t = frame->simulator().simulated();
+    int row = -1;
+    for (int i = 0; i < sim::Listing::kLines; ++i)
+        if (t.listing.line_address(i) == 0x4009) row = i;
+    ASSERT_GE(row, 0);
+    const QRect lr = w->listing_rect();
+    w->context_menu(QPoint(lr.left() + 10, lr.top() + row * w->line_height() + 1),
+                    sim::SIMCMD_SET_BREAK);
+    EXPECT_TRUE(t.breakpoints.sim_bp_exists(0x4009));
+    w->tool_action(sim::SIMCMD_RUN_FAST)->trigger();
+    for (int i = 0; i < 20 && w->run_timer()->isActive(); ++i) QTest::qWait(120);
+    EXPECT_FALSE(w->run_timer()->isActive());
+    EXPECT_EQ(w->register_field(sim::kRegPC)->text().toStdString(), "4009");
+    w->grab().save(QString::fromStdString(dir + "/simulator_in_frame.png"));
+    frame->grab().save(QString::fromStdString(dir + "/frame_with_simulator.png"));
+}
+
+TEST_F(SimulatorInIde, RestartMakesANewWindowAndClosingEnablesTheMenu) {
+    open_simulator();
+    simui::SimulatorWindow* first = window();
+    frame->on_command(kSimulatorRestart);
+    QApplication::processEvents();
+    ASSERT_NE(window(), nullptr);
+    EXPECT_NE(window(), first);
+    // the restart reloads the same file
+    EXPECT_EQ(window()->register_field(sim::kRegPC)->text().toStdString(), "4000");
+    // frame commands reach the window: 773 steps
+    frame->on_command(sim::SIMCMD_STEP);
+    EXPECT_EQ(window()->register_field(sim::kRegPC)->text().toStdString(), "4003");
+    frame->on_command(kClose);
+    QApplication::processEvents();
+    EXPECT_EQ(window(), nullptr);
+    frame->ide_update_menus();
+    EXPECT_TRUE(frame->action(kSimulator)->isEnabled());
+    // choosing Simulator again asks for the load file anew; cancelling opens nothing
+    const size_t asked = dialogs.requests.size();
+    frame->on_command(kSimulator);
+    EXPECT_EQ(dialogs.requests.size(), asked + 1);
+    EXPECT_EQ(window(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+// The terminal against a "board" at the other end of a pseudo-terminal pair made by socat.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "gui_fixture.h"
+#include "ide/ui/terminal_link.h"
+#include "ide/ui/terminal_window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// socat with two linked ptys: `com` for the terminal, `board` for the test.
+class PtyPair {
+  public:
+    explicit PtyPair(const std::string& dir) : com(dir + "/com1"), board(dir + "/board") {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            ::execlp("socat", "socat", ("pty,rawer,link=" + com).c_str(),
+                     ("pty,rawer,link=" + board).c_str(), nullptr);
+            ::_exit(127);
+        }
+        for (int i = 0;
+             i < 500 && !(std::filesystem::exists(com) && std::filesystem::exists(board)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        fd_ = ::open(board.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY);
+    }
+    ~PtyPair() { stop(); }
+    bool ok() const { return fd_ >= 0; }
+    void stop() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+    // What arrived so far, each chunk with the time it was read.
+    void poll() {
+        char buf[4096];
+        ssize_t n;
+        while (fd_ >= 0 && (n = ::read(fd_, buf, sizeof buf)) > 0)
+            for (ssize_t i = 0; i < n; ++i) got.push_back({buf[i], Clock::now()});
+    }
+    void send(const std::string& s) { (void)!::write(fd_, s.data(), s.size()); }
+    std::string text() const {
+        std::string t;
+        for (auto& g : got) t += g.c;
+        return t;
+    }
+    struct Byte {
+        char c;
+        Clock::time_point at;
+    };
+    std::vector<Byte> got;
+    std::string com, board;
+
+  private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+};
+
+std::string run_text(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[512];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+bool have(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class TerminalTest : public GuiTest {
+  protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        if (!have("socat")) {
+            if (std::getenv("CI")) FAIL() << "socat is missing";
+            GTEST_SKIP() << "socat is missing";
+        }
+        pty = std::make_unique<PtyPair>(dir);
+        ASSERT_TRUE(pty->ok());
+        host = new ide::TerminalHost(*frame);
+        host->ports().set_device(0, pty->com);
+    }
+    void TearDown() override {
+        pty.reset();
+        GuiTest::TearDown();
+    }
+    // Spins the event loop until `done` or the time is over, reading the board meanwhile.
+    template <class F>
+    bool wait_for(F done, int ms = 5000) {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < end) {
+            QTest::qWait(10);
+            pty->poll();
+            if (done()) return true;
+        }
+        return false;
+    }
+    ide::TerminalWindow* open_com1() {
+        frame->on_command(ide::cmd::kCom1);
+        for (QMdiSubWindow* s : frame->mdi()->subWindowList())
+            if (auto* t = qobject_cast<ide::TerminalWindow*>(s->widget())) return t;
+        return nullptr;
+    }
+    std::unique_ptr<PtyPair> pty;
+    ide::TerminalHost* host = nullptr;
+};
+
+TEST_F(TerminalTest, OpensWithTheSettingsAndShowsWhatArrives) {
+    host->refresh_menu();
+    EXPECT_TRUE(frame->action(ide::cmd::kCom1)->isEnabled());
+    EXPECT_EQ(frame->action(ide::cmd::kCom1)->text().toStdString(), "COM&1\t" + pty->com);
+    ide::TerminalWindow* t = open_com1();
+    ASSERT_NE(t, nullptr) << dialogs.asked.size();
+    EXPECT_EQ(t->windowTitle().toStdString(), "(COM1:9600,N,8,1)");
+    const std::string stty = run_text("stty -F " + pty->com + " -a");
+    EXPECT_NE(stty.find("speed 9600 baud"), std::string::npos) << stty;
+    EXPECT_NE(stty.find(" cs8"), std::string::npos) << stty;
+    EXPECT_NE(stty.find("-parenb"), std::string::npos) << stty;
+    EXPECT_NE(stty.find("-cstopb"), std::string::npos) << stty;
+
+    // Xon/Xoff on: the driver's start and stop characters are ^Q and ^S
+    ide::SetupSerialRecord chosen;
+    t->setup_dialog = [&](ide::SetupSerialRecord& r) {
+        r.block.baud = 19200;
+        r.block.handshake = ide::kXonXoffOut | ide::kXonXoffIn;
+        chosen = r;
+        return true;
+    };
+    t->on_command(ide::tcmd::kSetup);
+    EXPECT_EQ(t->windowTitle().toStdString(), "(COM1:19200,N,8,1)");
+    const std::string stty2 = run_text("stty -F " + pty->com + " -a");
+    EXPECT_NE(stty2.find("speed 19200 baud"), std::string::npos) << stty2;
+    EXPECT_NE(stty2.find("start = ^Q"), std::string::npos) << stty2;
+    EXPECT_NE(stty2.find("stop = ^S"), std::string::npos) << stty2;
+    EXPECT_NE(stty2.find(" ixon"), std::string::npos) << stty2;
+    EXPECT_NE(stty2.find(" ixoff"), std::string::npos) << stty2;
+
+    pty->send("Monitor ready\r> ");
+    EXPECT_TRUE(wait_for([&] { return t->screen().row_text(1).rfind("> ", 0) == 0; }));
+    EXPECT_EQ(t->screen().row_text(0).substr(0, 13), "Monitor ready")
+        << t->screen().cursor_line() << " " << t->screen().cursor_col() << " ["
+        << t->screen().row_text(1) << "]";
+
+    t->setFocus();
+    QTest::keyClicks(t, "md 1000");
+    QTest::keyClick(t, Qt::Key_Return);
+    EXPECT_TRUE(wait_for([&] { return pty->text() == "md 1000\r"; })) << pty->text();
+    frame->grab().save(QString::fromStdString(dir + "/terminal.png"));
+
+    // one window per port; the port is busy for everyone else meanwhile
+    EXPECT_EQ(open_com1(), t);
+    EXPECT_FALSE(QSerialPort(QString::fromStdString(pty->com)).open(QIODevice::ReadWrite));
+}
+
+TEST_F(TerminalTest, LoadSendsTheCommandThenPacedLinesUpToSX) {
+    ide::TerminalWindow* t = open_com1();
+    ASSERT_NE(t, nullptr);
+    const std::string lines[] = {"S00600004844521B\n", "S1051000CE0116\n", "S9031000EC\n"};
+    const std::string file =
+        make("prog.s19", lines[0] + lines[1] + lines[2] + "SX: debug line\nS1051234560000\n");
+    const auto t0 = Clock::now();
+    t->on_command(ide::tcmd::kLoad, reinterpret_cast<std::intptr_t>(file.c_str()));
+    EXPECT_TRUE(t->loading());
+    EXPECT_FALSE(t->query_close());
+    EXPECT_EQ(dialogs.asked.back().text, "Download in progress, can't quit now");
+    ASSERT_TRUE(wait_for([&] { return !t->loading(); }));
+    EXPECT_TRUE(wait_for([&] {
+        return pty->text().size() >= 2 + lines[0].size() + lines[1].size() + lines[2].size();
+    })) << pty->text();
+    EXPECT_EQ(pty->text(), "l\n" + lines[0] + lines[1] + lines[2]);
+    // the first line after the command's pause, then one line every 100 ms or so
+    auto at_line = [&](size_t k) {
+        size_t pos = 2;
+        for (size_t i = 0; i < k; ++i) pos += lines[i].size();
+        return pty->got[pos].at;
+    };
+    using ms = std::chrono::milliseconds;
+    EXPECT_GE(std::chrono::duration_cast<ms>(at_line(0) - t0).count(), 250);
+    EXPECT_GE(std::chrono::duration_cast<ms>(at_line(2) - at_line(1)).count(), 80);
+
+    // Stop during a load sends 0x04 and no further line
+    pty->got.clear();
+    t->on_command(ide::tcmd::kLoad, reinterpret_cast<std::intptr_t>(file.c_str()));
+    QTest::qWait(20);
+    t->on_command(ide::tcmd::kStopLoad);
+    EXPECT_FALSE(t->loading());
+    wait_for([] { return false; }, 600);
+    EXPECT_EQ(pty->text(), std::string("l\n\x04"));
+}
+
+TEST_F(TerminalTest, UnpluggingDuringALoadEndsIt) {
+    ide::TerminalWindow* t = open_com1();
+    ASSERT_NE(t, nullptr);
+    std::string body;
+    for (int i = 0; i < 40; ++i) body += "S1051000CE0116\n";
+    const std::string file = make("long.s19", body);
+    t->on_command(ide::tcmd::kLoad, reinterpret_cast<std::intptr_t>(file.c_str()));
+    QTest::qWait(400);
+    pty->stop();  // the board goes away
+    EXPECT_TRUE(wait_for([&] { return !t->loading(); }, 8000));
+    EXPECT_LT(t->lines_sent(), 40);
+    EXPECT_TRUE(t->query_close());
+}
+
+TEST_F(TerminalTest, BootstrapSendsTheImageThatSrecordCuts) {
+    if (!have("srec_cat")) {
+        if (std::getenv("CI")) FAIL() << "srec_cat is missing";
+        GTEST_SKIP();
+    }
+    ide::TerminalWindow* t = open_com1();
+    ASSERT_NE(t, nullptr);
+    // records around the offset 0x0F80, 0x40 bytes wanted
+    std::string data;
+    int sum = 0x33 + 0x0F + 0x70;
+    for (int i = 0; i < 0x30; ++i) {
+        data += kit::format("%2.2X", (i * 7 + 3) & 0xFF);
+        sum += (i * 7 + 3) & 0xFF;
+    }
+    const std::string boot =
+        make("boot.s19",
+             "S0030000FC\nS1330F70" + data + kit::format("%2.2X", ~sum & 0xFF) + "\nS9030000FC\n");
+    const std::string exp = dir + "/exp.bin";
+    ASSERT_EQ(std::system(("srec_cat " + boot +
+                           " -crop 0x0F80 0x0FC0 -offset -0x0F80 -fill 0x00 0 0x40 -o " + exp +
+                           " -binary 2>/dev/null")
+                              .c_str()),
+              0);
+    const std::string expected = read_file(exp);
+    ASSERT_EQ(expected.size(), 0x40u);
+
+    t->bootstrap_options.boot_path = boot;
+    t->bootstrap_options.offset = 0x0F80;
+    t->bootstrap_options.binary_size = 0x40;
+    dialogs.box_answers = {plat::kAnswerYes, plat::kAnswerOk};  // omitted bytes: go on; prepare
+    int result = 0;
+    bool done = false;
+    t->start_bootstrap(
+        [&](int r) {
+            result = r;
+            done = true;
+        },
+        {});
+    ASSERT_TRUE(wait_for([&] { return done; }, 15000));
+    EXPECT_EQ(result, ide::kBootDeclined);  // 256: no application phase
+    EXPECT_EQ(pty->text(), expected);
+    EXPECT_NE(dialogs.asked[dialogs.asked.size() - 2].text.find("omitted due to offset"),
+              std::string::npos);
+}
+
+}  // namespace

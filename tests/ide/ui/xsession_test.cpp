@@ -1,0 +1,160 @@
+// br6_vu12 in a real X session (Xvfb with the openbox window manager): what only a window
+// manager shows, the frame's decorations on the work area and no question under the splash.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/files.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool on_path(const std::string& tool) {
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
+    std::vector<std::string> all_env;
+    for (char** e = environ; *e; ++e) all_env.emplace_back(*e);
+    for (const auto& e : env) all_env.push_back(e);
+    std::vector<char*> a, v;
+    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    for (const auto& s : all_env) v.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    v.push_back(nullptr);
+    pid_t pid = -1;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid, a[0], &fa, nullptr, a.data(), v.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+void stop(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 50; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+std::string run(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        ::pclose(p);
+    }
+    return out;
+}
+
+// Polls until the command prints something, up to ms.
+std::string wait_for(const std::string& cmd, int ms) {
+    for (int t = 0; t < ms; t += 100) {
+        std::string out = run(cmd);
+        if (!out.empty()) return out;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+}
+
+int field(const std::string& text, const std::string& name) {
+    std::size_t at = text.find(name);
+    return at == std::string::npos ? -99999 : std::atoi(text.c_str() + at + name.size());
+}
+
+class XSession : public ::testing::Test {
+  protected:
+    pid_t xvfb = -1, wm = -1, ide = -1;
+    std::string display;
+    std::string dir;
+
+    void SetUp() override {
+        for (const char* t : {"Xvfb", "openbox", "xdotool", "xwininfo", "import"})
+            if (!on_path(t)) {
+                if (std::getenv("CI") && std::string(std::getenv("CI")) == "true")
+                    FAIL() << t << " is missing";
+                GTEST_SKIP() << t << " is missing";
+            }
+        dir = std::string(KIT_BINARY_DIR) + "/ide_xsession_test";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        // Xvfb picks a free display and writes its number into the pipe
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
+                      "-nolisten", "tcp"});
+        ::close(fds[1]);
+        char num[16] = {};
+        ssize_t n = ::read(fds[0], num, sizeof num - 1);
+        ::close(fds[0]);
+        ASSERT_GT(n, 0) << "Xvfb did not start";
+        display = ":" + std::to_string(std::atoi(num));
+        wm = spawn({"openbox"}, {"DISPLAY=" + display});
+        ASSERT_GT(wm, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    void TearDown() override {
+        stop(ide);
+        stop(wm);
+        stop(xvfb);
+    }
+    std::string x(const std::string& cmd) { return run("DISPLAY=" + display + " " + cmd); }
+};
+
+TEST_F(XSession, FrameOnTheWorkAreaAndNoQuestionUnderTheSplash) {
+    std::string src = dir + "/a.s12";
+    kit::testing::write_file(src, "\tnop\n");
+    kit::testing::write_file(dir + "/~a.s12~", "old\n");  // left by a killed session
+    ide = spawn(
+        {std::string(KIT_BINARY_DIR) + "/apps/br6_vu12", src},
+        {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + dir, "HOME=" + dir});
+    ASSERT_GT(ide, 0);
+    // the leftover-backup question comes while the splash would still show
+    std::string box = wait_for(
+        "DISPLAY=" + display + " xdotool search --onlyvisible --name '^BRANT 6 for VU12$'", 8000);
+    ASSERT_FALSE(box.empty()) << "no question box";
+    EXPECT_TRUE(x("xdotool search --onlyvisible --name 'BR6VU12##SplashScreenClass'").empty())
+        << "the splash still shows over the question";
+    x("import -window root " + std::string(KIT_BINARY_DIR) + "/br6_vu12_x_question.png");
+    x("xdotool key Return");  // Yes, the default button
+
+    std::string frame = wait_for(
+        "DISPLAY=" + display + " xdotool search --onlyvisible --name '^Valdor BRANT 6'", 4000);
+    ASSERT_FALSE(frame.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // the whole frame, decorations included, lies over the screen (openbox has no panel)
+    std::string info = x("xwininfo -frame -id " + frame.substr(0, frame.find('\n')));
+    int fx = field(info, "Absolute upper-left X:"), fy = field(info, "Absolute upper-left Y:");
+    int fw = field(info, "Width:"), fh = field(info, "Height:");
+    EXPECT_GE(fx, 0) << info;
+    EXPECT_GE(fy, 0) << info;
+    EXPECT_LE(fx + fw, 1600) << info;
+    EXPECT_LE(fy + fh, 1000) << info;
+    EXPECT_GE(fw, 1550) << info;
+    EXPECT_GE(fh, 950) << info;
+    x("import -window root " + std::string(KIT_BINARY_DIR) + "/br6_vu12_x_frame.png");
+    // Yes made a fresh backup of the file as it is
+    EXPECT_EQ(kit::testing::read_file(dir + "/~a.s12~"), "\tnop\n");
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "logic/gates/commands.h"
+#include "logic/gates/ui/views.h"
+#include "tests/logic/gates/ui/ui_fixture.h"
+
+namespace logic {
+namespace {
+
+using testing::FrameTest;
+
+TEST_F(FrameTest, EveryExerciseItemOpensItsWindow) {
+    for (const ViewEntry& v : lt_view_table()) {
+        if (lt_make_gate_view(v.command, nullptr) == nullptr) continue;  // built elsewhere
+        std::size_t before = frame->views().size();
+        menu(v.command);
+        ASSERT_EQ(frame->views().size(), before + 1) << v.command;
+        QWidget* w = frame->active_view();
+        EXPECT_EQ(w->windowTitle().toStdString(), std::string(v.title));
+        EXPECT_EQ(frame->mdi()->activeSubWindow()->objectName().toStdString(),
+                  std::string(v.window_class));
+        // a second request opens a further window
+        menu(v.command);
+        EXPECT_EQ(frame->views().size(), before + 2) << v.command;
+    }
+    EXPECT_EQ(frame->views().size(), 24u);
+    menu(kCmdExit);
+    EXPECT_TRUE(frame->views().empty());
+}
+
+TEST_F(FrameTest, CommandsOfOtherWindowsGoToTheFactory) {
+    std::vector<int> asked;
+    frame->set_extra_view_factory([&](int id, QWidget* parent) -> QWidget* {
+        asked.push_back(id);
+        if (id == kCmdBusTransfer) return nullptr;
+        return new QWidget(parent);
+    });
+    menu(kCmdBusTransfer);
+    EXPECT_TRUE(frame->views().empty());
+    menu(kCmdMicroprogrammed);
+    menu(kCmdMicroprogrammed);  // single window: brought forward
+    EXPECT_EQ(frame->views().size(), 1u);
+    EXPECT_EQ(frame->current_menu(), MenuId::Marc);
+    ASSERT_NE(frame->menu_action(40066), nullptr);
+    EXPECT_EQ(frame->menu_action(40066)->text(), "Läs till mikrominne");
+    menu(kCmdHardwired);
+    // the hard-wired window's own menu has no item for a further one
+    EXPECT_EQ(frame->menu_action(kCmdHardwired), nullptr);
+    frame->on_command(kCmdHardwired);
+    EXPECT_EQ(frame->views().size(), 3u);
+    EXPECT_EQ(frame->current_menu(), MenuId::HwTuva);
+    // the hard-wired window takes the keys itself
+    EXPECT_FALSE(frame->accelerators_enabled());
+    EXPECT_EQ(asked, (std::vector<int>{kCmdBusTransfer, kCmdMicroprogrammed, kCmdHardwired,
+                                       kCmdHardwired}));
+    menu(kCmdGates);
+    EXPECT_TRUE(frame->accelerators_enabled());
+    EXPECT_EQ(frame->current_menu(), MenuId::Main);
+}
+
+TEST_F(FrameTest, WithoutFactoryOtherWindowsDoNothing) {
+    menu(kCmdDatapathRwm);
+    menu(kCmdHardwired);
+    EXPECT_TRUE(frame->views().empty());
+}
+
+// A child that refuses to close and records the commands it is sent.
+class Stubborn final : public QWidget, public CommandTarget {
+  public:
+    using QWidget::QWidget;
+    bool on_command(int id) override {
+        got.push_back(id);
+        return true;
+    }
+    std::vector<int> got;
+    bool refuse = true;
+
+  protected:
+    void closeEvent(QCloseEvent* e) override {
+        if (refuse) e->ignore();
+    }
+};
+
+TEST_F(FrameTest, UnknownCommandsReachTheActiveChildAndCloseCanBeRefused) {
+    Stubborn* s = nullptr;
+    frame->set_extra_view_factory([&](int, QWidget* parent) -> QWidget* {
+        s = new Stubborn(parent);
+        return s;
+    });
+    menu(kCmdSimpleDatapath);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(frame->current_menu(), MenuId::View12);
+    menu(40051);
+    frame->on_command(kCmdDelete);
+    EXPECT_EQ(s->got, (std::vector<int>{40051, kCmdDelete}));
+    menu(kCmdGates);
+    menu(kCmdExit);
+    // the stubborn child stays and so does the frame
+    EXPECT_EQ(frame->views().size(), 1u);
+    EXPECT_TRUE(frame->isVisible());
+    s->refuse = false;
+    menu(kCmdExit);
+    EXPECT_FALSE(frame->isVisible());
+}
+
+TEST_F(FrameTest, HelpPagesByCommand) {
+    frame->on_command(40012);
+    frame->on_command(40078);
+    frame->on_command(40013 + 100000);  // not a help command: goes nowhere
+    frame->lt_show_help(kCmdAbout);
+    EXPECT_EQ(help.shown, (std::vector<std::string>{"/opt/voltrix/help/Voltrix/vxhv1.html",
+                                                    "/opt/voltrix/help/Voltrix/tuva.html"}));
+    // the pages exist beside the program
+    for (int cmd :
+         {40012, 40014, 40018, 40019, 40020, 40021, 40022, 40023, 40024, 40025, 40026, 40078}) {
+        std::string_view f = lt_help_file(cmd);
+        auto page = std::filesystem::path(KIT_SOURCE_DIR) / "runtime/help/Voltrix" /
+                    (std::string(f.substr(0, f.rfind('.'))) + ".html");
+        EXPECT_TRUE(std::filesystem::exists(page)) << page;
+    }
+}
+
+TEST_F(FrameTest, AboutBoxShowsTheVersionAndClosesOnlyWithOk) {
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        QDialog* box = frame->about_box();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), "Om Voltrix");
+        auto* version = box->findChild<QLineEdit*>("1000");
+        ASSERT_NE(version, nullptr);
+        EXPECT_EQ(version->text(), "7.6");
+        QTest::keyClick(box, Qt::Key_Escape);
+        EXPECT_TRUE(box->isVisible());
+        checked = true;
+        box->findChild<QPushButton*>("1")->click();
+    });
+    menu(kCmdAbout);
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(FrameTest, ScreenTooLowIsRefused) {
+    EXPECT_EQ(lt_create_gdi_objects(599, 96), -1);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text, "Resolution to low, need at least 800*600 to run Voltrix");
+    EXPECT_EQ(lt_create_gdi_objects(600, 96), 0);
+    EXPECT_EQ(lt_gdi().base_size, 10);
+    EXPECT_EQ(lt_create_gdi_objects(768, 96), 0);
+    EXPECT_EQ(lt_gdi().base_size, 12);
+    EXPECT_EQ(lt_gdi().font_main.pixelSize(), 16);
+    EXPECT_GT(lt_u(), 0);
+    EXPECT_GT(lt_v(), lt_u());
+}
+
+TEST_F(FrameTest, TileAndCascadeKeys) {
+    menu(kCmdGates);
+    menu(kCmdXor);
+    QTest::keyClick(frame.get(), Qt::Key_F4, Qt::ShiftModifier);
+    QApplication::processEvents();
+    auto subs = frame->mdi()->subWindowList();
+    ASSERT_EQ(subs.size(), 2);
+    // tiled windows lie side by side without overlap
+    EXPECT_FALSE(subs[0]->geometry().intersects(subs[1]->geometry()));
+    QTest::keyClick(frame.get(), Qt::Key_F5, Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(subs[0]->geometry().intersects(subs[1]->geometry()));
+}
+
+}  // namespace
+}  // namespace logic
+
+// fontconfig keeps caches of its own to the end of the process
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

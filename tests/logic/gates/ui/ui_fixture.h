@@ -1,0 +1,65 @@
+// A trainer frame for GUI tests, with recorded help and scripted message boxes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <filesystem>
+
+#include "logic/gates/ui/draw.h"
+#include "logic/gates/ui/frame.h"
+#include "platform/dialogs.h"
+#include "platform/ui/help.h"
+
+namespace logic::testing {
+
+inline QApplication& app() {
+    static int argc = 1;
+    static char name[] = "logic_gates_ui_test";
+    static char* argv[] = {name, nullptr};
+    // never destroyed: widgets and fonts of the process may outlive any test
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+class FrameTest : public ::testing::Test {
+  protected:
+    FrameTest() {
+        app();
+        lt_create_gdi_objects(768, 96);
+        lt_set_dialogs(&dialogs);
+        frame = std::make_unique<TrainerFrame>(help, "/opt/voltrix");
+        frame->resize(1400, 900);
+        frame->show();
+    }
+    ~FrameTest() override {
+        frame.reset();
+        lt_set_dialogs(nullptr);
+    }
+    // Sends a command through the item of the current menu bar, as a click on it would.
+    void menu(int command) {
+        QAction* a = frame->menu_action(command);
+        ASSERT_NE(a, nullptr) << command;
+        a->trigger();
+        QApplication::processEvents();
+    }
+    template <class View>
+    View* active() {
+        return dynamic_cast<View*>(frame->active_view());
+    }
+    // Saves a picture of a widget under the build folder.
+    static void save(QWidget* w, const std::string& name) {
+        auto dir = std::filesystem::path(KIT_BINARY_DIR) / "screenshots" / "voltrix";
+        std::filesystem::create_directories(dir);
+        w->grab().save(QString::fromStdString((dir / (name + ".png")).string()));
+    }
+
+    plat::RecordingHelp help;
+    plat::ScriptedDialogs dialogs;
+    std::unique_ptr<TrainerFrame> frame;
+};
+
+}  // namespace logic::testing

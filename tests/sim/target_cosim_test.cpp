@@ -1,0 +1,134 @@
+// A whole target on Run Fast ticks (batches between interrupts and breakpoints) against the same
+// target driven by Step commands: the same states, cycles, interrupts and counters.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/wirebox/library.h"
+#include "sim/run.h"
+#include "tests/sim/sort_program.h"
+
+namespace {
+
+// RTI handler at $2100: clear RTIF, count on Port B, return.
+const std::vector<uint8_t> kHandler = {
+    0x18, 0x0B, 0x80, 0x00, 0x37,  // 2100 MOVB #$80,$0037
+    0x72, 0x00, 0x01,              // 2105 INC  $0001
+    0x0B,                          // 2108 RTI
+};
+
+struct Target {
+    wbox::Library box;
+    kit::StringSink out, messages;
+    sim::Cpu12Target t{box, out, messages};
+
+    explicit Target(const std::vector<uint8_t>& program = sim::testing::kSortProgram,
+                    bool rtie = true) {
+        sim::Simulator& s = t.sim;
+        load(0x2000, program);
+        load(0x2100, kHandler);
+        s.bus().set_rom_write(true);
+        s.bus().sim_mem_write(0xFFF0, 0x21);
+        s.bus().sim_mem_write(0xFFF1, 0x00);
+        s.bus().set_rom_write(false);
+        int portb = -1;
+        for (int i = 0; i < s.peripheral_count(); ++i)
+            if (s.peripheral(i).kind == sim::kPortB) portb = i;
+        const int slot = t.devices.sim_slot_attach(wbox::kLed, 0x01, 0);
+        s.sim_periph_link(portb, t.devices.slot(slot).handle);
+        t.devices.slot(slot).peripheral_index = portb;
+        t.run.sim_set_views_enabled(false);
+        s.sim_mem_write(0x03, 0xFF);  // DDRB
+        s.sim_mem_write(0x3B, 0x10);  // RTI every 2048 cycles
+        if (rtie) s.sim_mem_write(0x38, 0x80);
+        s.regs().ccr = 0xC0;  // I clear
+        s.regs().pc = 0x2000;
+    }
+    void load(uint32_t address, const std::vector<uint8_t>& bytes) {
+        for (size_t i = 0; i < bytes.size(); ++i)
+            t.sim.bus().sim_mem_write(address + static_cast<uint32_t>(i), bytes[i]);
+    }
+};
+
+void expect_same(Target& a, Target& b) {
+    const sim::CpuRegisters& ra = a.t.sim.regs();
+    const sim::CpuRegisters& rb = b.t.sim.regs();
+    EXPECT_EQ(ra.pc, rb.pc);
+    EXPECT_EQ(ra.sp, rb.sp);
+    EXPECT_EQ(ra.x, rb.x);
+    EXPECT_EQ(ra.y, rb.y);
+    EXPECT_EQ(ra.d(), rb.d());
+    EXPECT_EQ(ra.ccr, rb.ccr);
+    EXPECT_EQ(a.t.sim.cycles(), b.t.sim.cycles());
+    EXPECT_EQ(a.t.run.interrupts_taken(), b.t.run.interrupts_taken());
+    EXPECT_EQ(a.t.run.panel_cycles(), b.t.run.panel_cycles());
+    EXPECT_EQ(a.t.run.total_bytes(), b.t.run.total_bytes());
+    EXPECT_EQ(a.t.onchip.portb_latch(), b.t.onchip.portb_latch());
+    const uint32_t base = a.t.sim.bus().ram_base(), size = a.t.sim.bus().ram_size();
+    EXPECT_EQ(
+        std::memcmp(a.t.sim.bus().sim_map_address(base), b.t.sim.bus().sim_map_address(base), size),
+        0);
+}
+
+TEST(TargetCoSimulation, RunFastTicksMatchSteps) {
+    auto fast = std::make_unique<Target>();
+    auto stepped = std::make_unique<Target>();
+    fast->t.breakpoints.sim_bp_set(0x2F00, false);  // armed, never reached
+    fast->t.run.sim_cmd_run(true);
+    int steps = 1;
+    for (int tick = 0; tick < 300; ++tick) steps += fast->t.run.sim_timer_proc();
+    fast->t.run.sim_cmd_halt();
+    for (int i = 0; i < steps; ++i) stepped->t.run.sim_cmd_step();
+    EXPECT_GT(fast->t.run.interrupts_taken(), 20u);
+    expect_same(*fast, *stepped);
+}
+
+TEST(TargetCoSimulation, BreakpointStopsARunFastBatch) {
+    auto fast = std::make_unique<Target>();
+    auto stepped = std::make_unique<Target>();
+    fast->t.breakpoints.sim_bp_set(0x2040, false);  // DEC $3E02, once per sort pass
+    fast->t.breakpoints.sim_bp_set(0x2F00, false);
+    fast->t.run.sim_cmd_run(true);
+    int steps = 1, ticks = 0;
+    while (fast->t.run.run_state() != sim::kHalted && ticks < 1000) {
+        steps += fast->t.run.sim_timer_proc();
+        ++ticks;
+    }
+    ASSERT_TRUE(fast->t.run.breakpoint_hit());
+    EXPECT_EQ(fast->t.sim.regs().pc, 0x2040);
+    // The first arrival, as single steps find it.
+    int to_breakpoint = 0;
+    do {
+        stepped->t.run.sim_cmd_step();
+        ++to_breakpoint;
+    } while (stepped->t.sim.regs().pc != 0x2040);
+    EXPECT_EQ(steps, to_breakpoint);
+    expect_same(*fast, *stepped);
+}
+
+// The interrupt enable written by the program takes effect at the next instruction.
+TEST(TargetCoSimulation, RegisterWriteEndsABatch) {
+    const std::vector<uint8_t> program = {
+        0xCF, 0x3F, 0x00,              // 2000 LDS  #$3F00
+        0xCE, 0x04, 0x00,              // 2003 LDX  #$0400
+        0x04, 0x35, 0xFD,              // 2006 DBNE X,$2006
+        0x18, 0x0B, 0x80, 0x00, 0x38,  // 2009 MOVB #$80,$0038 (RTIE on)
+        0xA7,                          // 200E NOP
+        0x18, 0x0B, 0x00, 0x00, 0x38,  // 200F MOVB #$00,$0038 (RTIE off)
+        0x20, 0xED,                    // 2014 BRA  $2003
+    };
+    auto fast = std::make_unique<Target>(program, false);
+    auto stepped = std::make_unique<Target>(program, false);
+    fast->t.run.sim_cmd_run(true);
+    int steps = 1;
+    for (int tick = 0; tick < 100; ++tick) steps += fast->t.run.sim_timer_proc();
+    fast->t.run.sim_cmd_halt();
+    for (int i = 0; i < steps; ++i) stepped->t.run.sim_cmd_step();
+    EXPECT_GT(fast->t.run.interrupts_taken(), 5u);
+    expect_same(*fast, *stepped);
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The simulator window offscreen: its fields, buttons, menus and painting over the controller.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+#include "asm/asm.h"
+#include "asm/cpu12/cpu12.h"
+#include "platform/wirebox/library.h"
+#include "sim/ui/simulator_window.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+int argc = 1;
+char arg0[] = "sim_ui_test";
+char* argv[] = {arg0, nullptr};
+
+// Made once and kept to the end of the process, as the toolkit expects.
+QApplication& app() {
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+struct Dialogs : sim::SimulatorDialogs {
+    std::optional<std::string> file;
+    std::vector<std::string> boxes;
+    std::optional<std::string> choose_load_file() override { return file; }
+    void error_box(const std::string& t) override { boxes.push_back(t); }
+};
+
+std::string assemble(const std::string& name, const std::string& source) {
+    std::ofstream(name + ".asm") << source;
+    std::remove((name + ".s19").c_str());
+    kit::StringSink log;
+    asmcpu12::Cpu12Backend backend;
+    kasm::Assembler as(log, backend, kasm::kModelHCS12);
+    EXPECT_EQ(as.asm_main(name + ".asm"), 1) << log.text();
+    return name + ".s19";
+}
+
+constexpr const char* kProgram = R"(
+        org     $4000
+start   lds     #$3C00
+        ldx     #$1000
+        ldaa    #0
+loop    inca
+        staa    0,x
+        psha
+        pula
+        cmpa    #20
+        bne     loop
+done    bra     done
+)";
+
+struct Window : ::testing::Test {
+    wbox::Library box;
+    kit::StringSink out, messages;
+    sim::Cpu12Target t{box, out, messages};
+    Dialogs dialogs;
+    sim::SimulatorFrame frame;
+    sim::SimulatorController c{t, dialogs, frame};
+    std::unique_ptr<simui::SimulatorWindow> w;
+
+    void open(int family = 1) {
+        app();
+        if (family == 2) {
+            t.sim.sim_set_family(2);
+            t.sim.sim_select_derivative("MC9S12XDP512", true);
+        }
+        w = std::make_unique<simui::SimulatorWindow>(c);
+        ASSERT_TRUE(w->create());
+        w->show();
+    }
+    void shot(const char* name) {
+        QApplication::processEvents();
+        const std::string path = std::string(KIT_BINARY_DIR) + "/" + name;
+        EXPECT_TRUE(w->grab().save(QString::fromStdString(path)));
+    }
+};
+
+TEST_F(Window, FieldsFollowStepsAndEditsReachMemory) {
+    open();
+    dialogs.file = assemble("win_steps", kProgram);
+    w->tool_action(808)->trigger();
+    EXPECT_EQ(w->register_field(sim::kRegPC)->text(), "4000");
+    for (int i = 0; i < 6; ++i) QTest::mouseClick(w->button(773), Qt::LeftButton);
+    EXPECT_EQ(w->register_field(sim::kRegPC)->text(), "400C");
+    EXPECT_EQ(w->register_field(sim::kRegSP)->text(), "3BFF");
+    EXPECT_EQ(w->register_field(sim::kRegA)->text(), "01");
+    EXPECT_EQ(w->register_field(sim::kRegX)->text(), "1000");
+    EXPECT_EQ(w->register_field(sim::kRegCCR)->text(), "11010000");
+
+    // Grid: show 0x1000 through the address entry and edit a cell.
+    QTest::mouseClick(w->button(sim::kCtlMemButton), Qt::LeftButton);
+    EXPECT_EQ(w->button(sim::kCtlMemButton)->text(), "set");
+    EXPECT_FALSE(w->row_field(0)->isReadOnly());
+    w->row_field(0)->selectAll();
+    QTest::keyClicks(w->row_field(0), "1000");
+    QTest::mouseClick(w->button(sim::kCtlMemButton), Qt::LeftButton);
+    EXPECT_EQ(w->row_field(0)->text(), "1000");
+    EXPECT_EQ(w->row_bar()->value(), 0x100);
+    EXPECT_EQ(w->cell(0)->text(), "01");
+    w->cell(5)->selectAll();
+    QTest::keyClicks(w->cell(5), "5a");
+    uint8_t v = 0;
+    t.sim.sim_mem_peek(0x1005, &v);
+    EXPECT_EQ(v, 0x5A);
+    // Arrow keys move along the grid, wrapping at the ends.
+    w->cell(0)->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(w->cell(0), Qt::Key_Left);
+    EXPECT_TRUE(w->cell(63)->hasFocus() || c.focused_cell() == 63);
+
+    // A register edit enables Apply, Apply sets the register.
+    w->register_field(sim::kRegB)->selectAll();
+    QTest::keyClicks(w->register_field(sim::kRegB), "3C");
+    EXPECT_TRUE(w->button(781)->isEnabled());
+    QTest::mouseClick(w->button(781), Qt::LeftButton);
+    EXPECT_EQ(t.sim.regs().b, 0x3C);
+    EXPECT_FALSE(w->button(781)->isEnabled());
+    shot("simulator_narrow.png");
+}
+
+TEST_F(Window, ListingMenuBreakpointAndRunFast) {
+    open();
+    dialogs.file = assemble("win_bp", kProgram);
+    c.on_command(sim::SIMCMD_LOAD_NEW);
+    const QRect lr = w->listing_rect();
+    const QPoint row9(lr.left() + 5, lr.top() + 9 * w->line_height() + 2);  // done: bra done
+    ASSERT_EQ(t.listing.line_address(9), 0x4011u);
+    w->context_menu(row9, sim::SIMCMD_SET_BREAK);
+    EXPECT_EQ(w->last_menu().front().text, "&Set Break");
+    EXPECT_TRUE(t.breakpoints.sim_bp_exists(0x4011));
+    // The lower edge of the listing opens the general menu.
+    w->context_menu(QPoint(lr.left() + 5, lr.top() + 12 * w->line_height()), 0);
+    EXPECT_EQ(w->last_menu().front().text, "&Breakpoint Table");
+
+    w->tool_action(771)->trigger();
+    EXPECT_TRUE(w->run_timer()->isActive());
+    EXPECT_TRUE(w->tool_action(772)->isEnabled());
+    EXPECT_FALSE(w->tool_action(770)->isEnabled());
+    EXPECT_FALSE(w->button(773)->isEnabled());
+    for (int i = 0; i < 50 && w->run_timer()->isActive(); ++i) c.on_timer();
+    EXPECT_FALSE(w->run_timer()->isActive());
+    EXPECT_EQ(w->register_field(sim::kRegPC)->text(), "4011");
+    EXPECT_EQ(w->register_field(sim::kRegA)->text(), "14");
+    EXPECT_TRUE(w->button(773)->isEnabled());
+    EXPECT_EQ(w->toolbar()->actions().size(), 9);
+    EXPECT_EQ(w->tool_action(806)->toolTip(), "Breakpoints");
+}
+
+TEST_F(Window, WideLayoutHasThePageBar) {
+    open(2);
+    EXPECT_NE(w->page_bar(), nullptr);
+    EXPECT_EQ(w->row_field(0)->text(), "00000000");
+    EXPECT_EQ(w->register_field(sim::kRegCCR)->text().size(), 16);
+    c.scroll(sim::kCtlPageBar, sim::kScrollThumbPosition, 0x7F);
+    c.scroll(sim::kCtlRowBar, sim::kScrollThumbPosition, 0xC00);
+    EXPECT_EQ(w->row_field(0)->text(), "007FC000");
+    shot("simulator_wide.png");
+    w->page_bar()->setValue(0);
+    c.scroll(sim::kCtlPageBar, sim::kScrollTop, 0);
+    w->page_bar()->triggerAction(QAbstractSlider::SliderSingleStepSub);  // page 0 - 1 wraps
+    EXPECT_EQ(c.page_position(), 0xFFFF);
+    EXPECT_EQ(w->page_bar()->value(), 0xFFFF);
+}
+
+TEST_F(Window, ViewsOffPaintsNothingButCommandsAct) {
+    t.run.sim_set_views_enabled(false);
+    open();
+    dialogs.file = assemble("win_off", kProgram);
+    EXPECT_EQ(c.on_command(sim::SIMCMD_LOAD_NEW), 1);
+    c.on_command(sim::SIMCMD_STEP);
+    EXPECT_EQ(t.sim.regs().pc, 0x4003);
+    EXPECT_EQ(w->register_field(sim::kRegPC)->text(), "");
+}
+
+}  // namespace
+
+// Fontconfig keeps its pattern caches for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

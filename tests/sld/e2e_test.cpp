@@ -1,0 +1,313 @@
+// A C program built by the real chain (cpp, dorn12 -g, sel12 -g, trl -g with the debug start-up
+// code and libraries), debugged in the simulator: every stop's line and the values of its locals
+// and globals equal what the same source prints when built with the host's gcc.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/wirebox/library.h"
+#include "sld/driver.h"
+#include "sld/sim_target.h"
+#include "sld/sld.h"
+#include "sld/watch.h"
+#include "tests/runtime/program.h"
+#include "tests/sld/helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int run(const std::string& cmd, std::string* log) { return rttest::run_command(cmd, log); }
+
+std::string q(const std::string& s) { return "\"" + s + "\""; }
+
+// Blocks "@name" then "var=text" lines, as the host build prints them.
+std::map<std::string, std::vector<std::pair<std::string, std::string>>> host_blocks(
+    const std::string& text) {
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> out;
+    std::istringstream in(text);
+    std::string line, cur;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        if (line[0] == '@') {  // a block printed again is "name#2"
+            cur = line.substr(1);
+            for (int n = 2; out.count(cur); ++n) cur = line.substr(1) + "#" + std::to_string(n);
+            out[cur];
+            continue;
+        }
+        const size_t eq = line.find('=');
+        out[cur].emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    }
+    return out;
+}
+
+// Line numbers of the "/* @name */" markers.
+std::map<std::string, int> markers(const std::string& path) {
+    std::map<std::string, int> out;
+    std::ifstream in(path);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        const size_t at = line.find("/* @");
+        if (at != std::string::npos) out[line.substr(at + 4, line.find(' ', at + 4) - at - 4)] = n;
+    }
+    return out;
+}
+
+int line_of(const std::string& path, const std::string& text) {
+    std::ifstream in(path);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n)
+        if (line.find(text) != std::string::npos) return n;
+    return 0;
+}
+
+// Each C source through cpp, dorn12 -g and sel12 -g, then trl -g after the debug start-up code
+// with the debug libraries into dir/prog.s19.
+bool build(const std::string& dir, const std::vector<std::string>& sources, std::string* log) {
+    const std::string bin = std::string(KIT_BINARY_DIR);
+    std::string objs;
+    for (const std::string& src : sources) {
+        const std::string m = fs::path(src).stem().string();
+        if (run(q(bin + "/apps/cpp") + " " + q(src) + " " + q(dir + "/" + m + ".i"), log) != 0 ||
+            run("cd " + q(dir) + " && " + q(bin + "/apps/dorn12") + " -g " + m + ".i " + m + ".s12",
+                log) != 0 ||
+            run("cd " + q(dir) + " && " + q(SLD_SEL12) + " -e -g -o " + m + ".o12 " + m + ".s12",
+                log) != 0)
+            return false;
+        objs += " " + m + ".o12";
+    }
+    return run("cd " + q(dir) + " && " + q(SLD_TRL) + " -g -I " + q(bin + "/config/vek12") +
+                   " -i default.lsc -m prog.map -o prog.s19 -L " + q(bin + "/lib/vek12") +
+                   " -l libcd.e12 -l libed.e12 " + q(bin + "/runtime/obj/debug/_startup.o12") +
+                   objs,
+               log) == 0;
+}
+
+struct Session : ::testing::Test {
+    wbox::Library box;
+    kit::StringSink out, messages;
+    sim::Cpu12Target cpu{box, out, messages};
+    sld::SimTarget target{cpu};
+    sldtest::RecordingHost host;
+    sld::Debugger d{target, host};
+    std::string src, dir, host_text;
+    std::map<std::string, int> at;
+
+    void SetUp() override {
+        src = std::string(KIT_FIXTURES) + "/kinds.c";
+        dir = (fs::current_path() / "sld_work" /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name())
+                  .string();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::string log;
+        ASSERT_TRUE(build(dir, {src}, &log)) << log;
+        ASSERT_EQ(run("gcc -DHOST -w -O0 -o " + q(dir + "/host") + " " + q(src), &log), 0) << log;
+        ASSERT_EQ(run(q(dir + "/host"), &host_text), 0);
+        at = markers(src);
+        target.set_on_stopped([this] { d.sld_on_target_stopped(); });
+        ASSERT_EQ(d.sld_prepare_program(dir + "/prog.s19"), 1) << host.output;
+        ASSERT_EQ(d.sld_start_session(dir + "/prog.s19"), 1) << host.output;
+    }
+
+    int line() const { return d.exec_point() != nullptr ? d.exec_point()->line : -1; }
+    std::string module() const {
+        return d.sld_exec_module() != nullptr ? d.sld_exec_module()->name : "";
+    }
+    void step(sld::SldStepKind kind) {
+        d.sld_step(kind);
+        ASSERT_TRUE(target.pump(20000)) << "the target did not stop";
+    }
+
+    // The debugger's text for a host name: "x", "gb.f1", "garr[2]", "*gp".
+    std::string value_of(const std::string& name) {
+        sld::WatchModel& w = d.watches();
+        std::string base = name, member;
+        int item = -1;
+        bool deref = false;
+        if (base[0] == '*') {
+            deref = true;
+            base = base.substr(1);
+        }
+        if (const size_t dot = base.find('.'); dot != std::string::npos) {
+            member = base.substr(dot + 1);
+            base = base.substr(0, dot);
+        }
+        if (const size_t br = base.find('['); br != std::string::npos) {
+            item = std::stoi(base.substr(br + 1));
+            base = base.substr(0, br);
+        }
+        sld::SldWatch* e = nullptr;
+        for (sld::SldWatch* l : w.local_watches())
+            if (l->name == base) e = l;
+        if (e == nullptr) {
+            const sld::SldGlobal* g = nullptr;
+            for (const sld::SldGlobal& x : d.sld_global_list())
+                if (x.name == base) g = &x;
+            if (g == nullptr) return "<no symbol " + base + ">";
+            e = w.find(g->shown_name());
+            if (e == nullptr) e = w.sld_watch_add_global(g->shown_name());
+        }
+        if (e == nullptr) return "<no watch>";
+        if (deref || !member.empty() || item >= 0) {
+            if (!e->expanded && w.sld_watch_expand(*e) == 0) return "<no expansion>";
+        }
+        if (deref) return e->pointer_child ? e->pointer_child->value_text : "<no target>";
+        if (!member.empty()) {
+            for (auto& m : e->members)
+                if (m->name == member) return m->value_text;
+            return "<no member>";
+        }
+        if (item >= 0)
+            return item < static_cast<int>(e->items.size())
+                       ? e->items[static_cast<size_t>(item)]->value_text
+                       : "<no item>";
+        return e->value_text;
+    }
+
+    void expect_block(const std::string& name) {
+        const auto blocks = host_blocks(host_text);
+        ASSERT_TRUE(blocks.count(name)) << host_text;
+        d.sld_refresh_views();
+        for (const auto& [var, text] : blocks.at(name))
+            EXPECT_EQ(value_of(var), text) << "at @" << name << ": " << var;
+    }
+};
+
+TEST_F(Session, StopsAndValuesEqualTheHost) {
+    // Start: the entry point of the start-up code, the automatic breaks set.
+    EXPECT_EQ(module(), "_startup");
+    EXPECT_NE(host.output.find("Setting break at '_main'"), std::string::npos) << host.output;
+    EXPECT_NE(host.output.find("Setting break at '__lowexit'"), std::string::npos);
+
+    step(sld::kStepRun);
+    EXPECT_EQ(module(), "kinds");
+    EXPECT_EQ(line(), line_of(src, "int main(void)"));
+
+    d.toggle_line_break(at["main_call"]);
+    step(sld::kStepRun);
+    EXPECT_EQ(line(), at["main_call"]);
+    expect_block("main_call");
+
+    step(sld::kStepInto);
+    EXPECT_EQ(line(), line_of(src, "int add(int x"));
+    for (int i = 0; i < 10 && line() != at["add_ret"]; ++i) step(sld::kStepOver);
+    EXPECT_EQ(line(), at["add_ret"]);
+    expect_block("add_ret");
+
+    // "return r;" stands at the exit address: out goes through the return into the caller's
+    // statement.
+    step(sld::kStepOut);
+    EXPECT_EQ(line(), at["main_call"]);
+    // Still inside the statement, after the call pushed its arguments: the frame is right.
+    EXPECT_EQ(value_of("k"), "3");
+    EXPECT_EQ(value_of("ch"), "113 'q'");
+
+    step(sld::kStepOver);
+    EXPECT_EQ(line(), at["main_after"]);
+    step(sld::kStepOver);
+    EXPECT_EQ(line(), at["main_over"]);
+    step(sld::kStepOver);  // over the call
+    EXPECT_EQ(line(), at["main_end"]);
+    expect_block("main_end");
+
+    step(sld::kStepRun);
+    EXPECT_EQ(module(), "_startup");
+    ASSERT_NE(d.scope_of(d.sld_exec_module(), target.ide_target_get_pc()), nullptr);
+    EXPECT_EQ(d.scope_of(d.sld_exec_module(), target.ide_target_get_pc())->label, "__lowexit");
+    EXPECT_EQ(target.ide_target_get_register(sld::kTargetD), 0);
+
+    d.sld_end_session();
+    EXPECT_FALSE(d.session());
+    EXPECT_TRUE(d.modules().empty());
+}
+
+TEST_F(Session, RestartReturnsToTheEntryWithWatchesKept) {
+    ASSERT_NE(d.watches().sld_watch_add_global("gs"), nullptr);
+    step(sld::kStepRun);
+    step(sld::kStepRun);  // to __lowexit
+    EXPECT_EQ(d.watches().find("gs")->value_text, "-2468");
+    d.sld_restart();
+    EXPECT_EQ(module(), "_startup");
+    EXPECT_EQ(target.ide_target_get_pc(), d.entry_point()->address);
+    step(sld::kStepRun);
+    EXPECT_EQ(line(), line_of(src, "int main(void)"));
+    EXPECT_EQ(d.watches().find("gs")->value_text, "-1234");
+}
+
+TEST_F(Session, CommandLineDriver) {
+    const std::string mc = std::to_string(at["main_call"]);
+    kit::StringSink o, e;
+    EXPECT_EQ(sld::sld_driver({dir + "/prog.s19", "break", "kinds.c:" + mc, "run", "run", "print",
+                               "k", "print", "gb.f2", "print", "*gp", "print", "garr[1]", "next",
+                               "locals", "print", "nosuch"},
+                              o, e),
+              1);
+    // The locals end with the aggregates, whose values are their addresses.
+    const std::string want =
+        "at kinds.c:" + std::to_string(line_of(src, "int main(void)")) + "\nat kinds.c:" + mc +
+        "\nk = 3\ngb.f2 = 17\n*gp = 3\ngarr[1] = -2\nat kinds.c:" +
+        std::to_string(at["main_after"]) + "\nk = 3\nl2 = 123456796\nch = 113 'q'\nlb = ";
+    EXPECT_EQ(o.text().substr(0, want.size()), want);
+    EXPECT_NE(o.text().find("\nlf = -7.500000e-01\n"), std::string::npos) << o.text();
+    EXPECT_EQ(e.text(), "sld: no value for 'nosuch'\n");
+    kit::StringSink o2, e2;
+    EXPECT_EQ(sld::sld_driver({dir + "/kinds.s12"}, o2, e2), 1);
+    EXPECT_NE(e2.text().find("no debug information"), std::string::npos);
+}
+
+TEST(Modules, ReaderOnSeveralModulesAndALibrary) {
+    const std::string dir = (fs::current_path() / "sld_work" / "two").string();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string log;
+    const std::string fx = KIT_FIXTURES;
+    ASSERT_TRUE(build(dir, {fx + "/two_a.c", fx + "/two_b.c"}, &log)) << log;
+    wbox::Library box;
+    kit::StringSink out, messages;
+    sim::Cpu12Target cpu{box, out, messages};
+    sld::SimTarget target{cpu};
+    sldtest::RecordingHost host;
+    sld::Debugger d{target, host};
+    ASSERT_EQ(d.sld_prepare_program(dir + "/prog.s19"), 1) << host.output;
+    ASSERT_EQ(d.modules().size(), 3u);
+    EXPECT_EQ(d.modules()[0]->name, "_startup");
+    EXPECT_EQ(d.modules()[0]->language, 'A');
+    EXPECT_EQ(d.modules()[1]->name, "two_a");
+    EXPECT_EQ(d.modules()[2]->name, "two_b");
+    EXPECT_EQ(d.entry_module(), d.modules()[0].get());
+    EXPECT_EQ(d.entry_label(), "__start");
+    const sld::SldFunction* twice = d.sld_find_function("_twice");
+    ASSERT_NE(twice, nullptr);
+    EXPECT_EQ(d.sld_exec_module()->name, "two_b");
+    ASSERT_EQ(twice->locals.size(), 1u);
+    EXPECT_EQ(twice->locals[0].name, "v");
+    // Both modules number their first structure 16; the tables keep them apart.
+    const sld::SldGlobal* pa = d.sld_find_global("pa_g");
+    const sld::SldGlobal* pb = d.sld_find_global("pb_g");
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(pb, nullptr);
+    EXPECT_NE(pa->type_id, pb->type_id);
+    EXPECT_EQ(d.types().sld_type_name(pa->type_id), "'pa'");
+    EXPECT_EQ(d.types().sld_type_size(pb->type_id), 4);
+
+    target.set_on_stopped([&] { d.sld_on_target_stopped(); });
+    ASSERT_EQ(d.sld_start_session(dir + "/prog.s19"), 1);
+    sld::SldWatch* w = d.watches().sld_watch_add_global("pa_g");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(d.watches().sld_watch_expand(*w), 'i');
+    d.sld_step(sld::kStepRun);  // _main
+    ASSERT_TRUE(target.pump(20000));
+    d.sld_step(sld::kStepRun);  // __lowexit
+    ASSERT_TRUE(target.pump(20000));
+    EXPECT_EQ(d.sld_exec_module()->name, "_startup");
+    EXPECT_EQ(w->members[0]->value_text, "27");
+    EXPECT_EQ(w->members[1]->value_text, "97 'a'");
+}
+
+}  // namespace

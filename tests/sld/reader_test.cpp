@@ -1,0 +1,159 @@
+// The reader on hand-made load files and on a program of several modules and a library.
+#include <gtest/gtest.h>
+
+#include "sld/sld.h"
+#include "tests/sld/helpers.h"
+
+namespace {
+
+struct Reader : ::testing::Test {
+    sldtest::FakeTarget t;
+    sldtest::RecordingHost host;
+    sld::Debugger d{t, host};
+    std::string dir;
+
+    int read(const std::string& text) {
+        dir = sldtest::work_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        sldtest::write_file(dir + "/m.c", sldtest::lines_text(30));
+        std::string body = text;
+        for (size_t at; (at = body.find("$DIR")) != std::string::npos;) body.replace(at, 4, dir);
+        sldtest::write_file(dir + "/p.s19", body);
+        return d.sld_read_debug_info(dir + "/p.s19");
+    }
+};
+
+TEST_F(Reader, NoDebugInfoAsks) {
+    EXPECT_EQ(read("S9030000FC\n"), -1);
+    EXPECT_EQ(host.output, "Reading debug info\nNo debug info found\n");
+    EXPECT_EQ(host.boxes, "Module has no symbolic information, debug anyway?\n");
+    EXPECT_EQ(host.posted, 0);
+    host.answer = true;
+    EXPECT_EQ(read("SX:C:M:m\n"), -1);  // no '$': not a module
+    EXPECT_EQ(host.posted, 42097);
+    EXPECT_EQ(d.sld_read_debug_info("/nonexistent/p.s19"), -1);
+    EXPECT_NE(host.output.find("Can't open file '/nonexistent/p.s19'\n"), std::string::npos);
+}
+
+TEST_F(Reader, FilesPointsFunctionsAndTheEntry) {
+    ASSERT_EQ(read("SX:C:s:_f\r\nSX:C:M:m$$DIR/m.c\r\n"
+                   "SX:C:X:m:10:4:4000\nSX:C:X:m:12:4:4000\nSX:C:X:m:12:9:4000\n"
+                   "SX:C:X:m:13:4:40G0\nSX:C:X:zz:1:1:1\n"
+                   "SX:C:F:m:_f:00004000:10\nSX:C:E:m:_f:00004100:20\n"
+                   "SX:C:Z:m:19:0:4100\nSX:C:Z:m:18:0:40F0\n"
+                   "SX:C:S:F:m:f:_f:(typ11)\nSX:C:S:L:m:f:i:-2:(typ11)\n"
+                   "SX:C:S:G:m:g:_g:00003000:(typ11)\nSX:C:S:S:m:s:00003002:(typ99-m)\n"
+                   "SX:C:T: typ11 I (2)\n"),
+              1)
+        << host.output;
+    EXPECT_EQ(std::count(host.output.begin(), host.output.end(), '\n'), 4) << host.output;
+    EXPECT_NE(host.output.find("Warning: Bad address in symdebug info\n"), std::string::npos);
+    EXPECT_NE(host.output.find("SLD: Failed  insert execution point at 1 (1,1) in zz\n"),
+              std::string::npos);
+    EXPECT_NE(host.output.find("Entry point '_f'\n"), std::string::npos);
+    const sld::SldModule* m = d.sld_find_module("m");
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->source_loaded);
+    EXPECT_EQ(m->line_count, 31);
+    EXPECT_EQ(m->points.size(), 5u);  // line 12 col 9 repeats line and address
+    const sld::SldFunction& f = *m->functions[0];
+    EXPECT_EQ(f.first->line, 12);        // the last point at the start address
+    EXPECT_EQ(f.exit_address, 0x40F0u);  // the Z at the end address is no exit
+    EXPECT_EQ(f.exit->line, 18);
+    ASSERT_EQ(f.locals.size(), 1u);
+    EXPECT_EQ(f.locals[0].frame_offset, -2);
+    EXPECT_EQ(f.locals[0].type_id, 11);
+    EXPECT_EQ(d.code_low(), 0x4000u);
+    EXPECT_TRUE(d.sld_pc_in_debugged_code(0x4100));
+    ASSERT_EQ(d.sld_global_list().size(), 2u);
+    EXPECT_EQ(d.sld_global_list()[1].shown_name(), "m:s");
+    EXPECT_EQ(d.sld_global_list()[1].type_id, sld::kNoType);
+    EXPECT_EQ(d.exec_point(), f.first);
+    EXPECT_EQ(m->entry_line, 10);
+    EXPECT_EQ(m->lines[11].point, m->points[1].get());
+}
+
+TEST_F(Reader, RepeatedFunctionLinesUpdateOneFunction) {
+    ASSERT_EQ(read("SX:C:s:_f\nSX:C:M:m$$DIR/m.c\nSX:C:F:m:_f:1000:1\nSX:C:F:m:_f:1004:3\n"
+                   "SX:C:E:m:_f:1010:5\nSX:C:X:m:3:1:1004\n"),
+              1);
+    const sld::SldModule* m = d.sld_find_module("m");
+    ASSERT_EQ(m->functions.size(), 1u);
+    EXPECT_EQ(m->functions[0]->start_address, 0x1004u);
+    EXPECT_EQ(m->functions[0]->start_line, 3);
+    EXPECT_EQ(d.code_low(), 0x1000u);
+}
+
+TEST_F(Reader, EntryFallsBackAndAsks) {
+    EXPECT_EQ(read("SX:C:s:_nothere\nSX:C:M:m$$DIR/m.c\nSX:C:F:m:start:1000:1\n"
+                   "SX:C:E:m:start:1010:2\n"),
+              -1);
+    EXPECT_NE(host.output.find("No user defined program entry, trying default 'startuplabel'\n"
+                               "trying default 'start'\nEntry point 'start'\n"),
+              std::string::npos)
+        << host.output;
+    // 'start' has no execution points, so there is no entry.
+    EXPECT_EQ(host.boxes, "No entry symbol found, debug with Visual Simulator?\n");
+}
+
+TEST_F(Reader, StructuresOnContinuationLines) {
+    ASSERT_EQ(read("SX:C:s:_f\nSX:C:M:m$$DIR/m.c\nSX:C:F:m:_f:1000:1\nSX:C:E:m:_f:1010:2\n"
+                   "SX:C:X:m:1:1:1000\nSX:C:T: typ5 S (2)\n"
+                   "SX:C:T:m:typ20-m Z (4)S pt {\\\nx:(0):(typ5);\\\ny:(2):(typ5);\\\n}\n"
+                   "SX:C:T:m:typ21-m a *(typ20-m)\n"
+                   "SX:C:S:G:m:p:_p:00003000:(typ21-m)\n"),
+              1)
+        << host.output;
+    const int s = d.types().sld_type_id("typ20-m");
+    ASSERT_NE(d.types().sld_type_entry(s), nullptr);
+    EXPECT_EQ(d.types().sld_type_entry(s)->members.size(), 2u);
+    // The pointer to the structure is defined once the structure is.
+    EXPECT_EQ(d.types().sld_pointee_type(d.sld_global_list()[0].type_id), s);
+}
+
+TEST_F(Reader, CutStructureWarns) {
+    read(
+        "SX:C:s:_f\nSX:C:M:m$$DIR/m.c\nSX:C:F:m:_f:1000:1\nSX:C:E:m:_f:1010:2\n"
+        "SX:C:X:m:1:1:1000\nSX:C:T:m:typ20-m Z (4)S pt {\\\nx:(0):(typ5);\\\n");
+    EXPECT_NE(host.output.find("Warning: Incomplete struct type description\n"), std::string::npos);
+}
+
+// Every line of a rich file cut at every length: the reader files what it can, never more.
+TEST_F(Reader, CutLinesAreTolerated) {
+    const std::vector<std::string> rows = {
+        "SX:C:s:_f",
+        "SX:C:M:m$$DIR/m.c",
+        "SX:C:F:m:_f:00004000:10",
+        "SX:C:E:m:_f:00004100:20",
+        "SX:C:X:m:10:4:4000",
+        "SX:C:Z:m:18:0:40F0",
+        "SX:C:S:F:m:f:_f:(typ11)",
+        "SX:C:S:L:m:f:i:-2:(typ11)",
+        "SX:C:S:G:m:g:_g:00003000:(typ16-m)",
+        "SX:C:S:S:m:s:00003002:(typ11)",
+        "SX:C:T: typ11 I (2)",
+        "SX:C:T:m:typ17-m a **(typ11)",
+        "SX:C:T:m:typ18-m A (6)*(typ11)",
+        "SX:C:T:m:typ19-m B (2,3:4)",
+        "SX:C:T:m:typ16-m Z (4)S pt {\\",
+        "x:(0,1:2):(typ19-m);\\",
+        "}",
+    };
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t cut = 0; cut <= rows[i].size(); ++cut) {
+            std::string text;
+            for (size_t j = 0; j < rows.size(); ++j)
+                text += (j == i ? rows[j].substr(0, cut) : rows[j]) + "\n";
+            const int r = read(text);
+            EXPECT_TRUE(r == 1 || r == -1) << rows[i].substr(0, cut);
+        }
+}
+
+TEST_F(Reader, RelativeSourcePaths) {
+    read("SX:C:M:a$.\\x.c\nSX:C:M:b$../y.c\nSX:C:M:c$/abs/z.c\n");
+    EXPECT_EQ(d.sld_find_module("a")->source_path, "/start\\x.c");
+    EXPECT_EQ(d.sld_find_module("b")->source_path, "/start/../y.c");
+    EXPECT_EQ(d.sld_find_module("c")->source_path, "/abs/z.c");
+    EXPECT_FALSE(d.sld_find_module("c")->source_loaded);
+}
+
+}  // namespace
