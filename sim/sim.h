@@ -26,6 +26,7 @@
 #include "sim/bus.h"
 #include "sim/derivative.h"
 #include "sim/insn_table.h"
+#include "util/cpu_family.h"
 
 namespace sim {
 
@@ -152,6 +153,8 @@ class Simulator {
     // Family and derivative.
     int sim_get_family() const { return family_; }
     void sim_set_family(int family);
+    kit::CpuFamily cpu_family() const { return kit::from_sim_family(family_); }
+    void set_cpu_family(kit::CpuFamily f) { sim_set_family(kit::to_sim_family(f)); }
     const char* sim_derivative_name();
     void sim_select_derivative(const char* name, bool reset);
     // The `targ` key of a target descriptor: family 1, MC9S12DG256 with reset values, emulation on.
