@@ -10,6 +10,7 @@
 #include "ccomp/sld.h"
 #include "ccomp/stmt.h"
 #include "util/atomic_file.h"
+#include "util/cpu_family.h"
 
 namespace ccomp {
 
@@ -66,9 +67,9 @@ int read_options(Cc& c, int argc, const char* const* argv) {
         else if (std::strncmp(o, "m-lon", 5) == 0)
             c.opt.short_int = false;
         else if (std::strncmp(o, "m-12x", 5) == 0)
-            c.opt.target = 2;
+            c.opt.target = kit::to_cc_target(kit::CpuFamily::kHcs12x);
         else if (std::strncmp(o, "m-x", 3) == 0)
-            c.opt.target = 3;
+            c.opt.target = kit::to_cc_target(kit::CpuFamily::kXgate);
         else
             c.io.err.print(kit::format("Unknown option '%s', ignored\n", argv[i]));
     }

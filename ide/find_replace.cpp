@@ -1,5 +1,7 @@
 #include "ide/find_replace.h"
 
+#include <algorithm>
+
 namespace ide {
 
 void FindHistory::push(std::string_view text) {
@@ -9,6 +11,97 @@ void FindHistory::push(std::string_view text) {
         entries_[static_cast<std::size_t>(i)] =
             std::move(entries_[static_cast<std::size_t>(i - 1)]);
     entries_[0].assign(cut);
+}
+
+bool FindController::search_once(FindEditor& e) {
+    const long from = state_.search_up ? std::max(0L, e.selection_start() - 1) : e.selection_end();
+    const long to = state_.search_up ? 0 : e.length();
+    long a = 0, b = 0;
+    const bool found =
+        !state_.find_text.empty() && e.search(state_.find_text, state_.flags(), from, to, a, b);
+    host_.status("Ready");
+    if (found) e.set_selection(a, b);
+    return found;
+}
+
+bool FindController::edit_find_next() {
+    FindEditor* doc = host_.active_editor();
+    if (!doc) {
+        host_.status("Find text failed");
+        return false;
+    }
+    for (;;) {
+        if (search_once(*doc)) return true;
+        if (!state_.all_documents) break;
+        if (state_.find_text != state_.walk_text) {
+            // a new walk, started in this document
+            state_.walk_text = state_.find_text;
+            state_.walk_start = doc;
+            state_.walk_current = nullptr;
+        }
+        const std::vector<FindEditor*> docs = host_.documents();
+        auto it = docs.begin();
+        if (state_.walk_current) {
+            it = std::find(docs.begin(), docs.end(), state_.walk_current);
+            if (it != docs.end()) ++it;
+        }
+        while (it != docs.end() && *it == state_.walk_start) ++it;
+        if (it == docs.end()) break;
+        doc = *it;
+        state_.walk_current = doc;
+        host_.activate(doc);
+        doc->set_selection(0, 0);
+    }
+    host_.status(state_.search_up ? "At beginning of document" : "Passed end of document");
+    state_.end_walk();
+    return false;
+}
+
+bool FindController::edit_replace_once() {
+    FindEditor* doc = host_.active_editor();
+    if (!doc) {
+        host_.status("Replace Once failed");
+        return false;
+    }
+    const long start = doc->selection_start(), end = doc->selection_end();
+    if (start == end) return false;
+    const long n = doc->replace(start, end, state_.replace_text);
+    doc->set_selection(start, start + n);
+    edit_find_next();
+    return true;
+}
+
+int FindController::edit_replace_all() {
+    FindEditor* doc = host_.active_editor();
+    if (!doc) {
+        host_.status("Replace All failed");
+        return 0;
+    }
+    if (state_.all_documents) {
+        host_.warning("'Replace All' affects only current active document");
+        state_.all_documents = false;
+    }
+    if (state_.find_text.empty()) {
+        host_.status("No text to match");
+        return 0;
+    }
+    long end = doc->length();
+    long a = 0, b = 0;
+    if (!doc->search(state_.find_text, state_.flags(), 0, end, a, b)) return 0;
+    int count = 0;
+    long after = 0;
+    doc->begin_undo_action();
+    for (;;) {
+        const long inserted = doc->replace(a, b, state_.replace_text);
+        ++count;
+        // the next search starts after the inserted text and never sees it
+        after = a + inserted;
+        end += inserted - (b - a);
+        if (after >= end || !doc->search(state_.find_text, state_.flags(), after, end, a, b)) break;
+    }
+    doc->go_to(after);
+    doc->end_undo_action();
+    return count;
 }
 
 }  // namespace ide

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ide {
 
@@ -45,6 +46,52 @@ struct FindReplaceState {
         walk_text.clear();
         walk_current = nullptr;
     }
+};
+
+// One editor document as the search sees it; positions are byte offsets.
+class FindEditor {
+  public:
+    virtual ~FindEditor() = default;
+    virtual long length() const = 0;
+    virtual long selection_start() const = 0;
+    virtual long selection_end() const = 0;
+    virtual void set_selection(long start, long end) = 0;
+    // The first match of text between from and to (backwards when from > to).
+    virtual bool search(std::string_view text, int flags, long from, long to, long& match_start,
+                        long& match_end) = 0;
+    // Replaces start..end by text; returns the inserted length.
+    virtual long replace(long start, long end, std::string_view text) = 0;
+    virtual void begin_undo_action() = 0;
+    virtual void end_undo_action() = 0;
+    virtual void go_to(long pos) = 0;
+};
+
+// What the search needs of the IDE around it.
+class FindHost {
+  public:
+    virtual ~FindHost() = default;
+    virtual FindEditor* active_editor() = 0;           // null when the active window is no document
+    virtual std::vector<FindEditor*> documents() = 0;  // open documents in opening order
+    virtual void activate(FindEditor* doc) = 0;
+    virtual void status(std::string_view text) = 0;
+    virtual void warning(std::string_view text) = 0;
+};
+
+// edit_find_next, edit_replace_once and edit_replace_all on the state as the dialog left it.
+class FindController {
+  public:
+    FindController(FindReplaceState& state, FindHost& host) : state_(state), host_(host) {}
+    // False when nothing was found or the active window is no document.
+    bool edit_find_next();
+    // False with an empty selection (nothing happens then).
+    bool edit_replace_once();
+    // The number of replacements.
+    int edit_replace_all();
+
+  private:
+    bool search_once(FindEditor& e);
+    FindReplaceState& state_;
+    FindHost& host_;
 };
 
 }  // namespace ide

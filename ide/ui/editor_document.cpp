@@ -380,6 +380,7 @@ bool EditorDocument::on_command(int id, std::intptr_t arg) {
             frame_.ide_find_replace(this);
             return true;
         case cmd::kPrint:
+            if (frame_.before_dialog) frame_.before_dialog();
             edit_print(*this, true);
             return true;
         case cmd::kUpdateLineCol:
@@ -390,6 +391,45 @@ bool EditorDocument::on_command(int id, std::intptr_t arg) {
         default:
             return false;
     }
+}
+
+long EditorDocument::length() const { return editor_->SendScintilla(SB::SCI_GETLENGTH); }
+long EditorDocument::selection_start() const {
+    return editor_->SendScintilla(SB::SCI_GETSELECTIONSTART);
+}
+long EditorDocument::selection_end() const {
+    return editor_->SendScintilla(SB::SCI_GETSELECTIONEND);
+}
+void EditorDocument::set_selection(long start, long end) {
+    editor_->SendScintilla(SB::SCI_SETSEL, static_cast<unsigned long>(start), end);
+}
+
+bool EditorDocument::search(std::string_view text, int flags, long from, long to, long& match_start,
+                            long& match_end) {
+    editor_->SendScintilla(SB::SCI_SETTARGETSTART, static_cast<unsigned long>(from));
+    editor_->SendScintilla(SB::SCI_SETTARGETEND, static_cast<unsigned long>(to));
+    editor_->SendScintilla(SB::SCI_SETSEARCHFLAGS, static_cast<unsigned long>(flags));
+    const std::string t(text);
+    if (editor_->SendScintilla(SB::SCI_SEARCHINTARGET, static_cast<unsigned long>(t.size()),
+                               t.c_str()) < 0)
+        return false;
+    match_start = editor_->SendScintilla(SB::SCI_GETTARGETSTART);
+    match_end = editor_->SendScintilla(SB::SCI_GETTARGETEND);
+    return true;
+}
+
+long EditorDocument::replace(long start, long end, std::string_view text) {
+    const std::string t(text);
+    editor_->SendScintilla(SB::SCI_SETTARGETSTART, static_cast<unsigned long>(start));
+    editor_->SendScintilla(SB::SCI_SETTARGETEND, static_cast<unsigned long>(end));
+    return editor_->SendScintilla(SB::SCI_REPLACETARGET, static_cast<unsigned long>(t.size()),
+                                  t.c_str());
+}
+
+void EditorDocument::begin_undo_action() { editor_->SendScintilla(SB::SCI_BEGINUNDOACTION); }
+void EditorDocument::end_undo_action() { editor_->SendScintilla(SB::SCI_ENDUNDOACTION); }
+void EditorDocument::go_to(long pos) {
+    editor_->SendScintilla(SB::SCI_GOTOPOS, static_cast<unsigned long>(pos));
 }
 
 void EditorDocument::activated() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ide/doc_file.h"
+#include "ide/find_replace.h"
 #include "ide/ui/child.h"
 
 class QsciScintilla;
@@ -15,7 +16,7 @@ namespace ide {
 
 class IdeFrame;
 
-class EditorDocument : public QWidget, public IdeChild {
+class EditorDocument : public QWidget, public IdeChild, public FindEditor {
     Q_OBJECT
   public:
     // The document is set up from an opened file record; the frame makes it.
@@ -47,6 +48,18 @@ class EditorDocument : public QWidget, public IdeChild {
     void edit_auto_indent(int ch);
     void edit_set_line_indent(int line, int indent);
     bool closed() const { return closed_; }
+
+    // the search's view of the editor
+    long length() const override;
+    long selection_start() const override;
+    long selection_end() const override;
+    void set_selection(long start, long end) override;
+    bool search(std::string_view text, int flags, long from, long to, long& match_start,
+                long& match_end) override;
+    long replace(long start, long end, std::string_view text) override;
+    void begin_undo_action() override;
+    void end_undo_action() override;
+    void go_to(long pos) override;
     void skip_close_question() { skip_question_ = true; }
 
   protected:

@@ -1,7 +1,5 @@
 #include "ide/ui/find_dialog.h"
 
-#include <Qsci/qsciscintilla.h>
-
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -19,8 +17,6 @@
 namespace ide {
 
 namespace {
-using SB = QsciScintillaBase;
-
 std::string text_of(const QComboBox* c) { return c->currentText().toLatin1().toStdString(); }
 }  // namespace
 
@@ -154,134 +150,47 @@ void FindDialog::after_operation() {
     state_.replace_history.push(state_.replace_text);
 }
 
-EditorDocument* FindDialog::active_document(const char* failure) {
-    auto* doc = qobject_cast<EditorDocument*>(frame_.active_child());
-    if (!doc) frame_.ide_status_text(failure);
-    return doc;
-}
+namespace {
 
-bool FindDialog::search_once(QsciScintilla* e) {
-    long start = e->SendScintilla(SB::SCI_GETSELECTIONSTART);
-    long end = e->SendScintilla(SB::SCI_GETSELECTIONEND);
-    long length = e->SendScintilla(SB::SCI_GETLENGTH);
-    if (state_.search_up) {
-        e->SendScintilla(SB::SCI_SETTARGETSTART,
-                         static_cast<unsigned long>(std::max(0L, start - 1)));
-        e->SendScintilla(SB::SCI_SETTARGETEND, 0UL);
-    } else {
-        e->SendScintilla(SB::SCI_SETTARGETSTART, static_cast<unsigned long>(end));
-        e->SendScintilla(SB::SCI_SETTARGETEND, static_cast<unsigned long>(length));
+class FrameFindHost final : public FindHost {
+  public:
+    explicit FrameFindHost(IdeFrame& f) : f_(f) {}
+    FindEditor* active_editor() override {
+        return qobject_cast<EditorDocument*>(f_.active_child());
     }
-    e->SendScintilla(SB::SCI_SETSEARCHFLAGS, static_cast<unsigned long>(state_.flags()));
-    const std::string& t = state_.find_text;
-    long at = t.empty() ? -1
-                        : e->SendScintilla(SB::SCI_SEARCHINTARGET,
-                                           static_cast<unsigned long>(t.size()), t.c_str());
-    frame_.ide_status_ready();
-    if (at < 0) return false;
-    e->SendScintilla(SB::SCI_SETSEL, e->SendScintilla(SB::SCI_GETTARGETSTART),
-                     e->SendScintilla(SB::SCI_GETTARGETEND));
-    return true;
-}
+    std::vector<FindEditor*> documents() override {
+        return {f_.documents().begin(), f_.documents().end()};
+    }
+    void activate(FindEditor* doc) override {
+        f_.activate_child(static_cast<EditorDocument*>(doc));
+    }
+    void status(std::string_view text) override { f_.ide_status_text(text); }
+    void warning(std::string_view text) override { f_.ide_warning_box("%s", std::string(text)); }
+
+  private:
+    IdeFrame& f_;
+};
+
+}  // namespace
 
 bool FindDialog::edit_find_next() {
-    EditorDocument* doc = active_document("Find text failed");
-    if (!doc) return false;
     read_state();
-    for (;;) {
-        if (search_once(doc->editor())) return true;
-        if (!state_.all_documents) break;
-        if (state_.find_text != state_.walk_text) {
-            // a new walk: this document is where it started
-            state_.walk_text = state_.find_text;
-            state_.walk_start = doc;
-            state_.walk_current = nullptr;
-        }
-        const auto& docs = frame_.documents();
-        auto it = docs.begin();
-        if (state_.walk_current) {
-            it = std::find(docs.begin(), docs.end(), state_.walk_current);
-            if (it != docs.end()) ++it;
-        }
-        while (it != docs.end() && *it == state_.walk_start) ++it;
-        if (it == docs.end()) {
-            state_.end_walk();
-            break;
-        }
-        doc = *it;
-        state_.walk_current = doc;
-        frame_.activate_child(doc);
-        doc->editor()->SendScintilla(SB::SCI_SETSEL, 0UL, 0L);
-    }
-    frame_.ide_status_text(state_.search_up ? "At beginning of document"
-                                            : "Passed end of document");
-    state_.end_walk();
-    return false;
+    FrameFindHost host(frame_);
+    return FindController(state_, host).edit_find_next();
 }
 
 bool FindDialog::edit_replace_once() {
-    EditorDocument* doc = active_document("Replace Once failed");
-    if (!doc) return false;
     read_state();
-    QsciScintilla* e = doc->editor();
-    long start = e->SendScintilla(SB::SCI_GETSELECTIONSTART);
-    long end = e->SendScintilla(SB::SCI_GETSELECTIONEND);
-    if (start == end) return false;
-    const std::string& r = state_.replace_text;
-    e->SendScintilla(SB::SCI_SETTARGETSTART, static_cast<unsigned long>(start));
-    e->SendScintilla(SB::SCI_SETTARGETEND, static_cast<unsigned long>(end));
-    e->SendScintilla(SB::SCI_REPLACETARGET, static_cast<unsigned long>(r.size()), r.c_str());
-    e->SendScintilla(SB::SCI_SETSEL, static_cast<unsigned long>(start),
-                     static_cast<long>(start + static_cast<long>(r.size())));
-    edit_find_next();
-    return true;
+    FrameFindHost host(frame_);
+    return FindController(state_, host).edit_replace_once();
 }
 
 int FindDialog::edit_replace_all() {
-    EditorDocument* doc = active_document("Replace All failed");
-    if (!doc) return 0;
     read_state();
-    if (state_.all_documents) {
-        frame_.ide_warning_box("%s", "'Replace All' affects only current active document");
-        state_.all_documents = false;
-        show_state();
-    }
-    if (state_.find_text.empty()) {
-        frame_.ide_status_text("No text to match");
-        return 0;
-    }
-    QsciScintilla* e = doc->editor();
-    const std::string& f = state_.find_text;
-    const std::string& r = state_.replace_text;
-    long end = e->SendScintilla(SB::SCI_GETLENGTH);
-    e->SendScintilla(SB::SCI_SETSEARCHFLAGS, static_cast<unsigned long>(state_.flags()));
-    e->SendScintilla(SB::SCI_SETTARGETSTART, 0UL);
-    e->SendScintilla(SB::SCI_SETTARGETEND, static_cast<unsigned long>(end));
-    if (e->SendScintilla(SB::SCI_SEARCHINTARGET, static_cast<unsigned long>(f.size()), f.c_str()) <
-        0)
-        return 0;
-    int count = 0;
-    long after = 0;
-    e->SendScintilla(SB::SCI_BEGINUNDOACTION);
-    for (;;) {
-        long match_len =
-            e->SendScintilla(SB::SCI_GETTARGETEND) - e->SendScintilla(SB::SCI_GETTARGETSTART);
-        long inserted = e->SendScintilla(SB::SCI_REPLACETARGET,
-                                         static_cast<unsigned long>(r.size()), r.c_str());
-        ++count;
-        // the next search starts after the inserted text and never sees it
-        after = e->SendScintilla(SB::SCI_GETTARGETSTART) + inserted;
-        end += inserted - match_len;
-        if (after >= end) break;
-        e->SendScintilla(SB::SCI_SETTARGETSTART, static_cast<unsigned long>(after));
-        e->SendScintilla(SB::SCI_SETTARGETEND, static_cast<unsigned long>(end));
-        if (e->SendScintilla(SB::SCI_SEARCHINTARGET, static_cast<unsigned long>(f.size()),
-                             f.c_str()) < 0)
-            break;
-    }
-    e->SendScintilla(SB::SCI_GOTOPOS, static_cast<unsigned long>(after));
-    e->SendScintilla(SB::SCI_ENDUNDOACTION);
-    return count;
+    FrameFindHost host(frame_);
+    int n = FindController(state_, host).edit_replace_all();
+    show_state();
+    return n;
 }
 
 void FindDialog::closeEvent(QCloseEvent* e) {

@@ -34,7 +34,7 @@ class FindDialog : public QDialog {
     // edit_find_dialog_show / edit_find_dialog_read
     void show_state();
     void read_state();
-    // false when the active child is no editor document (the status bar says so)
+    // the operations on the state read from the controls (FindController)
     bool edit_find_next();
     bool edit_replace_once();
     int edit_replace_all();
@@ -46,9 +46,6 @@ class FindDialog : public QDialog {
     void closeEvent(QCloseEvent* e) override;
 
   private:
-    EditorDocument* active_document(const char* failure);
-    // One search of the find text from the selection in the editor; true when found.
-    bool search_once(QsciScintilla* e);
     void after_operation();
     IdeFrame& frame_;
     FindReplaceState& state_;

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrinterInfo>
 #include <memory>
 
 #include "ide/ui/editor_document.h"
@@ -64,6 +65,13 @@ int edit_print_to(EditorDocument& doc, DocumentPrinter& printer, bool selection_
 
 void edit_print(EditorDocument& doc, bool show_dialog) {
     DocumentPrinter printer;
+    // without a printer the dialog offers a PDF file: beside the source, named after it
+    if (QPrinterInfo::availablePrinters().isEmpty() && !doc.path().empty()) {
+        std::string pdf = doc.path();
+        std::size_t dot = pdf.rfind('.');
+        if (dot != std::string::npos && pdf.find('/', dot) == std::string::npos) pdf.resize(dot);
+        printer.setOutputFileName(QString::fromStdString(pdf + ".pdf"));
+    }
     const bool has_selection = doc.editor()->hasSelectedText();
     if (show_dialog) {
         QPrintDialog d(&printer, doc.window());

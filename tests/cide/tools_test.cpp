@@ -102,6 +102,14 @@ TEST(ToolCommands, CompKeepsIntermediatesAndRejectsBadSources) {
     EXPECT_TRUE(fs::exists("out/main.prep"));
     EXPECT_TRUE(temporaries(f.dir.path()).empty());
 
+    // An object that cannot be put in place: the message names both files.
+    f.out.clear();
+    f.runner.answer = fake_tool_outputs;
+    EXPECT_EQ(f.tools.make_cmd_comp("-o\"gone/main.o12\" \"main.c\""), 1);
+    EXPECT_EQ(f.out.text().find("Can't rename file '"), 7u) << f.out.text();
+    EXPECT_NE(f.out.text().find("' to 'gone/main.o12'\n"), std::string::npos) << f.out.text();
+    EXPECT_TRUE(temporaries(f.dir.path()).empty());
+
     struct Case {
         const char* text;
         const char* message;

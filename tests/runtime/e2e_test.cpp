@@ -8,15 +8,11 @@
 #include <vector>
 
 #include "tests/runtime/program.h"
+#include "tests/support/files.h"
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using kit::testing::read_file;
 
 // Return value (as int16) and res[] as the host computes them.
 bool host_results(const std::string& dir, const std::string& src, std::vector<long>* out,
@@ -70,7 +66,7 @@ TEST_P(E2e, ResultsEqualTheHost) {
                                   &log),
               0)
         << log;
-    const std::string assembly = slurp(dir + "/p.s12");
+    const std::string assembly = read_file(dir + "/p.s12");
     EXPECT_EQ(assembly.find("OP_ERROR"), std::string::npos) << assembly;
     EXPECT_EQ(assembly.find("CGERR"), std::string::npos) << assembly;
 

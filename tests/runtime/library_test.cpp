@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/runtime/program.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -152,12 +153,7 @@ TEST(CLibrary, StringAndMemoryFunctions) {
     EXPECT_EQ(p.word(res + 6), 0xFFFF);  // memcmp("abc", "abh") < 0
 }
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using kit::testing::read_file;
 
 // The preprocessor wrapper: no host macros or headers, the kit's headers and names.
 TEST(CppWrapper, TargetNamesAndHeadersOnly) {
@@ -179,7 +175,7 @@ TEST(CppWrapper, TargetNamesAndHeadersOnly) {
         0)
         << log;
     EXPECT_EQ(log, "");
-    const std::string out = slurp(dir + "/t.i");
+    const std::string out = read_file(dir + "/t.i");
     EXPECT_NE(out.find("short int16_t"), std::string::npos) << out;
     EXPECT_NE(out.find("int16_t a = 1;"), std::string::npos) << out;
     EXPECT_NE(out.find("int32_t b = 32767;"), std::string::npos) << out;

@@ -64,8 +64,11 @@ TEST_F(FindPrint, FindNextWalksTheOtherDocumentsInOrder) {
     auto* b = open(make("b.s12", "nothing here\n"));
     auto* c = open(make("c.s12", "last target\n"));
     frame->activate_child(b);
+    int before = 0;  // the program closes its splash there
+    frame->before_dialog = [&] { ++before; };
     auto* d = dialog(b);
     ASSERT_NE(d, nullptr);
+    EXPECT_EQ(before, 1);
     EXPECT_EQ(d->objectName().toStdString(), "EDITORFIND");
     set(d, "target", true);
     // fails in b, where it started: a first (the list's first), then c, then the walk ends
