@@ -90,7 +90,8 @@ class Project {
     std::function<std::vector<std::string>()> open_project_documents;  // ##OF lines at close
     ide::IdePaths* ide_paths = nullptr;  // the shell's file-dialog directory and load file
     bool reading_workspace = false;
-    bool closing = false;  // write ##OF lines
+    bool closing = false;                // write ##OF lines
+    bool keep_missing_projects = false;  // a missing project stays listed when read
 
     kit::KeyedListTable lists = klist_make_table();
     ProjectConfig debug, final_cfg, templ;

@@ -505,6 +505,12 @@ int Project::prj_read_workspace_file() {
         std::string path = fwd(line);
         std::string open_path = rooted(path) || ws_dir_.empty() ? path : ws_dir_ + "/" + path;
         FILE* p = kit::open_input(open_path);
+        if (!p && keep_missing_projects) {
+            warning_box("Project file: '" + line +
+                        "' can't be found; it stays in the workspace until you remove it");
+            prj_workspace_add_project(path);
+            continue;
+        }
         if (!p) {
             error_box("Project file: '" + line +
                       "' can't be found and is removed from the workspace");

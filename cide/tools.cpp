@@ -247,8 +247,7 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
         }
         i = skip_blanks(text, e);
     }
-    for (const char* m : {"D__VEK", "D__STDC__", "D__IIS", "D__VEK12", "D_C_COMPILED"})
-        add_opt(buf_.pre, m);
+    for (const char* m : {"D__VEK", "D__IIS", "D__VEK12", "D_C_COMPILED"}) add_opt(buf_.pre, m);
 
     std::string source;
     if (i < text.size() && text[i] == '"') copy_arg(source, text, i);

@@ -13,6 +13,8 @@
 #include "ide/ui/editor_document.h"
 #include "ide/ui/frame.h"
 #include "platform/wirebox/library.h"
+#include "platform/wirebox/ui/device_windows.h"
+#include "sim/ui/setup_dialogs.h"
 #include "sim/ui/simulator_window.h"
 
 namespace ide {
@@ -68,6 +70,8 @@ class SimulatorLink::Impl final : public QObject,
 
     // SimulatorDialogs
     std::optional<std::string> choose_load_file() override;
+    void breakpoint_table() override;
+    int target_setup() override;
     void error_box(const std::string& text) override;
     bool ask(const std::string& text) override;
     // SimulatorFrame
@@ -84,6 +88,7 @@ class SimulatorLink::Impl final : public QObject,
 
     IdeFrame& frame_;
     wbox::Library box_;
+    std::unique_ptr<wboxui::DeviceWindowHost> device_windows_;
     MessageBoxes boxes_;
     sim::Cpu12Target target_;
     sim::SimulatorController controller_;
@@ -112,6 +117,7 @@ SimulatorLink::Impl::Impl(IdeFrame& frame)
       target_(box_, frame.output_sink(), boxes_),
       controller_(target_, *this, *this),
       debug_(controller_, *this) {
+    device_windows_ = std::make_unique<wboxui::DeviceWindowHost>(box_, &frame);
     connect(frame.mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
         if (s != nullptr && s == sub_) controller_.activated();
     });
@@ -220,6 +226,42 @@ std::optional<std::string> SimulatorLink::Impl::choose_load_file() {
 }
 
 void SimulatorLink::Impl::error_box(const std::string& text) { frame_.ide_error(text); }
+
+namespace {
+
+simui::ErrorBox frame_error_box(IdeFrame& frame) {
+    return [&frame](QWidget*, const std::string& text) { frame.ide_error(text); };
+}
+
+}  // namespace
+
+void SimulatorLink::Impl::breakpoint_table() {
+    simui::BreakpointDialog d(target_.breakpoints, target_.sim.sim_get_family() == 2,
+                              frame_error_box(frame_), &frame_);
+    d.exec();
+}
+
+int SimulatorLink::Impl::target_setup() {
+    sim::SetupHooks hooks;
+    auto ask_file = [this](bool save) -> std::optional<std::string> {
+        plat::FileDialogRequest r;
+        r.kind = save ? plat::FileDialogRequest::Save : plat::FileDialogRequest::Open;
+        r.title = save ? "Save Target Description File" : "Select Target Description File";
+        r.filters = {{"Target Descriptor (*.hc12sim)", "*.hc12sim"}};
+        r.must_exist = !save;
+        r.overwrite_prompt = save;
+        r.default_ext = "hc12sim";
+        return frame_.dialogs().file_dialog(r);
+    };
+    hooks.select_descriptor = [ask_file] { return ask_file(false); };
+    hooks.save_descriptor = [ask_file] { return ask_file(true); };
+    hooks.set_caption = [this](const std::string& text) {
+        if (sub_ != nullptr) sub_->setWindowTitle(QString::fromStdString(text));
+    };
+    simui::TargetSetupDialog d(target_, std::move(hooks), frame_error_box(frame_), &frame_);
+    d.exec();
+    return d.result_code();
+}
 
 bool SimulatorLink::Impl::ask(const std::string& text) { return frame_.ide_ask_yes_no("%s", text); }
 

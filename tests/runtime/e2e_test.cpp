@@ -76,6 +76,7 @@ TEST_P(E2e, ResultsEqualTheHost) {
     rttest::Program p;
     p.asm_options = "-g";
     p.link_options = "-g";
+    p.ram_fill = 0x5A;  // data the program does not set reads as garbage, not as zeros
     rttest::build_and_run(&p, dir, {{"p", assembly}}, {"libc.e12", "libe.e12"}, 5000000);
     ASSERT_EQ(p.error, "") << assembly;
     ASSERT_TRUE(p.symbols.count("_res")) << p.map;
@@ -88,9 +89,10 @@ TEST_P(E2e, ResultsEqualTheHost) {
 }
 
 const char* const kPrograms[] = {
-    "loop",     "arith16", "compound",  "long32",   "floats",  "convert", "switch",  "recurse",
-    "pointers", "structs", "structret", "bitfield", "varargs", "bytes",   "control", "edges",
-    "library",  "bitlong", "locals",    "calls",    "reload",  "fcall",   "declare",
+    "loop",    "arith16",  "compound", "long32",    "floats",   "convert",  "switch",
+    "recurse", "pointers", "structs",  "structret", "bitfield", "varargs",  "bytes",
+    "control", "edges",    "library",  "bitlong",   "locals",   "calls",    "reload",
+    "fcall",   "declare",  "zeros",    "globalptr", "bitconst", "copyloop", "addconst",
 };
 
 // Builds in other modes where a program's area depends on them (char arithmetic without
