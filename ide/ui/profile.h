@@ -2,7 +2,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/dialogs.h"
 
 namespace ide {
 
@@ -17,8 +20,20 @@ struct IdeProfile {
     // help file: its name and the folder of our HTML pages that stands for it (under help/)
     std::string help_file;
     std::string help_folder;
+    // assembly sources: their extensions, the source dialogs' filters, the lexer's keyword
+    // lists (empty: the CPU12 lists)
+    std::vector<std::string> asm_extensions = {"s12", "asm"};
+    std::vector<plat::FileFilter> source_filter = {{"Source File (.asm,.s12)", "*.asm;*.s12"},
+                                                   {"List Files (.lst)", "*.lst"},
+                                                   {"Any File (*.*)", "*"}};
+    std::string asm_instruction_words;
+    std::string asm_register_words;
+    bool terminal_menu = true;  // the Debug menu's Terminal submenu
+
+    bool is_asm_source(std::string_view name) const;
 
     static IdeProfile br6_vu12();
+    static IdeProfile br6_tuva();
 };
 
 }  // namespace ide
