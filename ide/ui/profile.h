@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialogs.h"
+
+class QWidget;
+
 namespace ide {
 
 struct IdeProfile {
@@ -17,8 +21,18 @@ struct IdeProfile {
     // help file: its name and the folder of our HTML pages that stands for it (under help/)
     std::string help_file;
     std::string help_folder;
+    // the recent list holds the documents opened (the C IDE keeps workspaces there instead)
+    bool recent_documents = true;
+    // filters and default extension of the source file dialogs (empty: the assembler's)
+    std::vector<plat::FileFilter> source_filters;
+    std::string source_ext = "asm";
 
     static IdeProfile br6_vu12();
+    static IdeProfile vek12();
 };
+
+// Puts the profile's texts into the About dialog (title, notices 1004, licence 1251, version
+// 2018).
+void ide_fill_about(QWidget* dialog, const IdeProfile& p);
 
 }  // namespace ide

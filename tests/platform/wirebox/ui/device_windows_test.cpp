@@ -67,7 +67,9 @@ struct Board : ::testing::Test {
         return h;
     }
     void load(const std::string& source) {
-        const fs::path dir = fs::path(kShots) / "prog";
+        // one folder per test: the tests of this suite may run at the same time
+        const fs::path dir =
+            fs::path(kShots) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::create_directories(dir);
         kit::testing::write_file(dir / "p.s12", source);
         kit::StringSink log;
