@@ -171,6 +171,7 @@ const char* Assembler::current_module() const {
 
 void Assembler::set_line(const char* text) {
     std::snprintf(line_, sizeof line_, "%s", text);
+    line_changed();
     lx_.cursor = line_;
     lx_.line_start = line_;
     lx_.last_token = 0;
@@ -202,6 +203,7 @@ void Assembler::report(const char* kind, std::string_view text, const char* path
 }
 
 void Assembler::asm_error(std::string_view text) {
+    ++error_calls_;
     line_done_ = true;
     if (pass_ != 1) return;
     const bool phase = text == "Phase error between passes";
@@ -214,6 +216,7 @@ void Assembler::asm_error(std::string_view text) {
 }
 
 void Assembler::asm_errorf(const char* fmt, ...) {
+    ++error_calls_;
     if (pass_ != 1 || line_error_) {
         line_done_ = true;
         return;
@@ -356,6 +359,7 @@ void Assembler::close_current_file() {
 
 bool Assembler::read_counted_line() {
     SourceFile& f = *files_.back();
+    line_changed();
     if (read_source_line(line_, kMaxLine + 1, f.fp) == nullptr) return false;
     // The rest of an over-long line is no new line of the file.
     if (!f.mid_line) {
