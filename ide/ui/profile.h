@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialogs.h"
+
 namespace ide {
 
 struct IdeProfile {
@@ -17,8 +19,14 @@ struct IdeProfile {
     // help file: its name and the folder of our HTML pages that stands for it (under help/)
     std::string help_file;
     std::string help_folder;
+    // the recent list holds the documents opened (the C IDE keeps workspaces there instead)
+    bool recent_documents = true;
+    // filters and default extension of the source file dialogs (empty: the assembler's)
+    std::vector<plat::FileFilter> source_filters;
+    std::string source_ext = "asm";
 
     static IdeProfile br6_vu12();
+    static IdeProfile vek12();
 };
 
 }  // namespace ide
