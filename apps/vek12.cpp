@@ -8,6 +8,7 @@
 #include "ide/ui/terminal_link.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_settings.h"
+#include "sld/ui/vek12_debugger.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     cide::CideFrame frame(settings, dialogs);
     dialogs.set_owner(&frame);
     auto* terminals = new ide::TerminalHost(frame);  // owned by the frame
+    sldui::Vek12Debugger debugger(frame);
     frame.project().term_write_settings = [terminals](FILE* f) {
         terminals->settings().term_write_settings(f);
     };
