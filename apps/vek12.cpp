@@ -7,6 +7,7 @@
 #include "ide/ui/splash.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_settings.h"
+#include "sld/ui/vek12_debugger.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     dialogs.set_owner(&frame);
     dialogs.fill_about = [&frame](QWidget* d) { ide::ide_fill_about(d, frame.profile()); };
     cide::cide_install_terminals(frame);
+    sldui::Vek12Debugger debugger(frame);
 
     // a relative path on the command line names a file from the folder the user started in
     std::string arg = argc > 1 ? argv[1] : "";
