@@ -191,6 +191,3 @@ TEST_F(Board, SetupDialogShowsThePeripherals) {
 }
 
 }  // namespace
-
-// fontconfig keeps its caches until the process ends
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
