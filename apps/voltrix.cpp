@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <filesystem>
 
+#include "logic/datapath/ui/views.h"
 #include "logic/gates/shell.h"
 #include "logic/gates/ui/draw.h"
 #include "logic/gates/ui/frame.h"
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.parent_path().string().size() > 260) {
+    if (ec || exe.parent_path().empty()) {
         QMessageBox::warning(nullptr, logic::kLtCaption, logic::kLtNoStartDir);
         return -1;
     }
@@ -29,11 +30,13 @@ int main(int argc, char** argv) {
     logic::lt_set_dialogs(&dialogs);
     plat::QtHelp help;
     logic::TrainerFrame frame(help, start_dir);
+    frame.set_extra_view_factory(logic::make_datapath_view);
     dialogs.set_owner(&frame);
     QScreen* screen = QGuiApplication::primaryScreen();
     QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     int height = screen ? screen->geometry().height() : 768;
     int dpi = screen ? static_cast<int>(screen->logicalDotsPerInchY()) : 96;
+    // the register-transfer views are installed here as the frame's extra view factory
     frame.setGeometry(area);
     if (logic::lt_create_gdi_objects(height, dpi) != 0) return 0;
     frame.showMaximized();

@@ -131,14 +131,18 @@ class DebugRecorder {
 
 class Assembler : public BackendHost {
   public:
-    // `family` is the processor model a run starts with (and returns to before pass 2).
-    Assembler(kit::MessageSink& out, Backend& backend, int family = kModelHCS12);
+    // `family` is the processor a run starts with (and returns to before pass 2).
+    Assembler(kit::MessageSink& out, Backend& backend,
+              kit::CpuFamily family = kit::CpuFamily::kHcs12);
+    // The same with the start model as a number (0 HC12, 1 HCS12, 2 HCS12X, 3 XGATE).
+    Assembler(kit::MessageSink& out, Backend& backend, int model)
+        : Assembler(out, backend, kit::from_asm_model(model)) {}
     virtual ~Assembler();
     Assembler(const Assembler&) = delete;
     Assembler& operator=(const Assembler&) = delete;
 
-    void set_family(int family) { family_ = family; }
-    int family() const { return family_; }
+    void set_family(kit::CpuFamily family) { family_ = family; }
+    kit::CpuFamily family() const { return family_; }
     DriverSwitches& switches() { return switches_; }
     // The debug-line writer of debug-information mode (not owned; nullptr for none).
     void set_debug_recorder(DebugRecorder* recorder) { debug_recorder_ = recorder; }
@@ -381,7 +385,7 @@ class Assembler : public BackendHost {
     void c_array_byte(uint8_t byte);
 
     // run parameters
-    int family_;
+    kit::CpuFamily family_;
     DriverSwitches switches_;
     std::vector<std::pair<std::string, int32_t>> cmdline_defines_;
 

@@ -84,7 +84,7 @@ char* read_source_line(char* dst, int n, FILE* f) { return fgets_unlocked(dst, n
 
 }  // namespace
 
-Assembler::Assembler(kit::MessageSink& out, Backend& backend, int family)
+Assembler::Assembler(kit::MessageSink& out, Backend& backend, kit::CpuFamily family)
     : out_(out), backend_(backend), family_(family) {
     asm_init();
 }
@@ -120,7 +120,7 @@ void Assembler::asm_init() {
     symtab_ = false;
     case_sensitive_ = true;
     srec_class_ = 2;
-    model_ = family_;
+    model_ = kit::to_asm_model(family_);
     switches_ = DriverSwitches{};
     asm_include_paths_clear();
     close_all_files();
@@ -615,7 +615,7 @@ void Assembler::asm_begin_pass2() {
     if (asm_open_source(source_arg_.c_str()) == 0)
         run_error(kit::format("%s: '%s'", open_failure_text().c_str(), source_arg_.c_str()),
                   source_arg_.c_str(), 0);
-    model_ = family_;
+    model_ = kit::to_asm_model(family_);
 }
 
 void Assembler::check_open_blocks() {

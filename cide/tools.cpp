@@ -23,12 +23,16 @@ size_t skip_blanks(std::string_view s, size_t i) {
     return i;
 }
 
-// A double-quoted string without its quotes, or a word of characters from '!' up.
+// A double-quoted string without its quotes (\" inside stands for a quote), or a word of
+// characters from '!' up.
 size_t copy_arg(std::string& dst, std::string_view s, size_t i) {
     dst.clear();
     if (i < s.size() && s[i] == '"') {
         ++i;
-        while (i < s.size() && s[i] != '"') dst += s[i++];
+        while (i < s.size() && s[i] != '"') {
+            if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '"') ++i;
+            dst += s[i++];
+        }
         if (i < s.size()) ++i;
         return i;
     }
@@ -238,14 +242,10 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
         }
         i = skip_blanks(text, e);
     }
-    for (const char* m : {"D__VEK", "D__STDC__", "D__IIS", "D__VEK12", "D_C_COMPILED"})
-        add_opt(buf_.pre, m);
+    for (const char* m : {"D__VEK", "D__IIS", "D__VEK12", "D_C_COMPILED"}) add_opt(buf_.pre, m);
 
     std::string source;
-    if (i < text.size() && text[i] == '"') {
-        size_t j = i + 1;
-        while (j < text.size() && text[j] != '"') source += text[j++];
-    }
+    if (i < text.size() && text[i] == '"') copy_arg(source, text, i);
     std::string outdir;
     size_t sep = obj.find_last_of('/');
     if (sep != std::string::npos)
@@ -295,10 +295,12 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
     args.push_back(tmp.names[0]);
     args.push_back(tmp.names[1]);
     int r = runner_.run_tool("dorn12.exe", args, "Compiling");
-    if (!tmp.settle(0, keep_prep, kept_prep)) {
-        out_.print("Can't rename file\n");
+    auto cannot_rename = [&](const std::string& from, const std::string& to) {
+        out_.printf("Can't rename file '%s' to '%s'\n", from.c_str(), to.c_str());
         return 1;
-    }
+    };
+    if (const std::string from = tmp.names[0]; !tmp.settle(0, keep_prep, kept_prep))
+        return cannot_rename(from, kept_prep);
     if (r != 0) return r;
 
     add_opt(buf_.assm, "e");
@@ -306,24 +308,22 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
     args = buf_.assm.words;
     args.push_back(tmp.names[1]);
     int a = make_run_assembler(args);
-    if (!tmp.settle(1, keep_asm, outdir + "/" + base + ".S")) {
-        out_.print("\nCan't rename file\n");
-        return 1;
+    if (const std::string from = tmp.names[1];
+        !tmp.settle(1, keep_asm, outdir + "/" + base + ".S")) {
+        out_.print("\n");
+        return cannot_rename(from, outdir + "/" + base + ".S");
     }
     if (a != 0) return a;
-    if (obj.empty() || !tmp.settle(2, true, obj)) {
-        out_.print("Can't rename file\n");
-        return 1;
-    }
+    if (const std::string from = tmp.names[2]; obj.empty() || !tmp.settle(2, true, obj))
+        return cannot_rename(from, obj);
     return 0;
 }
 
 int ToolCommands::make_cmd_rmfi(std::string_view text) {
     size_t q = text.find('"');
     if (q == std::string_view::npos) return 0;
-    size_t e = text.find('"', q + 1);
-    std::string name(
-        text.substr(q + 1, e == std::string_view::npos ? std::string_view::npos : e - q - 1));
+    std::string name;
+    copy_arg(name, text, q);
     if (name.empty() || !exists(name)) return 0;
     return ::unlink(name.c_str()) == 0 ? 0 : 1;
 }

@@ -72,10 +72,10 @@ void say(ProcessRunner& r, std::string_view text) {
     if (r.output) r.output->print(text);
 }
 
-void fail_to_start(ProcessRunner& r, int err) {
+void fail_to_start(ProcessRunner& r, int err, const std::string& program) {
     say(r, "\nFailed to create process, system message is: ");
     say(r, std::strerror(err));
-    say(r, "\n");
+    say(r, " ('" + program + "')\n");
 }
 
 struct Fd {
@@ -100,7 +100,7 @@ int ide_run_piped(ProcessRunner& r, const char* app_name, std::string_view comma
     std::string program = app_name ? std::string(app_name) : (args.empty() ? "" : args[0]);
     if (args.empty()) args.push_back(program);
     if (program.empty()) {
-        fail_to_start(r, ENOENT);
+        fail_to_start(r, ENOENT, program);
         return -1;
     }
 
@@ -141,7 +141,7 @@ int ide_run_piped(ProcessRunner& r, const char* app_name, std::string_view comma
     posix_spawnattr_destroy(&attr);
     wr.close_now();
     if (err != 0) {
-        fail_to_start(r, err);
+        fail_to_start(r, err, program);
         return -1;
     }
 

@@ -1,5 +1,6 @@
 #include "sim/descriptor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -90,6 +91,20 @@ bool TargetDescriptor::apply_line(const char* line, int number) {
             if (sim_.sim_periph_get_link(v[3]) != kLinkNo)
                 return skip("the peripheral cannot take a device");
         }
+        const auto base = static_cast<uint32_t>(v[2]);
+        const bool in_window = base >= 0x400 && base <= 0xFFF;
+        if (wbox && !in_window && !sim_.bus().sim_is_register_block(base))
+            return skip("the base lies outside the external I/O window");
+        if (io && !sim_.bus().sim_is_register_block(base))
+            return skip("the base lies outside the register block");
+        const int size = std::max(1, slots_.io_type(v[0]).size);
+        for (int i = 0; i < DeviceSlots::kSlotCount; ++i) {
+            const DeviceSlot& s = slots_.slot(i);
+            if (s.handle < 0) continue;
+            const int other = std::max(1, slots_.io_type(s.type).size);
+            if (v[2] < s.base + other && s.base < v[2] + size)
+                return skip("the device overlaps one attached before");
+        }
         const int slot = slots_.sim_slot_attach(v[0], v[2], v[1]);
         if (slot >= 0 && io) {
             sim_.sim_periph_link(v[3], slots_.slot(slot).handle);
@@ -130,6 +145,7 @@ bool TargetDescriptor::apply_line(const char* line, int number) {
 
 int TargetDescriptor::sim_descriptor_read(std::FILE* in) {
     emul_read_ = -1;
+    slots_.sim_io_types_load();  // the sizes for the overlap test; links come after it
     std::string line;
     int number = 0, c = 0;
     bool more = true;

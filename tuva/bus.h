@@ -76,7 +76,7 @@ class TuvaWboxDialogModel {
                                               kBoxFeInDip, kBoxFdLed,    kBoxFdHex,   kBoxFd7Seg,
                                               kBoxFeLed,   kBoxFeHex,    kBoxFe7Seg};
 
-    // WM_INITDIALOG: boxes from the choices, then the enabling rules.
+    // Opening: boxes from the choices, then the enabling rules.
     explicit TuvaWboxDialogModel(const TuvaWboxChoices& choices);
     // A click on a box (ignored while it is disabled): toggles it, applies the exclusion
     // within its output group and the enabling rules.

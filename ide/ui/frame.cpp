@@ -29,7 +29,13 @@
 
 namespace ide {
 
-namespace {}  // namespace
+namespace {
+
+const std::vector<plat::FileFilter> kSourceFilter = {{"Source File (.asm,.s12)", "*.asm;*.s12"},
+                                                     {"List Files (.lst)", "*.lst"},
+                                                     {"Any File (*.*)", "*"}};
+
+}  // namespace
 
 IdeFrame::IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dialogs& dialogs,
                    QWidget* parent)
@@ -61,6 +67,8 @@ IdeFrame::IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dial
     recent_.ide_mru_load(settings_);
     simulator_ = std::make_unique<SimulatorLink>(*this);
     build_menus();
+    install_keys();
+    fill_recent_menu();
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
         // the frame's Ctrl+F4 closes through the child's close question; the child's own
         // system-menu key would make the key ambiguous
@@ -135,32 +143,50 @@ void IdeFrame::build_menus() {
     add(debug, "&Assemble", kAssemble);
 
     windows_menu_ = bar->addMenu("&Windows");
+    install_windows_menu(windows_menu_);
     QMenu* help = bar->addMenu("&Help");
     add(help, "&Help on BRANT 6", kHelp);
     help->addSeparator();
     add(help, "&About", kAbout);
 
-    for (QMenu* m : {file, edit, debug, term, windows_menu_, help, recent_menu_})
+    for (QMenu* m : {file, edit, debug, term, help, recent_menu_})
         if (m) connect(m, &QMenu::aboutToShow, this, [this] { ide_update_menus(); });
-    connect(windows_menu_, &QMenu::aboutToShow, this, [this] {
-        windows_menu_->clear();
-        add(windows_menu_, "&Cascade", cmd::kCascade);
-        add(windows_menu_, "&Tile", cmd::kTile);
-        add(windows_menu_, "Close &All", cmd::kCloseAll);
+}
+
+void IdeFrame::rebuild_menus() {
+    menuBar()->clear();
+    for (QMenu* m : menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete m;
+    actions_.clear();
+    recent_menu_ = windows_menu_ = nullptr;
+    build_menus();
+    fill_recent_menu();
+}
+
+void IdeFrame::install_windows_menu(QMenu* menu) {
+    windows_menu_ = menu;
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        ide_update_menus();
+        menu->clear();
+        add(menu, "&Cascade", cmd::kCascade);
+        add(menu, "&Tile", cmd::kTile);
+        add(menu, "Close &All", cmd::kCloseAll);
         auto subs = mdi_->subWindowList();
-        if (!subs.isEmpty()) windows_menu_->addSeparator();
+        if (!subs.isEmpty()) menu->addSeparator();
         int n = 1;
         for (QMdiSubWindow* s : subs) {
-            QAction* a = windows_menu_->addAction(QString("&%1 %2").arg(n++).arg(s->windowTitle()));
+            QAction* a = menu->addAction(QString("&%1 %2").arg(n++).arg(s->windowTitle()));
             a->setCheckable(true);
             a->setChecked(s == mdi_->currentSubWindow());
             connect(a, &QAction::triggered, this, [this, s] { mdi_->setActiveSubWindow(s); });
         }
     });
-    add(windows_menu_, "&Cascade", kCascade);
-    add(windows_menu_, "&Tile", kTile);
-    add(windows_menu_, "Close &All", kCloseAll);
+    add(menu, "&Cascade", cmd::kCascade);
+    add(menu, "&Tile", cmd::kTile);
+    add(menu, "Close &All", cmd::kCloseAll);
+}
 
+void IdeFrame::install_keys() {
+    using namespace cmd;
     // the accelerator table: keys that reach the frame as commands
     struct Key {
         QKeySequence seq;
@@ -193,10 +219,10 @@ void IdeFrame::build_menus() {
         connect(a, &QAction::triggered, this, [this, id] { on_command(id); });
         addAction(a);
     }
-    fill_recent_menu();
 }
 
 void IdeFrame::fill_recent_menu() {
+    if (!recent_menu_) return;
     recent_menu_->clear();
     for (const auto& item : recent_.menu_items()) {
         QAction* a = add(recent_menu_, item.text.c_str(), item.command);
@@ -304,6 +330,10 @@ void IdeFrame::ide_update_title() {
     std::string t = name.empty()
                         ? kit::format("Valdor %s", profile_.title.c_str())
                         : kit::format("Valdor %s - [%s]", profile_.title.c_str(), name.c_str());
+    set_frame_title(t);
+}
+
+void IdeFrame::set_frame_title(const std::string& t) {
     title_ = QString::fromStdString(t);
     setWindowTitle(title_);
 }
@@ -450,7 +480,7 @@ EditorDocument* IdeFrame::edit_open_document(bool is_new, const std::string& pat
     } else {
         doc->on_command(cmd::kGotoLineMark, line);
     }
-    recent_.ide_mru_add(doc->path());
+    if (profile_.recent_documents) recent_.ide_mru_add(doc->path());
     ide_update_title();
     return doc;
 }
@@ -609,9 +639,9 @@ std::optional<std::string> IdeFrame::ide_open_file_dialog(const std::string& ini
     r.kind = plat::FileDialogRequest::Open;
     r.initial_dir = paths_.dialog_dir;
     r.initial_path = initial;
-    r.filters = profile_.source_filter;
+    r.filters = profile_.source_filters.empty() ? kSourceFilter : profile_.source_filters;
     r.must_exist = !may_not_exist;
-    r.default_ext = "asm";
+    r.default_ext = profile_.source_ext;
     auto chosen = dialogs_.file_dialog(r);
     if (chosen) paths_.dialog_dir = dir_part(*chosen);
     return chosen;
@@ -623,9 +653,9 @@ std::optional<std::string> IdeFrame::ide_save_file_dialog(const std::string& ini
     r.kind = plat::FileDialogRequest::Save;
     r.initial_dir = paths_.dialog_dir;
     r.initial_path = initial;
-    r.filters = profile_.source_filter;
+    r.filters = profile_.source_filters.empty() ? kSourceFilter : profile_.source_filters;
     r.overwrite_prompt = overwrite_prompt;
-    r.default_ext = "asm";
+    r.default_ext = profile_.source_ext;
     auto chosen = dialogs_.file_dialog(r);
     if (chosen) paths_.dialog_dir = dir_part(*chosen);
     return chosen;
@@ -783,7 +813,7 @@ bool IdeFrame::on_command(int id, std::intptr_t arg) {
         }
         return true;
     }
-    // simulator, terminals and the load-file commands belong to later work: nothing to do here
+    // Reload and Load of a terminal: the chosen load file goes to the active child
     if (id == kTerminalReload || id == kTerminalLoad) {
         if (id == kTerminalLoad && !ide_choose_load_file()) return true;
         if (IdeChild* c = child_of(active_child()))

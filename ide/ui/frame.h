@@ -46,7 +46,7 @@ class IdeFrame : public QMainWindow {
     ~IdeFrame() override;
 
     // The one command entry: the frame's own numbers, everything else to the active child.
-    bool on_command(int id, std::intptr_t arg = 0);
+    virtual bool on_command(int id, std::intptr_t arg = 0);
 
     // The assembler run of Assemble: command line and the sink for its messages.
     std::function<void(const std::string& command_line, kit::MessageSink& out)> assembler;
@@ -59,7 +59,7 @@ class IdeFrame : public QMainWindow {
     void ide_output_clear();
     void ide_output_activate();
     void output_window_gone(OutputWindow* w);
-    EditorDocument* ide_output_jump_to_source(const std::string& file, int number);
+    virtual EditorDocument* ide_output_jump_to_source(const std::string& file, int number);
 
     // status bar
     void ide_status_text(std::string_view text);
@@ -68,8 +68,8 @@ class IdeFrame : public QMainWindow {
     QString status_text() const;
     QString line_col_text() const;
 
-    void ide_update_menus();
-    void ide_update_title();
+    virtual void ide_update_menus();
+    virtual void ide_update_title();
     QAction* action(int id) const;
     QMenu* recent_menu() const { return recent_menu_; }
 
@@ -154,17 +154,29 @@ class IdeFrame : public QMainWindow {
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
 
-  private:
-    void build_menus();
+    // The menu bar of the product; a program's frame class builds its own after the frame's.
+    virtual void build_menus();
+    // Empties the menu bar and builds it again through build_menus.
+    void rebuild_menus();
     QAction* add(QMenu* menu, const char* text, int id);
+    // Fills a "&Windows" menu with the arrange items and the list of MDI children.
+    void install_windows_menu(QMenu* menu);
+    void set_recent_menu(QMenu* m) { recent_menu_ = m; }
     void fill_recent_menu();
+    void set_frame_title(const std::string& t);
+    // false while a tool or Assemble runs
+    bool idle() const { return !busy_ && !runner_.busy(); }
     void close_all();
-    void arrange(bool tile);
-    bool ask_replace_leftover_backup(const DocumentFile& f);
-    void assemble();
+
     void open_document_command(int id);
     void new_document_command(int id);
     IdeChild* child_of(QWidget* w) const;
+
+  private:
+    void install_keys();
+    void arrange(bool tile);
+    bool ask_replace_leftover_backup(const DocumentFile& f);
+    void assemble();
     QMdiSubWindow* sub_of(QWidget* w) const;
 
     IdeProfile profile_;

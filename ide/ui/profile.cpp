@@ -1,5 +1,9 @@
 #include "ide/ui/profile.h"
 
+#include <QLabel>
+#include <QLayout>
+#include <QStringList>
+
 #include "ide/file_types.h"
 #include "util/sink.h"
 #include "util/version.h"
@@ -22,6 +26,43 @@ IdeProfile IdeProfile::br6_vu12() {
     return p;
 }
 
+IdeProfile IdeProfile::vek12() {
+    IdeProfile p;
+    p.title = "VEK12 - for VU12 (MC68HCS12)";
+    p.settings_key = "VEK12";
+    p.version = kit::format("VERSION %s, RELEASE DATE %s", "1.8.6", "(27 December, 2011)");
+    p.feature_lines = {p.title, " * Integrated Development Environment", " * C Compiler",
+                       " * Assembler and Linker", " * Single board computer Simulator"};
+    p.notice_lines = {"Copyright (c) Valdor teaching kit authors",    "", " ", "Scintilla:",
+                      "Copyright (c) the editor component's authors", ""};
+    p.licence_lines = {"", ""};
+    p.help_file = "VEK12_VU12.chm";
+    p.help_folder = "vek12";
+    p.recent_documents = false;
+    p.source_filters = {{"Source File (.c,.h,.asm,.s12)", "*.c;*.h;*.asm;*.s12"},
+                        {"Linker Script (.lsc)", "*.lsc"},
+                        {"Any File (*.*)", "*"}};
+    p.source_ext = "c";
+    return p;
+}
+
+void ide_fill_about(QWidget* d, const IdeProfile& p) {
+    d->setWindowTitle(QString::fromStdString(p.title));
+    auto join = [](const std::vector<std::string>& lines) {
+        QStringList l;
+        for (const auto& s : lines) l << QString::fromStdString(s);
+        return l.join("\r\n");
+    };
+    auto* lay = d->layout();
+    for (auto [name, text] :
+         {std::pair{"1004", join(p.notice_lines)}, std::pair{"1251", join(p.licence_lines)},
+          std::pair{"2018", QString::fromStdString(p.version)}}) {
+        auto* label = new QLabel(text, d);
+        label->setObjectName(name);
+        lay->addWidget(label);
+    }
+}
+
 bool IdeProfile::is_asm_source(std::string_view name) const {
     for (const std::string& e : asm_extensions)
         if (ide_ext_equals(name, e)) return true;
@@ -39,9 +80,10 @@ IdeProfile IdeProfile::br6_tuva() {
     p.help_file = "Brant6_TUVA.chm";
     p.help_folder = "br6_tuva";
     p.asm_extensions = {"stuva", "asm"};
-    p.source_filter = {{"Source File (.asm,.stuva)", "*.asm;*.stuva"},
-                       {"List Files (.lst)", "*.lst"},
-                       {"Any File (*.*)", "*"}};
+    p.source_filters = {{"Source File (.asm,.stuva)", "*.asm;*.stuva"},
+                        {"List Files (.lst)", "*.lst"},
+                        {"Any File (*.*)", "*"}};
+    p.source_ext = "stuva";
     p.asm_instruction_words =
         " adca adcb adda addb anda andb andcc asla aslb asl  bcc bhs bcs blo beq bge bgt bhi "
         "bita bitb ble bls blt bmi bne bpl bra bsr bvc bvs  clra clrb clr cmpa cmpb cps cpx "

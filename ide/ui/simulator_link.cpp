@@ -13,6 +13,8 @@
 #include "ide/ui/editor_document.h"
 #include "ide/ui/frame.h"
 #include "platform/wirebox/library.h"
+#include "platform/wirebox/ui/device_windows.h"
+#include "sim/ui/setup_dialogs.h"
 #include "sim/ui/simulator_window.h"
 
 namespace ide {
@@ -55,6 +57,18 @@ class MessageBoxes final : public kit::MessageSink {
 
 }  // namespace
 
+bool ide_choose_simulator_load_file(IdeFrame& frame) {
+    EditorDocument* d = frame.edit_top_document();
+    const std::string src = d != nullptr ? d->path() : frame.paths().last_assembled;
+    const std::string s19 = src.substr(0, src.rfind('.')) + ".s19";
+    std::error_code ec;
+    if (src.rfind('.') != std::string::npos && std::filesystem::is_regular_file(s19, ec)) {
+        frame.paths().load_file = s19;
+        frame.paths().load_dir = dir_part(s19);
+    }
+    return frame.ide_choose_load_file();
+}
+
 class SimulatorLink::Impl final : public QObject,
                                   public sim::SimulatorDialogs,
                                   public sim::SimulatorFrame,
@@ -68,6 +82,8 @@ class SimulatorLink::Impl final : public QObject,
 
     // SimulatorDialogs
     std::optional<std::string> choose_load_file() override;
+    void breakpoint_table() override;
+    int target_setup() override;
     void error_box(const std::string& text) override;
     bool ask(const std::string& text) override;
     // SimulatorFrame
@@ -84,6 +100,7 @@ class SimulatorLink::Impl final : public QObject,
 
     IdeFrame& frame_;
     wbox::Library box_;
+    std::unique_ptr<wboxui::DeviceWindowHost> device_windows_;
     MessageBoxes boxes_;
     sim::Cpu12Target target_;
     sim::SimulatorController controller_;
@@ -112,6 +129,7 @@ SimulatorLink::Impl::Impl(IdeFrame& frame)
       target_(box_, frame.output_sink(), boxes_),
       controller_(target_, *this, *this),
       debug_(controller_, *this) {
+    device_windows_ = std::make_unique<wboxui::DeviceWindowHost>(box_, &frame);
     connect(frame.mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
         if (s != nullptr && s == sub_) controller_.activated();
     });
@@ -129,19 +147,7 @@ void SimulatorLink::Impl::fill_menu_context(MenuContext& c) const {
 bool SimulatorLink::Impl::on_frame_command(int id, std::intptr_t arg) {
     switch (id) {
         case cmd::kSimulator:
-            if (arg == 0) {
-                // The dialog offers the S-records of the document on top once they exist.
-                EditorDocument* d = frame_.edit_top_document();
-                const std::string src = d != nullptr ? d->path() : frame_.paths().last_assembled;
-                const std::string s19 = src.substr(0, src.rfind('.')) + ".s19";
-                std::error_code ec;
-                if (src.rfind('.') != std::string::npos &&
-                    std::filesystem::is_regular_file(s19, ec)) {
-                    frame_.paths().load_file = s19;
-                    frame_.paths().load_dir = dir_part(s19);
-                }
-                if (!frame_.ide_choose_load_file()) return true;
-            }
+            if (arg == 0 && !ide_choose_simulator_load_file(frame_)) return true;
             debug_.ide_target_reset();
             debug_.ide_target_select(kTargetSimulator);
             return on_frame_command(cmd::kSimulatorWindow, 0);
@@ -220,6 +226,42 @@ std::optional<std::string> SimulatorLink::Impl::choose_load_file() {
 }
 
 void SimulatorLink::Impl::error_box(const std::string& text) { frame_.ide_error(text); }
+
+namespace {
+
+simui::ErrorBox frame_error_box(IdeFrame& frame) {
+    return [&frame](QWidget*, const std::string& text) { frame.ide_error(text); };
+}
+
+}  // namespace
+
+void SimulatorLink::Impl::breakpoint_table() {
+    simui::BreakpointDialog d(target_.breakpoints, target_.sim.sim_get_family() == 2,
+                              frame_error_box(frame_), &frame_);
+    d.exec();
+}
+
+int SimulatorLink::Impl::target_setup() {
+    sim::SetupHooks hooks;
+    auto ask_file = [this](bool save) -> std::optional<std::string> {
+        plat::FileDialogRequest r;
+        r.kind = save ? plat::FileDialogRequest::Save : plat::FileDialogRequest::Open;
+        r.title = save ? "Save Target Description File" : "Select Target Description File";
+        r.filters = {{"Target Descriptor (*.hc12sim)", "*.hc12sim"}};
+        r.must_exist = !save;
+        r.overwrite_prompt = save;
+        r.default_ext = "hc12sim";
+        return frame_.dialogs().file_dialog(r);
+    };
+    hooks.select_descriptor = [ask_file] { return ask_file(false); };
+    hooks.save_descriptor = [ask_file] { return ask_file(true); };
+    hooks.set_caption = [this](const std::string& text) {
+        if (sub_ != nullptr) sub_->setWindowTitle(QString::fromStdString(text));
+    };
+    simui::TargetSetupDialog d(target_, std::move(hooks), frame_error_box(frame_), &frame_);
+    d.exec();
+    return d.result_code();
+}
 
 bool SimulatorLink::Impl::ask(const std::string& text) { return frame_.ide_ask_yes_no("%s", text); }
 

@@ -63,7 +63,7 @@ bool lt_read_primary_memory(std::string_view text, uint8_t* memory);
 
 inline constexpr const char* kClearMicroQuestion = "Ska mikrominnet nollställas först?";
 inline constexpr const char* kSaveMicroQuestion =
-    "Du har gjort ändringar i mikrominnet\rVill du spara dessa ändringar";
+    "Du har gjort ändringar i mikrominnet\nVill du spara dessa ändringar";
 inline constexpr const char* kSaveMemoryQuestion = "Vill du spara primärminnesinnehållet?";
 inline constexpr int kMicroResetAddress = 0x100;
 

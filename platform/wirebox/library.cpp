@@ -63,6 +63,8 @@ void Console::output(int offset, uint8_t value) {
             wait_ = key_gap_;
         }
     } else if (offset == 1) {
+        // a program that prints for ever keeps the newest half of what it printed
+        if (screen_.size() >= kScreenMax) screen_.erase(0, kScreenMax / 2);
         screen_.push_back(static_cast<char>(value));
     }
 }

@@ -162,6 +162,7 @@ class Console : public Device {
     uint8_t input(int offset) override;
     void output(int offset, uint8_t value) override;
     bool request() const override { return (option() & kOptionIrq) != 0 && !keys_.empty(); }
+    static constexpr size_t kScreenMax = 1 << 20;  // bytes of output kept
 
   private:
     std::deque<uint8_t> keys_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cide/runner.h"
 #include "cide_fixture.h"
 
@@ -43,6 +45,38 @@ struct BuildFixture {
         return v;
     }
 };
+
+// Names with the makefile's own characters (quote, '$', a macro call) and with a blank and an
+// apostrophe: written, read back and built under the same names.
+TEST(BuildCommands, FileNamesRoundTripThroughTheMakefile) {
+    BuildFixture f;
+    const std::vector<std::string> names = {"a\"b.c", "$(CC).s12", "it's dir/it's.c", "x$$y.s12"};
+    for (const auto& n : names) {
+        write_file(f.p + "/" + n, n.back() == 'c' ? "int x;\n" : "  nop\n");
+        ASSERT_EQ(f.prj.prj_add_file(f.p + "/" + n, "", 1), 1) << n;
+    }
+    ASSERT_EQ(f.prj.prj_write_makefile(), 1);
+    cide::Project back(f.out, f.dialogs);
+    back.prj_set_project_path((f.p + "/robot.m12").c_str());
+    ASSERT_EQ(back.prj_read_makefile(), 1);
+    std::vector<std::string> paths;
+    for (const auto* e : back.files()) paths.push_back(e->path);
+    for (const auto& n : names)
+        EXPECT_NE(std::find(paths.begin(), paths.end(), f.p + "/" + n), paths.end()) << n;
+
+    f.build.prj_build_all();
+    EXPECT_EQ(f.build.last_result(), 1) << f.out.text();
+    std::vector<std::string> sources;  // what cpp and sel12 were given last
+    for (const auto& r : f.runner.runs) {
+        if (r.tool == "cpp.exe") sources.push_back(r.args[r.args.size() - 2]);
+        if (r.tool == "sel12.exe" && r.args.back().find(".s12") != std::string::npos)
+            sources.push_back(r.args.back());
+    }
+    for (const auto& n : names)
+        EXPECT_NE(std::find(sources.begin(), sources.end(), f.p + "/" + n), sources.end())
+            << n << "\n"
+            << f.out.text();
+}
 
 TEST(BuildCommands, BuildRebuildsOnlyWhatChanged) {
     BuildFixture f;
@@ -130,9 +164,11 @@ TEST(BuildCommands, FailingToolFailsTheBuild) {
 TEST(BuildEndToEnd, TwoFileProjectIntoALoadFile) {
     const std::string apps = std::string(KIT_BINARY_DIR) + "/apps";
     for (const char* tool : {"dorn12", "sel12", "trl"})
-        if (!fs::exists(apps + "/" + tool))
-            GTEST_SKIP() << apps << "/" << tool << " is not built yet";
-    if (std::system("cpp --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "cpp is not installed";
+        ASSERT_TRUE(fs::exists(apps + "/" + tool)) << apps << "/" << tool << " is missing";
+    if (std::system("cpp --version >/dev/null 2>&1") != 0) {
+        if (std::getenv("CI")) FAIL() << "cpp is not installed";
+        GTEST_SKIP() << "cpp is not installed";
+    }
 
     ScratchDir dir;
     std::string root = dir.str();
@@ -163,7 +199,8 @@ TEST(BuildEndToEnd, TwoFileProjectIntoALoadFile) {
     cide::Project prj(out, dialogs);
     cide::BuildCommands build(prj, runner);
     prj.program_dir = bin;
-    std::string p = root + "/demo";
+    // A folder named with a blank and an apostrophe: every tool gets its names whole.
+    std::string p = root + "/it's my demo";
     write_file(p + "/data.c", "#include \"demo.h\"\nint counter = LIMIT;\n");
     write_file(p + "/demo.h", "#define LIMIT 5\n");
     write_file(p + "/start.s12", "\ttext\nstart:\n\tbra start\n");

@@ -3,6 +3,7 @@
 // tools and random texts.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,11 +53,11 @@ inline void write_file(const fs::path& p, const std::string& text) {
 
 using kit::testing::read_file;
 
-// Sets a file's time like `touch -d "2020-01-01 00:00:00 + seconds"`.
+// Sets a file's times to 2020-01-01 00:00:00 plus `seconds`.
 inline void set_time(const fs::path& p, int seconds) {
-    std::string cmd =
-        "touch -d '@" + std::to_string(1577836800 + seconds) + "' '" + p.string() + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const timespec t{1577836800 + static_cast<time_t>(seconds), 0};
+    const timespec both[2] = {t, t};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), both, 0), 0) << p;
 }
 
 inline std::vector<std::string> temporaries(const fs::path& dir) {

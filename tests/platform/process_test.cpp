@@ -82,6 +82,7 @@ TEST_F(Runner, MissingProgram) {
     EXPECT_EQ(sink.all().rfind("\nFailed to create process, system message is: ", 0), 0u)
         << sink.all();
     EXPECT_GT(sink.all().size(), 48u);  // the system's text follows
+    EXPECT_NE(sink.all().find(" ('/no/such/tool')\n"), std::string::npos) << sink.all();
     sink.chunks.clear();
     EXPECT_EQ(plat::ide_run_piped(runner, nullptr, "   "), -1);
 }

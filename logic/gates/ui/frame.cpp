@@ -29,6 +29,9 @@ class AboutBox final : public QDialog {
         setWindowTitle("Om Voltrix");
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         setModal(true);
+        QFont f = font();
+        f.setPointSize(8);
+        setFont(f);
         // dialog units of an 8-point font: about 1.5 px across, 1.625 px down
         auto du = [](int x, int y) { return QPoint(x * 3 / 2, y * 13 / 8); };
         resize(du(252, 95).x(), du(252, 95).y());

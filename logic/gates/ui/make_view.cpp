@@ -1,4 +1,5 @@
 #include "logic/gates/commands.h"
+#include "logic/gates/ui/circuit_window.h"
 #include "logic/gates/ui/frame.h"
 #include "logic/gates/ui/views.h"
 
@@ -30,6 +31,8 @@ QWidget* lt_make_gate_view(int command, QWidget* parent) {
             return new SequentialView(parent);
         case kCmdCounter:
             return new CounterView(parent);
+        case kCmdCircuitBox:
+            return new CircuitWindow(parent);
         default:
             return nullptr;
     }

@@ -12,8 +12,8 @@ ExerciseView::ExerciseView(QWidget* parent, int width_units, int height_units) :
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    resize(width_units * lt_u(), height_units * lt_v());
-    setMinimumSize(size());
+    hint_ = QSize(width_units * lt_u(), height_units * lt_v());
+    resize(hint_);
 }
 
 void ExerciseView::paintEvent(QPaintEvent*) {

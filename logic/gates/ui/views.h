@@ -21,12 +21,17 @@ class ExerciseView : public QWidget, public CommandTarget {
     bool on_command(int) override { return false; }
     // Draws the view (the paint handler and the tests' pictures use it).
     virtual void paint(QPainter& p) = 0;
+    // The view's size in drawing units, the size a new window opens with.
+    QSize sizeHint() const override { return hint_; }
 
   protected:
     void paintEvent(QPaintEvent*) override;
     // Toggles that invert themselves on a click and redraw the view.
     void connect_toggle(LtToggle* t);
     virtual void clicked(QObject*) {}
+
+  private:
+    QSize hint_;
 };
 
 class GatesView final : public ExerciseView {
@@ -124,6 +129,7 @@ class FlipFlopView final : public ExerciseView {
     void clicked(QObject* sender) override;
 
   private:
+    void apply(Unit& u);
     void paint_unit(QPainter& p, Unit& u);
 };
 
@@ -170,6 +176,9 @@ class CounterView final : public ExerciseView {
 
   protected:
     void clicked(QObject* sender) override;
+
+  private:
+    void apply();
 };
 
 }  // namespace logic

@@ -67,7 +67,20 @@ FlipFlopView::FlipFlopView(QWidget* parent, bool le)
     }
 }
 
-void FlipFlopView::clicked(QObject*) {}
+// The update of every drawing, applied at once so that clicks between two paints count.
+void FlipFlopView::clicked(QObject*) {
+    for (Unit& un : units) apply(un);
+}
+
+void FlipFlopView::apply(Unit& un) {
+    FlipFlop& ff = un.ff;
+    ff.s = un.s->value();
+    ff.r = un.r->value();
+    ff.in1 = un.in1->value();
+    // the T flip-flop has no second input
+    ff.in2 = un.in2 ? un.in2->value() : false;
+    lt_flipflop_update(ff);
+}
 
 void FlipFlopView::paint(QPainter& p) {
     for (Unit& un : units) paint_unit(p, un);
@@ -76,13 +89,8 @@ void FlipFlopView::paint(QPainter& p) {
 void FlipFlopView::paint_unit(QPainter& p, Unit& un) {
     const LtGdi& g = lt_gdi();
     const int u = g.unit_x, v = g.unit_y, X = un.x, Y = un.y;
-    FlipFlop& ff = un.ff;
-    ff.s = un.s->value();
-    ff.r = un.r->value();
-    ff.in1 = un.in1->value();
-    // the T flip-flop has no second input; a gated flip-flop without G1 would never load
-    ff.in2 = un.in2 ? un.in2->value() : false;
-    lt_flipflop_update(ff);
+    apply(un);
+    const FlipFlop& ff = un.ff;
 
     p.setPen(g.pen_medium);
     p.setBrush(Qt::white);
@@ -416,15 +424,14 @@ CounterView::CounterView(QWidget* parent) : ExerciseView(parent, 50, 29) {
     cp = push_button(this, "CP", 15 * u, 5 * v + 9 * v / 2, 3 * u, v + 2);
     connect(cp, &QPushButton::clicked, this, [this] {
         counter.clock_pending = true;
+        clicked(nullptr);
         update();
     });
 }
 
-void CounterView::clicked(QObject*) {}
+void CounterView::clicked(QObject*) { apply(); }
 
-void CounterView::paint(QPainter& p) {
-    const LtGdi& g = lt_gdi();
-    const int u = g.unit_x, v = g.unit_y;
+void CounterView::apply() {
     counter.reset = reset->value();
     counter.mode = mode->value();
     counter.g3 = g3->value();
@@ -432,6 +439,12 @@ void CounterView::paint(QPainter& p) {
     counter.data = 0;
     for (int i = 0; i < 4; ++i) counter.data |= d[i]->value() << i;
     lt_counter_update(counter);
+}
+
+void CounterView::paint(QPainter& p) {
+    const LtGdi& g = lt_gdi();
+    const int u = g.unit_x, v = g.unit_y;
+    apply();
 
     p.setPen(g.pen_medium);
     p.setBrush(Qt::NoBrush);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "logic/datapath/control.h"
+#include "tests/logic/gates/tools.h"
 
 namespace logic::datapath {
 namespace {
@@ -157,21 +157,14 @@ Generated random_equation(std::mt19937& rng, int depth) {
             "(" + a.verilog + " " + theirs[op] + " " + b.verilog + ")"};
 }
 
-bool have_iverilog() { return std::system("iverilog -V >/dev/null 2>&1") == 0; }
-
 TEST(EquationTest, AgreesWithIverilog) {
-    if (!have_iverilog()) {
-        if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
-            FAIL() << "iverilog is missing";
-        GTEST_SKIP() << "iverilog is not installed";
-    }
+    LOGIC_REQUIRE_TOOL("iverilog");
     const unsigned seed = 20261219;
     std::mt19937 rng(seed);
     std::vector<Generated> eqs;
     for (int i = 0; i < 60; ++i) eqs.push_back(random_equation(rng, 1 + i % 5));
 
-    const std::filesystem::path dir = std::filesystem::path(KIT_BINARY_DIR) / "datapath_iverilog";
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = logic::testing::scratch_dir("datapath_equations");
     std::ostringstream v;
     v << "module t;\n  reg f_N, f_Z, f_V, f_C; reg [3:0] q; reg [7:0] op; integer i, s, o;\n";
     for (size_t e = 0; e < eqs.size(); ++e)
@@ -185,14 +178,12 @@ TEST(EquationTest, AgreesWithIverilog) {
     v << "\", i, s, o";
     for (size_t e = 0; e < eqs.size(); ++e) v << ", w" << e;
     v << ");\n    end\n  end\nendmodule\n";
-    const auto src = dir / "eq.v", vvp = dir / "eq.vvp", out = dir / "eq.txt";
-    std::ofstream(src) << v.str();
-    const std::string compile = "iverilog -o '" + vvp.string() + "' '" + src.string() + "'";
-    ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
-    const std::string run = "vvp -n '" + vvp.string() + "' > '" + out.string() + "'";
-    ASSERT_EQ(std::system(run.c_str()), 0) << run;
+    std::ofstream(dir / "eq.v") << v.str();
+    ASSERT_TRUE(logic::testing::run_tool({"iverilog", "-o", "eq.vvp", "eq.v"}, dir));
+    const auto out = logic::testing::run_tool({"vvp", "-n", "eq.vvp"}, dir);
+    ASSERT_TRUE(out);
 
-    std::ifstream in(out);
+    std::istringstream in(*out);
     std::string line;
     int rows = 0;
     Eval eval;

@@ -221,10 +221,7 @@ endmodule
 TEST(Sequential, NetworkAndCounterAgreeWithIverilog) {
     LOGIC_REQUIRE_TOOL("iverilog");
     LOGIC_REQUIRE_TOOL("vvp");
-    auto dir = testing::scratch_dir("networks");
-    kit::testing::write_file(dir / "net.v", kNetworks);
-    ASSERT_TRUE(testing::run_tool({"iverilog", "-o", "net.vvp", "net.v"}, dir));
-    auto out = testing::run_tool({"vvp", "-n", "net.vvp"}, dir);
+    auto out = testing::simulate_verilog("networks", kNetworks);
     ASSERT_TRUE(out);
 
     std::vector<int> want_states;

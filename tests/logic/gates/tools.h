@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,17 @@ inline std::optional<std::string> run_tool(const std::vector<std::string>& args,
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return out;
+}
+
+inline std::filesystem::path scratch_dir(const std::string& name);
+
+// Compiles a Verilog source with iverilog and runs it with vvp; its output, or nothing.
+inline std::optional<std::string> simulate_verilog(const std::string& name,
+                                                   const std::string& source) {
+    auto dir = scratch_dir(name);
+    std::ofstream(dir / "c.v", std::ios::binary) << source;
+    if (!run_tool({"iverilog", "-o", "c.vvp", "c.v"}, dir)) return std::nullopt;
+    return run_tool({"vvp", "-n", "c.vvp"}, dir);
 }
 
 // A fresh folder under the build tree for one test's files.

@@ -23,11 +23,11 @@ TEST_F(FrameTest, EveryExerciseItemOpensItsWindow) {
         EXPECT_EQ(w->windowTitle().toStdString(), std::string(v.title));
         EXPECT_EQ(frame->mdi()->activeSubWindow()->objectName().toStdString(),
                   std::string(v.window_class));
-        // a second request opens a further window
-        menu(v.command);
-        EXPECT_EQ(frame->views().size(), before + 2) << v.command;
+        // a second request opens a further window, or brings the single one forward
+        frame->on_command(v.command);
+        EXPECT_EQ(frame->views().size(), before + (v.single ? 1 : 2)) << v.command;
     }
-    EXPECT_EQ(frame->views().size(), 24u);
+    EXPECT_EQ(frame->views().size(), 25u);
     menu(kCmdExit);
     EXPECT_TRUE(frame->views().empty());
 }

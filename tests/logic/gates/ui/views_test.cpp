@@ -42,6 +42,12 @@ TEST_F(FrameTest, ClickingAnAndInputChangesItsOutputLamp) {
     EXPECT_EQ(pixel(v, x, y), lt_gdi().colour_one);
     click(g.t[0]);
     EXPECT_EQ(pixel(v, x, y), lt_gdi().colour_zero);
+    // a greyed toggle becomes checked
+    g.t[0]->set_state(2);
+    lt_toggle_check(g.t[0]);
+    EXPECT_EQ(g.t[0]->state(), 1);
+    lt_toggle_check(g.t[0]);
+    EXPECT_EQ(g.t[0]->state(), 0);
     // the NOT gate beside it is lit from the start
     EXPECT_EQ(pixel(v, v->gates[0].x + 10 * lt_u(), v->gates[0].y + lt_v() / 2),
               lt_gdi().colour_one);

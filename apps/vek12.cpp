@@ -1,0 +1,43 @@
+// vek12: the C IDE. Takes one workspace file (.w12) to open.
+#include <QApplication>
+#include <QPointer>
+#include <filesystem>
+
+#include "cide/ui/cide_frame.h"
+#include "ide/ui/splash.h"
+#include "ide/ui/terminal_link.h"
+#include "platform/ui/qt_dialogs.h"
+#include "platform/ui/qt_settings.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    plat::QtSettingsStore settings(ide::IdeProfile::vek12().settings_key.c_str());
+    plat::QtDialogs dialogs;
+    cide::CideFrame frame(settings, dialogs);
+    dialogs.set_owner(&frame);
+    dialogs.fill_about = [&frame](QWidget* d) { ide::ide_fill_about(d, frame.profile()); };
+    auto* terminals = new ide::TerminalHost(frame);  // owned by the frame
+    frame.project().term_write_settings = [terminals](FILE* f) {
+        terminals->settings().term_write_settings(f);
+    };
+    frame.project().term_read_settings_entry = [terminals](const std::string& key, FILE* f) {
+        terminals->settings().term_read_settings_entry(key, f);
+    };
+
+    // a relative path on the command line names a file from the folder the user started in
+    std::string arg = argc > 1 ? argv[1] : "";
+    if (!arg.empty() && arg[0] != '"' && arg[0] != '/')
+        arg = (std::filesystem::current_path() / arg).string();
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    frame.prj_init_paths(ec ? std::string(argv[0]) : exe.string(), arg);
+    frame.ide_show_over_work_area();
+    QPointer<ide::SplashScreen> splash =
+        ide::ide_splash_show(frame.profile(), &frame, frame.profile().splash_ms);
+    dialogs.before_show = [&splash] {
+        if (splash) splash->close();
+    };
+    frame.prj_open_workspace_file(arg);
+    frame.ide_update_menus();
+    return app.exec();
+}

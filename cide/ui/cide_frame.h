@@ -1,0 +1,97 @@
+// The C IDE's frame: the IDE frame with the C IDE's menus, toolbar, Project Manager and
+// commands, over the Qt-free shell.
+#pragma once
+
+#include <memory>
+
+#include "cide/runner.h"
+#include "cide/ui/cide_dialogs.h"
+#include "cide/ui/shell.h"
+#include "ide/ui/frame.h"
+
+class QToolBar;
+
+namespace cide {
+
+class ProjectManager;
+
+// The source-level debugger plugs in here: Run Simulator, the simulator configuration items
+// and the debugging menu's commands go to it while one is installed.
+class SourceDebugger {
+  public:
+    virtual ~SourceDebugger() = default;
+    virtual bool on_command(int id) = 0;
+    virtual bool session_active() const = 0;
+    virtual bool target_running() const = 0;
+    virtual bool disassembly_view() const = 0;
+};
+
+class CideFrame : public ide::IdeFrame, public ShellHost {
+    Q_OBJECT
+  public:
+    CideFrame(plat::SettingsStore& settings, plat::Dialogs& dialogs, QWidget* parent = nullptr);
+    ~CideFrame() override;
+
+    bool on_command(int id, std::intptr_t arg = 0) override;
+    void ide_update_menus() override;
+    void ide_update_title() override;
+    ide::EditorDocument* ide_output_jump_to_source(const std::string& file, int number) override;
+
+    CideShell& shell() { return *shell_; }
+    Project& project() { return project_; }
+    ProjectManager* project_manager() const { return pm_; }
+    QToolBar* build_toolbar() const { return toolbar_; }
+    ShellState shell_state() const;
+    bool building() const { return building_; }
+
+    // Start-up: paths from the program file, then the command line's workspace.
+    void prj_init_paths(const std::string& program_file, const std::string& command_line);
+    void prj_open_workspace_file(const std::string& command_line);
+
+    SourceDebugger* debugger = nullptr;
+    DialogRunner dialog_runner;  // null: modal exec
+
+    // ShellHost
+    void update_menus() override { ide_update_menus(); }
+    void update_title() override { ide_update_title(); }
+    void status(const std::string& text) override { ide_status_text(text); }
+    void output_clear() override { ide_output_clear(); }
+    void output_activate() override { ide_output_activate(); }
+    void close_all_documents() override { edit_close_all_ask_save(); }
+    std::vector<std::string> document_paths() override;
+    void save_project_documents() override;
+    void reload_changed_documents() override { edit_reload_changed_all(); }
+    void open_document(const std::string& path) override { ide_show_document(path); }
+    void show_project_manager(bool on) override;
+    int type_select(int& type) override;
+    int project_settings(ProjectSettingsModel& m) override;
+    int file_settings(int doc_type, FileSettingsModel& m) override;
+    int project_select(ProjectSelectModel& m) override;
+    void file_properties(const FileProperties& p) override;
+    int find_in_files_dialog(FindInFiles& f) override;
+    int grep(const std::vector<std::string>& args, std::string& output) override;
+    void pump() override;
+
+  protected:
+    void build_menus() override;
+    void closeEvent(QCloseEvent* e) override;
+
+  private:
+    void set_debugging_bar(bool on);
+    void dir_shortcut_command(int id);
+    std::string shortcut_dir(int id) const;
+    void run_build_command(int id);
+
+    Project project_;
+    PlatformToolRunner tools_;
+    std::unique_ptr<CideShell> shell_;
+    ProjectManager* pm_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    std::vector<QMenu*> normal_bar_, debug_bar_;
+    bool debugging_bar_ = false;
+    bool building_ = false;
+    plat::ProcessRunner grep_runner_;
+    QMetaObject::Connection activated_;
+};
+
+}  // namespace cide

@@ -1,0 +1,298 @@
+#include "sim/ui/setup_dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace simui {
+
+QFont simulator_list_font() {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setStyleHint(QFont::Monospace);
+    return f;
+}
+
+namespace {
+
+void fill_list(QListWidget* list, const std::vector<std::string>& rows) {
+    list->clear();
+    for (const std::string& r : rows) list->addItem(QString::fromStdString(r));
+}
+
+}  // namespace
+
+// ---- IOSETUPDIALOG ----
+
+IoSetupDialog::IoSetupDialog(sim::IoSetupModel& model, ErrorBox error, QWidget* parent)
+    : QDialog(parent), m_(model), error_(std::move(error)) {
+    setObjectName("IOSETUPDIALOG");
+    setWindowTitle(QString::fromStdString(m_.caption()));
+    auto* v = new QVBoxLayout(this);
+    list_ = new QListWidget(this);
+    list_->setObjectName("1280");
+    list_->setFont(simulator_list_font());
+    fill_list(list_, m_.rows());
+    v->addWidget(list_);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel("Base address:", this));
+    base_ = new QLineEdit(QString::fromStdString(m_.base_text()), this);
+    base_->setObjectName("1281");
+    base_->setFont(simulator_list_font());
+    base_->setMaxLength(31);
+    row->addWidget(base_);
+    connect_ = new QPushButton("C&onnect", this);
+    auto* close = new QPushButton("&Close", this);
+    row->addWidget(connect_);
+    row->addWidget(close);
+    v->addLayout(row);
+    QObject::connect(list_, &QListWidget::currentRowChanged, this, [this] { enabling(); });
+    QObject::connect(connect_, &QPushButton::clicked, this, [this] { do_connect(); });
+    QObject::connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    resize(560, 360);
+    enabling();
+}
+
+void IoSetupDialog::enabling() {
+    const bool row = list_->currentRow() >= 0;
+    connect_->setEnabled(row);
+    base_->setEnabled(row && m_.base_editable());
+}
+
+void IoSetupDialog::do_connect() {
+    const sim::IoSetupModel::Result r =
+        m_.connect(list_->currentRow(), base_->text().toStdString());
+    if (const char* msg = sim::IoSetupModel::message(r); *msg != 0) {
+        if (error_) error_(this, msg);
+        return;
+    }
+    if (r == sim::IoSetupModel::kAttached && m_.ends_after_connect()) accept();
+}
+
+// ---- IODETACHDIALOG ----
+
+IoDetachDialog::IoDetachDialog(sim::IoDetachModel& model, QWidget* parent)
+    : QDialog(parent), m_(model) {
+    setObjectName("IODETACHDIALOG");
+    setWindowTitle("Detach device");
+    auto* v = new QVBoxLayout(this);
+    list_ = new QListWidget(this);
+    list_->setObjectName("1280");
+    list_->setFont(simulator_list_font());
+    v->addWidget(list_);
+    auto* row = new QHBoxLayout;
+    disconnect_ = new QPushButton("Disconnect", this);
+    auto* done = new QPushButton("Done", this);
+    row->addWidget(disconnect_);
+    row->addWidget(done);
+    v->addLayout(row);
+    connect(list_, &QListWidget::currentRowChanged, this,
+            [this](int r) { disconnect_->setEnabled(r >= 0); });
+    connect(disconnect_, &QPushButton::clicked, this, [this] {
+        m_.disconnect(list_->currentRow());
+        fill();
+    });
+    connect(done, &QPushButton::clicked, this, &QDialog::accept);
+    fill();
+}
+
+void IoDetachDialog::fill() {
+    fill_list(list_, m_.rows());
+    disconnect_->setEnabled(false);
+}
+
+// ---- HCS12TARGETSETUP ----
+
+TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks hooks,
+                                     ErrorBox error, QWidget* parent)
+    : QDialog(parent), error_(std::move(error)) {
+    setObjectName("HCS12TARGETSETUP");
+    setWindowTitle("HC(S)12(X) Settings");
+    hooks.io_setup = [this](sim::IoSetupModel& m) {
+        IoSetupDialog d(m, error_, this);
+        d.exec();
+    };
+    hooks.io_detach = [this](sim::IoDetachModel& m) {
+        IoDetachDialog d(m, this);
+        d.exec();
+    };
+    model_ = std::make_unique<sim::SetupModel>(target, std::move(hooks));
+
+    auto* g = new QGridLayout(this);
+    g->addWidget(new QLabel("Family", this), 0, 0);
+    family_ = new QComboBox(this);
+    g->addWidget(family_, 0, 1);
+    g->addWidget(new QLabel("Type", this), 0, 2);
+    type_ = new QComboBox(this);
+    g->addWidget(type_, 0, 3);
+    emulate_ = new QCheckBox("Emulate VU12", this);
+    preload_ = new QCheckBox("Preload MONI12", this);
+    g->addWidget(emulate_, 1, 0, 1, 2);
+    g->addWidget(preload_, 1, 2, 1, 2);
+    list_ = new QListWidget(this);
+    list_->setObjectName("1280");
+    list_->setFont(simulator_list_font());
+    g->addWidget(list_, 2, 0, 1, 4);
+    auto button = [this](const char* text, const char* name) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        return b;
+    };
+    connect_ = button("Connect", "2156");
+    disconnect_ = button("Disconnect", "1288");
+    attach_ = button("Attach New Device", "1297");
+    detach_ = button("Show/Detach Device(s)", "1325");
+    QPushButton* select = button("Select", "1295");
+    QPushButton* save = button("Save As", "1296");
+    QPushButton* defaults = button("Default", "2155");
+    QPushButton* ok = button("OK", "1");
+    QPushButton* cancel = button("Cancel", "2");
+    g->addWidget(connect_, 3, 0);
+    g->addWidget(disconnect_, 3, 1);
+    g->addWidget(attach_, 3, 2);
+    g->addWidget(detach_, 3, 3);
+    g->addWidget(select, 4, 0);
+    g->addWidget(save, 4, 1);
+    g->addWidget(defaults, 4, 2);
+    auto* end = new QHBoxLayout;
+    end->addStretch();
+    end->addWidget(ok);
+    end->addWidget(cancel);
+    g->addLayout(end, 5, 0, 1, 4);
+
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int r) {
+        model_->select(r);
+        connect_->setEnabled(model_->can_connect());
+        disconnect_->setEnabled(model_->can_disconnect());
+    });
+    auto then_fill = [this](auto f) {
+        return [this, f] {
+            f();
+            fill();
+        };
+    };
+    connect(connect_, &QPushButton::clicked, this, then_fill([this] { model_->connect(); }));
+    connect(disconnect_, &QPushButton::clicked, this, then_fill([this] { model_->disconnect(); }));
+    connect(attach_, &QPushButton::clicked, this, then_fill([this] { model_->attach_new(); }));
+    connect(detach_, &QPushButton::clicked, this, then_fill([this] { model_->show_detach(); }));
+    connect(select, &QPushButton::clicked, this, then_fill([this] {
+                model_->select_descriptor();
+                show_switches();
+            }));
+    connect(save, &QPushButton::clicked, this, [this] { model_->save_as(preload_->isChecked()); });
+    connect(defaults, &QPushButton::clicked, this, then_fill([this] {
+                model_->defaults();
+                show_switches();
+            }));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    show_switches();
+    family_->setEnabled(false);
+    type_->setEnabled(false);
+    emulate_->setEnabled(false);
+    fill();
+    resize(620, 520);
+}
+
+void TargetSetupDialog::show_switches() {
+    family_->clear();
+    for (const std::string& f : sim::SetupModel::family_names())
+        family_->addItem(QString::fromStdString(f));
+    family_->setCurrentIndex(model_->family_shown());
+    type_->clear();
+    for (const std::string& d : model_->derivatives_shown())
+        type_->addItem(QString::fromStdString(d));
+    type_->setCurrentText(QString::fromStdString(model_->derivative()));
+    emulate_->setChecked(model_->emulate());
+    preload_->setChecked(model_->preload());
+    attach_->setEnabled(model_->external_buttons());
+    detach_->setEnabled(model_->external_buttons());
+}
+
+void TargetSetupDialog::fill() {
+    fill_list(list_, model_->rows());
+    connect_->setEnabled(false);
+    disconnect_->setEnabled(false);
+}
+
+void TargetSetupDialog::accept() {
+    result_ = model_->ok(preload_->isChecked());
+    QDialog::accept();
+}
+
+void TargetSetupDialog::reject() {
+    model_->cancel();
+    result_ = 0;
+    QDialog::reject();
+}
+
+// ---- NEWBPDIALOG ----
+
+BreakpointDialog::BreakpointDialog(sim::BreakpointTable& table, bool wide, ErrorBox error,
+                                   QWidget* parent)
+    : QDialog(parent), m_(table, wide), error_(std::move(error)) {
+    setObjectName("NEWBPDIALOG");
+    setWindowTitle("Breakpoints");
+    auto* g = new QGridLayout(this);
+    list_ = new QListWidget(this);
+    list_->setObjectName("1283");
+    list_->setFont(simulator_list_font());
+    g->addWidget(list_, 0, 0, 4, 1);
+    edit_ = new QLineEdit(QString::fromStdString(m_.initial_text()), this);
+    edit_->setObjectName("1284");
+    edit_->setFont(simulator_list_font());
+    g->addWidget(edit_, 4, 0);
+    auto* add = new QPushButton("&Add", this);
+    toggle_ = new QPushButton("&Disable", this);
+    remove_ = new QPushButton("&Remove", this);
+    auto* ok = new QPushButton("&OK", this);
+    g->addWidget(add, 0, 1);
+    g->addWidget(toggle_, 1, 1);
+    g->addWidget(remove_, 2, 1);
+    g->addWidget(ok, 4, 1);
+    connect(list_, &QListWidget::currentRowChanged, this, [this] { enabling(); });
+    connect(add, &QPushButton::clicked, this, [this] { do_add(); });
+    connect(toggle_, &QPushButton::clicked, this, [this] {
+        const int r = list_->currentRow();
+        m_.toggle(r);
+        fill(r);
+    });
+    connect(remove_, &QPushButton::clicked, this, [this] {
+        m_.remove(list_->currentRow());
+        fill(-1);
+    });
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    fill(-1);
+    edit_->setFocus();
+}
+
+void BreakpointDialog::do_add() {
+    if (!m_.add(edit_->text().trimmed().toStdString())) {
+        if (error_) error_(this, "Badly formed address");
+        return;
+    }
+    fill(0);
+    accept();
+}
+
+void BreakpointDialog::fill(int select) {
+    fill_list(list_, m_.rows());
+    if (select >= 0 && select < list_->count()) list_->setCurrentRow(select);
+    enabling();
+}
+
+void BreakpointDialog::enabling() {
+    const int r = list_->currentRow();
+    toggle_->setText(QString::fromStdString(m_.toggle_text(r)));
+    toggle_->setEnabled(m_.buttons_enabled(r));
+    remove_->setEnabled(m_.buttons_enabled(r));
+}
+
+}  // namespace simui

@@ -1,0 +1,404 @@
+// The C IDE offscreen: a workspace and a project from the template, a second file, Build with
+// the real tools, an error followed from the Output window, Find in Files, and the dialogs.
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "cide/ui/cide_frame.h"
+#include "cide/ui/commands.h"
+#include "cide/ui/project_manager.h"
+#include "ide/ui/editor_document.h"
+#include "ide/ui/output_window.h"
+#include "platform/settings.h"
+#include "tests/cide/cide_fixture.h"
+
+namespace {
+
+using namespace cide::cmd;
+namespace fs = std::filesystem;
+using kit::testing::read_file;
+using kit::testing::write_file;
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "cide_ui_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+std::string shots() {
+    std::string d = std::string(KIT_BINARY_DIR) + "/screenshots/vek12";
+    fs::create_directories(d);
+    return d;
+}
+
+class Vek12 : public ::testing::Test {
+  protected:
+    cide_test::ScratchDir scratch;
+    plat::MemorySettings settings;
+    plat::ScriptedDialogs dialogs;
+    std::unique_ptr<cide::CideFrame> frame;
+    std::string ws;
+    // answers of the next dialogs by name; a dialog without one is accepted as it is
+    std::map<QString, std::function<int(QDialog&)>> answer;
+
+    void SetUp() override {
+        app();
+        ws = scratch.path().string() + "/class";
+        fs::create_directories(ws);
+        frame = std::make_unique<cide::CideFrame>(settings, dialogs);
+        frame->prj_init_paths(std::string(KIT_BINARY_DIR) + "/apps/vek12", "");
+        frame->dialog_runner = [this](QDialog& d) {
+            auto it = answer.find(d.objectName());
+            if (it != answer.end()) return it->second(d);
+            return int(QDialog::Accepted);
+        };
+        frame->resize(1200, 800);
+        frame->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override { frame.reset(); }
+
+    std::string output() const {
+        std::string all;
+        const auto& b = frame->output_window()->buffer();
+        for (const auto& r : b.rows()) all += r.text + "\n";
+        return all + b.pending();
+    }
+    void new_workspace_and_project() {
+        dialogs.file_answers.push_back(ws + "/class.w12");
+        frame->on_command(kNewWorkspace);
+        ASSERT_TRUE(frame->shell().prj_is_workspace_open());
+        dialogs.file_answers.push_back(ws + "/robot.m12");
+        frame->on_command(kNewProject);
+        ASSERT_TRUE(frame->shell().prj_is_project_open()) << output();
+    }
+};
+
+TEST_F(Vek12, NewProjectBuildsFixesErrorsAndSearches) {
+    EXPECT_EQ(frame->windowTitle().toStdString(),
+              "No Project - Valdor VEK12 - for VU12 (MC68HCS12)");
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    const std::string dir = ws + "/robot";
+    EXPECT_TRUE(fs::exists(dir + "/robot.m12"));
+    EXPECT_TRUE(fs::exists(dir + "/main.c"));
+    EXPECT_EQ(frame->project().project_makefile(), dir + "/robot.m12");
+
+    // a second C file
+    write_file(dir + "/util.c",
+               "extern int counter;\n\nint twice(int x)\n{\n    return counter + x + x;\n}\n");
+    dialogs.file_answers.push_back(dir + "/util.c");
+    frame->on_command(kInsertFiles);
+    cide::TreeItem* node = frame->shell().tree().prj_tree_find_project("robot");
+    ASSERT_NE(node, nullptr);
+    std::vector<std::string> c_files;
+    for (auto& f : node->children[1]->children) c_files.push_back(f->text);
+    EXPECT_EQ(c_files, (std::vector<std::string>{"main.c", "util.c"}));
+    EXPECT_EQ(frame->shell().tree().root().text, "Workspace 'class': 1 project(s)");
+
+    // the window keeps taking events while the tools run; a second Build meanwhile is ignored
+    int ticks = 0;
+    bool greyed = true;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (ticks++ == 0) {
+            greyed = !frame->action(kBuild)->isEnabled();
+            frame->on_command(kBuildAll);
+        }
+    });
+    tick.start();
+    frame->on_command(kBuild);
+    tick.stop();
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(greyed);
+    std::string out = output();
+    EXPECT_EQ(out.find("Build All"), std::string::npos) << out;
+    EXPECT_NE(out.find("------------- Build Debug 'robot_Debug.s19'"), std::string::npos) << out;
+    EXPECT_TRUE(fs::exists(dir + "/debug/robot_Debug.s19")) << out;
+    EXPECT_EQ(frame->shell().build().last_result(), 1) << out;
+
+    // Make compiles the file on top, up to date or not
+    frame->ide_show_document(dir + "/main.c");
+    EXPECT_TRUE(frame->action(kMake)->isEnabled());
+    frame->on_command(kMake);
+    out = output();
+    EXPECT_EQ(out.rfind("------------- Make (Debug) 'main.o12'\n", 0), 0u) << out;
+    EXPECT_NE(out.find("main.c"), std::string::npos) << out;
+
+    frame->grab().save(QString::fromStdString(shots() + "/frame_project_manager.png"));
+
+    // an error in util.c, line 5, saved by the next Build
+    frame->ide_show_document(dir + "/util.c");
+    ide::EditorDocument* doc = frame->edit_find_by_path(dir + "/util.c");
+    ASSERT_NE(doc, nullptr);
+    doc->editor()->setSelection(4, 0, 4, doc->editor()->text(4).size() - 1);
+    doc->editor()->replaceSelectedText("    return counter + ;");
+    // the make compares whole seconds: the object is older than the edit
+    fs::last_write_time(dir + "/debug/util.o12",
+                        fs::last_write_time(dir + "/util.c") - std::chrono::seconds(10));
+    frame->on_command(kBuild);
+    EXPECT_NE(read_file(dir + "/util.c").find("counter + ;"), std::string::npos);
+    out = output();
+    EXPECT_NE(frame->shell().build().last_result(), 1) << out;
+    EXPECT_FALSE(fs::exists(dir + "/debug/robot_Debug.s19"));
+    ide::OutputWindow* ow = frame->output_window();
+    const auto& b = ow->buffer();
+    int row = -1;
+    for (int n = 0; n <= b.last_line() && row < 0; ++n)
+        if (const kit::Diagnostic* d = b.record_of(n); d && d->has_place() && d->line == 5) row = n;
+    ASSERT_GE(row, 0) << out;
+    // the editor elsewhere, then the jump from the message
+    frame->ide_show_document(dir + "/main.c");
+    ASSERT_TRUE(ow->jump_to_line(row));
+    ide::EditorDocument* top = frame->edit_top_document();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->path(), dir + "/util.c");
+    int line = -1, col = -1;
+    top->editor()->getCursorPosition(&line, &col);
+    EXPECT_EQ(line, 4);
+
+    // Find in Files over the project folder
+    answer["FINDINFILES"] = [&](QDialog& d) {
+        d.findChild<QComboBox*>("2058")->setEditText("counter");
+        d.findChild<QComboBox*>("1233")->setEditText("*.c");
+        d.findChild<QComboBox*>("1234")->setEditText(QString::fromStdString(dir));
+        return int(QDialog::Accepted);
+    };
+    frame->on_command(kFindInFiles);
+    out = output();
+    EXPECT_NE(out.find("Searching for 'counter'"), std::string::npos) << out;
+    EXPECT_NE(out.find(dir + "/main.c:"), std::string::npos) << out;
+    EXPECT_NE(out.find(dir + "/util.c:1:extern int counter;"), std::string::npos) << out;
+    EXPECT_NE(out.find("Search finished, 2 occurance(s) found"), std::string::npos) << out;
+    // a found line jumps to its file
+    int found = -1;
+    for (int n = 0; n <= b.last_line() && found < 0; ++n)
+        if (const kit::Diagnostic* d = b.record_of(n); d && d->file == dir + "/util.c") found = n;
+    ASSERT_GE(found, 0);
+    frame->ide_show_document(dir + "/main.c");
+    ASSERT_TRUE(ow->jump_to_line(found));
+    EXPECT_EQ(frame->edit_top_document()->path(), dir + "/util.c");
+
+    // closing the project writes an open-file line per document
+    frame->on_command(kCloseProject);
+    std::string mf = read_file(dir + "/robot.m12");
+    EXPECT_NE(mf.find("##OF \"./util.c\""), std::string::npos) << mf;
+    EXPECT_FALSE(frame->shell().prj_is_project_open());
+}
+
+TEST_F(Vek12, SettingsCancelReadsTheMakefileAgainAndOkRebuildsAll) {
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    answer["PROJECTSETTING"] = [](QDialog& d) {
+        d.findChild<QLineEdit*>("1206")->setText("CHANGED");
+        auto* list = d.findChild<QListWidget*>("2062");
+        list->setCurrentRow(1);  // Final: the Debug edit goes into the configuration
+        d.findChild<QLineEdit*>("1209")->setText("-O9");
+        list->setCurrentRow(0);
+        EXPECT_EQ(d.findChild<QLineEdit*>("1206")->text(), "CHANGED");
+        return int(QDialog::Rejected);
+    };
+    frame->on_command(kSettings);
+    cide::Project& p = frame->project();
+    EXPECT_EQ(p.list_items(p.config_list(p.debug, cide::kOptDefine)),
+              (std::vector<std::string>{"_DEBUG"}));
+    EXPECT_EQ(p.final_cfg.compiler_options, "-w4 -O");
+    EXPECT_FALSE(frame->shell().build().pending_rebuild);
+
+    answer["PROJECTSETTING"] = [](QDialog& d) {
+        d.show();
+        QApplication::processEvents();
+        d.grab().save(QString::fromStdString(shots() + "/projectsetting.png"));
+        EXPECT_TRUE(d.findChild<QCheckBox*>("2067")->isEnabled());
+        EXPECT_EQ(d.windowTitle(), "Settings for project 'robot' (Executable)");
+        return int(QDialog::Accepted);
+    };
+    frame->on_command(kSettings);
+    EXPECT_TRUE(frame->shell().build().pending_rebuild);
+    frame->on_command(kBuild);
+    EXPECT_NE(output().find("------------- Build All Debug 'robot_Debug.s19'"), std::string::npos)
+        << output();
+    frame->on_command(kBuild);
+    EXPECT_NE(output().find("------------- Build Debug"), std::string::npos);
+}
+
+TEST_F(Vek12, MenusFollowTheShellAndTheManagerHidesOnClose) {
+    auto enabled = [&](int id) { return frame->action(id)->isEnabled(); };
+    frame->ide_update_menus();
+    EXPECT_FALSE(enabled(kBuild));
+    EXPECT_FALSE(enabled(kSaveAll));
+    EXPECT_TRUE(enabled(kNewWorkspace));
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    EXPECT_TRUE(enabled(kBuild));
+    EXPECT_FALSE(enabled(kNewWorkspace));
+    EXPECT_FALSE(enabled(kConfigDebug));
+    frame->on_command(kConfigFinal);
+    EXPECT_EQ(frame->project().prj_active_config(), cide::kFinal);
+    EXPECT_NE(read_file(frame->project().project_makefile()).find("Final"), std::string::npos);
+    EXPECT_TRUE(enabled(kConfigDebug));
+    QStringList bar;
+    for (QAction* a : frame->menuBar()->actions()) bar << a->text();
+    EXPECT_EQ(bar.join(","), "&File,&Edit,&Project,&Build,&Debug,&Windows,&Help");
+
+    cide::ProjectManager* pm = frame->project_manager();
+    EXPECT_FALSE(enabled(kViewProjectManager));
+    pm->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(pm->isVisible());
+    EXPECT_TRUE(enabled(kViewProjectManager));
+    frame->on_command(kViewProjectManager);
+    EXPECT_TRUE(pm->isVisible());
+    EXPECT_EQ(pm->tree()->topLevelItem(0)->text(0), "Workspace 'class': 1 project(s)");
+
+    // the workspace again from the recent list, its project active and filled
+    frame->on_command(kCloseWorkspace);
+    EXPECT_EQ(pm->tree()->topLevelItem(0)->text(0), "No Workspace");
+    frame->on_command(kRecent0);
+    EXPECT_TRUE(frame->shell().prj_is_project_open());
+    cide::TreeItem* node = frame->shell().tree().prj_tree_find_project("robot");
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(node->bold);
+    EXPECT_EQ(node->children[1]->children.size(), 1u);
+}
+
+TEST_F(Vek12, MissingProjectsAndFilesStayUntilRemoved) {
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    const std::string dir = ws + "/robot";
+    write_file(dir + "/gone.c", "int gone;\n");
+    dialogs.file_answers.push_back(dir + "/gone.c");
+    frame->on_command(kInsertFiles);
+    frame->on_command(kCloseWorkspace);
+    // a second project that is not there any more, and a deleted source
+    std::string w12 = read_file(ws + "/class.w12");
+    if (!w12.empty() && w12.back() != '\n') w12 += '\n';
+    write_file(ws + "/class.w12", w12 + "lost/lost.m12\n");
+    fs::remove(dir + "/gone.c");
+    dialogs.asked.clear();
+    frame->on_command(kRecent0);
+    ASSERT_TRUE(frame->shell().prj_is_project_open()) << w12 << dialogs.asked.size();
+    EXPECT_EQ(frame->project().project_name(), "robot");
+    EXPECT_EQ(frame->shell().tree().root().text, "Workspace 'class': 2 project(s)");
+    cide::TreeItem* lost = frame->shell().tree().prj_tree_find_project("lost");
+    ASSERT_NE(lost, nullptr);
+    EXPECT_TRUE(lost->missing);
+    cide::TreeItem* robot = frame->shell().tree().prj_tree_find_project("robot");
+    bool gone_listed = false;
+    for (auto& f : robot->children[1]->children)
+        if (f->text == "gone.c") gone_listed = f->missing;
+    EXPECT_TRUE(gone_listed);
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_NE(dialogs.asked[0].text.find("stays in the workspace"), std::string::npos);
+    EXPECT_NE(frame->project_manager()->row_of(lost), nullptr);
+    // both are still written back, until the user removes them
+    frame->on_command(kCloseWorkspace);
+    EXPECT_NE(read_file(ws + "/class.w12").find("lost"), std::string::npos);
+    EXPECT_NE(read_file(dir + "/robot.m12").find("gone.c"), std::string::npos);
+    frame->on_command(kRecent0);
+    lost = frame->shell().tree().prj_tree_find_project("lost");
+    ASSERT_NE(lost, nullptr);
+    frame->project_manager()->choose(cide::kPopupRemoveProject, *lost);
+    EXPECT_EQ(frame->shell().tree().prj_tree_find_project("lost"), nullptr);
+    EXPECT_EQ(read_file(ws + "/class.w12").find("lost"), std::string::npos);
+}
+
+TEST_F(Vek12, AssemblerErrorsJumpToTheirLine) {
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    const std::string dir = ws + "/robot";
+    write_file(dir + "/port.s12", "\ttext\nport_init:\n\tldaa #1\n\tbogus 3\n\trts\n");
+    dialogs.file_answers.push_back(dir + "/port.s12");
+    frame->on_command(kInsertFiles);
+    frame->on_command(kBuild);
+    ide::OutputWindow* ow = frame->output_window();
+    const auto& b = ow->buffer();
+    int row = -1;
+    for (int n = 0; n <= b.last_line() && row < 0; ++n)
+        if (const kit::Diagnostic* d = b.record_of(n); d && d->has_place()) row = n;
+    ASSERT_GE(row, 0) << output();
+    ASSERT_TRUE(ow->jump_to_line(row));
+    ide::EditorDocument* top = frame->edit_top_document();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->path(), dir + "/port.s12");
+    int line = -1, col = -1;
+    top->editor()->getCursorPosition(&line, &col);
+    EXPECT_EQ(line, 3);
+}
+
+TEST_F(Vek12, StartUpPathsShortcutsAndTitle) {
+    // a folder on the command line is the initial folder, and no workspace
+    frame->prj_init_paths(std::string(KIT_BINARY_DIR) + "/apps/vek12", ws);
+    EXPECT_EQ(frame->project().initial_dir, ws);
+    frame->prj_open_workspace_file(ws);
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_EQ(dialogs.asked.back().text, "Don't recognise this file type...");
+    EXPECT_FALSE(frame->shell().prj_is_workspace_open());
+
+    // a shortcut shows its folder first and leaves the remembered one alone
+    const std::string remembered = frame->paths().dialog_dir;
+    frame->on_command(kOpenConfigDir);
+    ASSERT_FALSE(dialogs.requests.empty());
+    EXPECT_EQ(fs::path(dialogs.requests.back().initial_dir),
+              fs::weakly_canonical(std::string(KIT_BINARY_DIR) + "/config/vek12"));
+    EXPECT_EQ(frame->paths().dialog_dir, remembered);
+    // without a project its shortcut opens in the remembered folder
+    frame->on_command(kNewProjectDir);
+    EXPECT_EQ(dialogs.requests.back().initial_dir, remembered);
+
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    frame->ide_show_document(ws + "/robot/main.c");
+    EXPECT_EQ(frame->windowTitle().toStdString(),
+              "robot - Valdor VEK12 - for VU12 (MC68HCS12) - [main.c]");
+    dialogs.file_answers.push_back(ws + "/robot/extra.c");
+    frame->on_command(kNewProjectDir);
+    EXPECT_EQ(dialogs.requests.back().initial_dir, ws + "/robot");
+    EXPECT_NE(frame->edit_find_by_path(ws + "/robot/extra.c"), nullptr);
+}
+
+// Records what reaches the source-level debugger.
+struct FakeDebugger final : cide::SourceDebugger {
+    std::vector<int> got;
+    bool active = false, running = false;
+    bool on_command(int id) override {
+        got.push_back(id);
+        return true;
+    }
+    bool session_active() const override { return active; }
+    bool target_running() const override { return running; }
+    bool disassembly_view() const override { return false; }
+};
+
+TEST_F(Vek12, DebuggingCommandsGoThroughTheDebuggerInterface) {
+    FakeDebugger dbg;
+    frame->debugger = &dbg;
+    frame->on_command(kRunSimulator);
+    dbg.active = true;
+    dbg.running = true;
+    frame->ide_update_menus();
+    QStringList bar;
+    for (QAction* a : frame->menuBar()->actions()) bar << a->text();
+    EXPECT_EQ(bar.join(","), "&File,&Edit,&Project,&Debug,&Windows,&Help");
+    EXPECT_TRUE(frame->action(kDbgBreak)->isEnabled());
+    EXPECT_FALSE(frame->action(kDbgNext)->isEnabled());
+    frame->on_command(kDbgBreakpoints);
+    frame->on_command(kDbgBreak);
+    EXPECT_EQ(dbg.got, (std::vector<int>{kRunSimulator, kDbgBreakpointsWindow, kDbgBreak}));
+    dbg.active = false;
+    frame->ide_update_menus();
+    EXPECT_EQ(frame->menuBar()->actions().size(), 7);
+    frame->debugger = nullptr;
+}
+
+}  // namespace
+
+// The font library of the offscreen platform keeps a cache it never frees.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

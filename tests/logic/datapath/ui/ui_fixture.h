@@ -1,0 +1,95 @@
+// Answers the trainer's message boxes and file dialogs for the views and keeps what was asked.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "logic/gates/ui/draw.h"
+#include "platform/dialogs.h"
+
+namespace logic::datapath {
+
+inline QApplication& gui_app() {
+    static int argc = 1;
+    static char name[] = "datapath_ui_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Boxes sorted by kind; questions answered with `answer` (Yes, No or Cancel); file dialogs
+// answered with save_path / open_path (empty: cancelled).
+class RecordingDialogs final : public plat::Dialogs {
+  public:
+    std::vector<std::string> errors, warnings, questions, infos;
+    int answer = plat::kAnswerNo;
+    std::string save_path, open_path;
+
+    int message_box(const std::string&, const std::string& text, plat::BoxIcon icon,
+                    plat::BoxButtons buttons) override {
+        switch (icon) {
+            case plat::BoxIcon::Error:
+                errors.push_back(text);
+                break;
+            case plat::BoxIcon::Warning:
+                warnings.push_back(text);
+                break;
+            case plat::BoxIcon::Question:
+                questions.push_back(text);
+                break;
+            default:
+                infos.push_back(text);
+                break;
+        }
+        return buttons == plat::BoxButtons::Ok ? plat::kAnswerOk : answer;
+    }
+    std::optional<std::string> file_dialog(const plat::FileDialogRequest& r) override {
+        const std::string& p = r.kind == plat::FileDialogRequest::Save ? save_path : open_path;
+        if (p.empty()) return std::nullopt;
+        return p;
+    }
+    int custom_dialog(const std::string&, const std::string&) override { return -1; }
+};
+
+class ViewTest : public ::testing::Test {
+  protected:
+    RecordingDialogs dialogs;
+    std::vector<std::string>& errors = dialogs.errors;
+    std::vector<std::string>& warnings = dialogs.warnings;
+    std::vector<std::string>& questions = dialogs.questions;
+    std::vector<std::string>& infos = dialogs.infos;
+
+    void SetUp() override {
+        gui_app();
+        lt_create_gdi_objects(768, 96);
+        lt_set_dialogs(&dialogs);
+    }
+    void TearDown() override { lt_set_dialogs(nullptr); }
+
+    // Shown and active, so that focus moves as it would for a user.
+    static void activate(QWidget* w) {
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    }
+    static std::string dir() {
+        const QString d = QString(KIT_BINARY_DIR) + "/datapath_ui";
+        QDir().mkpath(d);
+        return d.toStdString();
+    }
+    // A picture of the view, saved for a person to look at.
+    static QImage shot(QWidget* w, const char* name) {
+        const QImage img = w->grab().toImage();
+        img.save(QString::fromStdString(dir() + "/" + name + ".png"));
+        return img;
+    }
+};
+
+}  // namespace logic::datapath

@@ -1,0 +1,198 @@
+// The two TUVA control-unit windows offscreen: equations typed and evaluated, Clock stepping
+// the counter, the micro-memory editor writing a word, Klockpuls stepping the sequencer, and
+// their files.
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include "logic/datapath/ui/hardwired_view.h"
+#include "logic/datapath/ui/micro_view.h"
+#include "logic/datapath/ui/views.h"
+#include "tests/logic/datapath/ui/ui_fixture.h"
+
+namespace logic::datapath {
+namespace {
+
+TEST_F(ViewTest, HardwiredEquationsAndClock) {
+    HardwiredView v;
+    activate(&v);
+    EXPECT_TRUE(v.refresh_button()->isEnabled());
+    EXPECT_FALSE(v.clock_button()->isEnabled());
+    // MA = PC in state 0, then PC + 1 and NF in state 1.
+    QTest::keyClicks(v.equation_field(8), "q0");  // LDMA
+    EXPECT_EQ(v.equation_field(8)->text(), "Q0");
+    QTest::keyClicks(v.equation_field(16), "Q0");  // OEPC
+    QTest::keyClicks(v.equation_field(24), "Q1");  // PC+
+    QTest::keyClicks(v.equation_field(29), "Q1");  // NF
+    v.model().datapath().reg[kPC].value = 0x40;
+    QTest::mouseClick(v.refresh_button(), Qt::LeftButton);
+    EXPECT_FALSE(v.refresh_button()->isEnabled());
+    ASSERT_TRUE(v.clock_button()->isEnabled());
+    const QImage before = shot(&v, "hwtuva_before");
+    QTest::mouseClick(v.clock_button(), Qt::LeftButton);
+    EXPECT_EQ(v.panel().register_display(kMA)->text(), "40");
+    EXPECT_EQ(v.model().state_counter(), 1);
+    QTest::mouseClick(v.clock_button(), Qt::LeftButton);
+    EXPECT_EQ(v.panel().register_display(kPC)->text(), "41");
+    EXPECT_EQ(v.model().state_counter(), 3);
+    EXPECT_NE(shot(&v, "hwtuva_after"), before);
+    // RESET wins over NF.
+    QTest::mouseClick(v.reset_box(), Qt::LeftButton);
+    EXPECT_TRUE(v.reset_box()->isChecked());
+    QTest::mouseClick(v.clock_button(), Qt::LeftButton);
+    EXPECT_EQ(v.model().state_counter(), 0);
+
+    // A wrong equation: its message, its field focused, Clock stays off.
+    QTest::keyClicks(v.equation_field(3), "N*");
+    EXPECT_FALSE(v.clock_button()->isEnabled());
+    QTest::mouseClick(v.refresh_button(), Qt::LeftButton);
+    EXPECT_EQ(errors, std::vector<std::string>{kMissingOperandMessage});
+    EXPECT_TRUE(v.equation_field(3)->hasFocus());
+    EXPECT_EQ(v.equation_field(3)->selectedText(), "N*");
+    EXPECT_FALSE(v.clock_button()->isEnabled());
+    EXPECT_TRUE(v.property("accelerators").isValid());
+}
+
+TEST_F(ViewTest, HardwiredStateFile) {
+    HardwiredView v;
+    QTest::keyClicks(v.equation_field(0), "Q3*I0B");
+    v.model().datapath().mem.cells[2] = 0x28;
+    dialogs.save_path = dir() + "/unit.hwt";
+    QFile::remove(QString::fromStdString(dialogs.save_path));
+    v.on_command(HardwiredView::kCmdSave);
+    EXPECT_FALSE(v.model().modified);
+    HardwiredView w;
+    QTest::keyClicks(w.equation_field(1), "Z");
+    dialogs.answer = plat::kAnswerNo;
+    dialogs.open_path = dialogs.save_path;
+    w.on_command(HardwiredView::kCmdLoad);
+    EXPECT_EQ(questions, std::vector<std::string>{"Vill du spara detta tillstånd?"});
+    EXPECT_EQ(w.equation_field(0)->text(), "Q3*I0B");
+    EXPECT_EQ(w.equation_field(1)->text(), "");
+    EXPECT_EQ(w.model().datapath().mem.cells[2], 0x28);
+    EXPECT_TRUE(w.clock_button()->isEnabled());
+    EXPECT_FALSE(w.model().modified);
+}
+
+TEST_F(ViewTest, MicroEditorWritesAWordAndTheUnitSteps) {
+    std::unique_ptr<QWidget> w(make_datapath_view(40049, nullptr));
+    auto* v = dynamic_cast<MicroView*>(w.get());
+    ASSERT_NE(v, nullptr);
+    v->setAttribute(Qt::WA_DeleteOnClose, false);
+    activate(v);
+    // Word 0x100: OEX and LDA, then on to 0x100 again (JMPCND 15).
+    // The dialog is modal: it is worked from the event loop that runs it.
+    bool worked = false;
+    QTimer::singleShot(0, v, [this, v, &worked] {
+        auto* dp = v->findChild<MicroMemoryDialog*>();
+        ASSERT_NE(dp, nullptr);
+        MicroMemoryDialog& d = *dp;
+        worked = true;
+        shot(&d, "mmdialog_0");
+        QTest::mouseClick(static_cast<QPushButton*>(d.control(1060)), Qt::LeftButton);
+        EXPECT_EQ(d.editor().address, 0x100);
+        EXPECT_EQ(static_cast<QLineEdit*>(d.control(1049))->text(), "1");
+        QTest::mouseClick(d.bit_box(15), Qt::LeftButton);  // OEX
+        QTest::mouseClick(d.bit_box(11), Qt::LeftButton);  // LDA
+        auto* next = static_cast<QLineEdit*>(d.control(1063));
+        next->selectAll();
+        QTest::keyClicks(next, "800");
+        QTest::mouseClick(static_cast<QPushButton*>(d.control(1001)), Qt::LeftButton);
+        EXPECT_EQ(errors, std::vector<std::string>{MicroEditor::kBadAddressMessage});
+        next->selectAll();
+        QTest::keyClicks(next, "10a");
+        EXPECT_EQ(next->text(), "10A");
+        for (int id : {1045, 1046, 1047, 1048})
+            QTest::mouseClick(static_cast<QCheckBox*>(d.control(id)), Qt::LeftButton);
+        QTest::keyClicks(static_cast<QLineEdit*>(d.control(1055)), "A <- X");
+        shot(&d, "mmdialog_edited");
+        QTest::mouseClick(static_cast<QPushButton*>(d.control(1001)), Qt::LeftButton);
+        QTest::keyClick(&d, Qt::Key_Escape);  // only a click
+        EXPECT_TRUE(d.isVisible());
+        dialogs.answer = plat::kAnswerNo;
+        QTest::mouseClick(static_cast<QPushButton*>(d.control(1002)), Qt::LeftButton);
+    });
+    QTest::mouseClick(v->edit_button(), Qt::LeftButton);
+    ASSERT_TRUE(worked);
+    EXPECT_TRUE(v->model().micro_edited);
+    EXPECT_EQ(questions, std::vector<std::string>{MicroEditor::kApplyQuestion});  // after Escape
+    const MicroWord& word = lt_micro_memory().word(0x100);
+    EXPECT_TRUE(word.used);
+    EXPECT_EQ(word.rtn, "A <- X");
+    EXPECT_EQ(word.high, 0xF000u | 0x10A);
+    EXPECT_EQ(word.low, (1u << 15) | (1u << 11));
+
+    v->model().datapath().reg[kX].value = 0x77;
+    QTest::mouseClick(v->reset_box(), Qt::LeftButton);
+    QTest::mouseClick(v->clock_button(), Qt::LeftButton);
+    EXPECT_EQ(v->model().micro_pc, 0x100);
+    EXPECT_EQ(v->panel().register_display(kA)->text(), "00");
+    QTest::mouseClick(v->reset_box(), Qt::LeftButton);
+    const QImage before = shot(v, "mptuva_before");
+    QTest::mouseClick(v->clock_button(), Qt::LeftButton);
+    EXPECT_EQ(v->panel().register_display(kA)->text(), "77");
+    EXPECT_EQ(v->model().micro_pc, 0x10A);
+    EXPECT_NE(shot(v, "mptuva_after"), before);
+
+    // Files: micro-memory and primary memory.
+    dialogs.save_path = dir() + "/prog.mmtuva";
+    QFile::remove(QString::fromStdString(dialogs.save_path));
+    v->on_command(MicroView::kCmdSaveMicro);
+    QFile f(QString::fromStdString(dialogs.save_path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("[MYADD]\"256\"\n"));
+    v->model().datapath().mem.cells[5] = 0xAB;
+    dialogs.save_path = dir() + "/prog.mctuva";
+    v->on_command(MicroView::kCmdSaveMemory);
+    v->model().datapath().mem.cells[5] = 0;
+    dialogs.open_path = dialogs.save_path;
+    v->on_command(MicroView::kCmdLoadMemory);
+    EXPECT_EQ(v->model().datapath().mem.cells[5], 0xAB);
+    v->on_command(MicroView::kCmdExport);
+    EXPECT_EQ(infos.size(), 1u);
+
+    // Loading the micro-memory a second time asks whether to clear it first.
+    lt_micro_memory().lt_mm_clear();
+    dialogs.open_path = dir() + "/prog.mmtuva";
+    questions.clear();
+    dialogs.answer = plat::kAnswerNo;
+    v->on_command(MicroView::kCmdLoadMicro);  // asks to save the edits first
+    EXPECT_TRUE(lt_micro_memory().word(0x100).used);
+    questions.clear();
+    v->on_command(MicroView::kCmdLoadMicro);
+    EXPECT_EQ(questions.back(), kClearMicroQuestion);
+
+    // Typing into the memory field marks the primary memory; closing asks, Cancel keeps it.
+    QLineEdit* mem = v->panel().memory_field();
+    mem->selectAll();
+    QTest::keyClicks(mem, "11");
+    EXPECT_TRUE(v->model().memory_modified);
+    dialogs.answer = plat::kAnswerCancel;
+    QCloseEvent e;
+    QApplication::sendEvent(v, &e);
+    EXPECT_FALSE(e.isAccepted());
+}
+
+TEST_F(ViewTest, MicroEditorStepButtons) {
+    MicroMemory mm;
+    mm.lt_mm_clear();
+    MicroMemoryDialog d(mm);
+    d.show();
+    for (int id : {1059, 1061, 1052}) EXPECT_FALSE(d.control(id)->isEnabled()) << id;
+    for (int id : {1060, 1062, 1053}) EXPECT_TRUE(d.control(id)->isEnabled()) << id;
+    EXPECT_TRUE(static_cast<QLineEdit*>(d.control(1049))->isReadOnly());
+    QTest::mouseClick(d.bit_box(3), Qt::LeftButton);
+    dialogs.answer = plat::kAnswerNo;
+    QTest::mouseClick(static_cast<QPushButton*>(d.control(1053)), Qt::LeftButton);
+    EXPECT_EQ(questions, std::vector<std::string>{MicroEditor::kApplyQuestion});
+    EXPECT_EQ(d.editor().address, 1);
+    EXPECT_FALSE(mm.word(0).used);
+    EXPECT_FALSE(d.bit_box(3)->isChecked());
+}
+
+}  // namespace
+}  // namespace logic::datapath

@@ -1,0 +1,196 @@
+// Device windows over a running target: a program's port writes light the LED window, clicks on
+// the DIP switch window reach the program, keys typed in the console window reach SCI0 and the
+// program's echo shows there. Screenshots of every window and of the setup dialog.
+#include "platform/wirebox/ui/device_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <cstring>
+#include <filesystem>
+
+#include "asm/asm.h"
+#include "asm/cpu12/cpu12.h"
+#include "sim/run.h"
+#include "sim/ui/setup_dialogs.h"
+#include "tests/support/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "device_windows_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+const std::string kShots = std::string(KIT_BINARY_DIR) + "/device_windows_test";
+
+struct Board : ::testing::Test {
+    wbox::Library box;
+    kit::StringSink out, boxes;
+    sim::Cpu12Target t{box, out, boxes};
+    std::unique_ptr<QWidget> owner;
+    std::unique_ptr<wboxui::DeviceWindowHost> host;
+
+    void SetUp() override {
+        app();
+        fs::create_directories(kShots);
+        t.sim.sim_set_family(1);
+        t.sim.sim_select_derivative("MC9S12DG256", true);
+        t.devices.sim_io_types_load();
+        owner = std::make_unique<QWidget>();
+        host = std::make_unique<wboxui::DeviceWindowHost>(box, owner.get());
+    }
+    void TearDown() override {
+        host.reset();
+        owner.reset();
+    }
+    int row_of(const char* name) {
+        for (int i = 0; i < t.sim.peripheral_count(); ++i)
+            if (std::strcmp(t.sim.peripheral(i).name, name) == 0) return i;
+        return -1;
+    }
+    // A device serving a peripheral row; its handle.
+    int connect(int type, const char* row) {
+        const int i = row_of(row);
+        const int slot = t.devices.sim_slot_attach(type, t.sim.peripheral(i).reg_offset, 0);
+        const int h = t.devices.slot(slot).handle;
+        t.sim.sim_periph_link(i, h);
+        t.devices.slot(slot).peripheral_index = i;
+        return h;
+    }
+    void load(const std::string& source) {
+        // one folder per test: the tests of this suite may run at the same time
+        const fs::path dir =
+            fs::path(kShots) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(dir);
+        kit::testing::write_file(dir / "p.s12", source);
+        kit::StringSink log;
+        asmcpu12::Cpu12Backend backend;
+        kasm::Assembler as(log, backend, kasm::kModelHCS12);
+        kasm::DriverSwitches sw;
+        sw.srec_name = (dir / "p").string();
+        ASSERT_EQ(as.asm_main_with(sw, "\"" + (dir / "p.s12").string() + "\""), 1) << log.text();
+        t.sim.bus().sim_set_preload_monitor(false);
+        ASSERT_TRUE(t.load_program((dir / "p.s19").c_str())) << boxes.text();
+    }
+    void run(int instructions) {
+        sim::RunLimit limit;
+        limit.max_instructions = static_cast<uint64_t>(instructions);
+        limit.breakpoints = false;
+        t.run.sim_run(limit);
+        host->flush();
+        QApplication::processEvents();
+    }
+    void shot(QWidget* w, const char* name) {
+        w->grab().save(QString::fromStdString(kShots + "/" + name + ".png"));
+    }
+};
+
+TEST_F(Board, LedWindowShowsWhatTheProgramWritesToPortB) {
+    t.sim.bus().sim_set_emulate(false);  // single-chip: Port B is a port, not the bus
+    const int h = connect(wbox::kLed, "Port B");
+    wboxui::DeviceWindow* w = host->window_of(h);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle().toStdString(), "LED at $0001");
+    load(
+        "\torg $4000\nstart\tmovb #$FF,$03\n\tmovb #$A5,$01\nhere\tbra here\n\torg $FFFE\n"
+        "\tfdb start\n\tend start\n");
+    run(20);
+    EXPECT_EQ(box.device_as<wbox::LatchDevice>(h)->value(), 0xA5);
+    w->resize(280, 80);
+    const QImage img = w->grab().toImage();
+    // lamp i (bit 7 - i) at the middle of its eighth of the width, 40% down
+    for (int i = 0; i < 8; ++i) {
+        const bool lit = (0xA5 >> (7 - i)) & 1;
+        const QColor c = img.pixelColor(static_cast<int>(img.width() * (i + 0.5) / 8),
+                                        static_cast<int>(img.height() * 0.4));
+        EXPECT_EQ(c.red() > 200, lit) << "lamp " << i << " " << c.name().toStdString();
+    }
+    shot(w, "led");
+}
+
+TEST_F(Board, DipSwitchClicksReachTheProgram) {
+    const int h = connect(wbox::kDipSwitch, "Port A");
+    wboxui::DeviceWindow* w = host->window_of(h);
+    ASSERT_NE(w, nullptr);
+    w->resize(280, 100);
+    w->show();
+    load(
+        "\torg $4000\nstart\tclr $02\nloop\tmovb $00,$2000\n\tbra loop\n\torg $FFFE\n"
+        "\tfdb start\n\tend start\n");
+    // switches 7 and 0 on
+    for (int i : {0, 7})
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() * (2 * i + 1) / 16, 30));
+    EXPECT_EQ(box.device_as<wbox::DipSwitch>(h)->switches(), 0x81);
+    run(50);
+    uint8_t v = 0;
+    t.sim.bus().sim_mem_peek(0x2000, &v);
+    EXPECT_EQ(v, 0x81);
+    shot(w, "dipswitch");
+}
+
+TEST_F(Board, ConsoleKeysReachSci0AndTheEchoShows) {
+    const int h = connect(wbox::kConsole, "SCI 0 Asynchronous Serial Interface");
+    wboxui::DeviceWindow* w = host->window_of(h);
+    ASSERT_NE(w, nullptr);
+    box.device_as<wbox::Console>(h)->set_key_gap(200);
+    load(
+        "\torg $4000\nstart\tmovb #$00,$C8\n\tmovb #$1A,$C9\n\tmovb #$0C,$CB\n"
+        "wait\tbrclr $CC,$20,wait\n\tldab $CF\n"
+        "tx\tbrclr $CC,$80,tx\n\tstab $CF\n\tbra wait\n\torg $FFFE\n\tfdb start\n\tend start\n");
+    auto* edit = w->findChild<QPlainTextEdit*>();
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, "hello");
+    for (int i = 0; i < 40; ++i) run(2000);
+    EXPECT_EQ(edit->toPlainText().toStdString(), "hello");
+    shot(w, "console");
+}
+
+TEST_F(Board, EveryDeviceTypeHasAWindowThatClosesWithTheDevice) {
+    const int types[] = {wbox::kLed,   wbox::kDipSwitch, wbox::kSevenSegment, wbox::kKeyboard,
+                         wbox::kDrill, wbox::kConsole,   wbox::kHexDisplay};
+    int base = 0x400;
+    for (int type : types) {
+        const int slot = t.devices.sim_slot_attach(type, base, 0);
+        ASSERT_GE(slot, 0);
+        const int h = t.devices.slot(slot).handle;
+        box.OutputSim(h, 0x5B, 0);
+        host->flush();
+        wboxui::DeviceWindow* w = host->window_of(h);
+        ASSERT_NE(w, nullptr) << type;
+        shot(w, ("type" + std::to_string(type)).c_str());
+        base += 0x10;
+    }
+    t.devices.sim_slots_close_all();
+    QApplication::processEvents();
+    EXPECT_EQ(host->window_of(1), nullptr);
+}
+
+TEST_F(Board, SetupDialogShowsThePeripherals) {
+    sim::SetupHooks hooks;
+    simui::TargetSetupDialog d(t, hooks, {});
+    d.show();
+    QApplication::processEvents();
+    ASSERT_GT(d.list()->count(), 10);
+    EXPECT_EQ(d.list()->findItems("0000 No  Port A", Qt::MatchExactly).size(), 1);
+    shot(&d, "hcs12targetsetup");
+    sim::IoSetupModel io(t, -1);
+    simui::IoSetupDialog ios(io, {});
+    ios.show();
+    QApplication::processEvents();
+    shot(&ios, "iosetupdialog");
+    d.reject();
+}
+
+}  // namespace
+
+// fontconfig keeps its caches until the process ends
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

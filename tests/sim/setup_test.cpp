@@ -1,0 +1,342 @@
+// The setup dialogs' models over a real target, the descriptor's checks, the breakpoint dialog
+// and the debug monitor talking over SCI0.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "asm/asm.h"
+#include "asm/cpu12/cpu12.h"
+#include "platform/wirebox/library.h"
+#include "sim/setup_model.h"
+#include "tests/support/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Target {
+    wbox::Library box;
+    kit::StringSink out, boxes;
+    sim::Cpu12Target t{box, out, boxes};
+    Target() {
+        t.sim.sim_set_family(1);
+        t.sim.sim_select_derivative("MC9S12DG256", true);
+    }
+    int row_of(const char* name) {
+        for (int i = 0; i < t.sim.peripheral_count(); ++i)
+            if (std::strcmp(t.sim.peripheral(i).name, name) == 0) return i;
+        return -1;
+    }
+};
+
+// Hooks that answer the inner dialogs from a script.
+struct Script {
+    std::vector<std::pair<int, std::string>> attach;  // row of the type list, base text
+    std::vector<sim::IoSetupModel::Result> results;
+    std::string caption;
+    sim::SetupHooks hooks() {
+        sim::SetupHooks h;
+        h.io_setup = [this](sim::IoSetupModel& m) {
+            for (auto& [row, base] : attach) {
+                results.push_back(m.connect(row, base));
+                if (results.back() == sim::IoSetupModel::kAttached && m.ends_after_connect()) break;
+            }
+            attach.clear();
+        };
+        h.set_caption = [this](const std::string& c) { caption = c; };
+        return h;
+    }
+};
+
+int type_row(sim::Cpu12Target& t, int type) {
+    sim::IoSetupModel io(t, -1);
+    for (size_t r = 0; r < io.rows().size(); ++r)
+        if (io.type_of_row(static_cast<int>(r)) == type) return static_cast<int>(r);
+    return -1;
+}
+
+TEST(SetupModel, ConnectDisconnectAndCancel) {
+    Target g;
+    Script s;
+    sim::SetupModel m(g.t, s.hooks());
+    const int porta = g.row_of("Port A");
+    ASSERT_GE(porta, 0);
+    EXPECT_EQ(m.rows()[porta], "0000 No  Port A");
+    m.select(porta);
+    EXPECT_TRUE(m.can_connect());
+    EXPECT_FALSE(m.can_disconnect());
+
+    s.attach = {{type_row(g.t, wbox::kDipSwitch), ""}};
+    m.connect();
+    EXPECT_EQ(m.rows()[porta], "0000 Yes Port A");
+    // SCI0 gets the base 00C8 from its row
+    const int sci0 = g.row_of("SCI 0 Asynchronous Serial Interface");
+    ASSERT_GE(sci0, 0);
+    m.select(sci0);
+    s.attach = {{type_row(g.t, wbox::kConsole), ""}};
+    m.connect();
+    EXPECT_EQ(m.rows()[sci0].substr(0, 9), "00C8 Yes ");
+    // a device attached in the window stays after Cancel; the connected ones go
+    s.attach = {{type_row(g.t, wbox::kLed), "$0400"}};
+    m.attach_new();
+    EXPECT_EQ(g.t.devices.used_count(), 3);
+    m.cancel();
+    EXPECT_EQ(g.t.devices.used_count(), 1);
+    sim::SetupModel again(g.t, s.hooks());
+    EXPECT_EQ(again.rows()[porta], "0000 No  Port A");
+
+    // Disconnect closes the device that served the row
+    again.select(porta);
+    s.attach = {{type_row(g.t, wbox::kLed), ""}};
+    again.connect();
+    const size_t live = g.box.handles().size();
+    again.select(porta);
+    ASSERT_TRUE(again.can_disconnect());
+    again.disconnect();
+    EXPECT_EQ(g.box.handles().size(), live - 1);
+    EXPECT_EQ(again.rows()[porta], "0000 No  Port A");
+}
+
+TEST(SetupModel, BaseAddressRules) {
+    Target g;
+    sim::IoSetupModel io(g.t, -1);
+    EXPECT_EQ(io.caption(), "Simulated IO Setup (WIREBOX Version: 100)");
+    EXPECT_TRUE(io.base_editable());
+    const int led = type_row(g.t, wbox::kLed);
+    struct Case {
+        const char* base;
+        sim::IoSetupModel::Result result;
+    };
+    const Case cases[] = {
+        {"$0400", sim::IoSetupModel::kAttached},   {"0400", sim::IoSetupModel::kTaken},
+        {"1000", sim::IoSetupModel::kInvalidBase}, {"zz", sim::IoSetupModel::kInvalidBase},
+        {"", sim::IoSetupModel::kInvalidBase},     {"$0FFF", sim::IoSetupModel::kAttached},
+    };
+    for (const Case& c : cases) EXPECT_EQ(io.connect(led, c.base), c.result) << c.base;
+    EXPECT_EQ(io.connect(-1, "0500"), sim::IoSetupModel::kNoRow);
+    EXPECT_STREQ(sim::IoSetupModel::message(sim::IoSetupModel::kInvalidBase),
+                 "Invalid base address specified");
+    EXPECT_STREQ(sim::IoSetupModel::message(sim::IoSetupModel::kTaken),
+                 "You can't connect this address to multiple devices");
+    // each type row: number, name, size and description with tabs at multiples of 4
+    EXPECT_EQ(io.rows()[led].substr(0, 12), "1   LED 1   ");
+    sim::IoSetupModel pre(g.t, 0xC8);
+    EXPECT_EQ(pre.base_text(), "00C8");
+    EXPECT_FALSE(pre.base_editable());
+}
+
+TEST(SetupModel, AFailedAttachNeverLinksAnEarlierDevice) {
+    Target g;
+    Script s;
+    sim::SetupModel m(g.t, s.hooks());
+    const int porta = g.row_of("Port A");
+    s.attach = {{type_row(g.t, wbox::kLed), "$0400"}};
+    m.attach_new();  // the last attach is now this window device
+    for (int i = 1; i < sim::DeviceSlots::kSlotCount; ++i)
+        g.t.devices.sim_slot_attach(wbox::kLed, 0x400 + 0x10 * i, 0);
+    m.select(porta);
+    s.attach = {{type_row(g.t, wbox::kDipSwitch), ""}};  // no slot is free
+    m.connect();
+    EXPECT_EQ(m.rows()[porta], "0000 No  Port A");
+    EXPECT_EQ(g.t.sim.sim_periph_get_link(porta), sim::kLinkNo);
+}
+
+TEST(SetupModel, DetachClosesEveryDeviceItReleases) {
+    Target g;
+    // two slots at one base, as an old descriptor could make them
+    g.t.devices.sim_slot_attach(wbox::kLed, 0x400, 0);
+    g.t.devices.sim_slot_attach(wbox::kDipSwitch, 0x400, 0);
+    g.t.devices.sim_slot_attach(wbox::kHexDisplay, 0x410, 0);
+    sim::IoDetachModel d(g.t);
+    EXPECT_EQ(d.rows(),
+              (std::vector<std::string>{"400  LED", "400  DIPSWITCH", "410  HEXDISPLAY"}));
+    d.disconnect(0);
+    EXPECT_EQ(d.rows(), (std::vector<std::string>{"410  HEXDISPLAY"}));
+    EXPECT_EQ(g.box.handles().size(), 1u);
+}
+
+TEST(SetupModel, DefaultsAndOk) {
+    Target g;
+    Script s;
+    g.t.devices.sim_slot_attach(wbox::kLed, 0x400, 0);
+    g.t.descriptor.sim_set_descriptor_path("/tmp/board.hc12sim");
+    g.t.sim.bus().sim_set_emulate(false);
+    sim::SetupModel m(g.t, s.hooks());
+    EXPECT_FALSE(m.external_buttons());
+    m.defaults();
+    EXPECT_EQ(g.t.devices.used_count(), 0);
+    EXPECT_STREQ(g.t.descriptor.sim_descriptor_display_name(), "<DEFAULT>");
+    EXPECT_EQ(m.derivative(), "MC9S12DG256");
+    EXPECT_TRUE(m.emulate());
+    EXPECT_EQ(s.caption, sim::kDefaultSimulatorCaption);
+    EXPECT_EQ(m.ok(false), 0);  // the derivative did not change
+    EXPECT_FALSE(g.t.sim.bus().sim_get_preload_monitor());
+
+    g.t.sim.sim_select_derivative("MC9S12A64", true);
+    sim::SetupModel changed(g.t, s.hooks());
+    changed.defaults();
+    EXPECT_EQ(changed.ok(true), 1);
+    EXPECT_EQ(changed.family_shown(), 1);
+    EXPECT_EQ(changed.derivatives_shown().size(), 6u);
+}
+
+TEST(SetupModel, DescriptorRoundTripAfterEdits) {
+    Target g;
+    Script s;
+    sim::SetupModel m(g.t, s.hooks());
+    m.select(g.row_of("Port B"));
+    s.attach = {{type_row(g.t, wbox::kLed), ""}};
+    m.connect();
+    s.attach = {{type_row(g.t, wbox::kHexDisplay), "0480"}};
+    m.attach_new();
+    m.ok(true);
+    const fs::path file =
+        fs::temp_directory_path() / ("setup_" + std::to_string(::getpid()) + ".hc12sim");
+    ASSERT_TRUE(g.t.descriptor.sim_descriptor_save(file.c_str()));
+    const std::string text = kit::testing::read_file(file);
+
+    Target h;
+    ASSERT_TRUE(h.t.descriptor.sim_descriptor_load(file.c_str()));
+    ASSERT_TRUE(h.t.descriptor.sim_descriptor_save(file.c_str()));
+    EXPECT_EQ(kit::testing::read_file(file), text);
+    sim::SetupModel shown(h.t, {});
+    EXPECT_EQ(shown.rows()[h.row_of("Port B")].substr(0, 9), "0001 Yes ");
+    fs::remove(file);
+}
+
+TEST(Descriptor, BadBasesAndPeripheralsAreReportedAndSkipped) {
+    Target g;
+    const fs::path file =
+        fs::temp_directory_path() / ("bad_" + std::to_string(::getpid()) + ".hc12sim");
+    kit::testing::write_file(file,
+                             ":wbox:1:0:1024:\n"        // fine
+                             ":wbox:2:0:1024:\n"        // same base
+                             ":wbox:6:0:1023:\n"        // its two bytes reach into the LED
+                             ":wbox:1:0:8192:\n"        // outside the window
+                             ":iotarget:3:0:0:99:\n"    // no such peripheral
+                             ":iotarget:3:0:1024:5:\n"  // not in the register block
+                             ":emul:1\n");
+    ASSERT_TRUE(g.t.descriptor.sim_descriptor_load(file.c_str()));
+    EXPECT_EQ(g.t.devices.used_count(), 1);
+    for (int line = 2; line <= 6; ++line)
+        EXPECT_NE(g.boxes.text().find("Line " + std::to_string(line) + " of"), std::string::npos)
+            << line << "\n"
+            << g.boxes.text();
+    fs::remove(file);
+}
+
+TEST(BreakpointDialog, AddToggleRemove) {
+    sim::BreakpointTable bps;
+    sim::BreakpointDialogModel d(bps, false);
+    EXPECT_EQ(d.initial_text(), "0000");
+    EXPECT_FALSE(d.add("xyz"));
+    EXPECT_FALSE(d.add("FFFFFFFF"));  // the free marker is no address
+    EXPECT_TRUE(d.add("4010"));
+    EXPECT_TRUE(d.add("400a"));
+    EXPECT_EQ(d.rows(), (std::vector<std::string>{"400A", "4010"}));
+    EXPECT_EQ(d.toggle_text(1), "&Disable");
+    d.toggle(1);
+    EXPECT_EQ(d.rows()[1], "4010 (Disabled)");
+    EXPECT_EQ(d.toggle_text(1), "&Enable");
+    d.remove(0);
+    EXPECT_EQ(d.rows(), (std::vector<std::string>{"4010 (Disabled)"}));
+    EXPECT_FALSE(d.buttons_enabled(-1));
+    EXPECT_EQ(sim::BreakpointDialogModel(bps, true).initial_text(), "00000000");
+}
+
+// The monitor image on SCI0 with a console: prompt, S-record load, go.
+struct MonitorSession : Target {
+    wbox::Console* console = nullptr;
+    MonitorSession() {
+        const int sci0 = row_of("SCI 0 Asynchronous Serial Interface");
+        const int slot = t.devices.sim_slot_attach(wbox::kConsole, 0xC8, 0);
+        t.sim.sim_periph_link(sci0, t.devices.slot(slot).handle);
+        t.devices.slot(slot).peripheral_index = sci0;
+        console = box.device_as<wbox::Console>(t.devices.slot(slot).handle);
+        console->set_key_gap(1000);  // about a 9600 baud line at the simulated clock
+        t.sim.bus().sim_set_emulate(true);
+        t.sim.bus().sim_set_preload_monitor(true);
+    }
+    // Runs until the console shows `text` (or the budget is spent).
+    bool run_until(const std::string& text, int steps = 3000000) {
+        sim::RunLimit limit;
+        limit.max_instructions = 2000;
+        limit.breakpoints = false;
+        for (int done = 0; done < steps; done += 2000) {
+            if (console->screen().find(text) != std::string::npos) return true;
+            t.run.sim_run(limit);
+        }
+        return console->screen().find(text) != std::string::npos;
+    }
+};
+
+TEST(Monitor, PromptLoadAndGo) {
+    MonitorSession m;
+    const std::string image = std::string(KIT_BINARY_DIR) + "/config/vek12/vu12_moni12.s19";
+    ASSERT_TRUE(fs::exists(image)) << image;
+    ASSERT_EQ(m.t.sim_preload_monitor((std::string(KIT_BINARY_DIR) + "/apps").c_str()), 0)
+        << m.boxes.text();
+    m.t.onchip.sim_device_reset(true);
+    EXPECT_EQ(m.t.sim.sim_get_register(sim::kRegPC), 0xF000u);
+    ASSERT_TRUE(m.run_until("> ")) << m.console->screen();
+    EXPECT_EQ(m.console->screen().rfind("VU12 MONI12 kit monitor\r\n> ", 0), 0u);
+
+    // a program of our own, assembled by our assembler: stores $5A at $2000 and breaks
+    const fs::path dir = fs::temp_directory_path() / ("moni_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    kit::testing::write_file(dir / "p.s12",
+                             "\torg $2100\nstart\tmovb #$5A,$2000\n\tldd #$1234\n\tswi\n"
+                             "\torg $2100\n\tend start\n");
+    {
+        kit::StringSink log;
+        asmcpu12::Cpu12Backend backend;
+        kasm::Assembler as(log, backend, kasm::kModelHCS12);
+        kasm::DriverSwitches sw;
+        sw.srec_name = (dir / "p").string();
+        ASSERT_EQ(as.asm_main_with(sw, "\"" + (dir / "p.s12").string() + "\""), 1) << log.text();
+    }
+    std::string records;
+    for (const std::string& line : [&] {
+             std::vector<std::string> v;
+             std::string all = kit::testing::read_file(dir / "p.s19"), l;
+             for (char c : all) {
+                 if (c == '\n') {
+                     v.push_back(l);
+                     l.clear();
+                 } else if (c != '\r') {
+                     l += c;
+                 }
+             }
+             return v;
+         }())
+        records += line + "\r";
+
+    // as the terminal does: the records after the monitor has answered the command
+    m.console->type_text("l\r");
+    ASSERT_TRUE(m.run_until("Loading\r\n")) << m.console->screen();
+    m.console->type_text(records);
+    ASSERT_TRUE(m.run_until("start 2100\r\n> ")) << m.console->screen();
+    uint8_t b = 0;
+    m.t.sim.bus().sim_mem_peek(0x2100, &b);
+    EXPECT_EQ(b, 0x18);  // MOVB
+
+    m.console->type_text("g\r");
+    ASSERT_TRUE(m.run_until("Break")) << m.console->screen();
+    ASSERT_TRUE(m.run_until("D=1234")) << m.console->screen();
+    m.t.sim.bus().sim_mem_peek(0x2000, &b);
+    EXPECT_EQ(b, 0x5A);
+
+    m.console->type_text("m 2000\r");
+    EXPECT_TRUE(m.run_until("2000: 5A")) << m.console->screen();
+    // a record with a wrong checksum is refused
+    m.console->type_text("l\r");
+    ASSERT_TRUE(m.run_until("Loading\r\n> ") || m.run_until("> l\r\nLoading"))
+        << m.console->screen();
+    m.console->type_text("S1052000FF00DC\r");
+    EXPECT_TRUE(m.run_until("Checksum error")) << m.console->screen();
+    fs::remove_all(dir);
+}
+
+}  // namespace
