@@ -30,7 +30,7 @@ IdeProfile IdeProfile::vek12() {
     IdeProfile p;
     p.title = "VEK12 - for VU12 (MC68HCS12)";
     p.settings_key = "VEK12";
-    p.version = kit::format("VERSION %s, RELEASE DATE %s", "1.8.6", "(27 December, 2011)");
+    p.version = kit::format("VERSION %s, RELEASE DATE %s", kit::kKitVersion, kit::kKitReleaseDate);
     p.feature_lines = {p.title, " * Integrated Development Environment", " * C Compiler",
                        " * Assembler and Linker", " * Single board computer Simulator"};
     p.notice_lines = {"Copyright (c) Valdor teaching kit authors",    "", " ", "Scintilla:",
@@ -73,7 +73,7 @@ IdeProfile IdeProfile::br6_tuva() {
     IdeProfile p = br6_vu12();
     p.title = "BRANT 6 for TUVA";
     p.settings_key = "BRANT6_TUVA";
-    p.version = kit::format("VERSION %s, RELEASE DATE %s", "9.0", "(16 May, 2011)");
+    p.version = kit::format("VERSION %s, RELEASE DATE %s", kit::kKitVersion, kit::kKitReleaseDate);
     p.feature_lines = {p.title, " * Integrated Development Environment", " * Assembler",
                        " * Training computer Simulator",
                        " * Peripheral device Input-/Output simulator"};
