@@ -11,7 +11,7 @@ endfunction()
 # Tests run from the build folder of the test; KIT_SOURCE_DIR and KIT_FIXTURES name the source tree.
 function(kit_test name)
   cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/ci_skips.cpp)
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/every_test.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     KIT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

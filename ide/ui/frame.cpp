@@ -639,7 +639,7 @@ std::optional<std::string> IdeFrame::ide_open_file_dialog(const std::string& ini
     r.kind = plat::FileDialogRequest::Open;
     r.initial_dir = paths_.dialog_dir;
     r.initial_path = initial;
-    r.filters = profile_.source_filters.empty() ? kSourceFilter : profile_.source_filters;
+    r.filters = profile_.source_filters;
     r.must_exist = !may_not_exist;
     r.default_ext = profile_.source_ext;
     auto chosen = dialogs_.file_dialog(r);
@@ -653,7 +653,7 @@ std::optional<std::string> IdeFrame::ide_save_file_dialog(const std::string& ini
     r.kind = plat::FileDialogRequest::Save;
     r.initial_dir = paths_.dialog_dir;
     r.initial_path = initial;
-    r.filters = profile_.source_filters.empty() ? kSourceFilter : profile_.source_filters;
+    r.filters = profile_.source_filters;
     r.overwrite_prompt = overwrite_prompt;
     r.default_ext = profile_.source_ext;
     auto chosen = dialogs_.file_dialog(r);

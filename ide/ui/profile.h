@@ -24,8 +24,10 @@ struct IdeProfile {
     std::string help_folder;
     // the recent list holds the documents opened (the C IDE keeps workspaces there instead)
     bool recent_documents = true;
-    // filters and default extension of the source file dialogs (empty: the assembler's)
-    std::vector<plat::FileFilter> source_filters;
+    // filters and default extension of the source file dialogs
+    std::vector<plat::FileFilter> source_filters = {{"Source File (.asm,.s12)", "*.asm;*.s12"},
+                                                    {"List Files (.lst)", "*.lst"},
+                                                    {"Any File (*.*)", "*"}};
     std::string source_ext = "asm";
     // assembly sources: their extensions and the lexer's keyword lists (empty: the CPU12 lists)
     std::vector<std::string> asm_extensions = {"s12", "asm"};

@@ -404,6 +404,3 @@ TEST_F(Vek12, DebuggingCommandsGoThroughTheDebuggerInterface) {
 }
 
 }  // namespace
-
-// The font library of the offscreen platform keeps a cache it never frees.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

@@ -261,6 +261,3 @@ TEST_F(Br6Tuva, BreakpointTableAndStateFiles) {
 }
 
 }  // namespace
-
-// The font library of the offscreen platform keeps a cache it never frees.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

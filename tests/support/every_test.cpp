@@ -1,5 +1,7 @@
-// Linked into every test program: with the CI environment variable set (CI installs every
-// outside tool) a skipped test ends its program with a failure instead of counting as skipped.
+// Linked into every test program.
+// - With the CI environment variable set (CI installs every outside tool) a skipped test ends
+//   its program with a failure instead of counting as skipped.
+// - fontconfig keeps its caches until the process ends: no leak of ours.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,3 +26,5 @@ const bool installed = [] {
 }();
 
 }  // namespace
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
