@@ -193,6 +193,15 @@ TEST_F(Vek12Debug, BuildsStepsWatchesEditsAndRunsToABreakpoint) {
     EXPECT_EQ(w->windowTitle().toStdString(), "Debug: 'main.c'");
     EXPECT_EQ(w->pc_arrow_row(), line() - w->scroll_state().first);
 
+    // another module chosen in the list: no arrow there; the next stop shows main.c again
+    QComboBox* mods = w->module_list();
+    ASSERT_GE(mods->count(), 2);
+    const int other = mods->findText("main.c") == 0 ? 1 : 0;
+    Q_EMIT mods->activated(other);
+    EXPECT_EQ(w->pc_arrow_row(), -1);
+    EXPECT_NE(w->windowTitle().toStdString(), "Debug: 'main.c'");
+    EXPECT_EQ(mods->currentIndex(), -1);
+
     // two lines over: the arrow follows
     command(kDbgNext);
     command(kDbgNext);
