@@ -2,8 +2,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QLabel>
-#include <QLayout>
 #include <QPointer>
 #include <filesystem>
 
@@ -23,23 +21,7 @@ int main(int argc, char** argv) {
     dialogs.set_owner(&frame);
     ide::ide_install_assembler(frame);
     new ide::TerminalHost(frame);  // owned by the frame
-    dialogs.fill_about = [&frame](QWidget* d) {
-        const ide::IdeProfile& p = frame.profile();
-        d->setWindowTitle(QString::fromStdString(p.title));
-        auto join = [](const std::vector<std::string>& lines) {
-            QStringList l;
-            for (const auto& s : lines) l << QString::fromStdString(s);
-            return l.join("\r\n");
-        };
-        auto* lay = d->layout();
-        for (auto [name, text] :
-             {std::pair{"1004", join(p.notice_lines)}, std::pair{"1251", join(p.licence_lines)},
-              std::pair{"2018", QString::fromStdString(p.version)}}) {
-            auto* label = new QLabel(text, d);
-            label->setObjectName(name);
-            lay->addWidget(label);
-        }
-    };
+    dialogs.fill_about = [&frame](QWidget* d) { ide::ide_fill_about(d, frame.profile()); };
 
     // a relative path on the command line names a file from the folder the user started in
     std::string arg = argc > 1 ? argv[1] : "";

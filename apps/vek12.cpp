@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     plat::QtDialogs dialogs;
     cide::CideFrame frame(settings, dialogs);
     dialogs.set_owner(&frame);
+    dialogs.fill_about = [&frame](QWidget* d) { ide::ide_fill_about(d, frame.profile()); };
     auto* terminals = new ide::TerminalHost(frame);  // owned by the frame
     sldui::Vek12Debugger debugger(frame);
     frame.project().term_write_settings = [terminals](FILE* f) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "util/cpu_family.h"
 #include "util/version.h"
 
 namespace kasm {
@@ -23,7 +24,13 @@ namespace kasm {
 struct AsmSymbol;
 
 // Processor models (the run's processor family sets the start model; OPTION changes it).
-enum Model : int { kModelHC12 = 0, kModelHCS12 = 1, kModelHCS12X = 2, kModelXGATE = 3 };
+enum Model : int {
+    kModelHC12 = kit::to_asm_model(kit::CpuFamily::kHc12),
+    kModelHCS12 = kit::to_asm_model(kit::CpuFamily::kHcs12),
+    kModelHCS12X = kit::to_asm_model(kit::CpuFamily::kHcs12x),
+    kModelXGATE = kit::to_asm_model(kit::CpuFamily::kXgate),
+};
+static_assert(kModelHC12 == 0 && kModelHCS12 == 1 && kModelHCS12X == 2 && kModelXGATE == 3);
 
 // Token codes of the expression lexer. Characters without a meaning are returned as their own
 // code (below 256) and end an expression.

@@ -77,6 +77,96 @@ void BM_CompileGeneratedSource(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileGeneratedSource)->Unit(benchmark::kMillisecond);
 
+// One function of `statements` lines: assignments, ifs, loops, calls, small switches and gotos,
+// chosen by a fixed pseudo-random sequence.
+std::string long_function(int statements) {
+    std::ostringstream s;
+    s << "short g[16];\nshort h(short x) { return x + 1; }\nshort big(short a, short b)\n{\n"
+      << "    short c = 0, i = 0, k;\n";
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int n = 0; n < statements; ++n) {
+        const uint32_t k = next(49) + 1;
+        switch (next(9)) {
+            case 0:
+                s << "    c += a * " << k << " - b;\n";
+                break;
+            case 1:
+                s << "    if (a > " << k << ") b += " << k << "; else c -= a;\n";
+                break;
+            case 2:
+                s << "    for (i = 0; i < " << k % 5 << "; i++) g[i & 15] += i;\n";
+                break;
+            case 3:
+                s << "    while (b > " << k << ") { b -= 3; if (b == 7) break; }\n";
+                break;
+            case 4:
+                s << "    c = h(c) ^ " << k << ";\n";
+                break;
+            case 5:
+                s << "    switch (c & 3) { case 0: a++; break; case 1: b--; break; default: c = "
+                  << k << "; }\n";
+                break;
+            case 6:
+                s << "    if (c < " << k << " && a != b) { k = g[" << k % 16 << "]; g["
+                  << (k + 1) % 16 << "] = k + c; }\n";
+                break;
+            case 7:
+                s << "    a = (a << 1) | (b >> " << k % 8 << ");\n";
+                break;
+            default:
+                s << "    if (a == " << k << ") goto done" << n << "; c++; done" << n << ": ;\n";
+                break;
+        }
+    }
+    s << "    return a + b + c;\n}\n";
+    return s.str();
+}
+
+// A function whose switch has `cases` cases.
+std::string long_switch(int cases) {
+    std::ostringstream s;
+    s << "short sw(short a)\n{\n    short r = 0;\n    switch (a) {\n";
+    for (int n = 0; n < cases; ++n) s << "    case " << n * 3 << ": r = " << n % 97 << "; break;\n";
+    s << "    }\n    return r;\n}\n";
+    return s.str();
+}
+
+void compile_text(benchmark::State& state, const char* name, const std::string& text,
+                  const char* option) {
+    const std::string dir = temp_dir(name);
+    std::ofstream(dir + "/p.c") << text;
+    const std::string in = dir + "/p.c", out = dir + "/p.s12";
+    for (auto _ : state) {
+        kit::StringSink err, msg;
+        ccomp::CcIo io{err, msg, nullptr, {}};
+        const char* argv[] = {"dorn12", option, in.c_str(), out.c_str()};
+        if (ccomp::cc_main(4, argv, io) != 0) {
+            state.SkipWithError(err.text().c_str());
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Compile time must grow about linearly with the length of one function (20,000 lines: < 1 s).
+void BM_CompileOneLongFunction(benchmark::State& state) {
+    compile_text(state, "long", long_function(static_cast<int>(state.range(0))), "-O");
+}
+BENCHMARK(BM_CompileOneLongFunction)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_CompileSwitchCases(benchmark::State& state) {
+    compile_text(state, "switch", long_switch(static_cast<int>(state.range(0))), "-O");
+}
+BENCHMARK(BM_CompileSwitchCases)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
 const char* kCrc =
     "#include <stdint.h>\n"
     "int32_t res[1];\n"
@@ -119,14 +209,15 @@ const char* kSort =
     "}\n";
 
 // Compiles a program through cpp, dorn12, sel12 and trl and runs it; false when no code came out.
-bool build(rttest::Program* p, const std::string& dir, const char* source, std::string* why) {
+bool build(rttest::Program* p, const std::string& dir, const char* source, std::string* why,
+           const std::string& options = "-O") {
     std::ofstream(dir + "/p.c") << source;
     const std::string bin = std::string(KIT_BINARY_DIR) + "/apps/";
     std::string log;
     if (rttest::run_command("\"" + bin + "cpp\" \"" + dir + "/p.c\" \"" + dir + "/p.i\"", &log) !=
             0 ||
-        rttest::run_command("cd \"" + dir + "\" && \"" + bin + "dorn12\" -O p.i p.s12", &log) !=
-            0) {
+        rttest::run_command("cd \"" + dir + "\" && \"" + bin + "dorn12\" " + options + " p.i p.s12",
+                            &log) != 0) {
         *why = log;
         return false;
     }
@@ -160,9 +251,45 @@ void run_program(benchmark::State& state, const char* name, const char* source) 
     state.counters["text_bytes"] = code;
 }
 
+// Text size and cycles of every end-to-end program of the tests, in each optimisation mode.
+void run_fixture(benchmark::State& state, const std::string& name, const std::string& options) {
+    std::ifstream in(std::string(KIT_E2E_DIR) + "/" + name + ".c");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string dir = temp_dir(("e2e_" + name).c_str());
+    uint64_t cycles = 0;
+    uint32_t code = 0;
+    for (auto _ : state) {
+        rttest::Program p;
+        std::string why;
+        if (!build(&p, dir, text.str().c_str(), &why, options)) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        cycles = p.sim.cycles();
+        code = p.symbols.count("__text__size") ? p.symbols["__text__size"] : 0;
+    }
+    state.counters["cycles"] = static_cast<double>(cycles);
+    state.counters["text_bytes"] = code;
+}
+
 void BM_CrcProgram(benchmark::State& state) { run_program(state, "crc", kCrc); }
 void BM_SortProgram(benchmark::State& state) { run_program(state, "sort", kSort); }
 BENCHMARK(BM_CrcProgram)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SortProgram)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+const int kFixtures = [] {
+    for (const auto& e : fs::directory_iterator(KIT_E2E_DIR)) {
+        if (e.path().extension() != ".c") continue;
+        const std::string name = e.path().stem().string();
+        for (const char* options : {"", "-O", "-Osp"})
+            benchmark::RegisterBenchmark(
+                ("BM_EndToEnd/" + name + "/" + (options[0] ? options : "plain")).c_str(),
+                [name, options](benchmark::State& s) { run_fixture(s, name, options); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+    }
+    return 0;
+}();
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/wirebox/library.h"
 #include "sim/run.h"
 #include "sim/sim.h"
+#include "tests/sim/rti_target.h"
 #include "tests/sim/sort_program.h"
 
 namespace {
@@ -62,12 +63,12 @@ void BM_SortAndChecksumBatch(benchmark::State& state) {
     s.sim_select_derivative("MC9S12DG256", true);
     load(s, 0x2000, kSortProgram);
     s.regs().pc = 0x2000;
-    sim::RunRequest q;
+    sim::BatchRequest q;
     q.max_steps = 1 << 20;
     int64_t instructions = 0;
     const uint64_t cycles_before = s.cycles();
     for (auto _ : state) {
-        const sim::RunResult r = s.run_steps(q);
+        const sim::BatchResult r = s.run_steps(q);
         if (r.stop != sim::BatchStop::kLimit) {
             state.SkipWithError(s.stop_message());
             return;
@@ -77,12 +78,6 @@ void BM_SortAndChecksumBatch(benchmark::State& state) {
     report_rates(state, instructions, s.cycles() - cycles_before);
 }
 BENCHMARK(BM_SortAndChecksumBatch)->Unit(benchmark::kMillisecond);
-
-// RTI handler at $2100: clear RTIF, return.
-const std::vector<uint8_t> kHandler = {
-    0x18, 0x0B, 0x80, 0x00, 0x37,  // 2100 MOVB #$80,$0037
-    0x0B,                          // 2105 RTI
-};
 
 // The bare core on the same program, timed between the target's runs.
 class BareCore {
@@ -96,7 +91,7 @@ class BareCore {
     double seconds(int steps, bool batch) {
         const auto t0 = std::chrono::steady_clock::now();
         if (batch) {
-            sim::RunRequest q;
+            sim::BatchRequest q;
             q.max_steps = static_cast<uint64_t>(steps);
             s_.run_steps(q);
         } else {
@@ -114,24 +109,8 @@ void BM_TargetWithDeviceAndRti(benchmark::State& state) {
     kit::StringSink out, messages;
     sim::Cpu12Target t(box, out, messages);
     sim::Simulator& s = t.sim;
-    load(s, 0x2000, kSortProgram);
-    load(s, 0x2100, kHandler);
-    s.bus().set_rom_write(true);
-    s.bus().sim_mem_write(0xFFF0, 0x21);
-    s.bus().sim_mem_write(0xFFF1, 0x00);
-    s.bus().set_rom_write(false);
-    int portb = -1;
-    for (int i = 0; i < s.peripheral_count(); ++i)
-        if (s.peripheral(i).kind == sim::kPortB) portb = i;
-    const int slot = t.devices.sim_slot_attach(wbox::kLed, 0x01, 0);
-    s.sim_periph_link(portb, t.devices.slot(slot).handle);
-    t.devices.slot(slot).peripheral_index = portb;
-    t.run.sim_set_views_enabled(false);
-    t.breakpoints.sim_bp_set(0x2F00, false);  // armed, never reached
-    s.sim_mem_write(0x3B, 0x7F);              // RTI every 131072 cycles
-    s.sim_mem_write(0x38, 0x80);              // RTIE
-    s.regs().ccr = 0xC0;                      // I clear
-    s.regs().pc = 0x2000;
+    sim::testing::setup_rti_target(t, kSortProgram, 0x7F, true);  // RTI every 131072 cycles
+    t.breakpoints.sim_bp_set(0x2F00, false);                      // armed, never reached
 
     constexpr int kTicks = 1 << 11;
     constexpr int kSteps = kTicks * sim::RunControl::kStepsPerTick;

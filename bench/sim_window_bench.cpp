@@ -1,6 +1,6 @@
 // The simulator window offscreen while Run Fast runs the sort program: per 100 ms tick, the
-// simulation of its 400 steps and the view's refresh after it (fields, listing, lamps, stack,
-// one paint of the panel). The refresh should stay well under 2 ms so the GUI keeps up.
+// simulation of its 400 steps and the view's refresh after it, and the full refresh when a run
+// halts. The refresh after a tick should stay under 2 ms so the GUI keeps up.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -25,8 +25,12 @@ QApplication& app() {
 
 using Clock = std::chrono::steady_clock;
 
-void BM_RunFastTickAndRefresh(benchmark::State& state) {
-    app();
+struct WithApp {
+    WithApp() { app(); }
+};
+
+// A window running the sort program fast.
+struct Running : WithApp {
     wbox::Library box;
     kit::StringSink out, messages;
     sim::Cpu12Target t{box, out, messages};
@@ -34,36 +38,68 @@ void BM_RunFastTickAndRefresh(benchmark::State& state) {
     sim::SimulatorFrame frame;
     sim::SimulatorController c{t, dialogs, frame};
     simui::SimulatorWindow w{c};
-    if (!w.create()) {
+    bool ok = false;
+
+    Running() {
+        if (!w.create()) return;
+        w.show();
+        const auto& program = sim::testing::kSortProgram;
+        for (size_t i = 0; i < program.size(); ++i)
+            t.sim.bus().sim_mem_write(0x2000 + static_cast<uint32_t>(i), program[i]);
+        t.sim.regs().pc = 0x2000;
+        c.on_command(sim::SIMCMD_RUN_FAST);
+        QApplication::processEvents();
+        ok = c.timer_active();
+    }
+};
+
+double seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// One Run Fast tick as the window's timer runs it: the simulation, then what the view shows of
+// it (registers, counters, lamps, stack) and the paint. The simulation alone is timed on the
+// tick before, so the view's part is the difference.
+void BM_RunFastTick(benchmark::State& state) {
+    Running r;
+    if (!r.ok) {
         state.SkipWithError("no window");
         return;
     }
-    w.show();
-    for (size_t i = 0; i < sim::testing::kSortProgram.size(); ++i)
-        t.sim.bus().sim_mem_write(0x2000 + static_cast<uint32_t>(i), sim::testing::kSortProgram[i]);
-    t.sim.regs().pc = 0x2000;
-    c.on_command(sim::SIMCMD_RUN_FAST);
-    QApplication::processEvents();
-
-    double sim_s = 0, view_s = 0;
+    double sim_s = 0, tick_s = 0;
     int64_t ticks = 0, steps = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        steps += t.run.sim_timer_proc();
+        steps += r.t.run.sim_timer_proc();
         const auto t1 = Clock::now();
-        c.refresh();  // registers, grid, listing, counters, stack and lamps
-        w.update_areas(c.pending_areas() | sim::kAreaPanel);
-        w.panel()->repaint();
+        r.c.on_timer();
+        QApplication::processEvents();
         const auto t2 = Clock::now();
-        sim_s += std::chrono::duration<double>(t1 - t0).count();
-        view_s += std::chrono::duration<double>(t2 - t1).count();
+        sim_s += seconds(t0, t1);
+        tick_s += seconds(t1, t2);
         ++ticks;
     }
-    c.on_command(sim::SIMCMD_HALT);
-    state.counters["steps_per_tick"] = static_cast<double>(steps) / static_cast<double>(ticks);
-    state.counters["sim_ms_per_tick"] = 1e3 * sim_s / static_cast<double>(ticks);
-    state.counters["view_ms_per_tick"] = 1e3 * view_s / static_cast<double>(ticks);
+    const double n = static_cast<double>(ticks);
+    state.counters["steps_per_tick"] = static_cast<double>(steps) / n;
+    state.counters["sim_ms_per_tick"] = 1e3 * sim_s / n;
+    state.counters["view_ms_per_tick"] = 1e3 * (tick_s - sim_s) / n;
 }
-BENCHMARK(BM_RunFastTickAndRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunFastTick)->Unit(benchmark::kMillisecond);
+
+// The refresh when a run halts: every field, the grid, the listing and the whole panel.
+void BM_HaltRefresh(benchmark::State& state) {
+    Running r;
+    if (!r.ok) {
+        state.SkipWithError("no window");
+        return;
+    }
+    for (auto _ : state) {
+        r.t.run.sim_timer_proc();
+        r.c.refresh();
+        r.w.update_areas(r.c.pending_areas() | sim::kAreaPanel);
+        r.w.panel()->repaint();
+    }
+}
+BENCHMARK(BM_HaltRefresh)->Unit(benchmark::kMillisecond);
 
 }  // namespace

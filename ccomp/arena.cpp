@@ -127,7 +127,7 @@ void merge_global(Cc& c, SymbolRecord*& sym, SymbolRecord* old) {
     if (!cc_types_identical(old->type, s->type) || old->nomangle != s->nomangle ||
         old->reserved != s->reserved || old->far != s->far || old->interrupt != s->interrupt ||
         old->is_const != s->is_const)
-        cc_error_at_line(c, s->decl_line, 47, s->name);
+        cc_error_at_line(c, s->decl_line, M_ILLEGAL_REDECLARATION, s->name);
     if (s->type && s->type->kind == TK_FUNC) {
         if (!s->type->members.first && old->type && old->type->kind == TK_FUNC)
             s->type->members = old->type->members;
@@ -135,7 +135,7 @@ void merge_global(Cc& c, SymbolRecord*& sym, SymbolRecord* old) {
     }
     if (old->sclass != s->sclass) {
         if (old->sclass == SC_TYPEDEF || s->sclass == SC_TYPEDEF) {
-            cc_error_args(c, 47, s->name);
+            cc_error_args(c, M_ILLEGAL_REDECLARATION, s->name);
             return;
         }
         if (old->sclass != SC_STATIC) {
@@ -152,7 +152,7 @@ void merge_global(Cc& c, SymbolRecord*& sym, SymbolRecord* old) {
                 old->pos = s->pos;
             }
         } else {
-            if (s->sclass == SC_GLOBAL) cc_error_args(c, 47, s->name);
+            if (s->sclass == SC_GLOBAL) cc_error_args(c, M_ILLEGAL_REDECLARATION, s->name);
             old->segment = s->segment;
         }
     }
@@ -179,15 +179,15 @@ void cc_insert_symbol(Cc& c, SymbolRecord*& sym, SymbolList& list) {
             case SC_EXTERN:
             case SC_PARAM:
                 if (same)
-                    cc_error_at_line(c, s->decl_line, 47, s->name);
+                    cc_error_at_line(c, s->decl_line, M_ILLEGAL_REDECLARATION, s->name);
                 else if (cc_lookup_global(c, s->name))
-                    cc_error_args(c, 109, s->name);
+                    cc_error_args(c, M_REDEFINITION_HIDES_EARLIER_DECLARATION, s->name);
                 break;
             case SC_AUTO:
                 if (same && same->block_level == s->block_level)
-                    cc_error_at_line(c, s->decl_line, 47, s->name);
+                    cc_error_at_line(c, s->decl_line, M_ILLEGAL_REDECLARATION, s->name);
                 else if (cc_lookup_global(c, s->name))
-                    cc_error_args(c, 109, s->name);
+                    cc_error_args(c, M_REDEFINITION_HIDES_EARLIER_DECLARATION, s->name);
                 break;
             default:
                 break;

@@ -120,7 +120,7 @@ void cc_function_body(Cc& c, SymbolRecord* fn, const std::vector<const char*>& p
             if (proto) {
                 t = proto->type;
             } else {
-                cc_error_args(c, 93, name);
+                cc_error_args(c, M_ARGUMENT_IMPLICITLY_DECLARED_INT, name);
                 t = &c.t_int;
             }
         }
@@ -147,13 +147,14 @@ void cc_function_body(Cc& c, SymbolRecord* fn, const std::vector<const char*>& p
         cc_next_token(c);
         body = cc_stmt_compound(c, fn);
     } else {
-        cc_error(c, 4);
+        cc_error(c, M_FUNCTION_BODY_EXPECTED);
     }
     for (SymbolRecord* l = c.labels.first; l; l = l->next)
-        if (l->sclass == SC_LABEL_USED) cc_error_at_line(c, l->decl_line, 53, l->name);
+        if (l->sclass == SC_LABEL_USED)
+            cc_error_at_line(c, l->decl_line, M_UNDEFINED_LABEL, l->name);
     if (body && c.return_type && c.return_type->kind != TK_VOID && !c.st.return_seen) {
         cc_push_report_line(c, fn->body_line1);
-        cc_error_args(c, 117, fn->name);
+        cc_error_args(c, M_FUNCTION_SHOULD_RETURN_VALUE, fn->name);
         cc_pop_report_line(c);
     }
     cc_opt_tree(c, body);

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "util/cpu_family.h"
 #include "util/sink.h"
 
 namespace ccomp {
@@ -538,7 +539,169 @@ int cc_main(int argc, const char* const* argv, CcIo& io);
 [[noreturn]] void cc_exit(Cc& c, int code);
 
 // ---- diagnostics -------------------------------------------------------------------------
-extern const char* const cc_messages[153];
+// Message numbers: the index of each text in cc_messages.
+enum CcMessage : int {
+    M_ILLEGAL_OPERATOR_REGISTER_VARIABLE = 0,      // Illegal operator on register variable '%s'
+    M_ARGUMENT_MISSING = 1,                        // Argument '%s' missing
+    M_BITFIELDS_SAME_SIZE = 2,                     // Bitfields must have the same size
+    M_ILLEGAL_OPERATOR_BITFIELDS = 3,              // Illegal operator on bitfields
+    M_FUNCTION_BODY_EXPECTED = 4,                  // Function body expected
+    M_BREAK_USED_WITHIN_LOOP = 5,                  // Break must be used within loop
+    M_CASE_USED_WITHIN_SWITCH = 6,                 // Case must be used within switch
+    M_ILLEGAL_CAST = 7,                            // Illegal cast
+    M_ILLEGAL_CAST_CONSTANT = 8,                   // Illegal cast on constant
+    M_UNTERMINATED_STRING_CHARACTER_CONSTANT = 9,  // Unterminated string or character constant
+    M_CONSTANT_EXPRESSION_EXPECTED = 10,           // Constant expression expected
+    M_FLOATING_POINT_CONSTANT_EXPECTED = 11,       // Floating point constant expected
+    M_CANT_USE_CONTINUE = 12,                      // Can't use continue here
+    M_INCONSISTENT_PARAMETER_COUNT_FUNCTION = 13,  // Inconsistent parameter count in function %s
+    M_ILLEGAL_POINTER_REFERENCE = 14,              // Illegal pointer reference
+    M_DUPLICATE_CASE = 15,                         // Duplicate case '%s'
+    M_DUPLICATE_DEFAULT = 16,                      // Duplicate 'default'
+    M_DUPLICATE_LABEL = 17,                        // Duplicate label '%s'
+    M_ENUM_OUT_RANGE = 18,                         // Enum out of range
+    M_UNEXPECTED_END_FILE = 19,                    // Unexpected end of file
+    M_EXPRESSION_EXPECTED = 20,                    // Expression expected
+    M_FIELD_NOT_ALLOWED_HERE = 21,                 // Field not allowed here
+    M_ILLEGAL_FLOATING_POINT_CONSTANT = 22,        // Illegal floating-point constant
+    M_IDENTIFIER_EXPECTED = 23,                    // Identifier expected
+    M_ILLEGAL_CAST_OPERATION = 24,                 // Illegal cast operation
+    M_ILLEGAL_CHARACTER = 25,                      // Illegal character '%s'
+    M_ILLEGAL_STORAGE_CLASS = 26,                  // Illegal storage class
+    M_ILLEGAL_INITIALIZATION = 27,                 // Illegal initialization
+    M_ILLEGAL_SIZEOF_OPERATION = 28,               // Illegal 'sizeof' operation
+    M_ILLEGAL_CHARACTER_0X = 29,                   // Illegal character (0x%x)
+    M_INCOMPLETE_STRUCT_UNION_ENUM = 30,           // incomplete struct/union/enum declaration
+    M_TOO_MANY_INITIALIZERS = 31,                  // Too many initializers
+    M_INTEGER_VALUED_TYPE_EXPECTED = 32,           // Integer-valued type expected
+    M_ILLEGAL_CONSTANT_INTEGER_EXPRESSION = 33,    // Illegal constant integer expression
+    M_CANNOT_USED_AS_LABEL = 34,                   // '%s' cannot be used as a label here
+    M_LVALUE_REQUIRED = 35,                        // Lvalue required
+    M_TYPE_MISMATCH = 36,                          // Type mismatch
+    M_CANNOT_NEST_FUNCTION_DEFINITION = 37,        // Cannot nest function definition '%s()'
+    M_FUNCTION_TYPE_EXPECTED = 38,                 // Function type expected
+    M_ILLEGAL_INITIALIZATION_39 = 39,              // Illegal initialization
+    M_STRUCT_UNION_MEMBER_EXPECTED = 40,           // struct/union member expected
+    M_POINTER_TYPE_EXPECTED = 41,                  // Pointer type expected
+    M_ILLEGAL_PARAMETER_LIST = 42,                 // Illegal parameter list
+    M_WRONG_SIZE_PARAMETER_FUNCTION = 43,          // Wrong size for parameter %d of function %s
+    M_UNKNOWN_DIRECTIVE = 44,                      // Unknown '#'-directive
+    M_FUNCTION_DECLARATION_DIFFERS_FROM = 45,      // Function declaration differs from prototype
+    M_UNEXPECTED_SYMBOL_FOUND = 46,                // Unexpected symbol '%s' found
+    M_ILLEGAL_REDECLARATION = 47,                  // Illegal redeclaration of '%s'
+    M_UNKNOWN_TYPE_OPERAND_SIZE = 48,              // Unknown type/operand size
+    M_STATIC_FUNCTION_NOT_DEFINED = 49,            // Static function '%s' is not defined
+    M_UNTERMINATED_STRING_CONSTANT = 50,           // Unterminated string constant
+    M_SYNTAX_ERROR = 51,                           // Syntax error
+    M_UNDEFINED_IDENTIFIER = 52,                   // Undefined identifier '%s'
+    M_UNDEFINED_LABEL = 53,                        // Undefined label '%s'
+    M_VOID_FUNCTION_CANNOT_RETURN = 54,            // Void function cannot return value
+    M_VOID_PARAMETER_FUNCTION = 55,                // Void parameter to function %s
+    M_VOID_ILLEGAL_ALL_TYPES = 56,                 // Void is illegal with all types
+    M_RETURN_EXPRESSION_TYPE_VOID = 57,            // return expression of type void
+    M_WHILE_EXPECTED_DO_LOOP = 58,                 // 'while' expected in do-loop
+    M_ILLEGAL_FIELD_WIDTH = 59,                    // Illegal field width
+    M_EXTRA_CHARACTERS_LINE = 60,                  // Extra characters on line
+    M_EXPECTED = 61,                               // '{' expected
+    M_EXPECTED_62 = 62,                            // '}' expected
+    M_NO_FILES_AVAILABLE = 63,                     // No Files Available
+    M_LONG_PARAMETER_LIST = 64,                    // To long parameter list
+    M_NON_STANDARD_KEYWORD_NOT = 65,               // Non standard keyword not allowed
+    M_ILLEGAL_ASSIGNMENT_UNSIZED_ARRAY = 66,       // Illegal assignment to unsized array
+    M_ASSIGNMENT_EXTERN_CONSTANT = 67,             // Assignment to extern constant
+    M_INTERRUPT_FUNCTION_CANT = 68,                // Interrupt function can't have parameter(s)
+    M_INTERRUPT_FUNCTION_RETURN_VALUE = 69,        // Interrupt function return value must be void
+    M_CALL_FROM_FAR_FUNCTION = 70,  // Call to '%s' from far function cannot be implicitly declared
+    M_NO_SUCH_INTRISIC_FUNCTION = 71,          // No such intrisic function
+    M_INTRINSIC_FUNCTION_PARAMETER_LIST = 72,  // Intrinsic function parameter list mismatch
+    M_ASM_PARAMETER_MISMATCH = 73,             // 'asm'-parameter mismatch
+    M_EXPECTED_74 = 74,                        // ',' expected
+    M_BLANK = 75,                              // (blank)
+    M_CODE_GENERATOR_SOFT_REGISTER =
+        76,  // Code Generator: Soft register stack exhausted, please simpli
+    M_ILLEGAL_OPERATION_STRUCT_UNION = 77,    // Illegal operation for struct/union
+    M_CONSTANT_REQUIRES_INITIALISATION = 78,  // Constant '%s' requires initialisation
+    M_L_VALUE_DECLARED_CONSTANT = 79,         // l-value is declared constant
+    M_TYPE_MISMATCH_80 = 80,                  // Type mismatch
+    M_UNEXPECTED_END_FILE_COMMENT = 81,    // Unexpected end of file in comment started at line %d
+    M_CAST_CHANGED_CONSTANT = 82,          // Cast may have changed constant
+    M_CAST_LOST_ACCURACY = 83,             // Cast may have lost accuracy
+    M_POSSIBLY_INCORRECT_ASSIGNMENT = 84,  // Possibly incorrect assignment
+    M_RETURN_VALUE_FROM_DISCARDED = 85,    // Return value from '%s' discarded
+    M_RETURN_VALUE_DISCARDED = 86,         // Return value is discarded
+    M_CONDITION_ALWAYS_TRUE = 87,          // Condition is always true
+    M_CONDITION_ALWAYS_FALSE = 88,         // Condition is always false
+    M_ZERO_SIZED_TYPEDEF_CHANGED = 89,     // Zero-sized typedef may be changed by initializations
+    M_OPERATOR_ARRAY_IGNORED = 90,         // & operator on array ignored
+    M_OPERATOR_FUNCTION_IGNORED = 91,      // & operator on function ignored
+    M_EMPTY_STATMENT = 92,                 // Empty statment
+    M_ARGUMENT_IMPLICITLY_DECLARED_INT = 93,   // Argument '%s' implicitly declared 'int'
+    M_FUNCTION_IMPLICITLY_DECLARED_INT = 94,   // Function '%s' implicitly declared 'int'
+    M_INCOMPLETE_INITIALIZATION = 95,          // Incomplete initialization
+    M_USE_ANSI = 96,                           // Use of '%s' is ANSI
+    M_VARIABLE_NOT_USED = 97,                  // Variable '%s' not used
+    M_FUNCTION_NOT_USED = 98,                  // Function '%s' not used
+    M_PARAMETER_NOT_USED = 99,                 // Parameter '%s' not used
+    M_EXPRESSION_SYMBOL_SPILLED = 100,         // Expression for symbol '%s' is spilled
+    M_BITFIELDS_ARE_UNSIGNED = 101,            // Bitfields are unsigned
+    M_ESCAPE_IGNORED_SEQUENCE = 102,           // Escape ignored in sequence '\\%s'
+    M_TYPE_MISMATCH_PARAMETER_FUNCTION = 103,  // Type mismatch in parameter %d to function '%s'
+    M_CONVERSION_BETWEEN_INCOMPATIBLE_POINTER =
+        104,                             // Conversion between incompatible pointer types
+    M_POINTER_OFFSET_CAST_16 = 105,      // Pointer offset cast to 16-bits
+    M_CAST_FROM_SHORT_POINTER = 106,     // Cast from short to pointer
+    M_NO_VALUE_SPECIFIED_RETURN = 107,   // No value specified in 'return' statement
+    M_SYMBOL_BOTH_CONST_VOLATILE = 108,  // symbol '%s' has both const and volatile qualifiers
+    M_REDEFINITION_HIDES_EARLIER_DECLARATION =
+        109,                                  // Redefinition of '%s' hides earlier declaration
+    M_AUTO_INITIALISATION_NOT_REACHED = 110,  // Auto initialisation not reached
+    M_X_NOT_FOLLOWED_HEX = 111,               // \\x not followed by hex character
+    M_REDEFINITION = 112,                     // Redefinition of '%s'
+    M_SIZEOF_VALUE_ZERO = 113,                // 'sizeof' value is zero
+    M_SIZEOF_VALUE_GREATER_THAN = 114,        // 'sizeof' value is greater than '65535'
+    M_CONVERSION_BETWEEN_INCOMPATIBLE_TYPES = 115,  // Conversion between incompatible types
+    M_ATTEMPT_ALLOCATE_ZERO_STORAGE = 116,          // Attempt to allocate zero storage
+    M_FUNCTION_SHOULD_RETURN_VALUE = 117,           // Function '%s' should return a value
+    M_UNARY_MINUS_OPERATOR_APPLIED = 118,           // Unary minus operator applied to unsigned type
+    M_ARRAY_BOUND_OVERFLOW = 119,                   // array bound of '%s' overflow
+    M_BIT_FIELD_IMPLICITLY_CONVERTED = 120,         // Bit field implicitly converted to 'int'
+    M_DIDNT_COPY_LOCAL = 121,                       // didn't copy local struct/union in save_type
+    M_UNRECOGNISED_PRAGMA_IGNORED = 122,            // unrecognised #pragma ignored
+    M_NEAR_FAR_SEGMENT_NAMES = 123,  // 'near' or 'far' segment names are not allowed, pragma ignore
+    M_ILLEGAL_SEGMENT_NAME_PRAGMA = 124,     // illegal segment name, pragma ignored
+    M_SHIFT_COUNT_NEGATED = 125,             // shift count is negated
+    M_INTEGER_CONSTANT_MODIFIED_X = 126,     // Integer constant modified (%08lx->%08lx)
+    M_DIVISION_ZERO_CONSTANT = 127,          // Division by zero constant
+    M_ILLEGAL_CONSTANT_OPERATION = 128,      // Illegal constant operation  %s
+    M_SHIFT_CONSTANT_0 = 129,                // Shift constant < 0
+    M_SHIFT_CONSTANT_OUT_RANGE = 130,        // Shift constant out of range
+    M_REMOVED_DEAD_CODE = 131,               // Removed dead code
+    M_ARGUMENT_SYMBOL_TABLE = 132,           // *** argument symbol table ***
+    M_ERROR = 133,                           // Error:
+    M_ERRORS_FOUND = 134,                    // -- %d errors found
+    M_TOO_MANY_PARAMETERS_SUPPLIED = 135,    // Too many parameters supplied
+    M_FATAL_ERROR_CANT = 136,                // Fatal error:%s, can't recover
+    M_CANT_OPEN_INPUT = 137,                 // Can't open input file '%s'
+    M_LABEL_SYMBOL_TABLE = 138,              // *** label symbol table ***
+    M_CANT_OPEN_LISTING = 139,               // Can't open listing file '%s'
+    M_MEMORY_EXHAUSTED = 140,                // Memory exhausted
+    M_LOCAL_STRUCTURES_UNIONS = 141,         // *** local structures and unions ***
+    M_LOCAL_SYMBOL_TABLE = 142,              // *** local symbol table ***
+    M_PROGRAM_TERMINATED_DUE_MAXIMUM = 143,  // Program terminated due to maximum error count
+    M_MAXIMUM_MEMORY_REQUEST_WAS = 144,      // Maximum memory request was %2d Kbytes
+    M_BLANK_145 = 145,                       // (blank)
+    M_MEMORY_EXHAUSTED_146 = 146,            // Memory exhausted
+    M_CANT_OPEN_OUTPUT = 147,                // Can't open output file '%s'
+    M_INCONSISTENCY_PEEP_LABEL_FATAL = 148,  // INCONSISTENCY: PEEP LABEL (FATAL?)
+    M_BLANK_149 = 149,                       // (blank)
+    M_UNKNOWN_OPTION_IGNORED = 150,          // Unknown option '%s', ignored
+    M_WARNING = 151,                         // Warning:
+    M_LINE = 152,                            // \"%s\", line %d:
+    kMessageCount = 153,
+    kFirstWarning = M_CAST_CHANGED_CONSTANT,
+    kLastWarning = M_REMOVED_DEAD_CODE,
+};
+extern const char* const cc_messages[kMessageCount];
 extern const int cc_warning_thresholds[7];
 void cc_error(Cc& c, int number);
 void cc_error_args(Cc& c, int number, const char* arg);
@@ -603,6 +766,9 @@ TypeRecord* save_type(Cc& c, TypeRecord* type);
 int cc_type_align(Cc& c, const TypeRecord* type);
 int cc_check_qualifiers(Cc& c, SymbolRecord* sym);
 void cc_emit_pending_globals(Cc& c);
+// The processor family of the -m option.
+inline kit::CpuFamily cc_family(const Cc& c) { return kit::from_cc_target(c.opt.target); }
+
 inline bool cc_is_integer_kind(int k) { return k == 0 || k == 1 || k == 2 || (k >= 4 && k <= 6); }
 inline bool cc_is_arith_kind(int k) { return cc_is_integer_kind(k) || k == 8 || k == 9; }
 inline bool cc_is_pointer_kind(int k) { return k == TK_PTR || k == TK_FARPTR; }

@@ -329,6 +329,10 @@ AddrMode* cc_gen_value(Cg& g, ExprNode* node, StmtNode* stmt);
 AddrMode* cc_gen_in_acc(Cg& g, ExprNode* node, StmtNode* stmt);
 AddrMode* cc_gen_xmem(Cg& g, ExprNode* node, StmtNode* stmt);
 AddrMode* cc_gen_xptr(Cg& g, ExprNode* node, StmtNode* stmt);
+// Register `kind` gets the pointer value of p: a frame slot's address by LEA, else a load.
+void cc_load_pointer(Cg& g, StmtNode* stmt, int kind, AddrMode* p);
+// A value of 1, 2 or 4 bytes from `from` into the accumulator (D, B, or Y:D); from is used up.
+AddrMode* cc_load_acc(Cg& g, AddrMode* from, int size, StmtNode* stmt);
 // The pointer value of a memory operand in X (an xreg record); p is used up.
 AddrMode* cc_load_xptr(Cg& g, AddrMode* p, StmtNode* stmt);
 

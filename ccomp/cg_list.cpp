@@ -1,6 +1,8 @@
 // The instruction list of one function: appending, the reload check of cc_emit, the peephole
 // passes, and the flush that writes the list and the jump tables.
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "ccomp/cg.h"
 #include "ccomp/output.h"
@@ -289,21 +291,6 @@ InsnRecord* next_live(InsnRecord* r) {
     return nullptr;
 }
 
-bool label_referenced(Cg& g, int label) {
-    for (InsnRecord* r = g.head; r; r = r->next)
-        if (r->live && cc_is_branch(r->op) && target_of(r) == label) return true;
-    for (SwitchTable* t = g.tables; t; t = t->next)
-        for (int i = 0; i < t->count; ++i)
-            if (t->entries[i] == label) return true;
-    return false;
-}
-
-bool remove_label_if_unused(Cg& g, InsnRecord* l) {
-    if (!l->live || label_referenced(g, label_of(l))) return false;
-    l->live = 0;
-    return true;
-}
-
 // Pair merge: STAB o+1,SP / STAA o,SP (and the loads) into one word access.
 bool pair_merge(Cg& g) {
     bool changed = false;
@@ -359,8 +346,6 @@ bool may_change(const InsnRecord* r, int k) {
         case op_storelow:
         case op_tst:
         case op_cmp:
-        case op_bset:
-        case op_bclr:
             return false;
         case op_loadhigh:
         case op_loadlow:
@@ -410,38 +395,132 @@ void reload_removal(Cg& g, int k) {
     while (start) start = reload_walk(start, k, &changed);
 }
 
-int unreachable_after(Cg& g, InsnRecord* p) {
-    if (!g.c.opt.remove_dead) return 0;
+// The jump passes' view of the labels: which label a merged one went into, and how many live
+// branches and table entries name each, so no pass rescans the list per record or label.
+struct JumpState {
+    explicit JumpState(Cg& cg) : g(cg) {}
+    Cg& g;
+    std::unordered_map<int, int> merged_into;
+    std::unordered_map<int, int> refs;
+    std::vector<InsnRecord*> killed;  // since the last label merge
+    bool merged_all = false;          // no two live labels are adjacent any more
+
+    int find(int label) {
+        int root = label;
+        for (auto it = merged_into.find(root); it != merged_into.end(); it = merged_into.find(root))
+            root = it->second;
+        for (auto it = merged_into.find(label); it != merged_into.end() && it->second != root;
+             it = merged_into.find(label)) {
+            label = it->second;
+            it->second = root;
+        }
+        return root;
+    }
+    int target(const InsnRecord* r) { return find(target_of(r)); }
+
+    void count_references() {
+        refs.clear();
+        merged_into.clear();
+        for (InsnRecord* r = g.head; r; r = r->next)
+            if (r->live && cc_is_branch(r->op)) ++refs[target_of(r)];
+        for (SwitchTable* t = g.tables; t; t = t->next)
+            for (int i = 0; i < t->count; ++i) ++refs[t->entries[i]];
+    }
+
+    // A dead branch keeps the label it had when it died.
+    void kill(InsnRecord* r) {
+        if (!r->live) return;
+        if (cc_is_branch(r->op)) {
+            const int t = target(r);
+            --refs[t];
+            if (t != target_of(r)) set_target(g, r, t);
+        }
+        r->live = 0;
+        killed.push_back(r);
+    }
+
+    void retarget(InsnRecord* r, int label) {
+        --refs[target(r)];
+        ++refs[label];
+        set_target(g, r, label);
+    }
+
+    bool referenced(int label) {
+        auto it = refs.find(label);
+        return it != refs.end() && it->second > 0;
+    }
+
+    bool remove_label_if_unused(InsnRecord* l) {
+        if (!l->live || referenced(label_of(l))) return false;
+        kill(l);
+        return true;
+    }
+
+    // The label m goes into l: its branches and table entries name l from now on.
+    void merge(InsnRecord* l, InsnRecord* m) {
+        const int first = label_of(l), second = label_of(m);
+        if (first != second) {
+            merged_into[second] = first;
+            refs[first] += refs[second];
+            refs[second] = 0;
+        }
+        m->live = 0;
+    }
+
+    // Merges the labels that follow l directly (only dead and debug records between).
+    bool merge_run(InsnRecord* l) {
+        bool any = false;
+        for (;;) {
+            InsnRecord* m = l->next;
+            while (m && (!m->live || m->op == op_pseudo)) m = m->next;
+            if (!m || m->op != op_label) return any;
+            merge(l, m);
+            any = true;
+        }
+    }
+
+    // Every run of adjacent labels becomes its first label.
+    bool merge_all() {
+        bool any = false;
+        for (InsnRecord* l = g.head; l; l = l->next)
+            if (l->live && l->op == op_label && merge_run(l)) any = true;
+        killed.clear();
+        return any;
+    }
+
+    // Only a record that died can have made two labels adjacent.
+    bool merge_around_killed() {
+        bool any = false;
+        for (InsnRecord* k : killed) {
+            InsnRecord* l = k->prev;
+            while (l && (!l->live || l->op == op_pseudo)) l = l->prev;
+            if (l && l->op == op_label && merge_run(l)) any = true;
+        }
+        killed.clear();
+        return any;
+    }
+
+    // Branches and tables name the labels the merges left.
+    void resolve() {
+        for (InsnRecord* r = g.head; r; r = r->next)
+            if (r->live && cc_is_branch(r->op)) {
+                const int t = target(r);
+                if (t != target_of(r)) set_target(g, r, t);
+            }
+        for (SwitchTable* t = g.tables; t; t = t->next)
+            for (int i = 0; i < t->count; ++i) t->entries[i] = find(t->entries[i]);
+    }
+};
+
+int unreachable_after(JumpState& s, InsnRecord* p) {
+    if (!s.g.c.opt.remove_dead) return 0;
     int n = 0;
     for (InsnRecord* r = p->next; r && r->op != op_label; r = r->next) {
         if (!r->live || r->op == op_pseudo) continue;
-        r->live = 0;
+        s.kill(r);
         ++n;
     }
     return n;
-}
-
-bool merge_labels(Cg& g) {
-    bool any = false;
-    for (bool again = true; again;) {
-        again = false;
-        for (InsnRecord* l = g.head; l; l = l->next) {
-            if (!l->live || l->op != op_label) continue;
-            InsnRecord* m = l->next;
-            while (m && (!m->live || m->op == op_pseudo)) m = m->next;
-            if (!m || m->op != op_label) continue;
-            int first = label_of(l), second = label_of(m);
-            for (InsnRecord* r = g.head; r; r = r->next)
-                if (r->live && cc_is_branch(r->op) && target_of(r) == second)
-                    set_target(g, r, first);
-            for (SwitchTable* t = g.tables; t; t = t->next)
-                for (int i = 0; i < t->count; ++i)
-                    if (t->entries[i] == second) t->entries[i] = first;
-            m->live = 0;
-            again = any = true;
-        }
-    }
-    return any;
 }
 
 bool labels_after_include(InsnRecord* p, int target) {
@@ -450,32 +529,32 @@ bool labels_after_include(InsnRecord* p, int target) {
     return false;
 }
 
-bool jump_pass(Cg& g) {
+bool jump_pass(JumpState& s) {
     bool changed = false;
-    for (InsnRecord* p = g.head; p; p = p->next) {
+    for (InsnRecord* p = s.g.head; p; p = p->next) {
         if (!p->live || p->op == op_pseudo) continue;
         InsnRecord* q = next_live(p);
         switch (p->op) {
             case op_jmp:
             case op_rts:
-                if (unreachable_after(g, p)) changed = true;
+                if (unreachable_after(s, p)) changed = true;
                 break;
             case op_bra:
             case op_lbra: {
-                if (unreachable_after(g, p)) {
+                if (unreachable_after(s, p)) {
                     changed = true;
                     break;
                 }
                 InsnRecord* real = q;
                 while (real && real->op == op_label) real = next_live(real);
-                if (real && real->op == op_bra && target_of(real) == target_of(p) && real != p) {
-                    p->live = 0;
+                if (real && real->op == op_bra && s.target(real) == s.target(p) && real != p) {
+                    s.kill(p);
                     changed = true;
                 } else if (q && q->op == op_bra) {
-                    q->live = 0;
+                    s.kill(q);
                     changed = true;
-                } else if (labels_after_include(p, target_of(p))) {
-                    p->live = 0;
+                } else if (labels_after_include(p, s.target(p))) {
+                    s.kill(p);
                     changed = true;
                 }
                 break;
@@ -492,35 +571,40 @@ bool jump_pass(Cg& g) {
             case op_tbeq:
             case op_tbne:
                 if (q && q->op == op_bra) {
-                    if (unreachable_after(g, q)) changed = true;
+                    if (unreachable_after(s, q)) changed = true;
                     InsnRecord* after = next_live(q);
-                    if (after && after->op == op_label && label_of(after) == target_of(p)) {
+                    if (after && after->op == op_label && label_of(after) == s.target(p)) {
                         p->op = cc_invert_branch(p->op);
-                        set_target(g, p, target_of(q));
-                        q->live = 0;
+                        s.retarget(p, s.target(q));
+                        s.kill(q);
                         changed = true;
                     }
-                } else if (q && q->op == op_label && label_of(q) == target_of(p)) {
-                    p->live = 0;
-                    remove_label_if_unused(g, q);
+                } else if (q && q->op == op_label && label_of(q) == s.target(p)) {
+                    s.kill(p);
+                    s.remove_label_if_unused(q);
                     changed = true;
                 }
                 break;
             case op_label:
-                if (q && q->op != op_bra && q->op != op_lbra && remove_label_if_unused(g, p))
+                if (q && q->op != op_bra && q->op != op_lbra && s.remove_label_if_unused(p))
                     changed = true;
                 break;
             default:
                 continue;
         }
-        if (merge_labels(g)) changed = true;
+        // Labels made adjacent go together after each record, the first time in the whole list.
+        if (s.merged_all ? s.merge_around_killed() : s.merge_all()) changed = true;
+        s.merged_all = true;
     }
     return changed;
 }
 
 void jump_optimize(Cg& g) {
-    while (jump_pass(g)) {
+    JumpState s(g);
+    s.count_references();
+    while (jump_pass(s)) {
     }
+    s.resolve();
 }
 
 // An upper bound of the bytes the writer's text of a record assembles to (an instruction
@@ -628,30 +712,35 @@ int long_form(int op) {
     }
 }
 
-bool widen_pass(Cg& g) {
+// Where the live labels are (first and last position in the list); a branch scans only
+// towards its label, and only as far as the distance that needs the long form.
+using LabelPlaces = std::unordered_map<int, std::pair<int, int>>;
+
+bool widen_pass(Cg& g, const LabelPlaces& where) {
     bool changed = false;
-    for (InsnRecord* p = g.head; p; p = p->next) {
+    int pos = 0;
+    for (InsnRecord* p = g.head; p; p = p->next, ++pos) {
         if (!p->live || p->op < op_bra || p->op > op_bls) continue;
-        int target = target_of(p);
+        const int target = target_of(p);
+        auto at = where.find(target);
+        if (at == where.end()) continue;
+        const bool forward = at->second.second > pos;
+        if (!forward && at->second.first > pos) continue;
         // Records between the branch and its label, and the bytes they may take.
-        auto scan = [&](bool forward, int* count, int* bytes) {
-            for (InsnRecord* r = forward ? p->next : p->prev; r; r = forward ? r->next : r->prev) {
-                if (r->op == op_label && r->live && label_of(r) == target) return true;
-                if (r->op != op_label && r->op != op_asm_text && r->op != op_pseudo) ++*count;
-                if (r->live) *bytes += record_bytes(r);
+        int count = 0, bytes = forward ? 0 : record_bytes(p);
+        bool far = false;
+        for (InsnRecord* r = forward ? p->next : p->prev; r; r = forward ? r->next : r->prev) {
+            if (r->op == op_label && r->live && label_of(r) == target) break;
+            if (r->op != op_label && r->op != op_asm_text && r->op != op_pseudo) ++count;
+            if (r->live) bytes += record_bytes(r);
+            // Short branches reach -128..+127 bytes; the byte bound also covers expansions and
+            // text.
+            if (count >= 20 || bytes > 120) {
+                far = true;
+                break;
             }
-            return false;
-        };
-        int count = 0, bytes = 0;
-        bool found = scan(true, &count, &bytes);
-        if (!found) {
-            count = 0;
-            bytes = record_bytes(p);
-            found = scan(false, &count, &bytes);
         }
-        if (!found) continue;
-        // Short branches reach -128..+127 bytes; the byte bound also covers expansions and text.
-        if (count >= 20 || bytes > 120) {
+        if (far) {
             p->op = long_form(p->op);
             changed = true;
         }
@@ -660,7 +749,14 @@ bool widen_pass(Cg& g) {
 }
 
 void widen_branches(Cg& g) {
-    while (widen_pass(g)) {
+    LabelPlaces where;
+    int pos = 0;
+    for (InsnRecord* r = g.head; r; r = r->next, ++pos) {
+        if (r->op != op_label || !r->live) continue;
+        auto [it, fresh] = where.try_emplace(label_of(r), pos, pos);
+        if (!fresh) it->second.second = pos;
+    }
+    while (widen_pass(g, where)) {
     }
 }
 

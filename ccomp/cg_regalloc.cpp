@@ -376,16 +376,11 @@ AddrMode* cc_gen_value(Cg& g, ExprNode* node, StmtNode* st) {
     int size = node ? node->size : 0;
     if (is_plain_operand(p->mode)) return p;
     auto load_acc = [&](AddrMode* from) -> AddrMode* {
-        if (size == 4) return cc_load_long(g, from, st);
-        if (size != 1 && size != 2) {
+        if (size != 1 && size != 2 && size != 4) {
             cc_op_error(g, 4001, st, from, size);
             return from;
         }
-        AddrMode* r = cc_alloc_reg(g, size == 1 ? RK_B : RK_D);
-        cc_emit(g, st, op_load, r->reg, from, nullptr);
-        r->symbol = from->symbol;
-        cc_release(g, from);
-        return r;
+        return cc_load_acc(g, from, size, st);
     };
     switch (p->mode) {
         case am_xreg: {
@@ -510,6 +505,25 @@ AddrMode* cc_load_xptr(Cg& g, AddrMode* p, StmtNode* st) {
     x->origin = p;
     cc_release(g, p);
     return x;
+}
+
+void cc_load_pointer(Cg& g, StmtNode* st, int kind, AddrMode* p) {
+    if (p && p->mode == am_adrloc) {
+        AddrMode* slot = cc_copy_amode(g, p);
+        slot->mode = am_loc;
+        cc_emit(g, st, op_lea, kind, slot, nullptr);
+    } else {
+        cc_emit(g, st, op_load, kind, p, nullptr);
+    }
+}
+
+AddrMode* cc_load_acc(Cg& g, AddrMode* from, int size, StmtNode* st) {
+    if (size == 4) return cc_load_long(g, from, st);
+    AddrMode* r = cc_alloc_reg(g, size == 1 ? RK_B : RK_D);
+    cc_emit(g, st, op_load, r->reg, from, nullptr);
+    r->symbol = from ? from->symbol : nullptr;
+    cc_release(g, from);
+    return r;
 }
 
 AddrMode* cc_gen_xptr(Cg& g, ExprNode* node, StmtNode* st) {

@@ -435,36 +435,50 @@ void put_store(Cg& g, int kind, const AddrMode* p) {
     }
 }
 
-void put_loadlow(Cg& g, int kind, const AddrMode* p) {
-    if (kind == RK_D && p && p->mode == am_imm && cc_is_zero_const(p->leaf))
+namespace {
+
+// The 16-bit load or store of a register; nullptr where it has none.
+const char* word_mnemonic(int kind, bool store) {
+    switch (kind) {
+        case RK_D:
+            return store ? "STD" : "LDD";
+        case RK_X:
+            return store ? "STX" : "LDX";
+        case RK_Y:
+            return store ? "STY" : "LDY";
+        default:
+            return nullptr;
+    }
+}
+
+// One half of a 32-bit access; a zero constant loads by clearing D.
+void put_half(Cg& g, int kind, const AddrMode* p, bool store, bool high, const char* who) {
+    if (!store && kind == RK_D && p && p->mode == am_imm && cc_is_zero_const(p->leaf))
         return cg_text(g, "\tCLRA\n\tCLRB\n");
-    if (kind == RK_D) return put_amode_low(g, "LDD", p);
-    if (kind == RK_X) return put_amode_low(g, "LDX", p);
-    if (kind == RK_Y) return put_amode_low(g, "LDY", p);
-    cg_invalid_mode(g, "put_loadlow", p, kind);
+    const char* mn = word_mnemonic(kind, store);
+    if (!mn) return cg_invalid_mode(g, who, p, kind);
+    if (high)
+        put_amode_high(g, mn, p);
+    else
+        put_amode_low(g, mn, p);
+}
+
+}  // namespace
+
+void put_loadlow(Cg& g, int kind, const AddrMode* p) {
+    put_half(g, kind, p, false, false, "put_loadlow");
 }
 
 void put_loadhigh(Cg& g, int kind, const AddrMode* p) {
-    if (kind == RK_D && p && p->mode == am_imm && cc_is_zero_const(p->leaf))
-        return cg_text(g, "\tCLRA\n\tCLRB\n");
-    if (kind == RK_D) return put_amode_high(g, "LDD", p);
-    if (kind == RK_X) return put_amode_high(g, "LDX", p);
-    if (kind == RK_Y) return put_amode_high(g, "LDY", p);
-    cg_invalid_mode(g, "put_loadhigh", p, kind);
+    put_half(g, kind, p, false, true, "put_loadhigh");
 }
 
 void put_storelow(Cg& g, int kind, const AddrMode* p) {
-    if (kind == RK_D) return put_amode_low(g, "STD", p);
-    if (kind == RK_X) return put_amode_low(g, "STX", p);
-    if (kind == RK_Y) return put_amode_low(g, "STY", p);
-    cg_invalid_mode(g, "put_storelow", p, kind);
+    put_half(g, kind, p, true, false, "put_storelow");
 }
 
 void put_storehigh(Cg& g, int kind, const AddrMode* p) {
-    if (kind == RK_D) return put_amode_high(g, "STD", p);
-    if (kind == RK_X) return put_amode_high(g, "STX", p);
-    if (kind == RK_Y) return put_amode_high(g, "STY", p);
-    cg_invalid_mode(g, "put_storelow", p, kind);
+    put_half(g, kind, p, true, true, "put_storelow");
 }
 
 void put_lea(Cg& g, int kind, const AddrMode* p) {
@@ -577,7 +591,7 @@ namespace {
 
 // Indexed operands of MOVB/MOVW take a 5-bit offset on the HCS12 (a 16-bit one on the HCS12X).
 bool move_offset_ok(const Cg& g, int off) {
-    if (g.c.opt.target == 2) return off >= -32768 && off <= 32767;
+    if (cc_family(g.c) == kit::CpuFamily::kHcs12x) return off >= -32768 && off <= 32767;
     return off >= -16 && off <= 15;
 }
 
@@ -598,6 +612,8 @@ bool movable(const Cg& g, const AddrMode* p, bool lng) {
         case am_imm:
         case am_tos:
             return true;
+        case am_autoinc:
+            return !lng;
         default:
             return false;
     }
@@ -618,6 +634,9 @@ std::string move_operand(Cg& g, const AddrMode* p, int part) {
                                g.c.output.frame_reg.c_str());
         case am_tos:
             return part == 1 ? "1,SP-" : "2,SP-";
+        case am_autoinc:
+            return kit::format("%d,%s%s", part == 1 ? 1 : 2, p->reg == RK_Y ? "Y" : "X",
+                               p->step >= 1 ? "+" : "-");
         default:
             return "???";
     }
@@ -1161,7 +1180,7 @@ void cc_put_insn(Cg& g, InsnRecord* r, bool live) {
         case op_inc:
         case op_dec: {
             const char* mn = r->op == op_inc ? "INC" : "DEC";
-            if (g.c.opt.target == 2 && r->size == 2)
+            if (cc_family(g.c) == kit::CpuFamily::kHcs12x && r->size == 2)
                 return put_amode(g, r->op == op_inc ? "INCW" : "DECW", p, 2, true, false);
             return put_amode(g, mn, p, r->size, false, false);
         }

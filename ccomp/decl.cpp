@@ -124,7 +124,7 @@ int sat_add(int a, int b) { return sat(static_cast<int64_t>(a) + b); }
 int array_size(Cc& c, int count, int elem) {
     int64_t v = static_cast<int64_t>(count) * elem;
     if (v > kSizeMax) {
-        cc_error_args(c, 119, c.decl_name ? c.decl_name : "");
+        cc_error_args(c, M_ARRAY_BOUND_OVERFLOW, c.decl_name ? c.decl_name : "");
         return static_cast<int>(kSizeMax);
     }
     return static_cast<int>(v);
@@ -275,7 +275,7 @@ TypeRecord* make_array(Cc& c, TypeRecord* elem, int count) {
     t->count = count;
     if (count >= 0 && !elem->hole) {
         if (elem->size < 0)
-            cc_error(c, 48);
+            cc_error(c, M_UNKNOWN_TYPE_OPERAND_SIZE);
         else
             t->size = array_size(c, count, elem->size);
     }
@@ -308,25 +308,25 @@ TypeRecord* declarator_suffix(Cc& c, TypeRecord* base) {
             } else if (c.tok == T_RPAREN) {
                 cc_next_token(c);
             } else {
-                if (!c.oldstyle_names.empty()) cc_error(c, 42);
+                if (!c.oldstyle_names.empty()) cc_error(c, M_ILLEGAL_PARAMETER_LIST);
                 while (c.tok != T_RPAREN && c.tok != T_EOF && c.tok != T_SEMI &&
                        c.tok != T_LBRACE) {
                     if (c.tok == T_IDENT) {
                         if (c.oldstyle_names.size() >= 100) {
-                            cc_error(c, 64);
+                            cc_error(c, M_LONG_PARAMETER_LIST);
                             cc_exit(c, 100);
                         }
                         c.oldstyle_names.push_back(cc_strdup(c, c.tok_text));
                         cc_next_token(c);
                     } else {
-                        cc_error(c, 42);
+                        cc_error(c, M_ILLEGAL_PARAMETER_LIST);
                         cc_next_token(c);
                         continue;
                     }
                     if (c.tok == T_COMMA)
                         cc_next_token(c);
                     else if (c.tok != T_RPAREN) {
-                        cc_error(c, 42);
+                        cc_error(c, M_ILLEGAL_PARAMETER_LIST);
                         break;
                     }
                 }
@@ -355,7 +355,7 @@ void resize_arrays(Cc& c, TypeRecord* t, const TypeRecord* hole, int depth) {
     resize_arrays(c, t->base, hole, depth + 1);
     if (t->kind == TK_PTR && t->array && t->count >= 0 && t->base && !t->base->hole) {
         if (t->base->size < 0)
-            cc_error(c, 48);
+            cc_error(c, M_UNKNOWN_TYPE_OPERAND_SIZE);
         else
             t->size = array_size(c, t->count, t->base->size);
     }
@@ -425,7 +425,7 @@ TypeRecord* declarator(Cc& c, TypeRecord* base, Declarator& d, int level) {
         cc_next_token(c);
     }
     if (c.tok == T_COLON && level > 0) {
-        cc_error(c, 21);
+        cc_error(c, M_FIELD_NOT_ALLOWED_HERE);
         cc_next_token(c);
         cc_const_expr(c);
     }
@@ -452,7 +452,7 @@ void param_list(Cc& c, TypeRecord* ft) {
         if (c.tok == K_REGISTER) cc_next_token(c);
         keyword_prefix(c);
         if (!cc_is_type_name_start(c)) {
-            cc_error(c, 42);
+            cc_error(c, M_ILLEGAL_PARAMETER_LIST);
             while (c.tok != T_RPAREN && c.tok != T_EOF && c.tok != T_SEMI && c.tok != T_LBRACE)
                 cc_next_token(c);
             c.kw = saved;
@@ -525,7 +525,7 @@ void struct_members(Cc& c, int kind, TypeRecord* type) {
         c.kw = Keywords{};
         keyword_prefix(c);
         if (!cc_is_type_name_start(c) && c.tok != T_IDENT && c.tok != T_STAR) {
-            cc_error_args(c, 46, cc_token_name(c).c_str());
+            cc_error_args(c, M_UNEXPECTED_SYMBOL_FOUND, cc_token_name(c).c_str());
             cc_next_token(c);
             c.kw = saved;
             continue;
@@ -545,7 +545,7 @@ void struct_members(Cc& c, int kind, TypeRecord* type) {
         int unit = first->type->size;
         for (SymbolRecord* m = first; m; m = m->next)
             if (m->type && m->type->size != unit) {
-                cc_error(c, 2);
+                cc_error(c, M_BITFIELDS_SAME_SIZE);
                 break;
             }
         size = std::max(size, unit);
@@ -579,7 +579,7 @@ TypeRecord* struct_specifier(Cc& c, int kind) {
     }
     t = cc_make_type(c, kind, -1);
     if (c.tok != T_LBRACE) {
-        cc_error(c, 30);
+        cc_error(c, M_INCOMPLETE_STRUCT_UNION_ENUM);
         return t;
     }
     struct_members(c, kind, t);
@@ -605,7 +605,7 @@ void enumerators(Cc& c) {
         } else {
             value = static_cast<int32_t>(static_cast<uint32_t>(value) + 1);
         }
-        if (c.opt.short_int && (value < -32768 || value > 32767)) cc_error(c, 18);
+        if (c.opt.short_int && (value < -32768 || value > 32767)) cc_error(c, M_ENUM_OUT_RANGE);
         s->value = value;
         SymbolRecord* ref = s;
         cc_insert_symbol(c, ref, is_file_scope(c) ? c.globals : c.locals);
@@ -635,7 +635,7 @@ TypeRecord* enum_specifier(Cc& c) {
         t->array = 0;
     }
     if (c.tok != T_LBRACE) {
-        cc_error(c, 30);
+        cc_error(c, M_INCOMPLETE_STRUCT_UNION_ENUM);
         return t;
     }
     enumerators(c);
@@ -647,7 +647,7 @@ int bit_unit_for(Cc& c, const TypeRecord* spec) {
     if (k == TK_CHAR || k == TK_UCHAR) return 8;
     if (k == c.t_int.kind || k == c.t_uint.kind) return c.opt.int_bits;
     if (k == TK_LONG || k == TK_ULONG) return 32;
-    cc_error(c, 120);
+    cc_error(c, M_BIT_FIELD_IMPLICITLY_CONVERTED);
     return c.opt.int_bits;
 }
 
@@ -662,7 +662,7 @@ void mark_register(Cc& c, SymbolRecord* s) {
 void function_definition(Cc& c, SymbolRecord* s) {
     c.return_type = s->type->base;
     s->flags |= SF_DEFINED;
-    if (c.cur_function) cc_error_args(c, 37, s->name);
+    if (c.cur_function) cc_error_args(c, M_CANNOT_NEST_FUNCTION_DEFINITION, s->name);
     std::vector<const char*> params = c.oldstyle_names;
     c.oldstyle_names.clear();
     bool oldstyle = !params.empty();
@@ -672,15 +672,16 @@ void function_definition(Cc& c, SymbolRecord* s) {
                 (p->type->kind == TK_ELLIPSIS || (p->type->kind == TK_VOID && !p->name[0] &&
                                                   !p->next && p == s->type->members.first)))
                 continue;
-            if (!p->name[0]) cc_error(c, 42);
+            if (!p->name[0]) cc_error(c, M_ILLEGAL_PARAMETER_LIST);
             params.push_back(p->name);
         }
     }
     if (s->interrupt) {
         SymbolRecord* p = s->type->members.first;
         bool has_params = oldstyle || (p && !(p->type && p->type->kind == TK_VOID && !p->next));
-        if (has_params) cc_error(c, 68);
-        if (s->type->base && s->type->base->kind != TK_VOID) cc_error(c, 69);
+        if (has_params) cc_error(c, M_INTERRUPT_FUNCTION_CANT);
+        if (s->type->base && s->type->base->kind != TK_VOID)
+            cc_error(c, M_INTERRUPT_FUNCTION_RETURN_VALUE);
     }
     cc_function_body(c, s, params);
 }
@@ -707,20 +708,20 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
             cc_next_token(c);
             int width = cc_const_expr(c);
             if (aggregate == 0) {
-                cc_error(c, 21);
+                cc_error(c, M_FIELD_NOT_ALLOWED_HERE);
             } else {
                 is_bits = true;
                 int unit = bit_unit_for(c, type);
                 if (width < 0 || width > unit) {
-                    cc_error(c, 59);
+                    cc_error(c, M_ILLEGAL_FIELD_WIDTH);
                     width = 1;
                 }
                 if (width == 0 || c.bit_pos + width > unit) {
-                    cc_error(c, 59);
+                    cc_error(c, M_ILLEGAL_FIELD_WIDTH);
                     c.bit_pos = 0;
                 }
                 if (type->kind == TK_CHAR || type->kind == TK_SHORT || type->kind == TK_LONG)
-                    cc_error(c, 101);
+                    cc_error(c, M_BITFIELDS_ARE_UNSIGNED);
                 TypeRecord* bt = copy_type(c, type);
                 bt->kind = TK_BITS;
                 bt->bit_width = static_cast<uint8_t>(width);
@@ -761,7 +762,7 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
             s->pos = cc_make_position(c);
             if (is_extern) --c.global_count;
             if (sclass == SC_TYPEDEF && type->kind == TK_PTR && type->array && type->size < 0)
-                cc_error(c, 89);
+                cc_error(c, M_ZERO_SIZED_TYPEDEF_CHANGED);
             if (kws.farseg && kws.farseg_name) s->segment = kws.farseg_name;
             if (s->far && type->kind == TK_PTR && !type->array) {
                 TypeRecord* f = copy_type(c, type);
@@ -782,7 +783,8 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
                 }
             }
             if ((regctx == 2 || regctx == 4) && sclass == SC_AUTO) mark_register(c, s);
-            if (type->kind == TK_VOID && sclass != SC_TYPEDEF) cc_error(c, 48);
+            if (type->kind == TK_VOID && sclass != SC_TYPEDEF)
+                cc_error(c, M_UNKNOWN_TYPE_OPERAND_SIZE);
             if (is_function) {
                 s->emitted = 1;
                 if (!s->segment_given) {
@@ -799,7 +801,7 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
                 if (in_block && (sclass == SC_STATIC || sclass == SC_AUTO)) {
                     if (SymbolRecord* g = cc_lookup_global(c, s->name)) {
                         if (!cc_types_identical(g->type, s->type))
-                            cc_error_at_line(c, s->decl_line, 47, s->name);
+                            cc_error_at_line(c, s->decl_line, M_ILLEGAL_REDECLARATION, s->name);
                         s = g;
                     } else {
                         ++c.global_count;
@@ -837,13 +839,13 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
                 } else if (!(s->flags & SF_DEFINED)) {
                     if (c.tok == T_ASSIGN) {
                         if (context == 10) {
-                            cc_error(c, 27);
+                            cc_error(c, M_ILLEGAL_INITIALIZATION);
                             cc_init_static(c, s);
                         } else if (sclass == SC_AUTO) {
                             int size = cc_init_auto(c, s);
                             (void)size;
                         } else if (sclass == SC_MEMBER || sclass == SC_TYPEDEF) {
-                            cc_error(c, 27);
+                            cc_error(c, M_ILLEGAL_INITIALIZATION);
                             cc_init_static(c, s);
                         } else {
                             cc_init_static(c, s);
@@ -858,7 +860,7 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
                     cc_check_qualifiers(c, s);
                 if (s->type->size <= 0 && sclass != SC_EXTERN && sclass != SC_TYPEDEF &&
                     context != 10 && !is_bits)
-                    cc_error(c, 116);
+                    cc_error(c, M_ATTEMPT_ALLOCATE_ZERO_STORAGE);
                 if (sclass == SC_AUTO && in_block) c.func_locals.push_back(s);
             }
             if (aggregate == 0 && sclass == SC_AUTO)
@@ -875,7 +877,7 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
             continue;
         break;
     }
-    if (c.far_after_star && spec->kind != TK_LONG) cc_error(c, 65);
+    if (c.far_after_star && spec->kind != TK_LONG) cc_error(c, M_NON_STANDARD_KEYWORD_NOT);
     c.kw = Keywords{};
     if (is_file_scope(c)) cc_emit_pending_globals(c);
     if (c.tok == T_SEMI) cc_next_token(c);
@@ -1047,7 +1049,7 @@ TypeRecord* save_type(Cc& c, TypeRecord* type) {
         t->base = save_type(c, type->base);
     if (t->kind == TK_STRUCT || t->kind == TK_UNION) {
         t->members = SymbolList{};
-        cc_error(c, 121);
+        cc_error(c, M_DIDNT_COPY_LOCAL);
     }
     --c.global_count;
     return t;
@@ -1064,16 +1066,16 @@ int cc_type_align(Cc& c, const TypeRecord* type) {
 int cc_check_qualifiers(Cc& c, SymbolRecord* s) {
     int ok = 1;
     cc_push_report_line(c, s->decl_line);
-    if (s->is_const && s->is_volatile) cc_error_args(c, 108, s->name);
+    if (s->is_const && s->is_volatile) cc_error_args(c, M_SYMBOL_BOTH_CONST_VOLATILE, s->name);
     bool object = s->type && s->type->kind != TK_FUNC;
     if (object && s->is_const) {
         bool has_init = (s->flags & SF_DEFINED) != 0;
         if ((s->sclass == SC_STATIC || s->sclass == SC_AUTO || s->sclass == SC_GLOBAL) &&
             !has_init) {
-            cc_error_at_line(c, s->decl_line, 78, s->name);
+            cc_error_at_line(c, s->decl_line, M_CONSTANT_REQUIRES_INITIALISATION, s->name);
             ok = 0;
         } else if (s->sclass == SC_EXTERN && has_init) {
-            cc_error_at_line(c, s->decl_line, 67);
+            cc_error_at_line(c, s->decl_line, M_ASSIGNMENT_EXTERN_CONSTANT);
             ok = 0;
         }
     }
@@ -1206,10 +1208,10 @@ void cc_decl_statement(Cc& c, int context) {
         bool have_class = false;
         for (;;) {
             if (c.tok == K_AUTO) {
-                if (context != 1) cc_error(c, 26);
+                if (context != 1) cc_error(c, M_ILLEGAL_STORAGE_CLASS);
                 sclass = SC_AUTO;
             } else if (c.tok == K_REGISTER) {
-                if (context != 1 && context != 10) cc_error(c, 26);
+                if (context != 1 && context != 10) cc_error(c, M_ILLEGAL_STORAGE_CLASS);
                 regctx = context == 10 ? 4 : 2;
             } else if (c.tok == K_EXTERN) {
                 sclass = SC_EXTERN;
@@ -1226,14 +1228,14 @@ void cc_decl_statement(Cc& c, int context) {
             keyword_prefix(c);
         }
         if (c.tok == T_SEMI && !have_class) {
-            if (file) cc_error(c, 92);
+            if (file) cc_error(c, M_EMPTY_STATMENT);
             return;
         }
         if (c.tok == T_EOF) return;
         bool starts = cc_is_type_name_start(c) || have_class ||
                       (file && (c.tok == T_IDENT || c.tok == T_STAR || c.tok == T_LPAREN));
         if (!starts) {
-            if (file) cc_error_args(c, 46, cc_token_name(c).c_str());
+            if (file) cc_error_args(c, M_UNEXPECTED_SYMBOL_FOUND, cc_token_name(c).c_str());
             return;
         }
         TypeRecord* spec = decl_specifiers(c);
@@ -1267,7 +1269,7 @@ void cc_translation_unit(Cc& c) {
         if (s->sclass != SC_STATIC) continue;
         bool is_function = s->type && s->type->kind == TK_FUNC;
         if (is_function && (s->flags & SF_USED) && !s->defined_function) {
-            cc_error_at_line(c, s->decl_line, 49, s->name);
+            cc_error_at_line(c, s->decl_line, M_STATIC_FUNCTION_NOT_DEFINED, s->name);
         } else if (!(s->flags & SF_USED)) {
             cc_push_report_line(c, s->decl_line);
             cc_error_args(c, s->defined_function ? 98 : 97, s->name);

@@ -8,7 +8,7 @@
 
 namespace ccomp {
 
-const char* const cc_messages[153] = {
+const char* const cc_messages[] = {
     /*   0 */ "Illegal operator on register variable '%s'",
     /*   1 */ "Argument '%s' missing",
     /*   2 */ "Bitfields must have the same size",
@@ -164,12 +164,15 @@ const char* const cc_messages[153] = {
     /* 152 */ "\"%s\", line %d: ",
 };
 
+static_assert(sizeof cc_messages / sizeof cc_messages[0] == kMessageCount,
+              "one text per message number");
+
 // Index: warning level 0..6. A warning shows when its number is at least the level's threshold.
 const int cc_warning_thresholds[7] = {132, 119, 109, 102, 89, 84, 82};
 
 namespace {
 
-bool is_warning(int n) { return n >= 82 && n <= 131; }
+bool is_warning(int n) { return n >= kFirstWarning && n <= kLastWarning; }
 bool is_error(int n) { return !is_warning(n); }  // errors and fatal messages
 
 bool filtered(const Cc& c, int n) {
@@ -196,12 +199,12 @@ void write_line(Cc& c, int n, int line, const std::string& text) {
 
 void check_error_limit(Cc& c, int n) {
     if (n < 82 && c.errors >= c.opt.max_errors) {
-        cc_error(c, 143);
+        cc_error(c, M_PROGRAM_TERMINATED_DUE_MAXIMUM);
         cc_exit(c, c.opt.max_errors);
     }
 }
 
-const char* text_of(int n) { return n >= 0 && n < 153 ? cc_messages[n] : ""; }
+const char* text_of(int n) { return n >= 0 && n < kMessageCount ? cc_messages[n] : ""; }
 
 std::string vformat_message(int n, va_list ap) {
 #pragma GCC diagnostic push

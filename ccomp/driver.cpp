@@ -1,5 +1,6 @@
 // dorn12's entry: options, files, and the order in which the parts run.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "ccomp/sld.h"
 #include "ccomp/stmt.h"
 #include "util/atomic_file.h"
+#include "util/cpu_family.h"
 
 namespace ccomp {
 
@@ -23,7 +25,7 @@ void cc_exit(Cc&, int code) { throw CcExit(code); }
 
 NestGuard::NestGuard(Cc& cc) : c(cc) {
     if (++c.nesting > kMaxNesting) {
-        cc_error_at_line(c, 0, 136, " nesting too deep");
+        cc_error_at_line(c, 0, M_FATAL_ERROR_CANT, " nesting too deep");
         cc_exit(c, c.errors > 0 ? c.errors : 1);
     }
 }
@@ -65,9 +67,9 @@ int read_options(Cc& c, int argc, const char* const* argv) {
         else if (std::strncmp(o, "m-lon", 5) == 0)
             c.opt.short_int = false;
         else if (std::strncmp(o, "m-12x", 5) == 0)
-            c.opt.target = 2;
+            c.opt.target = kit::to_cc_target(kit::CpuFamily::kHcs12x);
         else if (std::strncmp(o, "m-x", 3) == 0)
-            c.opt.target = 3;
+            c.opt.target = kit::to_cc_target(kit::CpuFamily::kXgate);
         else
             c.io.err.print(kit::format("Unknown option '%s', ignored\n", argv[i]));
     }
@@ -97,13 +99,13 @@ int run(Cc& c, int argc, const char* const* argv, kit::AtomicFile& outfile, bool
     }
     int n = argc - first;
     if (n > 2) {
-        cc_error(c, 135);
+        cc_error(c, M_TOO_MANY_PARAMETERS_SUPPLIED);
         cc_exit(c, 2);
     }
     if (n >= 1) {
         // A directory, a device or a file that fails mid-read is no source.
         if (!read_source(argv[first], c.input)) {
-            cc_error_args(c, 137, argv[first]);
+            cc_error_args(c, M_CANT_OPEN_INPUT, argv[first]);
             cc_exit(c, 2);
         }
         c.source_name = argv[first];
@@ -121,7 +123,7 @@ int run(Cc& c, int argc, const char* const* argv, kit::AtomicFile& outfile, bool
             }
         }
         if (!outfile.open(argv[first + 1], "dorn")) {
-            cc_error_args(c, 147, argv[first + 1]);
+            cc_error_args(c, M_CANT_OPEN_OUTPUT, argv[first + 1]);
             cc_exit(c, 2);
         }
         to_file = true;
@@ -156,9 +158,16 @@ int cc_main(int argc, const char* const* argv, CcIo& io) {
         return e.code;
     }
     if (to_file) {
-        std::fwrite(c.out.data(), 1, c.out.size(), outfile.file());
-        if (!outfile.commit()) {
-            cc_error_args(c, 147, outfile.target().c_str());
+        // A failed write (a full disk) names the output; no source line is to blame.
+        errno = 0;
+        int error = 0;
+        if (std::fwrite(c.out.data(), 1, c.out.size(), outfile.file()) != c.out.size())
+            error = errno;
+        const std::string target = outfile.target();
+        if (!outfile.commit() || error) {
+            if (!error) error = errno;
+            io.err.print(kit::format("dorn12: can't write '%s': %s\n", target.c_str(),
+                                     std::strerror(error ? error : EIO)));
             return 2;
         }
     } else {

@@ -52,7 +52,7 @@ TypeRecord* deref_type(Cc& c, TypeRecord* t, ExprNode** tree) {
         case TK_RES10:
         case TK_FUNC:
         case TK_ELLIPSIS:
-            cc_error(c, 14);
+            cc_error(c, M_ILLEGAL_POINTER_REFERENCE);
             return t;
         case TK_BITS: {
             ExprNode* n = cc_make_node(c, OP_BITS, *tree, nullptr);
@@ -77,7 +77,7 @@ TypeRecord* deref_type(Cc& c, TypeRecord* t, ExprNode** tree) {
 int32_t step_of(Cc& c, TypeRecord* t, ExprNode** step) {
     if (cc_is_pointer_kind(t->kind)) {
         int sz = t->base ? t->base->size : -1;
-        if (sz < 0) cc_error(c, 48);
+        if (sz < 0) cc_error(c, M_UNKNOWN_TYPE_OPERAND_SIZE);
         *step = cc_make_const(c, sz);
         set_type(*step, &c.t_short);
         return 1;
@@ -99,7 +99,7 @@ int32_t step_of(Cc& c, TypeRecord* t, ExprNode** step) {
         set_type(*step, &c.t_short);
         return 1;
     }
-    cc_error(c, 32);
+    cc_error(c, M_INTEGER_VALUED_TYPE_EXPECTED);
     return 0;
 }
 
@@ -107,7 +107,7 @@ int32_t step_of(Cc& c, TypeRecord* t, ExprNode** step) {
 ExprNode* scaled_index(Cc& c, ExprNode* idx, TypeRecord* it, TypeRecord* ptr, bool expl) {
     cc_convert(c, &idx, it, &c.t_short, expl);
     int sz = ptr->base ? ptr->base->size : -1;
-    if (sz < 0) cc_error(c, 48);
+    if (sz < 0) cc_error(c, M_UNKNOWN_TYPE_OPERAND_SIZE);
     ExprNode* k = cc_make_const(c, sz);
     set_type(k, &c.t_short);
     ExprNode* m = cc_make_node(c, OP_MUL, idx, k);
@@ -122,7 +122,7 @@ void cc_expr_init(Cc& c) { c.sizeof_ctx = 0; }
 namespace {
 
 [[noreturn]] void too_deep(Cc& c) {
-    cc_error_at_line(c, 0, 136, " expression too deep");
+    cc_error_at_line(c, 0, M_FATAL_ERROR_CANT, " expression too deep");
     cc_exit(c, c.errors > 0 ? c.errors : 1);
 }
 
@@ -174,7 +174,7 @@ TypeRecord* cc_apply_type(Cc& c, TypeRecord* type, ExprNode** tree) {
 
 TypeRecord* cc_convert(Cc& c, ExprNode** tree, TypeRecord* from, TypeRecord* to, bool expl) {
     if (!from || !to || !tree || !*tree) {
-        cc_error(c, 7);
+        cc_error(c, M_ILLEGAL_CAST);
         return nullptr;
     }
     cc_simplify_expr(c, tree);
@@ -182,12 +182,13 @@ TypeRecord* cc_convert(Cc& c, ExprNode** tree, TypeRecord* from, TypeRecord* to,
     if (from->kind == to->kind) {
         if (cc_types_identical(from, to) || expl) return to;
         if (cc_is_pointer_kind(from->kind)) {
-            if (!(is_iconst(t) && t->value == 0)) cc_error(c, 104);
+            if (!(is_iconst(t) && t->value == 0))
+                cc_error(c, M_CONVERSION_BETWEEN_INCOMPATIBLE_POINTER);
         } else {
-            cc_error(c, 115);
+            cc_error(c, M_CONVERSION_BETWEEN_INCOMPATIBLE_TYPES);
         }
         if (is_aggregate(from) && from->size != to->size) {
-            cc_error(c, 7);
+            cc_error(c, M_ILLEGAL_CAST);
             return nullptr;
         }
         return to;
@@ -203,7 +204,7 @@ TypeRecord* cc_convert(Cc& c, ExprNode** tree, TypeRecord* from, TypeRecord* to,
         n->value = v;
         n->kind = to->kind;
         n->size = to->size;
-        if (changed) cc_error(c, 82);
+        if (changed) cc_error(c, M_CAST_CHANGED_CONSTANT);
     };
     if (is_iconst(t)) {
         if (to->kind == TK_FLOAT || to->kind == TK_DOUBLE) {
@@ -219,7 +220,7 @@ TypeRecord* cc_convert(Cc& c, ExprNode** tree, TypeRecord* from, TypeRecord* to,
             truncate(t, t->value, false, 0);
             return to;
         }
-        cc_error(c, 8);
+        cc_error(c, M_ILLEGAL_CAST_CONSTANT);
         return nullptr;
     }
     if (t->op == OP_FCONST) {
@@ -242,17 +243,18 @@ TypeRecord* cc_convert(Cc& c, ExprNode** tree, TypeRecord* from, TypeRecord* to,
         }
     }
     if (is_aggregate(from) || is_aggregate(to)) {
-        cc_error(c, 24);
+        cc_error(c, M_ILLEGAL_CAST_OPERATION);
         return nullptr;
     }
     bool fp = cc_is_pointer_kind(from->kind), tp = cc_is_pointer_kind(to->kind);
     if (!expl) {
         if (fp || tp)
-            cc_error(c, 115);
+            cc_error(c, M_CONVERSION_BETWEEN_INCOMPATIBLE_TYPES);
         else if (to->kind != TK_VOID && to->kind != TK_FLOAT && to->size < from->size)
-            cc_error(c, 83);
+            cc_error(c, M_CAST_LOST_ACCURACY);
     }
-    if (tp && from->size >= 0 && from->size < to->size && !fp) cc_error(c, 106);
+    if (tp && from->size >= 0 && from->size < to->size && !fp)
+        cc_error(c, M_CAST_FROM_SHORT_POINTER);
     ExprNode* n = cc_make_node(c, OP_CAST, t, nullptr);
     n->kind = to->kind;
     n->size = to->size;
@@ -297,7 +299,8 @@ static TypeRecord* usual_conversions(Cc& c, TypeRecord* lt, TypeRecord* rt, Expr
     if (cc_is_arith_kind(lt->kind) && cc_is_arith_kind(rt->kind)) return lt;
     if (cc_is_pointer_kind(lt->kind) && is_iconst(*r) && (*r)->value == 0) return lt;
     if (cc_is_pointer_kind(rt->kind) && is_iconst(*l) && (*l)->value == 0) return rt;
-    if (!(cc_is_pointer_kind(lt->kind) && cc_is_pointer_kind(rt->kind))) cc_error(c, 36);
+    if (!(cc_is_pointer_kind(lt->kind) && cc_is_pointer_kind(rt->kind)))
+        cc_error(c, M_TYPE_MISMATCH);
     return lt;
 }
 
@@ -352,7 +355,7 @@ static TypeRecord* balance_types(Cc& c, TypeRecord* lt, TypeRecord* rt, ExprNode
             return &c.t_short;
         }
         if (rk == TK_RES8 || rk == TK_RESU8) {
-            cc_error(c, 36);
+            cc_error(c, M_TYPE_MISMATCH);
             return nullptr;
         }
         conv(c, l, lt, rt);
@@ -379,7 +382,7 @@ static TypeRecord* balance_types(Cc& c, TypeRecord* lt, TypeRecord* rt, ExprNode
             conv(c, l, lt, rt);
             return rt;
         }
-        cc_error(c, 36);
+        cc_error(c, M_TYPE_MISMATCH);
         return nullptr;
     }
     if (lk == TK_LONG || lk == TK_ULONG) {
@@ -410,7 +413,7 @@ static TypeRecord* balance_types(Cc& c, TypeRecord* lt, TypeRecord* rt, ExprNode
         conv(c, r, rt, lt);
         return lt;
     }
-    cc_error(c, 36);
+    cc_error(c, M_TYPE_MISMATCH);
     return nullptr;
 }
 
@@ -429,14 +432,14 @@ ExprNode* call_args(Cc& c, SymbolRecord* first, bool has_list, const char* name,
             ExprNode* a = nullptr;
             TypeRecord* t = cc_expr_assign(c, &a);
             if (!t) {
-                cc_error(c, 20);
+                cc_error(c, M_EXPRESSION_EXPECTED);
                 break;
             }
-            if (t->kind == TK_VOID) cc_error_args(c, 55, name);
+            if (t->kind == TK_VOID) cc_error_args(c, M_VOID_PARAMETER_FUNCTION, name);
             int noted = 0;
             if (has_list) {
                 if ((!p || (p->type && p->type->kind == TK_VOID)) && !count_reported) {
-                    cc_error_args(c, 13, name);
+                    cc_error_args(c, M_INCONSISTENT_PARAMETER_COUNT_FUNCTION, name);
                     count_reported = true;
                 } else if (p && p->type && p->type->kind != TK_ELLIPSIS &&
                            !cc_types_identical(t, p->type)) {
@@ -489,7 +492,7 @@ ExprNode* call_args(Cc& c, SymbolRecord* first, bool has_list, const char* name,
     }
     if (has_list && !count_reported && p && p->type && p->type->kind != TK_ELLIPSIS &&
         p->type->kind != TK_VOID)
-        cc_error_args(c, 13, name);
+        cc_error_args(c, M_INCONSISTENT_PARAMETER_COUNT_FUNCTION, name);
     return list;
 }
 
@@ -512,16 +515,16 @@ TypeRecord* expr_identifier(Cc& c, ExprNode** tree) {
             --c.global_count;
             cc_append_global(c, s);
             if (c.cur_function && c.cur_function->far)
-                cc_error_args(c, 70, name.c_str());
+                cc_error_args(c, M_CALL_FROM_FAR_FUNCTION, name.c_str());
             else
-                cc_error_args(c, 94, name.c_str());
+                cc_error_args(c, M_FUNCTION_IMPLICITLY_DECLARED_INT, name.c_str());
         } else {
-            cc_error_args(c, 52, name.c_str());
+            cc_error_args(c, M_UNDEFINED_IDENTIFIER, name.c_str());
             return nullptr;
         }
     }
     if (!s->type) {
-        cc_error_args(c, 52, name.c_str());
+        cc_error_args(c, M_UNDEFINED_IDENTIFIER, name.c_str());
         return nullptr;
     }
     s->flags |= SF_USED;
@@ -553,7 +556,7 @@ TypeRecord* expr_identifier(Cc& c, ExprNode** tree) {
             n->value = s->value;
             break;
         default:
-            cc_error(c, 26);
+            cc_error(c, M_ILLEGAL_STORAGE_CLASS);
             n = cc_make_node(c, OP_FRAME, nullptr, nullptr);
             n->value = s->value;
             break;
@@ -576,7 +579,7 @@ TypeRecord* postfix(Cc& c, ExprNode** tree, TypeRecord* t) {
     while (t) {
         if (c.tok == T_INC || c.tok == T_DEC) {
             int op = c.tok == T_INC ? OP_POSTINC : OP_POSTDEC;
-            if (!is_lvalue(*tree)) cc_error(c, 35);
+            if (!is_lvalue(*tree)) cc_error(c, M_LVALUE_REQUIRED);
             ExprNode* step = nullptr;
             cc_next_token(c);
             if (!step_of(c, t, &step)) return nullptr;
@@ -588,7 +591,7 @@ TypeRecord* postfix(Cc& c, ExprNode** tree, TypeRecord* t) {
             ExprNode* idx = nullptr;
             TypeRecord* it = cc_expr_comma(c, &idx);
             if (!it) {
-                cc_error(c, 20);
+                cc_error(c, M_EXPRESSION_EXPECTED);
                 return nullptr;
             }
             ExprNode* ptr = *tree;
@@ -598,12 +601,12 @@ TypeRecord* postfix(Cc& c, ExprNode** tree, TypeRecord* t) {
                 std::swap(pt, it);
             }
             if (!cc_is_integer_kind(it->kind)) {
-                cc_error(c, 32);
+                cc_error(c, M_INTEGER_VALUED_TYPE_EXPECTED);
                 cc_expect(c, T_RBRACK);
                 return nullptr;
             }
             if (!cc_is_pointer_kind(pt->kind)) {
-                cc_error(c, 41);
+                cc_error(c, M_POINTER_TYPE_EXPECTED);
                 cc_expect(c, T_RBRACK);
                 return nullptr;
             }
@@ -621,13 +624,13 @@ TypeRecord* postfix(Cc& c, ExprNode** tree, TypeRecord* t) {
             cc_next_token(c);
             if (arrow) {
                 if (!cc_is_pointer_kind(t->kind) || !t->base) {
-                    cc_error(c, 41);
+                    cc_error(c, M_POINTER_TYPE_EXPECTED);
                     return nullptr;
                 }
                 t = cc_apply_type(c, t->base, tree);
             }
             if (c.tok != T_IDENT) {
-                cc_error(c, 23);
+                cc_error(c, M_IDENTIFIER_EXPECTED);
                 return nullptr;
             }
             std::string member = c.tok_text;
@@ -636,7 +639,7 @@ TypeRecord* postfix(Cc& c, ExprNode** tree, TypeRecord* t) {
                                   ? cc_lookup_in_list(member.c_str(), t->members.last)
                                   : nullptr;
             if (!m) {
-                cc_error(c, 40);
+                cc_error(c, M_STRUCT_UNION_MEMBER_EXPECTED);
                 return nullptr;
             }
             ExprNode* addr =
@@ -658,7 +661,7 @@ TypeRecord* postfix(Cc& c, ExprNode** tree, TypeRecord* t) {
                                  ? t->base
                                  : nullptr;
             if (!ft) {
-                cc_error(c, 38);
+                cc_error(c, M_FUNCTION_TYPE_EXPECTED);
                 return nullptr;
             }
             cc_next_token(c);
@@ -731,7 +734,7 @@ TypeRecord* expr_primary(Cc& c, ExprNode** tree) {
                 ExprNode* op = nullptr;
                 TypeRecord* from = cc_expr_unary(c, &op);
                 if (!from) {
-                    cc_error(c, 23);
+                    cc_error(c, M_IDENTIFIER_EXPECTED);
                     return nullptr;
                 }
                 *tree = op;
@@ -772,8 +775,9 @@ TypeRecord* cc_expr_unary(Cc& c, ExprNode** tree) {
                 t = &c.t_long;
             }
             if (t->kind == TK_FLOAT && cc_convert(c, tree, t, &c.t_double, false)) t = &c.t_double;
-            if (cc_is_unsigned_kind(t->kind) && !is_iconst(*tree)) cc_error(c, 118);
-            if (cc_is_pointer_kind(t->kind)) cc_error(c, 80);
+            if (cc_is_unsigned_kind(t->kind) && !is_iconst(*tree))
+                cc_error(c, M_UNARY_MINUS_OPERATOR_APPLIED);
+            if (cc_is_pointer_kind(t->kind)) cc_error(c, M_TYPE_MISMATCH_80);
             ExprNode* n = cc_make_node(c, OP_NEG, *tree, nullptr);
             set_type(n, t);
             *tree = n;
@@ -784,7 +788,7 @@ TypeRecord* cc_expr_unary(Cc& c, ExprNode** tree) {
             cc_next_token(c);
             TypeRecord* t = cc_expr_unary(c, tree);
             if (!t) return nullptr;
-            if (!is_lvalue(*tree)) cc_error(c, 35);
+            if (!is_lvalue(*tree)) cc_error(c, M_LVALUE_REQUIRED);
             ExprNode* step = nullptr;
             if (!step_of(c, t, &step)) return nullptr;
             ExprNode* n = cc_make_node(c, tok == T_INC ? OP_ADDASG : OP_SUBASG, *tree, step);
@@ -796,7 +800,7 @@ TypeRecord* cc_expr_unary(Cc& c, ExprNode** tree) {
             cc_next_token(c);
             TypeRecord* t = cc_expr_unary(c, tree);
             if (!t) return nullptr;
-            if (!cc_is_integer_kind(t->kind)) cc_error(c, 32);
+            if (!cc_is_integer_kind(t->kind)) cc_error(c, M_INTEGER_VALUED_TYPE_EXPECTED);
             ExprNode* n = cc_make_node(c, OP_COMPL, *tree, nullptr);
             set_type(n, t);
             *tree = n;
@@ -817,11 +821,11 @@ TypeRecord* cc_expr_unary(Cc& c, ExprNode** tree) {
             if (!t) return nullptr;
             ExprNode* n = *tree;
             if (is_function_value(t)) {
-                cc_error(c, 91);
+                cc_error(c, M_OPERATOR_FUNCTION_IGNORED);
                 return t;
             }
             if (is_array(t)) {
-                cc_error(c, 90);
+                cc_error(c, M_OPERATOR_ARRAY_IGNORED);
                 return t;
             }
             if (n->op == OP_IND) {
@@ -830,7 +834,8 @@ TypeRecord* cc_expr_unary(Cc& c, ExprNode** tree) {
                     for (int i = 0; i < c.register_count; ++i)
                         if (c.register_vars[i] == a->value) {
                             c.register_vars[i] = c.register_vars[--c.register_count];
-                            cc_error_args(c, 0, a->sym && a->sym->name ? a->sym->name : "");
+                            cc_error_args(c, M_ILLEGAL_OPERATOR_REGISTER_VARIABLE,
+                                          a->sym && a->sym->name ? a->sym->name : "");
                             break;
                         }
                 }
@@ -841,10 +846,10 @@ TypeRecord* cc_expr_unary(Cc& c, ExprNode** tree) {
                 return p;
             }
             if (n->op == OP_BITS) {
-                cc_error(c, 3);
+                cc_error(c, M_ILLEGAL_OPERATOR_BITFIELDS);
                 return t;
             }
-            cc_error(c, 35);
+            cc_error(c, M_LVALUE_REQUIRED);
             return t;
         }
         case T_STAR: {
@@ -857,7 +862,7 @@ TypeRecord* cc_expr_unary(Cc& c, ExprNode** tree) {
             else if (t->kind == TK_FUNC)
                 return t;
             else
-                cc_error(c, 14);
+                cc_error(c, M_ILLEGAL_POINTER_REFERENCE);
             return cc_apply_type(c, target, tree);
         }
         case K_SIZEOF: {
@@ -902,11 +907,11 @@ TypeRecord* cc_expr_unary(Cc& c, ExprNode** tree) {
                 if (e->op == OP_BITS || is_function_value(t)) bad = true;
             }
             if (size < 0 || bad) {
-                cc_error(c, 28);
+                cc_error(c, M_ILLEGAL_SIZEOF_OPERATION);
                 if (size < 0) size = 0;
             }
-            if (size == 0) cc_error(c, 113);
-            if (size > 65535) cc_error(c, 114);
+            if (size == 0) cc_error(c, M_SIZEOF_VALUE_ZERO);
+            if (size > 65535) cc_error(c, M_SIZEOF_VALUE_GREATER_THAN);
             *tree = cc_make_const(c, size);
             set_type(*tree, &c.t_uint);
             return &c.t_uint;
@@ -924,7 +929,7 @@ using Level = TypeRecord* (*)(Cc&, ExprNode**);
 TypeRecord* right_operand(Cc& c, Level next, ExprNode** r) {
     cc_next_token(c);
     TypeRecord* rt = next(c, r);
-    if (!rt) cc_error(c, 23);
+    if (!rt) cc_error(c, M_IDENTIFIER_EXPECTED);
     return rt;
 }
 
@@ -944,7 +949,7 @@ TypeRecord* expr_multiplicative(Cc& c, ExprNode** tree) {
         ExprNode* r = nullptr;
         TypeRecord* rt = right_operand(c, cc_expr_unary, &r);
         if (!rt) return nullptr;
-        if (is_aggregate(lt) || is_aggregate(rt)) cc_error(c, 77);
+        if (is_aggregate(lt) || is_aggregate(rt)) cc_error(c, M_ILLEGAL_OPERATION_STRUCT_UNION);
         TypeRecord* t = usual_conversions(c, lt, rt, tree, &r);
         lt = join(c, op, tree, r, t);
     }
@@ -979,7 +984,7 @@ TypeRecord* expr_additive(Cc& c, ExprNode** tree) {
             TypeRecord* it = lp ? rt : lt;
             TypeRecord* pt = lp ? lt : rt;
             if (!cc_is_integer_kind(it->kind)) {
-                cc_error(c, 32);
+                cc_error(c, M_INTEGER_VALUED_TYPE_EXPECTED);
                 return nullptr;
             }
             ExprNode* m = scaled_index(c, *ip, it, pt, false);
@@ -990,7 +995,7 @@ TypeRecord* expr_additive(Cc& c, ExprNode** tree) {
             lt = pt;
             continue;
         }
-        if (is_aggregate(lt) || is_aggregate(rt)) cc_error(c, 77);
+        if (is_aggregate(lt) || is_aggregate(rt)) cc_error(c, M_ILLEGAL_OPERATION_STRUCT_UNION);
         TypeRecord* t = c.opt.no_promotion ? balance_types(c, lt, rt, tree, &r)
                                            : usual_conversions(c, lt, rt, tree, &r);
         if (!t) t = lt;
@@ -1008,14 +1013,14 @@ TypeRecord* expr_shift(Cc& c, ExprNode** tree) {
         TypeRecord* rt = right_operand(c, expr_additive, &r);
         if (!rt) return nullptr;
         if (is_aggregate(lt) || is_aggregate(rt)) {
-            cc_error(c, 77);
+            cc_error(c, M_ILLEGAL_OPERATION_STRUCT_UNION);
             return nullptr;
         }
-        if (r->op == OP_NEG) cc_error(c, 125);
+        if (r->op == OP_NEG) cc_error(c, M_SHIFT_COUNT_NEGATED);
         TypeRecord* t = c.opt.no_promotion ? balance_types(c, lt, rt, tree, &r)
                                            : usual_conversions(c, lt, rt, tree, &r);
         if (!t) t = lt;
-        if (!cc_is_integer_kind(t->kind)) cc_error(c, 32);
+        if (!cc_is_integer_kind(t->kind)) cc_error(c, M_INTEGER_VALUED_TYPE_EXPECTED);
         lt = join(c, op, tree, r, t);
     }
     return lt;
@@ -1034,12 +1039,13 @@ TypeRecord* balanced_level(Cc& c, ExprNode** tree, Level next, const int* toks, 
         TypeRecord* rt = right_operand(c, next, &r);
         if (!rt) return nullptr;
         if (is_aggregate(lt) || is_aggregate(rt)) {
-            cc_error(c, 77);
+            cc_error(c, M_ILLEGAL_OPERATION_STRUCT_UNION);
             return nullptr;
         }
         TypeRecord* t = balance_types(c, lt, rt, tree, &r);
         if (!t) t = lt;
-        if (need_integer && !cc_is_integer_kind(t->kind)) cc_error(c, 32);
+        if (need_integer && !cc_is_integer_kind(t->kind))
+            cc_error(c, M_INTEGER_VALUED_TYPE_EXPECTED);
         if (int_result) t = &c.t_int;
         lt = join(c, ops[k], tree, r, t);
     }
@@ -1086,7 +1092,7 @@ TypeRecord* logical_level(Cc& c, ExprNode** tree, Level next, int tok, int op) {
         ExprNode* r = nullptr;
         TypeRecord* rt = right_operand(c, next, &r);
         if (!rt) return nullptr;
-        if (is_aggregate(lt) || is_aggregate(rt)) cc_error(c, 77);
+        if (is_aggregate(lt) || is_aggregate(rt)) cc_error(c, M_ILLEGAL_OPERATION_STRUCT_UNION);
         lt = join(c, op, tree, r, &c.t_int);
     }
     return lt;
@@ -1142,14 +1148,14 @@ TypeRecord* cc_expr_cond(Cc& c, ExprNode** tree) {
     ExprNode* a = nullptr;
     TypeRecord* at = cc_expr_comma(c, &a);
     if (!at) {
-        cc_error(c, 23);
+        cc_error(c, M_IDENTIFIER_EXPECTED);
         return nullptr;
     }
     cc_expect(c, T_COLON);
     ExprNode* b = nullptr;
     TypeRecord* bt = cc_expr_cond(c, &b);
     if (!bt) {
-        cc_error(c, 23);
+        cc_error(c, M_IDENTIFIER_EXPECTED);
         return nullptr;
     }
     if (at->kind == TK_VOID && bt->kind != TK_VOID) {
@@ -1178,7 +1184,7 @@ TypeRecord* cc_expr_assign(Cc& c, ExprNode** tree) {
         ExprNode* r = nullptr;
         TypeRecord* rt = cc_expr_assign(c, &r);
         if (!rt) {
-            cc_error(c, 20);
+            cc_error(c, M_EXPRESSION_EXPECTED);
             return nullptr;
         }
         if ((op == OP_ADDASG || op == OP_SUBASG) && cc_is_pointer_kind(lt->kind) &&
@@ -1188,8 +1194,8 @@ TypeRecord* cc_expr_assign(Cc& c, ExprNode** tree) {
             r = m;
             rt = lt;
         }
-        if (!is_lvalue(*tree)) cc_error(c, 35);
-        if (rt->kind == TK_VOID) cc_error(c, 56);
+        if (!is_lvalue(*tree)) cc_error(c, M_LVALUE_REQUIRED);
+        if (rt->kind == TK_VOID) cc_error(c, M_VOID_ILLEGAL_ALL_TYPES);
         if (!cc_convert(c, &r, rt, lt, false)) return nullptr;
         ExprNode* n = cc_make_node(c, op, *tree, r);
         set_type(n, lt);
@@ -1199,7 +1205,7 @@ TypeRecord* cc_expr_assign(Cc& c, ExprNode** tree) {
     if (root && (root->op == OP_ASSIGN || root->op == OP_ADDASG || root->op == OP_SUBASG ||
                  root->op == OP_POSTINC || root->op == OP_POSTDEC)) {
         const SymbolRecord* s = target_symbol(root->left);
-        if (s && s->is_const) cc_error(c, 79);
+        if (s && s->is_const) cc_error(c, M_L_VALUE_DECLARED_CONSTANT);
     }
     return lt;
 }
@@ -1213,7 +1219,7 @@ TypeRecord* cc_expr_comma(Cc& c, ExprNode** tree) {
     ExprNode* r = nullptr;
     TypeRecord* rt = cc_expr_comma(c, &r);
     if (!rt) {
-        cc_error(c, 23);
+        cc_error(c, M_IDENTIFIER_EXPECTED);
         return nullptr;
     }
     ExprNode* n = cc_make_node(c, OP_COMMA, *tree, r);
@@ -1237,12 +1243,12 @@ TypeRecord* cc_assign_or_none(Cc& c, ExprNode** tree) {
 int32_t cc_const_expr(Cc& c) {
     ExprNode* e = nullptr;
     if (!cc_expr_assign(c, &e) || !e) {
-        cc_error(c, 33);
+        cc_error(c, M_ILLEGAL_CONSTANT_INTEGER_EXPRESSION);
         return 1;
     }
     cc_simplify_expr(c, &e);
     if (e->op != OP_ICONST) {
-        cc_error(c, 10);
+        cc_error(c, M_CONSTANT_EXPRESSION_EXPECTED);
         return 1;
     }
     return e->value;
@@ -1251,7 +1257,7 @@ int32_t cc_const_expr(Cc& c) {
 int32_t cc_const_unsigned(Cc& c) {
     ExprNode* e = nullptr;
     if (!cc_expr_assign(c, &e) || !e) {
-        cc_error(c, 33);
+        cc_error(c, M_ILLEGAL_CONSTANT_INTEGER_EXPRESSION);
         return 0;
     }
     cc_simplify_expr(c, &e);
@@ -1262,14 +1268,14 @@ int32_t cc_const_unsigned(Cc& c) {
         return v >= 2147483648.0 ? static_cast<int32_t>(static_cast<uint32_t>(v))
                                  : static_cast<int32_t>(v);
     }
-    cc_error(c, 10);
+    cc_error(c, M_CONSTANT_EXPRESSION_EXPECTED);
     return 0;
 }
 
 double cc_const_float(Cc& c) {
     ExprNode* e = nullptr;
     if (!cc_expr_assign(c, &e) || !e) {
-        cc_error(c, 22);
+        cc_error(c, M_ILLEGAL_FLOATING_POINT_CONSTANT);
         return 0;
     }
     cc_simplify_expr(c, &e);
@@ -1277,7 +1283,7 @@ double cc_const_float(Cc& c) {
     if (e->op == OP_ICONST)
         return cc_is_unsigned_kind(e->kind) ? static_cast<double>(static_cast<uint32_t>(e->value))
                                             : static_cast<double>(e->value);
-    cc_error(c, 11);
+    cc_error(c, M_FLOATING_POINT_CONSTANT_EXPECTED);
     return 0;
 }
 

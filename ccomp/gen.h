@@ -53,6 +53,10 @@ AddrMode* g_fderef(Cg& g, ExprNode* node, StmtNode* stmt);
 
 // Assignments (gen_assign.cpp).
 AddrMode* cc_gen_assign(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt);
+// *p++ = *q++ of bytes or words through two pointer variables.
+bool cc_is_autoinc_copy(const ExprNode* node);
+// A constant into a bit field: BCLR and BSET on the unit where it is directly addressed.
+AddrMode* cc_gen_bitfield_assign_const(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt);
 void cc_gen_struct_assign(Cg& g, StmtNode* stmt, ExprNode* node);
 AddrMode* cc_gen_compound(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt);
 AddrMode* cc_gen_incdec(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt, int op);

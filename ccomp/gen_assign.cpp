@@ -1,5 +1,6 @@
 // Assignments, compound assignments and post-increments.
 #include <cmath>
+#include <cstring>
 
 #include "ccomp/gen.h"
 
@@ -87,9 +88,7 @@ AddrMode* store_small(Cg& g, StmtNode* st, AddrMode* v, AddrMode* dest, int size
         // The address of a frame slot: formed in a pointer register the destination does not use.
         const int kind = uses_x(dest) ? RK_Y : RK_X;
         AddrMode* r = cc_alloc_reg(g, kind);
-        AddrMode* slot = cc_copy_amode(g, v);
-        slot->mode = am_loc;
-        cc_emit(g, st, op_lea, kind, slot, nullptr);
+        cc_load_pointer(g, st, kind, v);
         cc_emit(g, st, op_store, kind, dest, nullptr);
         store_back_autoinc(g, st, dest);
         cc_release(g, v);
@@ -184,6 +183,108 @@ AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
 
 }  // namespace
 
+namespace {
+
+// A pointer variable of the frame or of static storage, loaded without registers.
+bool is_named_pointer(const ExprNode* n) {
+    return n && n->op == OP_IND && n->size == 2 && n->left &&
+           (n->left->op == OP_FRAME || n->left->op == OP_GLOBAL || n->left->op == OP_LABEL);
+}
+
+// *p++ (or *p-- of a byte) through a named pointer, stepping by the object size.
+const ExprNode* autoinc_pointer(const ExprNode* side, int size) {
+    if (!side || side->op != OP_IND || side->size != size || !side->left) return nullptr;
+    const ExprNode* step = side->left;
+    if (step->op != OP_POSTINC && step->op != OP_POSTDEC) return nullptr;
+    if (!step->right || step->right->op != OP_ICONST || step->right->value != size) return nullptr;
+    return is_named_pointer(step->left) ? step->left : nullptr;
+}
+
+}  // namespace
+
+bool cc_is_autoinc_copy(const ExprNode* e) {
+    if (!e || e->op != OP_ASSIGN || (e->size != 1 && e->size != 2)) return false;
+    if (!cc_is_integer_kind(e->kind) || !e->right || !cc_is_integer_kind(e->right->kind))
+        return false;
+    const ExprNode* d = autoinc_pointer(e->left, e->size);
+    const ExprNode* s = autoinc_pointer(e->right, e->size);
+    if (!d || !s) return false;
+    const ExprNode *a = d->left, *b = s->left;
+    const bool same_name =
+        a->name == b->name || (a->name && b->name && !std::strcmp(a->name, b->name));
+    return !(a->op == b->op && a->value == b->value && same_name);
+}
+
+// *p++ = *q++: one move between the two post-increment operands, the pointers stored back.
+void autoinc_copy(Cg& g, ExprNode* e, StmtNode* st) {
+    const int size = e->size;
+    auto pointer = [&](ExprNode* side, int kind) {
+        AddrMode* var = cc_gen_address(g, side->left->left, st);
+        AddrMode* r = cc_alloc_reg(g, kind);
+        cc_emit(g, st, op_load, kind, var, nullptr);
+        AddrMode* a = cc_copy_amode(g, r);
+        a->mode = am_autoinc;
+        a->reg = static_cast<int8_t>(kind);
+        a->step = static_cast<int8_t>(side->left->op == OP_POSTINC ? size : -size);
+        a->origin = var;
+        return std::pair<AddrMode*, AddrMode*>{r, a};
+    };
+    auto [x, src] = pointer(e->right, RK_X);
+    auto [y, dst] = pointer(e->left, RK_Y);
+    cc_emit(g, st, op_move, size, src, dst);
+    cc_emit(g, st, op_store, RK_X, src->origin, nullptr);
+    cc_emit(g, st, op_store, RK_Y, dst->origin, nullptr);
+    cc_release(g, y);
+    cc_release(g, x);
+    cc_release(g, dst->origin);
+    cc_release(g, src->origin);
+}
+
+AddrMode* cc_gen_bitfield_assign_const(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
+    ExprNode* field = e->left;
+    const int unit = field->size;
+    const int o = field->bit_pos, w = field->bit_width;
+    const uint32_t ones = w >= 32 ? 0xFFFFFFFFu : (1u << w) - 1;
+    const uint32_t value = static_cast<uint32_t>(e->right->value) & ones;
+    const uint32_t m = ones << o, d = value << o;
+    AddrMode* u = cc_gen_deref(g, field->left, TK_SHORT, unit, st, 0);
+    if (u && (u->mode == am_locind || u->mode == am_globind)) {
+        // The unit behind a pointer in memory: the pointer into X, the unit at 0,X.
+        AddrMode* x = cc_alloc_reg(g, RK_X);
+        cc_emit(g, st, op_lea, RK_X, u, nullptr);
+        cc_release(g, u);
+        x->leaf = cc_const_leaf(g, 0);
+        u = x;
+    }
+    if (u &&
+        (u->mode == am_glob || u->mode == am_loc || u->mode == am_xack || u->mode == am_yack)) {
+        // Bits of the field that the value leaves 0 are cleared, then the 1 bits set, byte by
+        // byte (byte 0 the most significant of the unit).
+        for (int pass = 0; pass < 2; ++pass) {
+            const uint32_t bits = pass == 0 ? m : d;
+            if (pass == 0 && (d & m) == m) continue;
+            for (int b = 0; b < unit; ++b) {
+                const uint32_t byte = (bits >> (8 * (unit - 1 - b))) & 0xFF;
+                if (byte)
+                    cc_emit(g, st, pass == 0 ? op_bclr : op_bset, b,
+                            cc_amode_imm(g, static_cast<int32_t>(byte)), u);
+            }
+        }
+    } else {
+        // Other operands: unit ^= (unit ^ d) & m in the accumulator.
+        AddrMode* v = cc_alloc_reg(g, unit == 1 ? RK_B : RK_D);
+        cc_emit(g, st, op_load, v->reg, cc_amode_imm(g, static_cast<int32_t>(d)), nullptr);
+        cc_emit(g, st, op_eor, unit, u, nullptr);
+        cc_emit(g, st, op_and, unit, cc_amode_imm(g, static_cast<int32_t>(m)), nullptr);
+        cc_emit(g, st, op_eor, unit, u, nullptr);
+        cc_emit(g, st, op_store, v->reg, u, nullptr);
+        cc_release(g, v);
+    }
+    cc_release(g, u);
+    if (flags & F_NOVALUE) return nullptr;
+    return cc_legalize(g, cc_amode_imm(g, static_cast<int32_t>(value)), F_ALL, e->size);
+}
+
 AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     ExprNode* l = e->left;
     ExprNode* r = e->right;
@@ -197,7 +298,15 @@ AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
         cc_gen_struct_assign(g, st, e);
         return nullptr;
     }
-    if (l && l->op == OP_BITS) return bitfield_store(g, e, flags, st);
+    if ((flags & F_NOVALUE) && cc_is_autoinc_copy(e)) {
+        autoinc_copy(g, e, st);
+        return nullptr;
+    }
+    if (l && l->op == OP_BITS) {
+        if (r && r->op == OP_ICONST && l->size != 4)
+            return cc_gen_bitfield_assign_const(g, e, flags, st);
+        return bitfield_store(g, e, flags, st);
+    }
     const int size = e->size;
     if (size == 4) {
         AddrMode* v = cc_gen_value(g, r, st);
@@ -243,14 +352,7 @@ void cc_gen_struct_assign(Cg& g, StmtNode* st, ExprNode* e) {
         AddrMode* p = cc_gen_expr(g, st, side->op == OP_IND ? side->left : side, F_ALL);
         if (p && (p->mode == am_xreg)) return p;
         AddrMode* r = cc_alloc_ptr_reg(g);
-        const int kind = r->reg;
-        if (p && p->mode == am_adrloc) {
-            AddrMode* slot = cc_copy_amode(g, p);
-            slot->mode = am_loc;
-            cc_emit(g, st, op_lea, kind, slot, nullptr);
-        } else {
-            cc_emit(g, st, op_load, kind, p, nullptr);
-        }
+        cc_load_pointer(g, st, r->reg, p);
         cc_release(g, p);
         return r;
     };
@@ -269,6 +371,72 @@ void cc_gen_struct_assign(Cg& g, StmtNode* st, ExprNode* e) {
 
 // d op= v is compiled as d = d op v; a destination whose address has side effects is first
 // evaluated into a scratch slot and used through it.
+namespace {
+
+// Whether D holds the value of p: the last record that may change D loaded or stored it (tests,
+// compares and branches in between leave D alone; a label ends the search).
+bool d_holds(Cg& g, const AddrMode* p) {
+    for (InsnRecord* r = g.tail; r; r = r->prev) {
+        if (r->op == op_pseudo || r->op == op_push_depth || r->op == op_blank || r->op == op_cmp ||
+            r->op == op_tst || (cc_is_branch(r->op) && r->op != op_tbeq && r->op != op_tbne))
+            continue;
+        return (r->op == op_load || r->op == op_store) && r->size == RK_D && !r->op2 &&
+               cc_same_operand(r->op1, p);
+    }
+    return false;
+}
+
+// d += k and d -= k for bytes (INC, DEC by one) and, when the value is not used, words (LDY,
+// INY/DEY or LEAY, STY). Returns the value register or null; `done` tells whether code was made.
+AddrMode* add_constant_to(Cg& g, ExprNode* e, bool add, uint32_t flags, StmtNode* st, bool* done) {
+    *done = false;
+    const int size = e->size;
+    const uint32_t k = static_cast<uint32_t>(add ? e->right->value : -e->right->value);
+    const bool keep = !(flags & F_NOVALUE);
+    if (size == 1) {
+        if ((k & 0xFF) != 1 && (k & 0xFF) != 0xFF) return nullptr;
+        AddrMode* d = cc_gen_address(g, e->left, st);
+        cc_emit(g, st, (k & 0xFF) == 1 ? op_inc : op_dec, 1, d, nullptr);
+        *done = true;
+        if (!keep) {
+            cc_release(g, d);
+            return nullptr;
+        }
+        AddrMode* b = cc_alloc_reg(g, RK_B);
+        cc_emit(g, st, op_load, RK_B, d, nullptr);
+        cc_release(g, d);
+        return cc_legalize(g, b, flags, 1);
+    }
+    // A word whose value is wanted, or that D holds already, is cheaper in D (ADDD, STD).
+    if (size != 2 || keep) return nullptr;
+    const int16_t step = static_cast<int16_t>(k & 0xFFFF);
+    AddrMode* d = cc_gen_address(g, e->left, st);
+    if (d && (d->mode == am_loc || d->mode == am_glob) && d_holds(g, d)) {
+        cc_release(g, d);
+        return nullptr;
+    }
+    // Y, unless the destination is addressed through Y.
+    const bool x = d && (d->mode == am_yack || d->mode == am_iyack);
+    const int kind = x ? RK_X : RK_Y;
+    AddrMode* reg = cc_alloc_reg(g, kind);
+    cc_emit(g, st, op_load, kind, d, nullptr);
+    if (step >= -2 && step <= 2)
+        for (int i = 0; i < (step < 0 ? -step : step); ++i)
+            cc_emit(g, st, x ? (step > 0 ? op_inx : op_dex) : (step > 0 ? op_iny : op_dey), 0,
+                    nullptr, nullptr);
+    else if (x)
+        cc_emit(g, st, op_leax, step, nullptr, nullptr);
+    else
+        cc_emit(g, st, op_leay, RK_Y, cc_amode_imm(g, step), nullptr);
+    cc_emit(g, st, op_store, kind, d, nullptr);
+    cc_release(g, d);
+    *done = true;
+    cc_release(g, reg);
+    return nullptr;
+}
+
+}  // namespace
+
 AddrMode* cc_gen_compound(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     int op;
     switch (e->op) {
@@ -321,6 +489,12 @@ AddrMode* cc_gen_compound(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
         frame->value = cc_amode_offset(slot);
         ExprNode* ptr = make(g, OP_IND, TK_PTR, 2, frame, nullptr);
         dest = make(g, OP_IND, dest->kind, dest->size, ptr, nullptr);
+    }
+    if ((op == OP_ADD || op == OP_SUB) && dest->op != OP_BITS && is_pure(dest) && e->right &&
+        e->right->op == OP_ICONST && (e->kind == TK_PTR || cc_is_integer_kind(e->kind))) {
+        bool done = false;
+        AddrMode* r = add_constant_to(g, e, op == OP_ADD, flags, st, &done);
+        if (done) return r;
     }
     ExprNode* value = make(g, op, e->kind, e->size, dest, e->right);
     ExprNode* assign = make(g, OP_ASSIGN, e->kind, e->size, dest, value);

@@ -572,8 +572,39 @@ void cc_shift_const(Cg& g, int size, StmtNode* st, int count, AddrMode* reg) {
 
 // ---- indirection ----------------------------------------------------------------------------
 
+namespace {
+
+// A pointer variable plus or minus a constant: the constant as the offset of n,X (n,Y).
+AddrMode* deref_offset(Cg& g, ExprNode* addr, StmtNode* st, uint32_t flags) {
+    if (!addr || (addr->op != OP_ADD && addr->op != OP_SUB) || addr->kind != TK_PTR) return nullptr;
+    ExprNode* base = addr->left;
+    ExprNode* k = addr->right;
+    if (!k || k->op != OP_ICONST || !base || base->op != OP_IND || base->kind != TK_PTR ||
+        base->size != 2 || !base->left ||
+        (base->left->op != OP_FRAME && base->left->op != OP_GLOBAL && base->left->op != OP_LABEL))
+        return nullptr;
+    // Addresses wrap at 16 bits: the offset is the constant modulo 2^16.
+    const int32_t n = static_cast<int16_t>(
+        static_cast<uint16_t>(addr->op == OP_ADD ? k->value : -static_cast<uint32_t>(k->value)));
+    AddrMode* var = gen(g, st, base, F_ALL);
+    if (!var || (var->mode != am_loc && var->mode != am_glob)) {
+        cc_release(g, var);
+        cc_op_error(g, 4002, st, var, 2);
+        return var;
+    }
+    const int reg = (flags & F_YREG) ? RK_Y : RK_X;
+    AddrMode* r = cc_alloc_reg(g, reg);
+    cc_emit(g, st, op_load, reg, var, nullptr);
+    cc_release(g, var);
+    r->leaf = cc_const_leaf(g, n);
+    return r;
+}
+
+}  // namespace
+
 AddrMode* cc_gen_deref(Cg& g, ExprNode* addr, int kind, int size, StmtNode* st, uint32_t flags) {
     if (kind == TK_STRUCT || kind == TK_UNION) return gen(g, st, addr, F_ALL);
+    if (AddrMode* r = deref_offset(g, addr, st, flags)) return r;
     AddrMode* p = gen(g, st, addr, flags | F_ALL);
     if (!p) return nullptr;
     auto as = [&](uint32_t mode) {
@@ -705,13 +736,7 @@ int cc_push_arg(Cg& g, ExprNode* a, StmtNode* st) {
         if (!p || !(p->mode == am_xreg)) {
             x = cc_alloc_reg(g, RK_X);
             x->mode = am_xreg;
-            if (p && p->mode == am_adrloc) {
-                AddrMode* slot = cc_copy_amode(g, p);
-                slot->mode = am_loc;
-                cc_emit(g, st, op_lea, RK_X, slot, nullptr);
-            } else {
-                cc_emit(g, st, op_load, RK_X, p, nullptr);
-            }
+            cc_load_pointer(g, st, RK_X, p);
             cc_release(g, p);
         }
         leas(g, st, -a->size);
@@ -888,12 +913,7 @@ namespace {
 // A value of 1, 2 or 4 bytes as an accumulator record of its size.
 AddrMode* into_acc(Cg& g, StmtNode* st, AddrMode* p, int size) {
     if (p && (p->mode == am_ack || p->mode == am_dack)) return p;
-    if (size == 4) return cc_load_long(g, p, st);
-    AddrMode* r = cc_alloc_reg(g, size == 1 ? RK_B : RK_D);
-    cc_emit(g, st, op_load, r->reg, p, nullptr);
-    r->symbol = p ? p->symbol : nullptr;
-    cc_release(g, p);
-    return r;
+    return cc_load_acc(g, p, size, st);
 }
 
 int kind_size(int k) {

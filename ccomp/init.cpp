@@ -14,8 +14,15 @@ int cc_init_object(Cc& c, SymbolRecord* sym, TypeRecord* type, int ctx);
 bool is_struct_kind(int k) { return k == TK_STRUCT || k == TK_UNION; }
 bool is_array_type(const TypeRecord* t) { return t->kind == TK_PTR && t->array; }
 
+// A longer run of zeros is one reservation line: the assembler fills it with zeros.
+constexpr int kZeroRunBytes = 16;
+
 void zero_fill(Cc& c, int bytes, int ctx) {
-    if (ctx <= 0) return;
+    if (ctx <= 0 || bytes <= 0) return;
+    if (bytes > kZeroRunBytes) {
+        cc_out_line(c, "\tRMB\t$%X", static_cast<unsigned>(bytes));
+        return;
+    }
     for (int i = 0; i < bytes; ++i) cc_out_fcb(c, 0);
 }
 
@@ -37,7 +44,7 @@ int close_aggregate(Cc& c, bool own, const TypeRecord* type, int written, int ct
     if (own) {
         if (c.tok == T_COMMA) cc_next_token(c);
         if (c.tok != T_RBRACE && c.tok != T_EOF) {
-            cc_error(c, 31);
+            cc_error(c, M_TOO_MANY_INITIALIZERS);
             skip_to_close(c);
         }
         cc_expect(c, T_RBRACE);
@@ -49,7 +56,7 @@ int close_aggregate(Cc& c, bool own, const TypeRecord* type, int written, int ct
     return written;
 }
 
-void warn_incomplete(Cc& c) { cc_error(c, 95); }
+void warn_incomplete(Cc& c) { cc_error(c, M_INCOMPLETE_INITIALIZATION); }
 
 // After a failed initialiser: the rest of it up to the next ',' or ';' outside braces.
 void skip_rest(Cc& c) {
@@ -65,7 +72,7 @@ void skip_rest(Cc& c) {
 ExprNode* cc_init_address(Cc& c) {
     ExprNode* e = nullptr;
     if (!cc_assign_or_none(c, &e) || !e) {
-        cc_error(c, 51);
+        cc_error(c, M_SYNTAX_ERROR);
         if (c.tok != T_EOF && c.tok != T_SEMI && c.tok != T_COMMA && c.tok != T_RBRACE)
             cc_next_token(c);
         return nullptr;
@@ -88,7 +95,7 @@ ExprNode* cc_init_address(Cc& c) {
                ((is_addr(e->left) && e->right->op == OP_ICONST) ||
                 (e->op == OP_ADD && e->left->op == OP_ICONST && is_addr(e->right))));
     if (!ok) {
-        cc_error(c, 51);
+        cc_error(c, M_SYNTAX_ERROR);
         return nullptr;
     }
     if (e->op == OP_ADD && e->left->op == OP_ICONST) std::swap(e->left, e->right);
@@ -111,7 +118,7 @@ int string_array(Cc& c, TypeRecord* type, int ctx) {
         type->count = written;
     } else {
         // A string as long as the array keeps no terminating zero.
-        if (len > size) cc_error(c, 31);
+        if (len > size) cc_error(c, M_TOO_MANY_INITIALIZERS);
         int n = len < size ? len : size;
         for (int i = 0; i < n; ++i)
             if (ctx > 0) cc_out_fcb(c, static_cast<unsigned char>(bytes[i]));
@@ -125,7 +132,7 @@ int string_array(Cc& c, TypeRecord* type, int ctx) {
 int cc_init_array(Cc& c, TypeRecord* type, SymbolRecord* sym, int ctx) {
     TypeRecord* elem = type->base;
     if (!elem) {
-        cc_error(c, 39);
+        cc_error(c, M_ILLEGAL_INITIALIZATION_39);
         return -1;
     }
     bool unknown = type->count < 0 || type->size <= 0;
@@ -141,7 +148,7 @@ int cc_init_array(Cc& c, TypeRecord* type, SymbolRecord* sym, int ctx) {
     while (c.tok != T_RBRACE && c.tok != T_SEMI && c.tok != T_EOF) {
         if (!unknown && written >= size) {
             if (!own) break;
-            cc_error(c, 31);
+            cc_error(c, M_TOO_MANY_INITIALIZERS);
             skip_to_close(c);
             break;
         }
@@ -221,7 +228,7 @@ int cc_init_union(Cc& c, TypeRecord* type, SymbolRecord* sym, int ctx) {
 int cc_init_object(Cc& c, SymbolRecord* sym, TypeRecord* type, int ctx) {
     NestGuard guard(c);
     if (!type) {
-        cc_error(c, 39);
+        cc_error(c, M_ILLEGAL_INITIALIZATION_39);
         return -1;
     }
     int k = type->kind;
@@ -233,7 +240,7 @@ int cc_init_object(Cc& c, SymbolRecord* sym, TypeRecord* type, int ctx) {
     }
     bool scalar = cc_is_arith_kind(k) || k == TK_PTR;
     if (!scalar) {
-        cc_error(c, 39);
+        cc_error(c, M_ILLEGAL_INITIALIZATION_39);
         return -1;
     }
     int braces = 0;
@@ -295,7 +302,7 @@ int cc_init_object(Cc& c, SymbolRecord* sym, TypeRecord* type, int ctx) {
     if (sym->is_const) sym->flags |= SF_CONST_INIT;
     for (; braces > 0; --braces) {
         if (c.tok == T_COMMA && braces > 0) {
-            cc_error(c, 31);
+            cc_error(c, M_TOO_MANY_INITIALIZERS);
             skip_to_close(c);
         }
         cc_expect(c, T_RBRACE);
@@ -368,7 +375,7 @@ int copy_from_image(Cc& c, SymbolRecord* sym, bool array) {
 void cc_init_static(Cc& c, SymbolRecord* sym) {
     if (sym->emitted) {
         // Its storage is already written without the value: the value would be lost.
-        cc_error_args(c, 47, sym->name);
+        cc_error_args(c, M_ILLEGAL_REDECLARATION, sym->name);
         cc_next_token(c);
         cc_init_object(c, sym, sym->type, 0);
         return;
@@ -403,7 +410,7 @@ int cc_init_auto(Cc& c, SymbolRecord* sym) {
     ExprNode* value = nullptr;
     TypeRecord* vt = cc_assign_or_none(c, &value);
     if (!vt || !value) {
-        cc_error(c, 27);
+        cc_error(c, M_ILLEGAL_INITIALIZATION);
         return 0;
     }
     cc_convert(c, &value, vt, t, false);

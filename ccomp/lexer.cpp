@@ -127,7 +127,7 @@ void cc_load_source_lines(Cc& c, const std::string& name) {
     std::string path = name[0] == '.' ? cc_current_dir(c) + "/" + name : name;
     std::string all;
     if (!kit::read_input(path, &all)) {
-        cc_error_args(c, 137, name.c_str());
+        cc_error_args(c, M_CANT_OPEN_INPUT, name.c_str());
         cc_exit(c, 2);
     }
     auto* t = new SourceText;
@@ -211,7 +211,7 @@ int cc_read_line(Cc& c) {
             ++c.input_line;
             c.report_line = c.input_line;
             if (c.inside_function > 0) {
-                cc_error(c, 44);
+                cc_error(c, M_UNKNOWN_DIRECTIVE);
             } else {
                 while (i < c.line.size() && (c.line[i] == ' ' || c.line[i] == '\t')) ++i;
                 cc_pragma(c, c.line.substr(i));
@@ -223,10 +223,10 @@ int cc_read_line(Cc& c) {
             if (i < c.line.size() && std::isdigit(static_cast<unsigned char>(c.line[i])))
                 line_marker(c, i);
             else
-                cc_error(c, 44);
+                cc_error(c, M_UNKNOWN_DIRECTIVE);
             continue;
         }
-        cc_error(c, 44);
+        cc_error(c, M_UNKNOWN_DIRECTIVE);
     }
 }
 
@@ -256,27 +256,27 @@ void cc_pragma(Cc& c, const std::string& rest) {
     else if (name == "BSS" || name == "STRING_SEG" || name == "STRING_SECTION")
         kind = 3;
     else {
-        cc_error(c, 122);
+        cc_error(c, M_UNRECOGNISED_PRAGMA_IGNORED);
         return;
     }
     std::string seg = word();
     if (seg.empty()) {
-        cc_error(c, 124);
+        cc_error(c, M_ILLEGAL_SEGMENT_NAME_PRAGMA);
         return;
     }
     std::string useg = upper(seg);
     if (useg == "NEAR" || useg == "FAR") {
         if (kind != 0) {
-            cc_error(c, 123);
+            cc_error(c, M_NEAR_FAR_SEGMENT_NAMES);
             return;
         }
         std::string target = word();
         if (target.empty()) {
-            cc_error(c, 124);
+            cc_error(c, M_ILLEGAL_SEGMENT_NAME_PRAGMA);
             return;
         }
         if (target == "default") {
-            cc_error(c, 123);
+            cc_error(c, M_NEAR_FAR_SEGMENT_NAMES);
             return;
         }
         if (useg == "NEAR") {
@@ -636,7 +636,7 @@ void cc_next_token(Cc& c) {
                 advance(c, m);
             }
             --c.in_comment;
-            if (!closed) cc_error_at_line(c, start, 81, start);
+            if (!closed) cc_error_at_line(c, start, M_UNEXPECTED_END_FILE_COMMENT, start);
             continue;
         }
         if (c.ch == '\'') {
@@ -720,10 +720,10 @@ void cc_expect(Cc& c, int token) {
         return;
     }
     if (c.tok != T_EOF) {
-        cc_error_args(c, 46, cc_token_name(c).c_str());
+        cc_error_args(c, M_UNEXPECTED_SYMBOL_FOUND, cc_token_name(c).c_str());
         return;
     }
-    cc_error(c, 19);
+    cc_error(c, M_UNEXPECTED_END_FILE);
     cc_exit(c, 1);
 }
 

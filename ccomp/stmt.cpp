@@ -12,6 +12,8 @@
 #include "ccomp/stmt.h"
 
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "ccomp/output.h"
 
@@ -33,21 +35,21 @@ void warn_at(Cc& c, int line, int number) {
 
 // An assignment used as a condition.
 void check_assignment(Cc& c, const ExprNode* e) {
-    if (e && e->op == OP_ASSIGN) cc_error(c, 84);
+    if (e && e->op == OP_ASSIGN) cc_error(c, M_POSSIBLY_INCORRECT_ASSIGNMENT);
 }
 
 // '(' condition ')' of while, do and if. Returns false when '(' is missing.
 bool condition(Cc& c, StmtNode* s, bool marker, bool* constant) {
     *constant = false;
     if (c.tok != T_LPAREN) {
-        cc_error(c, 20);
+        cc_error(c, M_EXPRESSION_EXPECTED);
         return false;
     }
     cc_next_token(c);
     StmtNode* m = cc_make_stmt(c);
     ExprNode* e = nullptr;
     if (!cc_expr_or_none(c, &e) || !e) {
-        cc_error(c, 20);
+        cc_error(c, M_EXPRESSION_EXPECTED);
     } else {
         check_assignment(c, e);
         cc_simplify_expr(c, &e);
@@ -92,14 +94,14 @@ StmtNode* asm_statement(Cc& c, StmtNode* s, SymbolRecord* fn) {
     AsmOperands ops{};
     while (c.tok != T_RPAREN) {
         if (c.tok != T_COMMA) {
-            cc_error(c, 74);
+            cc_error(c, M_EXPECTED_74);
             skip_to_semi(c);
             return nullptr;
         }
         cc_next_token(c);
         ExprNode* e = nullptr;
         if (!cc_assign_or_none(c, &e) || !e) {
-            cc_error(c, 20);
+            cc_error(c, M_EXPRESSION_EXPECTED);
             skip_to_semi(c);
             return nullptr;
         }
@@ -107,7 +109,7 @@ StmtNode* asm_statement(Cc& c, StmtNode* s, SymbolRecord* fn) {
         if (e->op == OP_IND && e->left) {
             e = e->left;
         } else if (e->op != OP_ICONST) {
-            cc_error(c, 73);
+            cc_error(c, M_ASM_PARAMETER_MISMATCH);
             skip_to_semi(c);
             return nullptr;
         }
@@ -150,15 +152,15 @@ StmtNode* return_statement(Cc& c, StmtNode* s) {
         TypeRecord* t = cc_expr_or_none(c, &e);
         if (t && c.return_type) {
             if (c.return_type->kind == TK_VOID)
-                cc_error(c, 54);
+                cc_error(c, M_VOID_FUNCTION_CANNOT_RETURN);
             else if (t->kind == TK_VOID)
-                cc_error(c, 57);
+                cc_error(c, M_RETURN_EXPRESSION_TYPE_VOID);
             else
                 cc_convert(c, &e, t, c.return_type, false);
         }
         s->expr = e;
     } else if (c.return_type && c.return_type->kind != TK_VOID) {
-        cc_error(c, 107);
+        cc_error(c, M_NO_VALUE_SPECIFIED_RETURN);
     }
     cc_expect(c, T_SEMI);
     end_at(s, c.pos_semi);
@@ -174,7 +176,7 @@ StmtNode* expression_statement(Cc& c, StmtNode* s) {
             // Back at the token that started nothing: skip it.
             if (c.tok != T_EOF) cc_next_token(c);
         } else {
-            cc_error(c, 20);
+            cc_error(c, M_EXPRESSION_EXPECTED);
             c.st.last_skip_line = line;
             c.st.last_skip_col = col;
             c.st.last_skip_tok = tok;
@@ -185,9 +187,9 @@ StmtNode* expression_statement(Cc& c, StmtNode* s) {
         const ExprNode* callee = s->expr->left;
         cc_push_report_line(c, s->pos->line0);
         if (callee && callee->op == OP_GLOBAL && callee->name)
-            cc_error_args(c, 85, callee->name);
+            cc_error_args(c, M_RETURN_VALUE_FROM_DISCARDED, callee->name);
         else
-            cc_error(c, 86);
+            cc_error(c, M_RETURN_VALUE_DISCARDED);
         cc_pop_report_line(c);
     }
     cc_expect(c, T_SEMI);
@@ -205,7 +207,7 @@ StmtNode* dispatch(Cc& c, StmtNode* s, SymbolRecord* fn) {
             s->type = ST_GOTO;
             cc_next_token(c);
             if (c.tok != T_IDENT) {
-                cc_error(c, 23);
+                cc_error(c, M_IDENTIFIER_EXPECTED);
             } else {
                 SymbolRecord* l = find_label(c, c.tok_text.c_str());
                 if (!l) l = new_label(c, c.tok_text.c_str(), SC_LABEL_USED);
@@ -250,7 +252,7 @@ StmtNode* dispatch(Cc& c, StmtNode* s, SymbolRecord* fn) {
             cc_next_token(c);
             s->body = cc_statement(c, fn);
             if (c.tok != K_WHILE) {
-                cc_error(c, 58);
+                cc_error(c, M_WHILE_EXPECTED_DO_LOOP);
             } else {
                 cc_next_token(c);
                 bool constant = false;
@@ -300,7 +302,7 @@ StmtNode* dispatch(Cc& c, StmtNode* s, SymbolRecord* fn) {
             cc_next_token(c);
             bool constant = false;
             if (!condition(c, s, true, &constant)) return s;
-            if (c.tok == T_SEMI) cc_error(c, 92);
+            if (c.tok == T_SEMI) cc_error(c, M_EMPTY_STATMENT);
             s->body = cc_statement(c, fn);
             if (c.tok == K_ELSE) {
                 cc_next_token(c);
@@ -322,7 +324,7 @@ StmtNode* dispatch(Cc& c, StmtNode* s, SymbolRecord* fn) {
             s->end_col = c.tok_col1;
             cc_next_token(c);
             cc_expect(c, T_LPAREN);
-            if (!cc_expr_or_none(c, &s->expr) || !s->expr) cc_error(c, 20);
+            if (!cc_expr_or_none(c, &s->expr) || !s->expr) cc_error(c, M_EXPRESSION_EXPECTED);
             cc_expect(c, T_RPAREN);
             s->child = cc_statement(c, fn);
             cc_check_cases(c, s->body);
@@ -344,7 +346,7 @@ StmtNode* dispatch(Cc& c, StmtNode* s, SymbolRecord* fn) {
                 s->pos->col1 = c.tok_col0;
             }
             if (c.st.switch_depth == 0 || !c.st.case_tail) {
-                cc_error(c, 6);
+                cc_error(c, M_CASE_USED_WITHIN_SWITCH);
             } else {
                 c.st.case_tail->body = s;
                 c.st.case_tail = s;
@@ -367,7 +369,7 @@ StmtNode* dispatch(Cc& c, StmtNode* s, SymbolRecord* fn) {
                 l->sclass = SC_LABEL;
                 l->decl_line = c.tok_line0;
             } else {
-                cc_error_args(c, 17, l->name);
+                cc_error_args(c, M_DUPLICATE_LABEL, l->name);
             }
             s->value = l->value;
             cc_next_token(c);  // the name
@@ -390,19 +392,28 @@ bool cc_mark_dead(StmtNode* stmt) {
     return true;
 }
 
+// Reports the first label that is repeated later in the chain.
 void cc_check_cases(Cc& c, StmtNode* first) {
-    for (StmtNode* a = first; a; a = a->body) {
-        for (StmtNode* b = a->body; b; b = b->body) {
-            if (a->type == ST_DEFAULT && b->type == ST_DEFAULT) {
-                cc_error(c, 16);
-                return;
-            }
-            if (a->type == ST_CASE && b->type == ST_CASE && a->value == b->value) {
-                cc_error_args(c, 15, kit::format("%ld", static_cast<long>(a->value)).c_str());
-                return;
-            }
+    std::vector<StmtNode*> chain;
+    for (StmtNode* a = first; a; a = a->body) chain.push_back(a);
+    std::unordered_set<int64_t> later_values;
+    bool later_default = false;
+    StmtNode* repeated = nullptr;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        StmtNode* a = *it;
+        if (a->type == ST_DEFAULT) {
+            if (later_default) repeated = a;
+            later_default = true;
+        } else if (a->type == ST_CASE) {
+            if (!later_values.insert(static_cast<int64_t>(a->value)).second) repeated = a;
         }
     }
+    if (!repeated) return;
+    if (repeated->type == ST_DEFAULT)
+        cc_error(c, M_DUPLICATE_DEFAULT);
+    else
+        cc_error_args(c, M_DUPLICATE_CASE,
+                      kit::format("%ld", static_cast<long>(repeated->value)).c_str());
 }
 
 StmtNode* cc_statement(Cc& c, SymbolRecord* fn) {

@@ -149,7 +149,7 @@ void Project::prj_depscan_file(const std::string& name, const std::string& dir, 
     if (text)
         *text += "'" + path + "'\n";
     else
-        std::fprintf(f, "\\\n\t\"%s\"", path.c_str());
+        std::fprintf(f, "\\\n\t\"%s\"", prj_make_escape(path).c_str());
     // Nested includes are looked up beside the file that includes them.
     const std::string here = dir_of(path);
     char buf[512];

@@ -17,6 +17,18 @@ namespace cide {
 
 namespace {
 
+std::string fold_key(std::string_view s) { return kit::txt_fold_case(s); }
+
+// "$$" read as '$'.
+std::string dollars(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '$') ++i;
+        out += s[i];
+    }
+    return out;
+}
+
 bool is_bt(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view skip_bt(std::string_view s) {
@@ -30,19 +42,20 @@ std::string fwd(std::string s) {
     return s;
 }
 
-// A name as an absolute, lexically normal path, so that a goal written absolute finds the
-// target written relative to the makefile's directory.
-std::string normal_abs(std::string_view name) {
+// A name as an absolute, lexically normal path from `base` (empty: the current directory), so
+// that a goal written absolute finds the target written relative to the makefile's directory.
+std::string normal_abs(std::string_view name, const std::string& base) {
     std::error_code ec;
     std::filesystem::path p(fwd(std::string(name)));
-    if (p.is_relative()) p = std::filesystem::current_path(ec) / p;
+    if (p.is_relative())
+        p = (base.empty() ? std::filesystem::current_path(ec) : std::filesystem::path(base)) / p;
     return p.lexically_normal().string();
 }
 
-bool same_name(std::string_view a, std::string_view b) {
+bool same_name(std::string_view a, std::string_view b, const std::string& base) {
     if (kit::txt_equal_nocase(a, b)) return true;
     if (a.empty() || b.empty()) return false;
-    return kit::txt_equal_nocase(normal_abs(a), normal_abs(b));
+    return kit::txt_equal_nocase(normal_abs(a, base), normal_abs(b, base));
 }
 
 int64_t file_time(const std::string& path) {
@@ -162,17 +175,16 @@ std::vector<std::string> Make::make_split_words(std::string_view text) {
 }
 
 const MakeMacro* Make::make_lookup_macro(std::string_view name) const {
-    for (const auto& m : macros_)
-        if (kit::txt_equal_nocase(m.name, name)) return &m;
-    return nullptr;
+    auto it = macro_index_.find(fold_key(name));
+    return it == macro_index_.end() ? nullptr : &macros_[it->second];
 }
 
 void Make::make_define_macro(std::string_view name, std::string_view value) {
-    for (auto& m : macros_)
-        if (kit::txt_equal_nocase(m.name, name)) {
-            m.value = make_strdup(value);
-            return;
-        }
+    auto [it, fresh] = macro_index_.emplace(fold_key(name), macros_.size());
+    if (!fresh) {
+        macros_[it->second].value = make_strdup(value);
+        return;
+    }
     macros_.push_back({make_strdup(name), make_strdup(value)});
 }
 
@@ -208,18 +220,15 @@ void Make::make_add_suffix_if_missing(std::string_view s) {
 }
 
 MakeTarget* Make::find_target(std::string_view name) {
-    for (auto& t : targets_)
-        if (kit::txt_equal_nocase(t.name, name)) return &t;
+    if (auto it = target_index_.find(fold_key(name)); it != target_index_.end()) return it->second;
     if (name.empty()) return nullptr;
-    const std::string abs = normal_abs(name);
-    for (auto& t : targets_)
-        if (kit::txt_equal_nocase(t.abs, abs)) return &t;
-    return nullptr;
+    auto it = target_abs_index_.find(fold_key(normal_abs(name, paths_.work_dir)));
+    return it == target_abs_index_.end() ? nullptr : it->second;
 }
 
 bool Make::make_is_goal(const std::string& name) const {
     for (const auto& g : goals_)
-        if (same_name(g, name)) return true;
+        if (same_name(g, name, paths_.work_dir)) return true;
     return false;
 }
 
@@ -361,8 +370,8 @@ bool Make::make_init(int argc, const char* const* argv) {
         }
     }
     if (makefiles_.empty()) {
-        if (!file_exists("eMake")) return true;
-        return make_read_makefile("eMake") != 0;
+        if (!file_exists(paths_.at("eMake"))) return true;
+        return make_read_makefile(paths_.at("eMake")) != 0;
     }
     for (const auto& f : makefiles_)
         if (!make_read_makefile(f)) return false;
@@ -420,33 +429,46 @@ void Make::store_target(const char* name, const std::vector<const char*>& deps,
         goals_.emplace_back(name);
         first_target_goal_ = false;
     }
-    for (auto& t : targets_)
-        if (kit::txt_equal_nocase(t.name, name)) {
-            t.deps.insert(t.deps.end(), deps.begin(), deps.end());
-            t.commands.insert(t.commands.end(), cmds.begin(), cmds.end());
-            return;
-        }
+    if (auto it = target_index_.find(fold_key(name)); it != target_index_.end()) {
+        MakeTarget& t = *it->second;
+        t.deps.insert(t.deps.end(), deps.begin(), deps.end());
+        t.commands.insert(t.commands.end(), cmds.begin(), cmds.end());
+        return;
+    }
     MakeTarget t;
     t.name = name;
     t.deps = deps;
     t.commands = cmds;
-    t.time = file_time(name);
-    if (*name) t.abs = normal_abs(name);
+    t.time = file_time(paths_.at(name));
+    if (*name) t.abs = normal_abs(name, paths_.work_dir);
     targets_.push_back(std::move(t));
+    MakeTarget* added = &targets_.back();
+    target_index_.emplace(fold_key(name), added);
+    if (!added->abs.empty()) target_abs_index_.emplace(fold_key(added->abs), added);
 }
 
 void Make::complete_rule() {
     if (collecting_) {
         collecting_ = false;
         std::vector<std::string> dep_words = make_split_words(rule_deps_);
-        for (const auto& tname : make_split_words(make_expand_macros(rule_targets_, "", 2))) {
+        for (auto tname : make_split_words(make_expand_macros(rule_targets_, "", 2))) {
+            // In names "$$" is a '$' (commands keep it until they run).
+            tname = dollars(tname);
             std::vector<const char*> cmds, deps;
             for (const auto& c : rule_cmds_)
                 cmds.push_back(make_strdup(skip_bt(make_expand_macros(c, tname, 1))));
             for (const auto& d : dep_words) {
                 std::string e = make_expand_macros(d, tname, 1);
-                if (e.empty() || e[0] != '"') e = "\"" + e + "\"";
-                for (const auto& w : make_split_words(e)) deps.push_back(make_strdup(w));
+                if (e.empty() || e[0] != '"') {
+                    // One word again, its quotes kept.
+                    std::string quoted = "\"";
+                    for (char ch : e) {
+                        if (ch == '"') quoted += '\\';
+                        quoted += ch;
+                    }
+                    e = quoted + "\"";
+                }
+                for (const auto& w : make_split_words(e)) deps.push_back(make_strdup(dollars(w)));
             }
             store_target(make_strdup(tname), deps, cmds);
         }
@@ -590,7 +612,7 @@ int Make::make_parse_line(FILE* f) {
 
 int Make::make_read_makefile(const std::string& path) {
     int error = 0;
-    FILE* f = kit::open_input(path, &error);
+    FILE* f = kit::open_input(paths_.at(path), &error);
     if (!f) {
         if (kit::input_missing(error))
             make_error(kit::format("couldn't open %s", path.c_str()));
@@ -635,12 +657,12 @@ bool Make::make_target_from_rules(const std::string& name, MakeTarget& out) {
     for (size_t i = pos + 1; i < suffixes_.size(); ++i) {
         const std::string& s = suffixes_[i];
         const MakeSuffixRule* r = make_find_suffix_rule(s, suf);
-        if (!r || !file_exists(base + s)) continue;
+        if (!r || !file_exists(paths_.at(base + s))) continue;
         std::string tname = base + r->to;
         out.name = make_strdup(tname);
         out.deps = {make_strdup(base + s)};
         out.made = false;
-        out.time = file_time(tname);
+        out.time = file_time(paths_.at(tname));
         out.commands.clear();
         for (const char* c : r->commands)
             out.commands.push_back(
@@ -659,7 +681,7 @@ void Make::make_implicit_source(std::string& list, const std::string& dep, std::
     for (; pos < suffixes_.size(); ++pos)
         if (kit::txt_equal_nocase(suffixes_[pos], own)) break;
     for (size_t i = pos; i < suffixes_.size(); ++i)
-        if (file_exists(base + suffixes_[i])) {
+        if (file_exists(paths_.at(base + suffixes_[i]))) {
             chosen = suffixes_[i];
             list += " " + base + chosen;
             return;
@@ -668,11 +690,15 @@ void Make::make_implicit_source(std::string& list, const std::string& dep, std::
 
 int64_t Make::make_update_target(const std::string& name) {
     if (stop_) return 0;
-    for (const auto& v : visiting_)
-        if (kit::txt_equal_nocase(v, name)) {
-            make_fatal(kit::format("circular dependency on '%s'", name.c_str()));
-            return 0;
-        }
+    if (visiting_keys_.count(fold_key(name)) != 0) {
+        make_fatal(kit::format("circular dependency on '%s'", name.c_str()));
+        return 0;
+    }
+    if (visiting_.size() >= kMaxDependencyDepth) {
+        make_fatal(kit::format("dependencies nested more than %d deep at '%s'",
+                               static_cast<int>(kMaxDependencyDepth), name.c_str()));
+        return 0;
+    }
     MakeTarget* t = find_target(name);
     MakeTarget local;
     if (t) {
@@ -685,12 +711,18 @@ int64_t Make::make_update_target(const std::string& name) {
         t = &local;
     } else {
         known_ = false;
-        int64_t tm = file_time(name);
+        int64_t tm = file_time(paths_.at(name));
         if (tm == 0)
             make_fatal(kit::format("'%s' does not exist, don't know how to make it", name.c_str()));
         return tm;
     }
     visiting_.push_back(name);
+    visiting_keys_.insert(fold_key(name));
+    // Leaves the chain of targets being updated.
+    auto leave = [&]() {
+        visiting_keys_.erase(fold_key(visiting_.back()));
+        visiting_.pop_back();
+    };
     std::string lt, gt, q, base, own, chosen;
     int64_t latest = 0;
     for (size_t i = 0; i < t->deps.size(); ++i) {
@@ -698,7 +730,7 @@ int64_t Make::make_update_target(const std::string& name) {
         make_implicit_source(lt, d, base, own, chosen);
         int64_t td = make_update_target(d);
         if (stop_) {
-            visiting_.pop_back();
+            leave();
             return 0;
         }
         latest = std::max(latest, td);
@@ -707,7 +739,7 @@ int64_t Make::make_update_target(const std::string& name) {
             q += " " + d;
         }
     }
-    visiting_.pop_back();
+    leave();
     known_ = true;
     bool out_of_date = latest > t->time || t->deps.empty() || force;
     if (!out_of_date) return t->time;
@@ -812,7 +844,7 @@ int Make::make_run_internal_command(std::string_view line) {
         return tools_.make_cmd_comp(line.substr(4));
     }
     if (head == "RMFI") return tools_.make_cmd_rmfi(line.substr(4));
-    return runner_.run_command(std::string(line));
+    return runner_.run_command(std::string(line), paths_.work_dir);
 }
 
 int Make::make_main(const std::vector<std::string>& args) {
@@ -830,6 +862,10 @@ int Make::make_main(int argc, const char* const* argv) {
             m.suffix_rules_.clear();
             m.targets_.clear();
             m.visiting_.clear();
+            m.visiting_keys_.clear();
+            m.macro_index_.clear();
+            m.target_index_.clear();
+            m.target_abs_index_.clear();
         }
     } free_at_end{*this};
     if (!make_init(argc, argv)) return 0;
@@ -842,7 +878,8 @@ int Make::make_main(int argc, const char* const* argv) {
             out_.printf("'%s' - %d error(s)\n", first.c_str(), errors_);
         else
             out_.print("User cancelled tool\n");
-        if (errors_ != 0 && file_exists(goals_[0]) && ::unlink(goals_[0].c_str()) == 0)
+        if (errors_ != 0 && file_exists(paths_.at(goals_[0])) &&
+            ::unlink(paths_.at(goals_[0]).c_str()) == 0)
             out_.printf("Removed '%s'\n", first.c_str());
         return 0;
     };

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cide/tools.h"
@@ -62,6 +64,9 @@ struct MakeTarget {
 
 class Make {
   public:
+    // Longest chain of targets each depending on the next.
+    static constexpr size_t kMaxDependencyDepth = 256;
+
     Make(kit::MessageSink& out, ToolRunner& runner, ToolPaths paths = {});
 
     // A whole run: 1 when every goal was processed without a failed command, 0 otherwise.
@@ -154,6 +159,10 @@ class Make {
     std::vector<std::string> rule_cmds_;
     bool bad_suffix_ = false;
     std::vector<std::string> visiting_;  // targets being updated (cycle guard)
+    std::unordered_set<std::string> visiting_keys_;
+    // Lookups by name folded to lower case (names ignore case).
+    std::unordered_map<std::string, size_t> macro_index_;
+    std::unordered_map<std::string, MakeTarget*> target_index_, target_abs_index_;
 };
 
 }  // namespace cide

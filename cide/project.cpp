@@ -330,13 +330,14 @@ void Project::prj_set_active_config(int kind) {
 ProjectFileEntry* Project::prj_add_file_entry(const std::string& path, const std::string& options,
                                               int flags) {
     if (path.empty()) return nullptr;
-    for (ProjectFileEntry* e : files())
-        if (e->path == path) return nullptr;
+    if (auto it = file_index_.exact.find(path); it != file_index_.exact.end() && it->second > 0)
+        return nullptr;
     auto e = std::make_unique<ProjectFileEntry>();
     e->path = cut(path, ProjectFileEntry::kPath);
     e->custom_options = cut(options, ProjectFileEntry::kOptions);
     e->flags = flags;
     kit::KeyedListNode* node = kit::klist_append(lists, kListFiles);
+    file_index_change(*e, 1);
     node->data = e.release();
     return static_cast<ProjectFileEntry*>(node->data);
 }
@@ -378,6 +379,7 @@ int Project::prj_remove_file(const std::string& path) {
 }
 
 void Project::prj_remove_file_entry(ProjectFileEntry* e) {
+    file_index_change(*e, -1);
     kit::klist_remove(lists, kListFiles, e);
 }
 
@@ -394,16 +396,19 @@ ProjectFileEntry* Project::prj_find_file_by_path(std::string_view path) {
 }
 
 int Project::prj_file_in_project(std::string_view path) {
-    if (prj_is_object_source(path)) {
-        std::string s = stem(path);
-        for (ProjectFileEntry* e : files())
-            if (prj_is_object_source(e->path) && kit::txt_equal_nocase(stem(e->path), s)) return 1;
-        return 0;
-    }
-    std::string p = fwd(path);
-    for (ProjectFileEntry* e : files())
-        if (kit::txt_equal_nocase(fwd(e->path), p)) return 2;
-    return 0;
+    auto counted = [](const std::unordered_map<std::string, int>& m, const std::string& key) {
+        auto it = m.find(key);
+        return it != m.end() && it->second > 0;
+    };
+    if (prj_is_object_source(path))
+        return counted(file_index_.stem, kit::txt_fold_case(stem(path))) ? 1 : 0;
+    return counted(file_index_.path, kit::txt_fold_case(fwd(path))) ? 2 : 0;
+}
+
+void Project::file_index_change(const ProjectFileEntry& e, int delta) {
+    file_index_.exact[e.path] += delta;
+    file_index_.path[kit::txt_fold_case(fwd(e.path))] += delta;
+    if (prj_is_object_source(e.path)) file_index_.stem[kit::txt_fold_case(stem(e.path))] += delta;
 }
 
 ProjectFileEntry* Project::prj_find_linker_script() {
@@ -486,8 +491,7 @@ const char* Project::prj_workspace_project_dir(std::string_view name) {
 // ---- directories
 
 int Project::prj_create_output_dirs() {
-    auto enter_project = [&]() { return ::chdir(project_dir_.c_str()) == 0; };
-    if (!enter_project()) {
+    if (!is_dir(project_dir_)) {
         error_box("Can not set directory '" + project_dir_ + "'");
         return 1;
     }
@@ -501,10 +505,10 @@ int Project::prj_create_output_dirs() {
     }
     auto ensure = [&](const std::string& d, const char* what) {
         std::string p = fwd(d);
+        if (p.empty() || p[0] != '/') p = project_dir_ + "/" + p;
         if (is_dir(p)) return true;
         std::error_code ec;
         fs::create_directories(p, ec);
-        enter_project();
         if (is_dir(p)) return true;
         error_box(std::string("Can not create ") + what + " directory '" + d + "'");
         return false;
@@ -517,7 +521,6 @@ int Project::prj_create_output_dirs() {
         if (!ensure(debug.target_dir, "target") || !ensure(final_cfg.target_dir, "target"))
             return 1;
     }
-    enter_project();
     return 0;
 }
 

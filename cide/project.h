@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cide/klist_table.h"
@@ -61,6 +62,10 @@ struct WorkspaceProject {
 // Classification of project files by extension.
 int prj_is_object_source(std::string_view path);  // s12, asm, c
 int prj_is_source_file(std::string_view path);    // assembler or C document
+// A name as the project makefile writes it between double quotes: '$' doubled (so that make
+// expands nothing in it) and '"' as \". prj_make_unescape reads it back.
+std::string prj_make_escape(std::string_view name);
+std::string prj_make_unescape(std::string_view text);
 int prj_name_is_valid(std::string_view path);
 
 // Path helpers of the project model ('/' separators; '\' read as a separator).
@@ -85,7 +90,8 @@ class Project {
     std::function<std::vector<std::string>()> open_project_documents;  // ##OF lines at close
     ide::IdePaths* ide_paths = nullptr;  // the shell's file-dialog directory and load file
     bool reading_workspace = false;
-    bool closing = false;  // write ##OF lines
+    bool closing = false;                // write ##OF lines
+    bool keep_missing_projects = false;  // a missing project stays listed when read
 
     kit::KeyedListTable lists = klist_make_table();
     ProjectConfig debug, final_cfg, templ;
@@ -189,7 +195,10 @@ class Project {
     int prj_add_file(const std::string& path, const std::string& options, int flags);
     int prj_remove_file(const std::string& path);
     void prj_remove_file_entry(ProjectFileEntry* e);
-    void prj_free_files() { kit::klist_free(lists, kListFiles); }
+    void prj_free_files() {
+        kit::klist_free(lists, kListFiles);
+        file_index_ = {};
+    }
     // The entries in order (a snapshot; the row's cursor does not move).
     std::vector<ProjectFileEntry*> files() {
         return klist_items_as<ProjectFileEntry>(lists, kListFiles);
@@ -260,6 +269,13 @@ class Project {
     kit::MessageSink& out() { return out_; }
 
   private:
+    // Counts of the entries of row 1001 by exact path, by path ignoring case and, for object
+    // sources, by stem ignoring case: the membership tests of adding a file without a walk.
+    struct FileIndex {
+        std::unordered_map<std::string, int> exact, path, stem;
+    };
+    FileIndex file_index_;
+    void file_index_change(const ProjectFileEntry& e, int delta);
     struct Scan;
     void prj_depscan_file(const std::string& name, const std::string& dir, FILE* f,
                           std::string* text, int selector, Scan& scan, int depth);

@@ -31,18 +31,21 @@ bool exists(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0;
 }
 
-// The first double-quoted string from pos; npos when there is none.
+// The first double-quoted string from pos (a quote written as \" does not end it), read back
+// by prj_make_unescape; npos when there is none.
 size_t find_quoted(const std::string& line, size_t pos, std::string& out) {
     out.clear();
     size_t q = line.find('"', pos);
     if (q == std::string::npos) return std::string::npos;
-    size_t e = line.find('"', q + 1);
-    if (e == std::string::npos) {
+    size_t e = q + 1;
+    while (e < line.size() && line[e] != '"') e += line[e] == '\\' && e + 1 < line.size() ? 2 : 1;
+    if (e >= line.size()) {
         out = line.substr(q + 1);
         while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        out = prj_make_unescape(out);
         return line.size();
     }
-    out = line.substr(q + 1, e - q - 1);
+    out = prj_make_unescape(std::string_view(line).substr(q + 1, e - q - 1));
     return e + 1;
 }
 
@@ -87,30 +90,63 @@ bool read_line(FILE* f, std::string& line, size_t max) {
 
 }  // namespace
 
+std::string prj_make_escape(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        if (c == '$') out += '$';
+        if (c == '"') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string prj_make_unescape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((text[i] == '$' && i + 1 < text.size() && text[i + 1] == '$') ||
+            (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '"'))
+            ++i;
+        out += text[i];
+    }
+    return out;
+}
+
 int Project::prj_write_config_section(FILE* f, ProjectConfig& c) {
     const char* x = prj_type_extension(c.type);
     std::fprintf(f, "\n!IFCONF\t%s\n", c.name.c_str());
-    std::fprintf(f, "##TARGETNAME=\"%s\"\n", c.target_name.c_str());
-    std::fprintf(f, "##OBJDIR=\"%s\"\n", c.object_dir.empty() ? "." : c.object_dir.c_str());
-    std::fprintf(f, "##TARGDIR=\"%s\"\n", c.target_dir.empty() ? "." : c.target_dir.c_str());
+    std::fprintf(f, "##TARGETNAME=\"%s\"\n", prj_make_escape(c.target_name).c_str());
+    std::fprintf(f, "##OBJDIR=\"%s\"\n",
+                 c.object_dir.empty() ? "." : prj_make_escape(c.object_dir).c_str());
+    std::fprintf(f, "##TARGDIR=\"%s\"\n",
+                 c.target_dir.empty() ? "." : prj_make_escape(c.target_dir).c_str());
     std::fprintf(f, "##STDINCPATH=%d\n", c.std_include_path ? 1 : 0);
     std::fprintf(f, "##STDLIBPATH=%d\n", c.std_library_path ? 1 : 0);
-    if (!c.startup_object.empty()) std::fprintf(f, "##CRT0=\"%s\"\n", c.startup_object.c_str());
+    if (!c.startup_object.empty())
+        std::fprintf(f, "##CRT0=\"%s\"\n", prj_make_escape(c.startup_object).c_str());
     std::fprintf(f, "ASFLAGS=%s\n", c.asm_options.c_str());
     std::fprintf(f, "CCFLAGS=%s\n", c.compiler_options.c_str());
     std::fprintf(f, "LNFLAGS=%s\n", c.linker_options.c_str());
 
-    const std::string objdir = fwd(c.object_dir.empty() ? std::string(".") : c.object_dir);
-    const std::string targdir = fwd(c.target_dir.empty() ? std::string(".") : c.target_dir);
+    // Names as the makefile holds them between quotes.
+    auto q = [](std::string_view name) { return prj_make_escape(name); };
+    const std::string objdir = q(fwd(c.object_dir.empty() ? std::string(".") : c.object_dir));
+    const std::string targdir = q(fwd(c.target_dir.empty() ? std::string(".") : c.target_dir));
+    const std::string target_name = q(c.target_name);
+    const std::string install = q(program_dir);
     std::fprintf(f, "%s#OBJECT FILES SECTION\n\nOBJ=", kSep);
     for (const ProjectFileEntry* e : files())
         if (prj_is_source_file(e->path))
-            std::fprintf(f, " \\\n\t\"%s/%s\"", objdir.c_str(), prj_object_name(e->path).c_str());
+            std::fprintf(f, " \\\n\t\"%s/%s\"", objdir.c_str(),
+                         q(prj_object_name(e->path)).c_str());
     std::fprintf(f, "\n");
 
     auto list = [&](const char* key, OptionKind k, const char* item) {
+        const bool quoted = std::string_view(item).find('"') != std::string_view::npos;
         std::fprintf(f, "\n%s=", key);
-        for (const auto& s : list_items(config_list(c, k))) std::fprintf(f, item, s.c_str());
+        for (const auto& s : list_items(config_list(c, k)))
+            std::fprintf(f, item, quoted ? q(s).c_str() : s.c_str());
         std::fprintf(f, "\n");
     };
     std::fprintf(f, "%s#DEFINES/UNDEFINES SECTION\n", kSep);
@@ -131,18 +167,18 @@ int Project::prj_write_config_section(FILE* f, ProjectConfig& c) {
 
     std::fprintf(f, "%s#RULES SECTION CONFIGURATION \n\n# Application\n", kSep);
     const char* t = targdir.c_str();
-    const char* b = c.target_name.c_str();
+    const char* b = target_name.c_str();
     switch (c.type) {
         case kExecutable: {
             std::fprintf(f, "\"%s/%s.%s\": $(OBJ)", t, b, x);
             if (ProjectFileEntry* s = prj_find_linker_script())
-                std::fprintf(f, " \"%s\" ", s->path.c_str());
+                std::fprintf(f, " \"%s\" ", q(s->path).c_str());
             std::fprintf(f, "\n\tLINK -o\"%s/%s.%s\" $(LNFLAGS) ", t, b, x);
             std::fprintf(f, " $(LIBPATH)");
             std::fprintf(f, " $(LIB)");
             if (c.std_library_path)
-                std::fprintf(f, " -L\"%s/../lib/%s\"", program_dir.c_str(), "vek12");
-            std::fprintf(f, " -l\"%s/../lib/%s/%s.%s\" ", program_dir.c_str(), "vek12",
+                std::fprintf(f, " -L\"%s/../lib/%s\"", install.c_str(), "vek12");
+            std::fprintf(f, " -l\"%s/../lib/%s/%s.%s\" ", install.c_str(), "vek12",
                          &c == &final_cfg ? "libcc" : "libccd", "e12");
             std::fprintf(f, " $(OBJ)\n");
             break;
@@ -163,29 +199,28 @@ int Project::prj_write_config_section(FILE* f, ProjectConfig& c) {
     std::fprintf(f, "%s\n\n# Clean\nclean:", kSep);
     std::fprintf(f, "\n\tRMFI \"%s/%s.%s\"", t, b, x);
     for (const ProjectFileEntry* e : files())
-        std::fprintf(f, "\n\tRMFI \"%s/%s\"", objdir.c_str(), prj_object_name(e->path).c_str());
+        std::fprintf(f, "\n\tRMFI \"%s/%s\"", objdir.c_str(), q(prj_object_name(e->path)).c_str());
     std::fprintf(f, "\n");
 
     std::fprintf(f, "%s\n\n# Dependencies and their build rules\n", kSep);
     for (const ProjectFileEntry* e : files()) {
         if (!prj_is_source_file(e->path)) continue;
-        std::fprintf(f, "\n\"%s/%s\":\t", objdir.c_str(), prj_object_name(e->path).c_str());
+        std::fprintf(f, "\n\"%s/%s\":\t", objdir.c_str(), q(prj_object_name(e->path)).c_str());
         prj_write_dependencies(e->path, f, 1);
         if (ide::ide_doc_type(e->path) == ide::kDocAsm) {
             std::fprintf(f, "\tASSM");
             if (e->flags & 1) std::fprintf(f, "  $(ASFLAGS) $(ASMDEF)");
             if (!e->custom_options.empty()) std::fprintf(f, "  %s", e->custom_options.c_str());
-            std::fprintf(f, " -o\"%s/%s\"", objdir.c_str(), prj_object_name(e->path).c_str());
-            std::fprintf(f, " \"%s\"", e->path.c_str());
+            std::fprintf(f, " -o\"%s/%s\"", objdir.c_str(), q(prj_object_name(e->path)).c_str());
+            std::fprintf(f, " \"%s\"", q(e->path).c_str());
         } else {
             std::fprintf(f, "\tCOMP ");
             if (e->flags & 1) std::fprintf(f, " $(CCFLAGS) $(DEF) $(UNDEF) ");
             if (!e->custom_options.empty()) std::fprintf(f, "  %s", e->custom_options.c_str());
-            if (c.std_include_path)
-                std::fprintf(f, " \\\n\t-I\"%s/../include\"", program_dir.c_str());
+            if (c.std_include_path) std::fprintf(f, " \\\n\t-I\"%s/../include\"", install.c_str());
             std::fprintf(f, " $(INC)");
-            std::fprintf(f, " -o\"%s/%s\"", objdir.c_str(), prj_object_name(e->path).c_str());
-            std::fprintf(f, " \"%s\"", e->path.c_str());
+            std::fprintf(f, " -o\"%s/%s\"", objdir.c_str(), q(prj_object_name(e->path)).c_str());
+            std::fprintf(f, " \"%s\"", q(e->path).c_str());
         }
     }
     std::fprintf(f, "\n!EICONF\t%s\n", c.name.c_str());
@@ -203,9 +238,13 @@ int Project::prj_write_makefile() {
     std::fprintf(f, "# V %s", kVersion);
     std::fprintf(f, "\n# Created by Vek-project manager \n# DO NOT EDIT\n#\n");
     std::fprintf(f, "%s#SETTINGS SECTION\n", kSep);
-    if (prj_simulator_setup_rel()) std::fprintf(f, "##CSIMSET=\"%s\"\n", prj_simulator_setup_rel());
-    if (prj_extmake_file()) std::fprintf(f, "##EXTMAKEFILE=\"%s\"\n", prj_extmake_file());
-    if (prj_extmake_params()) std::fprintf(f, "##EXTMAKEFILEPARAM=\"%s\"\n", prj_extmake_params());
+    if (prj_simulator_setup_rel())
+        std::fprintf(f, "##CSIMSET=\"%s\"\n", prj_make_escape(prj_simulator_setup_rel()).c_str());
+    if (prj_extmake_file())
+        std::fprintf(f, "##EXTMAKEFILE=\"%s\"\n", prj_make_escape(prj_extmake_file()).c_str());
+    if (prj_extmake_params())
+        std::fprintf(f, "##EXTMAKEFILEPARAM=\"%s\"\n",
+                     prj_make_escape(prj_extmake_params()).c_str());
     if (term_write_settings) term_write_settings(f);
     std::fprintf(f, "%s", kSep);
     switch (debug.type) {
@@ -225,15 +264,17 @@ int Project::prj_write_makefile() {
     std::fprintf(f, "##OTYPE=%d\n", debug.output_type == 6 ? 1 : 0);
     std::fprintf(f, "%s#OPEN FILE SECTION\n", kSep);
     if (closing && open_project_documents)
-        for (const auto& d : open_project_documents()) std::fprintf(f, "##OF \"%s\"\n", d.c_str());
+        for (const auto& d : open_project_documents())
+            std::fprintf(f, "##OF \"%s\"\n", prj_make_escape(d).c_str());
     std::fprintf(f, "%s#PROJECT FILES SECTION\n\nFILES=", kSep);
     for (const ProjectFileEntry* e : files()) {
         if (e->relative_dir.empty())
-            std::fprintf(f, " \\\n\t\"%s\" \"%s\" \"%d\" ", e->path.c_str(),
+            std::fprintf(f, " \\\n\t\"%s\" \"%s\" \"%d\" ", prj_make_escape(e->path).c_str(),
                          e->custom_options.c_str(), e->flags);
         else
-            std::fprintf(f, " \\\n\t\"%s/%s\" \"%s\" \"%d\" ", fwd(e->relative_dir).c_str(),
-                         e->file_name.c_str(), e->custom_options.c_str(), e->flags);
+            std::fprintf(
+                f, " \\\n\t\"%s/%s\" \"%s\" \"%d\" ", prj_make_escape(fwd(e->relative_dir)).c_str(),
+                prj_make_escape(e->file_name).c_str(), e->custom_options.c_str(), e->flags);
     }
     std::fprintf(f, "\n");
     std::fprintf(f, "%s#PROJECT OPTIONS SECTION\n", kSep);
@@ -259,6 +300,7 @@ int Project::prj_read_makefile() {
     FILE* f = kit::open_input(makefile_);
     if (!f) return 0;
     kit::klist_free_all(lists);
+    prj_free_files();
     prj_config_clear(debug);
     prj_config_clear(final_cfg);
     missing_.clear();
@@ -463,6 +505,12 @@ int Project::prj_read_workspace_file() {
         std::string path = fwd(line);
         std::string open_path = rooted(path) || ws_dir_.empty() ? path : ws_dir_ + "/" + path;
         FILE* p = kit::open_input(open_path);
+        if (!p && keep_missing_projects) {
+            warning_box("Project file: '" + line +
+                        "' can't be found; it stays in the workspace until you remove it");
+            prj_workspace_add_project(path);
+            continue;
+        }
         if (!p) {
             error_box("Project file: '" + line +
                       "' can't be found and is removed from the workspace");

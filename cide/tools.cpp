@@ -23,12 +23,16 @@ size_t skip_blanks(std::string_view s, size_t i) {
     return i;
 }
 
-// A double-quoted string without its quotes, or a word of characters from '!' up.
+// A double-quoted string without its quotes (\" inside stands for a quote), or a word of
+// characters from '!' up.
 size_t copy_arg(std::string& dst, std::string_view s, size_t i) {
     dst.clear();
     if (i < s.size() && s[i] == '"') {
         ++i;
-        while (i < s.size() && s[i] != '"') dst += s[i++];
+        while (i < s.size() && s[i] != '"') {
+            if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '"') ++i;
+            dst += s[i++];
+        }
         if (i < s.size()) ++i;
         return i;
     }
@@ -84,6 +88,11 @@ struct Temps {
 
 }  // namespace
 
+std::string ToolPaths::at(std::string_view name) const {
+    if (work_dir.empty() || name.empty() || name[0] == '/') return std::string(name);
+    return work_dir + "/" + std::string(name);
+}
+
 std::vector<std::string> split_command_args(std::string_view text) {
     return plat::split_command_line(text);
 }
@@ -136,11 +145,11 @@ size_t ToolCommands::add_words(ToolOptionBuffers::Text& text, std::vector<std::s
 int ToolCommands::make_cmd_link(std::string_view text) {
     std::vector<std::string> args{"-I", config_dir()};
     for (auto& a : split_command_args(text)) args.push_back(std::move(a));
-    return runner_.run_tool("trl.exe", args, "Linking");
+    return runner_.run_tool("trl.exe", args, "Linking", paths_.work_dir);
 }
 
 int ToolCommands::make_run_assembler(const std::vector<std::string>& args) {
-    return runner_.run_tool("sel12.exe", args, "Assembling");
+    return runner_.run_tool("sel12.exe", args, "Assembling", paths_.work_dir);
 }
 
 int ToolCommands::make_cmd_assm(std::string_view text) {
@@ -238,14 +247,10 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
         }
         i = skip_blanks(text, e);
     }
-    for (const char* m : {"D__VEK", "D__STDC__", "D__IIS", "D__VEK12", "D_C_COMPILED"})
-        add_opt(buf_.pre, m);
+    for (const char* m : {"D__VEK", "D__IIS", "D__VEK12", "D_C_COMPILED"}) add_opt(buf_.pre, m);
 
     std::string source;
-    if (i < text.size() && text[i] == '"') {
-        size_t j = i + 1;
-        while (j < text.size() && text[j] != '"') source += text[j++];
-    }
+    if (i < text.size() && text[i] == '"') copy_arg(source, text, i);
     std::string outdir;
     size_t sep = obj.find_last_of('/');
     if (sep != std::string::npos)
@@ -264,7 +269,7 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
     }
     std::string base = name.substr(0, dot);
     std::string kept_prep = outdir + "/" + base + ".prep";
-    if (int error = 0; FILE* f = kit::open_input(source, &error)) {
+    if (int error = 0; FILE* f = kit::open_input(paths_.at(source), &error)) {
         std::fclose(f);
     } else {
         if (kit::input_missing(error))
@@ -277,7 +282,7 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
     Temps tmp;
     const char* prefixes[3] = {"C1", "C2", "C3"};
     for (int k = 0; k < 3; ++k) {
-        tmp.names[k] = kit::make_temp_file(".", prefixes[k]);
+        tmp.names[k] = kit::make_temp_file(paths_.at("."), prefixes[k]);
         if (tmp.names[k].empty()) {
             out_.print("FATAL: Can't create temporary file\n");
             return 1;
@@ -289,16 +294,18 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
     std::vector<std::string> args = buf_.pre.words;
     args.push_back(source);
     args.push_back(tmp.names[0]);
-    if (runner_.run_tool("cpp.exe", args, "Preprocessing") != 0) return 1;
+    if (runner_.run_tool("cpp.exe", args, "Preprocessing", paths_.work_dir) != 0) return 1;
 
     args = buf_.comp.words;
     args.push_back(tmp.names[0]);
     args.push_back(tmp.names[1]);
-    int r = runner_.run_tool("dorn12.exe", args, "Compiling");
-    if (!tmp.settle(0, keep_prep, kept_prep)) {
-        out_.print("Can't rename file\n");
+    int r = runner_.run_tool("dorn12.exe", args, "Compiling", paths_.work_dir);
+    auto cannot_rename = [&](const std::string& from, const std::string& to) {
+        out_.printf("Can't rename file '%s' to '%s'\n", from.c_str(), to.c_str());
         return 1;
-    }
+    };
+    if (const std::string from = tmp.names[0]; !tmp.settle(0, keep_prep, paths_.at(kept_prep)))
+        return cannot_rename(from, kept_prep);
     if (r != 0) return r;
 
     add_opt(buf_.assm, "e");
@@ -306,26 +313,24 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
     args = buf_.assm.words;
     args.push_back(tmp.names[1]);
     int a = make_run_assembler(args);
-    if (!tmp.settle(1, keep_asm, outdir + "/" + base + ".S")) {
-        out_.print("\nCan't rename file\n");
-        return 1;
+    if (const std::string from = tmp.names[1];
+        !tmp.settle(1, keep_asm, paths_.at(outdir + "/" + base + ".S"))) {
+        out_.print("\n");
+        return cannot_rename(from, outdir + "/" + base + ".S");
     }
     if (a != 0) return a;
-    if (obj.empty() || !tmp.settle(2, true, obj)) {
-        out_.print("Can't rename file\n");
-        return 1;
-    }
+    if (const std::string from = tmp.names[2]; obj.empty() || !tmp.settle(2, true, paths_.at(obj)))
+        return cannot_rename(from, obj);
     return 0;
 }
 
 int ToolCommands::make_cmd_rmfi(std::string_view text) {
     size_t q = text.find('"');
     if (q == std::string_view::npos) return 0;
-    size_t e = text.find('"', q + 1);
-    std::string name(
-        text.substr(q + 1, e == std::string_view::npos ? std::string_view::npos : e - q - 1));
-    if (name.empty() || !exists(name)) return 0;
-    return ::unlink(name.c_str()) == 0 ? 0 : 1;
+    std::string name;
+    copy_arg(name, text, q);
+    if (name.empty() || !exists(paths_.at(name))) return 0;
+    return ::unlink(paths_.at(name).c_str()) == 0 ? 0 : 1;
 }
 
 }  // namespace cide

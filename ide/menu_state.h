@@ -15,7 +15,7 @@ struct MenuContext {
     bool modified_writable = false;  // active editor answers 42002 with 1
     bool simulator_exists = false;
     bool debugger_active = false;
-    // Features of later work: printing, find/replace, the simulator and terminals.
+    // What the program offers: printing, find/replace, the simulator and terminals.
     bool can_print = false;
     bool can_find = false;
     bool can_simulate = false;

@@ -12,7 +12,7 @@ namespace plat {
 
 enum class BoxIcon { None, Error, Warning, Question, Info };
 enum class BoxButtons { Ok, YesNo, YesNoCancel };
-// Answers as the message-box results of the original program.
+// Message-box answers, numbered as the callers test them.
 enum BoxAnswer : int {
     kAnswerNone = 0,
     kAnswerOk = 1,

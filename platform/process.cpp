@@ -72,10 +72,10 @@ void say(ProcessRunner& r, std::string_view text) {
     if (r.output) r.output->print(text);
 }
 
-void fail_to_start(ProcessRunner& r, int err) {
+void fail_to_start(ProcessRunner& r, int err, const std::string& program) {
     say(r, "\nFailed to create process, system message is: ");
     say(r, std::strerror(err));
-    say(r, "\n");
+    say(r, " ('" + program + "')\n");
 }
 
 struct Fd {
@@ -91,7 +91,8 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-int ide_run_piped(ProcessRunner& r, const char* app_name, std::string_view command_line) {
+int ide_run_piped(ProcessRunner& r, const char* app_name, std::string_view command_line,
+                  const std::string& work_dir) {
     if (r.busy_) {
         if (r.status) r.status("A tool is already running");
         return -1;
@@ -100,7 +101,7 @@ int ide_run_piped(ProcessRunner& r, const char* app_name, std::string_view comma
     std::string program = app_name ? std::string(app_name) : (args.empty() ? "" : args[0]);
     if (args.empty()) args.push_back(program);
     if (program.empty()) {
-        fail_to_start(r, ENOENT);
+        fail_to_start(r, ENOENT, program);
         return -1;
     }
 
@@ -116,6 +117,7 @@ int ide_run_piped(ProcessRunner& r, const char* app_name, std::string_view comma
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&fa);
     posix_spawnattr_init(&attr);
+    if (!work_dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, work_dir.c_str());
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&fa, wr.fd, 1);
     posix_spawn_file_actions_adddup2(&fa, wr.fd, 2);
@@ -141,7 +143,7 @@ int ide_run_piped(ProcessRunner& r, const char* app_name, std::string_view comma
     posix_spawnattr_destroy(&attr);
     wr.close_now();
     if (err != 0) {
-        fail_to_start(r, err);
+        fail_to_start(r, err, program);
         return -1;
     }
 
@@ -212,7 +214,7 @@ std::string resolve_tool(const ProcessRunner& r, std::string_view tool) {
 }  // namespace
 
 int ide_run_tool(ProcessRunner& r, std::string_view tool, std::string_view args,
-                 std::string_view status_text) {
+                 std::string_view status_text, const std::string& work_dir) {
     std::string line;
     try {
         line = '"';
@@ -224,7 +226,7 @@ int ide_run_tool(ProcessRunner& r, std::string_view tool, std::string_view args,
         return -1;
     }
     if (r.status) r.status(status_text);
-    int rc = ide_run_piped(r, nullptr, line);
+    int rc = ide_run_piped(r, nullptr, line, work_dir);
     if (r.status) r.status("Ready");
     return rc;
 }

@@ -430,8 +430,8 @@ template <int Op>
 
 }  // namespace
 
-RunResult Simulator::run_steps_slow(const RunRequest& q) {
-    RunResult res;
+BatchResult Simulator::run_steps_slow(const BatchRequest& q, bool started) {
+    BatchResult res;
     const uint64_t start = cycles_;
     while (res.steps < q.max_steps) {
         if (stopped_) {
@@ -442,7 +442,7 @@ RunResult Simulator::run_steps_slow(const RunRequest& q) {
             res.stop = BatchStop::kCycles;
             break;
         }
-        if (q.stop_map != nullptr && res.steps != 0 && marked(q.stop_map, regs_.pc)) {
+        if (q.stop_map != nullptr && (started || res.steps != 0) && marked(q.stop_map, regs_.pc)) {
             res.stop = BatchStop::kAddress;
             break;
         }
@@ -464,9 +464,9 @@ RunResult Simulator::run_steps_slow(const RunRequest& q) {
     return res;
 }
 
-RunResult Simulator::run_steps(const RunRequest& q) {
+BatchResult Simulator::run_steps(const BatchRequest& q) {
     if (stopped_) {
-        RunResult res;
+        BatchResult res;
         res.stop = BatchStop::kStopped;
         return res;
     }
@@ -477,54 +477,58 @@ RunResult Simulator::run_steps(const RunRequest& q) {
 
 // Threaded dispatch: every fast case ends with its own jump to the next instruction's case.
 template <bool Map>
-RunResult Simulator::run_fast(const RunRequest& q) {
-// clang-format off
+BatchResult Simulator::run_fast(const BatchRequest& q) {
+    // clang-format off
 #define KIT_L(h, l) &&op_##h##l,
-#define KIT_L16(h) KIT_L(h, 0) KIT_L(h, 1) KIT_L(h, 2) KIT_L(h, 3) KIT_L(h, 4) KIT_L(h, 5) \
-    KIT_L(h, 6) KIT_L(h, 7) KIT_L(h, 8) KIT_L(h, 9) KIT_L(h, A) KIT_L(h, B) KIT_L(h, C)    \
-    KIT_L(h, D) KIT_L(h, E) KIT_L(h, F)
+#define KIT_L16(h) \
+    KIT_L(h, 0) KIT_L(h, 1) KIT_L(h, 2) KIT_L(h, 3) KIT_L(h, 4) KIT_L(h, 5) KIT_L(h, 6) KIT_L(h, 7) \
+    KIT_L(h, 8) KIT_L(h, 9) KIT_L(h, A) KIT_L(h, B) KIT_L(h, C) KIT_L(h, D) KIT_L(h, E) KIT_L(h, F)
     static const void* const kCases[256] = {
         KIT_L16(0) KIT_L16(1) KIT_L16(2) KIT_L16(3) KIT_L16(4) KIT_L16(5) KIT_L16(6) KIT_L16(7)
         KIT_L16(8) KIT_L16(9) KIT_L16(A) KIT_L16(B) KIT_L16(C) KIT_L16(D) KIT_L16(E) KIT_L16(F)};
-    // clang-format on
 #undef KIT_L16
 #undef KIT_L
+    // clang-format on
 
     Core c{regs_.pc, regs_.sp, regs_.x, regs_.y, regs_.a, regs_.b, regs_.ccr};
     const uint64_t start = cycles_, max_steps = q.max_steps, cycle_limit = q.cycle_limit;
-    uint64_t cycles = cycles_, steps = 0, bytes = 0;
-    int length = last_length_, cy = last_cycles_;
+    uint64_t cycles = cycles_, left = max_steps, bytes = 0;
     BatchStop stop = BatchStop::kLimit;
+    bool slow = false;
     const uint8_t* p = nullptr;
 
-// Checks the limits, then jumps to the case of the opcode at PC (or the handlers).
-#define KIT_NEXT()                                                     \
-    do {                                                               \
-        if (steps >= max_steps) [[unlikely]]                           \
-            goto done;                                                 \
-        if (cycles >= cycle_limit) [[unlikely]] {                      \
-            stop = BatchStop::kCycles;                                 \
-            goto done;                                                 \
-        }                                                              \
-        if constexpr (Map) {                                           \
-            if (steps != 0 && marked(q.stop_map, c.pc)) [[unlikely]] { \
-                stop = BatchStop::kAddress;                            \
-                goto done;                                             \
-            }                                                          \
-        }                                                              \
-        const uint8_t* code = bus_.read_page(c.pc >> 8);               \
-        if (code == nullptr || (c.pc & 0xFF) > 0xF8) [[unlikely]]      \
-            goto generic;                                              \
-        p = code + (c.pc & 0xFF);                                      \
-        goto* kCases[p[0]];                                            \
+// Checks the limits (the stop map from the second instruction on), then jumps to the case of the
+// opcode at PC (or the handlers).
+#define KIT_NEXT(after_first)                                     \
+    do {                                                          \
+        if (left == 0) [[unlikely]]                               \
+            goto done;                                            \
+        if (cycles >= cycle_limit) [[unlikely]] {                 \
+            stop = BatchStop::kCycles;                            \
+            goto done;                                            \
+        }                                                         \
+        if constexpr (Map && (after_first)) {                     \
+            if (marked(q.stop_map, c.pc)) [[unlikely]] {          \
+                stop = BatchStop::kAddress;                       \
+                goto done;                                        \
+            }                                                     \
+        }                                                         \
+        const uint8_t* code = bus_.read_page(c.pc >> 8);          \
+        if (code == nullptr || (c.pc & 0xFF) > 0xF8) [[unlikely]] \
+            goto generic;                                         \
+        p = code + (c.pc & 0xFF);                                 \
+        goto* kCases[p[0]];                                       \
     } while (0)
-#define KIT_CASE(h, l)                                       \
-    op_##h##l : length = fast<0x##h##l>(c, p + 1, bus_, cy); \
-    if (length == 0) goto generic;                           \
-    cycles += static_cast<uint64_t>(cy);                     \
-    bytes += static_cast<uint64_t>(length);                  \
-    ++steps;                                                 \
-    KIT_NEXT();
+#define KIT_CASE(h, l)                                         \
+    op_##h##l : {                                              \
+        int cy = 0;                                            \
+        const int length = fast<0x##h##l>(c, p + 1, bus_, cy); \
+        if (length == 0) goto generic;                         \
+        cycles += static_cast<uint64_t>(cy);                   \
+        bytes += static_cast<uint64_t>(length);                \
+        --left;                                                \
+    }                                                          \
+    KIT_NEXT(true);
 #define KIT_CASE16(h) \
     KIT_CASE(h, 0)    \
     KIT_CASE(h, 1)    \
@@ -543,7 +547,7 @@ RunResult Simulator::run_fast(const RunRequest& q) {
     KIT_CASE(h, E)    \
     KIT_CASE(h, F)
 
-    KIT_NEXT();
+    KIT_NEXT(false);
     KIT_CASE16(0)
     KIT_CASE16(1)
     KIT_CASE16(2)
@@ -573,10 +577,11 @@ generic : {
     cycles_ = cycles;
     const uint32_t hooks = bus_.hook_accesses();
     const uint16_t pc = c.pc;
-    length = exec_at(pc, &cy);
+    int cy = 0;
+    const int length = exec_at(pc, &cy);
     cycles_ += static_cast<uint64_t>(cy);
     cycles = cycles_;
-    ++steps;
+    --left;
     bytes += static_cast<uint64_t>(length);
     c = Core{regs_.pc, regs_.sp, regs_.x, regs_.y, regs_.a, regs_.b, regs_.ccr};
     const StepStatus status = step_status(pc, length);
@@ -592,8 +597,13 @@ generic : {
         stop = BatchStop::kHook;
         goto done;
     }
+    if (cpu_hooks_->poll) [[unlikely]] {
+        // A peripheral link changed: the rest with the device exchange.
+        slow = true;
+        goto done;
+    }
 }
-    KIT_NEXT();
+    KIT_NEXT(true);
 #undef KIT_CASE16
 #undef KIT_CASE
 #undef KIT_NEXT
@@ -607,17 +617,25 @@ done:
     regs_.b = c.b;
     regs_.ccr = c.cc;
     cycles_ = cycles;
-    last_length_ = length;
-    last_cycles_ = cy;
-    RunResult res;
+    const uint64_t steps = max_steps - left;
+    BatchResult res;
     res.steps = steps;
     res.cycles = cycles - start;
     res.bytes = bytes;
     res.stop = stop;
+    if (slow && steps < max_steps) {
+        BatchRequest rest = q;
+        rest.max_steps = max_steps - steps;
+        const BatchResult more = run_steps_slow(rest, true);
+        res.steps += more.steps;
+        res.cycles += more.cycles;
+        res.bytes += more.bytes;
+        res.stop = more.stop;
+    }
     return res;
 }
 
-template RunResult Simulator::run_fast<true>(const RunRequest&);
-template RunResult Simulator::run_fast<false>(const RunRequest&);
+template BatchResult Simulator::run_fast<true>(const BatchRequest&);
+template BatchResult Simulator::run_fast<false>(const BatchRequest&);
 
 }  // namespace sim

@@ -57,11 +57,14 @@ struct SciChannelState {
     bool rx_since_idle = false;
 };
 
-// Asked before a register or window access is performed; true: skip it (the run was halted).
-class IoBreak {
+// What the run control hears from the on-chip peripherals.
+class OnChipEvents {
   public:
-    virtual ~IoBreak() = default;
-    virtual bool sim_break_on_io() = 0;
+    virtual ~OnChipEvents() = default;
+    // Asked before a register or window access is performed; true: skip it (the run was halted).
+    virtual bool sim_break_on_io() { return false; }
+    // An RTI ended the service of the accepted source.
+    virtual void sim_irq_service_end(int /*source*/) {}
 };
 
 // Interrupt sources of the CRG, SCI0, SCI1 and the breakpoint module, in request order.
@@ -80,12 +83,8 @@ class OnChip final : public BusHooks, public CpuHooks, public PeripheralLinks {
     OnChip& operator=(const OnChip&) = delete;
 
     Simulator& simulator() { return sim_; }
-    void set_io_break(IoBreak* io_break) { io_break_ = io_break; }
-    // Called at each RTI with the accepted source.
-    void set_service_end(void (*fn)(void*, int), void* ctx) {
-        service_end_ = fn;
-        service_ctx_ = ctx;
-    }
+    // Null: none.
+    void set_events(OnChipEvents* events) { events_ = events; }
 
     // Register block.
     void sim_reg_read(uint32_t address, uint8_t* value);
@@ -126,7 +125,7 @@ class OnChip final : public BusHooks, public CpuHooks, public PeripheralLinks {
     uint8_t bkp(int i) const { return bkp_[i]; }
 
     // BusHooks.
-    bool io_access_halts() override { return io_break_ != nullptr && io_break_->sim_break_on_io(); }
+    bool io_access_halts() override { return events_ != nullptr && events_->sim_break_on_io(); }
     void reg_read(uint32_t address, uint8_t* value) override { sim_reg_read(address, value); }
     void reg_write(uint32_t address, uint8_t value) override { sim_reg_write(address, value); }
     void reg_peek(uint32_t address, uint8_t* value) override { sim_reg_peek(address, value); }
@@ -143,7 +142,7 @@ class OnChip final : public BusHooks, public CpuHooks, public PeripheralLinks {
     bool bkp_match() override { return sim_bkp_match(); }
     bool irq_vector(int level, uint16_t* vector) override { return sim_irq_vector(level, vector); }
     void irq_service_end(int source) override {
-        if (service_end_ != nullptr) service_end_(service_ctx_, source);
+        if (events_ != nullptr) events_->sim_irq_service_end(source);
     }
     // Linked SCI channels are served once per instruction; ports exchange with their devices
     // when the program reads or writes them and at every full pass (sim_io_poll).
@@ -182,9 +181,7 @@ class OnChip final : public BusHooks, public CpuHooks, public PeripheralLinks {
 
     Simulator& sim_;
     DeviceSlots& slots_;
-    IoBreak* io_break_ = nullptr;
-    void (*service_end_)(void*, int) = nullptr;
-    void* service_ctx_ = nullptr;
+    OnChipEvents* events_ = nullptr;
 
     Port port_[2];
     uint8_t partid_[2] = {}, memsiz0_ = 0, memsiz1_ = 0;

@@ -9,7 +9,7 @@ bool sim_layout(int processor_type, int family, int lh, int cw, PanelLayout* out
     if (processor_type != kTargetProcessorType) return false;
     PanelLayout l;
     l.wide = family == 2;
-    l.y0 = std::max({358, sim_stack_bottom(lh) + 8, 174 + 12 * lh + 8});
+    l.y0 = std::max({358, sim_stack_bottom(lh) + 14, 174 + 12 * lh + 14});
     if (l.wide) {
         l.colx = 78;
         l.rx = 345;
@@ -53,10 +53,10 @@ std::vector<ControlPlace> sim_control_places(const PanelLayout& l, int lh, int c
     v.push_back({779, 200, 72, small_w, small_h, "", false});
     v.push_back({787, 81, 90, std::min(small_w, 19), small_h, "", false});
     v.push_back({788, 101, 90, std::min(small_w, 19), small_h, "", false});
-    // Step stays left of the register fields that reach down to its row.
+    // Step stays left of the register group when its fields reach down to Step's row.
     int step_w = 8 * lh;
-    const int ccr_bottom = l.wide ? l.ry + 11 * lh / 2 + 18 : l.ry + 18;
-    if (ccr_bottom > 151) step_w = std::min(step_w, l.rx - 2 - 267);
+    const int regs_bottom = l.ry + (l.wide ? 11 * lh / 2 : 9 * lh) + 18;
+    if (l.ry < 151 + step_h && regs_bottom > 151) step_w = std::min(step_w, l.rx - 22 - 267);
     v.push_back({773, 267, 151, step_w, step_h, "Step", true});
     v.push_back({780, 200, 55, small_w, small_h, "", true});
     v.push_back({781, l.apply_x, l.apply_y, l.apply_w, l.apply_h, "Apply", true});

@@ -13,14 +13,10 @@ RunControl::RunControl(Simulator& sim, OnChip& onchip, DeviceSlots& devices, Bre
       bps_(bps),
       listing_(listing),
       messages_(&messages) {
-    onchip_.set_io_break(this);
-    onchip_.set_service_end(&RunControl::service_end, this);
+    onchip_.set_events(this);
 }
 
-RunControl::~RunControl() {
-    onchip_.set_io_break(nullptr);
-    onchip_.set_service_end(nullptr, nullptr);
-}
+RunControl::~RunControl() { onchip_.set_events(nullptr); }
 
 void RunControl::add_listener(RunListener* listener) {
     if (listener != nullptr &&
@@ -133,7 +129,7 @@ int RunControl::run_batch(int max_steps) {
     if (panel_irq_ != 0 || sim_.cpu_stopped() || onchip_.poll || (onchip_.bkp(0) & 0x80) != 0 ||
         onchip_.sim_onchip_irq_pending() || slots_.sim_io_irq_pending())
         return 0;
-    RunRequest q;
+    BatchRequest q;
     q.max_steps = static_cast<uint64_t>(max_steps);
     q.stop_on_hook = true;  // register and device accesses may raise interrupts
     const CrgState& crg = onchip_.crg();
@@ -148,7 +144,7 @@ int RunControl::run_batch(int max_steps) {
         marked = found;
     }
     if (marked != 0) q.stop_map = stop_map_;
-    const RunResult r = sim_.run_steps(q);
+    const BatchResult r = sim_.run_steps(q);
     for (int i = 0, found = 0; found < marked && i < BreakpointTable::kCapacity; ++i) {
         const int a = bps_.entry(i).address;
         if (a < 0) continue;

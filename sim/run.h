@@ -66,7 +66,7 @@ struct RunOutcome {
     uint64_t cycles = 0;        // cycles spent
 };
 
-class RunControl final : public IoBreak {
+class RunControl final : public OnChipEvents {
   public:
     static constexpr int kStepsPerTick = 400;
     // Run Fast steps a tick (the C IDE runs 500).
@@ -107,7 +107,7 @@ class RunControl final : public IoBreak {
     void sim_panel_irq_request(int level) {
         if (level >= 1 && level <= 7) panel_irq_ = static_cast<uint8_t>(panel_irq_ | 1u << level);
     }
-    void sim_irq_service_end(int level);
+    void sim_irq_service_end(int level) override;
     bool in_service(int level) const { return level >= 1 && level <= 7 && in_service_[level]; }
 
     void sim_run_reset(bool clear_breakpoints);
@@ -154,9 +154,6 @@ class RunControl final : public IoBreak {
     };
     enum Notice : uint8_t { kNoticeRefresh = 1, kNoticePanel = 2 };
 
-    static void service_end(void* self, int source) {
-        static_cast<RunControl*>(self)->sim_irq_service_end(source);
-    }
     void deliver();
     void notice(Notice n) { notices_ = static_cast<uint8_t>(notices_ | n); }
     void refresh_views();

@@ -8,7 +8,8 @@
 //   sim.h         Simulator: CpuRegisterIndex, sim_get_register, sim_set_register, sim_get_pc,
 //                 sim_set_pc, the stack and arithmetic services, sim_interrupt_entry,
 //                 sim_select_derivative, sim_exec_insn (execute and/or disassemble),
-//                 sim_disassemble_insn (const, into a caller's buffer), sim_step_insn
+//                 sim_disassemble_insn (const, into a caller's buffer), sim_step_insn, step,
+//                 run_steps (batches of instructions, fast.cpp)
 //   devices.h     DeviceSlots: the twenty device slots and the device-type table (no CPU needed)
 //   onchip.h      OnChip: the register block (CRG, SCI, mapping registers), ports, SCI channels,
 //                 real-time interrupt, breakpoint module, interrupt vectors, sim_device_reset
@@ -25,6 +26,7 @@
 #include "sim/bus.h"
 #include "sim/derivative.h"
 #include "sim/insn_table.h"
+#include "util/cpu_family.h"
 
 namespace sim {
 
@@ -108,7 +110,7 @@ enum class BatchStop : int {
     kUnreadable = 6,  // as StepStatus::kUnreadable
 };
 
-struct RunRequest {
+struct BatchRequest {
     uint64_t max_steps = 1;
     // Stops before an instruction once the cycle counter is at or above this.
     uint64_t cycle_limit = UINT64_MAX;
@@ -119,7 +121,7 @@ struct RunRequest {
     bool stop_on_hook = false;
 };
 
-struct RunResult {
+struct BatchResult {
     uint64_t steps = 0;   // instructions executed
     uint64_t cycles = 0;  // cycles they took
     uint64_t bytes = 0;   // their lengths
@@ -151,6 +153,8 @@ class Simulator {
     // Family and derivative.
     int sim_get_family() const { return family_; }
     void sim_set_family(int family);
+    kit::CpuFamily cpu_family() const { return kit::from_sim_family(family_); }
+    void set_cpu_family(kit::CpuFamily f) { sim_set_family(kit::to_sim_family(f)); }
     const char* sim_derivative_name();
     void sim_select_derivative(const char* name, bool reset);
     // The `targ` key of a target descriptor: family 1, MC9S12DG256 with reset values, emulation on.
@@ -219,9 +223,10 @@ class Simulator {
     // Instructions at PC until one of the request's limits, with exactly the registers, memory,
     // flags and cycles of as many step() calls; interrupts are not looked at (the caller checks
     // them between runs). Returns at once, with no step, while WAI or STOP holds the CPU.
+    // last_length() and last_cycles() are left to step(); the result has the batch's totals.
     // The common first-page instructions run on a register file held in locals; the rest, and
     // any access off the direct memory pages, go through the decoder's handlers.
-    RunResult run_steps(const RunRequest& request);
+    BatchResult run_steps(const BatchRequest& request);
     const char* insn_text() const { return text_; }
     // Bytes and cycles of the last step (0 bytes and 1 cycle for an idle step).
     int last_length() const { return last_length_; }
@@ -246,9 +251,10 @@ class Simulator {
     int exec_at(uint16_t pc, int* cycles);
     // Stop text and status of a step at `pc` that decoded `length` bytes.
     StepStatus step_status(uint16_t pc, int length);
-    RunResult run_steps_slow(const RunRequest& request);
+    // Plain steps with the device exchange; `started`: the run's first instruction is behind.
+    BatchResult run_steps_slow(const BatchRequest& request, bool started = false);
     template <bool Map>
-    RunResult run_fast(const RunRequest& request);
+    BatchResult run_fast(const BatchRequest& request);
     void links_changed() {
         ++link_gen_;
         if (cpu_hooks_ != &default_cpu_hooks_) cpu_hooks_->poll = true;

@@ -82,7 +82,7 @@ class Host {
         (void)text;
         (void)caption;
     }
-    // The frame's command with lParam 1 (42097 opens the simulator at machine level).
+    // The frame's command with argument 1 (42097 opens the simulator at machine level).
     virtual void ide_post_command(int command) { (void)command; }
     // Folder of the program file; relative source paths start there.
     virtual std::string ide_start_dir() { return "."; }

@@ -76,7 +76,7 @@ class TuvaWboxDialogModel {
                                               kBoxFeInDip, kBoxFdLed,    kBoxFdHex,   kBoxFd7Seg,
                                               kBoxFeLed,   kBoxFeHex,    kBoxFe7Seg};
 
-    // WM_INITDIALOG: boxes from the choices, then the enabling rules.
+    // Opening: boxes from the choices, then the enabling rules.
     explicit TuvaWboxDialogModel(const TuvaWboxChoices& choices);
     // A click on a box (ignored while it is disabled): toggles it, applies the exclusion
     // within its output group and the enabling rules.
@@ -160,7 +160,7 @@ class Bus {
     void tuva_device_slot_clear(int index) { slots_.sim_slot_release(index); }
     void tuva_device_slots_reset();
     const TuvaPortDevices& devices() const { return devices_; }
-    const sim::DeviceSlots& slots() const { return slots_; }
+    const sim::DeviceSlots& device_slots() const { return slots_; }
 
   private:
     void attach(int type, int base, int* handle);

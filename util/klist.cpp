@@ -85,13 +85,14 @@ KeyedListNode* klist_append(KeyedListTable& table, int id) {
     if (!r) return nullptr;
     auto* node = new KeyedListNode;
     if (!r->head) {
-        r->head = node;
+        r->head = r->tail = node;
         return node;
     }
-    KeyedListNode* last = r->head;
+    KeyedListNode* last = r->tail != nullptr ? r->tail : r->head;
     while (last->next) last = last->next;
     last->next = node;
     node->prev = last;
+    r->tail = node;
     return node;
 }
 
@@ -103,7 +104,7 @@ static void free_nodes(KeyedList& r) {
         delete n;
         n = next;
     }
-    r.head = nullptr;
+    r.head = r.tail = nullptr;
     r.cursor = nullptr;
 }
 
@@ -126,6 +127,7 @@ void klist_remove(KeyedListTable& table, int id, void* data) {
     else
         r->head = n->next;
     if (n->next) n->next->prev = n->prev;
+    if (r->tail == n) r->tail = n->prev;
     if (r->cursor == n) r->cursor = n->next;
     if (r->free_data) r->free_data(n->data);
     delete n;

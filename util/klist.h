@@ -29,6 +29,7 @@ struct KeyedList {
     int id = 0;                         // the list's number; numbers start at 1001
     KeyedListNode* cursor = nullptr;    // the node klist_next returns next
     KeyedListNode* head = nullptr;      // first node, NULL when empty
+    KeyedListNode* tail = nullptr;      // last node, so that appending takes no walk
     KeyedListFree free_data = nullptr;  // how the row frees its nodes' data
 };
 

@@ -55,6 +55,12 @@ static int word_equal(const char* a, const char* b, bool nocase) {
     return blank(*a) && blank(*b);
 }
 
+std::string txt_fold_case(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 bool txt_equal_nocase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kit {
@@ -30,6 +31,8 @@ int txt_word_equal_nocase(const char* text, const char* keyword);
 int txt_word_equal(const char* text, const char* keyword);
 // Same length and the same characters, letters in either case.
 bool txt_equal_nocase(std::string_view a, std::string_view b);
+// The text in lower case: the key under which txt_equal_nocase texts are equal.
+std::string txt_fold_case(std::string_view s);
 
 // ---- scanning (a NULL text is returned unchanged) ----
 const char* txt_skip_blanks(const char* text);         // first non-blank, or the end

@@ -217,73 +217,73 @@ int Cpu12Encoder::asm_encode_instruction(const char* cursor, const AsmInstructio
     ins_ = ins;
     emitted_ = 0;
     int f = ins.format;
-    if (f <= 20 && asm_check_model(ins.modes, host_.model()) != 0) return -1;
+    if (f <= kFmtStore && asm_check_model(ins.modes, host_.model()) != 0) return -1;
     int rc;
     switch (f) {
-        case 0:
+        case kFmtInherent:
             emit_byte(ins.opcode & 0xFF);
             rc = 0;
             break;
-        case 1:
+        case kFmtInherent2:
             emit_opcode(ins.opcode);
             rc = 0;
             break;
-        case 2:
+        case kFmtGeneral:
             rc = encode_general(true);
             break;
-        case 3:
+        case kFmtBranch:
             rc = encode_branch(false);
             break;
-        case 4:
+        case kFmtLongBranch:
             rc = encode_branch(true);
             break;
-        case 5:
+        case kFmtLoop:
             rc = encode_loop();
             break;
-        case 6:
+        case kFmtMemory:
             rc = encode_memory();
             break;
-        case 7:
+        case kFmtCcr:
             rc = encode_ccr();
             break;
-        case 8:
+        case kFmtCall:
             rc = encode_call();
             break;
-        case 9:
+        case kFmtPage2:
             rc = encode_page2();
             break;
-        case 10:
+        case kFmtMoveByte:
             rc = encode_move(false);
             break;
-        case 11:
+        case kFmtMoveWord:
             rc = encode_move(true);
             break;
-        case 12:
+        case kFmtBit:
             rc = encode_bit(false);
             break;
-        case 13:
+        case kFmtBitBranch:
             rc = encode_bit(true);
             break;
-        case 14:
+        case kFmtTransfer:
             rc = encode_transfer();
             break;
-        case 15:
+        case kFmtLea:
             rc = encode_lea();
             break;
-        case 16:
+        case kFmtJump:
             rc = encode_jump();
             break;
-        case 17:
+        case kFmtTbl:
             rc = encode_tbl();
             break;
-        case 18:
+        case kFmtTrap:
             rc = encode_trap();
             break;
-        case 20:
+        case kFmtStore:
             rc = encode_general(false);
             break;
         default:
-            if (f >= 30 && f <= 40) {
+            if (f >= kFmtXInherent && f <= kFmtXDyadic) {
                 rc = encode_xgate();
             } else {
                 host_.error("(F1016)");

@@ -12,7 +12,7 @@ struct ImmPair {
 };
 
 ImmPair imm16_pair(const AsmInstruction& ins) {
-    if (ins.format == 32) {
+    if (ins.format == kFmtXTriadic) {
         switch (ins.opcode) {
             case 0x1000:
                 return {0x8000, 0x8800};  // AND
@@ -28,8 +28,9 @@ ImmPair imm16_pair(const AsmInstruction& ins) {
                 return {0, 0};
         }
     }
-    if (ins.format == 40 && ins.opcode == 0x1800 && ins.extra == 0) return {0xD000, 0xD800};
-    if (ins.format == 39) return {0xF000, 0xF800};
+    if (ins.format == kFmtXDyadic && ins.opcode == 0x1800 && ins.extra == 0)
+        return {0xD000, 0xD800};
+    if (ins.format == kFmtXLdw) return {0xF000, 0xF800};
     return {0, 0};
 }
 
@@ -98,11 +99,11 @@ int Cpu12Encoder::encode_xgate() {
 
     int d = 0, s1 = 0, s2 = 0;
     switch (ins_.format) {
-        case 30:
+        case kFmtXInherent:
             emit_word(opc);
             return 0;
 
-        case 31:  // Rd,#imm8
+        case kFmtXImm8:  // Rd,#imm8
             if (!operand(a) || !comma() || !operand(b) || !end() || !reg(a, &d)) return 1;
             if (b.mode != mode::IMM) {
                 host_.error("Immediate operand expected");
@@ -113,7 +114,7 @@ int Cpu12Encoder::encode_xgate() {
             emit_word(opc | d << 8 | (static_cast<uint32_t>(b.value) & 0xFF));
             return 0;
 
-        case 32:  // Rd,Rs1,Rs2 | Rd,#imm16
+        case kFmtXTriadic:  // Rd,Rs1,Rs2 | Rd,#imm16
             if (!operand(a) || !comma()) return 1;
             if (*cur_ == '#') {
                 if (!operand(b) || !end() || !reg(a, &d)) return 1;
@@ -124,7 +125,7 @@ int Cpu12Encoder::encode_xgate() {
             emit_word(opc | d << 8 | s1 << 5 | s2 << 2);
             return 0;
 
-        case 33: {  // branch
+        case kFmtXBranch: {  // branch
             AsmOperand t;
             if (asm_parse_operand_end(t) != 0) {
                 host_.error("Bad operand syntax");
@@ -146,7 +147,7 @@ int Cpu12Encoder::encode_xgate() {
             return 0;
         }
 
-        case 34:  // Rd,#imm4 | Rd,Rs
+        case kFmtXShift:  // Rd,#imm4 | Rd,Rs
             if (!operand(a) || !comma() || !operand(b) || !end() || !reg(a, &d)) return 1;
             if ((b.mode & ins_.modes) == 0) {
                 host_.error("Illegal adressing mode");
@@ -160,7 +161,7 @@ int Cpu12Encoder::encode_xgate() {
             }
             return 0;
 
-        case 35:  // SIF | SIF Rs
+        case kFmtXSif:  // SIF | SIF Rs
             if (at_blank()) {
                 emit_word(0x0300);
                 return 0;
@@ -173,7 +174,7 @@ int Cpu12Encoder::encode_xgate() {
             emit_word(a.postbyte << 8 | 0xF7);
             return 0;
 
-        case 36:  // CSEM, SSEM #imm3 | Rs; JAL, PAR, SEX Rd
+        case kFmtXSingle:  // CSEM, SSEM #imm3 | Rs; JAL, PAR, SEX Rd
             if (!operand(a) || !end()) return 1;
             if ((a.mode & ins_.modes) == 0 || (a.mode == mode::IMM && ins_.extra != 1)) {
                 host_.error("Illegal operand");
@@ -189,10 +190,10 @@ int Cpu12Encoder::encode_xgate() {
             }
             return 0;
 
-        case 37:    // Rd,(Rb,...)
-        case 39: {  // LDW: also Rd,#imm16
+        case kFmtXIndexed:  // Rd,(Rb,...)
+        case kFmtXLdw: {    // LDW: also Rd,#imm16
             if (!operand(a) || !comma()) return 1;
-            if (ins_.format == 39 && *cur_ == '#') {
+            if (ins_.format == kFmtXLdw && *cur_ == '#') {
                 if (!operand(b) || !end() || !reg(a, &d)) return 1;
                 return xgate_imm16(d, b);
             }
@@ -220,7 +221,7 @@ int Cpu12Encoder::encode_xgate() {
             }
         }
 
-        case 38:  // TFR Rd,CCR | Rd,PC | CCR,Rs
+        case kFmtXTfr:  // TFR Rd,CCR | Rd,PC | CCR,Rs
             if (!operand(a) || !comma() || !operand(b) || !end()) return 1;
             if (a.mode == mode::XREG && b.mode == mode::XCCR) {
                 emit_word(opc | a.postbyte << 8);
@@ -234,7 +235,7 @@ int Cpu12Encoder::encode_xgate() {
             }
             return 0;
 
-        case 40: {  // CMP, CPC, MOV, NEG, TST
+        case kFmtXDyadic: {  // CMP, CPC, MOV, NEG, TST
             if (!operand(a)) return 1;
             if (at_blank() && (ins_.extra == 2 || ins_.extra == 3)) {
                 if (!reg(a, &d)) return 1;

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QToolBar>
 #include <cstdlib>
@@ -73,6 +75,9 @@ CideFrame::CideFrame(plat::SettingsStore& settings, plat::Dialogs& dialogs, QWid
     toolbar_->addSeparator();
     if (QAction* a = action(cmd::kFindInFiles)) toolbar_->addAction(a);
 
+    // the toolbar shows the build items: they follow the document on top
+    activated_ =
+        connect(mdi(), &QMdiArea::subWindowActivated, this, [this] { ide_update_menus(); });
     grep_runner_.status = [this](std::string_view t) { ide_status_text(t); };
     grep_runner_.pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
     ide_update_menus();
@@ -81,6 +86,7 @@ CideFrame::CideFrame(plat::SettingsStore& settings, plat::Dialogs& dialogs, QWid
 CideFrame::~CideFrame() {
     // the manager goes first, while the shell it shows still exists
     disconnect(pm_, nullptr, this, nullptr);
+    disconnect(activated_);
     shell_->tree().on_change = nullptr;
     delete pm_;
     pm_ = nullptr;
@@ -111,95 +117,90 @@ void CideFrame::build_menus() {
     add(open_file, "i&n Current", kOpenCurrent);
     open_file->addSeparator();
     for (const auto& s : shortcuts) add(open_file, s.text, s.open_id);
-    add(file, "&Close File", kClose);
-    file->addSeparator();
-    add(file, "New Workspace", kNewWorkspace);
-    add(file, "Open &Workspace", kOpenWorkspace);
-    add(file, "Close Wor&kspace", kCloseWorkspace);
-    file->addSeparator();
-    add(file, "&Save", kSave);
-    add(file, "Save &As", kSaveAs);
-    add(file, "Save A&ll", kSaveAll);
-    file->addSeparator();
-    add(file, "&Print", kPrint);
-    file->addSeparator();
+    // items in order; id 0 is a separator
+    using Items = std::initializer_list<std::pair<const char*, int>>;
+    auto items = [this](QMenu* m, Items list) {
+        for (auto [text, id] : list) id ? (void)add(m, text, id) : (void)m->addSeparator();
+    };
+    items(file, {{"&Close File", kClose},
+                 {"", 0},
+                 {"New Workspace", kNewWorkspace},
+                 {"Open &Workspace", kOpenWorkspace},
+                 {"Close Wor&kspace", kCloseWorkspace},
+                 {"", 0},
+                 {"&Save", kSave},
+                 {"Save &As", kSaveAs},
+                 {"Save A&ll", kSaveAll},
+                 {"", 0},
+                 {"&Print", kPrint},
+                 {"", 0}});
     set_recent_menu(file->addMenu("&Recent Workspaces"));
-    file->addSeparator();
-    add(file, "&Exit", kExit);
+    items(file, {{"", 0}, {"&Exit", kExit}});
 
     QMenu* edit = menu("&Edit");
-    add(edit, "Cu&t", kCut);
-    add(edit, "&Copy", kCopy);
-    add(edit, "&Paste", kPaste);
-    add(edit, "&Delete", kDelete);
-    edit->addSeparator();
-    add(edit, "Select &All", kSelectAll);
-    edit->addSeparator();
-    add(edit, "&Go To Line...", kGotoLine);
-    add(edit, "&Find/Replace...", kFindReplace);
-    edit->addSeparator();
-    add(edit, "F&ind in Files...", kFindInFiles);
-    add(edit, "&Stop search...", kStopSearch);
+    items(edit, {{"Cu&t", kCut},
+                 {"&Copy", kCopy},
+                 {"&Paste", kPaste},
+                 {"&Delete", kDelete},
+                 {"", 0},
+                 {"Select &All", kSelectAll},
+                 {"", 0},
+                 {"&Go To Line...", kGotoLine},
+                 {"&Find/Replace...", kFindReplace},
+                 {"", 0},
+                 {"F&ind in Files...", kFindInFiles},
+                 {"&Stop search...", kStopSearch}});
 
     QMenu* project = menu("&Project");
-    add(project, "Insert &Files into Project", kInsertFiles);
-    add(project, "&Close Active Project", kCloseProject);
-    add(project, "S&et Active Project", kSetActiveProject);
-    project->addSeparator();
-    add(project, "&Settings", kSettings);
-    project->addSeparator();
-    add(project, "&Insert New Project into Workspace", kNewProject);
-    add(project, "Insert &Project into Workspace", kInsertProject);
-    project->addSeparator();
-    add(project, "&View Project Manager", kViewProjectManager);
+    items(project, {{"Insert &Files into Project", kInsertFiles},
+                    {"&Close Active Project", kCloseProject},
+                    {"S&et Active Project", kSetActiveProject},
+                    {"", 0},
+                    {"&Settings", kSettings},
+                    {"", 0},
+                    {"&Insert New Project into Workspace", kNewProject},
+                    {"Insert &Project into Workspace", kInsertProject},
+                    {"", 0},
+                    {"&View Project Manager", kViewProjectManager}});
 
     QMenu* build = menu("&Build");
-    add(build, "&Make", kMake);
-    add(build, "&Build", kBuild);
-    add(build, "Build &All", kBuildAll);
-    build->addSeparator();
+    items(build, {{"&Make", kMake}, {"&Build", kBuild}, {"Build &All", kBuildAll}, {"", 0}});
     QMenu* conf = build->addMenu("&Configuration");
-    add(conf, "&Debug", kConfigDebug);
-    add(conf, "&Final", kConfigFinal);
-    build->addSeparator();
-    add(build, "C&lean", kClean);
+    items(conf, {{"&Debug", kConfigDebug}, {"&Final", kConfigFinal}});
+    items(build, {{"", 0}, {"C&lean", kClean}});
 
     QMenu* com = menu("&Open Terminal");
     for (int i = 0; i < 8; ++i) add(com, kit::format("COM&%d", i + 1).c_str(), kCom1 + i);
     QMenu* debug = menu("&Debug");
     QMenu* source = debug->addMenu("&Source Level");
-    add(source, "&Run Simulator", kRunSimulator);
-    add(source, "&Select Simulator Configuration", kSelectSimConfig);
-    add(source, "&Edit Simulator Configuration", kEditSimConfig);
-    add(source, "&Clear Simulator Configuration", kClearSimConfig);
-    debug->addSeparator();
-    add(debug, "&Machine Level", kMachineLevel);
-    debug->addSeparator();
+    items(source, {{"&Run Simulator", kRunSimulator},
+                   {"&Select Simulator Configuration", kSelectSimConfig},
+                   {"&Edit Simulator Configuration", kEditSimConfig},
+                   {"&Clear Simulator Configuration", kClearSimConfig}});
+    items(debug, {{"", 0}, {"&Machine Level", kMachineLevel}, {"", 0}});
     debug->addMenu(com);
 
     QMenu* dbg = menu("&Debug");
-    add(dbg, "&Next", kDbgNext);
-    add(dbg, "Step Into", kDbgStepInto);
-    add(dbg, "Step Out", kDbgStepOut);
-    dbg->addSeparator();
-    add(dbg, "Run", kDbgRun);
-    add(dbg, "Run No Breaks", kDbgRunNoBreaks);
-    add(dbg, "Break Running Program", kDbgBreak);
-    dbg->addSeparator();
-    add(dbg, "Restart", kDbgRestart);
-    dbg->addSeparator();
-    add(dbg, "Breakpoints", kDbgBreakpoints);
-    dbg->addSeparator();
-    add(dbg, "&Close", kDbgClose);
-    dbg->addSeparator();
+    items(dbg, {{"&Next", kDbgNext},
+                {"Step Into", kDbgStepInto},
+                {"Step Out", kDbgStepOut},
+                {"", 0},
+                {"Run", kDbgRun},
+                {"Run No Breaks", kDbgRunNoBreaks},
+                {"Break Running Program", kDbgBreak},
+                {"", 0},
+                {"Restart", kDbgRestart},
+                {"", 0},
+                {"Breakpoints", kDbgBreakpoints},
+                {"", 0},
+                {"&Close", kDbgClose},
+                {"", 0}});
     dbg->addMenu(com);
 
     QMenu* windows = menu("&Windows");
     install_windows_menu(windows);
     QMenu* help = menu("&Help");
-    add(help, "Help on VEK", kHelp);
-    help->addSeparator();
-    add(help, "&About", kAbout);
+    items(help, {{"Help on VEK", kHelp}, {"", 0}, {"&About", kAbout}});
 
     normal_bar_ = {file, edit, project, build, debug, windows, help};
     debug_bar_ = {file, edit, project, dbg, windows, help};

@@ -91,6 +91,7 @@ class CideFrame : public ide::IdeFrame, public ShellHost {
     bool debugging_bar_ = false;
     bool building_ = false;
     plat::ProcessRunner grep_runner_;
+    QMetaObject::Connection activated_;
 };
 
 }  // namespace cide

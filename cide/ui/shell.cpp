@@ -11,6 +11,7 @@ namespace fs = std::filesystem;
 
 CideShell::CideShell(Project& project, ToolRunner& tools, ShellHost& host, plat::Dialogs& dialogs)
     : p_(project), build_(project, tools), host_(host), dialogs_(dialogs) {
+    p_.keep_missing_projects = true;
     build_.clear_output = [this] { host_.output_clear(); };
     build_.activate_output = [this] { host_.output_activate(); };
     build_.save_documents = [this] { host_.save_project_documents(); };
@@ -63,7 +64,8 @@ void CideShell::prj_read_workspace(const char* path) {
     host_.status("Reading workspace...");
     if (loaded_) prj_close_project();
     p_.prj_workspace_free();
-    if (!p_.prj_read_workspace_file()) {
+    std::error_code ec;
+    if (!fs::is_regular_file(p_.workspace_file(), ec)) {
         p_.error_box("Can't read workspace '" + p_.workspace_file() + "'");
         p_.prj_set_workspace_path(nullptr);
         tree_.prj_tree_update_root(p_, 0);
@@ -71,22 +73,26 @@ void CideShell::prj_read_workspace(const char* path) {
         host_.update_menus();
         return;
     }
+    p_.prj_read_workspace_file();
     ws_open_ = true;
     count_ = 0;
     tree_.prj_tree_update_root(p_, 0);
     for (const auto& w : p_.workspace_projects()) {
-        tree_.prj_tree_add_project(w.name);
+        tree_.prj_tree_add_project(w.name)->missing = !fs::exists(w.makefile, ec);
         ++count_;
     }
     tree_.prj_tree_update_root(p_, count_);
     const auto projects = p_.workspace_projects();
     p_.reading_workspace = true;
+    const WorkspaceProject* first = nullptr;
     for (const auto& w : projects) {
+        if (!fs::exists(w.makefile, ec)) continue;
+        if (!first) first = &w;
         prj_activate_project(w.name.c_str());
         prj_close_project();
     }
     p_.reading_workspace = false;
-    if (!projects.empty() && prj_activate_project(projects.front().name.c_str())) {
+    if (first && prj_activate_project(first->name.c_str())) {
         p_.prj_set_active_config(kDebug);
         p_.prj_write_makefile();
     }
@@ -107,15 +113,20 @@ void CideShell::prj_close_workspace() {
 
 // ---- projects
 
-bool CideShell::open_project_dialog(bool check) {
+plat::FileDialogRequest CideShell::project_request(bool create) const {
     plat::FileDialogRequest r;
-    r.kind = plat::FileDialogRequest::Open;
-    r.title = "Open Project";
+    r.kind = create ? plat::FileDialogRequest::Save : plat::FileDialogRequest::Open;
+    r.title = create ? "Create Project" : "Open Project";
     r.filters = {{"vek12 - project (*.m12)", "*.m12"}};
     r.default_ext = "m12";
     r.initial_dir = p_.prj_workspace_dir() ? p_.prj_workspace_dir() : p_.initial_dir;
-    r.must_exist = true;
-    auto chosen = dialogs_.file_dialog(r);
+    r.must_exist = !create;
+    r.overwrite_prompt = create;
+    return r;
+}
+
+bool CideShell::open_project_dialog(bool check) {
+    auto chosen = dialogs_.file_dialog(project_request(false));
     if (!chosen) return false;
     if (check && p_.prj_workspace_find_by_path(path_canonical_fwd(*chosen))) {
         p_.error_box("There is already a project with this Path in the Workspace");
@@ -127,14 +138,7 @@ bool CideShell::open_project_dialog(bool check) {
 }
 
 bool CideShell::create_project_dialog() {
-    plat::FileDialogRequest r;
-    r.kind = plat::FileDialogRequest::Save;
-    r.title = "Create Project";
-    r.filters = {{"vek12 - project (*.m12)", "*.m12"}};
-    r.default_ext = "m12";
-    r.initial_dir = p_.prj_workspace_dir() ? p_.prj_workspace_dir() : p_.initial_dir;
-    r.overwrite_prompt = true;
-    auto chosen = dialogs_.file_dialog(r);
+    auto chosen = dialogs_.file_dialog(project_request(true));
     if (!chosen || !p_.prj_check_project_name(*chosen)) return false;
     const std::string abs = path_canonical_fwd(*chosen);
     const std::string base = fs::path(abs).stem().string();

@@ -91,6 +91,7 @@ class CideShell {
     void write_makefile_or_box(const char* format);
     bool create_project_dialog();
     bool open_project_dialog(bool check);
+    plat::FileDialogRequest project_request(bool create) const;
     void add_template_files();
 
     Project& p_;

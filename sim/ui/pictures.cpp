@@ -165,6 +165,17 @@ QPixmap sim_panel_picture(const sim::PanelLayout& l, int lh, int cw) {
     p.fillRect(QRect(0, l.y0 - 8, w, h - (l.y0 - 8)), kGridArea);
     p.setPen(QColor(150, 150, 150));
     p.drawLine(0, l.y0 - 8, w, l.y0 - 8);
+
+    // a border around every entry field
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QColor(112, 112, 112));
+    p.setBrush(Qt::NoBrush);
+    for (const sim::ControlPlace& c : sim::sim_control_places(l, lh, cw)) {
+        const bool field = (c.id >= sim::kCtlRowAddress0 && c.id < sim::kCtlRowAddress0 + 4) ||
+                           (c.id >= sim::kCtlCell0 && c.id < sim::kCtlCell0 + 64) ||
+                           (c.id >= sim::kCtlRegister0 && c.id <= sim::kCtlRegisterLast);
+        if (field) p.drawRect(QRect(c.x - 1, c.y - 1, c.w + 1, c.h + 1));
+    }
     return pm;
 }
 

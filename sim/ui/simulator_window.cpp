@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 #include "sim/ui/pictures.h"
@@ -48,45 +49,58 @@ void SimulatorPanel::draw_lamp(QPainter& p, int x, int y, bool lit) {
     p.setBrush(Qt::white);
 }
 
-void SimulatorPanel::paintEvent(QPaintEvent*) {
+void SimulatorPanel::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     SimulatorController& c = w_.c_;
     if (!c.views()) {
         p.fillRect(rect(), palette().window());
         return;
     }
-    p.drawPixmap(0, 0, picture);
-    p.fillRect(QRect(picture.width(), 0, width(), height()), QColor(196, 196, 196));
-    p.fillRect(QRect(0, picture.height(), width(), height()), QColor(196, 196, 196));
+    // Only the parts in the region are drawn: a Run Fast tick repaints counters, lamps and stack.
+    const QRegion& region = e->region();
+    for (const QRect& r : region) p.drawPixmap(r.topLeft(), picture, r);
+    const QRect outside(picture.width(), 0, std::max(0, width() - picture.width()), height());
+    if (region.intersects(outside)) p.fillRect(outside, QColor(196, 196, 196));
     p.setFont(w_.panel_font_);
     const QFontMetrics fm(w_.panel_font_);
     const int lh = w_.lh_, cw = w_.cw_, ascent = fm.ascent();
-    const sim::Listing& listing = c.target().listing;
-    for (int i = 0; i < sim::Listing::kLines; ++i) {
-        const sim::LineColours col = c.line_colours(i);
-        const QRect r(123, 174 + i * lh, 31 * cw, lh);
-        p.fillRect(r, QColor(col.background.r, col.background.g, col.background.b));
-        p.setPen(QColor(col.text.r, col.text.g, col.text.b));
-        p.drawText(123, 174 + i * lh + ascent, QString::fromLatin1(listing.line(i)));
-    }
     char buf[32];
-    p.setPen(Qt::white);
-    std::snprintf(buf, sizeof buf, "%7.7llu", static_cast<unsigned long long>(c.panel_bytes()));
-    p.drawText(176 + 4 * cw, 114 + ascent, buf);
-    std::snprintf(buf, sizeof buf, "%7.7llu", static_cast<unsigned long long>(c.panel_cycles()));
-    p.drawText(176 + 4 * cw, 97 + ascent, buf);
-    p.setPen(Qt::black);
-    p.save();
-    p.setClipRect(QRect(5, 49, 146 + 4 * cw - 13, lh + 2));
-    p.drawText(7, 51 + ascent, c.target().descriptor.sim_descriptor_display_name());
-    p.restore();
+    if (region.intersects(w_.listing_rect())) {
+        const sim::Listing& listing = c.target().listing;
+        for (int i = 0; i < sim::Listing::kLines; ++i) {
+            const sim::LineColours col = c.line_colours(i);
+            const QRect r(123, 174 + i * lh, 31 * cw, lh);
+            p.fillRect(r, QColor(col.background.r, col.background.g, col.background.b));
+            p.setPen(QColor(col.text.r, col.text.g, col.text.b));
+            p.drawText(123, 174 + i * lh + ascent, QString::fromLatin1(listing.line(i)));
+        }
+    }
+    if (region.intersects(QRect(176 + 4 * cw, 97, 7 * cw + 1, 17 + lh))) {
+        p.setPen(Qt::white);
+        std::snprintf(buf, sizeof buf, "%7.7llu", static_cast<unsigned long long>(c.panel_bytes()));
+        p.drawText(176 + 4 * cw, 114 + ascent, buf);
+        std::snprintf(buf, sizeof buf, "%7.7llu",
+                      static_cast<unsigned long long>(c.panel_cycles()));
+        p.drawText(176 + 4 * cw, 97 + ascent, buf);
+    }
+    const QRect name(5, 49, 146 + 4 * cw - 13, lh + 2);
+    if (region.intersects(name)) {
+        p.setPen(Qt::black);
+        p.save();
+        p.setClipRect(name);
+        p.drawText(7, 51 + ascent, c.target().descriptor.sim_descriptor_display_name());
+        p.restore();
+    }
 
     bool lamps[sim::kLampCount];
     c.lamp_states(lamps);
-    for (int i = 0; i < sim::kLampCount; ++i)
-        draw_lamp(p, sim::kLampPlaces[i].x, sim::kLampPlaces[i].y, lamps[i]);
+    for (int i = 0; i < sim::kLampCount; ++i) {
+        const sim::LampPlace at = sim::kLampPlaces[i];
+        if (region.intersects(QRect(at.x - 8, at.y - 8, 17, 17)))
+            draw_lamp(p, at.x, at.y, lamps[i]);
+    }
 
-    // stack view
+    if (!region.intersects(w_.stack_rect())) return;
     uint8_t bytes[8];
     const sim::StackView::Paint sp = c.stack_paint(bytes);
     p.setPen(Qt::black);
@@ -135,6 +149,8 @@ QWidget* SimulatorWindow::panel() const { return panel_; }
 
 QRect SimulatorWindow::listing_rect() const { return QRect(123, 174, 31 * cw_, 12 * lh_); }
 
+QRect SimulatorWindow::stack_rect() const { return QRect(5, 227, 128, 9 * lh_ + 4); }
+
 QPushButton* SimulatorWindow::button(int id) const {
     for (auto [i, b] : buttons_)
         if (i == id) return b;
@@ -177,9 +193,11 @@ void SimulatorWindow::build() {
     box->addWidget(panel_);
     box->addStretch(1);
 
-    const QString edit_style =
-        "QLineEdit { padding: 0px; margin: 0px; border: 1px solid #707070; background: white; }"
-        "QLineEdit[readOnly=\"true\"] { background: #e8e8e8; }";
+    // Plain frameless fields (their borders are part of the picture): a style sheet on 79 fields
+    // would double the cost of every refresh.
+    QPalette edit_palette = palette();
+    edit_palette.setColor(QPalette::Base, Qt::white);
+    edit_palette.setColor(QPalette::Text, Qt::black);
     for (const sim::ControlPlace& pl : sim::sim_control_places(layout_, lh_, cw_)) {
         const QRect r(pl.x, pl.y, pl.w, pl.h);
         if (pl.id == -1) {
@@ -222,8 +240,9 @@ void SimulatorWindow::build() {
         e->setFont(panel_font_);
         e->setGeometry(r);
         e->setAlignment(Qt::AlignCenter);
-        e->setStyleSheet(edit_style);
+        e->setPalette(edit_palette);
         e->setFrame(false);
+        e->setTextMargins(0, 0, 0, 0);
         e->installEventFilter(this);
         if (pl.id >= sim::kCtlCell0 && pl.id < sim::kCtlCell0 + 64) {
             const int k = pl.id - sim::kCtlCell0;
@@ -307,7 +326,7 @@ void SimulatorWindow::update_areas(unsigned areas) {
     if ((areas & sim::kAreaListing) != 0) panel_->update(listing_rect());
     if ((areas & (sim::kAreaListing | sim::kAreaCounters)) != 0)
         panel_->update(QRect(176 + 4 * cw, 97, 7 * cw + 1, 17 + lh));
-    if ((areas & sim::kAreaStack) != 0) panel_->update(QRect(9, 227, 124, 9 * lh + 4));
+    if ((areas & sim::kAreaStack) != 0) panel_->update(stack_rect());
     if ((areas & sim::kAreaName) != 0) panel_->update(QRect(5, 49, 27 * cw, lh + 2));
     if ((areas & sim::kAreaLamps) != 0) {
         const unsigned changed = c_.lamp_changes();
@@ -326,16 +345,25 @@ void set_text(QLineEdit* e, const std::string& text) {
     const QSignalBlocker block(e);
     e->setText(t);
 }
+// Read-only fields are grey.
+void set_read_only(QLineEdit* e, bool on) {
+    if (e->isReadOnly() == on && e->property("shown").isValid()) return;
+    e->setReadOnly(on);
+    e->setProperty("shown", true);
+    QPalette p = e->palette();
+    p.setColor(QPalette::Base, on ? QColor(232, 232, 232) : Qt::white);
+    e->setPalette(p);
+}
 }  // namespace
 
 void SimulatorWindow::sync_grid() {
     for (int k = 0; k < 64; ++k) {
         QLineEdit* e = cells_[static_cast<size_t>(k)];
         set_text(e, c_.cell_text(k));
-        e->setReadOnly(c_.cell_read_only(k));
+        set_read_only(e, c_.cell_read_only(k));
     }
     for (int r = 0; r < 4; ++r) set_text(rows_[static_cast<size_t>(r)], c_.row_text(r));
-    rows_[0]->setReadOnly(!c_.address_entry_open());
+    set_read_only(rows_[0], !c_.address_entry_open());
 }
 
 void SimulatorWindow::sync_registers() {
@@ -347,7 +375,8 @@ void SimulatorWindow::sync_controls() {
     const bool running = c_.target().run.run_state() != sim::kHalted;
     if (QPushButton* b = button(781)) b->setEnabled(c_.apply_enabled());
     if (QPushButton* b = button(773)) b->setEnabled(c_.step_enabled());
-    if (QPushButton* b = button(sim::kCtlMemButton)) b->setText(c_.mem_caption());
+    if (QPushButton* b = button(sim::kCtlMemButton); b && b->text() != c_.mem_caption())
+        b->setText(c_.mem_caption());
     for (QAction* a : toolbar_->actions())
         a->setEnabled(sim::sim_toolbar_enabled(a->data().toInt(), running));
     {
@@ -365,7 +394,7 @@ void SimulatorWindow::apply_focus() {
     if (f == SimulatorController::kFocusWindow) {
         panel_->setFocus();
     } else if (f == SimulatorController::kFocusRowAddress) {
-        rows_[0]->setReadOnly(false);
+        set_read_only(rows_[0], false);
         rows_[0]->setFocus();
         rows_[0]->selectAll();
     } else if (f >= 0 && f < 64) {

@@ -51,6 +51,8 @@ class SimulatorWindow : public QWidget, public sim::SimulatorView {
     QTimer* run_timer() const { return timer_; }
     // The listing area and the point's row (-1 outside), in panel coordinates.
     QRect listing_rect() const;
+    // The stack view with its arrow.
+    QRect stack_rect() const;
     // Opens the context menu for a panel point; `pick` chooses instead of a popup (tests).
     void context_menu(const QPoint& at, int pick = -1);
     // Texts of the last context menu (for tests).

@@ -13,6 +13,7 @@
 
 #include "asm/asm.h"
 #include "test_backend.h"
+#include "tests/support/files.h"
 #include "util/sink.h"
 
 namespace kasm_test {
@@ -28,18 +29,8 @@ class RecordingSink final : public kit::MessageSink {
     std::vector<std::string> texts;
 };
 
-inline std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void write_file(const std::filesystem::path& p, const std::string& text) {
-    std::filesystem::create_directories(p.parent_path().empty() ? "." : p.parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using kit::testing::read_file;
+using kit::testing::write_file;
 
 // A fresh folder that is the current directory for the lifetime of the object.
 class ScratchDir {

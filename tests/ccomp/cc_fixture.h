@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ccomp/ccomp.h"
+#include "tests/support/files.h"
 
 namespace cctest {
 
@@ -39,17 +40,8 @@ struct Run {
     }
 };
 
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void write_file(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using kit::testing::read_file;
+using kit::testing::write_file;
 
 inline std::string work_dir() {
     std::string dir = std::string(KIT_BINARY_DIR) + "/ccomp_work";

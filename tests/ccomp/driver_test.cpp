@@ -236,7 +236,7 @@ namespace {
 // The console program itself: exit status and standard streams.
 TEST(Program, ConsoleRun) {
     std::string exe = std::string(KIT_BINARY_DIR) + "/apps/dorn12";
-    if (!std::filesystem::exists(exe)) GTEST_SKIP() << "dorn12 not built";
+    ASSERT_TRUE(std::filesystem::exists(exe)) << exe;
     std::string stem = cctest::test_stem();
     cctest::write_file(stem + ".c", "int a;\nint b = @;\n");
     std::string cmd = "cpp -undef -nostdinc \"" + stem + ".c\" | \"" + exe + "\" -w9 -dump > \"" +
@@ -259,6 +259,19 @@ TEST(Program, ConsoleRun) {
         EXPECT_EQ(WEXITSTATUS(status), 2);
         EXPECT_EQ(cctest::read_file(stem + ".err"), "dorn12: cannot write the standard output\n");
     }
+    // An output file that cannot be written whole (the file size limit stands for a full disk)
+    // is named, with no source line, and nothing is left behind.
+    std::string big;
+    for (int i = 0; i < 200; ++i)
+        big += "int v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    cctest::write_file(stem + "_big.c", big);
+    status = std::system(("trap '' XFSZ; ulimit -f 1; \"" + exe + "\" \"" + stem + "_big.c\" \"" +
+                          stem + "_big.s\" 2> \"" + stem + ".err\"")
+                             .c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(cctest::read_file(stem + ".err"),
+              "dorn12: can't write '" + stem + "_big.s': File too large\n");
+    EXPECT_FALSE(std::filesystem::exists(stem + "_big.s"));
 }
 
 }  // namespace

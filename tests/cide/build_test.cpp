@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "cide/runner.h"
 #include "cide_fixture.h"
 
@@ -44,6 +47,38 @@ struct BuildFixture {
     }
 };
 
+// Names with the makefile's own characters (quote, '$', a macro call) and with a blank and an
+// apostrophe: written, read back and built under the same names.
+TEST(BuildCommands, FileNamesRoundTripThroughTheMakefile) {
+    BuildFixture f;
+    const std::vector<std::string> names = {"a\"b.c", "$(CC).s12", "it's dir/it's.c", "x$$y.s12"};
+    for (const auto& n : names) {
+        write_file(f.p + "/" + n, n.back() == 'c' ? "int x;\n" : "  nop\n");
+        ASSERT_EQ(f.prj.prj_add_file(f.p + "/" + n, "", 1), 1) << n;
+    }
+    ASSERT_EQ(f.prj.prj_write_makefile(), 1);
+    cide::Project back(f.out, f.dialogs);
+    back.prj_set_project_path((f.p + "/robot.m12").c_str());
+    ASSERT_EQ(back.prj_read_makefile(), 1);
+    std::vector<std::string> paths;
+    for (const auto* e : back.files()) paths.push_back(e->path);
+    for (const auto& n : names)
+        EXPECT_NE(std::find(paths.begin(), paths.end(), f.p + "/" + n), paths.end()) << n;
+
+    f.build.prj_build_all();
+    EXPECT_EQ(f.build.last_result(), 1) << f.out.text();
+    std::vector<std::string> sources;  // what cpp and sel12 were given last
+    for (const auto& r : f.runner.runs) {
+        if (r.tool == "cpp.exe") sources.push_back(r.args[r.args.size() - 2]);
+        if (r.tool == "sel12.exe" && r.args.back().find(".s12") != std::string::npos)
+            sources.push_back(r.args.back());
+    }
+    for (const auto& n : names)
+        EXPECT_NE(std::find(sources.begin(), sources.end(), f.p + "/" + n), sources.end())
+            << n << "\n"
+            << f.out.text();
+}
+
 TEST(BuildCommands, BuildRebuildsOnlyWhatChanged) {
     BuildFixture f;
     const std::string cwd = fs::current_path().string();
@@ -65,12 +100,10 @@ TEST(BuildCommands, BuildRebuildsOnlyWhatChanged) {
     // the same make without deleting the target finds it up to date
     {
         f.out.clear();
-        ::chdir(f.p.c_str());
-        cide::Make make(f.out, f.runner, {f.prj.program_dir, f.p});
+        cide::Make make(f.out, f.runner, {f.prj.program_dir, f.p, f.p});
         EXPECT_EQ(make.make_main(f.build.last_args()), 0);
         EXPECT_EQ(f.out.text(), "'debug/robot_Debug.s19' is up to date\n");
         EXPECT_TRUE(f.tools().empty());
-        ::chdir(cwd.c_str());
     }
 
     // a newer header rebuilds only the object that includes it
@@ -126,13 +159,53 @@ TEST(BuildCommands, FailingToolFailsTheBuild) {
     EXPECT_TRUE(temporaries(f.dir.path()).empty());
 }
 
+// Two projects built at the same time on two threads: each make and its tools work in their
+// own project folder, and the process's folder stays where it was.
+TEST(BuildCommands, TwoBuildsSideBySide) {
+    ScratchDir dir;
+    const std::string cwd = fs::current_path().string();
+    struct One {
+        kit::StringSink out;
+        plat::ScriptedDialogs dialogs;
+        RecordingRunner runner;
+        cide::Project prj{out, dialogs};
+        cide::BuildCommands build{prj, runner};
+        std::string p;
+    };
+    One a, b;
+    for (One* o : {&a, &b}) {
+        o->p = dir.str() + (o == &a ? "/first" : "/second");
+        o->runner.answer = fake_tool_outputs;
+        write_file(o->p + "/main.c", "int x;\n");
+        write_file(o->p + "/io.s12", "  nop\n");
+        o->prj.prj_set_project_path((o->p + "/p.m12").c_str());
+        o->prj.prj_config_init_defaults(cide::kExecutable);
+        o->prj.prj_add_file("main.c", "", 1);
+        o->prj.prj_add_file("io.s12", "", 1);
+        o->prj.prj_set_active_config(cide::kDebug);
+        ASSERT_EQ(o->prj.prj_write_makefile(), 1);
+    }
+    std::thread other([&] { b.build.prj_build_all(); });
+    a.build.prj_build_all();
+    other.join();
+    EXPECT_EQ(fs::current_path().string(), cwd);
+    for (One* o : {&a, &b}) {
+        EXPECT_EQ(o->build.last_result(), 1) << o->out.text();
+        EXPECT_TRUE(fs::exists(o->p + "/debug/p_Debug.s19")) << o->out.text();
+        ASSERT_FALSE(o->runner.runs.empty());
+        for (const auto& r : o->runner.runs) EXPECT_EQ(r.work_dir, o->p) << r.tool;
+    }
+}
+
 // The real chain: cpp, dorn12, sel12 and trl from the build tree.
 TEST(BuildEndToEnd, TwoFileProjectIntoALoadFile) {
     const std::string apps = std::string(KIT_BINARY_DIR) + "/apps";
     for (const char* tool : {"dorn12", "sel12", "trl"})
-        if (!fs::exists(apps + "/" + tool))
-            GTEST_SKIP() << apps << "/" << tool << " is not built yet";
-    if (std::system("cpp --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "cpp is not installed";
+        ASSERT_TRUE(fs::exists(apps + "/" + tool)) << apps << "/" << tool << " is missing";
+    if (std::system("cpp --version >/dev/null 2>&1") != 0) {
+        if (std::getenv("CI")) FAIL() << "cpp is not installed";
+        GTEST_SKIP() << "cpp is not installed";
+    }
 
     ScratchDir dir;
     std::string root = dir.str();
@@ -163,7 +236,8 @@ TEST(BuildEndToEnd, TwoFileProjectIntoALoadFile) {
     cide::Project prj(out, dialogs);
     cide::BuildCommands build(prj, runner);
     prj.program_dir = bin;
-    std::string p = root + "/demo";
+    // A folder named with a blank and an apostrophe: every tool gets its names whole.
+    std::string p = root + "/it's my demo";
     write_file(p + "/data.c", "#include \"demo.h\"\nint counter = LIMIT;\n");
     write_file(p + "/demo.h", "#define LIMIT 5\n");
     write_file(p + "/start.s12", "\ttext\nstart:\n\tbra start\n");
@@ -184,12 +258,9 @@ TEST(BuildEndToEnd, TwoFileProjectIntoALoadFile) {
     // the same make again: up to date
     out.clear();
     {
-        const std::string cwd = fs::current_path().string();
-        ASSERT_EQ(::chdir(p.c_str()), 0);
-        cide::Make make(out, runner, {bin, p});
+        cide::Make make(out, runner, {bin, p, p});
         make.make_main(build.last_args());
         EXPECT_EQ(out.text(), "'debug/demo_Debug.s19' is up to date\n");
-        ASSERT_EQ(::chdir(cwd.c_str()), 0);
     }
 
     set_time(p + "/demo.h", 400000000);

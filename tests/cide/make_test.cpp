@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cide_fixture.h"
+#include "tests/support/mutate.h"
 
 using namespace cide_test;
 
@@ -334,6 +335,31 @@ TEST(MakeRun, GoalsAndOptions) {
     }
 }
 
+TEST(MakeRun, DeepDependencyChainsEndWithAMessage) {
+    // t0 depends on t1, ... the last on the file "leaf".
+    auto chain = [](int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += "t" + std::to_string(i) + ": " +
+                    (i + 1 < n ? "t" + std::to_string(i + 1) : std::string("leaf")) + "\n\techo " +
+                    std::to_string(i) + "\n";
+        return text;
+    };
+    ScratchDir dir;
+    write_file("leaf", "");
+    write_file("m", chain(100));
+    MakeRun ok;
+    EXPECT_EQ(ok.run({"-fm"}), 1) << ok.out.text();
+    EXPECT_EQ(ok.runner.runs.size(), 100u);
+    write_file("m", chain(10000));
+    MakeRun deep;
+    EXPECT_EQ(deep.run({"-fm"}), 0);
+    EXPECT_NE(deep.out.text().find("ERROR: dependencies nested more than 256 deep at 't256'"),
+              std::string::npos)
+        << deep.out.text().substr(0, 300);
+    EXPECT_TRUE(deep.runner.runs.empty());
+}
+
 TEST(MakeLanguage, AnOverLongLineIsOneLine) {
     ScratchDir dir;
     // Its rest would otherwise read as a rule of its own.
@@ -410,6 +436,28 @@ TEST(MakeLanguage, MacroExpansion) {
 namespace {
 
 // Random makefiles of the language's own characters: every run ends, with or without errors.
+// The project makefile with bytes changed, spans cut or inserted and lines doubled, dropped or
+// swapped: every run ends with a result and leaves no temporary.
+TEST(MakeRobustness, MutatedMakefilesEnd) {
+    ScratchDir dir;
+    std::string golden = read_file(std::string(KIT_FIXTURES) + "/robot.m12");
+    for (size_t k; (k = golden.find("@ROOT@")) != std::string::npos;)
+        golden.replace(k, 6, dir.str());
+    write_file("robot/main.c", "int x;\n");
+    write_file("robot/util.s12", "\tnop\n");
+    kit::testing::Mutator mutate(31337, "\"\\ \t\n:=$(){}@*<?!#-.LINKCOMPASSMRMFI");
+    const int runs = kit::testing::mutation_runs();
+    for (int i = 0; i < runs; ++i) {
+        const std::string text = mutate(golden);
+        write_file("m", text);
+        MakeRun m;
+        m.runner.answer = fake_tool_outputs;
+        m.run({"-fm", "-c", i % 2 ? "Debug" : "Final"});
+        EXPECT_TRUE(m.result == 0 || m.result == 1) << "seed " << mutate.seed() << " run " << i;
+    }
+    EXPECT_TRUE(temporaries(dir.path()).empty());
+}
+
 TEST(MakeRobustness, RandomMakefilesEnd) {
     ScratchDir dir;
     write_file("a.c", "");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cide_fixture.h"
+#include "tests/support/mutate.h"
 
 using namespace cide_test;
 using cide::Project;
@@ -316,6 +317,26 @@ TEST(Workspace, MissingProjectIsDroppedWithItsMessage) {
 }  // namespace
 
 namespace {
+
+// The golden project makefile and a workspace with bytes changed, spans cut or inserted and
+// lines doubled, dropped or swapped: each reads without harm and writes back.
+TEST(ProjectMakefile, MutatedFilesReadWithoutHarm) {
+    ProjectFixture f;
+    const std::string golden = read_file(std::string(KIT_FIXTURES) + "/robot.m12");
+    const std::string workspace = "#Vek V 5, Workspace\n./robot.m12\n../other/x.m12\n";
+    kit::testing::Mutator mutate(9001, "#!\"\\ \t\n=$(){}/.:@ROT");
+    const int runs = kit::testing::mutation_runs();
+    for (int i = 0; i < runs; ++i) {
+        write_file(f.pdir + "/robot.m12", replace_all(mutate(golden), "@ROOT@", f.root));
+        f.fresh();
+        EXPECT_EQ(f.prj->prj_read_makefile(), 1) << "seed " << mutate.seed() << " run " << i;
+        EXPECT_EQ(f.prj->prj_write_makefile(), 1) << "seed " << mutate.seed() << " run " << i;
+        write_file(f.root + "/w.w12", mutate(workspace));
+        f.prj->prj_set_workspace_path((f.root + "/w.w12").c_str());
+        f.prj->prj_read_workspace_file();
+    }
+    EXPECT_TRUE(temporaries(f.dir.path()).empty());
+}
 
 TEST(ProjectMakefile, RandomTextReadsWithoutHarm) {
     ProjectFixture f;

@@ -16,7 +16,7 @@ struct ToolsFixture {
     ScratchDir dir;
     kit::StringSink out;
     RecordingRunner runner;
-    cide::ToolPaths paths{"/opt/vek/bin", ""};
+    cide::ToolPaths paths{"/opt/vek/bin", "", ""};
     cide::ToolCommands tools{out, runner, paths};
     ToolsFixture() { paths.project_dir = dir.str(); }
 };
@@ -34,14 +34,14 @@ TEST(ToolCommands, CompRunsTheChainThroughTemporaries) {
     const auto& cc = f.runner.runs[1];
     const auto& as = f.runner.runs[2];
     EXPECT_EQ(cpp.tool, "cpp.exe");
-    ASSERT_EQ(cpp.args.size(), 10u);
-    EXPECT_EQ(Args(cpp.args.begin(), cpp.args.begin() + 8),
-              (Args{"-D_DEBUG", "-I", "/opt/vek/include", "-D__VEK", "-D__STDC__", "-D__IIS",
-                    "-D__VEK12", "-D_C_COMPILED"}));
-    EXPECT_EQ(cpp.args[8], "main.c");
+    ASSERT_EQ(cpp.args.size(), 9u);
+    EXPECT_EQ(Args(cpp.args.begin(), cpp.args.begin() + 7),
+              (Args{"-D_DEBUG", "-I", "/opt/vek/include", "-D__VEK", "-D__IIS", "-D__VEK12",
+                    "-D_C_COMPILED"}));
+    EXPECT_EQ(cpp.args[7], "main.c");
     EXPECT_EQ(cc.tool, "dorn12.exe");
     EXPECT_EQ(Args(cc.args.begin(), cc.args.begin() + 3), (Args{"-g", "-w4", "-O"}));
-    EXPECT_EQ(cc.args[3], cpp.args[9]);  // C1 feeds the compiler
+    EXPECT_EQ(cc.args[3], cpp.args[8]);  // C1 feeds the compiler
     EXPECT_EQ(as.tool, "sel12.exe");
     ASSERT_EQ(as.args.size(), 5u);
     EXPECT_EQ(as.args[0], "-g");
@@ -64,7 +64,7 @@ TEST(ToolCommands, CompPassesValuesWithApostrophesWhole) {
     ASSERT_EQ(f.runner.runs.size(), 3u);
     const auto& cpp = f.runner.runs[0].args;
     EXPECT_EQ(Args(cpp.begin(), cpp.begin() + 2), (Args{"-I", "it's inc"}));
-    EXPECT_EQ(cpp[7], "it's dir/it's.c");
+    EXPECT_EQ(cpp[6], "it's dir/it's.c");
     const auto& as = f.runner.runs[2].args;
     ASSERT_EQ(as.size(), 7u);
     EXPECT_EQ(Args(as.begin(), as.begin() + 5), (Args{"-g", "-d", "it's dir", "-e", "-o"}));
@@ -100,6 +100,14 @@ TEST(ToolCommands, CompKeepsIntermediatesAndRejectsBadSources) {
     EXPECT_EQ(f.tools.make_cmd_comp("-S -P -o\"out/main.o12\" \"main.c\""), 1);
     EXPECT_TRUE(fs::exists("out/main.S"));
     EXPECT_TRUE(fs::exists("out/main.prep"));
+    EXPECT_TRUE(temporaries(f.dir.path()).empty());
+
+    // An object that cannot be put in place: the message names both files.
+    f.out.clear();
+    f.runner.answer = fake_tool_outputs;
+    EXPECT_EQ(f.tools.make_cmd_comp("-o\"gone/main.o12\" \"main.c\""), 1);
+    EXPECT_EQ(f.out.text().find("Can't rename file '"), 7u) << f.out.text();
+    EXPECT_NE(f.out.text().find("' to 'gone/main.o12'\n"), std::string::npos) << f.out.text();
     EXPECT_TRUE(temporaries(f.dir.path()).empty());
 
     struct Case {
@@ -198,7 +206,7 @@ TEST(ToolCommandsWithProcesses, CompThroughTheRunner) {
     proc.output = &out;
     proc.start_dir = bin;
     cide::PlatformToolRunner runner(proc);
-    cide::ToolPaths paths{bin, dir.str()};
+    cide::ToolPaths paths{bin, dir.str(), ""};
     cide::ToolCommands tools(out, runner, paths);
     EXPECT_EQ(tools.make_cmd_comp("-g -o\"out dir/my.o12\" \"" + src + "\""), 0) << out.text();
     EXPECT_EQ(read_file("out dir/my.o12"), "object\n");

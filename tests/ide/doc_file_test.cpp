@@ -6,19 +6,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void put(const std::string& p, std::string_view bytes) {
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+std::string slurp(const std::string& p) { return kit::testing::read_file(p); }
+void put(const std::string& p, std::string_view bytes) { kit::testing::write_file(p, bytes); }
 
 class DocFile : public ::testing::Test {
   protected:

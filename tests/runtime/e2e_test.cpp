@@ -8,15 +8,11 @@
 #include <vector>
 
 #include "tests/runtime/program.h"
+#include "tests/support/files.h"
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using kit::testing::read_file;
 
 // Return value (as int16) and res[] as the host computes them.
 bool host_results(const std::string& dir, const std::string& src, std::vector<long>* out,
@@ -70,7 +66,7 @@ TEST_P(E2e, ResultsEqualTheHost) {
                                   &log),
               0)
         << log;
-    const std::string assembly = slurp(dir + "/p.s12");
+    const std::string assembly = read_file(dir + "/p.s12");
     EXPECT_EQ(assembly.find("OP_ERROR"), std::string::npos) << assembly;
     EXPECT_EQ(assembly.find("CGERR"), std::string::npos) << assembly;
 
@@ -80,6 +76,7 @@ TEST_P(E2e, ResultsEqualTheHost) {
     rttest::Program p;
     p.asm_options = "-g";
     p.link_options = "-g";
+    p.ram_fill = 0x5A;  // data the program does not set reads as garbage, not as zeros
     rttest::build_and_run(&p, dir, {{"p", assembly}}, {"libc.e12", "libe.e12"}, 5000000);
     ASSERT_EQ(p.error, "") << assembly;
     ASSERT_TRUE(p.symbols.count("_res")) << p.map;
@@ -92,9 +89,10 @@ TEST_P(E2e, ResultsEqualTheHost) {
 }
 
 const char* const kPrograms[] = {
-    "loop",     "arith16", "compound",  "long32",   "floats",  "convert", "switch",  "recurse",
-    "pointers", "structs", "structret", "bitfield", "varargs", "bytes",   "control", "edges",
-    "library",  "bitlong", "locals",    "calls",    "reload",  "fcall",   "declare",
+    "loop",    "arith16",  "compound", "long32",    "floats",   "convert",  "switch",
+    "recurse", "pointers", "structs",  "structret", "bitfield", "varargs",  "bytes",
+    "control", "edges",    "library",  "bitlong",   "locals",   "calls",    "reload",
+    "fcall",   "declare",  "zeros",    "globalptr", "bitconst", "copyloop", "addconst",
 };
 
 // Builds in other modes where a program's area depends on them (char arithmetic without

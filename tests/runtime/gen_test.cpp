@@ -213,9 +213,9 @@ TEST_F(GenTest, CompoundAssignmentsAndStores) {
     ExprNode* dest =
         node(OP_IND, TK_PTR, 2, node(OP_ADD, TK_PTR, 2, var("p", TK_PTR, 2), konst(2)));
     t = value(node(OP_ASSIGN, TK_PTR, 2, dest, frame));
-    EXPECT_NE(t.find("TFR\tD,X"), std::string::npos) << t;
+    EXPECT_NE(t.find("LDX\t_p"), std::string::npos) << t;
     EXPECT_NE(t.find("LEAY\t-2,SP"), std::string::npos) << t;
-    EXPECT_NE(t.find("STY\t0,X"), std::string::npos) << t;
+    EXPECT_NE(t.find("STY\t2,X"), std::string::npos) << t;
     EXPECT_NE(t.find("TFR\tY,D"), std::string::npos) << "the value of the assignment: " << t;
     cc_check_reg_balance(g);
     EXPECT_EQ(flush().find("OP_ERROR"), std::string::npos);

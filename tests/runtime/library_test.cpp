@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/runtime/program.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -152,12 +153,7 @@ TEST(CLibrary, StringAndMemoryFunctions) {
     EXPECT_EQ(p.word(res + 6), 0xFFFF);  // memcmp("abc", "abh") < 0
 }
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using kit::testing::read_file;
 
 // The preprocessor wrapper: no host macros or headers, the kit's headers and names.
 TEST(CppWrapper, TargetNamesAndHeadersOnly) {
@@ -167,17 +163,23 @@ TEST(CppWrapper, TargetNamesAndHeadersOnly) {
            "int16_t a = __VEK12;\n"
            "#if defined(__GNUC__) || defined(__x86_64__) || defined(__linux__)\n"
            "host\n#endif\n"
-           "int32_t b = INT16_MAX;\n";
+           "int32_t b = INT16_MAX;\n"
+           "int c = __STDC__;\n";
     std::string log;
     const std::string cpp = std::string(KIT_BINARY_DIR) + "/apps/cpp";
-    ASSERT_EQ(rttest::run_command(
-                  "\"" + cpp + "\" -D_DEBUG \"" + dir + "/t.c\" \"" + dir + "/t.i\"", &log),
-              0)
+    // The names the C IDE passes; the preprocessor defines __STDC__ itself, without a warning.
+    ASSERT_EQ(
+        rttest::run_command("\"" + cpp + "\" -D_DEBUG -D__VEK -D__IIS -D__VEK12 -D_C_COMPILED \"" +
+                                dir + "/t.c\" \"" + dir + "/t.i\"",
+                            &log),
+        0)
         << log;
-    const std::string out = slurp(dir + "/t.i");
+    EXPECT_EQ(log, "");
+    const std::string out = read_file(dir + "/t.i");
     EXPECT_NE(out.find("short int16_t"), std::string::npos) << out;
     EXPECT_NE(out.find("int16_t a = 1;"), std::string::npos) << out;
     EXPECT_NE(out.find("int32_t b = 32767;"), std::string::npos) << out;
+    EXPECT_NE(out.find("int c = 1;"), std::string::npos) << out;
     EXPECT_EQ(out.find("host"), std::string::npos) << out;
     EXPECT_NE(out.find("# 1 \""), std::string::npos) << "line markers for the compiler";
     log.clear();

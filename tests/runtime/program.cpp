@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/files.h"
+
 namespace rttest {
 
 namespace fs = std::filesystem;
@@ -36,12 +38,7 @@ int run_command(const std::string& cmd, std::string* log) {
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using kit::testing::read_file;
 
 int hex(const std::string& s, size_t at, int digits) {
     return static_cast<int>(std::stoul(s.substr(at, digits), nullptr, 16));
@@ -122,7 +119,7 @@ void build_and_run(Program* p, const std::string& dir,
         p->error = "no __start/__lowexit in the map:\n" + p->map;
         return;
     }
-    p->sim.sim_set_family(1);
+    p->sim.set_cpu_family(kit::CpuFamily::kHcs12);
     p->sim.sim_select_derivative("MC9S12DG256", true);
     if (p->ram_fill >= 0)
         for (uint32_t a = 0x1000; a < 0x4000; ++a)

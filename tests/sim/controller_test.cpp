@@ -10,9 +10,8 @@
 #include <fstream>
 #include <memory>
 
-#include "asm/asm.h"
-#include "asm/cpu12/cpu12.h"
 #include "platform/wirebox/library.h"
+#include "tests/sim/assembled.h"
 
 namespace {
 
@@ -57,15 +56,8 @@ struct Frame : SimulatorFrame {
     void update_menus() override { ++menus; }
 };
 
-std::string assemble(const std::string& name, const std::string& source) {
-    std::ofstream(name + ".asm") << source;
-    std::remove((name + ".s19").c_str());
-    kit::StringSink log;
-    asmcpu12::Cpu12Backend backend;
-    kasm::Assembler as(log, backend, kasm::kModelHCS12);
-    EXPECT_EQ(as.asm_main(name + ".asm"), 1) << log.text();
-    return name + ".s19";
-}
+using sim::testing::assemble_s19;
+constexpr auto assemble = assemble_s19;
 
 constexpr const char* kProgram = R"(
         org     $4000

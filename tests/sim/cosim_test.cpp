@@ -12,8 +12,8 @@
 
 namespace {
 
+using sim::BatchRequest;
 using sim::BatchStop;
-using sim::RunRequest;
 using sim::Simulator;
 
 constexpr uint16_t kProgram = 0x2000;
@@ -33,13 +33,25 @@ uint8_t ram_high(std::mt19937& rng) {
     return static_cast<uint8_t>(0x10 + rng() % 0x30);
 }
 
-Generated generate(uint32_t seed) {
+struct Chip {
+    int family;
+    const char* derivative;
+};
+constexpr Chip kHcs12{1, "MC9S12DG256"};
+constexpr Chip kHcs12x{2, "MC9S12XDP512"};
+
+void select(Simulator& s, const Chip& chip) {
+    s.sim_set_family(chip.family);
+    s.sim_select_derivative(chip.derivative, true);
+}
+
+Generated generate(uint32_t seed, const Chip& chip) {
     std::mt19937 rng(seed);
     Generated g;
     g.ram.resize(0x3000);
     for (uint8_t& b : g.ram) b = static_cast<uint8_t>(rng());
     Simulator decoder;
-    decoder.sim_select_derivative("MC9S12DG256", true);
+    select(decoder, chip);
     for (size_t i = 0; i < g.ram.size(); ++i)
         decoder.bus().sim_mem_write(0x1000 + static_cast<uint32_t>(i), g.ram[i]);
     uint16_t at = kProgram;
@@ -77,8 +89,8 @@ Generated generate(uint32_t seed) {
     return g;
 }
 
-void start(Simulator& s, const Generated& g) {
-    s.sim_select_derivative("MC9S12DG256", true);
+void start(Simulator& s, const Generated& g, const Chip& chip) {
+    select(s, chip);
     for (size_t i = 0; i < g.ram.size(); ++i)
         s.bus().sim_mem_write(0x1000 + static_cast<uint32_t>(i), g.ram[i]);
     s.regs() = g.regs;
@@ -94,30 +106,34 @@ std::string state(const Simulator& s) {
     return buf;
 }
 
-// RAM of both, wherever the mapping registers moved it.
+// RAM at 0x1000-0x3FFF of both, wherever the mapping registers moved it.
 bool same_ram(Simulator& a, Simulator& b) {
-    const uint32_t base = a.bus().ram_base(), size = a.bus().ram_size();
-    if (base != b.bus().ram_base() || size != b.bus().ram_size()) return false;
-    const uint8_t* pa = a.bus().sim_map_address(base);
-    const uint8_t* pb = b.bus().sim_map_address(base);
-    return pa != nullptr && pb != nullptr && std::memcmp(pa, pb, size) == 0;
+    for (uint32_t at = 0x1000; at < 0x4000; at += 0x1000) {
+        const uint32_t la = a.bus().cpu_address(static_cast<uint16_t>(at));
+        const uint32_t lb = b.bus().cpu_address(static_cast<uint16_t>(at));
+        const uint8_t* pa = a.bus().sim_map_address(la);
+        const uint8_t* pb = b.bus().sim_map_address(lb);
+        if ((pa == nullptr) != (pb == nullptr)) return false;
+        if (pa != nullptr && std::memcmp(pa, pb, 0x1000) != 0) return false;
+    }
+    return true;
 }
 
-TEST(CoSimulation, GeneratedProgramsAgreeAfterEveryInstruction) {
-    constexpr int kPrograms = 60, kSteps = 2000;
+void agree_after_every_instruction(const Chip& chip) {
+    constexpr int kPrograms = 40, kSteps = 2000;
     for (uint32_t seed = 1; seed <= kPrograms; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        const Generated g = generate(seed);
+        const Generated g = generate(seed, chip);
         Simulator stepped, batched;
-        start(stepped, g);
-        start(batched, g);
+        start(stepped, g, chip);
+        start(batched, g, chip);
         for (int i = 0; i < kSteps; ++i) {
             if (stepped.cpu_stopped()) break;
             const std::string before = state(stepped);
             const sim::StepStatus status = stepped.step();
-            RunRequest one;
+            BatchRequest one;
             one.max_steps = 1;
-            const sim::RunResult r = batched.run_steps(one);
+            const sim::BatchResult r = batched.run_steps(one);
             ASSERT_EQ(r.steps, 1u) << "step " << i << " from " << before;
             ASSERT_EQ(state(batched), state(stepped)) << "step " << i << " from " << before;
             ASSERT_EQ(r.cycles, static_cast<uint64_t>(stepped.last_cycles()));
@@ -134,16 +150,23 @@ TEST(CoSimulation, GeneratedProgramsAgreeAfterEveryInstruction) {
     }
 }
 
+TEST(CoSimulation, GeneratedProgramsAgreeAfterEveryInstruction) {
+    agree_after_every_instruction(kHcs12);
+}
+TEST(CoSimulation, GeneratedHcs12xProgramsAgreeAfterEveryInstruction) {
+    agree_after_every_instruction(kHcs12x);
+}
+
 TEST(CoSimulation, LongBatchesEndInTheSameState) {
     for (uint32_t seed = 100; seed < 120; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        const Generated g = generate(seed);
+        const Generated g = generate(seed, kHcs12);
         Simulator stepped, batched;
-        start(stepped, g);
-        start(batched, g);
-        RunRequest many;
+        start(stepped, g, kHcs12);
+        start(batched, g, kHcs12);
+        BatchRequest many;
         many.max_steps = 5000;
-        const sim::RunResult r = batched.run_steps(many);
+        const sim::BatchResult r = batched.run_steps(many);
         uint64_t bytes = 0;
         for (uint64_t i = 0; i < r.steps; ++i) {
             stepped.step();
@@ -177,9 +200,9 @@ class RunStepsStops : public ::testing::Test {
 };
 
 TEST_F(RunStepsStops, LimitsAddressesHooksAndWait) {
-    RunRequest q;
+    BatchRequest q;
     q.max_steps = 3;
-    sim::RunResult r = s.run_steps(q);
+    sim::BatchResult r = s.run_steps(q);
     EXPECT_EQ(r.stop, BatchStop::kLimit);
     EXPECT_EQ(r.steps, 3u);
     EXPECT_EQ(s.regs().pc, 0x2006);
@@ -218,6 +241,40 @@ TEST_F(RunStepsStops, LimitsAddressesHooksAndWait) {
     r = s.run_steps(q);
     EXPECT_EQ(r.steps, 0u);
     EXPECT_EQ(r.stop, BatchStop::kStopped);
+}
+
+// A register write that changes a peripheral link turns the device exchange on.
+class LinkOnWrite : public sim::BusHooks {
+  public:
+    explicit LinkOnWrite(sim::CpuHooks& cpu) : cpu_(cpu) {}
+    void reg_read(uint32_t, uint8_t* v) override { *v = 0; }
+    void reg_write(uint32_t, uint8_t) override { cpu_.poll = true; }
+    void reg_peek(uint32_t, uint8_t* v) override { *v = 0; }
+
+  private:
+    sim::CpuHooks& cpu_;
+};
+class CountingPolls : public sim::CpuHooks {
+  public:
+    void io_poll_before() override { ++polls; }
+    int polls = 0;
+};
+
+TEST_F(RunStepsStops, DeviceExchangeOnceALinkChanges) {
+    CountingPolls cpu;
+    cpu.poll = false;
+    LinkOnWrite regs(cpu);
+    s.set_cpu_hooks(&cpu);
+    s.bus().set_hooks(&regs);
+    BatchRequest q;
+    q.max_steps = 10;
+    const sim::BatchResult r = s.run_steps(q);
+    EXPECT_EQ(r.steps, 10u);
+    EXPECT_EQ(cpu.polls, 8);  // after LDAA and the STAA to the register block
+    EXPECT_EQ(r.cycles, 1u + 3 + 1 + 3 + 1 + 3 + 1 + 3 + 1 + 3);
+    EXPECT_EQ(s.regs().pc, 0x2005);
+    s.bus().set_hooks(nullptr);
+    s.set_cpu_hooks(nullptr);
 }
 
 }  // namespace

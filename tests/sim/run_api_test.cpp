@@ -8,10 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "asm/asm.h"
-#include "asm/cpu12/cpu12.h"
 #include "platform/wirebox/library.h"
 #include "sim/run.h"
+#include "tests/sim/assembled.h"
 #include "tests/sim/sort_program.h"
 
 namespace {
@@ -24,13 +23,7 @@ struct Target {
 
 // Assembles `source` as <name>.asm into <name>.s19 and loads it.
 void assemble_and_load(sim::Cpu12Target& t, const std::string& name, const std::string& source) {
-    std::ofstream(name + ".asm") << source;
-    std::remove((name + ".s19").c_str());
-    kit::StringSink log;
-    asmcpu12::Cpu12Backend backend;
-    kasm::Assembler as(log, backend, kasm::kModelHCS12);
-    ASSERT_EQ(as.asm_main(name + ".asm"), 1) << log.text();
-    ASSERT_TRUE(t.load_program((name + ".s19").c_str()));
+    ASSERT_TRUE(t.load_program(sim::testing::assemble_s19(name, source).c_str()));
 }
 
 struct RunApi : ::testing::Test, Target {};

@@ -7,18 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/wirebox/library.h"
 #include "sim/run.h"
+#include "tests/sim/rti_target.h"
 #include "tests/sim/sort_program.h"
 
 namespace {
-
-// RTI handler at $2100: clear RTIF, count on Port B, return.
-const std::vector<uint8_t> kHandler = {
-    0x18, 0x0B, 0x80, 0x00, 0x37,  // 2100 MOVB #$80,$0037
-    0x72, 0x00, 0x01,              // 2105 INC  $0001
-    0x0B,                          // 2108 RTI
-};
 
 struct Target {
     wbox::Library box;
@@ -27,29 +20,7 @@ struct Target {
 
     explicit Target(const std::vector<uint8_t>& program = sim::testing::kSortProgram,
                     bool rtie = true) {
-        sim::Simulator& s = t.sim;
-        load(0x2000, program);
-        load(0x2100, kHandler);
-        s.bus().set_rom_write(true);
-        s.bus().sim_mem_write(0xFFF0, 0x21);
-        s.bus().sim_mem_write(0xFFF1, 0x00);
-        s.bus().set_rom_write(false);
-        int portb = -1;
-        for (int i = 0; i < s.peripheral_count(); ++i)
-            if (s.peripheral(i).kind == sim::kPortB) portb = i;
-        const int slot = t.devices.sim_slot_attach(wbox::kLed, 0x01, 0);
-        s.sim_periph_link(portb, t.devices.slot(slot).handle);
-        t.devices.slot(slot).peripheral_index = portb;
-        t.run.sim_set_views_enabled(false);
-        s.sim_mem_write(0x03, 0xFF);  // DDRB
-        s.sim_mem_write(0x3B, 0x10);  // RTI every 2048 cycles
-        if (rtie) s.sim_mem_write(0x38, 0x80);
-        s.regs().ccr = 0xC0;  // I clear
-        s.regs().pc = 0x2000;
-    }
-    void load(uint32_t address, const std::vector<uint8_t>& bytes) {
-        for (size_t i = 0; i < bytes.size(); ++i)
-            t.sim.bus().sim_mem_write(address + static_cast<uint32_t>(i), bytes[i]);
+        sim::testing::setup_rti_target(t, program, 0x10, rtie);  // RTI every 2048 cycles
     }
 };
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace kit::testing {
 
@@ -16,8 +17,14 @@ inline std::string read_file(const std::filesystem::path& path) {
     return s.str();
 }
 
-inline void write_file(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
+// Creates the parent folders as needed.
+inline void write_file(const std::filesystem::path& path, std::string_view text) {
+    if (path.has_parent_path()) {
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace kit::testing

@@ -1,6 +1,8 @@
 // Segment allocation: checks, placement by a script's groups and layout or by default groups,
 // and the list of segments to emit.
 #include <algorithm>
+#include <numeric>
+#include <unordered_map>
 
 #include "toolchain/linker/linker.h"
 
@@ -32,32 +34,54 @@ int Linker::trl_allocate() {
         return errors_ - before;
     }
 
-    for (size_t i = 0; i < layout_.size(); ++i)
-        for (size_t j = i + 1; j < layout_.size(); ++j) {
-            const TrlLayoutEntry &a = layout_[i], &b = layout_[j];
-            if (a.start < b.end && b.start < a.end) {
-                trl_diag(0, "memory layouts at lines %d and %d overlaps", a.line, b.line);
-                overlap_ = true;
-            }
+    // Pairs (i, j), i < j, in the order of the script, reported as a pairwise walk would.
+    using Pairs = std::vector<std::pair<size_t, size_t>>;
+    Pairs pairs;
+    {
+        // Overlapping layouts: by start, each entry meets the later ones that start before its
+        // end (every block has start < end).
+        std::vector<size_t> order(layout_.size());
+        std::iota(order.begin(), order.end(), size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return layout_[a].start < layout_[b].start; });
+        for (size_t k = 0; k < order.size(); ++k)
+            for (size_t m = k + 1;
+                 m < order.size() && layout_[order[m]].start < layout_[order[k]].end; ++m)
+                pairs.emplace_back(std::min(order[k], order[m]), std::max(order[k], order[m]));
+        std::sort(pairs.begin(), pairs.end());
+        for (const auto& [i, j] : pairs) {
+            trl_diag(0, "memory layouts at lines %d and %d overlaps", layout_[i].line,
+                     layout_[j].line);
+            overlap_ = true;
         }
-    for (size_t i = 0; i < groups_.size(); ++i)
-        for (size_t j = i + 1; j < groups_.size(); ++j)
-            if (kit::txt_equal_nocase(groups_[i]->name, groups_[j]->name))
-                trl_diag(1, "duplicate groupname '%s' at lines %d and %d", groups_[j]->name,
-                         groups_[i]->line, groups_[j]->line);
-    std::vector<const TrlGroupMember*> all;
+    }
+    std::unordered_map<std::string, std::vector<size_t>> same_name;
+    pairs.clear();
+    for (size_t j = 0; j < groups_.size(); ++j) {
+        std::vector<size_t>& earlier = same_name[kit::txt_fold_case(groups_[j]->name)];
+        for (size_t i : earlier) pairs.emplace_back(i, j);
+        earlier.push_back(j);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    for (const auto& [i, j] : pairs)
+        trl_diag(1, "duplicate groupname '%s' at lines %d and %d", groups_[j]->name,
+                 groups_[i]->line, groups_[j]->line);
+    std::unordered_map<std::string, std::vector<const TrlGroupMember*>> members;
     for (const auto& g : groups_)
         for (const TrlGroupMember& m : g->members) {
-            for (const TrlGroupMember* o : all)
-                if (o->segment_name == m.segment_name)
-                    trl_diag(1, "duplicate segment '%s' at lines %d and %d", m.segment_name,
-                             o->line, m.line);
-            all.push_back(&m);
+            std::vector<const TrlGroupMember*>& earlier = members[m.segment_name];
+            for (const TrlGroupMember* o : earlier)
+                trl_diag(1, "duplicate segment '%s' at lines %d and %d", m.segment_name, o->line,
+                         m.line);
+            earlier.push_back(&m);
         }
     if (errors_ > before) return errors_ - before;
+    std::unordered_map<std::string, TrlGroup*> group_by_name;
+    for (const auto& g : groups_) group_by_name.emplace(kit::txt_fold_case(g->name), g.get());
     for (TrlLayoutEntry& e : layout_)
-        for (const auto& g : groups_)
-            if (!e.group && kit::txt_equal_nocase(g->name, e.group_name)) e.group = g.get();
+        if (auto it = group_by_name.find(kit::txt_fold_case(e.group_name));
+            !e.group && it != group_by_name.end())
+            e.group = it->second;
     return allocate_script() + (errors_ - before);
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 #include "toolchain/linker/linker.h"
 #include "util/debugrec.h"
@@ -357,15 +358,14 @@ void Linker::load_inputs() {
 
 void Linker::link(std::string& linkout, const std::string& linkout_file) {
     // Place the parts: per segment, the running sum of the earlier parts' sizes.
-    for (const auto& seg : segments_) {
-        int64_t at = 0;
-        for (const auto& mf : files_)
-            for (TrlSegmentPart& p : mf->parts)
-                if (p.segment == seg.get()) {
-                    p.offset = at;
-                    at += p.size;
-                }
-    }
+    std::unordered_map<const TrlSegment*, int64_t> at;
+    for (const auto& mf : files_)
+        for (TrlSegmentPart& p : mf->parts) {
+            int64_t& next = at[p.segment];
+            p.offset = next;
+            next += p.size;
+            mf->part_offsets.emplace(p.segment->name, p.offset);
+        }
     trl_bind_symbols();
 
     std::string code, relocs, defs, segdebug, typedebug;
@@ -517,6 +517,7 @@ void Linker::load(const std::string& linkout_text, const std::string& linkout_fi
     }
 
     extract_files_.clear();
+    record_index_.clear();
     if (mapp) {
         map += "\n---\n End of listfile\n";
         std::fwrite(map.data(), 1, map.size(), mapfile.file());

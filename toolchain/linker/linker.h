@@ -82,6 +82,8 @@ struct TrlModuleFile {
     std::vector<TrlSegmentPart> parts;
     bool processed = false;
     bool link_output = false;
+    // Offset of the first part of each segment, by segment name (filled by the link).
+    std::unordered_map<std::string, int64_t> part_offsets;
 };
 
 struct TrlSegment {
@@ -294,10 +296,14 @@ class Linker {
     static bool trl_parse_rl(RlRecord& r, std::string_view text);
     static bool trl_parse_rg(RgRecord& r, std::string_view text);
     static bool trl_parse_g(GRecord& r, std::string_view text);
-    static int trl_read_segment_code(const std::vector<std::string>& lines, const TrlSegment& seg,
-                                     std::vector<uint8_t>& buffer, size_t size);
-    static int64_t trl_copy_code_lines(const std::vector<std::string>& lines, const TrlSegment& seg,
-                                       std::string& out);
+    int trl_read_segment_code(const std::vector<std::string>& lines, const TrlSegment& seg,
+                              std::vector<uint8_t>& buffer, size_t size);
+    int64_t trl_copy_code_lines(const std::vector<std::string>& lines, const TrlSegment& seg,
+                                std::string& out);
+    // Indices of the lines "<tag>:<segment>..." of one module text, in order; built once per
+    // text, so that walking every segment of a module reads its lines once.
+    const std::vector<uint32_t>& trl_records(const std::vector<std::string>& lines,
+                                             std::string_view tag, std::string_view segment);
     static bool trl_value_fits(int64_t value, char size_letter);
     void trl_write_seg_records(std::string& out) const;
     void trl_write_xmod_records(std::string& out) const;
@@ -379,6 +385,9 @@ class Linker {
     void write_load_file(std::string& text, const TrlModuleFile& linkout, std::string* map);
     // The file's lines; empty with *error set (errno or kit::kNotRegularFile) on failure.
     std::vector<std::string> read_lines_file(const std::string& path, int* error) const;
+    // An error about one record line of a module, naming the file (or module) and the line.
+    void trl_record_diag(const TrlModuleFile& mf, const std::string& line, const char* fmt,
+                         std::string_view arg);
     // Reports the code lines of a module that are not whole pairs of hex digits.
     void trl_check_module_lines(const std::vector<std::string>& lines, std::string_view file,
                                 size_t first_line);
@@ -435,6 +444,13 @@ class Linker {
     int script_depth_ = 0;
     std::vector<TrlMemoryBlock> memory_;
     std::vector<std::unique_ptr<TrlGroup>> groups_;
+    struct RecordIndex {
+        bool built = false;
+        size_t line_count = 0;
+        std::unordered_map<std::string, std::vector<uint32_t>> by_key;  // "<tag>:<segment>"
+    };
+    std::unordered_map<const std::vector<std::string>*, RecordIndex> record_index_;
+    std::unordered_map<std::string, TrlSegment*> segment_index_;  // by exact name, first one
     std::vector<TrlLayoutEntry> layout_;
 
     // allocation

@@ -125,21 +125,52 @@ TrlModuleFile* Linker::trl_find_module_file(std::string_view name) const {
 }
 
 TrlSegment* Linker::segment_named(std::string_view name) const {
-    for (const auto& s : segments_)
-        if (s->name == name) return s.get();
-    return nullptr;
+    auto it = segment_index_.find(std::string(name));
+    return it == segment_index_.end() ? nullptr : it->second;
+}
+
+// The segment field at the start of a record's text: up to ':', a blank or the end.
+static std::string_view segment_field(std::string_view text) {
+    size_t n = 0;
+    while (n < text.size() && text[n] != ':' && !is_blank(text[n])) ++n;
+    return text.substr(0, n);
 }
 
 TrlSegment* Linker::trl_find_segment(std::string_view name, bool create) {
-    for (const auto& s : segments_)
-        if (segment_field_matches(name, s->name)) return s.get();
+    // Segment names are identifiers, so a name matches the field exactly.
+    if (TrlSegment* s = segment_named(segment_field(name))) return s;
     if (!create) return nullptr;
     std::string_view id = take_ident(name, false);
     if (id.empty()) return nullptr;
     auto s = std::make_unique<TrlSegment>();
     s->name = std::string(id.substr(0, kSegmentNameMax));
+    segment_index_.emplace(s->name, s.get());
     segments_.push_back(std::move(s));
     return segments_.back().get();
+}
+
+const std::vector<uint32_t>& Linker::trl_records(const std::vector<std::string>& lines,
+                                                 std::string_view tag, std::string_view segment) {
+    RecordIndex& index = record_index_[&lines];
+    if (!index.built || index.line_count != lines.size()) {
+        index.by_key.clear();
+        index.built = true;
+        index.line_count = lines.size();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string_view l = lines[i];
+            const size_t colon = l.find(':');
+            if (colon == std::string_view::npos || colon > 3) continue;
+            std::string key(l.substr(0, colon + 1));
+            key += segment_field(l.substr(colon + 1));
+            index.by_key[key].push_back(static_cast<uint32_t>(i));
+        }
+    }
+    static const std::vector<uint32_t> kNone;
+    std::string key(tag);
+    key += ':';
+    key += segment;
+    auto it = index.by_key.find(key);
+    return it == index.by_key.end() ? kNone : it->second;
 }
 
 TrlModule* Linker::module_entry_of(std::string_view name) const {
@@ -329,6 +360,18 @@ static int hex_pair(const std::string& l, size_t i) {
     return hi < 0 || lo < 0 ? -1 : hi << 4 | lo;
 }
 
+void Linker::trl_record_diag(const TrlModuleFile& mf, const std::string& line, const char* fmt,
+                             std::string_view arg) {
+    const size_t index = static_cast<size_t>(&line - mf.lines.data());
+    std::string text = trl_expand(fmt, {DiagArg(arg)});
+    if (!mf.name.empty())
+        text +=
+            kit::format(" in file '%s' at line %d", mf.name.c_str(), static_cast<int>(index + 1));
+    else if (mf.module != nullptr)
+        text += kit::format(" in module '%s'", mf.module->name.c_str());
+    trl_diag(1, "%s", text);
+}
+
 void Linker::trl_check_module_lines(const std::vector<std::string>& lines, std::string_view file,
                                     size_t first_line) {
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -346,15 +389,11 @@ void Linker::trl_check_module_lines(const std::vector<std::string>& lines, std::
     }
 }
 
-static bool is_code_line_of(const std::string& l, const TrlSegment& seg) {
-    return l.rfind("C:", 0) == 0 && segment_field_matches(std::string_view(l).substr(2), seg.name);
-}
-
 int Linker::trl_read_segment_code(const std::vector<std::string>& lines, const TrlSegment& seg,
                                   std::vector<uint8_t>& buffer, size_t size) {
     size_t at = 0;
-    for (const std::string& l : lines) {
-        if (!is_code_line_of(l, seg)) continue;
+    for (uint32_t k : trl_records(lines, "C", seg.name)) {
+        const std::string& l = lines[k];
         for (size_t i = 2 + seg.name.size() + 1;; i += 2) {
             int b = hex_pair(l, i);
             if (b < 0) break;
@@ -368,8 +407,8 @@ int Linker::trl_read_segment_code(const std::vector<std::string>& lines, const T
 int64_t Linker::trl_copy_code_lines(const std::vector<std::string>& lines, const TrlSegment& seg,
                                     std::string& out) {
     int64_t bytes = 0;
-    for (const std::string& l : lines) {
-        if (!is_code_line_of(l, seg)) continue;
+    for (uint32_t k : trl_records(lines, "C", seg.name)) {
+        const std::string& l = lines[k];
         out += l;
         out += '\n';
         for (size_t i = 2 + seg.name.size() + 1; hex_pair(l, i) >= 0; i += 2) ++bytes;

@@ -109,18 +109,23 @@ int Linker::trl_relocate_segment(const TrlModuleFile& linkout, std::string* map,
     seg.truncations = 0;
     const char* rule = "\n---------------------------";
     bool first = true;
-    for (const std::string& line : linkout.lines) {
+    for (uint32_t k : trl_records(linkout.lines, "RL", seg.name)) {
         std::string_view rest;
-        if (!record_of(line, "RL", seg, rest)) continue;
+        if (!record_of(linkout.lines[k], "RL", seg, rest)) continue;
         RlRecord r;
-        if (!trl_parse_rl(r, rest) ||
-            int64_t{r.offset} + r.size > static_cast<int64_t>(buffer.size())) {
+        if (!trl_parse_rl(r, rest)) {
             trl_diag(1, "unreadable relocation command '%s'", rest);
+            continue;
+        }
+        if (int64_t{r.offset} + r.size > static_cast<int64_t>(buffer.size())) {
+            trl_diag(1, "unreadable relocation command '%s' of module '%s' (line %d)", rest,
+                     r.module, r.line);
             continue;
         }
         TrlSegment* ts = segment_named(r.target_segment);
         if (!ts) {
-            trl_diag(1, "non-existing segment '%s'", r.target_segment);
+            trl_diag(1, "non-existing segment '%s' in module '%s' (line %d)", r.target_segment,
+                     r.module, r.line);
             return -1;
         }
         int64_t target = ts->ref + r.target_offset;
@@ -158,13 +163,17 @@ int Linker::trl_relocate_segment(const TrlModuleFile& linkout, std::string* map,
         }
     }
     first = true;
-    for (const std::string& line : linkout.lines) {
+    for (uint32_t k : trl_records(linkout.lines, "RG", seg.name)) {
         std::string_view rest;
-        if (!record_of(line, "RG", seg, rest)) continue;
+        if (!record_of(linkout.lines[k], "RG", seg, rest)) continue;
         RgRecord r;
-        if (!trl_parse_rg(r, rest) ||
-            int64_t{r.offset} + r.size > static_cast<int64_t>(buffer.size())) {
+        if (!trl_parse_rg(r, rest)) {
             trl_diag(1, "unreadable relocation command '%s'", rest);
+            continue;
+        }
+        if (int64_t{r.offset} + r.size > static_cast<int64_t>(buffer.size())) {
+            trl_diag(1, "unreadable relocation command '%s' of module '%s' (line %d)", rest,
+                     r.module, r.line);
             continue;
         }
         TrlSymbol* s = trl_defined_symbol(r.symbol, false);
@@ -230,20 +239,18 @@ int Linker::trl_relocate_segment(const TrlModuleFile& linkout, std::string* map,
 void Linker::trl_rewrite_relocs(const TrlModuleFile& mf, const TrlSegmentPart& part,
                                 std::string& out) {
     const TrlSegment& seg = *part.segment;
-    for (const std::string& line : mf.lines) {
+    for (uint32_t k : trl_records(mf.lines, "RL", seg.name)) {
         std::string_view rest;
-        if (!record_of(line, "RL", seg, rest)) continue;
+        if (!record_of(mf.lines[k], "RL", seg, rest)) continue;
         RlRecord r;
         if (!trl_parse_rl(r, rest)) {
-            trl_diag(1, "unreadable relocation command '%s'", rest);
+            trl_record_diag(mf, mf.lines[k], "unreadable relocation command '%s'", rest);
             continue;
         }
         int64_t toff = r.target_offset;
-        for (const TrlSegmentPart& p : mf.parts)
-            if (p.segment->name == r.target_segment) {
-                toff += p.offset;
-                break;
-            }
+        if (auto it = mf.part_offsets.find(std::string(r.target_segment));
+            it != mf.part_offsets.end())
+            toff += it->second;
         StrOut o(out);
         kit::obj_write_rl(o, {.segment = seg.name,
                               .module = r.module,
@@ -254,12 +261,12 @@ void Linker::trl_rewrite_relocs(const TrlModuleFile& mf, const TrlSegmentPart& p
                               .target_segment = r.target_segment,
                               .line = r.line});
     }
-    for (const std::string& line : mf.lines) {
+    for (uint32_t k : trl_records(mf.lines, "RG", seg.name)) {
         std::string_view rest;
-        if (!record_of(line, "RG", seg, rest)) continue;
+        if (!record_of(mf.lines[k], "RG", seg, rest)) continue;
         RgRecord r;
         if (!trl_parse_rg(r, rest)) {
-            trl_diag(1, "unreadable relocation command '%s'", rest);
+            trl_record_diag(mf, mf.lines[k], "unreadable relocation command '%s'", rest);
             continue;
         }
         StrOut o(out);
@@ -276,12 +283,13 @@ void Linker::trl_rewrite_relocs(const TrlModuleFile& mf, const TrlSegmentPart& p
 void Linker::trl_rewrite_globals(const TrlModuleFile& mf, const TrlSegmentPart& part,
                                  std::string& out) {
     const TrlSegment& seg = *part.segment;
-    for (const std::string& line : mf.lines) {
+    for (uint32_t k : trl_records(mf.lines, "G", seg.name)) {
         std::string_view rest;
-        if (!record_of(line, "G", seg, rest)) continue;
+        if (!record_of(mf.lines[k], "G", seg, rest)) continue;
         GRecord r;
         if (!trl_parse_g(r, rest)) {
-            trl_diag(1, "unreadable global definition '%s'", rest);
+            // A load read the globals already and reported this one.
+            if (!load_) trl_record_diag(mf, mf.lines[k], "unreadable global definition '%s'", rest);
             continue;
         }
         StrOut o(out);

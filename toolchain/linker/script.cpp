@@ -11,7 +11,8 @@ namespace trl {
 
 class ScriptReader {
   public:
-    ScriptReader(Linker& l, const std::string& text) : l_(l), t_(text) {}
+    ScriptReader(Linker& l, const std::string& text, std::string name)
+        : l_(l), t_(text), name_(std::move(name)) {}
 
     // 0 when the script was read, 1 when it failed.
     int run() {
@@ -71,7 +72,7 @@ class ScriptReader {
         for (;;) {
             skip_blanks();
             if (pos_ >= t_.size()) {
-                l_.trl_diag(1, "line %d: unexpected end in script file (missing newline?) ", line_);
+                diag(1, "line %d: unexpected end in script file (missing newline?) ", line_);
                 return false;
             }
             if (t_[pos_] == '\n') {
@@ -92,14 +93,14 @@ class ScriptReader {
     }
 
     int script_error(const std::string& word) {
-        l_.trl_diag(1, "line %d: script error: '%s'", line_, word);
+        diag(1, "line %d: script error: '%s'", line_, word);
         return 1;
     }
 
     bool expect(char c) {
         if (!to_token()) return false;
         if (t_[pos_] != c) {
-            l_.trl_diag(1, "script file line %d '%c' expected", line_, c);
+            diag(1, "script file line %d '%c' expected", line_, c);
             return false;
         }
         ++pos_;
@@ -182,7 +183,7 @@ class ScriptReader {
         std::string n;
         if (!name(kEntryNameMax, n)) return false;
         if (n.empty()) {
-            l_.trl_diag(1, "script file line %d, entry symbol name expected", line_);
+            diag(1, "script file line %d, entry symbol name expected", line_);
             return false;
         }
         if (!expect(')')) return false;
@@ -203,7 +204,7 @@ class ScriptReader {
             ++pos_;
         }
         if (type == 0 || pos_ >= t_.size() || !blank(t_[pos_])) {
-            l_.trl_diag(1, "script file line %d type expected", line_);
+            diag(1, "script file line %d type expected", line_);
             return false;
         }
         std::string w;
@@ -214,7 +215,7 @@ class ScriptReader {
         if (!number(w, size)) return address_error();
         if (!expect(')')) return false;
         if (size <= 0) {
-            l_.trl_diag(1, "line %d inconsistent memory layout", line_);
+            diag(1, "line %d inconsistent memory layout", line_);
             return false;
         }
         l_.memory_.push_back({start, start + size, type, stmt_line_});
@@ -222,7 +223,7 @@ class ScriptReader {
     }
 
     bool address_error() {
-        l_.trl_diag(1, "script file line %d address expected", line_);
+        diag(1, "script file line %d address expected", line_);
         return false;
     }
 
@@ -236,7 +237,7 @@ class ScriptReader {
             int bit = type_bit(c);
             if (!bit) {
                 if (static_cast<unsigned char>(c) > 'a') {
-                    l_.trl_diag(1, "script file line %d type expected", line_);
+                    diag(1, "script file line %d type expected", line_);
                     return false;
                 }
                 break;
@@ -258,7 +259,7 @@ class ScriptReader {
                 if (!name(kScriptNameMax, m.segment_name)) return false;
                 m.line = line_;
                 if (m.segment_name.empty()) {
-                    l_.trl_diag(1, "script file line %d '%c' expected", line_, '}');
+                    diag(1, "script file line %d '%c' expected", line_, '}');
                     return false;
                 }
                 g->members.push_back(std::move(m));
@@ -271,12 +272,12 @@ class ScriptReader {
                     ++pos_;
                     break;
                 }
-                l_.trl_diag(1, "script file line %d '%c' expected", line_, '}');
+                diag(1, "script file line %d '%c' expected", line_, '}');
                 return false;
             }
         }
         if (g->members.empty()) {
-            l_.trl_diag(0, "empty group '%s' ignored", g->name);
+            diag(0, "empty group '%s' ignored", g->name);
             return true;
         }
         l_.groups_.push_back(std::move(g));
@@ -293,24 +294,24 @@ class ScriptReader {
             if (!name(kScriptNameMax, w)) return false;
             e.line = line_;
             if (!number(w, e.start)) {
-                l_.trl_diag(1, "script file line %d, start address expected", line_);
+                diag(1, "script file line %d, start address expected", line_);
                 return false;
             }
             if (!expect(',') || !name(kScriptNameMax, w)) return false;
             if (!number(w, e.end)) {
-                l_.trl_diag(1, "script file line %d, end address expected", line_);
+                diag(1, "script file line %d, end address expected", line_);
                 return false;
             }
             if (!expect('<')) return false;
             skip_blanks();
             if (pos_ >= t_.size() || t_[pos_] != '=') {
-                l_.trl_diag(1, "script file line %d '%c' expected", line_, '=');
+                diag(1, "script file line %d '%c' expected", line_, '=');
                 return false;
             }
             ++pos_;
             if (!name(kScriptNameMax, e.group_name)) return false;
             if (e.start >= e.end) {
-                l_.trl_diag(1, "script file line %d, memory block is <= 0", e.line);
+                diag(1, "script file line %d, memory block is <= 0", e.line);
                 return false;
             }
             l_.layout_.push_back(std::move(e));
@@ -323,13 +324,26 @@ class ScriptReader {
                 ++pos_;
                 return true;
             }
-            l_.trl_diag(1, "script file line %d '%c' expected", line_, '}');
+            diag(1, "script file line %d '%c' expected", line_, '}');
             return false;
         }
     }
 
     Linker& l_;
+    // A message of this script, naming its file.
+    template <class... A>
+    void diag(int level, const char* fmt, const A&... a) {
+        std::string text = trl_expand(fmt, {DiagArg(a)...});
+        static constexpr std::string_view kHead = "script file line ";
+        if (const size_t k = text.find(kHead); k != std::string::npos)
+            text.replace(k, kHead.size(), "script file '" + name_ + "' line ");
+        else
+            text = "script file '" + name_ + "': " + text;
+        l_.trl_diag(level, "%s", text);
+    }
+
     const std::string& t_;
+    std::string name_;
     size_t pos_ = 0;
     int line_ = 1;
     int stmt_line_ = 1;
@@ -379,7 +393,7 @@ int Linker::trl_read_script(const std::string& path) {
     }
     scripts_read_.push_back(trl_display_path(path));
     ++script_depth_;
-    int rc = ScriptReader(*this, text).run();
+    int rc = ScriptReader(*this, text, trl_display_path(path)).run();
     --script_depth_;
     return rc;
 }

@@ -83,7 +83,7 @@ void Linker::trl_read_globals(TrlModuleFile& mf) {
         bool cut = false;
         if (c == std::string_view::npos || !trl_parse_g(r, rest) ||
             symbol_key(r.name, &cut).empty()) {
-            trl_diag(1, "unreadable global definition '%s'", rest);
+            trl_record_diag(mf, line, "unreadable global definition '%s'", rest);
             continue;
         }
         TrlSymbol* s = trl_defined_symbol(r.name, false);
@@ -124,7 +124,7 @@ void Linker::trl_update_globals(TrlModuleFile& mf) {
         std::string_view rest = c == std::string_view::npos ? std::string_view() : t.substr(c + 1);
         GRecord r;
         if (c == std::string_view::npos || !trl_parse_g(r, rest)) {
-            trl_diag(1, "unreadable global definition '%s'", rest);
+            trl_record_diag(mf, line, "unreadable global definition '%s'", rest);
             continue;
         }
         TrlSymbol* s = trl_defined_symbol(r.name, false);
@@ -141,27 +141,27 @@ int Linker::trl_read_references(TrlModuleFile& mf) {
         if (line.rfind("RG", 0) != 0) continue;
         std::string_view t = std::string_view(line).substr(2);
         if (t.empty() || t[0] != ':') {
-            trl_diag(1, "bad relocation record '%s'", line);
+            trl_record_diag(mf, line, "bad relocation record '%s'", line);
             continue;
         }
         t.remove_prefix(1);
         size_t n = 0;
         while (n < t.size() && is_ident_char(t[n])) ++n;
         if (n >= t.size() || t[n] != ':') {
-            trl_diag(1, "bad relocation record '%s'", line);
+            trl_record_diag(mf, line, "bad relocation record '%s'", line);
             continue;
         }
         std::string_view rest = t.substr(n + 1);
         RgRecord r;
         if (!trl_parse_rg(r, rest)) {
-            trl_diag(1, "unreadable relocation command '%s'", rest);
+            trl_record_diag(mf, line, "unreadable relocation command '%s'", rest);
             continue;
         }
         TrlSymbol* s = trl_referenced_symbol(r.symbol, false);
         if (!s) {
             s = trl_referenced_symbol(r.symbol, true);
             if (!s) {
-                trl_diag(1, "unreadable relocation command '%s'", rest);
+                trl_record_diag(mf, line, "unreadable relocation command '%s'", rest);
                 continue;
             }
             ++fresh;

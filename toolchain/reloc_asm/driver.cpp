@@ -139,12 +139,22 @@ static bool is_source(const std::string& source, const std::string& output) {
 
 bool RelocAssembler::open_files() {
     base_ = kit::path_strip_ext(kit::path_file_name(opt_.source));
-    if (asm_open_source(opt_.source.c_str()) == 0) return false;
+    if (asm_open_source(opt_.source.c_str()) == 0) {
+        open_problem_ = kit::format("Can't open '%s'", opt_.source.c_str());
+        if (const std::string why = open_failure_text(); why != "File not found")
+            open_problem_ += ": " + why;
+        return false;
+    }
     main_path_ = current_path();
     object_path_ = opt_.object_name.empty() ? base_ + ".o12" : opt_.object_name;
-    if ((opt_.listing && is_source(opt_.source, base_ + ".lst")) ||
-        is_source(opt_.source, object_path_) || is_source(opt_.source, opt_.c_array))
+    // The message names the output that failed.
+    auto refuse = [&](const std::string& output) {
+        open_problem_ = kit::format("Can't open '%s'", output.c_str());
         return false;
+    };
+    if (opt_.listing && is_source(opt_.source, base_ + ".lst")) return refuse(base_ + ".lst");
+    if (is_source(opt_.source, object_path_)) return refuse(object_path_);
+    if (is_source(opt_.source, opt_.c_array)) return refuse(opt_.c_array);
     // Two outputs in one file would keep only the last one written.
     std::vector<std::string> outputs{object_path_};
     if (opt_.listing) outputs.push_back(base_ + ".lst");
@@ -157,12 +167,12 @@ bool RelocAssembler::open_files() {
                 return false;
             }
     if (opt_.listing) {
-        if (!listing_file_.open(base_ + ".lst", "R")) return false;
+        if (!listing_file_.open(base_ + ".lst", "R")) return refuse(base_ + ".lst");
         listing_out_ = std::make_unique<kit::FileOut>(listing_file_.file());
     }
-    if (!object_file_.open(object_path_, "R")) return false;
+    if (!object_file_.open(object_path_, "R")) return refuse(object_path_);
     if (!opt_.c_array.empty()) {
-        if (!carray_file_.open(opt_.c_array, "R")) return false;
+        if (!carray_file_.open(opt_.c_array, "R")) return refuse(opt_.c_array);
         std::fputs("const unsigned char algo[] = {\n", carray_file_.file());
     }
     return true;
@@ -354,7 +364,7 @@ int RelocAssembler::run(const Options& options) {
     reset_pass_state();
     modules_.clear();
     if (!open_files()) {
-        if (!output_clash_) std_.printf("%s: Can't open '%s'\n", kProgram, opt_.source.c_str());
+        if (!output_clash_) std_.printf("%s: %s\n", kProgram, open_problem_.c_str());
         close_all_files();
         return 1;
     }
@@ -374,15 +384,19 @@ int RelocAssembler::run(const Options& options) {
                                    "(F1010) Symbol table overflow"));
     }
     close_all_files();
+    auto cannot_write = [&](const std::string& name) {
+        ++errors_;
+        out_.printf("%s: Can't write '%s'\n", kProgram, name.c_str());
+    };
     if (carray_file_.file() != nullptr) {
         std::fputs("};\n", carray_file_.file());
-        carray_file_.commit();
+        if (!carray_file_.commit()) cannot_write(opt_.c_array);
     }
     lst_ = nullptr;
     if (listing_out_) {
         if (errors_ > 0) listing_out_->printf("\n\n****** Total Errors: %d\n", errors_);
         listing_out_.reset();
-        listing_file_.commit();
+        if (!listing_file_.commit()) cannot_write(base_ + ".lst");
     }
     object_file_.discard();
     summary();

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "asm/cpu12/cpu12.h"
+#include "asm/cpu12/tables.h"
 #include "asm/text.h"
 #include "toolchain/reloc_asm/reloc_asm.h"
 #include "util/objrec.h"
@@ -69,7 +70,11 @@ const void* base_of(const AsmSymbol* s) {
 }
 
 // Short, long, loop, bit-test branches and the XGATE branches.
-bool is_branch_format(int f) { return f == 3 || f == 4 || f == 5 || f == 13 || f == 33; }
+bool is_branch_format(int f) {
+    using namespace asmcpu12;
+    return f == kFmtBranch || f == kFmtLongBranch || f == kFmtLoop || f == kFmtBitBranch ||
+           f == kFmtXBranch;
+}
 
 // True when bytes [start, start + n) of `probe` hold the field of `base` plus the probe delta.
 bool field_moved_by_delta(const std::vector<uint8_t>& base, const std::vector<uint8_t>& probe,
@@ -237,15 +242,16 @@ int RelocAssembler::eval_operand(const char** cursor, ExprValue* out, bool repor
         const bool same = !unknown && current_ != nullptr && sym->section == current_->section;
         out->relocatable = false;
         out->term_count = 0;
-        if (same && !(f == 4 && !pcr && (sym->flags & kasm::kSymGlobal))) {
+        if (same && !(f == asmcpu12::kFmtLongBranch && !pcr && (sym->flags & kasm::kSymGlobal))) {
             out->value = k + sym->value;
             return 0;
         }
-        if (!pcr && (f == 4 || ((f == 3 || f == 13) && !unknown))) {
+        if (!pcr && (f == asmcpu12::kFmtLongBranch ||
+                     ((f == asmcpu12::kFmtBranch || f == asmcpu12::kFmtBitBranch) && !unknown))) {
             // A PC-relative field: the encoder subtracts the instruction's end, the field keeps
             // the distance from its own address.
             fields_.push_back({sym, 'P', k});
-            const int psize = f == 4 ? 2 : 1;
+            const int psize = f == asmcpu12::kFmtLongBranch ? 2 : 1;
             out->value = k + line_location() + (insn_length_ >= 0 ? insn_length_ - psize : 0);
             return 0;
         }
@@ -266,7 +272,9 @@ int RelocAssembler::eval_operand(const char** cursor, ExprValue* out, bool repor
         if (unknown)
             error("External or undefined operand");
         else
-            error(f == 5 || f == 33 ? "Illegal branch operand" : "Illegal expression for operand");
+            error(f == asmcpu12::kFmtLoop || f == asmcpu12::kFmtXBranch
+                      ? "Illegal branch operand"
+                      : "Illegal expression for operand");
         out->value = line_location();
         return 0;
     }
@@ -385,7 +393,7 @@ int RelocAssembler::encode_line(const kasm::AsmInstruction& ins, const char* cur
         const FieldUse& u = used[k];
         const uint32_t at = static_cast<uint32_t>(line_location());
         if (u.kind == 'P') {
-            const int psize = ins.format == 4 ? 2 : 1;
+            const int psize = ins.format == asmcpu12::kFmtLongBranch ? 2 : 1;
             write_reloc(u.symbol, at + static_cast<uint32_t>(n - psize), 'P',
                         psize == 2 ? 'W' : 'B');
             continue;
@@ -411,7 +419,7 @@ int RelocAssembler::encode_line(const kasm::AsmInstruction& ins, const char* cur
             continue;
         }
         char kind = 'O';
-        if (ins.format == 8 && size == 'B' && run.start == n - 1) kind = 'F';
+        if (ins.format == asmcpu12::kFmtCall && size == 'B' && run.start == n - 1) kind = 'F';
         write_reloc(u.symbol, at + static_cast<uint32_t>(run.start), kind, size);
     }
     return r;

@@ -161,7 +161,8 @@ class RelocAssembler : private BackendHolder, public kasm::Assembler {
     void write_reloc(kasm::AsmSymbol* symbol, uint32_t offset, char kind, char size);
     void copy_continuation_lines();
 
-    kit::MessageSink& std_;  // option messages, symbol table, summary
+    kit::MessageSink& std_;     // option messages, symbol table, summary
+    std::string open_problem_;  // why open_files failed
     Options opt_;
     std::vector<std::unique_ptr<Segment>> segments_;
     Segment* current_ = nullptr;

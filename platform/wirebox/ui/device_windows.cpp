@@ -235,8 +235,9 @@ class ConsoleWindow final : public DeviceWindow {
         text_->setFont(f);
         text_->installEventFilter(this);
         v->addWidget(text_);
-        resize(QFontMetrics(f).averageCharWidth() * 82, QFontMetrics(f).height() * 20);
+        hint_ = QSize(QFontMetrics(f).averageCharWidth() * 82, QFontMetrics(f).height() * 20);
     }
+    QSize sizeHint() const override { return hint_; }
     void refresh() override {
         auto* c = dynamic_cast<wbox::Console*>(device());
         if (!c || c->screen().size() == shown_) return;
@@ -281,6 +282,7 @@ class ConsoleWindow final : public DeviceWindow {
 
   private:
     QPlainTextEdit* text_;
+    QSize hint_;
     size_t shown_ = 0;
 };
 
@@ -332,6 +334,14 @@ void DeviceWindowHost::device_opened(int handle) {
     if (!w) return;
     windows_[handle] = w;
     w->resize(w->sizeHint());
+    // down the right side of the owner, one below the other
+    if (owner_) {
+        const QRect r = owner_->geometry();
+        int y = r.top() + 40;
+        for (auto& [h, other] : windows_)
+            if (other != w) y = std::max(y, other->geometry().bottom() + 30);
+        w->move(std::max(r.left(), r.right() - w->width() - 20), y);
+    }
     w->refresh();
     w->show();
 }

@@ -5,6 +5,7 @@
 #include "asm/asm.h"
 #include "asm/cpu12/cpu12.h"
 #include "tests/asm/cpu12/tools.h"
+#include "tests/support/mutate.h"
 
 namespace asmcpu12 {
 namespace {
@@ -110,6 +111,52 @@ INSTANTIATE_TEST_SUITE_P(
                     "(5): error: Branch to misaligned instruction", false},
         MessageCase{"run_loop_far", "t: nop\n ds 300\n dbne A,t\n",
                     "(3): error: 9-bit displacement truncated", false}));
+
+// Sources with bytes changed, spans cut or inserted and lines doubled, dropped or swapped: every
+// run ends with its messages; a run with errors leaves no load file, one without leaves a
+// readable one.
+TEST(AsmRun, MutatedSourcesEndCleanly) {
+    const std::string seed_source =
+        " OPTION HCS12\n"
+        "#define LIMIT 4\n"
+        "start: org $1000\n"
+        "#if LIMIT > 2\n"
+        " ldaa #LIMIT\n"
+        "#else\n"
+        " ldab #1\n"
+        "#endif\n"
+        "loop: ldx table,pcr\n"
+        " movw 2,x+,0,y\n"
+        " dbne a,loop\n"
+        " brset $40,#$80,loop\n"
+        " jsr [d,x]\n"
+        " lbra far\n"
+        "table: fcb 1,2,'a',\"str\"\n"
+        " fdb start,table+2\n"
+        " rmb 3\n"
+        "far: equ *\n"
+        " OPTION XGATE\n"
+        " add R1,R2,R3\n"
+        " ldw R4,(R5,#2)\n"
+        " bra far\n"
+        " OPTION HCS12X\n"
+        " tfr a,xh\n"
+        " end start\n";
+    kit::testing::Mutator mutate(20261219, " \t\n,#$%@'\"()[]+-*/<>=:;.0123456789abxyABXYDPCRS");
+    const int runs = kit::testing::mutation_runs();
+    for (int i = 0; i < runs; ++i) {
+        const std::string text = mutate(seed_source);
+        const RunResult r = assemble("run_mutated", text);
+        ASSERT_TRUE(r.result == 0 || r.result == 1) << "seed " << mutate.seed() << " run " << i;
+        std::map<uint32_t, uint8_t> img;
+        if (r.result == 0)
+            EXPECT_EQ(r.srec, "") << "seed " << mutate.seed() << " run " << i << "\n" << text;
+        else
+            EXPECT_TRUE(tools::parse_srec(r.srec, &img))
+                << "seed " << mutate.seed() << " run " << i << "\n"
+                << text;
+    }
+}
 
 }  // namespace
 }  // namespace asmcpu12

@@ -356,6 +356,9 @@ const Form kForms[] = {
     F("pushlong", f.rec(op_pushlong)),
     // bit and long-constant forms
     F("cmplong", f.rec(op_cmplong, 0, f.imm(0x00120034))),
+    F("movb x+ y+", f.rec(op_move, 1, f.autoinc(RK_X, 1), f.autoinc(RK_Y, 1))),
+    F("movw x+ y+", f.rec(op_move, 2, f.autoinc(RK_X, 2), f.autoinc(RK_Y, 2))),
+    F("movb x+ y-", f.rec(op_move, 1, f.autoinc(RK_X, 1), f.autoinc(RK_Y, -1))),
     F("bset xack", f.rec(op_bset, 0, f.imm(0x04), f.xack(3))),
     F("bclr glob", f.rec(op_bclr, 1, f.imm(0x04), f.glob("g"))),
     F("bset loc", f.rec(op_bset, 0, f.imm(0x40), f.loc(-1))),

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -48,7 +49,7 @@ class Vek12 : public ::testing::Test {
     plat::MemorySettings settings;
     plat::ScriptedDialogs dialogs;
     std::unique_ptr<cide::CideFrame> frame;
-    std::string ws;
+    std::string ws, inst;
     // answers of the next dialogs by name; a dialog without one is accepted as it is
     std::map<QString, std::function<int(QDialog&)>> answer;
 
@@ -56,8 +57,14 @@ class Vek12 : public ::testing::Test {
         app();
         ws = scratch.path().string() + "/class";
         fs::create_directories(ws);
+        // the installation under a short path: project file paths stay within their limit
+        // however deep the build folder is
+        inst = scratch.path().string() + "/inst";
+        fs::create_directories(inst);
+        for (const char* d : {"apps", "config", "lib", "include", "src", "templates"})
+            fs::create_directory_symlink(std::string(KIT_BINARY_DIR) + "/" + d, inst + "/" + d);
         frame = std::make_unique<cide::CideFrame>(settings, dialogs);
-        frame->prj_init_paths(std::string(KIT_BINARY_DIR) + "/apps/vek12", "");
+        frame->prj_init_paths(inst + "/apps/vek12", "");
         frame->dialog_runner = [this](QDialog& d) {
             auto it = answer.find(d.objectName());
             if (it != answer.end()) return it->second(d);
@@ -106,11 +113,35 @@ TEST_F(Vek12, NewProjectBuildsFixesErrorsAndSearches) {
     EXPECT_EQ(c_files, (std::vector<std::string>{"main.c", "util.c"}));
     EXPECT_EQ(frame->shell().tree().root().text, "Workspace 'class': 1 project(s)");
 
+    // the window keeps taking events while the tools run; a second Build meanwhile is ignored
+    int ticks = 0;
+    bool greyed = true;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (ticks++ == 0) {
+            greyed = !frame->action(kBuild)->isEnabled();
+            frame->on_command(kBuildAll);
+        }
+    });
+    tick.start();
     frame->on_command(kBuild);
+    tick.stop();
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(greyed);
     std::string out = output();
+    EXPECT_EQ(out.find("Build All"), std::string::npos) << out;
     EXPECT_NE(out.find("------------- Build Debug 'robot_Debug.s19'"), std::string::npos) << out;
     EXPECT_TRUE(fs::exists(dir + "/debug/robot_Debug.s19")) << out;
     EXPECT_EQ(frame->shell().build().last_result(), 1) << out;
+
+    // Make compiles the file on top, up to date or not
+    frame->ide_show_document(dir + "/main.c");
+    EXPECT_TRUE(frame->action(kMake)->isEnabled());
+    frame->on_command(kMake);
+    out = output();
+    EXPECT_EQ(out.rfind("------------- Make (Debug) 'main.o12'\n", 0), 0u) << out;
+    EXPECT_NE(out.find("main.c"), std::string::npos) << out;
 
     frame->grab().save(QString::fromStdString(shots() + "/frame_project_manager.png"));
 
@@ -245,6 +276,131 @@ TEST_F(Vek12, MenusFollowTheShellAndTheManagerHidesOnClose) {
     ASSERT_NE(node, nullptr);
     EXPECT_TRUE(node->bold);
     EXPECT_EQ(node->children[1]->children.size(), 1u);
+}
+
+TEST_F(Vek12, MissingProjectsAndFilesStayUntilRemoved) {
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    const std::string dir = ws + "/robot";
+    write_file(dir + "/gone.c", "int gone;\n");
+    dialogs.file_answers.push_back(dir + "/gone.c");
+    frame->on_command(kInsertFiles);
+    frame->on_command(kCloseWorkspace);
+    // a second project that is not there any more, and a deleted source
+    std::string w12 = read_file(ws + "/class.w12");
+    if (!w12.empty() && w12.back() != '\n') w12 += '\n';
+    write_file(ws + "/class.w12", w12 + "lost/lost.m12\n");
+    fs::remove(dir + "/gone.c");
+    dialogs.asked.clear();
+    frame->on_command(kRecent0);
+    ASSERT_TRUE(frame->shell().prj_is_project_open()) << w12 << dialogs.asked.size();
+    EXPECT_EQ(frame->project().project_name(), "robot");
+    EXPECT_EQ(frame->shell().tree().root().text, "Workspace 'class': 2 project(s)");
+    cide::TreeItem* lost = frame->shell().tree().prj_tree_find_project("lost");
+    ASSERT_NE(lost, nullptr);
+    EXPECT_TRUE(lost->missing);
+    cide::TreeItem* robot = frame->shell().tree().prj_tree_find_project("robot");
+    bool gone_listed = false;
+    for (auto& f : robot->children[1]->children)
+        if (f->text == "gone.c") gone_listed = f->missing;
+    EXPECT_TRUE(gone_listed);
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_NE(dialogs.asked[0].text.find("stays in the workspace"), std::string::npos);
+    EXPECT_NE(frame->project_manager()->row_of(lost), nullptr);
+    // both are still written back, until the user removes them
+    frame->on_command(kCloseWorkspace);
+    EXPECT_NE(read_file(ws + "/class.w12").find("lost"), std::string::npos);
+    EXPECT_NE(read_file(dir + "/robot.m12").find("gone.c"), std::string::npos);
+    frame->on_command(kRecent0);
+    lost = frame->shell().tree().prj_tree_find_project("lost");
+    ASSERT_NE(lost, nullptr);
+    frame->project_manager()->choose(cide::kPopupRemoveProject, *lost);
+    EXPECT_EQ(frame->shell().tree().prj_tree_find_project("lost"), nullptr);
+    EXPECT_EQ(read_file(ws + "/class.w12").find("lost"), std::string::npos);
+}
+
+TEST_F(Vek12, AssemblerErrorsJumpToTheirLine) {
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    const std::string dir = ws + "/robot";
+    write_file(dir + "/port.s12", "\ttext\nport_init:\n\tldaa #1\n\tbogus 3\n\trts\n");
+    dialogs.file_answers.push_back(dir + "/port.s12");
+    frame->on_command(kInsertFiles);
+    frame->on_command(kBuild);
+    ide::OutputWindow* ow = frame->output_window();
+    const auto& b = ow->buffer();
+    int row = -1;
+    for (int n = 0; n <= b.last_line() && row < 0; ++n)
+        if (const kit::Diagnostic* d = b.record_of(n); d && d->has_place()) row = n;
+    ASSERT_GE(row, 0) << output();
+    ASSERT_TRUE(ow->jump_to_line(row));
+    ide::EditorDocument* top = frame->edit_top_document();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->path(), dir + "/port.s12");
+    int line = -1, col = -1;
+    top->editor()->getCursorPosition(&line, &col);
+    EXPECT_EQ(line, 3);
+}
+
+TEST_F(Vek12, StartUpPathsShortcutsAndTitle) {
+    // a folder on the command line is the initial folder, and no workspace
+    frame->prj_init_paths(inst + "/apps/vek12", ws);
+    EXPECT_EQ(frame->project().initial_dir, ws);
+    frame->prj_open_workspace_file(ws);
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_EQ(dialogs.asked.back().text, "Don't recognise this file type...");
+    EXPECT_FALSE(frame->shell().prj_is_workspace_open());
+
+    // a shortcut shows its folder first and leaves the remembered one alone
+    const std::string remembered = frame->paths().dialog_dir;
+    frame->on_command(kOpenConfigDir);
+    ASSERT_FALSE(dialogs.requests.empty());
+    EXPECT_EQ(dialogs.requests.back().initial_dir, inst + "/config/vek12");
+    EXPECT_EQ(frame->paths().dialog_dir, remembered);
+    // without a project its shortcut opens in the remembered folder
+    frame->on_command(kNewProjectDir);
+    EXPECT_EQ(dialogs.requests.back().initial_dir, remembered);
+
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    frame->ide_show_document(ws + "/robot/main.c");
+    EXPECT_EQ(frame->windowTitle().toStdString(),
+              "robot - Valdor VEK12 - for VU12 (MC68HCS12) - [main.c]");
+    dialogs.file_answers.push_back(ws + "/robot/extra.c");
+    frame->on_command(kNewProjectDir);
+    EXPECT_EQ(dialogs.requests.back().initial_dir, ws + "/robot");
+    EXPECT_NE(frame->edit_find_by_path(ws + "/robot/extra.c"), nullptr);
+}
+
+// Records what reaches the source-level debugger.
+struct FakeDebugger final : cide::SourceDebugger {
+    std::vector<int> got;
+    bool active = false, running = false;
+    bool on_command(int id) override {
+        got.push_back(id);
+        return true;
+    }
+    bool session_active() const override { return active; }
+    bool target_running() const override { return running; }
+    bool disassembly_view() const override { return false; }
+};
+
+TEST_F(Vek12, DebuggingCommandsGoThroughTheDebuggerInterface) {
+    FakeDebugger dbg;
+    frame->debugger = &dbg;
+    frame->on_command(kRunSimulator);
+    dbg.active = true;
+    dbg.running = true;
+    frame->ide_update_menus();
+    QStringList bar;
+    for (QAction* a : frame->menuBar()->actions()) bar << a->text();
+    EXPECT_EQ(bar.join(","), "&File,&Edit,&Project,&Debug,&Windows,&Help");
+    EXPECT_TRUE(frame->action(kDbgBreak)->isEnabled());
+    EXPECT_FALSE(frame->action(kDbgNext)->isEnabled());
+    frame->on_command(kDbgBreakpoints);
+    frame->on_command(kDbgBreak);
+    EXPECT_EQ(dbg.got, (std::vector<int>{kRunSimulator, kDbgBreakpointsWindow, kDbgBreak}));
+    dbg.active = false;
+    frame->ide_update_menus();
+    EXPECT_EQ(frame->menuBar()->actions().size(), 7);
+    frame->debugger = nullptr;
 }
 
 }  // namespace

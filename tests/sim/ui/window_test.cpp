@@ -13,10 +13,9 @@
 #include <fstream>
 #include <memory>
 
-#include "asm/asm.h"
-#include "asm/cpu12/cpu12.h"
 #include "platform/wirebox/library.h"
 #include "sim/ui/simulator_window.h"
+#include "tests/sim/assembled.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -41,15 +40,7 @@ struct Dialogs : sim::SimulatorDialogs {
     void error_box(const std::string& t) override { boxes.push_back(t); }
 };
 
-std::string assemble(const std::string& name, const std::string& source) {
-    std::ofstream(name + ".asm") << source;
-    std::remove((name + ".s19").c_str());
-    kit::StringSink log;
-    asmcpu12::Cpu12Backend backend;
-    kasm::Assembler as(log, backend, kasm::kModelHCS12);
-    EXPECT_EQ(as.asm_main(name + ".asm"), 1) << log.text();
-    return name + ".s19";
-}
+constexpr auto assemble = sim::testing::assemble_s19;
 
 constexpr const char* kProgram = R"(
         org     $4000
@@ -119,10 +110,13 @@ TEST_F(Window, FieldsFollowStepsAndEditsReachMemory) {
     t.sim.sim_mem_peek(0x1005, &v);
     EXPECT_EQ(v, 0x5A);
     // Arrow keys move along the grid, wrapping at the ends.
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
     w->cell(0)->setFocus();
     QApplication::processEvents();
     QTest::keyClick(w->cell(0), Qt::Key_Left);
-    EXPECT_TRUE(w->cell(63)->hasFocus() || c.focused_cell() == 63);
+    EXPECT_TRUE(w->cell(63)->hasFocus());
+    EXPECT_EQ(c.focused_cell(), 63);
 
     // A register edit enables Apply, Apply sets the register.
     w->register_field(sim::kRegB)->selectAll();
@@ -167,9 +161,10 @@ TEST_F(Window, WideLayoutHasThePageBar) {
     EXPECT_NE(w->page_bar(), nullptr);
     EXPECT_EQ(w->row_field(0)->text(), "00000000");
     EXPECT_EQ(w->register_field(sim::kRegCCR)->text().size(), 16);
-    c.scroll(sim::kCtlPageBar, sim::kScrollThumbPosition, 0x7F);
-    c.scroll(sim::kCtlRowBar, sim::kScrollThumbPosition, 0xC00);
-    EXPECT_EQ(w->row_field(0)->text(), "007FC000");
+    c.scroll(sim::kCtlPageBar, sim::kScrollThumbPosition, 0x00);
+    c.scroll(sim::kCtlRowBar, sim::kScrollThumbPosition, 0x200);
+    EXPECT_EQ(w->row_field(0)->text(), "00002000");
+    EXPECT_EQ(w->cell(0)->text(), "00");  // RAM
     shot("simulator_wide.png");
     w->page_bar()->setValue(0);
     c.scroll(sim::kCtlPageBar, sim::kScrollTop, 0);
@@ -189,6 +184,3 @@ TEST_F(Window, ViewsOffPaintsNothingButCommandsAct) {
 }
 
 }  // namespace
-
-// Fontconfig keeps its pattern caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

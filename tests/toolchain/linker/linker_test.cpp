@@ -17,6 +17,7 @@
 
 #include "sim/sim.h"
 #include "tests/support/files.h"
+#include "tests/support/mutate.h"
 
 namespace fs = std::filesystem;
 
@@ -296,7 +297,8 @@ TEST_F(Trl, SymbolAndHeaderErrors) {
         {{"main.o12", "x12.o12"}, "Error: can't link type 'O12' with type 'X12'\n"},
         {{"-r", "x12.o12", "main.o12"}, "Error: can't link type 'X12' with type 'O12'\n"},
         {{"badrl.o12"},
-         "Error: non-existing segment 'nosuch'\nFatal Error: can't relocate segment (statics) "
+         "Error: non-existing segment 'nosuch' in module 'badrl' (line 1)\nFatal Error: can't "
+         "relocate segment (statics) "
          "'text'\n"},
         {{"huge.o12"}, "Error: segment 'text' of file 'huge.o12' is too large (size:0xFFFFFF00)\n"},
     };
@@ -320,6 +322,10 @@ TEST_F(Trl, SymbolAndHeaderErrors) {
         {head + "C:text\tCCxx0000\ne\n", "Error: invalid code in file 'd.o12' at line 3\n"},
         {head + "C:text\tCC00000\ne\n", "Error: invalid code in file 'd.o12' at line 3\n"},
         {head + "C:text\tCC000000\n", "Error: file 'd.o12' has no end record\n"},
+        {head + "C:text\tCC000000\nRL:text:solo:zz\ne\n",
+         "Error: unreadable relocation command 'solo:zz' in file 'd.o12' at line 4\n"},
+        {head + "C:text\tCC000000\nG:text:solo\ne\n",
+         "Error: unreadable global definition 'solo' in file 'd.o12' at line 4\n"},
     };
     for (const auto& [text, err] : damaged) {
         write_file(dir_ / "d.o12", text);
@@ -459,19 +465,21 @@ TEST_F(Trl, FarReferencesAndTruncation) {
 
 TEST_F(Trl, ScriptErrors) {
     const std::pair<const char*, const char*> cases[] = {
-        {"memory(RWX, 0x8000, 0x4000)\n", "Error: script file line 1 type expected\n"},
-        {"bogus(1)\n", "Error: line 1: script error: 'bogus'\n"},
-        {"\nentry(", "Error: line 2: unexpected end in script file (missing newline?) \n"},
-        {"entry()\n", "Error: script file line 1, entry symbol name expected\n"},
-        {"entry(main]\n", "Error: script file line 1 ')' expected\n"},
+        {"memory(RWX, 0x8000, 0x4000)\n", "Error: script file 's.lsc' line 1 type expected\n"},
+        {"bogus(1)\n", "Error: script file 's.lsc': line 1: script error: 'bogus'\n"},
+        {"\nentry(",
+         "Error: script file 's.lsc': line 2: unexpected end in script file (missing newline?) \n"},
+        {"entry()\n", "Error: script file 's.lsc' line 1, entry symbol name expected\n"},
+        {"entry(main]\n", "Error: script file 's.lsc' line 1 ')' expected\n"},
         {"layout { 0xC000, 0xC000 <= CODE }\n",
-         "Error: script file line 1, memory block is <= 0\n"},
-        {"memory(rw , 0x1000, 0)\n", "Error: line 1 inconsistent memory layout\n"},
-        {"memory(rw , zz, 1)\n", "Error: script file line 1 address expected\n"},
-        {"layout { zz, 1 <= A }\n", "Error: script file line 1, start address expected\n"},
-        {"layout { 1, 0xG <= A }\n", "Error: script file line 1, end address expected\n"},
-        {"group(q, X) { a }\n", "Error: script file line 1 type expected\n"},
-        {"group(x, X) { a b }\n", "Error: script file line 1 '}' expected\n"},
+         "Error: script file 's.lsc' line 1, memory block is <= 0\n"},
+        {"memory(rw , 0x1000, 0)\n",
+         "Error: script file 's.lsc': line 1 inconsistent memory layout\n"},
+        {"memory(rw , zz, 1)\n", "Error: script file 's.lsc' line 1 address expected\n"},
+        {"layout { zz, 1 <= A }\n", "Error: script file 's.lsc' line 1, start address expected\n"},
+        {"layout { 1, 0xG <= A }\n", "Error: script file 's.lsc' line 1, end address expected\n"},
+        {"group(q, X) { a }\n", "Error: script file 's.lsc' line 1 type expected\n"},
+        {"group(x, X) { a b }\n", "Error: script file 's.lsc' line 1 '}' expected\n"},
         {"-i s.lsc\n", "Error: linker scripts nested too deeply at 's.lsc'\n"},
     };
     for (const auto& [script, err] : cases) {
@@ -790,7 +798,8 @@ TEST_F(Trl, DamagedInputsEndWithoutHarm) {
         }
         return t;
     };
-    for (int i = 0; i < 300; ++i) {
+    const int runs = kit::testing::mutation_runs();
+    for (int i = 0; i < runs; ++i) {
         write_file(dir_ / "a.o12", damage(sources[rng() % 3]));
         write_file(dir_ / "b.o12", damage(sources[1]));
         write_file(dir_ / "l.e12", damage(sources[3]));

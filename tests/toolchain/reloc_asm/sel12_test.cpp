@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/mutate.h"
 #include "toolchain/reloc_asm/reloc_asm.h"
 #include "util/sink.h"
 
@@ -448,15 +449,20 @@ TEST_F(Sel12, FileProblemsLeaveNothingBehind) {
     Result r = sel12({"nothere.s12"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "SEL12: Can't open 'nothere.s12'\n");
+    // The output that fails is named, not the source.
     r = sel12({"-o", "no/such/dir/x.o12", "two_seg.s12"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "SEL12: Can't open 'two_seg.s12'\n");
+    EXPECT_EQ(r.out, "SEL12: Can't open 'no/such/dir/x.o12'\n");
     // An object named like the source would replace it.
     r = sel12({"-o", "two_seg.s12", "two_seg.s12"});
     EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "SEL12: Can't open 'two_seg.s12'\n");
     EXPECT_EQ(read_file(dir_ / "two_seg.s12"), read_file(fs::path(KIT_FIXTURES) / "two_seg.s12"));
     r = sel12({"-L", "-A", "no/such/a.c", "two_seg.s12"});
     EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "SEL12: Can't open 'no/such/a.c'\n");
+    r = sel12({"/dev/zero"});
+    EXPECT_EQ(r.out, "SEL12: Can't open '/dev/zero': Not a regular file\n");
     EXPECT_EQ(made_files(), std::set<std::string>{});
     // A run with errors leaves its module, listing and C array, and no temporary.
     r = assemble("\tbogus\n", {"-L", "-S", "-A", "t.c"});
@@ -470,6 +476,31 @@ TEST_F(Sel12, FileProblemsLeaveNothingBehind) {
               std::string::npos)
         << lst;
     EXPECT_NE(lst.find("\n\n****** Total Errors: 1\n"), std::string::npos);
+}
+
+// Sources with bytes changed, spans cut or inserted and lines doubled, dropped or swapped: every
+// run ends with an exit code, leaves no temporary, and a clean run leaves a whole module.
+TEST_F(Sel12, MutatedSourcesEndCleanly) {
+    const std::string seeds[] = {read_file(dir_ / "two_seg.s12"), read_file(dir_ / "kinds.s12"),
+                                 read_file(dir_ / "far.s12")};
+    kit::testing::Mutator mutate(4242, " \t\n,#$%'\"()[]+-*:;.0123456789xyXYpcrPCR");
+    const int runs = kit::testing::mutation_runs();
+    for (int i = 0; i < runs; ++i) {
+        const std::string text = mutate(seeds[static_cast<size_t>(i) % std::size(seeds)]);
+        fs::remove(dir_ / "t.o12");
+        const Result r = assemble(text, {"-g", "-L"});
+        ASSERT_GE(r.code, 0) << "seed " << mutate.seed() << " run " << i;
+        ASSERT_LE(r.code, 255);
+        if (r.code == 0) {
+            const std::string o = object();
+            EXPECT_TRUE(o.size() >= 2 && o.substr(o.size() - 2) == "e\n")
+                << "seed " << mutate.seed() << " run " << i << "\n"
+                << text;
+        }
+        for (const std::string& f : made_files())
+            EXPECT_TRUE(f == "t.s12" || f == "t.o12" || f == "t.lst")
+                << f << " left by run " << i << " of seed " << mutate.seed();
+    }
 }
 
 TEST_F(Sel12, SymbolTableOnStandardOutput) {

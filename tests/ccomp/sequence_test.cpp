@@ -1,0 +1,120 @@
+// The code sequences of operators and assignments: a C snippet compiled alone, the instruction
+// lines of its function in order.
+#include <sstream>
+
+#include "cc_fixture.h"
+
+namespace {
+
+struct Sequence {
+    const char* name;
+    const char* source;  // defines f
+    std::vector<std::string> options;
+    std::vector<std::string> lines;  // instructions of f, in order, without the label
+};
+
+void PrintTo(const Sequence& k, std::ostream* os) { *os << k.name; }
+
+const Sequence kSequences[] = {
+    {"bitfield_constant_clears_then_sets",
+     "struct B { unsigned a : 3; unsigned b : 3; } s;\nvoid f(void) { s.b = 5; }\n",
+     {},
+     {"\tBCLR\t_s+1,#0x38", "\tBSET\t_s+1,#0x28", "\tRTS"}},
+    {"bitfield_all_ones_only_sets",
+     "struct B { unsigned a : 3; unsigned c : 6; } s;\nvoid f(void) { s.c = 63; }\n",
+     {},
+     {"\tBSET\t_s,#0x01", "\tBSET\t_s+1,#0xF8", "\tRTS"}},
+    {"bitfield_zero_only_clears",
+     "struct B { unsigned char x : 2; unsigned char y : 5; } s;\nvoid f(void) { s.y = 0; }\n",
+     {},
+     {"\tBCLR\t_s,#0x7C", "\tRTS"}},
+    {"bitfield_behind_a_pointer",
+     "struct B { unsigned a : 4; unsigned b : 4; };\nvoid f(struct B *p) { p->b = 3; }\n",
+     {},
+     {"\tLDX\t2,SP", "\tBCLR\t1,X,#0xF0", "\tBSET\t1,X,#0x30", "\tRTS"}},
+    {"bitfield_value_is_the_stored_field",
+     "struct B { unsigned a : 3; } s;\nint f(void) { return s.a = 9; }\n",
+     {},
+     {"\tBCLR\t_s+1,#0x07", "\tBSET\t_s+1,#0x01", "\tLDD\t#1", "\tRTS"}},
+    {"byte_copy_through_two_pointers",
+     "void f(char *p, const char *q) { *p++ = *q++; }\n",
+     {},
+     {"\tLDX\t4,SP", "\tLDY\t2,SP", "\tMOVB\t1,X+,1,Y+", "\tSTX\t4,SP", "\tSTY\t2,SP", "\tRTS"}},
+    {"word_copy_through_global_pointers",
+     "short *d, *s;\nvoid f(void) { *d++ = *s++; }\n",
+     {},
+     {"\tLDX\t_s", "\tLDY\t_d", "\tMOVW\t2,X+,2,Y+", "\tSTX\t_s", "\tSTY\t_d", "\tRTS"}},
+    {"element_through_a_pointer_variable",
+     "short *pp;\nshort f(void) { return pp[-3]; }\n",
+     {},
+     {"\tLDX\t_pp", "\tLDD\t-6,X", "\tRTS"}},
+    {"member_through_a_parameter",
+     "struct S { short a, b; };\nvoid f(struct S *p) { p->b = 3; }\n",
+     {},
+     {"\tLDX\t2,SP", "\tLDD\t#3", "\tSTD\t2,X", "\tRTS"}},
+    {"byte_plus_one_is_inc",
+     "char c;\nvoid f(void) { c += 1; --c; }\n",
+     {},
+     {"\tINC\t_c", "\tDEC\t_c", "\tRTS"}},
+    {"word_minus_two_steps_y",
+     "short s;\nvoid f(void) { s -= 2; }\n",
+     {},
+     {"\tLDY\t_s", "\tDEY", "\tDEY", "\tSTY\t_s", "\tRTS"}},
+    {"word_plus_constant",
+     "short s;\nvoid f(void) { s += 300; }\n",
+     {},
+     {"\tLDY\t_s", "\tLEAY\t$12C,Y", "\tSTY\t_s", "\tRTS"}},
+    {"word_plus_constant_value_used_stays_in_d",
+     "short s;\nshort f(void) { return s += 300; }\n",
+     {},
+     {"\tLDD\t_s", "\tADDD\t#$12C", "\tSTD\t_s", "\tRTS"}},
+    {"word_already_in_d_stays_in_d",
+     "short s;\nvoid f(void) { while (s > 0) s -= 3; }\n",
+     {"-O"},
+     {"_2:", "\tLDD\t_s", "\tCPD\t#0", "\tBLE\t_3", "\tSUBD\t#3", "\tSTD\t_s", "\tBRA\t_2",
+      "_3:", "\tRTS"}},
+};
+
+// The instruction lines between "_f:" and the end of the function.
+std::vector<std::string> body_of(const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    std::vector<std::string> out;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line == "_f:") {
+            inside = true;
+            continue;
+        }
+        if (!inside || line.empty() || line[0] == ';') continue;
+        if (line[0] == '_' && line.back() == ':') {
+            out.push_back(line);  // a label inside the function
+            continue;
+        }
+        if (line[0] != '\t') break;
+        if (line.rfind("\tSEGMENT", 0) == 0 || line.rfind("\tEXPORT", 0) == 0) break;
+        out.push_back(line);
+        if (line == "\tRTS") break;
+    }
+    return out;
+}
+
+class Sequences : public ::testing::TestWithParam<Sequence> {};
+
+TEST_P(Sequences, InstructionsOfTheFunction) {
+    const Sequence& k = GetParam();
+    for (const std::vector<std::string>& mode : {k.options, [&] {
+                                                     auto o = k.options;
+                                                     o.push_back("-O");
+                                                     return o;
+                                                 }()}) {
+        cctest::Run r = cctest::compile(k.source, mode, k.name);
+        EXPECT_EQ(r.messages(), std::vector<std::string>{});
+        EXPECT_EQ(body_of(r.asm_text), k.lines) << r.asm_text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Sequences, ::testing::ValuesIn(kSequences),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
