@@ -503,6 +503,33 @@ class Assembler : public BackendHost {
     CachedToken* tc_symbol_ = nullptr;  // the cached symbol token just returned, else nullptr
     uint64_t line_serial_ = 1;          // changes whenever the line buffer gets new text
     unsigned error_calls_ = 0;          // asm_error calls, shown or not
+    unsigned warning_calls_ = 0;        // asm_warning calls, shown or not
+    unsigned symbol_uses_ = 0;          // symbol records read by expressions and the back end
+
+    // Instruction lines of the first pass that used no symbol, with their bytes: the second
+    // pass takes the bytes of the same text at the same location and model without encoding
+    // it again (asm_main runs with a back end that allows it).
+    struct KeptLine {
+        int sequence;  // asm_line call of the pass
+        uint32_t text;
+        uint16_t text_len;
+        uint16_t byte_count;
+        uint32_t bytes;
+        int32_t location;
+        int model;
+        uint16_t format;
+        bool byte_mode;
+    };
+    bool keep_lines_ = false;  // this run records (first pass) and reuses (second pass)
+    bool capturing_ = false;   // first-pass bytes go to kept_bytes_
+    int line_sequence_ = 0;
+    size_t kept_next_ = 0;
+    std::vector<KeptLine> kept_;
+    std::string kept_text_;
+    std::vector<uint8_t> kept_bytes_;
+    bool reuse_kept_line();
+    void keep_line(size_t text_len, size_t bytes_from, unsigned errors, unsigned warnings,
+                   unsigned symbols, int result);
     void line_changed() { ++line_serial_; }
     TokenCache* cached_syntax_check(int* code);
     int replay_token();

@@ -18,6 +18,8 @@ void Assembler::emit_one(uint8_t byte) {
     if (pass_ == 1) {
         output_byte(byte);
         list_put(byte);
+    } else if (capturing_) {
+        kept_bytes_.push_back(byte);
     }
     advance(1);
 }
