@@ -187,6 +187,9 @@ class Assembler : public BackendHost {
     int32_t evalnode(int node, int32_t a, int32_t b);
     LexState& lexer() { return lx_; }
     int syntax_error_position() const { return syntax_pos_; }
+    // The operand expression evaluated last was operands joined by binary '+' and '-' only
+    // (numbers and plain symbols): each term then counts +1, or -1 after a '-'.
+    bool last_expr_plain_sum() const;
 
     // ---- symbols ----
     void asm_symtab_init();
@@ -469,6 +472,9 @@ class Assembler : public BackendHost {
         int32_t number = 0;
     } peeked_;
     int expr_context_ = 0;
+    const void* expr_last_cache_ = nullptr;  // cache entry of the operand evaluated last
+    const char* expr_last_start_ = nullptr;
+    const char* expr_last_end_ = nullptr;
     // The tokens of the last operand expression read from the line buffer, kept until the line
     // changes: an operand evaluated again (a relocating run probes each one several times) and
     // the evaluation after the syntax check read them from here instead of lexing again.
@@ -566,6 +572,11 @@ class Assembler : public BackendHost {
     bool pending_registered_ = false;
 
     // outputs
+    // Stream buffers of the listing and the S-record file, kept for the next run (declared
+    // before the files, so they outlive them).
+    static constexpr size_t kOutputBuffer = size_t{1} << 16;
+    std::unique_ptr<char[]> lst_buffer_;
+    std::unique_ptr<char[]> srec_buffer_;
     std::unique_ptr<Outputs> outputs_;
     FILE* lst_ = nullptr;
     std::string lst_name_;

@@ -612,7 +612,8 @@ bool Assembler::open_outputs() {
             return false;
         }
         lst_ = outputs_->listing.file();
-        std::setvbuf(lst_, nullptr, _IOFBF, 1 << 16);
+        if (!lst_buffer_) lst_buffer_ = std::make_unique<char[]>(kOutputBuffer);
+        std::setvbuf(lst_, lst_buffer_.get(), _IOFBF, kOutputBuffer);
     }
     srec_path_ = (switches_.srec_name.empty() ? base_name_ : switches_.srec_name) + ".s19";
     if (!outputs_->srec.open(srec_path_, "S")) {
@@ -620,6 +621,8 @@ bool Assembler::open_outputs() {
         return false;
     }
     srec_ = outputs_->srec.file();
+    if (!srec_buffer_) srec_buffer_ = std::make_unique<char[]>(kOutputBuffer);
+    std::setvbuf(srec_, srec_buffer_.get(), _IOFBF, kOutputBuffer);
     srec_out_ = std::make_unique<kit::FileOut>(srec_);
     srec_writer_ = std::make_unique<kit::SRecordWriter>(*srec_out_, kit::kSRecAssembler);
     if (switches_.debug_info) {
