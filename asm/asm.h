@@ -156,6 +156,9 @@ class Assembler : public BackendHost {
     int asm_main_with(const DriverSwitches& switches, std::string_view command_line);
     const char* asm_program_dir() const;
     const char* asm_start_dir() const;
+    // The folder that relative names of a run are read from and written to; empty: the current
+    // directory. Two assemblers with their own folders can run side by side.
+    void set_work_dir(std::string dir) { work_dir_ = std::move(dir); }
     int asm_read_line();
     void asm_line();
     int asm_open_source(const char* path);
@@ -353,6 +356,8 @@ class Assembler : public BackendHost {
     std::string module_name_of(std::string_view path) const;
     // Opens a source for reading; a failure's reason stays for open_failure_text.
     FILE* open_read(const std::string& path);
+    // `name` as found from the run's folder.
+    std::string at(std::string_view name) const;
     std::string open_failure_text() const;
     void close_current_file();
     // The next piece of the current file into the line buffer, counting physical lines.
@@ -440,6 +445,7 @@ class Assembler : public BackendHost {
     std::vector<std::string> include_paths_;
     std::string program_dir_;
     std::string start_dir_;
+    std::string work_dir_;
     std::string source_arg_;
     std::string base_name_;
     std::string module_path_;
