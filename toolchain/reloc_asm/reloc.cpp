@@ -360,15 +360,15 @@ int RelocAssembler::encode_line(const kasm::AsmInstruction& ins, const char* cur
     // gives these same bytes, fields and result.
     bool same_again = quiet_messages_ == quiet_before;
     const bool base_byte_mode = capture_byte_mode_;
-    const std::vector<uint8_t> base = capture_bytes_;
-    const std::vector<FieldUse> seen = fields_;
+    // Copies kept in members, so that their storage serves every instruction.
+    std::vector<uint8_t>& base = base_bytes_;
+    std::vector<FieldUse>& seen = seen_fields_;
+    base.assign(capture_bytes_.begin(), capture_bytes_.end());
+    seen.assign(fields_.begin(), fields_.end());
     for (const FieldUse& u : seen)
         if (u.kind != 'O') same_again = false;
-    struct Run {
-        int start = -1;
-        int length = 0;
-    };
-    std::vector<Run> runs(seen.size());
+    std::vector<FieldRun>& runs = field_runs_;
+    runs.assign(seen.size(), FieldRun{});
     int o_index = 0;
     for (size_t k = 0; k < seen.size(); ++k) {
         if (seen[k].kind == 'P') continue;
@@ -407,11 +407,11 @@ int RelocAssembler::encode_line(const kasm::AsmInstruction& ins, const char* cur
     if (same_again) {
         for (uint8_t b : base) emit_one(b);
         if (base_byte_mode) byte_mode_ = true;
-        fields_ = seen;
+        fields_.assign(seen.begin(), seen.end());
     } else {
         r = inner.encode(*this, ins, cursor);
     }
-    const std::vector<FieldUse> used = fields_;
+    const std::vector<FieldUse>& used = fields_;  // not changed below
     const int n = insn_length_;
     insn_length_ = -1;
     pcr_field_starts_.clear();
@@ -426,7 +426,7 @@ int RelocAssembler::encode_line(const kasm::AsmInstruction& ins, const char* cur
                         psize == 2 ? 'W' : 'B');
             continue;
         }
-        const Run run = runs[k];
+        const FieldRun run = runs[k];
         char size = 0;
         if (run.length == 1)
             size = 'B';
