@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "logic/gates/commands.h"
@@ -163,6 +164,22 @@ TEST_F(FrameTest, ScreenTooLowIsRefused) {
                   52 * lt_u())
             << base;
     }
+}
+
+TEST_F(FrameTest, ChildLargerThanTheClientAreaScrolls) {
+    frame->resize(800, 560);
+    menu(kCmdCircuitBox);
+    QApplication::processEvents();
+    QMdiArea* mdi = frame->mdi();
+    ASSERT_LT(mdi->viewport()->height(), frame->active_view()->height());
+    EXPECT_TRUE(mdi->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(mdi->horizontalScrollBar()->isVisible());
+    // the bottom of the box comes into view
+    mdi->verticalScrollBar()->setValue(mdi->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    QWidget* box = frame->active_view();
+    QPoint bottom = box->mapTo(mdi->viewport(), QPoint(0, box->height() - 1));
+    EXPECT_LT(bottom.y(), mdi->viewport()->height());
 }
 
 TEST_F(FrameTest, TileAndCascadeKeys) {
