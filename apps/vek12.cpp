@@ -8,6 +8,7 @@
 #include "ide/ui/terminal_link.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_settings.h"
+#include "sld/ui/vek12_debugger.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     dialogs.set_owner(&frame);
     dialogs.fill_about = [&frame](QWidget* d) { ide::ide_fill_about(d, frame.profile()); };
     auto* terminals = new ide::TerminalHost(frame);  // owned by the frame
+    sldui::Vek12Debugger debugger(frame);
     frame.project().term_write_settings = [terminals](FILE* f) {
         terminals->settings().term_write_settings(f);
     };

@@ -156,6 +156,9 @@ class Assembler : public BackendHost {
     int asm_main_with(const DriverSwitches& switches, std::string_view command_line);
     const char* asm_program_dir() const;
     const char* asm_start_dir() const;
+    // The folder that relative names of a run are read from and written to; empty: the current
+    // directory. Two assemblers with their own folders can run side by side.
+    void set_work_dir(std::string dir) { work_dir_ = std::move(dir); }
     int asm_read_line();
     void asm_line();
     int asm_open_source(const char* path);
@@ -350,6 +353,8 @@ class Assembler : public BackendHost {
     std::string module_name_of(std::string_view path) const;
     // Opens a source for reading; a failure's reason stays for open_failure_text.
     FILE* open_read(const std::string& path);
+    // `name` as found from the run's folder.
+    std::string at(std::string_view name) const;
     std::string open_failure_text() const;
     void close_current_file();
     // The next piece of the current file into the line buffer, counting physical lines.
@@ -437,6 +442,7 @@ class Assembler : public BackendHost {
     std::vector<std::string> include_paths_;
     std::string program_dir_;
     std::string start_dir_;
+    std::string work_dir_;
     std::string source_arg_;
     std::string base_name_;
     std::string module_path_;
@@ -469,6 +475,45 @@ class Assembler : public BackendHost {
         int32_t number = 0;
     } peeked_;
     int expr_context_ = 0;
+    // The tokens of the last operand expression read from the line buffer, kept until the line
+    // changes: an operand evaluated again (a relocating run probes each one several times) and
+    // the evaluation after the syntax check read them from here instead of lexing again.
+    struct CachedToken {
+        const char* from;
+        const char* to;
+        int last_before;
+        int token;
+        int32_t number;
+        int ident_len;      // symbol tokens: identifier characters at `from`
+        AsmSymbol* symbol;  // symbol tokens: the record, once looked up
+    };
+    static constexpr int kCachedTokens = 32;
+    static constexpr int kCachedExprs = 4;
+    struct TokenCache {
+        uint64_t serial = 0;  // line_serial_ of the line the tokens belong to; 0 none
+        const char* start = nullptr;
+        int model = 0;
+        int count = 0;  // tokens read by the syntax check, its terminator included
+        int code = 0;   // the syntax check's result
+        int syntax_pos = 0;
+        const char* end = nullptr;  // the cursor after the syntax check
+        int last_after = 0;         // the lexer's last token after the syntax check
+        CachedToken tok[kCachedTokens];
+    };
+    TokenCache tcache_[kCachedExprs];
+    int tc_next_ = 0;                  // entry the next new expression replaces
+    TokenCache* tc_active_ = nullptr;  // entry being recorded or replayed
+    bool tc_recording_ = false;
+    bool tc_replay_ = false;
+    int tc_hint_ = 0;                   // index of the token expected next in a replay
+    CachedToken* tc_symbol_ = nullptr;  // the cached symbol token just returned, else nullptr
+    uint64_t line_serial_ = 1;          // changes whenever the line buffer gets new text
+    unsigned error_calls_ = 0;          // asm_error calls, shown or not
+    void line_changed() { ++line_serial_; }
+    TokenCache* cached_syntax_check(int* code);
+    int replay_token();
+    void record_token(const char* from, int last_before, int token, bool sets_number);
+    AsmSymbol* note_reference(AsmSymbol* s);
 
     // symbols
     AsmSymbol* chains_[256] = {};  // in definition order per chain; the listing walks these

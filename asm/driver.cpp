@@ -61,11 +61,12 @@ std::string normalize_path(std::string_view path) {
     return out;
 }
 
-// For messages: canonical form with '/' separators.
-std::string canonical_fwd(std::string_view path) {
+// For messages: canonical form with '/' separators, a relative path taken from `base` (empty:
+// the current directory).
+std::string canonical_fwd(std::string_view path, const std::string& base = {}) {
     fs::path p(normalize_path(path));
     std::error_code ec;
-    if (p.is_relative()) p = fs::current_path(ec) / p;
+    if (p.is_relative()) p = (base.empty() ? fs::current_path(ec) : fs::path(base)) / p;
     return p.lexically_normal().generic_string();
 }
 
@@ -110,6 +111,12 @@ FILE* Assembler::open_read(const std::string& path) {
     return f;
 }
 
+std::string Assembler::at(std::string_view name) const {
+    if (work_dir_.empty() || name.empty() || name[0] == '/' || name[0] == '\\')
+        return std::string(name);
+    return work_dir_ + "/" + std::string(name);
+}
+
 std::string Assembler::open_failure_text() const {
     return kit::input_error_text(open_error_ == 0 ? ENOENT : open_error_);
 }
@@ -126,7 +133,7 @@ void Assembler::asm_init() {
     close_all_files();
     modules_.clear();
     program_dir_ = program_directory();
-    start_dir_ = current_directory();
+    start_dir_ = work_dir_.empty() ? current_directory() : work_dir_;
     entry_defined_ = false;
     entry_ = 0;
     org_seen_ = false;
@@ -164,6 +171,7 @@ const char* Assembler::current_module() const {
 
 void Assembler::set_line(const char* text) {
     std::snprintf(line_, sizeof line_, "%s", text);
+    line_changed();
     lx_.cursor = line_;
     lx_.line_start = line_;
     lx_.last_token = 0;
@@ -177,7 +185,7 @@ void Assembler::set_line(const char* text) {
 // ---- messages ----
 
 void Assembler::report(const char* kind, std::string_view text, const char* path, int line) {
-    const std::string shown = canonical_fwd(path);
+    const std::string shown = canonical_fwd(path, work_dir_);
     if (lst_ != nullptr && pass_ == 1) {
         if (kind[0] == 'e')
             std::fprintf(lst_, "\"%s\" line %d, ERROR: %.*s\n", shown.c_str(), line,
@@ -195,6 +203,7 @@ void Assembler::report(const char* kind, std::string_view text, const char* path
 }
 
 void Assembler::asm_error(std::string_view text) {
+    ++error_calls_;
     line_done_ = true;
     if (pass_ != 1) return;
     const bool phase = text == "Phase error between passes";
@@ -207,6 +216,7 @@ void Assembler::asm_error(std::string_view text) {
 }
 
 void Assembler::asm_errorf(const char* fmt, ...) {
+    ++error_calls_;
     if (pass_ != 1 || line_error_) {
         line_done_ = true;
         return;
@@ -295,8 +305,8 @@ int Assembler::asm_open_source(const char* path) {
     }
     const std::string norm = normalize_path(path);
     open_error_ = 0;
-    FILE* fp = open_read(norm);
-    std::string opened = norm;
+    std::string opened = at(norm);
+    FILE* fp = open_read(opened);
     std::string display;
     // A path with a drive ("c:...") is tried only as written.
     const bool drive = norm.size() > 1 && norm[1] == ':';
@@ -349,6 +359,7 @@ void Assembler::close_current_file() {
 
 bool Assembler::read_counted_line() {
     SourceFile& f = *files_.back();
+    line_changed();
     if (read_source_line(line_, kMaxLine + 1, f.fp) == nullptr) return false;
     // The rest of an over-long line is no new line of the file.
     if (!f.mid_line) {
@@ -538,7 +549,7 @@ bool Assembler::open_outputs() {
     if (listing_) {
         lst_name_ = base_name_ + ".lst";
         lst_path_ = lst_name_;
-        if (!outputs_->listing.open(lst_path_, "L")) {
+        if (!outputs_->listing.open(at(lst_path_), "L")) {
             run_error(kit::format("Can't create '%s'", lst_path_.c_str()), main_path_, 0);
             return false;
         }
@@ -546,7 +557,7 @@ bool Assembler::open_outputs() {
         std::setvbuf(lst_, nullptr, _IOFBF, 1 << 16);
     }
     srec_path_ = (switches_.srec_name.empty() ? base_name_ : switches_.srec_name) + ".s19";
-    if (!outputs_->srec.open(srec_path_, "S")) {
+    if (!outputs_->srec.open(at(srec_path_), "S")) {
         run_error(kit::format("Can't create '%s'", srec_path_.c_str()), main_path_, 0);
         return false;
     }
@@ -554,7 +565,7 @@ bool Assembler::open_outputs() {
     srec_out_ = std::make_unique<kit::FileOut>(srec_);
     srec_writer_ = std::make_unique<kit::SRecordWriter>(*srec_out_, kit::kSRecAssembler);
     if (switches_.debug_info) {
-        outputs_->debug_temp = kit::make_temp_file(".", "R");
+        outputs_->debug_temp = kit::make_temp_file(at("."), "R");
         if (outputs_->debug_temp.empty() ||
             (debug_ = std::fopen(outputs_->debug_temp.c_str(), "w+")) == nullptr) {
             run_error("Can't create the debug temporary file", main_path_, 0);
@@ -563,7 +574,7 @@ bool Assembler::open_outputs() {
         if (debug_recorder_ != nullptr) debug_recorder_->begin(*this, debug_);
     }
     if (!switches_.c_array_name.empty()) {
-        if (!outputs_->carray.open(switches_.c_array_name, "C")) {
+        if (!outputs_->carray.open(at(switches_.c_array_name), "C")) {
             run_error(kit::format("Can't create '%s'", switches_.c_array_name.c_str()), main_path_,
                       0);
             return false;
@@ -646,7 +657,7 @@ void Assembler::finish() {
     if (errors_ > 0) {
         // A run with errors leaves no load file, not even an older one.
         outputs_->srec.discard();
-        std::remove(srec_path_.c_str());
+        std::remove(at(srec_path_).c_str());
     } else if (!outputs_->srec.commit()) {
         run_error(kit::format("Can't write '%s'", srec_path_.c_str()), main_path_, 0);
     }

@@ -372,7 +372,60 @@ int Assembler::core_token(LexState& lx) {
     return t;
 }
 
+void Assembler::record_token(const char* from, int last_before, int token, bool sets_number) {
+    TokenCache& c = *tc_active_;
+    if (c.count >= kCachedTokens) {
+        tc_recording_ = false;  // too long to keep
+        tc_active_ = nullptr;
+        return;
+    }
+    CachedToken& t = c.tok[c.count++];
+    t.from = from;
+    t.to = lx_.cursor;
+    t.last_before = last_before;
+    t.token = sets_number ? token : -token;
+    t.number = lx_.number;
+    t.symbol = nullptr;
+    t.ident_len = 0;
+    if (token >= kTokSymbol && token <= kTokSymbolL) {
+        t.ident_len = static_cast<int>(std::strlen(lx_.ident));
+        tc_symbol_ = &t;
+    }
+}
+
+// The token at the cursor from the active cache entry; -1 when it holds none there.
+int Assembler::replay_token() {
+    TokenCache& c = *tc_active_;
+    int i = tc_hint_;
+    if (i < c.count && c.tok[i].from == lx_.cursor) {
+    } else if (i > 0 && c.tok[i - 1].from == lx_.cursor) {
+        --i;  // read again after a peek
+    } else {
+        for (i = 0; i < c.count && c.tok[i].from != lx_.cursor; ++i) {
+        }
+        if (i == c.count) return -1;
+    }
+    CachedToken& t = c.tok[i];
+    if (t.last_before != lx_.last_token) return -1;
+    tc_hint_ = i + 1;
+    lx_.cursor = t.to;
+    int token = t.token;
+    if (token > 0) {
+        lx_.number = t.number;
+    } else {
+        token = -token;
+    }
+    lx_.last_token = token;
+    if (t.ident_len > 0) {
+        std::memcpy(lx_.ident, t.from, static_cast<size_t>(t.ident_len));
+        lx_.ident[t.ident_len] = '\0';
+        tc_symbol_ = &t;
+    }
+    return token;
+}
+
 int Assembler::asm_read_operand_token() {
+    tc_symbol_ = nullptr;
     if (peeked_.from != nullptr && peeked_.from == lx_.cursor && peeked_.limit == expr_limit_ &&
         peeked_.last_before == lx_.last_token) {
         lx_.cursor = peeked_.to;
@@ -388,7 +441,13 @@ int Assembler::asm_read_operand_token() {
         lx_.last_token = 0;
         return 0;
     }
+    if (tc_replay_) {
+        const int t = replay_token();
+        if (t >= 0) return t;
+    }
     if (backend_.has_token_reader()) return backend_.read_token(*this, lx_);
+    const char* const from = lx_.cursor;
+    const int before = lx_.last_token;
     int len = 0;
     int32_t value = 0;
     const int reg = backend_.register_token(model_, lx_.cursor, &len, &value);
@@ -396,9 +455,12 @@ int Assembler::asm_read_operand_token() {
         lx_.cursor += len;
         lx_.number = value;
         lx_.last_token = reg;
+        if (tc_recording_) record_token(from, before, reg, true);
         return reg;
     }
-    return asm_lex();
+    const int t = asm_lex();
+    if (tc_recording_) record_token(from, before, t, t == kTokNumber);
+    return t;
 }
 
 // expression := operand { operator operand } checked as a token sequence, without values.
@@ -521,7 +583,16 @@ int32_t Assembler::evalnode(int node, int32_t a, int32_t b) {
 
 // The value of a symbol reference at the lexer's identifier text.
 int32_t Assembler::symbol_value(int tok) {
-    AsmSymbol* s = asm_reference_symbol(lx_.ident);
+    AsmSymbol* s;
+    if (CachedToken* t = tc_symbol_) {
+        if (t->symbol == nullptr)
+            t->symbol = asm_reference_symbol(lx_.ident);
+        else
+            note_reference(t->symbol);
+        s = t->symbol;
+    } else {
+        s = asm_reference_symbol(lx_.ident);
+    }
     if (s == nullptr) return 0;
     int32_t v = symbol_term(*s, expr_context_, *expr_out_);
     switch (tok) {
@@ -663,9 +734,52 @@ void Assembler::expr_begin(ExprValue* out) {
     lx_.last_token = 0;
 }
 
+// The syntax check of the operand at the cursor, from the cache when the same text of the same
+// line was checked before; the entry holding its tokens, or nullptr when they are not kept.
+Assembler::TokenCache* Assembler::cached_syntax_check(int* code) {
+    const char* const start = lx_.cursor;
+    if (expr_limit_ != nullptr || start < line_ || start >= line_ + sizeof line_ ||
+        backend_.has_token_reader()) {
+        *code = asm_expr_syntax_check();
+        return nullptr;
+    }
+    for (TokenCache& c : tcache_) {
+        if (c.serial != line_serial_ || c.start != start || c.model != model_) continue;
+        peeked_.from = nullptr;
+        lx_.cursor = c.end;
+        lx_.last_token = c.last_after;
+        syntax_pos_ = c.syntax_pos;
+        if (c.code != 0) syntax_code_ = c.code;
+        *code = c.code;
+        return &c;
+    }
+    TokenCache& c = tcache_[tc_next_];
+    tc_next_ = (tc_next_ + 1) % kCachedExprs;
+    c.serial = 0;
+    c.count = 0;
+    tc_active_ = &c;
+    tc_recording_ = true;
+    const unsigned errors_before = error_calls_;
+    *code = asm_expr_syntax_check();
+    const bool kept = tc_recording_ && error_calls_ == errors_before;
+    tc_recording_ = false;
+    tc_active_ = nullptr;
+    tc_symbol_ = nullptr;
+    if (!kept) return nullptr;
+    c.serial = line_serial_;
+    c.start = start;
+    c.model = model_;
+    c.code = *code;
+    c.syntax_pos = syntax_pos_;
+    c.end = lx_.cursor;
+    c.last_after = lx_.last_token;
+    return &c;
+}
+
 int Assembler::asm_eval_operand_expr(ExprValue* out, bool report) {
     const char* const start = lx_.cursor;
-    const int code = asm_expr_syntax_check();
+    int code = 0;
+    TokenCache* const cache = cached_syntax_check(&code);
     const char* end = lx_.cursor;
     if (code != 0) {
         if (report) {
@@ -682,7 +796,31 @@ int Assembler::asm_eval_operand_expr(ExprValue* out, bool report) {
     ExprValue* res = out != nullptr ? out : &expr_scratch_;
     expr_begin(res);
     expr_limit_ = end;
-    int32_t v = eval_tree();
+    int32_t v = 0;
+    if (cache != nullptr) {
+        tc_active_ = cache;
+        tc_hint_ = 0;
+        tc_replay_ = true;
+        const CachedToken& t0 = cache->tok[0];
+        const int t0_token = t0.token < 0 ? -t0.token : t0.token;
+        if (cache->count > 0 && t0.from == start && t0.to == end && t0_token == kTokNumber) {
+            // One number: its value.
+            replay_token();
+            v = lx_.number;
+        } else if (cache->count > 0 && t0.from == start && t0.to == end && t0_token >= kTokSymbol &&
+                   t0_token <= kTokSymbolL) {
+            // One symbol: its value, one term.
+            v = symbol_value(replay_token());
+            ++expr_terms_;
+        } else {
+            v = eval_tree();
+        }
+        tc_replay_ = false;
+        tc_active_ = nullptr;
+        tc_symbol_ = nullptr;
+    } else {
+        v = eval_tree();
+    }
     peeked_.from = nullptr;
     expr_limit_ = nullptr;
     if (expr_div0_) v = 0;

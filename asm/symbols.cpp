@@ -25,6 +25,7 @@ uint32_t name_hash(const char* name) {
 }  // namespace
 
 void Assembler::asm_symtab_init() {
+    line_changed();  // cached tokens may point at records
     for (int i = 0; i < 256; ++i) chains_[i] = tails_[i] = nullptr;
     chunks_.clear();
     chunks_.push_back(std::make_unique<AsmSymbol[]>(kSymbolChunk));
@@ -34,6 +35,7 @@ void Assembler::asm_symtab_init() {
 }
 
 void Assembler::asm_symtab_free() {
+    line_changed();
     for (int i = 0; i < 256; ++i) chains_[i] = tails_[i] = nullptr;
     chunks_.clear();
     chunk_used_ = 0;
@@ -192,6 +194,11 @@ AsmSymbol* Assembler::asm_reference_symbol(const char* name) {
     AsmSymbol* s = asm_symbol_find(name);
     if (s == nullptr) s = asm_symbol_insert(name, 0, 0, kSymUndef, 0);
     if (s == nullptr) return nullptr;
+    return note_reference(s);
+}
+
+// Counts a reference to the record s in the current expression.
+AsmSymbol* Assembler::note_reference(AsmSymbol* s) {
     if (pass_ == 0) {
         // Every reference to a placeholder is forward; the first one is recorded.
         if (s->flags & kSymUndef) {

@@ -1,12 +1,14 @@
 // Assembles a generated program of N blocks (code referring to data, to imports and to other
 // code, branches, data words) with sel12, and the same program with the GNU assembler. Reports
-// source lines per second; the ratio of the two runs is the speed against the outside tool.
+// source lines per second, and beside GNU as the ratio of the two times (ours_over_gnu).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "toolchain/reloc_asm/reloc_asm.h"
@@ -58,6 +60,8 @@ Program make_program(int blocks) {
     return p;
 }
 
+std::map<int64_t, double> g_sel12;  // seconds per run by block count
+
 void BM_Sel12(benchmark::State& state) {
     const Program p = make_program(static_cast<int>(state.range(0)));
     if (p.dir.empty()) {
@@ -66,13 +70,18 @@ void BM_Sel12(benchmark::State& state) {
     }
     const fs::path old = fs::current_path();
     fs::current_path(p.dir);
+    double total = 0;
     for (auto _ : state) {
         kit::StringSink out, err;
-        if (sel12::sel12_main({"-g", "p.s12"}, out, err) != 0) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const int rc = sel12::sel12_main({"-g", "p.s12"}, out, err);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (rc != 0) {
             state.SkipWithError(err.text().c_str());
             break;
         }
     }
+    g_sel12[state.range(0)] = total / static_cast<double>(state.iterations());
     fs::current_path(old);
     state.counters["lines/s"] = benchmark::Counter(static_cast<double>(p.lines),
                                                    benchmark::Counter::kIsIterationInvariantRate);
@@ -87,12 +96,20 @@ void BM_GnuAs(benchmark::State& state) {
     }
     const std::string cmd =
         "m68hc11-as -m68hcs12 -o " + (p.dir / "p.o").string() + " " + (p.dir / "p.s").string();
+    double total = 0;
     for (auto _ : state) {
-        if (std::system(cmd.c_str()) != 0) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const int rc = std::system(cmd.c_str());
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (rc != 0) {
             state.SkipWithError("GNU assembler failed");
             break;
         }
     }
+    // Time of sel12 over time of GNU on the same program: below 1 means sel12 is faster.
+    const double gnu = total / static_cast<double>(state.iterations());
+    if (g_sel12.count(state.range(0)) != 0 && gnu > 0)
+        state.counters["ours_over_gnu"] = g_sel12[state.range(0)] / gnu;
     state.counters["lines/s"] = benchmark::Counter(static_cast<double>(p.lines),
                                                    benchmark::Counter::kIsIterationInvariantRate);
     fs::remove_all(p.dir);

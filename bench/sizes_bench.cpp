@@ -50,10 +50,11 @@ struct InDir {
 
 class NullRunner final : public cide::ToolRunner {
   public:
-    int run_tool(const std::string&, const std::vector<std::string>&, const char*) override {
+    int run_tool(const std::string&, const std::vector<std::string>&, const char*,
+                 const std::string&) override {
         return 0;
     }
-    int run_command(const std::string&) override { return 0; }
+    int run_command(const std::string&, const std::string&) override { return 0; }
 };
 
 void sweep(benchmark::internal::Benchmark* b) {

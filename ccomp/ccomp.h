@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "util/cpu_family.h"
 #include "util/sink.h"
 
 namespace ccomp {
@@ -765,6 +766,9 @@ TypeRecord* save_type(Cc& c, TypeRecord* type);
 int cc_type_align(Cc& c, const TypeRecord* type);
 int cc_check_qualifiers(Cc& c, SymbolRecord* sym);
 void cc_emit_pending_globals(Cc& c);
+// The processor family of the -m option.
+inline kit::CpuFamily cc_family(const Cc& c) { return kit::from_cc_target(c.opt.target); }
+
 inline bool cc_is_integer_kind(int k) { return k == 0 || k == 1 || k == 2 || (k >= 4 && k <= 6); }
 inline bool cc_is_arith_kind(int k) { return cc_is_integer_kind(k) || k == 8 || k == 9; }
 inline bool cc_is_pointer_kind(int k) { return k == TK_PTR || k == TK_FARPTR; }

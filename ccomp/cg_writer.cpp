@@ -591,7 +591,7 @@ namespace {
 
 // Indexed operands of MOVB/MOVW take a 5-bit offset on the HCS12 (a 16-bit one on the HCS12X).
 bool move_offset_ok(const Cg& g, int off) {
-    if (g.c.opt.target == 2) return off >= -32768 && off <= 32767;
+    if (cc_family(g.c) == kit::CpuFamily::kHcs12x) return off >= -32768 && off <= 32767;
     return off >= -16 && off <= 15;
 }
 
@@ -1180,7 +1180,7 @@ void cc_put_insn(Cg& g, InsnRecord* r, bool live) {
         case op_inc:
         case op_dec: {
             const char* mn = r->op == op_inc ? "INC" : "DEC";
-            if (g.c.opt.target == 2 && r->size == 2)
+            if (cc_family(g.c) == kit::CpuFamily::kHcs12x && r->size == 2)
                 return put_amode(g, r->op == op_inc ? "INCW" : "DECW", p, 2, true, false);
             return put_amode(g, mn, p, r->size, false, false);
         }

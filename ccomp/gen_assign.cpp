@@ -373,8 +373,21 @@ void cc_gen_struct_assign(Cg& g, StmtNode* st, ExprNode* e) {
 // evaluated into a scratch slot and used through it.
 namespace {
 
-// d += k and d -= k for bytes (INC, DEC by one) and words (LDY, INY/DEY or LEAY, STY). Returns
-// the value register, or null when nothing was generated or no value is needed; `done` tells.
+// Whether D holds the value of p: the last record that may change D loaded or stored it (tests,
+// compares and branches in between leave D alone; a label ends the search).
+bool d_holds(Cg& g, const AddrMode* p) {
+    for (InsnRecord* r = g.tail; r; r = r->prev) {
+        if (r->op == op_pseudo || r->op == op_push_depth || r->op == op_blank || r->op == op_cmp ||
+            r->op == op_tst || (cc_is_branch(r->op) && r->op != op_tbeq && r->op != op_tbne))
+            continue;
+        return (r->op == op_load || r->op == op_store) && r->size == RK_D && !r->op2 &&
+               cc_same_operand(r->op1, p);
+    }
+    return false;
+}
+
+// d += k and d -= k for bytes (INC, DEC by one) and, when the value is not used, words (LDY,
+// INY/DEY or LEAY, STY). Returns the value register or null; `done` tells whether code was made.
 AddrMode* add_constant_to(Cg& g, ExprNode* e, bool add, uint32_t flags, StmtNode* st, bool* done) {
     *done = false;
     const int size = e->size;
@@ -394,9 +407,14 @@ AddrMode* add_constant_to(Cg& g, ExprNode* e, bool add, uint32_t flags, StmtNode
         cc_release(g, d);
         return cc_legalize(g, b, flags, 1);
     }
-    if (size != 2) return nullptr;
+    // A word whose value is wanted, or that D holds already, is cheaper in D (ADDD, STD).
+    if (size != 2 || keep) return nullptr;
     const int16_t step = static_cast<int16_t>(k & 0xFFFF);
     AddrMode* d = cc_gen_address(g, e->left, st);
+    if (d && (d->mode == am_loc || d->mode == am_glob) && d_holds(g, d)) {
+        cc_release(g, d);
+        return nullptr;
+    }
     // Y, unless the destination is addressed through Y.
     const bool x = d && (d->mode == am_yack || d->mode == am_iyack);
     const int kind = x ? RK_X : RK_Y;
@@ -414,10 +432,7 @@ AddrMode* add_constant_to(Cg& g, ExprNode* e, bool add, uint32_t flags, StmtNode
     cc_release(g, d);
     *done = true;
     cc_release(g, reg);
-    if (!keep) return nullptr;
-    AddrMode* r = cc_alloc_reg(g, RK_D);
-    cc_emit(g, st, op_tfr, x ? 1 : 9, nullptr, nullptr);  // TFR X,D / TFR Y,D
-    return cc_legalize(g, r, flags, 2);
+    return nullptr;
 }
 
 }  // namespace

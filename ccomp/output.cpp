@@ -122,7 +122,9 @@ void cc_out_header(Cc& c) {
     cc_out_text(c, o + "\n");
     if (c.opt.debug) cc_out_text(c, "* -g option supplied\n");
     cc_out_text(c, "* Default Code generation: ");
-    cc_out_text(c, c.opt.target == 2 ? "HCS12X\n" : c.opt.target == 3 ? "XGATE\n" : "HCS12\n");
+    cc_out_text(c, cc_family(c) == kit::CpuFamily::kHcs12x  ? "HCS12X\n"
+                   : cc_family(c) == kit::CpuFamily::kXgate ? "XGATE\n"
+                                                            : "HCS12\n");
     c.output.frame_reg = "SP";
     c.output.push_depth = 0;
     c.output.open_len = 0;

@@ -9,17 +9,6 @@ namespace cide {
 
 namespace {
 
-std::string current_dir() {
-    std::error_code ec;
-    return std::filesystem::current_path(ec).string();
-}
-
-void restore_dir(const std::string& d) {
-    if (!d.empty() && ::chdir(d.c_str()) != 0) {
-        // the directory went away meanwhile; stay where we are
-    }
-}
-
 std::string base_name(const std::string& path) {
     size_t s = path.find_last_of("/\\");
     std::string f = s == std::string::npos ? path : path.substr(s + 1);
@@ -32,17 +21,12 @@ const char* BuildCommands::config_name() const {
     return project_.prj_active_config() == kDebug ? "Debug" : "Final";
 }
 
-bool BuildCommands::setup(std::string& saved_dir) {
-    saved_dir = current_dir();
-    if (project_.prj_create_output_dirs() != 0) {
-        restore_dir(saved_dir);
-        return false;
-    }
-    return true;
-}
+bool BuildCommands::setup() { return project_.prj_create_output_dirs() == 0; }
 
 void BuildCommands::run_make() {
-    Make make(project_.out(), runner_, ToolPaths{project_.program_dir, project_.project_dir()});
+    // The make and its tools work in the project folder; the process's folder stays.
+    Make make(project_.out(), runner_,
+              ToolPaths{project_.program_dir, project_.project_dir(), project_.project_dir()});
     make.force = force;
     last_result_ = make.make_main(last_args_);
 }
@@ -58,8 +42,7 @@ std::string BuildCommands::prj_build_banner(const char* action) {
 
 void BuildCommands::prj_make_file(const char* source) {
     if (!source) return;
-    std::string saved;
-    if (!setup(saved)) return;
+    if (!setup()) return;
     if (save_documents) save_documents();
     std::string obj = base_name(source) + ".o12";
     std::string objdir = project_.project_dir() + "/" + project_.active().object_dir;
@@ -70,7 +53,6 @@ void BuildCommands::prj_make_file(const char* source) {
     project_.out().printf("------------- Make (%s) '%s'\n", config_name(), obj.c_str());
     force = true;
     run_make();
-    restore_dir(saved);
     if (reload_changed) reload_changed();
 }
 
@@ -86,10 +68,10 @@ void BuildCommands::prj_build_all() {
 }
 
 void BuildCommands::prj_run_build() {
-    std::string saved;
-    if (!setup(saved)) return;
+    if (!setup()) return;
     const ProjectConfig& c = project_.active();
-    std::string target = c.target_dir + "/" + c.target_name + "." + prj_type_extension(c.type);
+    std::string target = project_.project_dir() + "/" + c.target_dir + "/" + c.target_name + "." +
+                         prj_type_extension(c.type);
     ::unlink(target.c_str());
     last_args_ = {"Make", "-f" + project_.project_makefile(), "-c", config_name()};
     if (clear_output) clear_output();
@@ -98,14 +80,12 @@ void BuildCommands::prj_run_build() {
     if (activate_output) activate_output();
     project_.out().print(banner);
     run_make();
-    restore_dir(saved);
     if (reload_changed) reload_changed();
     if (forget_breakpoints) forget_breakpoints();
 }
 
 void BuildCommands::prj_clean() {
-    std::string saved;
-    if (setup(saved)) {
+    if (setup()) {
         last_args_ = {"make", "-f" + project_.project_makefile(), "clean"};
         if (activate_output) activate_output();
         if (clear_output) clear_output();
@@ -113,7 +93,6 @@ void BuildCommands::prj_clean() {
         force = false;
         run_make();
     }
-    restore_dir(saved);
 }
 
 void BuildCommands::prj_update_dependencies() {

@@ -35,7 +35,7 @@ class BuildCommands {
     int last_result() const { return last_result_; }
 
   private:
-    bool setup(std::string& saved_dir);
+    bool setup();
     void run_make();
     const char* config_name() const;
 

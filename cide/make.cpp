@@ -42,19 +42,20 @@ std::string fwd(std::string s) {
     return s;
 }
 
-// A name as an absolute, lexically normal path, so that a goal written absolute finds the
-// target written relative to the makefile's directory.
-std::string normal_abs(std::string_view name) {
+// A name as an absolute, lexically normal path from `base` (empty: the current directory), so
+// that a goal written absolute finds the target written relative to the makefile's directory.
+std::string normal_abs(std::string_view name, const std::string& base) {
     std::error_code ec;
     std::filesystem::path p(fwd(std::string(name)));
-    if (p.is_relative()) p = std::filesystem::current_path(ec) / p;
+    if (p.is_relative())
+        p = (base.empty() ? std::filesystem::current_path(ec) : std::filesystem::path(base)) / p;
     return p.lexically_normal().string();
 }
 
-bool same_name(std::string_view a, std::string_view b) {
+bool same_name(std::string_view a, std::string_view b, const std::string& base) {
     if (kit::txt_equal_nocase(a, b)) return true;
     if (a.empty() || b.empty()) return false;
-    return kit::txt_equal_nocase(normal_abs(a), normal_abs(b));
+    return kit::txt_equal_nocase(normal_abs(a, base), normal_abs(b, base));
 }
 
 int64_t file_time(const std::string& path) {
@@ -221,13 +222,13 @@ void Make::make_add_suffix_if_missing(std::string_view s) {
 MakeTarget* Make::find_target(std::string_view name) {
     if (auto it = target_index_.find(fold_key(name)); it != target_index_.end()) return it->second;
     if (name.empty()) return nullptr;
-    auto it = target_abs_index_.find(fold_key(normal_abs(name)));
+    auto it = target_abs_index_.find(fold_key(normal_abs(name, paths_.work_dir)));
     return it == target_abs_index_.end() ? nullptr : it->second;
 }
 
 bool Make::make_is_goal(const std::string& name) const {
     for (const auto& g : goals_)
-        if (same_name(g, name)) return true;
+        if (same_name(g, name, paths_.work_dir)) return true;
     return false;
 }
 
@@ -369,8 +370,8 @@ bool Make::make_init(int argc, const char* const* argv) {
         }
     }
     if (makefiles_.empty()) {
-        if (!file_exists("eMake")) return true;
-        return make_read_makefile("eMake") != 0;
+        if (!file_exists(paths_.at("eMake"))) return true;
+        return make_read_makefile(paths_.at("eMake")) != 0;
     }
     for (const auto& f : makefiles_)
         if (!make_read_makefile(f)) return false;
@@ -438,8 +439,8 @@ void Make::store_target(const char* name, const std::vector<const char*>& deps,
     t.name = name;
     t.deps = deps;
     t.commands = cmds;
-    t.time = file_time(name);
-    if (*name) t.abs = normal_abs(name);
+    t.time = file_time(paths_.at(name));
+    if (*name) t.abs = normal_abs(name, paths_.work_dir);
     targets_.push_back(std::move(t));
     MakeTarget* added = &targets_.back();
     target_index_.emplace(fold_key(name), added);
@@ -611,7 +612,7 @@ int Make::make_parse_line(FILE* f) {
 
 int Make::make_read_makefile(const std::string& path) {
     int error = 0;
-    FILE* f = kit::open_input(path, &error);
+    FILE* f = kit::open_input(paths_.at(path), &error);
     if (!f) {
         if (kit::input_missing(error))
             make_error(kit::format("couldn't open %s", path.c_str()));
@@ -656,12 +657,12 @@ bool Make::make_target_from_rules(const std::string& name, MakeTarget& out) {
     for (size_t i = pos + 1; i < suffixes_.size(); ++i) {
         const std::string& s = suffixes_[i];
         const MakeSuffixRule* r = make_find_suffix_rule(s, suf);
-        if (!r || !file_exists(base + s)) continue;
+        if (!r || !file_exists(paths_.at(base + s))) continue;
         std::string tname = base + r->to;
         out.name = make_strdup(tname);
         out.deps = {make_strdup(base + s)};
         out.made = false;
-        out.time = file_time(tname);
+        out.time = file_time(paths_.at(tname));
         out.commands.clear();
         for (const char* c : r->commands)
             out.commands.push_back(
@@ -680,7 +681,7 @@ void Make::make_implicit_source(std::string& list, const std::string& dep, std::
     for (; pos < suffixes_.size(); ++pos)
         if (kit::txt_equal_nocase(suffixes_[pos], own)) break;
     for (size_t i = pos; i < suffixes_.size(); ++i)
-        if (file_exists(base + suffixes_[i])) {
+        if (file_exists(paths_.at(base + suffixes_[i]))) {
             chosen = suffixes_[i];
             list += " " + base + chosen;
             return;
@@ -710,7 +711,7 @@ int64_t Make::make_update_target(const std::string& name) {
         t = &local;
     } else {
         known_ = false;
-        int64_t tm = file_time(name);
+        int64_t tm = file_time(paths_.at(name));
         if (tm == 0)
             make_fatal(kit::format("'%s' does not exist, don't know how to make it", name.c_str()));
         return tm;
@@ -843,7 +844,7 @@ int Make::make_run_internal_command(std::string_view line) {
         return tools_.make_cmd_comp(line.substr(4));
     }
     if (head == "RMFI") return tools_.make_cmd_rmfi(line.substr(4));
-    return runner_.run_command(std::string(line));
+    return runner_.run_command(std::string(line), paths_.work_dir);
 }
 
 int Make::make_main(const std::vector<std::string>& args) {
@@ -877,7 +878,8 @@ int Make::make_main(int argc, const char* const* argv) {
             out_.printf("'%s' - %d error(s)\n", first.c_str(), errors_);
         else
             out_.print("User cancelled tool\n");
-        if (errors_ != 0 && file_exists(goals_[0]) && ::unlink(goals_[0].c_str()) == 0)
+        if (errors_ != 0 && file_exists(paths_.at(goals_[0])) &&
+            ::unlink(paths_.at(goals_[0]).c_str()) == 0)
             out_.printf("Removed '%s'\n", first.c_str());
         return 0;
     };

@@ -491,8 +491,7 @@ const char* Project::prj_workspace_project_dir(std::string_view name) {
 // ---- directories
 
 int Project::prj_create_output_dirs() {
-    auto enter_project = [&]() { return ::chdir(project_dir_.c_str()) == 0; };
-    if (!enter_project()) {
+    if (!is_dir(project_dir_)) {
         error_box("Can not set directory '" + project_dir_ + "'");
         return 1;
     }
@@ -506,10 +505,10 @@ int Project::prj_create_output_dirs() {
     }
     auto ensure = [&](const std::string& d, const char* what) {
         std::string p = fwd(d);
+        if (p.empty() || p[0] != '/') p = project_dir_ + "/" + p;
         if (is_dir(p)) return true;
         std::error_code ec;
         fs::create_directories(p, ec);
-        enter_project();
         if (is_dir(p)) return true;
         error_box(std::string("Can not create ") + what + " directory '" + d + "'");
         return false;
@@ -522,7 +521,6 @@ int Project::prj_create_output_dirs() {
         if (!ensure(debug.target_dir, "target") || !ensure(final_cfg.target_dir, "target"))
             return 1;
     }
-    enter_project();
     return 0;
 }
 

@@ -33,12 +33,12 @@ std::string join_args(const std::vector<std::string>& args) {
 }
 
 int PlatformToolRunner::run_tool(const std::string& tool, const std::vector<std::string>& args,
-                                 const char* status) {
-    return plat::ide_run_tool(runner_, tool, join_args(args), status);
+                                 const char* status, const std::string& work_dir) {
+    return plat::ide_run_tool(runner_, tool, join_args(args), status, work_dir);
 }
 
-int PlatformToolRunner::run_command(const std::string& line) {
-    return plat::ide_run_piped(runner_, nullptr, line);
+int PlatformToolRunner::run_command(const std::string& line, const std::string& work_dir) {
+    return plat::ide_run_piped(runner_, nullptr, line, work_dir);
 }
 
 }  // namespace cide

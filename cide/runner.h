@@ -17,9 +17,9 @@ std::string join_args(const std::vector<std::string>& args);
 class PlatformToolRunner final : public ToolRunner {
   public:
     explicit PlatformToolRunner(plat::ProcessRunner& runner) : runner_(runner) {}
-    int run_tool(const std::string& tool, const std::vector<std::string>& args,
-                 const char* status) override;
-    int run_command(const std::string& line) override;
+    int run_tool(const std::string& tool, const std::vector<std::string>& args, const char* status,
+                 const std::string& work_dir) override;
+    int run_command(const std::string& line, const std::string& work_dir) override;
 
   private:
     plat::ProcessRunner& runner_;

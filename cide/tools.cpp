@@ -88,6 +88,11 @@ struct Temps {
 
 }  // namespace
 
+std::string ToolPaths::at(std::string_view name) const {
+    if (work_dir.empty() || name.empty() || name[0] == '/') return std::string(name);
+    return work_dir + "/" + std::string(name);
+}
+
 std::vector<std::string> split_command_args(std::string_view text) {
     return plat::split_command_line(text);
 }
@@ -140,11 +145,11 @@ size_t ToolCommands::add_words(ToolOptionBuffers::Text& text, std::vector<std::s
 int ToolCommands::make_cmd_link(std::string_view text) {
     std::vector<std::string> args{"-I", config_dir()};
     for (auto& a : split_command_args(text)) args.push_back(std::move(a));
-    return runner_.run_tool("trl.exe", args, "Linking");
+    return runner_.run_tool("trl.exe", args, "Linking", paths_.work_dir);
 }
 
 int ToolCommands::make_run_assembler(const std::vector<std::string>& args) {
-    return runner_.run_tool("sel12.exe", args, "Assembling");
+    return runner_.run_tool("sel12.exe", args, "Assembling", paths_.work_dir);
 }
 
 int ToolCommands::make_cmd_assm(std::string_view text) {
@@ -264,7 +269,7 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
     }
     std::string base = name.substr(0, dot);
     std::string kept_prep = outdir + "/" + base + ".prep";
-    if (int error = 0; FILE* f = kit::open_input(source, &error)) {
+    if (int error = 0; FILE* f = kit::open_input(paths_.at(source), &error)) {
         std::fclose(f);
     } else {
         if (kit::input_missing(error))
@@ -277,7 +282,7 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
     Temps tmp;
     const char* prefixes[3] = {"C1", "C2", "C3"};
     for (int k = 0; k < 3; ++k) {
-        tmp.names[k] = kit::make_temp_file(".", prefixes[k]);
+        tmp.names[k] = kit::make_temp_file(paths_.at("."), prefixes[k]);
         if (tmp.names[k].empty()) {
             out_.print("FATAL: Can't create temporary file\n");
             return 1;
@@ -289,17 +294,17 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
     std::vector<std::string> args = buf_.pre.words;
     args.push_back(source);
     args.push_back(tmp.names[0]);
-    if (runner_.run_tool("cpp.exe", args, "Preprocessing") != 0) return 1;
+    if (runner_.run_tool("cpp.exe", args, "Preprocessing", paths_.work_dir) != 0) return 1;
 
     args = buf_.comp.words;
     args.push_back(tmp.names[0]);
     args.push_back(tmp.names[1]);
-    int r = runner_.run_tool("dorn12.exe", args, "Compiling");
+    int r = runner_.run_tool("dorn12.exe", args, "Compiling", paths_.work_dir);
     auto cannot_rename = [&](const std::string& from, const std::string& to) {
         out_.printf("Can't rename file '%s' to '%s'\n", from.c_str(), to.c_str());
         return 1;
     };
-    if (const std::string from = tmp.names[0]; !tmp.settle(0, keep_prep, kept_prep))
+    if (const std::string from = tmp.names[0]; !tmp.settle(0, keep_prep, paths_.at(kept_prep)))
         return cannot_rename(from, kept_prep);
     if (r != 0) return r;
 
@@ -309,12 +314,12 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
     args.push_back(tmp.names[1]);
     int a = make_run_assembler(args);
     if (const std::string from = tmp.names[1];
-        !tmp.settle(1, keep_asm, outdir + "/" + base + ".S")) {
+        !tmp.settle(1, keep_asm, paths_.at(outdir + "/" + base + ".S"))) {
         out_.print("\n");
         return cannot_rename(from, outdir + "/" + base + ".S");
     }
     if (a != 0) return a;
-    if (const std::string from = tmp.names[2]; obj.empty() || !tmp.settle(2, true, obj))
+    if (const std::string from = tmp.names[2]; obj.empty() || !tmp.settle(2, true, paths_.at(obj)))
         return cannot_rename(from, obj);
     return 0;
 }
@@ -324,8 +329,8 @@ int ToolCommands::make_cmd_rmfi(std::string_view text) {
     if (q == std::string_view::npos) return 0;
     std::string name;
     copy_arg(name, text, q);
-    if (name.empty() || !exists(name)) return 0;
-    return ::unlink(name.c_str()) == 0 ? 0 : 1;
+    if (name.empty() || !exists(paths_.at(name))) return 0;
+    return ::unlink(paths_.at(name).c_str()) == 0 ? 0 : 1;
 }
 
 }  // namespace cide

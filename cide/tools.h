@@ -19,11 +19,12 @@ class ToolRunner {
   public:
     virtual ~ToolRunner() = default;
     // A toolchain program of the program directory ("trl", "sel12", "dorn12", "cpp"); `status`
-    // is the status-bar text while it runs.
+    // is the status-bar text while it runs. Children run in `work_dir` (empty: the current
+    // directory).
     virtual int run_tool(const std::string& tool, const std::vector<std::string>& args,
-                         const char* status) = 0;
+                         const char* status, const std::string& work_dir) = 0;
     // A makefile command that is not an internal command, run as the user wrote it.
-    virtual int run_command(const std::string& line) = 0;
+    virtual int run_command(const std::string& line, const std::string& work_dir) = 0;
 };
 
 // Where the tools find the installation: the program directory (the folder of the IDE and
@@ -31,6 +32,11 @@ class ToolRunner {
 struct ToolPaths {
     std::string program_dir;
     std::string project_dir;
+    // The folder that relative names are read from and the tools run in; empty: the current
+    // directory. Each build names its own, so two can run side by side.
+    std::string work_dir;
+    // `name` as it is found from the working folder.
+    std::string at(std::string_view name) const;
 };
 
 // The three option texts of one command; each is a list of argument words whose length as

@@ -11,19 +11,24 @@ endfunction()
 # Tests run from the build folder of the test; KIT_SOURCE_DIR and KIT_FIXTURES name the source tree.
 function(kit_test name)
   cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/every_test.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     KIT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     KIT_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     KIT_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  set(env "")
+  set(props "")
   if(T_GUI)
-    set(env "QT_QPA_PLATFORM=offscreen")
+    list(APPEND props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "${env}")
+  if(props)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES ${props})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
 endfunction()
 
 # kit_bench(name SOURCES a.cpp ... LIBS lib ...) : a Google Benchmark program that `./x bench` runs.

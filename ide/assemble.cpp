@@ -31,7 +31,7 @@ bool ide_assemble_command(AssembleHost& host, IdePaths& paths, const std::string
         if (!chosen) return false;
         path = *chosen;
     }
-    if (!ide_is_asm_source(path)) {
+    if (!host.is_asm_source(path)) {
         if (ide_ext_equals(path, "lst")) {
             host.error_box(
                 kit::format("'%s' can't be assembled since the filename conflicts with assembler "

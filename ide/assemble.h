@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "ide/file_types.h"
 #include "ide/paths.h"
 
 namespace ide {
@@ -24,6 +25,8 @@ class AssembleHost {
     virtual void error_box(const std::string& text) = 0;
     virtual bool ask_yes_no(const std::string& text) = 0;
     virtual void status(std::string_view text) = 0;
+    // The extension test of the program's assembly sources.
+    virtual bool is_asm_source(std::string_view path) const { return ide_is_asm_source(path); }
     // One run of the assembler with the command line, in the current directory.
     virtual void run_assembler(const std::string& command_line) = 0;
 };

@@ -91,7 +91,8 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-int ide_run_piped(ProcessRunner& r, const char* app_name, std::string_view command_line) {
+int ide_run_piped(ProcessRunner& r, const char* app_name, std::string_view command_line,
+                  const std::string& work_dir) {
     if (r.busy_) {
         if (r.status) r.status("A tool is already running");
         return -1;
@@ -116,6 +117,7 @@ int ide_run_piped(ProcessRunner& r, const char* app_name, std::string_view comma
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&fa);
     posix_spawnattr_init(&attr);
+    if (!work_dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, work_dir.c_str());
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&fa, wr.fd, 1);
     posix_spawn_file_actions_adddup2(&fa, wr.fd, 2);
@@ -212,7 +214,7 @@ std::string resolve_tool(const ProcessRunner& r, std::string_view tool) {
 }  // namespace
 
 int ide_run_tool(ProcessRunner& r, std::string_view tool, std::string_view args,
-                 std::string_view status_text) {
+                 std::string_view status_text, const std::string& work_dir) {
     std::string line;
     try {
         line = '"';
@@ -224,7 +226,7 @@ int ide_run_tool(ProcessRunner& r, std::string_view tool, std::string_view args,
         return -1;
     }
     if (r.status) r.status(status_text);
-    int rc = ide_run_piped(r, nullptr, line);
+    int rc = ide_run_piped(r, nullptr, line, work_dir);
     if (r.status) r.status("Ready");
     return rc;
 }

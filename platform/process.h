@@ -38,7 +38,7 @@ class ProcessRunner {
     void request_stop() { stop_.store(true); }
 
   private:
-    friend int ide_run_piped(ProcessRunner&, const char*, std::string_view);
+    friend int ide_run_piped(ProcessRunner&, const char*, std::string_view, const std::string&);
     bool busy_ = false;
     std::atomic<bool> stop_{false};
 };
@@ -46,15 +46,17 @@ class ProcessRunner {
 // Largest piece of output handed to the sink at once.
 inline constexpr std::size_t kRunChunk = 2047;
 
-// Runs the command line to its end. Returns the exit code; -1 when the pipe cannot be made, the
-// program cannot be started or the runner is already busy; 128 + n when signal n ended the child.
-int ide_run_piped(ProcessRunner& runner, const char* app_name, std::string_view command_line);
+// Runs the command line to its end, in `work_dir` when one is given (the caller's current
+// directory stays as it is). Returns the exit code; -1 when the pipe cannot be made, the program
+// cannot be started or the runner is already busy; 128 + n when signal n ended the child.
+int ide_run_piped(ProcessRunner& runner, const char* app_name, std::string_view command_line,
+                  const std::string& work_dir = {});
 
 // "\"<start dir>/<tool>\" <args>", with the status text shown while it runs and "Ready" after.
 // A tool named "x.exe" runs as "x" when only that file exists; a tool missing from the start
 // folder is looked up on PATH.
 int ide_run_tool(ProcessRunner& runner, std::string_view tool, std::string_view args,
-                 std::string_view status_text);
+                 std::string_view status_text, const std::string& work_dir = {});
 
 int ide_find_in_files_grep(ProcessRunner& runner, std::string_view args);
 int ide_find_in_files_fgrep(ProcessRunner& runner, std::string_view args);

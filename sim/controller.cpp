@@ -53,6 +53,14 @@ void SimulatorController::show_all() {
 }
 
 int SimulatorController::on_command(int id) {
+    ++command_depth_;
+    const int answer = carry_out(id);
+    --command_depth_;
+    if (command_depth_ == 0 && after_command) after_command(id);
+    return answer;
+}
+
+int SimulatorController::carry_out(int id) {
     Batch batch(*this);
     RunControl& run = t_.run;
     switch (id) {

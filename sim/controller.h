@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -121,6 +122,8 @@ class SimulatorController final : public RunListener {
     static bool sim_is_command(int id);
     // Carries out a command; the answer where the command has one, else 0.
     int on_command(int id);
+    // Called after each outermost command with its number (the C IDE's debugger hears here).
+    std::function<void(int id)> after_command;
 
     // The senders of the IDE and the debugger; they reach the simulator with or without a
     // window and with the views off.
@@ -195,6 +198,7 @@ class SimulatorController final : public RunListener {
 
   private:
     class Batch;
+    int carry_out(int id);
     void touch(unsigned areas) { pending_ |= areas; }
     void flush();
     void sim_draw_memory(uint32_t address);
@@ -216,6 +220,7 @@ class SimulatorController final : public RunListener {
     SimulatorView* view_ = nullptr;
     bool window_ = false;
     int depth_ = 0;
+    int command_depth_ = 0;
     unsigned pending_ = 0;
     bool timer_ = false;
     bool stepping_ = false;

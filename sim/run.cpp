@@ -229,18 +229,18 @@ int RunControl::sim_timer_proc() {
             break;
         }
         if (!run_until_return_) {
-            const int n = run_batch(kStepsPerTick - budget / 2);
+            const int n = run_batch(steps_per_tick_ - budget / 2);
             if (n > 0) {
                 steps += n;
                 budget += 2 * n;
-                if (budget >= 2 * kStepsPerTick) break;
+                if (budget >= 2 * steps_per_tick_) break;
                 continue;
             }
         }
         sim_run_step(false);
         ++steps;
         budget += 2;
-        if (budget >= 2 * kStepsPerTick) break;
+        if (budget >= 2 * steps_per_tick_) break;
     }
     return steps;
 }

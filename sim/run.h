@@ -69,6 +69,9 @@ struct RunOutcome {
 class RunControl final : public OnChipEvents {
   public:
     static constexpr int kStepsPerTick = 400;
+    // Run Fast steps a tick (the C IDE runs 500).
+    void set_steps_per_tick(int n) { steps_per_tick_ = n > 0 ? n : kStepsPerTick; }
+    int steps_per_tick() const { return steps_per_tick_; }
 
     RunControl(Simulator& sim, OnChip& onchip, DeviceSlots& devices, BreakpointTable& bps,
                Listing& listing, kit::MessageSink& messages);
@@ -173,6 +176,7 @@ class RunControl final : public OnChipEvents {
     Listing& listing_;
     kit::MessageSink* messages_;
     std::vector<RunListener*> listeners_;
+    int steps_per_tick_ = kStepsPerTick;
     int depth_ = 0;
     uint8_t notices_ = 0;
 

@@ -160,7 +160,7 @@ class Bus {
     void tuva_device_slot_clear(int index) { slots_.sim_slot_release(index); }
     void tuva_device_slots_reset();
     const TuvaPortDevices& devices() const { return devices_; }
-    const sim::DeviceSlots& slots() const { return slots_; }
+    const sim::DeviceSlots& device_slots() const { return slots_; }
 
   private:
     void attach(int type, int base, int* handle);

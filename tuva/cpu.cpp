@@ -99,7 +99,13 @@ void Cpu::tuva_set_nzv(uint8_t value, uint8_t mask) {
 
 uint8_t Cpu::tuva_fetch() {
     uint8_t b = 0xFF;
-    if (bus_.tuva_mem_read(fetch_, &b) != 0) return 0xFF;
+    if (peek_only_) {
+        // decoding for text alone reaches no device
+        if (fetch_ < 0 || fetch_ > 0xFF) return 0xFF;
+        b = bus_.tuva_mem_peek(fetch_);
+    } else if (bus_.tuva_mem_read(fetch_, &b) != 0) {
+        return 0xFF;
+    }
     ++fetch_;
     return b;
 }
@@ -255,6 +261,7 @@ int Cpu::tuva_execute(int address, bool execute, bool text, int* cycles, int* fl
     flow_ = 0;
     addr_only_ = false;
     text_on_ = text;
+    peek_only_ = !execute;
     text_len_ = 0;
     text_[0] = '\0';
     undefined_ = false;

@@ -22,8 +22,9 @@ class Cpu {
     Cpu& operator=(const Cpu&) = delete;
 
     // Decodes the instruction at `address`: with `execute` it changes registers and memory,
-    // with `text` its disassembly becomes text(). Returns its length; *cycles and *flow get
-    // its cycle count and the number of times it loaded PC itself.
+    // with `text` its disassembly becomes text(); without `execute` it reads through the peek.
+    // Returns its length; *cycles and *flow get its cycle count and the number of times it loaded
+    // PC itself.
     int tuva_execute(int address, bool execute, bool text, int* cycles, int* flow);
     int tuva_step_raw(int address, bool execute, bool text, int* cycles, int* flow) {
         return tuva_execute(address, execute, text, cycles, flow);
@@ -69,6 +70,7 @@ class Cpu {
     bool addr_only_ = false;
     int flow_ = 0;
     bool text_on_ = false;
+    bool peek_only_ = false;
     bool undefined_ = false;
     int text_len_ = 0;
     char text_[kTextSize] = {};

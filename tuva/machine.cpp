@@ -24,10 +24,17 @@ bool Machine::load(const std::string& path) {
 }
 
 bool Machine::execute_one() {
+    int length = 0;
+    int cycles = 0;
+    return execute(&length, &cycles);
+}
+
+bool Machine::execute(int* length, int* cycles_out) {
     int cycles = 0;
     int flow = 0;
     const int pc = cpu_.tuva_get_pc();
-    cpu_.tuva_execute(pc, true, false, &cycles, &flow);
+    *length = cpu_.tuva_execute(pc, true, false, &cycles, &flow);
+    *cycles_out = cycles;
     if (cpu_.last_undefined()) {
         uint8_t op = bus_.tuva_mem_peek(pc);
         out_.printf("Undefined opcode $%2.2X at $%2.2X, run halted\n", op, pc);

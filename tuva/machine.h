@@ -59,6 +59,9 @@ class Machine {
     // Run: snapshot, then instructions until a breakpoint at PC (not checked before the
     // first), a break-on-IO halt, an undefined opcode or `max_steps` instructions.
     StopReason run(long max_steps);
+    // One instruction at PC without the undo snapshot: its length and cycles; false when it is
+    // undefined (reported, PC unchanged).
+    bool execute(int* length, int* cycles);
     // Previous: back to the state before the last step or run, once.
     void previous();
     bool previous_enabled() const { return state_.tuva_previous_button_update(); }

@@ -41,11 +41,12 @@ bool TuvaStateImage::tuva_state_save(const std::string& path, const Cpu& cpu, co
     kit::AtomicFile file;
     bool ok = file.open(path, "tvs");
     if (ok) {
-        tuva_snapshot_take(cpu, bus);
-        ok = tuva_state_write(file.file()) && file.commit();
+        // the machine goes to the file through an image of its own: the undo step stays
+        TuvaStateImage now;
+        now.tuva_snapshot_take(cpu, bus);
+        ok = now.tuva_state_write(file.file()) && file.commit();
     }
     if (!ok) out.printf("File '%s' cannot be created\n", path.c_str());
-    valid_ = false;
     return ok;
 }
 

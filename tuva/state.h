@@ -40,7 +40,7 @@ class TuvaStateImage {
     bool tuva_state_read(FILE* f);
 
     // Save state: the machine into `path` (written whole or not at all); the undo step is
-    // discarded. "File '%s' cannot be created" on failure.
+    // kept. "File '%s' cannot be created" on failure.
     bool tuva_state_save(const std::string& path, const Cpu& cpu, const Bus& bus,
                          kit::MessageSink& out);
     // Load state: "Cannot open file '%s'", or a message for a file that is not 262 bytes

@@ -1,5 +1,7 @@
 #include "util/debugrec.h"
 
+#include "util/recline.h"
+
 namespace kit {
 
 namespace {
@@ -13,10 +15,10 @@ void dbg_write_module(TextOut& out, DbgForm form, const DbgModule& r) {
 }
 
 void dbg_write_asm_line(TextOut& out, DbgForm form, const DbgAsmLine& r) {
-    if (form == DbgForm::SX)
-        out.printf("SX:A:X:%.*s:%d:%X\n", SV(r.module), r.line, r.address);
-    else
-        out.printf("SY:A:X:%.*s:%d:%.*s:%X\n", SV(r.module), r.line, SV(r.segment), r.address);
+    RecLine l(out);
+    l.str(form == DbgForm::SX ? "SX:A:X:" : "SY:A:X:").str(r.module).chr(':').dec(r.line);
+    if (form != DbgForm::SX) l.chr(':').str(r.segment);
+    l.chr(':').hex(r.address).chr('\n').end();
 }
 
 void dbg_write_asm_fstart(TextOut& out, DbgForm form, const DbgAsmFunc& r) {

@@ -1,5 +1,7 @@
 #include "util/objrec.h"
 
+#include "util/recline.h"
+
 namespace kit {
 
 namespace {
@@ -31,7 +33,7 @@ void obj_write_seg_hex(TextOut& out, const ObjSegment& s) {
 
 void obj_write_code(TextOut& out, std::string_view segment, const uint8_t* bytes, size_t count) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    out.printf("C:%.*s\t", SV(segment));
+    RecLine(out).str("C:").str(segment).chr('\t').end();
     char buf[2 * 64];
     size_t n = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -47,17 +49,23 @@ void obj_write_code(TextOut& out, std::string_view segment, const uint8_t* bytes
 }
 
 void obj_write_rl(TextOut& out, const ObjLocalReloc& r) {
-    out.printf("RL:%.*s:%.*s:%8.8X:%c:%c:%8.8X:%.*s:%d\n", SV(r.segment), SV(r.module), r.offset,
-               r.kind, r.size, r.target_offset, SV(r.target_segment), r.line);
+    RecLine l(out);
+    l.str("RL:").str(r.segment).chr(':').str(r.module).chr(':').hex8(r.offset).chr(':');
+    l.chr(r.kind).chr(':').chr(r.size).chr(':').hex8(r.target_offset).chr(':');
+    l.str(r.target_segment).chr(':').dec(r.line).chr('\n').end();
 }
 
 void obj_write_rg(TextOut& out, const ObjGlobalReloc& r) {
-    out.printf("RG:%.*s:%.*s:%8.8X:%c:%c:%.*s:%d\n", SV(r.segment), SV(r.module), r.offset, r.kind,
-               r.size, SV(r.symbol), r.line);
+    RecLine l(out);
+    l.str("RG:").str(r.segment).chr(':').str(r.module).chr(':').hex8(r.offset).chr(':');
+    l.chr(r.kind).chr(':').chr(r.size).chr(':').str(r.symbol).chr(':').dec(r.line).chr('\n');
+    l.end();
 }
 
 void obj_write_g(TextOut& out, const ObjGlobalDef& g) {
-    out.printf("G:%.*s:%.*s:%8.8X:%.*s\n", SV(g.segment), SV(g.module), g.value, SV(g.name));
+    RecLine l(out);
+    l.str("G:").str(g.segment).chr(':').str(g.module).chr(':').hex8(g.value).chr(':');
+    l.str(g.name).chr('\n').end();
 }
 
 }  // namespace kit

@@ -73,6 +73,10 @@ void EditorDocument::apply_styles() {
         case kDocAsm: {
             auto* lx = new AsmLexer(e);
             lx->keywords().is_keyword = frame_.asm_keyword_test;
+            if (const IdeProfile& p = frame_.profile(); !p.asm_instruction_words.empty()) {
+                lx->keywords().lists[0] = WordList(p.asm_instruction_words);
+                lx->keywords().lists[2] = WordList(p.asm_register_words);
+            }
             lx->setDefaultFont(f);
             lx->setDefaultPaper(Qt::white);
             lx->setDefaultColor(Qt::black);

@@ -29,13 +29,7 @@
 
 namespace ide {
 
-namespace {
-
-const std::vector<plat::FileFilter> kSourceFilter = {{"Source File (.asm,.s12)", "*.asm;*.s12"},
-                                                     {"List Files (.lst)", "*.lst"},
-                                                     {"Any File (*.*)", "*"}};
-
-}  // namespace
+namespace {}  // namespace
 
 IdeFrame::IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dialogs& dialogs,
                    QWidget* parent)
@@ -134,8 +128,8 @@ void IdeFrame::build_menus() {
     add(edit, "&Find/Replace", kFindReplace);
 
     QMenu* debug = bar->addMenu("&Debug");
-    QMenu* term = debug->addMenu("&Terminal");
-    for (int i = 0; i < 8; ++i) {
+    QMenu* term = profile_.terminal_menu ? debug->addMenu("&Terminal") : nullptr;
+    for (int i = 0; term && i < 8; ++i) {
         std::string t = kit::format("COM&%d", i + 1);
         add(term, t.c_str(), kCom1 + i);
     }
@@ -150,7 +144,7 @@ void IdeFrame::build_menus() {
     add(help, "&About", kAbout);
 
     for (QMenu* m : {file, edit, debug, term, help, recent_menu_})
-        connect(m, &QMenu::aboutToShow, this, [this] { ide_update_menus(); });
+        if (m) connect(m, &QMenu::aboutToShow, this, [this] { ide_update_menus(); });
 }
 
 void IdeFrame::rebuild_menus() {
@@ -441,7 +435,9 @@ EditorDocument* IdeFrame::edit_open_document(bool is_new, const std::string& pat
         path = *chosen;
     }
     DocumentFile f;
-    switch (edit_prepare_document(f, path, !is_new)) {
+    const OpenProblem problem = edit_prepare_document(f, path, !is_new);
+    if (profile_.is_asm_source(f.file_name)) f.type = kDocAsm;
+    switch (problem) {
         case OpenProblem::Missing:
             ide_error_box("File '%s' can't be accessed", f.path);
             return nullptr;
@@ -512,7 +508,7 @@ void IdeFrame::ide_open_command_line_file(std::string_view text) {
     std::string path = ide_command_line_path(text);
     if (path.empty()) return;
     std::string name = file_part(path);
-    if (!ide_ext_equals(name, "s12") && !ide_ext_equals(name, "asm")) {
+    if (!profile_.is_asm_source(name)) {
         ide_warning_box("File '%s', Don't recognise the file type...", name);
         return;
     }
@@ -637,7 +633,7 @@ std::optional<std::string> IdeFrame::ide_open_file_dialog(const std::string& ini
     r.kind = plat::FileDialogRequest::Open;
     r.initial_dir = paths_.dialog_dir;
     r.initial_path = initial;
-    r.filters = profile_.source_filters.empty() ? kSourceFilter : profile_.source_filters;
+    r.filters = profile_.source_filters;
     r.must_exist = !may_not_exist;
     r.default_ext = profile_.source_ext;
     auto chosen = dialogs_.file_dialog(r);
@@ -651,7 +647,7 @@ std::optional<std::string> IdeFrame::ide_save_file_dialog(const std::string& ini
     r.kind = plat::FileDialogRequest::Save;
     r.initial_dir = paths_.dialog_dir;
     r.initial_path = initial;
-    r.filters = profile_.source_filters.empty() ? kSourceFilter : profile_.source_filters;
+    r.filters = profile_.source_filters;
     r.overwrite_prompt = overwrite_prompt;
     r.default_ext = profile_.source_ext;
     auto chosen = dialogs_.file_dialog(r);
@@ -703,6 +699,9 @@ class FrameAssembleHost final : public AssembleHost {
                                   plat::BoxButtons::YesNo) == plat::kAnswerYes;
     }
     void status(std::string_view text) override { f_.ide_status_text(text); }
+    bool is_asm_source(std::string_view path) const override {
+        return f_.profile().is_asm_source(path);
+    }
     void run_assembler(const std::string& line) override {
         if (f_.assembler)
             f_.assembler(line, f_.output_sink());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dialogs.h"
@@ -23,12 +24,22 @@ struct IdeProfile {
     std::string help_folder;
     // the recent list holds the documents opened (the C IDE keeps workspaces there instead)
     bool recent_documents = true;
-    // filters and default extension of the source file dialogs (empty: the assembler's)
-    std::vector<plat::FileFilter> source_filters;
+    // filters and default extension of the source file dialogs
+    std::vector<plat::FileFilter> source_filters = {{"Source File (.asm,.s12)", "*.asm;*.s12"},
+                                                    {"List Files (.lst)", "*.lst"},
+                                                    {"Any File (*.*)", "*"}};
     std::string source_ext = "asm";
+    // assembly sources: their extensions and the lexer's keyword lists (empty: the CPU12 lists)
+    std::vector<std::string> asm_extensions = {"s12", "asm"};
+    std::string asm_instruction_words;
+    std::string asm_register_words;
+    bool terminal_menu = true;  // the Debug menu's Terminal submenu
+
+    bool is_asm_source(std::string_view name) const;
 
     static IdeProfile br6_vu12();
     static IdeProfile vek12();
+    static IdeProfile br6_tuva();
 };
 
 // Puts the profile's texts into the About dialog (title, notices 1004, licence 1251, version

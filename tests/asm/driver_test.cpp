@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 #include "asm_fixture.h"
 
@@ -211,6 +212,47 @@ TEST(DriverTest, TwoAssemblersSideBySide) {
     EXPECT_EQ(two.asm_main("b.s12"), 1);
     EXPECT_EQ(one.as.asm_symbol_find("v")->value, 1);
     EXPECT_EQ(two.asm_symbol_find("v")->value, 2);
+}
+
+// Each run works in its own folder, on its own thread: sources, includes, listing and load file
+// are found and written there, messages name the files there, the process's folder stays.
+TEST(DriverTest, RunsInTheirOwnFoldersAtTheSameTime) {
+    ScratchDir dir;
+    const fs::path here = fs::current_path();
+    struct One {
+        RecordingSink sink;
+        TestBackend backend;
+        kasm::Assembler as{sink, backend};
+        fs::path folder;
+        int result = -1;
+    };
+    One a, b;
+    a.folder = dir.path() / "first";
+    b.folder = dir.path() / "second";
+    for (One* o : {&a, &b}) {
+        const char* v = o == &a ? "1" : "2";
+        write_file(o->folder / "inc/defs.inc", std::string("v\tequ ") + v + "\n");
+        write_file(o->folder / "t.s12", "\tinclude \"inc/defs.inc\"\n\tfcb v\n\tbogus\n");
+        o->as.set_work_dir(o->folder.string());
+    }
+    std::thread other([&] { b.result = b.as.asm_main("-L \"t.s12\""); });
+    a.result = a.as.asm_main("-L \"t.s12\"");
+    other.join();
+    EXPECT_EQ(fs::current_path(), here);
+    for (One* o : {&a, &b}) {
+        EXPECT_EQ(o->result, 0);
+        EXPECT_EQ(o->as.asm_symbol_find("v")->value, o == &a ? 1 : 2);
+        EXPECT_NE(o->sink.joined().find("\"" + fs::canonical(o->folder).generic_string() +
+                                        "/t.s12\" (3): error: Illegal mnemonic"),
+                  std::string::npos)
+            << o->sink.joined();
+        EXPECT_TRUE(fs::exists(o->folder / "t.lst"));
+        EXPECT_FALSE(fs::exists(o->folder / "t.s19"));  // a run with errors leaves none
+    }
+    write_file(a.folder / "t.s12", "\tinclude \"inc/defs.inc\"\n\tfcb v\n");
+    EXPECT_EQ(a.as.asm_main("\"t.s12\""), 1);
+    EXPECT_TRUE(fs::exists(a.folder / "t.s19"));
+    EXPECT_FALSE(fs::exists(dir.path() / "t.s19"));
 }
 
 }  // namespace

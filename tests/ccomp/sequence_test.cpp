@@ -60,10 +60,19 @@ const Sequence kSequences[] = {
      "short s;\nvoid f(void) { s -= 2; }\n",
      {},
      {"\tLDY\t_s", "\tDEY", "\tDEY", "\tSTY\t_s", "\tRTS"}},
-    {"word_plus_constant_value_used",
+    {"word_plus_constant",
+     "short s;\nvoid f(void) { s += 300; }\n",
+     {},
+     {"\tLDY\t_s", "\tLEAY\t$12C,Y", "\tSTY\t_s", "\tRTS"}},
+    {"word_plus_constant_value_used_stays_in_d",
      "short s;\nshort f(void) { return s += 300; }\n",
      {},
-     {"\tLDY\t_s", "\tLEAY\t$12C,Y", "\tSTY\t_s", "\tTFR\tY,D", "\tRTS"}},
+     {"\tLDD\t_s", "\tADDD\t#$12C", "\tSTD\t_s", "\tRTS"}},
+    {"word_already_in_d_stays_in_d",
+     "short s;\nvoid f(void) { while (s > 0) s -= 3; }\n",
+     {"-O"},
+     {"_2:", "\tLDD\t_s", "\tCPD\t#0", "\tBLE\t_3", "\tSUBD\t#3", "\tSTD\t_s", "\tBRA\t_2",
+      "_3:", "\tRTS"}},
 };
 
 // The instruction lines between "_f:" and the end of the function.
@@ -78,6 +87,10 @@ std::vector<std::string> body_of(const std::string& text) {
             continue;
         }
         if (!inside || line.empty() || line[0] == ';') continue;
+        if (line[0] == '_' && line.back() == ':') {
+            out.push_back(line);  // a label inside the function
+            continue;
+        }
         if (line[0] != '\t') break;
         if (line.rfind("\tSEGMENT", 0) == 0 || line.rfind("\tEXPORT", 0) == 0) break;
         out.push_back(line);

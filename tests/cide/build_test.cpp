@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "cide/runner.h"
 #include "cide_fixture.h"
@@ -99,12 +100,10 @@ TEST(BuildCommands, BuildRebuildsOnlyWhatChanged) {
     // the same make without deleting the target finds it up to date
     {
         f.out.clear();
-        ::chdir(f.p.c_str());
-        cide::Make make(f.out, f.runner, {f.prj.program_dir, f.p});
+        cide::Make make(f.out, f.runner, {f.prj.program_dir, f.p, f.p});
         EXPECT_EQ(make.make_main(f.build.last_args()), 0);
         EXPECT_EQ(f.out.text(), "'debug/robot_Debug.s19' is up to date\n");
         EXPECT_TRUE(f.tools().empty());
-        ::chdir(cwd.c_str());
     }
 
     // a newer header rebuilds only the object that includes it
@@ -158,6 +157,44 @@ TEST(BuildCommands, FailingToolFailsTheBuild) {
               std::string::npos)
         << f.out.text();
     EXPECT_TRUE(temporaries(f.dir.path()).empty());
+}
+
+// Two projects built at the same time on two threads: each make and its tools work in their
+// own project folder, and the process's folder stays where it was.
+TEST(BuildCommands, TwoBuildsSideBySide) {
+    ScratchDir dir;
+    const std::string cwd = fs::current_path().string();
+    struct One {
+        kit::StringSink out;
+        plat::ScriptedDialogs dialogs;
+        RecordingRunner runner;
+        cide::Project prj{out, dialogs};
+        cide::BuildCommands build{prj, runner};
+        std::string p;
+    };
+    One a, b;
+    for (One* o : {&a, &b}) {
+        o->p = dir.str() + (o == &a ? "/first" : "/second");
+        o->runner.answer = fake_tool_outputs;
+        write_file(o->p + "/main.c", "int x;\n");
+        write_file(o->p + "/io.s12", "  nop\n");
+        o->prj.prj_set_project_path((o->p + "/p.m12").c_str());
+        o->prj.prj_config_init_defaults(cide::kExecutable);
+        o->prj.prj_add_file("main.c", "", 1);
+        o->prj.prj_add_file("io.s12", "", 1);
+        o->prj.prj_set_active_config(cide::kDebug);
+        ASSERT_EQ(o->prj.prj_write_makefile(), 1);
+    }
+    std::thread other([&] { b.build.prj_build_all(); });
+    a.build.prj_build_all();
+    other.join();
+    EXPECT_EQ(fs::current_path().string(), cwd);
+    for (One* o : {&a, &b}) {
+        EXPECT_EQ(o->build.last_result(), 1) << o->out.text();
+        EXPECT_TRUE(fs::exists(o->p + "/debug/p_Debug.s19")) << o->out.text();
+        ASSERT_FALSE(o->runner.runs.empty());
+        for (const auto& r : o->runner.runs) EXPECT_EQ(r.work_dir, o->p) << r.tool;
+    }
 }
 
 // The real chain: cpp, dorn12, sel12 and trl from the build tree.
@@ -221,12 +258,9 @@ TEST(BuildEndToEnd, TwoFileProjectIntoALoadFile) {
     // the same make again: up to date
     out.clear();
     {
-        const std::string cwd = fs::current_path().string();
-        ASSERT_EQ(::chdir(p.c_str()), 0);
-        cide::Make make(out, runner, {bin, p});
+        cide::Make make(out, runner, {bin, p, p});
         make.make_main(build.last_args());
         EXPECT_EQ(out.text(), "'debug/demo_Debug.s19' is up to date\n");
-        ASSERT_EQ(::chdir(cwd.c_str()), 0);
     }
 
     set_time(p + "/demo.h", 400000000);

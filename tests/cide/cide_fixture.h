@@ -78,17 +78,22 @@ class RecordingRunner final : public cide::ToolRunner {
         std::string tool;  // empty for an outside command
         std::vector<std::string> args;
         std::string line;
+        std::string work_dir;  // where the child would run
+        // A path argument as the child would find it.
+        std::string at(const std::string& p) const {
+            return work_dir.empty() || p.empty() || p[0] == '/' ? p : work_dir + "/" + p;
+        }
     };
     std::vector<Run> runs;
     std::function<int(const Run&)> answer;
 
-    int run_tool(const std::string& tool, const std::vector<std::string>& args,
-                 const char*) override {
-        runs.push_back({tool, args, {}});
+    int run_tool(const std::string& tool, const std::vector<std::string>& args, const char*,
+                 const std::string& work_dir) override {
+        runs.push_back({tool, args, {}, work_dir});
         return answer ? answer(runs.back()) : 0;
     }
-    int run_command(const std::string& line) override {
-        runs.push_back({{}, {}, line});
+    int run_command(const std::string& line, const std::string& work_dir) override {
+        runs.push_back({{}, {}, line, work_dir});
         return answer ? answer(runs.back()) : 0;
     }
     std::vector<std::string> lines() const {
@@ -102,13 +107,13 @@ class RecordingRunner final : public cide::ToolRunner {
 inline int fake_tool_outputs(const RecordingRunner::Run& r) {
     const std::vector<std::string>& a = r.args;
     if (r.tool == "cpp.exe" || r.tool == "dorn12.exe") {
-        write_file(a.back(), "text\n");
+        write_file(r.at(a.back()), "text\n");
     } else if (r.tool == "sel12.exe") {
         for (size_t i = 0; i + 1 < a.size(); ++i)
-            if (a[i] == "-o") write_file(a[i + 1], "object\n");
+            if (a[i] == "-o") write_file(r.at(a[i + 1]), "object\n");
     } else if (r.tool == "trl.exe") {
         for (const auto& w : a)
-            if (w.rfind("-o", 0) == 0 && w.size() > 2) write_file(w.substr(2), "S0\n");
+            if (w.rfind("-o", 0) == 0 && w.size() > 2) write_file(r.at(w.substr(2)), "S0\n");
     }
     return 0;
 }

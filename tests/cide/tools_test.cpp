@@ -16,7 +16,7 @@ struct ToolsFixture {
     ScratchDir dir;
     kit::StringSink out;
     RecordingRunner runner;
-    cide::ToolPaths paths{"/opt/vek/bin", ""};
+    cide::ToolPaths paths{"/opt/vek/bin", "", ""};
     cide::ToolCommands tools{out, runner, paths};
     ToolsFixture() { paths.project_dir = dir.str(); }
 };
@@ -206,7 +206,7 @@ TEST(ToolCommandsWithProcesses, CompThroughTheRunner) {
     proc.output = &out;
     proc.start_dir = bin;
     cide::PlatformToolRunner runner(proc);
-    cide::ToolPaths paths{bin, dir.str()};
+    cide::ToolPaths paths{bin, dir.str(), ""};
     cide::ToolCommands tools(out, runner, paths);
     EXPECT_EQ(tools.make_cmd_comp("-g -o\"out dir/my.o12\" \"" + src + "\""), 0) << out.text();
     EXPECT_EQ(read_file("out dir/my.o12"), "object\n");

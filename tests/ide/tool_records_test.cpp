@@ -35,10 +35,11 @@ std::string work(const std::string& name, const std::string& text) {
 
 class NoTools final : public cide::ToolRunner {
   public:
-    int run_tool(const std::string&, const std::vector<std::string>&, const char*) override {
+    int run_tool(const std::string&, const std::vector<std::string>&, const char*,
+                 const std::string&) override {
         return 0;
     }
-    int run_command(const std::string&) override { return 0; }
+    int run_command(const std::string&, const std::string&) override { return 0; }
 };
 
 struct Sinks {

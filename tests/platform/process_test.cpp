@@ -87,6 +87,17 @@ TEST_F(Runner, MissingProgram) {
     EXPECT_EQ(plat::ide_run_piped(runner, nullptr, "   "), -1);
 }
 
+TEST_F(Runner, ChildRunsInItsWorkingFolder) {
+    const std::filesystem::path here = std::filesystem::current_path();
+    const std::string dir = std::filesystem::canonical(std::filesystem::temp_directory_path());
+    EXPECT_EQ(plat::ide_run_piped(runner, nullptr, "/bin/pwd", dir), 0);
+    EXPECT_EQ(sink.all(), dir + "\n");
+    EXPECT_EQ(std::filesystem::current_path(), here);
+    sink.chunks.clear();
+    EXPECT_EQ(plat::ide_run_piped(runner, nullptr, "/bin/pwd", "/no/such/folder"), -1);
+    EXPECT_NE(sink.all().find("Failed to create process"), std::string::npos) << sink.all();
+}
+
 TEST_F(Runner, ChildGetsEndOfInput) {
     EXPECT_EQ(sh("cat; echo done"), 0);
     EXPECT_EQ(sink.all(), "done\n");

@@ -146,7 +146,7 @@ TEST_F(BusTest, ConnectOrderClosesFirstAndSkipsFailedOpens) {
     Calls ordered = want;
     std::swap(ordered[9], ordered[10]);
     EXPECT_EQ(lib.calls, ordered);
-    EXPECT_EQ(bus.slots().used_count(), 11);
+    EXPECT_EQ(bus.device_slots().used_count(), 11);
     EXPECT_EQ(bus.devices().fd_out, 8);  // the last FD output attached wins the handle
 
     lib.calls.clear();
@@ -154,7 +154,7 @@ TEST_F(BusTest, ConnectOrderClosesFirstAndSkipsFailedOpens) {
     bus.tuva_devices_connect(none());
     ASSERT_EQ(lib.calls.size(), 11u);
     EXPECT_EQ(lib.calls.front(), "Close 1");
-    EXPECT_EQ(bus.slots().used_count(), 0);
+    EXPECT_EQ(bus.device_slots().used_count(), 0);
 
     lib.calls.clear();
     TuvaWboxChoices dip = none();
@@ -162,7 +162,7 @@ TEST_F(BusTest, ConnectOrderClosesFirstAndSkipsFailedOpens) {
     bus.tuva_devices_connect(dip);
     EXPECT_EQ(lib.calls, (Calls{"Open 2 $FD 0"}));
     EXPECT_EQ(bus.devices().fd_in, -1);
-    EXPECT_EQ(bus.slots().used_count(), 0);
+    EXPECT_EQ(bus.device_slots().used_count(), 0);
     lib.calls.clear();
     EXPECT_EQ(read(0xFD), 0xFF);
     EXPECT_TRUE(lib.calls.empty());

@@ -49,7 +49,7 @@ class Vek12 : public ::testing::Test {
     plat::MemorySettings settings;
     plat::ScriptedDialogs dialogs;
     std::unique_ptr<cide::CideFrame> frame;
-    std::string ws;
+    std::string ws, inst;
     // answers of the next dialogs by name; a dialog without one is accepted as it is
     std::map<QString, std::function<int(QDialog&)>> answer;
 
@@ -57,8 +57,14 @@ class Vek12 : public ::testing::Test {
         app();
         ws = scratch.path().string() + "/class";
         fs::create_directories(ws);
+        // the installation under a short path: project file paths stay within their limit
+        // however deep the build folder is
+        inst = scratch.path().string() + "/inst";
+        fs::create_directories(inst);
+        for (const char* d : {"apps", "config", "lib", "include", "src", "templates"})
+            fs::create_directory_symlink(std::string(KIT_BINARY_DIR) + "/" + d, inst + "/" + d);
         frame = std::make_unique<cide::CideFrame>(settings, dialogs);
-        frame->prj_init_paths(std::string(KIT_BINARY_DIR) + "/apps/vek12", "");
+        frame->prj_init_paths(inst + "/apps/vek12", "");
         frame->dialog_runner = [this](QDialog& d) {
             auto it = answer.find(d.objectName());
             if (it != answer.end()) return it->second(d);
@@ -336,7 +342,7 @@ TEST_F(Vek12, AssemblerErrorsJumpToTheirLine) {
 
 TEST_F(Vek12, StartUpPathsShortcutsAndTitle) {
     // a folder on the command line is the initial folder, and no workspace
-    frame->prj_init_paths(std::string(KIT_BINARY_DIR) + "/apps/vek12", ws);
+    frame->prj_init_paths(inst + "/apps/vek12", ws);
     EXPECT_EQ(frame->project().initial_dir, ws);
     frame->prj_open_workspace_file(ws);
     ASSERT_FALSE(dialogs.asked.empty());
@@ -347,8 +353,7 @@ TEST_F(Vek12, StartUpPathsShortcutsAndTitle) {
     const std::string remembered = frame->paths().dialog_dir;
     frame->on_command(kOpenConfigDir);
     ASSERT_FALSE(dialogs.requests.empty());
-    EXPECT_EQ(fs::path(dialogs.requests.back().initial_dir),
-              fs::weakly_canonical(std::string(KIT_BINARY_DIR) + "/config/vek12"));
+    EXPECT_EQ(dialogs.requests.back().initial_dir, inst + "/config/vek12");
     EXPECT_EQ(frame->paths().dialog_dir, remembered);
     // without a project its shortcut opens in the remembered folder
     frame->on_command(kNewProjectDir);
@@ -399,6 +404,3 @@ TEST_F(Vek12, DebuggingCommandsGoThroughTheDebuggerInterface) {
 }
 
 }  // namespace
-
-// The font library of the offscreen platform keeps a cache it never frees.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

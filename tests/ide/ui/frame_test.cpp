@@ -290,6 +290,3 @@ TEST_F(FrameTest, Screenshot) {
 }
 
 }  // namespace
-
-// The font library of the offscreen platform keeps a cache it never frees.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

@@ -95,5 +95,3 @@ TEST(QtDialogs, AboutShowsItsTextsOnceAndEveryDialogClosesTheSplashFirst) {
 }
 
 }  // namespace
-
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

@@ -184,6 +184,3 @@ TEST_F(Window, ViewsOffPaintsNothingButCommandsAct) {
 }
 
 }  // namespace
-
-// Fontconfig keeps its pattern caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

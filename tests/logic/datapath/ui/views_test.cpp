@@ -274,6 +274,3 @@ TEST_F(ViewTest, ManualControlStepsAndFiles) {
 
 }  // namespace
 }  // namespace logic::datapath
-
-// fontconfig keeps caches of its own to the end of the process
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

@@ -198,6 +198,3 @@ TEST_F(FrameTest, TileAndCascadeKeys) {
 
 }  // namespace
 }  // namespace logic
-
-// fontconfig keeps caches of its own to the end of the process
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

@@ -1,0 +1,555 @@
+#include "sld/ui/vek12_debugger.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QDialog>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "cide/ui/commands.h"
+#include "ide/target.h"
+#include "ide/ui/editor_document.h"
+#include "ide/ui/simulator_link.h"
+#include "sim/ui/simulator_window.h"
+#include "sld/ui/debugger_window.h"
+#include "sld/ui/watch_model.h"
+#include "sld/ui/watch_panes.h"
+
+namespace sldui {
+
+namespace {
+
+constexpr const char* kSimTitle = "Freescale HC(S)12(X) Visual Simulator (%s)";
+constexpr int kMarkEnabled = 0, kMarkDisabled = 1;
+
+}  // namespace
+
+// The debugger's target: the IDE's debug target layer over the simulator.
+class Vek12Debugger::Target final : public sld::Target {
+  public:
+    Target(ide::DebugTarget& t, sim::Cpu12Target& c) : t_(t), c_(c) {}
+    int ide_target_get_register(int i) override { return t_.ide_target_get_register(i); }
+    void ide_target_set_register(int i, int v) override { t_.ide_target_set_register(i, v); }
+    uint32_t ide_target_get_pc() override { return t_.ide_target_get_pc(); }
+    void ide_target_set_pc(uint32_t a) override { t_.ide_target_set_pc(a); }
+    int ide_target_get_frame_base() override { return t_.ide_target_get_frame_base(); }
+    void ide_target_step() override { t_.ide_target_step(); }
+    void ide_target_run() override { t_.ide_target_run(); }
+    void ide_target_halt() override { t_.ide_target_halt(); }
+    void ide_target_reset() override { t_.ide_target_reset(); }
+    bool ide_target_is_running() override { return t_.ide_target_is_running() != 0; }
+    int ide_target_load(const std::string& path) override {
+        return t_.ide_target_load(path.c_str());
+    }
+    int ide_target_reload() override { return t_.ide_target_reload(); }
+    void ide_target_close() override { t_.ide_target_close(); }
+    int ide_target_set_breakpoint(uint32_t a) override { return t_.ide_target_set_breakpoint(a); }
+    int ide_target_remove_breakpoint(uint32_t a, int saved) override {
+        return t_.ide_target_remove_breakpoint(a, static_cast<uint8_t>(saved));
+    }
+    void ide_target_clear_breakpoints() override { t_.ide_target_clear_breakpoints(); }
+    int ide_target_read_byte(uint32_t a, uint8_t* v) override {
+        return t_.ide_target_read_byte(a, v);
+    }
+    void ide_target_write_byte(uint32_t a, uint8_t v) override { t_.ide_target_write_byte(a, v); }
+    uint32_t ide_target_next_insn(uint32_t a) override {
+        int cycles = 0, flow = 0;
+        const int n = c_.sim.sim_exec_insn(a, false, false, &cycles, &flow);
+        return n > 0 ? a + static_cast<uint32_t>(n) : 0;
+    }
+    ide::DebugTarget& layer() { return t_; }
+
+  private:
+    ide::DebugTarget& t_;
+    sim::Cpu12Target& c_;
+};
+
+// The IDE around the debugger: the Output window, the status bar and the frame's boxes.
+class Vek12Debugger::Host final : public sld::Host {
+  public:
+    explicit Host(cide::CideFrame& f) : f_(f) {}
+    void ide_output_print(const std::string& t) override { f_.output_sink().print(t); }
+    void ide_status_text(const std::string& t) override { f_.ide_status_text(t); }
+    bool ide_ask_yes_no(const std::string& q) override { return f_.ide_ask_yes_no("%s", q); }
+    void ide_warning_box(const std::string& t) override { f_.ide_warning_box("%s", t); }
+    void ide_error_box(const std::string& t) override { f_.ide_error_box("%s", t); }
+    void ide_message_box(const std::string& t, const std::string& caption) override {
+        f_.dialogs().message_box(caption, t, plat::BoxIcon::Info, plat::BoxButtons::Ok);
+    }
+    void ide_post_command(int c) override { f_.on_command(c, 1); }
+    std::string ide_start_dir() override { return f_.paths().start_dir; }
+    bool prj_is_project_open() override { return f_.shell().prj_is_project_open(); }
+
+  private:
+    cide::CideFrame& f_;
+};
+
+Vek12Debugger::Vek12Debugger(cide::CideFrame& frame) : frame_(frame) {
+    ide::SimulatorLink& link = frame.simulator();
+    target_ = std::make_unique<Target>(link.debug_target(), link.simulated());
+    host_ = std::make_unique<Host>(frame);
+    d_ = std::make_unique<sld::Debugger>(*target_, *host_);
+    d_->add_listener(this);
+    link.simulated().run.set_steps_per_tick(kStepsPerTick);
+    link.simulated().run.add_listener(this);
+    link.controller().after_command = [this](int id) { after_sim_command(id); };
+    sim_switch_init(switches_);
+    connect(frame.mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
+        adopt_simulator_window();
+        hook_editors();
+    });
+    frame.debugger = this;
+    build_toolbar();
+}
+
+void Vek12Debugger::build_toolbar() {
+    toolbar_ = frame_.addToolBar("Debug");
+    toolbar_->setObjectName("DebugToolbar");
+    struct Item {
+        int id;
+        const char* text;
+    };
+    const Item items[] = {{cide::cmd::kRunSimulator, "Start"}, {cide::cmd::kDbgClose, "Stop"},
+                          {cide::cmd::kDbgRestart, "Restart"}, {cide::cmd::kDbgNext, "Over"},
+                          {cide::cmd::kDbgStepInto, "Into"},   {cide::cmd::kDbgStepOut, "Out"},
+                          {kCmdRunToCursor, "To Cursor"},      {kCmdToggleBreak, "Breakpoint"}};
+    for (const Item& i : items) {
+        QAction* a = toolbar_->addAction(i.text);
+        a->setData(i.id);
+        connect(a, &QAction::triggered, this, [this, id = i.id] {
+            if (id == cide::cmd::kRunSimulator || id == cide::cmd::kDbgClose ||
+                id == cide::cmd::kDbgRestart || id == cide::cmd::kDbgNext ||
+                id == cide::cmd::kDbgStepInto || id == cide::cmd::kDbgStepOut)
+                frame_.on_command(id);
+            else
+                on_command(id);
+            update_toolbar();
+        });
+    }
+    update_toolbar();
+}
+
+void Vek12Debugger::update_toolbar() {
+    if (toolbar_ == nullptr) return;
+    const bool on = d_->session(), halted = !d_->target().ide_target_is_running();
+    for (QAction* a : toolbar_->actions()) {
+        const int id = a->data().toInt();
+        a->setEnabled(id == cide::cmd::kRunSimulator ? !on : on && halted);
+    }
+}
+
+Vek12Debugger::~Vek12Debugger() {
+    frame_.debugger = nullptr;
+    ide::SimulatorLink& link = frame_.simulator();
+    link.controller().after_command = nullptr;
+    link.simulated().run.remove_listener(this);
+    destroy_windows();
+    d_->remove_listener(this);
+}
+
+bool Vek12Debugger::session_active() const { return d_->session(); }
+
+bool Vek12Debugger::target_running() const { return d_->target().ide_target_is_running(); }
+
+bool Vek12Debugger::disassembly_view() const { return d_->sld_view_is_disassembly(); }
+
+bool Vek12Debugger::dispatch(int id) {
+    ++busy_;
+    bool done = false;
+    if (id == kCmdRunToCursor) {
+        run_to_cursor();
+        done = true;
+    } else if (id == kCmdToggleBreak) {
+        toggle_break_at_cursor();
+        done = true;
+    } else if (window_ != nullptr) {
+        done = window_->on_command(id);
+    }
+    --busy_;
+    frame_.ide_update_menus();
+    update_toolbar();
+    return done;
+}
+
+bool Vek12Debugger::on_command(int id) {
+    using namespace cide::cmd;
+    switch (id) {
+        case kRunSimulator:
+            run_simulator();
+            return true;
+        case kSelectSimConfig:
+        case kClearSimConfig:
+        case kEditSimConfig: {
+            // the frame's own handling, then the simulator takes the project's descriptor
+            frame_.debugger = nullptr;
+            frame_.on_command(id);
+            frame_.debugger = this;
+            if (id != kEditSimConfig)
+                frame_.simulator().simulated().descriptor.sim_set_descriptor_path(
+                    frame_.project().prj_get_simulator_setup());
+            return true;
+        }
+        case kDbgClose:
+            end_session();
+            return true;
+        case kDbgBreak:
+            if (d_->session()) {
+                target_->ide_target_halt();
+                dispatch(kDbgBreak);
+            }
+            return true;
+        case kDbgBreakpointsWindow:
+            break_dialog();
+            return true;
+        default:
+            if (!d_->session()) return false;
+            return dispatch(id);
+    }
+}
+
+void Vek12Debugger::run_simulator() {
+    if (window_ != nullptr) {
+        frame_.mdi()->setActiveSubWindow(sub_);
+        d_->sld_refresh_views();
+        return;
+    }
+    cide::Project& p = frame_.project();
+    if (frame_.shell().prj_is_project_open() && !p.target_path().empty()) {
+        frame_.paths().load_file = p.target_path();
+        frame_.paths().load_dir = ide::dir_part(p.target_path());
+    }
+    if (!frame_.ide_choose_load_file()) return;
+    const std::string path = frame_.paths().load_file;
+    ide::SimulatorLink& link = frame_.simulator();
+    ++busy_;
+    link.debug_target().ide_target_select(ide::kTargetSimulator);
+    if (d_->sld_prepare_program(path) != 1) {
+        --busy_;
+        return;
+    }
+    link.simulated().descriptor.sim_remember_descriptor_path(p.prj_get_simulator_setup());
+    if (link.window() == nullptr) frame_.on_command(ide::cmd::kSimulatorWindow);
+    adopt_simulator_window();
+    if (!create_window()) {
+        link.debug_target().ide_target_close();
+        --busy_;
+        return;
+    }
+    frame_.show_project_manager(false);
+    if (d_->sld_start_session(path) == 1) {
+        frame_.debugger_active = true;
+        frame_.mdi()->setActiveSubWindow(sub_);
+        frame_.ide_update_menus();
+        d_->watches().sld_watch_restore_and_update();
+        d_->sld_refresh_views();
+        hook_editors();
+        update_toolbar();
+    } else {
+        end_session();
+        frame_.output_sink().print("Failed to open debugger due to Target Load Error\n");
+        frame_.ide_update_menus();
+    }
+    --busy_;
+}
+
+bool Vek12Debugger::create_window() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(9);
+    QMdiArea* mdi = frame_.mdi();
+    auto make_sub = [mdi](QWidget* w, QRect at) {
+        QMdiSubWindow* s =
+            mdi->addSubWindow(w, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                     Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+        s->setWindowTitle(w->windowTitle());
+        s->setGeometry(at);
+        s->show();
+        return s;
+    };
+    autos_ = new WatchPane(*d_, true);
+    autos_sub_ = make_sub(autos_, QRect(50, 120, 250, 250));
+    globals_ = new WatchPane(*d_, false);
+    globals_sub_ = make_sub(globals_, QRect(40, 100, 250, 250));
+    window_ = new SldWindow(*d_, font);
+    window_->dispatch = [this](int id) { return dispatch(id); };
+    window_->end_session = [this] { frame_.on_command(cide::cmd::kDbgClose); };
+    window_->break_dialog = [this] { break_dialog(); };
+    window_->show_globals = [this] {
+        if (globals_sub_ != nullptr) {
+            globals_sub_->showNormal();
+            frame_.mdi()->setActiveSubWindow(globals_sub_);
+        }
+    };
+    window_->disassemble = [this](uint32_t at, std::string& text) {
+        char buf[256] = {};
+        const uint32_t next = frame_.simulator().debug_target().ide_target_disassemble(at, buf);
+        text = buf;
+        return next;
+    };
+    const QSize area = mdi->viewport()->size();
+    sub_ = make_sub(window_, QRect(area.width() / 2 - 40, area.height() / 4, area.width() / 2,
+                                   area.height() / 2));
+    return true;
+}
+
+void Vek12Debugger::destroy_windows() {
+    for (QMdiSubWindow** s : {&sub_, &globals_sub_, &autos_sub_}) {
+        if (*s == nullptr) continue;
+        QMdiSubWindow* w = *s;
+        *s = nullptr;
+        frame_.mdi()->removeSubWindow(w);
+        delete w;
+    }
+    window_ = nullptr;
+    globals_ = autos_ = nullptr;
+}
+
+void Vek12Debugger::end_session() {
+    if (ending_) return;
+    ending_ = true;
+    ++busy_;
+    d_->sld_end_session();
+    for (ide::EditorDocument* doc : frame_.documents()) {
+        doc->clear_pc_marker();
+        doc->editor()->markerDeleteAll(kMarkEnabled);
+        doc->editor()->markerDeleteAll(kMarkDisabled);
+    }
+    destroy_windows();
+    frame_.debugger_active = false;
+    frame_.show_project_manager(true);
+    frame_.simulator().simulated().devices.sim_slots_close_all();
+    --busy_;
+    ending_ = false;
+    frame_.ide_update_menus();
+    update_toolbar();
+}
+
+void Vek12Debugger::sld_on_target_stopped() {
+    stop_pending_ = false;
+    if (window_ == nullptr || !d_->session()) return;
+    window_->setFocus();
+    ++busy_;
+    d_->sld_on_target_stopped();
+    --busy_;
+    frame_.ide_update_menus();
+    update_toolbar();
+}
+
+void Vek12Debugger::halted(bool) {
+    if (busy_ != 0 || stop_pending_ || window_ == nullptr) return;
+    // the run's tick is still on the stack: the stop is handled once it has returned
+    stop_pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (stop_pending_) sld_on_target_stopped();
+    });
+}
+
+void Vek12Debugger::after_sim_command(int id) {
+    switch (id) {
+        case 768:
+        case 769:
+        case 771:
+        case 772:
+        case 773:
+            if (busy_ == 0) sld_on_target_stopped();
+            break;
+        default:
+            break;
+    }
+}
+
+void Vek12Debugger::views_changed() {
+    // the PC arrow of the editor showing the current line
+    const sld::SldModule* m = d_->sld_exec_module();
+    const sld::SldExecPoint* p = d_->exec_point();
+    for (ide::EditorDocument* doc : frame_.documents()) {
+        if (m != nullptr && p != nullptr && doc->path() == m->source_path &&
+            !d_->target().ide_target_is_running())
+            doc->on_command(42005, p->line);
+        else
+            doc->clear_pc_marker();
+    }
+    update_editor_marks();
+}
+
+void Vek12Debugger::adopt_simulator_window() {
+    simui::SimulatorWindow* w = frame_.simulator().window();
+    if (w == nullptr || w->parentWidget() == sim_sub_.data()) return;
+    sim_sub_ = w->parentWidget();
+    sim_panel_ = w->panel();
+    if (sim_sub_ != nullptr) {
+        sim_sub_->installEventFilter(this);
+        const std::string name = frame_.simulator().simulated().sim.sim_derivative_name();
+        sim_sub_->setWindowTitle(QString::asprintf(kSimTitle, name.c_str()));
+    }
+    if (sim_panel_ != nullptr) sim_panel_->installEventFilter(this);
+    sim_switch_init(switches_);
+}
+
+bool Vek12Debugger::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == sim_sub_.data() && event->type() == QEvent::Close && d_->session() && !ending_) {
+        // closing the simulator ends the session before the window goes
+        end_session();
+        return false;
+    }
+    if (watched == sim_panel_.data()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* m = static_cast<QMouseEvent*>(event);
+            const QPoint at = m->position().toPoint();
+            sim::SimulatorController& c = frame_.simulator().controller();
+            if (m->button() == Qt::LeftButton &&
+                sld::sim_switch_press(switches_, at.x(), at.y(), [&c](int id) {
+                    if (sim::SimulatorController::sim_is_command(id)) c.on_command(id);
+                }))
+                return true;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            if (sld::sim_switch_release(switches_)) return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Vek12Debugger::hook_editors() {
+    for (ide::EditorDocument* doc : frame_.documents()) {
+        QsciScintilla* e = doc->editor();
+        if (e->property("sld_hooked").toBool()) continue;
+        e->setProperty("sld_hooked", true);
+        e->markerDefine(QsciScintilla::Circle, kMarkEnabled);
+        e->setMarkerBackgroundColor(QColor(255, 0, 0), kMarkEnabled);
+        e->markerDefine(QsciScintilla::Circle, kMarkDisabled);
+        e->setMarkerBackgroundColor(QColor(0x5A, 0x5A, 0x5A), kMarkDisabled);
+        QPointer<ide::EditorDocument> guard(doc);
+        connect(e, &QsciScintilla::marginClicked, this,
+                [this, guard](int margin, int line, Qt::KeyboardModifiers) {
+                    if (guard && margin == 1) editor_margin_click(guard->path(), line);
+                });
+    }
+    update_editor_marks();
+}
+
+void Vek12Debugger::editor_margin_click(const std::string& path, int line) {
+    if (!d_->session() || d_->target().ide_target_is_running()) return;
+    const sld::SldModule* m = nullptr;
+    for (const auto& mod : d_->modules())
+        if (mod->source_path == path) m = mod.get();
+    if (m == nullptr) return;
+    const sld::SldModule* shown = d_->sld_display_module();
+    d_->sld_set_display_module(m);
+    if (d_->sld_display_has_point(line + 1)) d_->toggle_line_break(line + 1);
+    d_->sld_set_display_module(shown);
+    update_editor_marks();
+    if (window_ != nullptr) window_->margin()->update();
+}
+
+void Vek12Debugger::update_editor_marks() {
+    for (ide::EditorDocument* doc : frame_.documents()) {
+        QsciScintilla* e = doc->editor();
+        e->markerDeleteAll(kMarkEnabled);
+        e->markerDeleteAll(kMarkDisabled);
+        if (!d_->session()) continue;
+        for (const auto& b : d_->user_breaks())
+            if (b->module != nullptr && b->module->source_path == doc->path())
+                e->markerAdd(b->line - 1, b->enabled ? kMarkEnabled : kMarkDisabled);
+    }
+}
+
+int Vek12Debugger::cursor_line() {
+    if (ide::EditorDocument* doc = frame_.edit_top_document();
+        doc != nullptr && frame_.active_child() == doc) {
+        for (const auto& mod : d_->modules())
+            if (mod->source_path == doc->path()) {
+                int l = 0, col = 0;
+                doc->editor()->getCursorPosition(&l, &col);
+                d_->sld_set_display_module(mod.get());
+                return l + 1;
+            }
+    }
+    return window_ != nullptr ? window_->cursor_line() : 0;
+}
+
+void Vek12Debugger::run_to_cursor() {
+    if (!d_->session() || d_->target().ide_target_is_running()) return;
+    const int line = cursor_line();
+    if (line > 0) d_->sld_run_to_line(line);
+}
+
+void Vek12Debugger::toggle_break_at_cursor() {
+    if (!d_->session() || d_->target().ide_target_is_running()) return;
+    const int line = cursor_line();
+    if (line > 0 && d_->sld_display_has_point(line)) d_->toggle_line_break(line);
+    update_editor_marks();
+    if (window_ != nullptr) window_->margin()->update();
+}
+
+void Vek12Debugger::break_dialog() {
+    if (!d_->session()) return;
+    sld::BreakDialogModel m(*d_);
+    QDialog dlg(&frame_);
+    dlg.setObjectName("SLDBREAKDIALOG");
+    dlg.setWindowTitle("Breakpoints");
+    auto* list = new QListWidget(&dlg);
+    auto* lay = new QVBoxLayout(&dlg);
+    lay->addWidget(list);
+    auto* row = new QHBoxLayout;
+    lay->addLayout(row);
+    struct B {
+        int id;
+        QPushButton* b;
+    };
+    std::vector<B> buttons;
+    for (auto [id, text] : {std::pair{sld::BreakDialogModel::kEnable, "Enable"},
+                            {sld::BreakDialogModel::kRemove, "Remove"},
+                            {sld::BreakDialogModel::kRemoveAll, "Remove All"},
+                            {sld::BreakDialogModel::kDone, "Done"}}) {
+        auto* b = new QPushButton(text, &dlg);
+        row->addWidget(b);
+        buttons.push_back({id, b});
+    }
+    auto sync = [&] {
+        list->clear();
+        for (const std::string& l : m.lines()) list->addItem(QString::fromStdString(l));
+        for (const B& b : buttons) {
+            if (b.id == sld::BreakDialogModel::kEnable) {
+                b.b->setEnabled(m.enable_enabled());
+                b.b->setText(QString::fromStdString(m.enable_label()));
+            }
+            if (b.id == sld::BreakDialogModel::kRemove) b.b->setEnabled(m.remove_enabled());
+            if (b.id == sld::BreakDialogModel::kRemoveAll) b.b->setEnabled(m.remove_all_enabled());
+        }
+    };
+    connect(list, &QListWidget::currentRowChanged, &dlg, [&](int r) {
+        m.select(r);
+        m.on_command(sld::BreakDialogModel::kList);
+        for (const B& b : buttons) {
+            if (b.id == sld::BreakDialogModel::kEnable) {
+                b.b->setEnabled(m.enable_enabled());
+                b.b->setText(QString::fromStdString(m.enable_label()));
+            }
+            if (b.id == sld::BreakDialogModel::kRemove) b.b->setEnabled(m.remove_enabled());
+        }
+    });
+    for (const B& b : buttons)
+        connect(b.b, &QPushButton::clicked, &dlg, [&, id = b.id] {
+            if (!m.on_command(id)) {
+                dlg.accept();
+                return;
+            }
+            sync();
+        });
+    sync();
+    if (frame_.dialog_runner)
+        frame_.dialog_runner(dlg);
+    else
+        dlg.exec();
+    update_editor_marks();
+    if (window_ != nullptr) window_->margin()->update();
+}
+
+}  // namespace sldui

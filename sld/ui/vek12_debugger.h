@@ -1,0 +1,107 @@
+// The source-level debugger in the C IDE: the debugging session over the IDE's simulator, the
+// debugger window, the watch panes, the debugging menu's commands, breakpoints from the editor's
+// margin and the C IDE's changes to the simulator window.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+#include "cide/ui/cide_frame.h"
+#include "sim/run.h"
+#include "sld/sld.h"
+#include "sld/ui/switches.h"
+
+class QMdiSubWindow;
+class QToolBar;
+
+namespace sldui {
+
+class SldWindow;
+class WatchPane;
+
+// Run to cursor: the caret line of the module's editor, or the line clicked in the view.
+inline constexpr int kCmdRunToCursor = 42172;
+// Breakpoint on the caret line of the module's editor, or on the line clicked in the view.
+inline constexpr int kCmdToggleBreak = 42173;
+// Run Fast steps a tick in the C IDE.
+inline constexpr int kStepsPerTick = 500;
+
+class Vek12Debugger final : public QObject,
+                            public cide::SourceDebugger,
+                            public sim::RunListener,
+                            public sld::DebuggerListener {
+  public:
+    // Installs itself in the frame; it must go before the frame does.
+    explicit Vek12Debugger(cide::CideFrame& frame);
+    ~Vek12Debugger() override;
+
+    // SourceDebugger
+    bool on_command(int id) override;
+    bool session_active() const override;
+    bool target_running() const override;
+    bool disassembly_view() const override;
+
+    sld::Debugger& debugger() { return *d_; }
+    SldWindow* window() const { return window_; }
+    WatchPane* global_pane() const { return globals_; }
+    WatchPane* auto_pane() const { return autos_; }
+    QMdiSubWindow* window_sub() const { return sub_; }
+    const sld::PanelSwitches& switches() const { return switches_; }
+    // The frame's Debug toolbar.
+    QToolBar* toolbar() const { return toolbar_; }
+
+    void sld_on_target_stopped();
+    // The margin click of an editor on a line (from 0).
+    void editor_margin_click(const std::string& path, int line);
+
+    // RunListener
+    void halted(bool at_stop_point) override;
+    // DebuggerListener
+    void views_changed() override;
+    void breakpoints_changed() override { update_editor_marks(); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    class Target;
+    class Host;
+    void run_simulator();
+    void end_session();
+    bool create_window();
+    void destroy_windows();
+    void adopt_simulator_window();
+    void after_sim_command(int id);
+    void hook_editors();
+    void update_editor_marks();
+    void break_dialog();
+    void run_to_cursor();
+    void toggle_break_at_cursor();
+    // The line of the caret when an editor of a module is on top (its module shown), else the
+    // line clicked in the debugger's view; 0: none.
+    int cursor_line();
+    void build_toolbar();
+    void update_toolbar();
+    bool dispatch(int id);
+
+    cide::CideFrame& frame_;
+    QToolBar* toolbar_ = nullptr;
+    std::unique_ptr<Target> target_;
+    std::unique_ptr<Host> host_;
+    std::unique_ptr<sld::Debugger> d_;
+    SldWindow* window_ = nullptr;
+    QMdiSubWindow* sub_ = nullptr;
+    WatchPane* globals_ = nullptr;
+    WatchPane* autos_ = nullptr;
+    QMdiSubWindow* globals_sub_ = nullptr;
+    QMdiSubWindow* autos_sub_ = nullptr;
+    QPointer<QWidget> sim_sub_;
+    QPointer<QWidget> sim_panel_;
+    sld::PanelSwitches switches_{};
+    int busy_ = 0;
+    bool stop_pending_ = false;
+    bool ending_ = false;
+};
+
+}  // namespace sldui

@@ -1,0 +1,300 @@
+// The source-level debugger in the C IDE, offscreen: a project from the template built with the
+// real tools, debugged in the simulator from its Debug menu commands, with the watch panes.
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QToolBar>
+#include <filesystem>
+#include <fstream>
+
+#include "cide/ui/cide_frame.h"
+#include "cide/ui/commands.h"
+#include "cide/ui/project_manager.h"
+#include "ide/ui/editor_document.h"
+#include "ide/ui/output_window.h"
+#include "ide/ui/simulator_link.h"
+#include "platform/settings.h"
+#include "sim/run.h"
+#include "sim/ui/simulator_window.h"
+#include "sld/ui/debugger_window.h"
+#include "sld/ui/dock_pane.h"
+#include "sld/ui/vek12_debugger.h"
+#include "sld/ui/watch_model.h"
+#include "sld/ui/watch_panes.h"
+#include "tests/cide/cide_fixture.h"
+
+namespace {
+
+using namespace cide::cmd;
+namespace fs = std::filesystem;
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "sld_ui_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+std::string shots() {
+    std::string d = std::string(KIT_BINARY_DIR) + "/screenshots/sld";
+    fs::create_directories(d);
+    return d;
+}
+
+const char* kProgram =
+    "struct point {\n"
+    "    int x;\n"
+    "    int y;\n"
+    "};\n"
+    "\n"
+    "int limit;\n"
+    "int total;\n"
+    "\n"
+    "int add(int a, int b)\n"
+    "{\n"
+    "    return a + b;\n"
+    "}\n"
+    "\n"
+    "void main(void)\n"
+    "{\n"
+    "    struct point p;\n"
+    "    int i;\n"
+    "    p.x = 3;\n"
+    "    p.y = 4;\n"
+    "    total = add(p.x, p.y);\n"
+    "    for (i = 0; i < limit; i++)\n"
+    "        total = add(total, i);\n"
+    "    total = total + 100;\n"
+    "    for (;;)\n"
+    "        ;\n"
+    "}\n";
+
+int line_of(const std::string& text) {
+    std::string all = kProgram;
+    int n = 1;
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find('\n', at);
+        if (all.substr(at, end - at).find(text) != std::string::npos) return n;
+        at = end + 1;
+        ++n;
+    }
+    return 0;
+}
+
+class Vek12Debug : public ::testing::Test {
+  protected:
+    cide_test::ScratchDir scratch;
+    plat::MemorySettings settings;
+    plat::ScriptedDialogs dialogs;
+    std::unique_ptr<cide::CideFrame> frame;
+    std::unique_ptr<sldui::Vek12Debugger> debugger;
+    sldui::Vek12Debugger* dbg = nullptr;
+    std::string dir;
+
+    void SetUp() override {
+        app();
+        const std::string ws = scratch.path().string() + "/class";
+        fs::create_directories(ws);
+        frame = std::make_unique<cide::CideFrame>(settings, dialogs);
+        frame->prj_init_paths(std::string(KIT_BINARY_DIR) + "/apps/vek12", "");
+        frame->dialog_runner = [](QDialog&) { return int(QDialog::Accepted); };
+        debugger = std::make_unique<sldui::Vek12Debugger>(*frame);
+        dbg = debugger.get();
+        frame->resize(1400, 900);
+        frame->show();
+        QApplication::processEvents();
+        dialogs.file_answers.push_back(ws + "/class.w12");
+        frame->on_command(kNewWorkspace);
+        dialogs.file_answers.push_back(ws + "/robot.m12");
+        frame->on_command(kNewProject);
+        ASSERT_TRUE(frame->shell().prj_is_project_open()) << output();
+        dir = ws + "/robot";
+    }
+    void TearDown() override {
+        debugger.reset();
+        frame.reset();
+    }
+
+    std::string output() const {
+        std::string all;
+        const auto& b = frame->output_window()->buffer();
+        for (const auto& r : b.rows()) all += r.text + "\n";
+        return all + b.pending();
+    }
+    sld::Debugger& d() { return dbg->debugger(); }
+    int line() { return d().exec_point() != nullptr ? d().exec_point()->line : -1; }
+    // A debugging command, then the events until the target has stopped and the stop is shown.
+    void command(int id) {
+        frame->on_command(id);
+        wait_stop();
+    }
+    // A button of the frame's Debug toolbar.
+    void tool(int id) {
+        for (QAction* a : dbg->toolbar()->actions())
+            if (a->data().toInt() == id) a->trigger();
+        wait_stop();
+    }
+    void wait_stop() {
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return !d().target().ide_target_is_running(); }, 20000))
+            << "the target did not stop";
+        QApplication::processEvents();
+    }
+    QModelIndex row(sldui::WatchPane* pane, const std::string& label,
+                    const QModelIndex& parent = {}) {
+        sldui::WatchTreeModel* m = pane->tree()->watch_model();
+        for (int r = 0; r < m->rowCount(parent); ++r) {
+            QModelIndex i = m->index(r, 0, parent);
+            if (m->data(i, Qt::DisplayRole).toString().toStdString() == label) return i;
+        }
+        return {};
+    }
+    std::string value(sldui::WatchPane* pane, const QModelIndex& i) {
+        return pane->tree()
+            ->watch_model()
+            ->data(i.siblingAtColumn(1), Qt::DisplayRole)
+            .toString()
+            .toStdString();
+    }
+};
+
+TEST_F(Vek12Debug, BuildsStepsWatchesEditsAndRunsToABreakpoint) {
+    { std::ofstream(dir + "/main.c", std::ios::binary) << kProgram; }
+    frame->on_command(kBuild);
+    const std::string s19 = dir + "/debug/robot_Debug.s19";
+    ASSERT_TRUE(fs::exists(s19)) << output();
+
+    dialogs.file_answers.push_back(s19);
+    frame->on_command(kRunSimulator);
+    ASSERT_TRUE(dbg->session_active()) << output();
+    ASSERT_NE(dbg->window(), nullptr);
+    ASSERT_NE(frame->simulator().window(), nullptr);
+    EXPECT_EQ(frame->simulator().simulated().run.steps_per_tick(), 500);
+    EXPECT_TRUE(QString(dbg->window_sub()->windowTitle()).startsWith("Debug: '"));
+    QWidget* sim_sub = frame->simulator().window()->parentWidget();
+    EXPECT_TRUE(sim_sub->windowTitle().startsWith("Freescale HC(S)12(X) Visual Simulator ("))
+        << sim_sub->windowTitle().toStdString();
+    EXPECT_FALSE(frame->project_manager()->isVisible());
+
+    // Run stops at main
+    command(kDbgRun);
+    ASSERT_NE(d().sld_exec_module(), nullptr);
+    EXPECT_EQ(d().sld_exec_module()->name, "main") << output();
+    EXPECT_EQ(line(), line_of("void main(void)") + 1);  // the opening brace
+    sldui::SldWindow* w = dbg->window();
+    EXPECT_EQ(w->windowTitle().toStdString(), "Debug: 'main.c'");
+    EXPECT_EQ(w->pc_arrow_row(), line() - w->scroll_state().first);
+
+    // two lines over: the arrow follows
+    command(kDbgNext);
+    command(kDbgNext);
+    EXPECT_EQ(line(), line_of("p.y = 4;"));
+    EXPECT_EQ(w->pc_arrow_row(), line_of("p.y = 4;") - w->scroll_state().first);
+    EXPECT_EQ(w->row_text(w->pc_arrow_row()).substr(0, 13), "    p.y = 4; ");
+    command(kDbgNext);
+    EXPECT_EQ(line(), line_of("total = add(p.x, p.y);"));
+
+    // the struct local in the auto pane
+    sldui::WatchPane* autos = dbg->auto_pane();
+    QModelIndex p = row(autos, "p{..}");
+    ASSERT_TRUE(p.isValid());
+    autos->tree()->expand(p);
+    QApplication::processEvents();
+    p = row(autos, "p{..}");
+    EXPECT_EQ(value(autos, row(autos, "x", p)), "3");
+    EXPECT_EQ(value(autos, row(autos, "y", p)), "4");
+    // members of a structure are not edited in place, the struct row neither
+    EXPECT_FALSE(autos->tree()->click_value(p));
+
+    // a global watch edited in place: the loop runs `limit` times
+    sldui::WatchPane* globals = dbg->global_pane();
+    globals->combo()->setEditText("limit");
+    ASSERT_TRUE(globals->add_from_combo());
+    QModelIndex limit = row(globals, "limit");
+    ASSERT_TRUE(limit.isValid());
+    EXPECT_EQ(value(globals, limit), "0");
+    // a resize closes an open edit without writing it
+    ASSERT_TRUE(globals->tree()->click_value(limit));
+    ASSERT_NE(globals->tree()->delegate()->editor(), nullptr);
+    qobject_cast<QLineEdit*>(globals->tree()->delegate()->editor())->setText("9");
+    globals->tree()->resize(globals->tree()->width() + 10, globals->tree()->height());
+    QApplication::processEvents();
+    EXPECT_EQ(globals->tree()->delegate()->editor(), nullptr);
+    EXPECT_EQ(value(globals, row(globals, "limit")), "0");
+    limit = row(globals, "limit");
+    ASSERT_TRUE(globals->tree()->click_value(limit));
+    auto* edit = qobject_cast<QLineEdit*>(globals->tree()->delegate()->editor());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->maxLength(), 40);
+    edit->setText("5");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(globals->tree()->delegate()->editor(), nullptr);
+    EXPECT_EQ(value(globals, row(globals, "limit")), "5");
+
+    // into add and out again
+    command(kDbgStepInto);
+    EXPECT_EQ(line(), line_of("int add(int a") + 1);
+    // out: to the function's end, the next step back in the caller
+    command(kDbgStepOut);
+    EXPECT_EQ(line(), line_of("return a + b;") + 1);
+    command(kDbgNext);
+    EXPECT_GE(line(), line_of("total = add(p.x, p.y);"));
+    EXPECT_LE(line(), line_of("for (i = 0;"));
+
+    // a breakpoint from the margin, then Run stops there
+    const int target_line = line_of("total = total + 100;");
+    const int y = (target_line - w->scroll_state().first) * w->line_height() + 2;
+    auto items = w->margin_popup(y, 0);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_STREQ(items[0].text, "Insert Breakpoint");
+    EXPECT_TRUE(d().sld_line_break_enabled(target_line));
+    command(kDbgRun);
+    EXPECT_EQ(line(), target_line) << output();
+    globals->combo()->setEditText("total");
+    ASSERT_TRUE(globals->add_from_combo());
+    EXPECT_EQ(value(globals, row(globals, "total")), "17");  // 3 + 4 + 0 + 1 + 2 + 3 + 4
+
+    frame->grab().save(QString::fromStdString(shots() + "/vek12_debugging.png"));
+    w->grab().save(QString::fromStdString(shots() + "/debugger_window.png"));
+
+    // from the editor: a breakpoint by its margin, then run to the caret's line
+    frame->ide_show_document(dir + "/main.c");
+    ide::EditorDocument* doc = frame->edit_find_by_path(dir + "/main.c");
+    ASSERT_NE(doc, nullptr);
+    QApplication::processEvents();
+    const int loop_line = line_of("for (;;)");
+    Q_EMIT doc->editor()->marginClicked(1, loop_line - 1, Qt::NoModifier);
+    EXPECT_TRUE(d().sld_line_break_enabled(loop_line));
+    EXPECT_NE(doc->editor()->markersAtLine(loop_line - 1) & 1, 0u);
+    Q_EMIT doc->editor()->marginClicked(1, loop_line - 1, Qt::NoModifier);
+    EXPECT_FALSE(d().sld_line_break_enabled(loop_line));
+    EXPECT_EQ(doc->editor()->markersAtLine(loop_line - 1) & 1, 0u);
+    doc->editor()->setCursorPosition(loop_line - 1, 4);
+    tool(sldui::kCmdRunToCursor);
+    EXPECT_EQ(line(), loop_line);
+
+    // the simulator window's switch 0 steps
+    // (the program loops on one branch now: the cycles tell the step)
+    const uint64_t cycles = frame->simulator().simulated().run.sim_get_cycles();
+    QWidget* panel = frame->simulator().window()->panel();
+    QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(270, 280));
+    QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(270, 280));
+    EXPECT_GT(frame->simulator().simulated().run.sim_get_cycles(), cycles);
+    EXPECT_FALSE(dbg->switches()[0].pressed);
+
+    // closing the debugging ends the session and brings the Project Manager back
+    frame->on_command(kDbgClose);
+    EXPECT_FALSE(dbg->session_active());
+    EXPECT_EQ(dbg->window(), nullptr);
+    EXPECT_EQ(frame->simulator().window(), nullptr);
+    EXPECT_TRUE(frame->project_manager()->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+// The TUVA simulator window without its window: commands, run timer, undo, state files and the
+// memory grid, over an assembled program and a device library that records its calls.
+#include "tuva/controller.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+
+#include "tests/tuva/fake_wirebox.h"
+#include "tests/tuva/tuva_tools.h"
+
+namespace tuva {
+namespace {
+
+// Counts down from 3 on port FE, then stops in a loop.
+constexpr const char* kCountdown =
+    "\tORG\t$00\n"
+    "START\tLDS\t#$E0\n"  // 00
+    "\tLDAA\t#3\n"        // 02
+    "LOOP\tSTAA\t$FE\n"   // 04
+    "\tPSHA\n"            // 06
+    "\tPULA\n"            // 07
+    "\tDECA\n"            // 08
+    "\tBNE\tLOOP\n"       // 09
+    "DONE\tBRA\tDONE\n"   // 0B
+    "\tEND\tSTART\n";
+
+class Dialogs final : public TuvaDialogs {
+  public:
+    std::deque<std::string> files;
+    std::vector<std::string> errors;
+    std::optional<TuvaWboxChoices> setup;
+    int breakpoint_tables = 0;
+    std::optional<std::string> choose_load_file() override { return next(); }
+    void breakpoint_table() override { ++breakpoint_tables; }
+    void error_box(const std::string& text) override { errors.push_back(text); }
+    bool ask(const std::string&) override { return true; }
+    std::optional<TuvaWboxChoices> wbox_setup(const TuvaWboxChoices&) override { return setup; }
+    std::optional<std::string> state_open_name() override { return next(); }
+    std::optional<std::string> state_save_name() override { return next(); }
+
+  private:
+    std::optional<std::string> next() {
+        if (files.empty()) return std::nullopt;
+        std::string f = files.front();
+        files.pop_front();
+        return f;
+    }
+};
+
+class View final : public sim::SimulatorView {
+  public:
+    unsigned areas = 0;
+    void update_areas(unsigned a) override { areas |= a; }
+};
+
+class TuvaControllerTest : public ::testing::Test {
+  protected:
+    kit::StringSink out;
+    testing::FakeWirebox lib;
+    Machine m{out, &lib};
+    Dialogs dialogs;
+    sim::SimulatorFrame frame;
+    TuvaWboxChoices choices;
+    TuvaController c{m, dialogs, frame, choices};
+    View view;
+
+    void SetUp() override {
+        ASSERT_TRUE(c.window_created(&view));
+        const testing::AsmRun r = testing::assemble("countdown", kCountdown);
+        ASSERT_EQ(r.result, 1) << r.messages;
+        dialogs.files.push_back("countdown.s19");
+        c.on_command(sim::SIMCMD_LOAD_NEW);
+        ASSERT_TRUE(dialogs.errors.empty());
+    }
+    std::string reg(int index) const { return c.register_text(index); }
+    // Runs the timer until the run ends (at most `ticks` ticks).
+    void run_out(int ticks = 50) {
+        for (int i = 0; i < ticks && c.timer_active(); ++i) c.on_timer();
+    }
+    void connect_fe_led() {
+        TuvaWboxChoices led;
+        led.drill = false;
+        led.fd_in_dip = false;
+        led.fe_led = true;
+        dialogs.setup = led;
+        c.on_command(sim::SIMCMD_SETUP);
+        lib.calls.clear();
+    }
+};
+
+TEST_F(TuvaControllerTest, LoadStepsAndShowsRegistersAndListing) {
+    EXPECT_EQ(reg(kPC), "00");
+    EXPECT_EQ(c.reload_name(), "countdown.s19");
+    const std::string first = c.listing().line(0);
+    EXPECT_EQ(first.size(), 31u);
+    EXPECT_EQ(first.substr(0, 17), "  00   LDS   #$E0");
+    EXPECT_EQ(c.listing().pc_mark(), 0);
+    c.on_command(sim::SIMCMD_STEP);
+    c.on_command(sim::SIMCMD_STEP);
+    EXPECT_EQ(reg(kPC), "04");
+    EXPECT_EQ(reg(kSP), "E0");
+    EXPECT_EQ(reg(kA), "03");
+    EXPECT_EQ(reg(kCC), "00000000");
+    EXPECT_EQ(c.panel_bytes(), 4u);
+    EXPECT_GT(c.panel_cycles(), 0u);
+    EXPECT_EQ(c.listing().pc_mark(), 4);
+    EXPECT_NE(view.areas & sim::kAreaRegisters, 0u);
+    c.on_command(sim::SIMCMD_CLEAR_BYTES);
+    EXPECT_EQ(c.panel_bytes(), 0u);
+}
+
+TEST_F(TuvaControllerTest, RunFastStopsAtABreakpointAndWritesThePort) {
+    connect_fe_led();
+    m.breakpoints().sim_bp_set(0x0B, false);
+    c.on_command(sim::SIMCMD_RUN_FAST);
+    EXPECT_TRUE(c.timer_active());
+    EXPECT_FALSE(c.step_enabled());
+    run_out();
+    EXPECT_FALSE(c.timer_active());
+    EXPECT_EQ(c.run_state(), sim::kHalted);
+    EXPECT_EQ(reg(kPC), "0B");
+    EXPECT_EQ(reg(kA), "00");
+    EXPECT_EQ(lib.calls, (std::vector<std::string>{"Out 1 $03 0", "Out 1 $02 0", "Out 1 $01 0"}));
+}
+
+TEST_F(TuvaControllerTest, BreakpointOnThePcDoesNotStopRunButTheNextDoes) {
+    m.breakpoints().sim_bp_set(0x00, false);
+    m.breakpoints().sim_bp_set(0x02, false);
+    c.on_command(sim::SIMCMD_RUN);
+    run_out();
+    EXPECT_EQ(reg(kPC), "02");
+}
+
+TEST_F(TuvaControllerTest, BreakOnIoHaltsTheRunWithoutADeviceCall) {
+    connect_fe_led();
+    c.on_command(sim::SIMCMD_BREAK_ON_IO);
+    EXPECT_TRUE(c.io_break_lamp());
+    c.on_command(sim::SIMCMD_RUN_FAST);
+    run_out();
+    EXPECT_EQ(c.run_state(), sim::kHalted);
+    EXPECT_EQ(reg(kPC), "06");
+    EXPECT_TRUE(lib.calls.empty());
+    c.on_command(sim::SIMCMD_CLEAR_ALL_BREAKS);
+    EXPECT_FALSE(c.io_break_lamp());
+}
+
+TEST_F(TuvaControllerTest, PreviousUndoesExactlyOneStep) {
+    EXPECT_FALSE(c.previous_enabled());
+    c.on_command(sim::SIMCMD_STEP);  // LDS
+    c.on_command(sim::SIMCMD_STEP);  // LDAA #3
+    c.on_command(sim::SIMCMD_STEP);  // STAA $FE
+    c.on_command(sim::SIMCMD_STEP);  // PSHA: writes $DF
+    EXPECT_EQ(m.bus().tuva_mem_peek(0xDF), 3);
+    EXPECT_TRUE(c.previous_enabled());
+    c.on_command(kCmdPrevious);
+    EXPECT_EQ(reg(kPC), "06");
+    EXPECT_EQ(reg(kSP), "E0");
+    EXPECT_EQ(m.bus().tuva_mem_peek(0xDF), 0);
+    EXPECT_FALSE(c.previous_enabled());
+    c.on_command(kCmdPrevious);  // nothing left
+    EXPECT_EQ(reg(kPC), "06");
+
+    // a whole run is one step back
+    m.breakpoints().sim_bp_set(0x0B, false);
+    c.on_command(sim::SIMCMD_RUN_FAST);
+    run_out();
+    ASSERT_EQ(reg(kPC), "0B");
+    c.on_command(kCmdPrevious);
+    EXPECT_EQ(reg(kPC), "06");
+}
+
+TEST_F(TuvaControllerTest, SaveAndLoadStateRoundTripKeepingTheUndoStep) {
+    c.on_command(sim::SIMCMD_STEP);
+    c.on_command(sim::SIMCMD_STEP);
+    dialogs.files.push_back("two.tvstate");
+    c.on_command(kCmdSaveState);
+    EXPECT_EQ(testing::read_file("two.tvstate").size(), 262u);
+    EXPECT_TRUE(c.previous_enabled()) << "saving keeps the undo step";
+
+    c.on_command(sim::SIMCMD_STEP);
+    c.on_command(kCmdClearMemory);
+    dialogs.files.push_back("two.tvstate");
+    c.on_command(kCmdLoadState);
+    EXPECT_EQ(reg(kPC), "04");
+    EXPECT_EQ(reg(kA), "03");
+    EXPECT_EQ(c.cell_text(0), "12");  // LDS # back in memory and in the grid
+    EXPECT_FALSE(c.previous_enabled());
+
+    // a cancelled dialog does nothing; a missing file is reported
+    c.on_command(kCmdLoadState);
+    dialogs.files.push_back("missing.tvstate");
+    c.on_command(kCmdLoadState);
+    EXPECT_NE(out.text().find("Cannot open file 'missing.tvstate'"), std::string::npos);
+}
+
+TEST_F(TuvaControllerTest, GridEditRule) {
+    struct Case {
+        int address;
+        const char* typed;
+        const char* shown;  // the cell afterwards
+        int memory;         // the byte afterwards
+    };
+    const Case cases[] = {
+        {0x10, "42", "42", 0x42}, {0x10, "7G", "42", 0x42},  {0x10, "a", "a", 0x0A},
+        {0x11, "", "", 0x00},     {0x12, "1FF", "FF", 0xFF}, {0xFF, "0C", "0C", 0x0C},
+        {0xFD, "12", "12", -1},  // a port has no memory: nothing is written
+    };
+    for (const Case& k : cases) {
+        c.cell_edited(k.address, k.typed);
+        EXPECT_EQ(c.cell_text(k.address), k.shown) << k.typed;
+        if (k.memory >= 0) {
+            EXPECT_EQ(m.bus().tuva_mem_peek(k.address), k.memory) << k.typed;
+        }
+    }
+    EXPECT_TRUE(c.cell_read_only(0xFD));
+    EXPECT_TRUE(c.cell_read_only(0xFE));
+    EXPECT_FALSE(c.cell_read_only(0xFF));
+    EXPECT_TRUE(lib.calls.empty());
+}
+
+TEST_F(TuvaControllerTest, ViewsAndClearNeverReachAnOutputDevice) {
+    connect_fe_led();
+    c.on_command(sim::SIMCMD_BREAK_ON_IO);
+    c.on_command(sim::SIMCMD_STEP);
+    c.on_command(kCmdClearMemory);  // writes RAM only
+    uint8_t bytes[8];
+    c.stack_paint(bytes);
+    c.on_command(sim::SIMCMD_RESET_CPU);
+    EXPECT_EQ(c.cell_text(0xFD), "XX");
+    EXPECT_EQ(c.cell_text(0x00), "00");
+    EXPECT_TRUE(lib.calls.empty());
+}
+
+TEST_F(TuvaControllerTest, LoadFailuresAndBreakpointDialog) {
+    testing::write_file("port.s19", "S104000001FA\nS10400FD01FD\nS9030000FC\n");
+    dialogs.files.push_back("port.s19");
+    c.on_command(sim::SIMCMD_LOAD_NEW);
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_EQ(dialogs.errors[0],
+              "Failed to load:\r\n'port.s19'\r\nYou should check simulator setup");
+    EXPECT_NE(out.text().find("VM: Can't write to simulator memory at 0x000000FD"),
+              std::string::npos)
+        << out.text();
+
+    EXPECT_FALSE(c.breakpoint_add("7G"));
+    EXPECT_EQ(dialogs.errors.back(), "Badly formed address");
+    EXPECT_TRUE(c.breakpoint_add("0b"));
+    EXPECT_TRUE(c.breakpoint_add("04"));
+    c.breakpoint_toggle(1);
+    EXPECT_EQ(c.breakpoint_texts(), (std::vector<std::string>{"0B", "04 (Disabled)"}));
+    c.breakpoint_remove(0);
+    EXPECT_EQ(c.breakpoint_texts(), (std::vector<std::string>{"04 (Disabled)"}));
+}
+
+TEST_F(TuvaControllerTest, ContextMenusFollowTheRunState) {
+    auto ids = [](const std::vector<sim::MenuItem>& menu) {
+        std::vector<int> v;
+        for (const sim::MenuItem& i : menu)
+            if (i.id != 0) v.push_back(i.id);
+        return v;
+    };
+    EXPECT_EQ(ids(c.general_menu()),
+              (std::vector<int>{806, 802, 799, 784, 785, 808, 810, 768, 769, 770, 771, 812}));
+    c.on_command(sim::SIMCMD_RUN);
+    EXPECT_EQ(ids(c.general_menu()), (std::vector<int>{806, 802, 799, 772}));
+    c.on_command(sim::SIMCMD_HALT);
+
+    // a breakpoint from the listing line, then Goto here on a later line
+    EXPECT_EQ(ids(c.listing_menu(2)), (std::vector<int>{797, 807}));
+    c.menu_chosen(sim::SIMCMD_SET_BREAK);
+    EXPECT_TRUE(m.breakpoints().sim_bp_exists(0x04));
+    EXPECT_EQ(ids(c.listing_menu(2)), (std::vector<int>{798, 801, 807}));
+    c.menu_closed();
+    EXPECT_EQ(c.line_colours(2).background, (sim::Rgb{255, 0, 0}));
+    c.listing_menu(7);  // BRA DONE at 0B
+    c.menu_chosen(sim::SIMCMD_GOTO_HERE);
+    run_out();
+    EXPECT_EQ(reg(kPC), "04") << "the breakpoint at 04 comes first";
+}
+
+TEST(TuvaGrid, FocusMovesWrapWithinTheGrid) {
+    const int cases[][3] = {
+        {0x00, sim::SIMCMD_GRID_LEFT, 0xFF}, {0xFF, sim::SIMCMD_GRID_RIGHT, 0x00},
+        {0x05, sim::SIMCMD_GRID_UP, 0xF5},   {0xF5, sim::SIMCMD_GRID_DOWN, 0x05},
+        {0x21, sim::SIMCMD_GRID_DOWN, 0x31},
+    };
+    for (const auto& k : cases) EXPECT_EQ(tuva_grid_focus_move(k[0], k[1]), k[2]);
+}
+
+}  // namespace
+}  // namespace tuva

@@ -1,0 +1,256 @@
+// br6_tuva offscreen: the TUVA profile of the frame, Assemble through the TUVA back end, the
+// simulator window over an example, the device setup dialog, the breakpoint table and state
+// files.
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <set>
+
+#include "ide/asm_lexer.h"
+#include "platform/wirebox/library.h"
+#include "tests/ide/ui/gui_fixture.h"
+#include "tuva/ui/dialogs.h"
+#include "tuva/ui/simulator_window.h"
+#include "tuva/ui/tuva_link.h"
+
+namespace {
+
+using namespace ide::cmd;
+namespace fs = std::filesystem;
+
+class Br6Tuva : public GuiTest {
+  protected:
+    tuvaui::TuvaSimulatorLink* link = nullptr;
+
+    void SetUp() override {
+        GuiTest::SetUp();
+        frame = std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_tuva(), settings, dialogs);
+        tuvaui::tuva_install_assembler(*frame);
+        link = new tuvaui::TuvaSimulatorLink(*frame);
+        frame->resize(1300, 980);
+        frame->show();
+    }
+    std::string example(const std::string& name) {
+        return make(name, read_file(std::string(KIT_SOURCE_DIR) + "/runtime/examples/" + name));
+    }
+    std::string output_text() {
+        std::string all;
+        for (const auto& r : frame->output_window()->buffer().rows()) all += r.text + "\n";
+        return all + frame->output_window()->buffer().pending();
+    }
+    // Opens, assembles and simulates an example; the window.
+    tuvaui::TuvaSimulatorWindow* simulate(const std::string& name) {
+        open(example(name + ".stuva"));
+        frame->on_command(kAssemble);
+        EXPECT_EQ(output_text(), "No Errors.") << name;
+        dialogs.file_answers.push_back(dir + "/" + name + ".s19");
+        frame->on_command(kSimulator);
+        QApplication::processEvents();
+        return link->window();
+    }
+    std::string reg(tuvaui::TuvaSimulatorWindow* w, int index) {
+        return w->register_field(index)->text().toStdString();
+    }
+    void save(QWidget* w, const char* name) {
+        w->grab().save(QString::fromStdString(std::string(KIT_BINARY_DIR) + "/" + name));
+    }
+};
+
+TEST_F(Br6Tuva, ProfileTitlesMenusAndFileTypes) {
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Valdor BRANT 6 for TUVA");
+    std::vector<std::string> debug;
+    for (QAction* m : frame->menuBar()->actions())
+        if (m->text() == "&Debug")
+            for (QAction* a : m->menu()->actions()) debug.push_back(a->text().toStdString());
+    EXPECT_EQ(debug, (std::vector<std::string>{"&Simulator", "&Assemble"}));
+
+    // the open dialog offers TUVA sources
+    frame->on_command(kOpen);
+    ASSERT_FALSE(dialogs.requests.empty());
+    EXPECT_EQ(dialogs.requests.back().filters[0].label, "Source File (.asm,.stuva)");
+    EXPECT_EQ(dialogs.requests.back().filters[0].patterns, "*.asm;*.stuva");
+
+    // a .s12 file on the command line is not ours
+    frame->ide_open_command_line_file(make("old.s12", " nop\n"));
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_EQ(dialogs.asked.back().text, "File 'old.s12', Don't recognise the file type...");
+    EXPECT_TRUE(frame->documents().empty());
+
+    // TUVA mnemonics are coloured as instructions, CPU12 ones are not
+    auto* doc = open(make("colours.stuva", " ldaa #1\n leay 1,y\n"));
+    ASSERT_NE(doc, nullptr);
+    doc->editor()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    EXPECT_EQ(doc->editor()->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 1UL),
+              ide::AsmStyle::kAsmInstruction);
+    EXPECT_NE(doc->editor()->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 10UL),
+              ide::AsmStyle::kAsmInstruction);
+}
+
+TEST_F(Br6Tuva, AssembleExtensionsAndErrorMessages) {
+    // the extension test ignores case
+    open(make("prog.STUVA", "\tLDAA\t#1\n\tEND\n"));
+    frame->on_command(kAssemble);
+    EXPECT_EQ(output_text(), "No Errors.");
+    EXPECT_TRUE(fs::exists(dir + "/prog.s19"));
+    frame->on_command(kCloseAll);
+
+    // another extension asks first; No leaves it
+    dialogs.box_answers.push_back(plat::kAnswerNo);
+    open(make("other.s12", "\tLDAA\t#1\n\tEND\n"));
+    frame->on_command(kAssemble);
+    EXPECT_EQ(dialogs.asked.back().text,
+              "'" + dir + "/other.s12' has wrong extension, assemble anyway?");
+    EXPECT_FALSE(fs::exists(dir + "/other.lst"));
+    frame->on_command(kCloseAll);
+
+    // an error names its line, which the Output window jumps to
+    auto* doc = open(make("bad.stuva", "\tLDAA\t#1\n\tLEAY\t1,Y\n\tEND\n"));
+    frame->on_command(kAssemble);
+    const ide::OutputBuffer& b = frame->output_window()->buffer();
+    int n = 0;
+    while (n <= b.last_line() && b.record_of(n) == nullptr) ++n;
+    ASSERT_LE(n, b.last_line()) << output_text();
+    EXPECT_EQ(b.record_of(n)->line, 2);
+    doc->editor()->setCursorPosition(0, 0);
+    ide::OutputWindow* out = frame->output_window();
+    frame->activate_child(out);
+    QTest::mouseDClick(
+        out->viewport(), Qt::LeftButton, {},
+        QPoint(5, (n - out->first_visible()) * out->line_height() + out->line_height() / 2));
+    QApplication::processEvents();
+    ASSERT_EQ(frame->edit_top_document(), doc);
+    int line = -1, index = -1;
+    doc->editor()->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 1);
+}
+
+TEST_F(Br6Tuva, StepTheTableExampleAndRunToABreakpoint) {
+    tuvaui::TuvaSimulatorWindow* w = simulate("table");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle().toStdString(), " TUVA - (Tuva Training Computer) Visual Simulator");
+    EXPECT_EQ(reg(w, tuva::kPC), "00");
+    EXPECT_FALSE(w->button(tuva::kCmdPrevious)->isEnabled());
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(w->button(sim::SIMCMD_STEP), Qt::LeftButton);
+    EXPECT_EQ(reg(w, tuva::kPC), "05");
+    EXPECT_EQ(reg(w, tuva::kSP), "F0");
+    EXPECT_EQ(reg(w, tuva::kA), "00");
+    EXPECT_EQ(reg(w, tuva::kCC), "00000100");  // CLRA sets Z
+    EXPECT_TRUE(w->button(tuva::kCmdPrevious)->isEnabled());
+    QTest::mouseClick(w->button(tuva::kCmdPrevious), Qt::LeftButton);
+    EXPECT_EQ(reg(w, tuva::kPC), "04");
+    EXPECT_FALSE(w->button(tuva::kCmdPrevious)->isEnabled());
+
+    // a breakpoint on DONE from the listing menu, then Run Fast to it
+    const tuva::TuvaListing& l = link->controller().listing();
+    int row = -1;
+    for (int i = 0; i < tuva::TuvaListing::kLines; ++i)
+        if (std::string(l.line(i)).find("BRA") != std::string::npos) row = i;
+    ASSERT_GE(row, 0);
+    const std::string done = std::string(l.line(row)).substr(2, 2);
+    const QRect lr = w->listing_rect();
+    w->context_menu(QPoint(lr.left() + 10, lr.top() + row * w->layout().lh + 1),
+                    sim::SIMCMD_SET_BREAK);
+    w->tool_action(sim::SIMCMD_RUN_FAST)->trigger();
+    for (int i = 0; i < 20 && w->run_timer()->isActive(); ++i) QTest::qWait(120);
+    EXPECT_FALSE(w->run_timer()->isActive());
+    EXPECT_EQ(reg(w, tuva::kA), "36");
+    EXPECT_EQ(reg(w, tuva::kPC), done);
+    // SUM in the grid: a bad text pasted there puts the byte back, a good one is stored
+    const int sum = 0x1C;
+    EXPECT_EQ(w->cell(sum)->text().toStdString(), "36");
+    w->cell(sum)->setFocus();
+    w->cell(sum)->selectAll();
+    QApplication::clipboard()->setText("7G");
+    w->cell(sum)->paste();
+    EXPECT_EQ(w->cell(sum)->text().toStdString(), "36");
+    w->cell(sum)->selectAll();
+    QTest::keyClicks(w->cell(sum), "4a");
+    EXPECT_EQ(link->machine().bus().tuva_mem_peek(sum), 0x4A);
+    EXPECT_TRUE(w->cell(0xFD)->isReadOnly());
+    save(w, "br6_tuva_panel.png");
+    save(frame.get(), "br6_tuva_ide.png");
+}
+
+TEST_F(Br6Tuva, LightsRunOnAnLedRow) {
+    tuvaui::TuvaSimulatorWindow* w = simulate("lights");
+    ASSERT_NE(w, nullptr);
+    // Simulator Setup: Drill off, LED on FE out, through the dialog's boxes
+    link->run_wbox_dialog = [](const tuva::TuvaWboxChoices& now) {
+        tuvaui::WboxSetupDialog d(now);
+        EXPECT_EQ(d.windowTitle().toStdString(), "TUVA Wbox connect");
+        EXPECT_FALSE(d.box(tuva::kBoxFeInDip)->isEnabled()) << "Drill excludes it";
+        d.box(tuva::kBoxDrill)->click();
+        EXPECT_TRUE(d.box(tuva::kBoxFeInDip)->isEnabled());
+        d.box(tuva::kBoxFeHex)->click();
+        d.box(tuva::kBoxFeLed)->click();
+        EXPECT_FALSE(d.box(tuva::kBoxFeHex)->isChecked()) << "one output per port";
+        return std::optional<tuva::TuvaWboxChoices>(d.choices());
+    };
+    w->tool_action(sim::SIMCMD_SETUP)->trigger();
+    const int led = link->machine().bus().devices().fe_out;
+    auto* lamps = link->library().device_as<wbox::LatchDevice>(led);
+    ASSERT_NE(lamps, nullptr);
+    EXPECT_LT(link->machine().bus().devices().drill, 0);
+
+    std::set<int> seen;
+    w->tool_action(sim::SIMCMD_RUN_FAST)->trigger();
+    for (int i = 0; i < 80 && seen.size() < 8; ++i) {
+        QTest::qWait(110);
+        if (lamps->value() != 0) seen.insert(lamps->value());  // 0: nothing written yet
+    }
+    w->tool_action(sim::SIMCMD_HALT)->trigger();
+    EXPECT_EQ(seen, (std::set<int>{1, 2, 4, 8, 16, 32, 64, 128}));
+    EXPECT_FALSE(w->run_timer()->isActive());
+
+    // Clear writes memory only: the lamps keep their pattern
+    const int before = lamps->value();
+    QTest::mouseClick(w->button(tuva::kCmdClearMemory), Qt::LeftButton);
+    EXPECT_EQ(lamps->value(), before);
+    EXPECT_EQ(w->cell(0x00)->text().toStdString(), "00");
+}
+
+TEST_F(Br6Tuva, BreakpointTableAndStateFiles) {
+    tuvaui::TuvaSimulatorWindow* w = simulate("table");
+    ASSERT_NE(w, nullptr);
+    link->run_breakpoint_dialog = [this](tuva::TuvaController& c) {
+        tuvaui::BreakpointDialog d(c);
+        EXPECT_EQ(d.address()->text().toStdString(), "00");
+        EXPECT_FALSE(d.button(1286)->isEnabled());
+        d.address()->setText("7G");
+        QTest::mouseClick(d.button(1285), Qt::LeftButton);
+        EXPECT_EQ(dialogs.asked.back().text, "Badly formed address");
+        d.address()->setText("0E");
+        QTest::mouseClick(d.button(1285), Qt::LeftButton);
+        ASSERT_EQ(d.list()->count(), 1);
+        d.list()->setCurrentRow(0);
+        EXPECT_EQ(d.button(1286)->text().toStdString(), "&Disable");
+        QTest::mouseClick(d.button(1286), Qt::LeftButton);
+        EXPECT_EQ(d.list()->item(0)->text().toStdString(), "0E (Disabled)");
+        EXPECT_EQ(d.button(1286)->text().toStdString(), "&Enable");
+    };
+    w->tool_action(sim::SIMCMD_BREAKPOINT_TABLE)->trigger();
+    EXPECT_EQ(link->controller().breakpoint_texts(), (std::vector<std::string>{"0E (Disabled)"}));
+
+    // Save state from the context menu; a name without extension gets .tvstate
+    QTest::mouseClick(w->button(sim::SIMCMD_STEP), Qt::LeftButton);
+    dialogs.file_answers.push_back(dir + "/after_one");
+    w->context_menu(QPoint(5, 5), tuva::kCmdSaveState);
+    EXPECT_EQ(dialogs.requests.back().filters[0].label, "Tuva state files (.tvstate)");
+    ASSERT_EQ(fs::file_size(dir + "/after_one.tvstate"), 262u);
+    EXPECT_TRUE(w->button(tuva::kCmdPrevious)->isEnabled());
+    QTest::mouseClick(w->button(sim::SIMCMD_STEP), Qt::LeftButton);
+    EXPECT_EQ(reg(w, tuva::kPC), "04");
+    dialogs.file_answers.push_back(dir + "/after_one.tvstate");
+    w->context_menu(QPoint(5, 5), tuva::kCmdLoadState);
+    EXPECT_EQ(reg(w, tuva::kPC), "02");
+    EXPECT_EQ(reg(w, tuva::kSP), "F0");
+}
+
+}  // namespace

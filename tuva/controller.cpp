@@ -1,0 +1,572 @@
+#include "tuva/controller.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace tuva {
+
+using sim::MenuItem;
+using sim::SimulatorCommand;
+
+void TuvaListing::build(Cpu& cpu, int start) {
+    int a = start & 0xFF;
+    for (int i = 0; i < kLines; ++i) {
+        int cycles = 0;
+        int flow = 0;
+        const int n = cpu.tuva_execute(a, false, true, &cycles, &flow);
+        addresses_[i] = a;
+        std::snprintf(lines_[i], sizeof lines_[i], "  %2.2X   %-*s", a, kColumns - 7, cpu.text());
+        a = (a + (n > 0 ? n : 1)) & 0xFF;
+    }
+}
+
+void TuvaListing::follow(Cpu& cpu, int pc) {
+    pc &= 0xFF;
+    pc_mark_ = pc;
+    // the texts are decoded again: memory may have changed under them
+    for (int i = 0; i < kLines - 1; ++i)
+        if (addresses_[i] == pc && lines_[i][0] != 0) return build(cpu, addresses_[0]);
+    build(cpu, pc);
+}
+
+std::vector<MenuItem> tuva_general_menu(bool break_on_io, bool running,
+                                        const std::string& reload_name) {
+    std::vector<MenuItem> m;
+    m.push_back({sim::SIMCMD_BREAKPOINT_TABLE, "&Breakpoint Table"});
+    m.push_back(break_on_io ? MenuItem{sim::SIMCMD_NO_BREAK_ON_IO, "&Disable Break on IO"}
+                            : MenuItem{sim::SIMCMD_BREAK_ON_IO, "&Enable Break on IO"});
+    m.push_back({sim::SIMCMD_CLEAR_ALL_BREAKS, "&Clear All Breaks"});
+    m.push_back({0, ""});
+    if (running) {
+        m.push_back({sim::SIMCMD_HALT, "&Halt"});
+        return m;
+    }
+    m.push_back({kCmdSaveState, "Save state"});
+    m.push_back({kCmdLoadState, "Load state"});
+    m.push_back({0, ""});
+    m.push_back({sim::SIMCMD_LOAD_NEW, "Load &New"});
+    if (!reload_name.empty()) m.push_back({sim::SIMCMD_RELOAD, "Reload (" + reload_name + ")"});
+    m.push_back({0, ""});
+    m.push_back({sim::SIMCMD_RESET_SIMULATOR, "&Reset Simulator"});
+    m.push_back({sim::SIMCMD_RESET_CPU, "Reset &CPU"});
+    m.push_back({sim::SIMCMD_RUN, "R&un"});
+    m.push_back({sim::SIMCMD_RUN_FAST, "Run &Fast"});
+    m.push_back({0, ""});
+    m.push_back({sim::SIMCMD_SETUP, "Simulator Setup"});
+    return m;
+}
+
+int tuva_grid_focus_move(int cell, int command) {
+    switch (command) {
+        case sim::SIMCMD_GRID_LEFT:
+            return (cell + 255) & 0xFF;
+        case sim::SIMCMD_GRID_RIGHT:
+            return (cell + 1) & 0xFF;
+        case sim::SIMCMD_GRID_UP:
+            return (cell + 240) & 0xFF;
+        case sim::SIMCMD_GRID_DOWN:
+            return (cell + 16) & 0xFF;
+        default:
+            return cell;
+    }
+}
+
+// Holds the area requests of one command and hands them to the view when the outermost ends.
+class TuvaController::Batch {
+  public:
+    explicit Batch(TuvaController& c) : c_(c) {
+        if (c_.depth_++ == 0) c_.pending_ = 0;
+    }
+    ~Batch() {
+        if (--c_.depth_ == 0) c_.flush();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+  private:
+    TuvaController& c_;
+};
+
+TuvaController::TuvaController(Machine& machine, TuvaDialogs& dialogs, sim::SimulatorFrame& frame,
+                               TuvaWboxChoices& choices)
+    : m_(machine), dialogs_(dialogs), frame_(frame), choices_(choices) {
+    for (std::string& s : cells_) s = "00";
+}
+
+void TuvaController::flush() {
+    if (view_ != nullptr && pending_ != 0) view_->update_areas(pending_);
+}
+
+bool TuvaController::is_command(int id) {
+    return id == sim::SIMCMD_IDOK ||
+           (id >= sim::SIMCMD_RESET_SIMULATOR && id <= sim::SIMCMD_SETUP) ||
+           (id >= sim::SIMCMD_GRID_LEFT && id <= sim::SIMCMD_GRID_RIGHT);
+}
+
+void TuvaController::set_timer(bool on) {
+    if (timer_ == on) return;
+    timer_ = on;
+    touch(sim::kAreaTimer);
+}
+
+void TuvaController::show_registers() {
+    const Cpu& cpu = m_.cpu();
+    for (int i = 0; i < kRegisters; ++i)
+        regs_[i] = sim::sim_format_register(Cpu::tuva_reg_display_base(i), Cpu::tuva_reg_width(i),
+                                            cpu.tuva_get_reg(i));
+    touch(sim::kAreaRegisters);
+}
+
+// The grid reads through the peek: no device is asked and no break-on-IO trips.
+void TuvaController::fill_grid() {
+    ++fill_guard_;
+    char buf[8];
+    for (int a = 0; a < kCells; ++a) {
+        if (!Bus::tuva_is_ram_address(a)) {
+            cells_[a] = "XX";
+            continue;
+        }
+        std::snprintf(buf, sizeof buf, "%2.2X", m_.bus().tuva_mem_peek(a));
+        cells_[a] = buf;
+    }
+    --fill_guard_;
+    touch(sim::kAreaGrid);
+}
+
+void TuvaController::show_all() {
+    show_registers();
+    listing_.follow(m_.cpu(), m_.cpu().tuva_get_pc());
+    fill_grid();
+    touch(sim::kAreaPanel | sim::kAreaListing | sim::kAreaCounters | sim::kAreaLamps |
+          sim::kAreaStack | sim::kAreaControls);
+}
+
+bool TuvaController::step_once(bool shown) {
+    int length = 0;
+    int cycles = 0;
+    const bool ok = m_.execute(&length, &cycles);
+    if (ok) {
+        cycles_ += static_cast<uint64_t>(cycles);
+        bytes_ += static_cast<uint64_t>(length);
+    }
+    if (shown) {
+        listing_.follow(m_.cpu(), m_.cpu().tuva_get_pc());
+        show_registers();
+        fill_grid();
+        touch(sim::kAreaListing | sim::kAreaStack);
+    }
+    touch(sim::kAreaCounters | sim::kAreaLamps);
+    return ok && !m_.bus().halt_requested();
+}
+
+void TuvaController::halt() {
+    set_timer(false);
+    run_state_ = sim::kHalted;
+    m_.bus().set_running(false);
+    m_.bus().clear_halt_request();
+    show_all();
+    apply_ = false;
+}
+
+void TuvaController::start_run(int state) {
+    m_.state().tuva_snapshot_before_run(m_.cpu(), m_.bus());
+    run_state_ = state;
+    m_.bus().set_running(true);
+    m_.bus().clear_halt_request();
+    // The first instruction runs at once, so a breakpoint on the PC does not stop the run.
+    if (!step_once(true)) {
+        halt();
+        return;
+    }
+    set_timer(true);
+    focus_request_ = kFocusWindow;
+    touch(sim::kAreaControls | sim::kAreaLamps | sim::kAreaFocus);
+}
+
+void TuvaController::on_timer() {
+    Batch batch(*this);
+    if (run_state_ == sim::kHalted) {
+        set_timer(false);
+        return;
+    }
+    const bool fast = run_state_ == sim::kRunFast;
+    const int steps = fast ? kStepsPerTick : 1;
+    for (int i = 0; i < steps; ++i) {
+        if (m_.breakpoints().sim_bp_hit(static_cast<uint32_t>(m_.cpu().tuva_get_pc()), true) != 0) {
+            halt();
+            return;
+        }
+        if (!step_once(!fast)) {
+            halt();
+            return;
+        }
+    }
+    if (fast) {
+        show_registers();
+        touch(sim::kAreaCounters | sim::kAreaLamps | sim::kAreaStack);
+    }
+}
+
+int TuvaController::reload() {
+    const std::string& path = m_.loader().load_file();
+    TuvaLoadTarget target(m_.bus());
+    return m_.loader().sim_load_srecords(path.c_str(), target);
+}
+
+int TuvaController::on_command(int id) {
+    Batch batch(*this);
+    Cpu& cpu = m_.cpu();
+    switch (id) {
+        case sim::SIMCMD_IDOK:
+            return 1;
+        case sim::SIMCMD_RESET_SIMULATOR:
+            halt();
+            cycles_ = bytes_ = 0;
+            cpu.tuva_set_reg(kPC, static_cast<int>(m_.loader().start_address() & 0xFF));
+            show_all();
+            return 0;
+        case sim::SIMCMD_RESET_CPU:
+            cpu.tuva_reset_cpu(1);
+            show_all();
+            return 0;
+        case sim::SIMCMD_RUN:
+        case sim::SIMCMD_RUN_FAST:
+            if (run_state_ != sim::kHalted) return 0;
+            start_run(id == sim::SIMCMD_RUN_FAST ? sim::kRunFast : sim::kRunSlow);
+            return 0;
+        case sim::SIMCMD_HALT:
+            halt();
+            return 0;
+        case sim::SIMCMD_STEP:
+            if (run_state_ != sim::kHalted) return 0;
+            stepping_ = true;
+            m_.state().tuva_snapshot_before_run(cpu, m_.bus());
+            step_once(true);
+            m_.bus().clear_halt_request();
+            stepping_ = false;
+            focus_request_ = kFocusWindow;
+            touch(sim::kAreaFocus | sim::kAreaControls);
+            return 0;
+        case sim::SIMCMD_CLEAR_CYCLES:
+            cycles_ = 0;
+            touch(sim::kAreaCounters);
+            return 0;
+        case sim::SIMCMD_CLEAR_BYTES:
+            bytes_ = 0;
+            touch(sim::kAreaCounters);
+            return 0;
+        case sim::SIMCMD_APPLY_REGISTERS:
+            for (int i = 0; i < kRegisters; ++i) {
+                int64_t v = 0;
+                if (sim::sim_parse_number(regs_[i].substr(0, 255).c_str(), &v,
+                                          Cpu::tuva_reg_display_base(i)) == 0)
+                    cpu.tuva_set_reg(i, static_cast<int>(v & 0xFF));
+            }
+            show_all();
+            apply_ = false;
+            return 0;
+        case kCmdClearMemory:
+            // RAM only: the port addresses have no memory and no output device is written.
+            for (int a = 0; a < kCells; ++a) m_.bus().tuva_mem_poke(a, 0);
+            show_all();
+            return 0;
+        case kCmdPrevious:
+            if (run_state_ != sim::kHalted) return 0;
+            m_.previous();
+            show_all();
+            return 0;
+        case kCmdSaveState: {
+            if (run_state_ != sim::kHalted) return 0;
+            const std::optional<std::string> path = dialogs_.state_save_name();
+            if (path) m_.save_state(*path);
+            touch(sim::kAreaControls);
+            return 0;
+        }
+        case kCmdLoadState: {
+            if (run_state_ != sim::kHalted) return 0;
+            const std::optional<std::string> path = dialogs_.state_open_name();
+            if (path) m_.load_state(*path);
+            show_all();
+            return 0;
+        }
+        case sim::SIMCMD_SET_BREAK:
+        case sim::SIMCMD_REMOVE_BREAK:
+        case sim::SIMCMD_ENABLE_BREAK:
+        case sim::SIMCMD_DISABLE_BREAK:
+        case sim::SIMCMD_GOTO_HERE: {
+            const int row = listing_.selected_row();
+            if (row < 0 || row >= TuvaListing::kLines) return 0;
+            const auto a = static_cast<uint32_t>(listing_.line_address(row));
+            sim::BreakpointTable& bps = m_.breakpoints();
+            listing_.set_selected_row(-1);
+            touch(sim::kAreaListing);
+            if (id == sim::SIMCMD_SET_BREAK) bps.sim_bp_set(a, false);
+            if (id == sim::SIMCMD_REMOVE_BREAK) bps.sim_bp_remove(a);
+            if (id == sim::SIMCMD_ENABLE_BREAK) bps.sim_bp_enable(a);
+            if (id == sim::SIMCMD_DISABLE_BREAK) bps.sim_bp_disable(a);
+            if (id == sim::SIMCMD_GOTO_HERE) {
+                bps.sim_bp_set(a, true);
+                on_command(sim::SIMCMD_RUN_FAST);
+            }
+            return 0;
+        }
+        case sim::SIMCMD_CLEAR_ALL_BREAKS:
+            m_.breakpoints().sim_bp_clear_all();
+            m_.bus().set_break_on_io(false);
+            touch(sim::kAreaListing | sim::kAreaLamps);
+            return 0;
+        case sim::SIMCMD_BREAK_ON_IO:
+        case sim::SIMCMD_NO_BREAK_ON_IO:
+            m_.bus().set_break_on_io(id == sim::SIMCMD_BREAK_ON_IO);
+            touch(sim::kAreaLamps);
+            return 0;
+        case sim::SIMCMD_BREAKPOINT_TABLE:
+            dialogs_.breakpoint_table();
+            touch(sim::kAreaListing);
+            return 0;
+        case sim::SIMCMD_LOAD_NEW: {
+            const std::optional<std::string> path = dialogs_.choose_load_file();
+            if (!path) return 0;
+            m_.loader().set_load_file(*path);
+            frame_.load_file_chosen(*path);
+            return on_command(sim::SIMCMD_LOAD);
+        }
+        case sim::SIMCMD_LOAD:
+            if (on_command(sim::SIMCMD_RELOAD) == 0) return 0;
+            halt();
+            cycles_ = bytes_ = 0;
+            m_.breakpoints().sim_bp_clear_all();
+            m_.bus().set_break_on_io(false);
+            cpu.tuva_set_reg(kPC, static_cast<int>(m_.loader().start_address() & 0xFF));
+            return on_command(sim::SIMCMD_SHOW_START);
+        case sim::SIMCMD_RELOAD:
+            if (run_state_ != sim::kHalted) return 0;
+            if (reload() != sim::kLoadOk) {
+                dialogs_.error_box("Failed to load:\r\n'" + m_.loader().load_file() +
+                                   "'\r\nYou should check simulator setup");
+                show_all();
+                return 0;
+            }
+            return on_command(sim::SIMCMD_SHOW_START);
+        case sim::SIMCMD_SHOW_START:
+            if (!Bus::tuva_is_ram_address(cpu.tuva_get_pc()))
+                cpu.tuva_set_reg(kPC, static_cast<int>(m_.loader().start_address() & 0xFF));
+            show_all();
+            apply_ = false;
+            return 1;
+        case sim::SIMCMD_SETUP: {
+            if (run_state_ != sim::kHalted) return 0;
+            if (const std::optional<TuvaWboxChoices> c = dialogs_.wbox_setup(choices_)) {
+                choices_ = *c;
+                m_.bus().tuva_devices_connect(choices_);
+                if (!m_.loader().load_file().empty()) {
+                    TuvaLoadTarget target(m_.bus());
+                    m_.loader().sim_reload_checked(m_.loader().load_file().c_str(), target);
+                }
+            }
+            show_all();
+            return 0;
+        }
+        case sim::SIMCMD_GRID_LEFT:
+        case sim::SIMCMD_GRID_UP:
+        case sim::SIMCMD_GRID_DOWN:
+        case sim::SIMCMD_GRID_RIGHT:
+            if (focus_cell_ < 0 || focus_cell_ >= kCells) return 1;
+            focus_cell_ = tuva_grid_focus_move(focus_cell_, id);
+            focus_request_ = focus_cell_;
+            touch(sim::kAreaFocus);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+bool TuvaController::window_created(sim::SimulatorView* view) {
+    Batch batch(*this);
+    run_state_ = sim::kHalted;
+    cycles_ = bytes_ = 0;
+    m_.breakpoints().sim_bp_clear_all();
+    m_.bus().sim_io_types_load();
+    if (m_.bus().tuva_memory_init() == 0) {
+        m_.bus().tuva_memory_free();
+        dialogs_.error_box("FATAL ERROR: CAN'T OBTAIN MEMORY FOR TARGET");
+        return false;
+    }
+    view_ = view;
+    window_ = true;
+    activations_ = 0;
+    m_.loader().clear_load_file_name();
+    m_.state().tuva_snapshot_invalidate();
+    listing_ = TuvaListing();
+    stack_ = sim::StackView();
+    show_all();
+    apply_ = false;
+    return true;
+}
+
+void TuvaController::window_destroyed() {
+    {
+        Batch batch(*this);
+        halt();
+        m_.bus().tuva_memory_free();
+        m_.bus().tuva_devices_close_all();
+    }
+    view_ = nullptr;
+    window_ = false;
+    timer_ = false;
+}
+
+void TuvaController::activated() {
+    Batch batch(*this);
+    frame_.update_menus();
+    if (!m_.loader().sim_loadfile_changed()) return;
+    if (activations_ > 0 && run_state_ == sim::kHalted &&
+        dialogs_.ask("An updated Loadfile exists, reload it?")) {
+        TuvaLoadTarget target(m_.bus());
+        m_.loader().sim_reload_checked(m_.loader().load_file().c_str(), target);
+        m_.cpu().tuva_set_reg(kPC, static_cast<int>(m_.loader().start_address() & 0xFF));
+        show_all();
+    }
+    activations_ = 1;
+}
+
+void TuvaController::register_edited(int index, const std::string& text) {
+    if (index < 0 || index >= kRegisters) return;
+    regs_[index] = text;
+    if (stepping_ || run_state_ != sim::kHalted) return;
+    Batch batch(*this);
+    apply_ = true;
+    touch(sim::kAreaControls);
+}
+
+void TuvaController::cell_edited(int cell, const std::string& text) {
+    if (cell < 0 || cell >= kCells) return;
+    cells_[cell] = text;
+    if (stepping_ || run_state_ != sim::kHalted || fill_guard_ != 0) return;
+    if (!Bus::tuva_is_ram_address(cell)) return;
+    Batch batch(*this);
+    Bus& bus = m_.bus();
+    char buf[8];
+    int64_t number = 0;
+    if (sim::sim_parse_number(text.substr(0, 7).c_str(), &number, 16) != 0) {
+        number = bus.tuva_mem_peek(cell);
+        std::snprintf(buf, sizeof buf, "%2.2X", static_cast<unsigned>(number));
+        cells_[cell] = buf;
+        touch(sim::kAreaGrid);
+    }
+    bus.tuva_mem_poke(cell, static_cast<uint8_t>(number));
+    const uint8_t back = bus.tuva_mem_peek(cell);
+    if (back != number) {
+        std::snprintf(buf, sizeof buf, "%2.2X", back);
+        cells_[cell] = buf;
+        touch(sim::kAreaGrid);
+    }
+    listing_.follow(m_.cpu(), m_.cpu().tuva_get_pc());
+    touch(sim::kAreaStack | sim::kAreaListing);
+}
+
+int TuvaController::bp_state(int address) const {
+    const int i = m_.breakpoints().sim_bp_find(static_cast<uint32_t>(address));
+    return i < 0 ? -1 : m_.breakpoints().entry(i).state;
+}
+
+std::vector<MenuItem> TuvaController::listing_menu(int row) {
+    Batch batch(*this);
+    if (row < 0 || row >= TuvaListing::kLines) return {};
+    listing_.set_selected_row(row);
+    touch(sim::kAreaListing);
+    return sim::sim_listing_menu(bp_state(listing_.line_address(row)));
+}
+
+std::vector<MenuItem> TuvaController::general_menu() const {
+    return tuva_general_menu(m_.bus().break_on_io(), run_state_ != sim::kHalted, reload_name());
+}
+
+void TuvaController::menu_chosen(int id) {
+    Batch batch(*this);
+    on_command(id);
+    menu_closed();
+}
+
+void TuvaController::menu_closed() {
+    Batch batch(*this);
+    if (listing_.selected_row() >= 0) {
+        listing_.set_selected_row(-1);
+        touch(sim::kAreaListing);
+    }
+}
+
+sim::LineColours TuvaController::line_colours(int line) const {
+    const int a = listing_.line_address(line);
+    return sim::sim_listing_colours(listing_.selected_row() == line, a == listing_.pc_mark(),
+                                    bp_state(a));
+}
+
+sim::StackView::Paint TuvaController::stack_paint(uint8_t bytes[8]) {
+    const auto sp = static_cast<uint32_t>(m_.cpu().tuva_get_reg(kSP));
+    sim::StackView::Paint p = stack_.place(sp + 0x100);
+    p.first -= 0x100;
+    for (uint32_t i = 0; i < 8; ++i) {
+        const int a = static_cast<int>((p.first + i) & 0xFF);
+        bytes[i] = Bus::tuva_is_ram_address(a) ? m_.bus().tuva_mem_peek(a) : 0xFF;
+    }
+    return p;
+}
+
+std::vector<std::string> TuvaController::breakpoint_texts() const {
+    std::vector<std::string> out;
+    const sim::BreakpointTable& bps = m_.breakpoints();
+    char buf[24];
+    for (int i = 0; i < sim::BreakpointTable::kCapacity && out.size() < size_t(bps.count()); ++i) {
+        const sim::BreakpointEntry& e = bps.entry(i);
+        if (e.address < 0) continue;
+        std::snprintf(buf, sizeof buf, "%2.2X%s", e.address & 0xFF,
+                      e.state == sim::BreakpointTable::kDisabled ? " (Disabled)" : "");
+        out.push_back(buf);
+    }
+    return out;
+}
+
+int TuvaController::breakpoint_address(int entry) const {
+    const sim::BreakpointTable& bps = m_.breakpoints();
+    int n = 0;
+    for (int i = 0; i < sim::BreakpointTable::kCapacity; ++i) {
+        if (bps.entry(i).address < 0) continue;
+        if (n++ == entry) return bps.entry(i).address;
+    }
+    return -1;
+}
+
+bool TuvaController::breakpoint_add(const std::string& text) {
+    int64_t v = 0;
+    if (text.empty() || sim::sim_parse_number(text.substr(0, 63).c_str(), &v, 16) != 0 ||
+        v > 0xFF) {
+        dialogs_.error_box("Badly formed address");
+        return false;
+    }
+    Batch batch(*this);
+    m_.breakpoints().sim_bp_set(static_cast<uint32_t>(v), false);
+    touch(sim::kAreaListing);
+    return true;
+}
+
+void TuvaController::breakpoint_toggle(int entry) {
+    const int a = breakpoint_address(entry);
+    if (a < 0) return;
+    Batch batch(*this);
+    if (bp_state(a) == sim::BreakpointTable::kDisabled)
+        m_.breakpoints().sim_bp_enable(static_cast<uint32_t>(a));
+    else
+        m_.breakpoints().sim_bp_disable(static_cast<uint32_t>(a));
+    touch(sim::kAreaListing);
+}
+
+void TuvaController::breakpoint_remove(int entry) {
+    const int a = breakpoint_address(entry);
+    if (a < 0) return;
+    Batch batch(*this);
+    m_.breakpoints().sim_bp_remove(static_cast<uint32_t>(a));
+    touch(sim::kAreaListing);
+}
+
+}  // namespace tuva

@@ -1,0 +1,168 @@
+// The TUVA simulator window without a toolkit: the window's command numbers through on_command,
+// the 16 x 16 memory grid, the register fields, the 12-line listing, the stack view, counters,
+// lamps and the run timer as plain state over one Machine. The Qt window (tuva/ui) draws this
+// state and forwards the user's input.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/controller.h"
+#include "sim/panel.h"
+#include "tuva/machine.h"
+
+namespace tuva {
+
+// Commands of this window beside the shared simulator numbers.
+enum TuvaCommand : int {
+    kCmdClearMemory = 782,
+    kCmdPrevious = 783,
+    kCmdSaveState = 784,
+    kCmdLoadState = 785,
+};
+
+// The dialogs of the TUVA window beside the shared ones.
+class TuvaDialogs : public sim::SimulatorDialogs {
+  public:
+    // TUVA_WBOX_SETUP over the current choices; the new choices on OK.
+    virtual std::optional<TuvaWboxChoices> wbox_setup(const TuvaWboxChoices& /*now*/) {
+        return std::nullopt;
+    }
+    // The .tvstate file dialogs; nothing when cancelled.
+    virtual std::optional<std::string> state_open_name() { return std::nullopt; }
+    virtual std::optional<std::string> state_save_name() { return std::nullopt; }
+};
+
+// The 12 disassembly lines of 31 characters that follow the PC.
+class TuvaListing {
+  public:
+    static constexpr int kLines = 12;
+    static constexpr int kColumns = 31;
+
+    // Keeps the first address while PC lies on one of the first eleven lines, else starts the
+    // lines at PC.
+    void follow(Cpu& cpu, int pc);
+    void build(Cpu& cpu, int start);
+    const char* line(int i) const { return lines_[i]; }
+    int line_address(int i) const { return addresses_[i]; }
+    int pc_mark() const { return pc_mark_; }
+    int selected_row() const { return selected_; }
+    void set_selected_row(int row) { selected_ = row; }
+
+  private:
+    char lines_[kLines][kColumns + 1] = {};
+    int addresses_[kLines] = {};
+    int pc_mark_ = -1;
+    int selected_ = -1;
+};
+
+// The general context menu of the TUVA window.
+std::vector<sim::MenuItem> tuva_general_menu(bool break_on_io, bool running,
+                                             const std::string& reload_name);
+// The focus move of the 256-cell grid: by 1 or 16 cells, wrapping within 0-255.
+int tuva_grid_focus_move(int cell, int command);
+
+class TuvaController {
+  public:
+    static constexpr int kCells = 256;
+    static constexpr int kRegisters = 6;
+    static constexpr int kRunTickMs = 100;
+    static constexpr int kStepsPerTick = 400;
+    static constexpr int kFocusWindow = -2;
+    static constexpr const char* kCaption = " TUVA - (Tuva Training Computer) Visual Simulator";
+
+    // `choices` are the device choices of the process; they outlive the window.
+    TuvaController(Machine& machine, TuvaDialogs& dialogs, sim::SimulatorFrame& frame,
+                   TuvaWboxChoices& choices);
+    TuvaController(const TuvaController&) = delete;
+    TuvaController& operator=(const TuvaController&) = delete;
+
+    Machine& machine() { return m_; }
+    static bool is_command(int id);
+    int on_command(int id);
+
+    // The window's life: creation (false when the memory cannot be had) and destruction.
+    bool window_created(sim::SimulatorView* view);
+    void window_destroyed();
+    bool has_window() const { return window_; }
+    void activated();
+    void on_timer();
+    bool timer_active() const { return timer_; }
+    int run_state() const { return run_state_; }
+
+    // User edits.
+    void cell_edited(int cell, const std::string& text);
+    void register_edited(int index, const std::string& text);
+    void cell_focused(int cell) { focus_cell_ = cell; }
+    std::vector<sim::MenuItem> listing_menu(int row);
+    std::vector<sim::MenuItem> general_menu() const;
+    void menu_chosen(int id);
+    void menu_closed();
+
+    // Breakpoint table dialog: the list texts, and Add of a typed address ("Badly formed
+    // address" when it does not parse).
+    std::vector<std::string> breakpoint_texts() const;
+    int breakpoint_address(int entry) const;
+    bool breakpoint_add(const std::string& text);
+    void breakpoint_toggle(int entry);
+    void breakpoint_remove(int entry);
+
+    // The panel's state.
+    const std::string& cell_text(int cell) const { return cells_[cell]; }
+    bool cell_read_only(int cell) const { return !Bus::tuva_is_ram_address(cell); }
+    const std::string& register_text(int index) const { return regs_[index]; }
+    bool apply_enabled() const { return apply_; }
+    bool step_enabled() const { return run_state_ == sim::kHalted; }
+    bool previous_enabled() const { return m_.previous_enabled(); }
+    bool io_break_lamp() const { return m_.bus().break_on_io(); }
+    bool running_lamp() const { return run_state_ != sim::kHalted; }
+    const TuvaListing& listing() const { return listing_; }
+    sim::LineColours line_colours(int line) const;
+    sim::StackView::Paint stack_paint(uint8_t bytes[8]);
+    uint64_t panel_cycles() const { return cycles_; }
+    uint64_t panel_bytes() const { return bytes_; }
+    int focus_request() const { return focus_request_; }
+    const std::string& reload_name() const { return m_.loader().load_file_name(); }
+    const TuvaWboxChoices& choices() const { return choices_; }
+
+  private:
+    class Batch;
+    void touch(unsigned areas) { pending_ |= areas; }
+    void flush();
+    void show_registers();
+    void fill_grid();
+    void show_all();
+    void set_timer(bool on);
+    void halt();
+    // One instruction: false when it stopped the run (undefined opcode or a port halt).
+    bool step_once(bool shown);
+    void start_run(int state);
+    int reload();
+    int bp_state(int address) const;
+
+    Machine& m_;
+    TuvaDialogs& dialogs_;
+    sim::SimulatorFrame& frame_;
+    TuvaWboxChoices& choices_;
+    sim::SimulatorView* view_ = nullptr;
+    bool window_ = false;
+    int depth_ = 0;
+    unsigned pending_ = 0;
+    bool timer_ = false;
+    bool stepping_ = false;
+    int fill_guard_ = 0;
+    int activations_ = 0;
+    int run_state_ = sim::kHalted;
+    uint64_t cycles_ = 0, bytes_ = 0;
+    bool apply_ = false;
+    int focus_request_ = -1;
+    int focus_cell_ = -1;
+    std::string cells_[kCells];
+    std::string regs_[kRegisters];
+    TuvaListing listing_;
+    sim::StackView stack_;
+};
+
+}  // namespace tuva

@@ -1,0 +1,213 @@
+#include "tuva/ui/tuva_link.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <filesystem>
+
+#include "asm/asm.h"
+#include "ide/commands.h"
+#include "ide/ui/child.h"
+#include "ide/ui/editor_document.h"
+#include "ide/ui/frame.h"
+#include "platform/wirebox/library.h"
+#include "tuva/asm_backend.h"
+#include "tuva/ui/dialogs.h"
+#include "tuva/ui/simulator_window.h"
+
+namespace tuvaui {
+
+namespace cmd = ide::cmd;
+
+void tuva_install_assembler(ide::IdeFrame& frame) {
+    auto backend = std::make_shared<tuva::TuvaBackend>();
+    frame.assembler = [backend](const std::string& line, kit::MessageSink& out) {
+        kasm::Assembler a(out, *backend);
+        a.asm_main(line);
+    };
+    frame.asm_keyword_test = [](std::string_view word) {
+        std::string w(word);
+        return kasm::asm_is_keyword(w.c_str());
+    };
+}
+
+// The TUVA window as a child of the frame: its numbers go to the controller.
+class TuvaChild final : public TuvaSimulatorWindow, public ide::IdeChild {
+  public:
+    TuvaChild(tuva::TuvaController& c, std::function<void(TuvaChild*)> gone)
+        : TuvaSimulatorWindow(c), gone_(std::move(gone)) {}
+    ~TuvaChild() override {
+        if (gone_) gone_(this);
+    }
+    void release() { gone_ = nullptr; }
+    bool on_command(int id, std::intptr_t) override {
+        if (!tuva::TuvaController::is_command(id)) return false;
+        controller().on_command(id);
+        return true;
+    }
+    ide::ChildKind kind() const override { return ide::ChildKind::Simulator; }
+    void fill_menu_context(ide::MenuContext& c) const override { c.simulator_exists = true; }
+
+  private:
+    std::function<void(TuvaChild*)> gone_;
+};
+
+TuvaSimulatorLink::TuvaSimulatorLink(ide::IdeFrame& frame)
+    : QObject(&frame),
+      frame_(frame),
+      box_(std::make_unique<wbox::Library>()),
+      machine_(std::make_unique<tuva::Machine>(frame.output_sink(), box_.get())),
+      controller_(std::make_unique<tuva::TuvaController>(*machine_, *this, *this, choices_)) {
+    run_wbox_dialog =
+        [this](const tuva::TuvaWboxChoices& now) -> std::optional<tuva::TuvaWboxChoices> {
+        WboxSetupDialog d(now, &frame_);
+        if (frame_.before_dialog) frame_.before_dialog();
+        if (d.exec() != QDialog::Accepted) return std::nullopt;
+        return d.choices();
+    };
+    run_breakpoint_dialog = [this](tuva::TuvaController& c) {
+        BreakpointDialog d(c, &frame_);
+        d.exec();
+    };
+    frame.command_hooks.push_back(
+        [this](int id, std::intptr_t arg) { return on_frame_command(id, arg); });
+    connect(frame.mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
+        if (s != nullptr && s == sub_) controller_->activated();
+    });
+}
+
+TuvaSimulatorLink::~TuvaSimulatorLink() {
+    // The frame deletes its children first; a window still open here leaves the controller.
+    if (child_ != nullptr) {
+        child_->release();
+        child_->detach();
+    }
+}
+
+TuvaSimulatorWindow* TuvaSimulatorLink::window() const { return child_; }
+
+bool TuvaSimulatorLink::on_frame_command(int id, std::intptr_t arg) {
+    switch (id) {
+        case cmd::kSimulator:
+            if (arg == 0) {
+                // the dialog offers the S-records of the document on top once they exist
+                ide::EditorDocument* d = frame_.edit_top_document();
+                const std::string src = d != nullptr ? d->path() : frame_.paths().last_assembled;
+                const std::string s19 = src.substr(0, src.rfind('.')) + ".s19";
+                std::error_code ec;
+                if (src.rfind('.') != std::string::npos &&
+                    std::filesystem::is_regular_file(s19, ec)) {
+                    frame_.paths().load_file = s19;
+                    frame_.paths().load_dir = ide::dir_part(s19);
+                }
+                if (!frame_.ide_choose_load_file()) return true;
+            }
+            return on_frame_command(cmd::kSimulatorWindow, 0);
+        case cmd::kSimulatorWindow:
+            if (sub_ == nullptr) open_window();
+            if (sub_ != nullptr) {
+                frame_.mdi()->setActiveSubWindow(sub_);
+                machine_->loader().set_load_file(frame_.paths().load_file);
+                controller_->on_command(sim::SIMCMD_LOAD);
+            }
+            frame_.ide_update_menus();
+            return true;
+        case cmd::kSimulatorRestart:
+            close_window();
+            return on_frame_command(cmd::kSimulatorWindow, 0);
+        default:
+            return false;
+    }
+}
+
+void TuvaSimulatorLink::open_window() {
+    auto* w = new TuvaChild(*controller_, [this](TuvaChild* gone) {
+        if (child_ != gone) return;
+        child_ = nullptr;
+        sub_ = nullptr;
+    });
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    if (!w->create()) {
+        delete w;
+        return;
+    }
+    QMdiSubWindow* s = frame_.mdi()->addSubWindow(
+        w, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    s->setAttribute(Qt::WA_DeleteOnClose);
+    s->setWindowTitle(tuva::TuvaController::kCaption);
+    sub_ = s;
+    child_ = w;
+    // the panel whole, centred in the work area
+    const QSize most = w->maximumSize();
+    s->resize(most.width() + 12, most.height() + 36);
+    const QSize area = frame_.mdi()->viewport()->size();
+    s->move(std::max(0, (area.width() - s->width()) / 2),
+            std::max(0, (area.height() - s->height()) / 2));
+    s->show();
+    connect(s, &QObject::destroyed, this, [this, s] {
+        if (sub_ == s) {
+            sub_ = nullptr;
+            child_ = nullptr;
+        }
+        frame_.ide_update_menus();
+    });
+}
+
+void TuvaSimulatorLink::close_window() {
+    if (sub_ == nullptr) return;
+    QMdiSubWindow* s = sub_;
+    TuvaChild* w = child_;
+    sub_ = nullptr;
+    child_ = nullptr;
+    if (w != nullptr) {
+        w->release();
+        w->detach();
+    }
+    disconnect(s, nullptr, this, nullptr);
+    frame_.mdi()->removeSubWindow(s);
+    s->hide();
+    s->deleteLater();
+}
+
+std::optional<std::string> TuvaSimulatorLink::choose_load_file() {
+    if (!frame_.ide_choose_load_file()) return std::nullopt;
+    return frame_.paths().load_file;
+}
+
+void TuvaSimulatorLink::breakpoint_table() {
+    if (run_breakpoint_dialog) run_breakpoint_dialog(*controller_);
+}
+
+void TuvaSimulatorLink::error_box(const std::string& text) { frame_.ide_error(text); }
+
+bool TuvaSimulatorLink::ask(const std::string& text) { return frame_.ide_ask_yes_no("%s", text); }
+
+std::optional<tuva::TuvaWboxChoices> TuvaSimulatorLink::wbox_setup(
+    const tuva::TuvaWboxChoices& now) {
+    if (!run_wbox_dialog) return std::nullopt;
+    return run_wbox_dialog(now);
+}
+
+std::optional<std::string> TuvaSimulatorLink::state_name(bool save) {
+    plat::FileDialogRequest r;
+    r.kind = save ? plat::FileDialogRequest::Save : plat::FileDialogRequest::Open;
+    r.initial_dir = ide::dir_part(machine_->loader().load_file());
+    r.filters = {{"Tuva state files (.tvstate)", "*.tvstate"}};
+    r.default_ext = "tvstate";
+    r.must_exist = !save;
+    r.overwrite_prompt = save;
+    std::optional<std::string> chosen = frame_.dialogs().file_dialog(r);
+    // a name typed without an extension gets it
+    if (chosen && save && ide::file_part(*chosen).find('.') == std::string::npos)
+        *chosen += ".tvstate";
+    return chosen;
+}
+
+std::optional<std::string> TuvaSimulatorLink::state_open_name() { return state_name(false); }
+std::optional<std::string> TuvaSimulatorLink::state_save_name() { return state_name(true); }
+
+void TuvaSimulatorLink::update_menus() { frame_.ide_update_menus(); }
+
+void TuvaSimulatorLink::load_file_chosen(const std::string&) {}
+
+}  // namespace tuvaui
