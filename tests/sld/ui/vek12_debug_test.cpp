@@ -355,6 +355,3 @@ TEST_F(Vek12Debug, ClosingAWindowEndsTheSessionAndWatchesComeBack) {
 }
 
 }  // namespace
-
-// fontconfig keeps its caches until the process ends
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
