@@ -439,8 +439,7 @@ AddrMode* add_constant_to(Cg& g, ExprNode* e, bool add, uint32_t flags, StmtNode
 
 namespace {
 
-// The general form d = d op v; a destination whose address has side effects is first evaluated
-// into a scratch slot and used through it.
+// The general form d = d op v.
 AddrMode* rewrite_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     int op;
     switch (e->op) {
@@ -476,16 +475,6 @@ AddrMode* rewrite_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
             break;
     }
     ExprNode* dest = e->left;
-    if (!is_pure(dest) && dest->op == OP_IND) {
-        AddrMode* slot = cc_temp_alloc(g, 2);
-        AddrMode* a = cc_gen_in_acc(g, dest->left, st);
-        cc_emit(g, st, op_store, RK_D, slot, nullptr);
-        cc_release(g, a);
-        ExprNode* frame = make(g, OP_FRAME, TK_PTR, 2, nullptr, nullptr);
-        frame->value = cc_amode_offset(slot);
-        ExprNode* ptr = make(g, OP_IND, TK_PTR, 2, frame, nullptr);
-        dest = make(g, OP_IND, dest->kind, dest->size, ptr, nullptr);
-    }
     ExprNode* value = make(g, op, e->kind, e->size, dest, e->right);
     ExprNode* assign = make(g, OP_ASSIGN, e->kind, e->size, dest, value);
     return cc_gen_assign(g, assign, flags, st);
@@ -685,6 +674,21 @@ AddrMode* cc_gen_logic_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, in
 }
 
 AddrMode* cc_gen_compound(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
+    ExprNode* dest = e->left;
+    if (dest && !is_pure(dest) && dest->op == OP_IND) {
+        // An address with side effects is evaluated once into a scratch slot and used through it.
+        AddrMode* slot = cc_temp_alloc(g, 2);
+        AddrMode* a = cc_gen_in_acc(g, dest->left, st);
+        cc_emit(g, st, op_store, RK_D, slot, nullptr);
+        cc_release(g, a);
+        ExprNode* frame = make(g, OP_FRAME, TK_PTR, 2, nullptr, nullptr);
+        frame->value = cc_amode_offset(slot);
+        ExprNode* ptr = make(g, OP_IND, TK_PTR, 2, frame, nullptr);
+        ExprNode* copy = make(g, e->op, e->kind, e->size, nullptr, e->right);
+        copy->left = make(g, OP_IND, dest->kind, dest->size, ptr, nullptr);
+        copy->pos = e->pos;
+        e = copy;
+    }
     if (e->kind == TK_FARPTR) return rewrite_asop(g, e, flags, st);
     switch (e->op) {
         case OP_ADDASG:
