@@ -116,6 +116,16 @@ TEST_F(Descriptor, BadLinesAreReportedAndSkipped) {
     EXPECT_EQ(errors.text().find("Line 12 of"), std::string::npos);
 }
 
+TEST_F(Descriptor, DeviceInTheRegisterBlockWithoutAPeripheralReadsBack) {
+    ASSERT_TRUE(load(":wbox:1:0:104:\n"));
+    const std::string text = written();
+    EXPECT_EQ(text, ":wbox:1:0:104:\n:emul:1\n:debug:1\n:targ:MC9S12DG256\n");
+    errors.clear();
+    ASSERT_TRUE(load(text));
+    EXPECT_EQ(errors.text(), "");
+    EXPECT_EQ(written(), text);
+}
+
 TEST_F(Descriptor, FailedAttachLinksNothing) {
     box.open_fails = true;
     ASSERT_TRUE(load(":iotarget:3:0:0:5:\n"));
