@@ -2,8 +2,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QLabel>
-#include <QLayout>
 #include <QPointer>
 #include <filesystem>
 
@@ -22,18 +20,7 @@ int main(int argc, char** argv) {
     dialogs.set_owner(&frame);
     tuvaui::tuva_install_assembler(frame);
     new tuvaui::TuvaSimulatorLink(frame);  // owned by the frame
-    dialogs.fill_about = [&frame](QWidget* d) {
-        const ide::IdeProfile& p = frame.profile();
-        d->setWindowTitle(QString::fromStdString(p.title));
-        QStringList notice;
-        for (const auto& s : p.notice_lines) notice << QString::fromStdString(s);
-        for (auto [name, text] : {std::pair{"1004", notice.join("\r\n")},
-                                  std::pair{"2018", QString::fromStdString(p.version)}}) {
-            auto* label = new QLabel(text, d);
-            label->setObjectName(name);
-            d->layout()->addWidget(label);
-        }
-    };
+    dialogs.fill_about = [&frame](QWidget* d) { ide::ide_fill_about(d, frame.profile()); };
 
     // a relative path on the command line names a file from the folder the user started in
     std::string arg = argc > 1 ? argv[1] : "";

@@ -5,7 +5,6 @@
 
 #include "cide/ui/cide_frame.h"
 #include "ide/ui/splash.h"
-#include "ide/ui/terminal_link.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_settings.h"
 #include "sld/ui/vek12_debugger.h"
@@ -17,14 +16,8 @@ int main(int argc, char** argv) {
     cide::CideFrame frame(settings, dialogs);
     dialogs.set_owner(&frame);
     dialogs.fill_about = [&frame](QWidget* d) { ide::ide_fill_about(d, frame.profile()); };
-    auto* terminals = new ide::TerminalHost(frame);  // owned by the frame
+    cide::cide_install_terminals(frame);
     sldui::Vek12Debugger debugger(frame);
-    frame.project().term_write_settings = [terminals](FILE* f) {
-        terminals->settings().term_write_settings(f);
-    };
-    frame.project().term_read_settings_entry = [terminals](const std::string& key, FILE* f) {
-        terminals->settings().term_read_settings_entry(key, f);
-    };
 
     // a relative path on the command line names a file from the folder the user started in
     std::string arg = argc > 1 ? argv[1] : "";

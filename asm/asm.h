@@ -190,6 +190,9 @@ class Assembler : public BackendHost {
     int32_t evalnode(int node, int32_t a, int32_t b);
     LexState& lexer() { return lx_; }
     int syntax_error_position() const { return syntax_pos_; }
+    // The operand expression evaluated last was operands joined by binary '+' and '-' only
+    // (numbers and plain symbols): each term then counts +1, or -1 after a '-'.
+    bool last_expr_plain_sum() const;
 
     // ---- symbols ----
     void asm_symtab_init();
@@ -475,6 +478,9 @@ class Assembler : public BackendHost {
         int32_t number = 0;
     } peeked_;
     int expr_context_ = 0;
+    const void* expr_last_cache_ = nullptr;  // cache entry of the operand evaluated last
+    const char* expr_last_start_ = nullptr;
+    const char* expr_last_end_ = nullptr;
     // The tokens of the last operand expression read from the line buffer, kept until the line
     // changes: an operand evaluated again (a relocating run probes each one several times) and
     // the evaluation after the syntax check read them from here instead of lexing again.
@@ -509,6 +515,33 @@ class Assembler : public BackendHost {
     CachedToken* tc_symbol_ = nullptr;  // the cached symbol token just returned, else nullptr
     uint64_t line_serial_ = 1;          // changes whenever the line buffer gets new text
     unsigned error_calls_ = 0;          // asm_error calls, shown or not
+    unsigned warning_calls_ = 0;        // asm_warning calls, shown or not
+    unsigned symbol_uses_ = 0;          // symbol records read by expressions and the back end
+
+    // Instruction lines of the first pass that used no symbol, with their bytes: the second
+    // pass takes the bytes of the same text at the same location and model without encoding
+    // it again (asm_main runs with a back end that allows it).
+    struct KeptLine {
+        int sequence;  // asm_line call of the pass
+        uint32_t text;
+        uint16_t text_len;
+        uint16_t byte_count;
+        uint32_t bytes;
+        int32_t location;
+        int model;
+        uint16_t format;
+        bool byte_mode;
+    };
+    bool keep_lines_ = false;  // this run records (first pass) and reuses (second pass)
+    bool capturing_ = false;   // first-pass bytes go to kept_bytes_
+    int line_sequence_ = 0;
+    size_t kept_next_ = 0;
+    std::vector<KeptLine> kept_;
+    std::string kept_text_;
+    std::vector<uint8_t> kept_bytes_;
+    bool reuse_kept_line();
+    void keep_line(size_t text_len, size_t bytes_from, unsigned errors, unsigned warnings,
+                   unsigned symbols, int result);
     void line_changed() { ++line_serial_; }
     TokenCache* cached_syntax_check(int* code);
     int replay_token();
@@ -545,6 +578,11 @@ class Assembler : public BackendHost {
     bool pending_registered_ = false;
 
     // outputs
+    // Stream buffers of the listing and the S-record file, kept for the next run (declared
+    // before the files, so they outlive them).
+    static constexpr size_t kOutputBuffer = size_t{1} << 16;
+    std::unique_ptr<char[]> lst_buffer_;
+    std::unique_ptr<char[]> srec_buffer_;
     std::unique_ptr<Outputs> outputs_;
     FILE* lst_ = nullptr;
     std::string lst_name_;

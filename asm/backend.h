@@ -213,6 +213,10 @@ class Backend {
     // belongs to the operand, as in the XGATE indexed forms).
     virtual bool paren_ends_expression(int /*model*/) const { return false; }
 
+    // True when the bytes of an instruction that refers to no symbol follow from its text, the
+    // model and the location alone (the second pass may then reuse those of the first).
+    virtual bool encoding_by_text() const { return false; }
+
     // Hexadecimal digits of the listing address column (6: page and offset; 4: offset only).
     virtual int listing_address_digits() const { return 6; }
 

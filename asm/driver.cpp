@@ -229,6 +229,7 @@ void Assembler::asm_errorf(const char* fmt, ...) {
 }
 
 void Assembler::asm_warning_at(std::string_view text, const char* path, int line) {
+    ++warning_calls_;
     if (!warnings_on_ || pass_ != 1) return;
     ++warnings_;
     report("warning", text, path, line);
@@ -239,6 +240,7 @@ void Assembler::asm_warning(std::string_view text) {
 }
 
 void Assembler::asm_warningf(const char* fmt, ...) {
+    ++warning_calls_;
     if (!warnings_on_ || pass_ != 1) return;
     va_list ap;
     va_start(ap, fmt);
@@ -436,7 +438,62 @@ const char* Assembler::read_continuation_line() {
     return line_;
 }
 
+// The bytes of the first pass for the current line, when it was kept and nothing it depends on
+// has changed.
+bool Assembler::reuse_kept_line() {
+    const int seq = line_sequence_;
+    while (kept_next_ < kept_.size() && kept_[kept_next_].sequence < seq) ++kept_next_;
+    if (kept_next_ == kept_.size() || kept_[kept_next_].sequence != seq) return false;
+    const KeptLine& k = kept_[kept_next_];
+    if (k.location != loc_ || k.model != model_ || cond_skip_ != 0) return false;
+    if (std::strncmp(line_, kept_text_.data() + k.text, k.text_len) != 0 ||
+        line_[k.text_len] != '\0')
+        return false;
+    ins_ = AsmInstruction{};
+    ins_.format = k.format;
+    line_loc_ = loc_;
+    list_addr_ = static_cast<uint32_t>(loc_);
+    show_loc_ = true;
+    lx_.cursor = line_;
+    lx_.line_start = line_;
+    asm_pending_label_clear();
+    const uint8_t* b = kept_bytes_.data() + k.bytes;
+    for (int i = 0; i < k.byte_count; ++i) emit_one(b[i]);
+    byte_mode_ = k.byte_mode;
+    line_done_ = true;
+    return true;
+}
+
+// Keeps the line just encoded in the first pass when its bytes depend on nothing but its text,
+// the model and the location.
+void Assembler::keep_line(size_t text_len, size_t bytes_from, unsigned errors, unsigned warnings,
+                          unsigned symbols, int result) {
+    const size_t count = kept_bytes_.size() - bytes_from;
+    if (result < 0 || errors != error_calls_ || warnings != warning_calls_ ||
+        symbols != symbol_uses_ || text_len > 0xFFFF || count > static_cast<size_t>(kListBytes) ||
+        ins_.format < 1 || ins_.format > 127 || kept_text_.size() > 0xFFFFFFFFu - text_len) {
+        kept_bytes_.resize(bytes_from);
+        return;
+    }
+    KeptLine k;
+    k.sequence = line_sequence_;
+    k.text = static_cast<uint32_t>(kept_text_.size());
+    k.text_len = static_cast<uint16_t>(text_len);
+    k.byte_count = static_cast<uint16_t>(count);
+    k.bytes = static_cast<uint32_t>(bytes_from);
+    k.location = line_loc_;
+    k.model = model_;
+    k.format = ins_.format;
+    k.byte_mode = byte_mode_;
+    kept_text_.append(line_, text_len);
+    kept_.push_back(k);
+}
+
 void Assembler::asm_line() {
+    if (keep_lines_) {
+        ++line_sequence_;
+        if (pass_ == 1 && reuse_kept_line()) return;
+    }
     ins_ = AsmInstruction{};
     line_loc_ = loc_;
     show_loc_ = true;
@@ -509,7 +566,15 @@ void Assembler::asm_line() {
     if (!line_done_) {
         const char* operand = skip_space_tab(lx_.cursor);
         lx_.cursor = operand;
+        // Lines without a label or a preprocessor word, in an active block, may be kept.
+        const bool keep = keep_lines_ && pass_ == 0 && !label_present_ && cond_skip_ == 0 &&
+                          is_blank(line_[0]) && !switches_.debug_info && kw == p;
+        const unsigned errors = error_calls_, warnings = warning_calls_, symbols = symbol_uses_;
+        const size_t bytes_from = kept_bytes_.size();
+        capturing_ = keep;
         const int r = backend_.encode(*this, ins_, operand);
+        capturing_ = false;
+        if (keep) keep_line(std::strlen(line_), bytes_from, errors, warnings, symbols, r);
         if (r < 0) list_count_ = 0;
         if (pass_ == 1 && switches_.debug_info && ins_.format <= 20) {
             code_line_ = true;
@@ -554,7 +619,8 @@ bool Assembler::open_outputs() {
             return false;
         }
         lst_ = outputs_->listing.file();
-        std::setvbuf(lst_, nullptr, _IOFBF, 1 << 16);
+        if (!lst_buffer_) lst_buffer_ = std::make_unique<char[]>(kOutputBuffer);
+        std::setvbuf(lst_, lst_buffer_.get(), _IOFBF, kOutputBuffer);
     }
     srec_path_ = (switches_.srec_name.empty() ? base_name_ : switches_.srec_name) + ".s19";
     if (!outputs_->srec.open(at(srec_path_), "S")) {
@@ -562,6 +628,8 @@ bool Assembler::open_outputs() {
         return false;
     }
     srec_ = outputs_->srec.file();
+    if (!srec_buffer_) srec_buffer_ = std::make_unique<char[]>(kOutputBuffer);
+    std::setvbuf(srec_, srec_buffer_.get(), _IOFBF, kOutputBuffer);
     srec_out_ = std::make_unique<kit::FileOut>(srec_);
     srec_writer_ = std::make_unique<kit::SRecordWriter>(*srec_out_, kit::kSRecAssembler);
     if (switches_.debug_info) {
@@ -758,8 +826,15 @@ int Assembler::run(std::string_view command_line) {
         } else if (open_outputs()) {
             for (const auto& d : cmdline_defines_)
                 asm_define_cmdline_symbol(d.first.c_str(), d.second);
+            keep_lines_ = backend_.encoding_by_text();
+            line_sequence_ = 0;
+            kept_.clear();
+            kept_text_.clear();
+            kept_bytes_.clear();
             while (asm_read_line()) asm_line();
             asm_begin_pass2();
+            line_sequence_ = 0;
+            kept_next_ = 0;
             while (asm_read_line()) {
                 asm_line();
                 asm_list_line();
@@ -774,6 +849,8 @@ int Assembler::run(std::string_view command_line) {
     } catch (const SymbolOverflow&) {
         run_error("(F1010) Symbol table overflow", current_path(), file_line_);
     }
+    keep_lines_ = false;
+    capturing_ = false;
     close_all_files();
     if (outputs_) asm_remove_outputs();
     summary();

@@ -776,8 +776,24 @@ Assembler::TokenCache* Assembler::cached_syntax_check(int* code) {
     return &c;
 }
 
+// operand { ('+' | '-') operand }, operands numbers and plain symbols
+bool Assembler::last_expr_plain_sum() const {
+    const TokenCache* c = static_cast<const TokenCache*>(expr_last_cache_);
+    if (c == nullptr || c->serial != line_serial_ || c->start != expr_last_start_ ||
+        c->count == 0 || c->tok[0].from != expr_last_start_)
+        return false;
+    int k = 0;
+    for (; k < c->count && c->tok[k].from < expr_last_end_; ++k) {
+        const int t = c->tok[k].token < 0 ? -c->tok[k].token : c->tok[k].token;
+        if (k % 2 == 0 ? t != kTokNumber && t != kTokSymbol : t != kTokPlus && t != kTokMinus)
+            return false;
+    }
+    return k % 2 == 1;
+}
+
 int Assembler::asm_eval_operand_expr(ExprValue* out, bool report) {
     const char* const start = lx_.cursor;
+    expr_last_cache_ = nullptr;
     int code = 0;
     TokenCache* const cache = cached_syntax_check(&code);
     const char* end = lx_.cursor;
@@ -798,6 +814,9 @@ int Assembler::asm_eval_operand_expr(ExprValue* out, bool report) {
     expr_limit_ = end;
     int32_t v = 0;
     if (cache != nullptr) {
+        expr_last_cache_ = cache;
+        expr_last_start_ = start;
+        expr_last_end_ = end;
         tc_active_ = cache;
         tc_hint_ = 0;
         tc_replay_ = true;

@@ -18,6 +18,8 @@ void Assembler::emit_one(uint8_t byte) {
     if (pass_ == 1) {
         output_byte(byte);
         list_put(byte);
+    } else if (capturing_) {
+        kept_bytes_.push_back(byte);
     }
     advance(1);
 }
@@ -105,11 +107,23 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-// Writes the low `digits` hex digits of v, upper case.
+// "00" .. "FF", two characters each.
+struct HexPairs {
+    char text[512] = {};
+    constexpr HexPairs() {
+        for (int i = 0; i < 256; ++i) {
+            text[2 * i] = kHexDigits[i >> 4];
+            text[2 * i + 1] = kHexDigits[i & 15];
+        }
+    }
+};
+constexpr HexPairs kHexPairs;
+
+// Writes the low `digits` hex digits of v, upper case (an even number of digits).
 char* put_hex(char* dst, unsigned v, int digits) {
-    for (int i = digits - 1; i >= 0; --i) {
-        dst[i] = kHexDigits[v & 0xFu];
-        v >>= 4;
+    for (int i = digits - 2; i >= 0; i -= 2) {
+        std::memcpy(dst + i, kHexPairs.text + 2 * (v & 0xFFu), 2);
+        v >>= 8;
     }
     return dst + digits;
 }

@@ -99,6 +99,7 @@ AsmSymbol* Assembler::asm_symbol_find(const char* name) {
 }
 
 AsmSymbol* Assembler::find_symbol(std::string_view name) {
+    ++symbol_uses_;
     char key[kMaxIdent + 1];
     const size_t n = name.size() < static_cast<size_t>(kMaxIdent) ? name.size() : kMaxIdent;
     std::memcpy(key, name.data(), n);
@@ -199,6 +200,7 @@ AsmSymbol* Assembler::asm_reference_symbol(const char* name) {
 
 // Counts a reference to the record s in the current expression.
 AsmSymbol* Assembler::note_reference(AsmSymbol* s) {
+    ++symbol_uses_;
     if (pass_ == 0) {
         // Every reference to a placeholder is forward; the first one is recorded.
         if (s->flags & kSymUndef) {

@@ -58,7 +58,19 @@ bool cc_is_autoinc_copy(const ExprNode* node);
 // A constant into a bit field: BCLR and BSET on the unit where it is directly addressed.
 AddrMode* cc_gen_bitfield_assign_const(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt);
 void cc_gen_struct_assign(Cg& g, StmtNode* stmt, ExprNode* node);
+// Compound assignments: per operator, the 8- and 16-bit forms, bit-field targets and the 32-bit
+// and float forms through the runtime routines. `op` is an instruction op code or, for the
+// multiply, divide and remainder forms, the code that selects the instruction by type.
 AddrMode* cc_gen_compound(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt);
+AddrMode* cc_gen_add_asop(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt, int op);
+AddrMode* cc_gen_mul_asop(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt);
+AddrMode* cc_gen_div_asop(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt);
+AddrMode* cc_gen_mod_asop(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt);
+AddrMode* cc_gen_shift_asop(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt, int op);
+AddrMode* cc_gen_logic_asop(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt, int op);
+AddrMode* cc_gen_asop(Cg& g, ExprNode* node, int op, int size, StmtNode* stmt, uint32_t flags);
+AddrMode* cc_gen_bitfield_asop(Cg& g, StmtNode* stmt, ExprNode* node, uint32_t flags, int op);
+AddrMode* cc_gen_runtime_asop(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt);
 AddrMode* cc_gen_incdec(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt, int op);
 
 // Functions and statements (gen_func.cpp).

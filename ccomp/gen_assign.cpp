@@ -437,7 +437,10 @@ AddrMode* add_constant_to(Cg& g, ExprNode* e, bool add, uint32_t flags, StmtNode
 
 }  // namespace
 
-AddrMode* cc_gen_compound(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
+namespace {
+
+// The general form d = d op v.
+AddrMode* rewrite_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     int op;
     switch (e->op) {
         case OP_ADDASG:
@@ -471,16 +474,209 @@ AddrMode* cc_gen_compound(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
             op = OP_XOR;
             break;
     }
-    if (is_float_kind(e->kind) && (op == OP_SHL || op == OP_SHR)) {
+    ExprNode* dest = e->left;
+    ExprNode* value = make(g, op, e->kind, e->size, dest, e->right);
+    ExprNode* assign = make(g, OP_ASSIGN, e->kind, e->size, dest, value);
+    return cc_gen_assign(g, assign, flags, st);
+}
+
+bool is_bitfield_target(const ExprNode* e) { return e->left && e->left->op == OP_BITS; }
+bool is_signed_small(int kind) { return kind == TK_CHAR || kind == TK_SHORT; }
+
+// Which of the 8-, 16- and 32-bit codes of an operator applies to the type; 0 for other types.
+int sized_code(int kind, int code8u, int code8s, int code16u, int code16s, int code32u,
+               int code32s) {
+    switch (kind) {
+        case TK_UCHAR:
+            return code8u;
+        case TK_CHAR:
+            return code8s;
+        case TK_USHORT:
+            return code16u;
+        case TK_SHORT:
+            return code16s;
+        case TK_ULONG:
+            return code32u;
+        case TK_LONG:
+            return code32s;
+        default:
+            return 0;
+    }
+}
+
+// Whether the node reads memory without a register: a constant or a variable.
+bool is_direct(const ExprNode* e) {
+    if (!e) return false;
+    if (cc_is_const_node(e)) return true;
+    return e->op == OP_IND && e->left && (cc_is_const_node(e->left) || e->left->op == OP_FRAME);
+}
+
+// A destination addressed without D: a variable, the object of a pointer variable, or that
+// object plus a constant offset.
+bool is_in_place_dest(const ExprNode* d) {
+    if (!d || d->op != OP_IND || !is_pure(d)) return false;
+    if (is_direct(d)) return true;
+    const ExprNode* a = d->left;
+    if (a && (a->op == OP_ADD || a->op == OP_SUB) && a->right && a->right->op == OP_ICONST)
+        a = a->left;
+    return a && a->op == OP_IND && a->size == 2 && is_direct(a);
+}
+
+// d op= v for ADD, SUB, AND, OR and EOR: the destination is addressed once, loaded, combined
+// and stored; a right operand that is not cheap is computed first (parked in a scratch slot
+// when the operation does not commute).
+AddrMode* asop_in_place(Cg& g, ExprNode* e, int op, int size, StmtNode* st, uint32_t flags) {
+    ExprNode* r = e->right;
+    const int acc = size == 1 ? RK_B : RK_D;
+    if (!is_direct(r) && cc_op_commutes(g, op)) {
+        AddrMode* v = cc_gen_in_acc(g, r, st);
+        AddrMode* dest = cc_gen_address(g, e->left, st);
+        if (dest && size == 2 && op != op_add &&
+            (dest->mode == am_locind || dest->mode == am_globind)) {
+            // The word AND, OR and EOR pairs take the object through X, not indirectly.
+            AddrMode* ptr = cc_copy_amode(g, dest);
+            ptr->mode = dest->mode == am_locind ? am_loc : am_glob;
+            dest = cc_load_xptr(g, ptr, st);
+            dest->mode = am_xack;
+        }
+        cc_restore_reg(g, v);
+        cc_emit(g, st, op, size, dest, nullptr);
+        cc_emit(g, st, op_store, acc, dest, nullptr);
+        store_back_autoinc(g, st, dest);
+        return finish(g, v, flags, size);
+    }
+    AddrMode* slot = nullptr;
+    AddrMode* rhs;
+    if (is_direct(r)) {
+        rhs = cc_gen_expr(g, st, r, F_ALL);
+    } else {
+        AddrMode* v = cc_gen_in_acc(g, r, st);
+        slot = cc_temp_alloc(g, size);
+        cc_emit(g, st, op_store, acc, slot, nullptr);
+        cc_release(g, v);
+        rhs = slot;
+    }
+    AddrMode* dest = cc_gen_address(g, e->left, st);
+    AddrMode* reg = cc_alloc_reg(g, acc);
+    cc_emit(g, st, op_load, acc, dest, nullptr);
+    cc_emit(g, st, op, size, rhs, nullptr);
+    cc_emit(g, st, op_store, acc, dest, nullptr);
+    store_back_autoinc(g, st, dest);
+    if (slot)
+        cc_temp_free(g, slot);
+    else
+        cc_release(g, rhs);
+    return finish(g, reg, flags, size);
+}
+
+}  // namespace
+
+AddrMode* cc_gen_asop(Cg& g, ExprNode* e, int op, int size, StmtNode* st, uint32_t flags) {
+    if ((op == op_add || op == op_sub) && is_pure(e->left) && e->right &&
+        e->right->op == OP_ICONST) {
+        bool done = false;
+        AddrMode* r = add_constant_to(g, e, op == op_add, flags, st, &done);
+        if (done) return r;
+    }
+    const bool combines =
+        op == op_add || op == op_sub || op == op_and || op == op_ora || op == op_eor;
+    if (combines && is_in_place_dest(e->left) && e->left->size == size &&
+        (e->right->size == size || cc_is_const_node(e->right)))
+        return asop_in_place(g, e, op, size, st, flags);
+    return rewrite_asop(g, e, flags, st);
+}
+
+AddrMode* cc_gen_bitfield_asop(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags, int) {
+    return rewrite_asop(g, e, flags, st);
+}
+
+AddrMode* cc_gen_runtime_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
+    return rewrite_asop(g, e, flags, st);
+}
+
+AddrMode* cc_gen_add_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int op) {
+    if (is_bitfield_target(e)) return cc_gen_bitfield_asop(g, st, e, flags, op);
+    switch (e->kind) {
+        case TK_CHAR:
+        case TK_UCHAR:
+            return cc_gen_asop(g, e, op, 1, st, flags);
+        case TK_SHORT:
+        case TK_USHORT:
+        case TK_PTR:
+            return cc_gen_asop(g, e, op, 2, st, flags);
+        case TK_LONG:
+        case TK_ULONG:
+        case TK_FLOAT:
+        case TK_DOUBLE:
+            return cc_gen_runtime_asop(g, e, flags, st);
+        default:
+            cc_internal_error(g.c, 27);
+            return nullptr;
+    }
+}
+
+namespace {
+
+// The multiply, divide and remainder forms by type; `error` is the internal error of a type
+// without one.
+AddrMode* sized_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int code, int error,
+                     bool floats) {
+    if (is_bitfield_target(e)) return cc_gen_bitfield_asop(g, st, e, flags, code);
+    if (floats && is_float_kind(e->kind)) return cc_gen_runtime_asop(g, e, flags, st);
+    if (!code) {
+        cc_internal_error(g.c, error);
+        return nullptr;
+    }
+    if (e->size == 4) return cc_gen_runtime_asop(g, e, flags, st);
+    return cc_gen_asop(g, e, code, e->size, st, flags);
+}
+
+}  // namespace
+
+AddrMode* cc_gen_mul_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
+    const int code = sized_code(e->kind, op_mul, 121, op_emul_alt, op_emuls_alt, 124, 125);
+    return sized_asop(g, e, flags, st, code, 27, true);
+}
+
+AddrMode* cc_gen_div_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
+    const int code = sized_code(e->kind, op_idiv, op_idivs, op_ediv, op_edivs, 130, 131);
+    return sized_asop(g, e, flags, st, code, 31, true);
+}
+
+AddrMode* cc_gen_mod_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
+    const int code =
+        sized_code(e->kind, op_idiv_alt, op_idivs_alt, op_ediv_alt, op_edivs_alt, 136, 137);
+    return sized_asop(g, e, flags, st, code, 32, false);
+}
+
+AddrMode* cc_gen_shift_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int op) {
+    if (is_bitfield_target(e)) return cc_gen_bitfield_asop(g, st, e, flags, op);
+    if (op != op_asl && op != op_lsr && op != op_asr && op != op_rol) {
+        cc_internal_error(g.c, 299);
+        return nullptr;
+    }
+    if (!sized_code(e->kind, 1, 1, 2, 2, 4, 4)) {
         cc_internal_error(g.c, 29);
         return nullptr;
     }
-    if (is_float_kind(e->kind) && (op == OP_AND || op == OP_OR || op == OP_XOR)) {
+    if (e->size == 4) return cc_gen_runtime_asop(g, e, flags, st);
+    return cc_gen_asop(g, e, op, e->size, st, flags);
+}
+
+AddrMode* cc_gen_logic_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int op) {
+    if (is_bitfield_target(e)) return cc_gen_bitfield_asop(g, st, e, flags, op);
+    if (!sized_code(e->kind, 1, 1, 2, 2, 4, 4) && e->kind != TK_PTR) {
         cc_internal_error(g.c, 28);
         return nullptr;
     }
+    if (e->size == 4) return cc_gen_runtime_asop(g, e, flags, st);
+    return cc_gen_asop(g, e, op, e->size, st, flags);
+}
+
+AddrMode* cc_gen_compound(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     ExprNode* dest = e->left;
-    if (!is_pure(dest) && dest->op == OP_IND) {
+    if (dest && !is_pure(dest) && dest->op == OP_IND) {
+        // An address with side effects is evaluated once into a scratch slot and used through it.
         AddrMode* slot = cc_temp_alloc(g, 2);
         AddrMode* a = cc_gen_in_acc(g, dest->left, st);
         cc_emit(g, st, op_store, RK_D, slot, nullptr);
@@ -488,17 +684,35 @@ AddrMode* cc_gen_compound(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
         ExprNode* frame = make(g, OP_FRAME, TK_PTR, 2, nullptr, nullptr);
         frame->value = cc_amode_offset(slot);
         ExprNode* ptr = make(g, OP_IND, TK_PTR, 2, frame, nullptr);
-        dest = make(g, OP_IND, dest->kind, dest->size, ptr, nullptr);
+        ExprNode* copy = make(g, e->op, e->kind, e->size, nullptr, e->right);
+        copy->left = make(g, OP_IND, dest->kind, dest->size, ptr, nullptr);
+        copy->pos = e->pos;
+        e = copy;
     }
-    if ((op == OP_ADD || op == OP_SUB) && dest->op != OP_BITS && is_pure(dest) && e->right &&
-        e->right->op == OP_ICONST && (e->kind == TK_PTR || cc_is_integer_kind(e->kind))) {
-        bool done = false;
-        AddrMode* r = add_constant_to(g, e, op == OP_ADD, flags, st, &done);
-        if (done) return r;
+    if (e->kind == TK_FARPTR) return rewrite_asop(g, e, flags, st);
+    switch (e->op) {
+        case OP_ADDASG:
+            return cc_gen_add_asop(g, e, flags, st, op_add);
+        case OP_SUBASG:
+            return cc_gen_add_asop(g, e, flags, st, op_sub);
+        case OP_MULASG:
+            return cc_gen_mul_asop(g, e, flags, st);
+        case OP_DIVASG:
+            return cc_gen_div_asop(g, e, flags, st);
+        case OP_MODASG:
+            return cc_gen_mod_asop(g, e, flags, st);
+        case OP_SHLASG:
+            return cc_gen_shift_asop(g, e, flags, st, op_asl);
+        case OP_SHRASG:
+            return cc_gen_shift_asop(
+                g, e, flags, st, is_signed_small(e->kind) || e->kind == TK_LONG ? op_asr : op_lsr);
+        case OP_ANDASG:
+            return cc_gen_logic_asop(g, e, flags, st, op_and);
+        case OP_ORASG:
+            return cc_gen_logic_asop(g, e, flags, st, op_ora);
+        default:
+            return cc_gen_logic_asop(g, e, flags, st, op_eor);
     }
-    ExprNode* value = make(g, op, e->kind, e->size, dest, e->right);
-    ExprNode* assign = make(g, OP_ASSIGN, e->kind, e->size, dest, value);
-    return cc_gen_assign(g, assign, flags, st);
 }
 
 AddrMode* cc_gen_incdec(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int op) {
@@ -542,6 +756,13 @@ AddrMode* cc_gen_incdec(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int op
         case TK_USHORT:
         case TK_PTR: {
             AddrMode* dest = cc_gen_address(g, l, st);
+            if (cc_family(g.c) == kit::CpuFamily::kHcs12x && (step == 1 || step == -1)) {
+                AddrMode* r = keep ? cc_alloc_word_reg(g) : nullptr;
+                if (r) cc_emit(g, st, op_load, r->reg, dest, nullptr);
+                cc_emit(g, st, (op == op_add) == (step > 0) ? op_inc : op_dec, 2, dest, nullptr);
+                store_back_autoinc(g, st, dest);
+                return r ? cc_legalize(g, r, F_ALL, 2) : nullptr;
+            }
             AddrMode* r = cc_alloc_ptr_reg(g);
             const int kind = r->reg;
             cc_emit(g, st, op_load, kind, dest, nullptr);

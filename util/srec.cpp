@@ -47,16 +47,17 @@ size_t SRecordWriter::format(int type, const uint8_t* bytes, size_t count, char*
     return n;
 }
 
+static bool is_data_type(int type) { return type >= 1 && type <= 3; }
+
 void SRecordWriter::begin(int type, uint32_t address) {
     if (type >= 0) type_ = type;
     int a = address_bytes(type_);
     count_ = 0;
     for (int i = a - 1; i >= 0; --i) buf_[count_++] = static_cast<uint8_t>(address >> (8 * i));
+    room_ = is_data_type(type_) ? layout_.max_bytes[type_] : sizeof buf_;
 }
 
-static bool is_data_type(int type) { return type >= 1 && type <= 3; }
-
-void SRecordWriter::put_byte(uint32_t address, uint8_t value) {
+void SRecordWriter::put_byte_at_limit(uint32_t address, uint8_t value) {
     size_t limit = sizeof buf_;
     bool cut = false;
     if (is_data_type(type_)) {

@@ -54,7 +54,14 @@ class SRecordWriter {
     // Appends a data byte at `address`: when the record is full, or the layout cuts the record's
     // type at this address, the pending record is flushed and a new one of the same type begun at
     // `address` first. A pending record whose data do not follow on is not cut.
-    void put_byte(uint32_t address, uint8_t value);
+    void put_byte(uint32_t address, uint8_t value) {
+        // Room left and no cut address: just store.
+        if (count_ < room_ && (address & 0x3FFFu) != 0) {
+            buf_[count_++] = value;
+            return;
+        }
+        put_byte_at_limit(address, value);
+    }
     // Writes the pending record unless it is a data record without data; header and end records
     // are always written. The pending record stays (the caller begins the next).
     void flush();
@@ -76,9 +83,12 @@ class SRecordWriter {
     long records() const { return records_; }
 
   private:
+    void put_byte_at_limit(uint32_t address, uint8_t value);
+
     TextOut& out_;
     SRecordLayout layout_;
     int type_ = 1;
+    size_t room_ = 0;  // buffer bytes of the pending record's type
     uint8_t buf_[255] = {};
     size_t count_ = 2;  // address bytes included
     long records_ = 0;

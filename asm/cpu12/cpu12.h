@@ -22,6 +22,7 @@ class Cpu12Backend final : public kasm::Backend {
     bool option_word(kasm::BackendHost& host, std::string_view word) override;
     int register_token(int model, const char* p, int* length, int32_t* value) const override;
     bool paren_ends_expression(int model) const override { return model == kasm::kModelXGATE; }
+    bool encoding_by_text() const override { return true; }
     kasm::ListingBanner banner() const override;
 };
 

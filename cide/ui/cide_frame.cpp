@@ -16,6 +16,7 @@
 #include "ide/file_types.h"
 #include "ide/ui/editor_document.h"
 #include "ide/ui/simulator_link.h"
+#include "ide/ui/terminal_link.h"
 
 namespace cide {
 
@@ -349,6 +350,19 @@ int CideFrame::grep(const std::vector<std::string>& args, std::string& output) {
 void CideFrame::pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }
 
 // ---- start-up
+
+void cide_install_terminals(CideFrame& frame) {
+    auto* terminals = new ide::TerminalHost(frame);  // owned by the frame
+    frame.on_terminal_defaults = [terminals] {
+        terminals->settings().term_set_target_defaults(16);
+    };
+    frame.project().term_write_settings = [terminals](FILE* f) {
+        terminals->settings().term_write_settings(f);
+    };
+    frame.project().term_read_settings_entry = [terminals](const std::string& key, FILE* f) {
+        terminals->settings().term_read_settings_entry(key, f);
+    };
+}
 
 void CideFrame::prj_init_paths(const std::string& program_file, const std::string& command_line) {
     project_.prj_set_project_path(nullptr);

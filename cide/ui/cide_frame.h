@@ -26,6 +26,10 @@ class SourceDebugger {
     virtual bool disassembly_view() const = 0;
 };
 
+class CideFrame;
+// Installs the terminal host on the frame and keeps its settings in the project makefile.
+void cide_install_terminals(CideFrame& frame);
+
 class CideFrame : public ide::IdeFrame, public ShellHost {
     Q_OBJECT
   public:
@@ -49,7 +53,8 @@ class CideFrame : public ide::IdeFrame, public ShellHost {
     void prj_open_workspace_file(const std::string& command_line);
 
     SourceDebugger* debugger = nullptr;
-    DialogRunner dialog_runner;  // null: modal exec
+    DialogRunner dialog_runner;                  // null: modal exec
+    std::function<void()> on_terminal_defaults;  // the terminal host's defaults for the board
 
     // ShellHost
     void update_menus() override { ide_update_menus(); }
@@ -63,6 +68,9 @@ class CideFrame : public ide::IdeFrame, public ShellHost {
     void reload_changed_documents() override { edit_reload_changed_all(); }
     void open_document(const std::string& path) override { ide_show_document(path); }
     void show_project_manager(bool on) override;
+    void terminal_defaults() override {
+        if (on_terminal_defaults) on_terminal_defaults();
+    }
     int type_select(int& type) override;
     int project_settings(ProjectSettingsModel& m) override;
     int file_settings(int doc_type, FileSettingsModel& m) override;

@@ -249,6 +249,7 @@ void CideShell::prj_insert_project() {
 int CideShell::prj_load_project(const char* path) {
     if (!path && !open_project_dialog(false)) return 0;
     if (path) p_.prj_set_project_path(path);
+    host_.terminal_defaults();
     host_.output_clear();
     p_.prj_free_files();
     if (!p_.prj_read_makefile()) {

@@ -31,6 +31,7 @@ class ShellHost {
     virtual void reload_changed_documents() = 0;
     virtual void open_document(const std::string& path) = 0;
     virtual void show_project_manager(bool on) = 0;
+    virtual void terminal_defaults() {}  // the terminals' settings for the board
     // The dialogs: 1 OK, 0 cancelled, -1 could not be created.
     virtual int type_select(int& type) = 0;
     virtual int project_settings(ProjectSettingsModel& m) = 0;

@@ -29,8 +29,6 @@
 
 namespace ide {
 
-namespace {}  // namespace
-
 IdeFrame::IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dialogs& dialogs,
                    QWidget* parent)
     : QMainWindow(parent),

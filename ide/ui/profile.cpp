@@ -83,6 +83,7 @@ IdeProfile IdeProfile::br6_tuva() {
     p.source_filters = {{"Source File (.asm,.stuva)", "*.asm;*.stuva"},
                         {"List Files (.lst)", "*.lst"},
                         {"Any File (*.*)", "*"}};
+    p.source_ext = "stuva";
     p.asm_instruction_words =
         " adca adcb adda addb anda andb andcc asla aslb asl  bcc bhs bcs blo beq bge bgt bhi "
         "bita bitb ble bls blt bmi bne bpl bra bsr bvc bvs  clra clrb clr cmpa cmpb cps cpx "

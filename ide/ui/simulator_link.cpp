@@ -57,6 +57,18 @@ class MessageBoxes final : public kit::MessageSink {
 
 }  // namespace
 
+bool ide_choose_simulator_load_file(IdeFrame& frame) {
+    EditorDocument* d = frame.edit_top_document();
+    const std::string src = d != nullptr ? d->path() : frame.paths().last_assembled;
+    const std::string s19 = src.substr(0, src.rfind('.')) + ".s19";
+    std::error_code ec;
+    if (src.rfind('.') != std::string::npos && std::filesystem::is_regular_file(s19, ec)) {
+        frame.paths().load_file = s19;
+        frame.paths().load_dir = dir_part(s19);
+    }
+    return frame.ide_choose_load_file();
+}
+
 class SimulatorLink::Impl final : public QObject,
                                   public sim::SimulatorDialogs,
                                   public sim::SimulatorFrame,
@@ -135,19 +147,7 @@ void SimulatorLink::Impl::fill_menu_context(MenuContext& c) const {
 bool SimulatorLink::Impl::on_frame_command(int id, std::intptr_t arg) {
     switch (id) {
         case cmd::kSimulator:
-            if (arg == 0) {
-                // The dialog offers the S-records of the document on top once they exist.
-                EditorDocument* d = frame_.edit_top_document();
-                const std::string src = d != nullptr ? d->path() : frame_.paths().last_assembled;
-                const std::string s19 = src.substr(0, src.rfind('.')) + ".s19";
-                std::error_code ec;
-                if (src.rfind('.') != std::string::npos &&
-                    std::filesystem::is_regular_file(s19, ec)) {
-                    frame_.paths().load_file = s19;
-                    frame_.paths().load_dir = dir_part(s19);
-                }
-                if (!frame_.ide_choose_load_file()) return true;
-            }
+            if (arg == 0 && !ide_choose_simulator_load_file(frame_)) return true;
             debug_.ide_target_reset();
             debug_.ide_target_select(kTargetSimulator);
             return on_frame_command(cmd::kSimulatorWindow, 0);

@@ -20,6 +20,10 @@ namespace ide {
 class IdeFrame;
 class DebugTarget;
 
+// The Load File dialog of the Simulator command: it offers the S-records of the document on top
+// (or of the source assembled last) once they exist. False when cancelled.
+bool ide_choose_simulator_load_file(IdeFrame& frame);
+
 class SimulatorLink {
   public:
     explicit SimulatorLink(IdeFrame& frame);

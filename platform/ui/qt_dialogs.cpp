@@ -25,7 +25,9 @@ QString qt_filter(const std::vector<FileFilter>& filters) {
     for (const auto& f : filters) {
         QString pat = QString::fromStdString(f.patterns);
         pat.replace(';', ' ');
-        parts << QString::fromStdString(f.label).trimmed() + " (" + pat + ")";
+        const QString label = QString::fromStdString(f.label).trimmed();
+        // a label that already ends in its patterns is shown as it is
+        parts << (label.endsWith("(" + pat + ")") ? label : label + " (" + pat + ")");
     }
     return parts.join(";;");
 }

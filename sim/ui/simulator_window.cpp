@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "sim/ui/panel_widgets.h"
 #include "sim/ui/pictures.h"
 
 namespace simui {
@@ -177,15 +178,7 @@ void SimulatorWindow::build() {
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    toolbar_ = new QToolBar(this);
-    toolbar_->setIconSize(QSize(16, 16));
-    for (int i = 0; i < 9; ++i) {
-        const sim::ToolButton& b = sim::kToolButtons[i];
-        QAction* a = toolbar_->addAction(QIcon(sim_toolbar_image(i)), b.tip);
-        a->setToolTip(sim::sim_toolbar_tip(b.command));
-        a->setData(b.command);
-        connect(a, &QAction::triggered, this, [this, cmd = b.command] { c_.on_command(cmd); });
-    }
+    toolbar_ = sim_make_toolbar(this, [this](int cmd) { c_.on_command(cmd); });
     box->addWidget(toolbar_);
     panel_ = new SimulatorPanel(*this);
     panel_->picture = sim_panel_picture(layout_, lh_, cw_);
@@ -339,12 +332,6 @@ void SimulatorWindow::update_areas(unsigned areas) {
 }
 
 namespace {
-void set_text(QLineEdit* e, const std::string& text) {
-    const QString t = QString::fromStdString(text);
-    if (e->text() == t) return;
-    const QSignalBlocker block(e);
-    e->setText(t);
-}
 // Read-only fields are grey.
 void set_read_only(QLineEdit* e, bool on) {
     if (e->isReadOnly() == on && e->property("shown").isValid()) return;
@@ -359,16 +346,17 @@ void set_read_only(QLineEdit* e, bool on) {
 void SimulatorWindow::sync_grid() {
     for (int k = 0; k < 64; ++k) {
         QLineEdit* e = cells_[static_cast<size_t>(k)];
-        set_text(e, c_.cell_text(k));
+        sim_set_field_text(e, c_.cell_text(k));
         set_read_only(e, c_.cell_read_only(k));
     }
-    for (int r = 0; r < 4; ++r) set_text(rows_[static_cast<size_t>(r)], c_.row_text(r));
+    for (int r = 0; r < 4; ++r) sim_set_field_text(rows_[static_cast<size_t>(r)], c_.row_text(r));
     set_read_only(rows_[0], !c_.address_entry_open());
 }
 
 void SimulatorWindow::sync_registers() {
     for (int i = 0; i < SimulatorController::kRegisterFields; ++i)
-        if (QLineEdit* e = regs_[static_cast<size_t>(i)]) set_text(e, c_.register_text(i));
+        if (QLineEdit* e = regs_[static_cast<size_t>(i)])
+            sim_set_field_text(e, c_.register_text(i));
 }
 
 void SimulatorWindow::sync_controls() {
@@ -414,11 +402,7 @@ bool SimulatorWindow::eventFilter(QObject* watched, QEvent* event) {
         if (cell >= 0) QTimer::singleShot(0, e, [e] { e->selectAll(); });
     } else if (event->type() == QEvent::KeyPress && cell >= 0) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        const int cmd = key == Qt::Key_Left    ? sim::SIMCMD_GRID_LEFT
-                        : key == Qt::Key_Up    ? sim::SIMCMD_GRID_UP
-                        : key == Qt::Key_Down  ? sim::SIMCMD_GRID_DOWN
-                        : key == Qt::Key_Right ? sim::SIMCMD_GRID_RIGHT
-                                               : 0;
+        const int cmd = sim_grid_key_command(key);
         if (cmd != 0) {
             c_.on_command(cmd);
             return true;
@@ -439,16 +423,7 @@ void SimulatorWindow::context_menu(const QPoint& at, int pick) {
     }
     int chosen = pick;
     if (pick < 0) {
-        QMenu menu(this);
-        for (const sim::MenuItem& i : last_menu_) {
-            if (i.id == 0) {
-                menu.addSeparator();
-                continue;
-            }
-            menu.addAction(QString::fromStdString(i.text))->setData(i.id);
-        }
-        QAction* a = menu.exec(panel_->mapToGlobal(at));
-        chosen = a != nullptr ? a->data().toInt() : 0;
+        chosen = sim_popup_menu(this, last_menu_, panel_->mapToGlobal(at));
     }
     if (chosen > 0)
         c_.menu_chosen(chosen);

@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -512,9 +513,7 @@ void Vek12Debugger::break_dialog() {
         row->addWidget(b);
         buttons.push_back({id, b});
     }
-    auto sync = [&] {
-        list->clear();
-        for (const std::string& l : m.lines()) list->addItem(QString::fromStdString(l));
+    auto sync_buttons = [&] {
         for (const B& b : buttons) {
             if (b.id == sld::BreakDialogModel::kEnable) {
                 b.b->setEnabled(m.enable_enabled());
@@ -524,16 +523,16 @@ void Vek12Debugger::break_dialog() {
             if (b.id == sld::BreakDialogModel::kRemoveAll) b.b->setEnabled(m.remove_all_enabled());
         }
     };
+    auto sync = [&] {
+        QSignalBlocker quiet(list);
+        list->clear();
+        for (const std::string& l : m.lines()) list->addItem(QString::fromStdString(l));
+        sync_buttons();
+    };
     connect(list, &QListWidget::currentRowChanged, &dlg, [&](int r) {
         m.select(r);
         m.on_command(sld::BreakDialogModel::kList);
-        for (const B& b : buttons) {
-            if (b.id == sld::BreakDialogModel::kEnable) {
-                b.b->setEnabled(m.enable_enabled());
-                b.b->setText(QString::fromStdString(m.enable_label()));
-            }
-            if (b.id == sld::BreakDialogModel::kRemove) b.b->setEnabled(m.remove_enabled());
-        }
+        sync_buttons();
     });
     for (const B& b : buttons)
         connect(b.b, &QPushButton::clicked, &dlg, [&, id = b.id] {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <filesystem>
 #include <string>
 
 #include "tests/tuva/fake_wirebox.h"
@@ -230,7 +232,51 @@ TEST_F(TuvaControllerTest, ViewsAndClearNeverReachAnOutputDevice) {
     c.on_command(sim::SIMCMD_RESET_CPU);
     EXPECT_EQ(c.cell_text(0xFD), "XX");
     EXPECT_EQ(c.cell_text(0x00), "00");
+    // a listing over the ports decodes them without a device
+    m.cpu().tuva_set_reg(kPC, 0xFA);
+    c.on_command(sim::SIMCMD_SHOW_START);
+    EXPECT_EQ(c.listing().line_address(0), 0xFA);
     EXPECT_TRUE(lib.calls.empty());
+}
+
+TEST_F(TuvaControllerTest, RegisterEditsWaitForApply) {
+    c.register_edited(kA, "7F");
+    c.register_edited(kCC, "11111111");
+    EXPECT_TRUE(c.apply_enabled());
+    EXPECT_EQ(m.cpu().tuva_get_reg(kA), 0);
+    c.on_command(sim::SIMCMD_APPLY_REGISTERS);
+    EXPECT_FALSE(c.apply_enabled());
+    EXPECT_EQ(reg(kA), "7F");
+    EXPECT_EQ(reg(kCC), "00001111");  // CC keeps four flags
+    c.register_edited(kB, "ZZ");      // not a number: B stays
+    c.on_command(sim::SIMCMD_APPLY_REGISTERS);
+    EXPECT_EQ(reg(kB), "00");
+
+    // Reset CPU takes PC from address $FF, Reset Simulator from the load file
+    m.bus().tuva_mem_poke(0xFF, 0x09);
+    c.on_command(sim::SIMCMD_RESET_CPU);
+    EXPECT_EQ(reg(kPC), "09");
+    c.on_command(sim::SIMCMD_RESET_SIMULATOR);
+    EXPECT_EQ(reg(kPC), "00");
+}
+
+TEST_F(TuvaControllerTest, ChangedLoadFileIsOfferedForReload) {
+    // Rewrites the load file with a later time and brings the window to the front.
+    int round = 0;
+    auto change_and_activate = [&](const char* value) {
+        const testing::AsmRun r = testing::assemble(
+            "countdown", std::string("\tORG\t$00\nSTART\tLDAA\t#$") + value + "\n\tEND\tSTART\n");
+        ASSERT_EQ(r.result, 1) << r.messages;
+        std::filesystem::last_write_time(
+            "countdown.s19",
+            std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5 * ++round));
+        c.activated();
+    };
+    change_and_activate("41");  // the first change after creation only records the time
+    EXPECT_EQ(c.cell_text(1), "E0");
+    change_and_activate("42");
+    EXPECT_EQ(c.cell_text(1), "42") << "reloaded after the question";
+    EXPECT_EQ(reg(kPC), "00");
 }
 
 TEST_F(TuvaControllerTest, LoadFailuresAndBreakpointDialog) {

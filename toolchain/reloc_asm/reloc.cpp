@@ -134,11 +134,17 @@ int RelocAssembler::classify(const char* start, ExprValue* out, bool /*report*/)
     if (branch_format_ >= 0)
         for (const Memo& m : memo_)
             if (m.start == start && m.count == n) memo = &m;
+    bool known = true;
     if (memo != nullptr) {
         std::memcpy(coef, memo->coef, sizeof coef);
         linear = memo->linear;
+    } else if (last_expr_plain_sum()) {
+        // A sum needs no probes: the sign before each term is its count.
+        for (int i = 0; i < n; ++i) coef[i] = out->terms[i].context == 1007 ? -1 : 1;
+    } else {
+        known = false;
     }
-    for (int i = 0; i < n && memo == nullptr; ++i) {
+    for (int i = 0; i < n && !known; ++i) {
         const uint32_t da =
             static_cast<uint32_t>(probe_eval(start, i, kProbeA)) - static_cast<uint32_t>(v0);
         const uint32_t db =
@@ -151,7 +157,7 @@ int RelocAssembler::classify(const char* start, ExprValue* out, bool /*report*/)
         else
             linear = false;
     }
-    if (memo == nullptr && branch_format_ >= 0) {
+    if (!known && branch_format_ >= 0) {
         Memo m;
         m.start = start;
         m.count = n;
@@ -289,6 +295,7 @@ int RelocAssembler::eval_operand(const char** cursor, ExprValue* out, bool repor
 void RelocAssembler::emit_byte(uint32_t value) {
     if (capture_) {
         capture_bytes_.push_back(static_cast<uint8_t>(value));
+        capture_byte_mode_ = true;
         return;
     }
     Assembler::emit_byte(value);
@@ -317,11 +324,17 @@ int32_t RelocAssembler::location() const {
 }
 
 void RelocAssembler::error(std::string_view text) {
-    if (!capture_) asm_error(text);
+    if (capture_)
+        ++quiet_messages_;
+    else
+        asm_error(text);
 }
 
 void RelocAssembler::warning(std::string_view text) {
-    if (!capture_) asm_warning(text);
+    if (capture_)
+        ++quiet_messages_;
+    else
+        asm_warning(text);
 }
 
 // Encodes one instruction; in pass 2 also the relocation records of its operands.
@@ -340,14 +353,22 @@ int RelocAssembler::encode_line(const kasm::AsmInstruction& ins, const char* cur
     }
     capture_ = true;
     capture_bytes_.clear();
-    inner.encode(*this, ins, cursor);
-    const std::vector<uint8_t> base = capture_bytes_;
-    const std::vector<FieldUse> seen = fields_;
-    struct Run {
-        int start = -1;
-        int length = 0;
-    };
-    std::vector<Run> runs(seen.size());
+    capture_byte_mode_ = false;
+    const unsigned quiet_before = quiet_messages_;
+    const int base_result = inner.encode(*this, ins, cursor);
+    // Without messages and with absolute-address fields only, encoding once more for real
+    // gives these same bytes, fields and result.
+    bool same_again = quiet_messages_ == quiet_before;
+    const bool base_byte_mode = capture_byte_mode_;
+    // Copies kept in members, so that their storage serves every instruction.
+    std::vector<uint8_t>& base = base_bytes_;
+    std::vector<FieldUse>& seen = seen_fields_;
+    base.assign(capture_bytes_.begin(), capture_bytes_.end());
+    seen.assign(fields_.begin(), fields_.end());
+    for (const FieldUse& u : seen)
+        if (u.kind != 'O') same_again = false;
+    std::vector<FieldRun>& runs = field_runs_;
+    runs.assign(seen.size(), FieldRun{});
     int o_index = 0;
     for (size_t k = 0; k < seen.size(); ++k) {
         if (seen[k].kind == 'P') continue;
@@ -382,8 +403,15 @@ int RelocAssembler::encode_line(const kasm::AsmInstruction& ins, const char* cur
     operand_seen_ = 0;
     fields_.clear();
     insn_length_ = static_cast<int>(base.size());
-    const int r = inner.encode(*this, ins, cursor);
-    const std::vector<FieldUse> used = fields_;
+    int r = base_result;
+    if (same_again) {
+        for (uint8_t b : base) emit_one(b);
+        if (base_byte_mode) byte_mode_ = true;
+        fields_.assign(seen.begin(), seen.end());
+    } else {
+        r = inner.encode(*this, ins, cursor);
+    }
+    const std::vector<FieldUse>& used = fields_;  // not changed below
     const int n = insn_length_;
     insn_length_ = -1;
     pcr_field_starts_.clear();
@@ -398,7 +426,7 @@ int RelocAssembler::encode_line(const kasm::AsmInstruction& ins, const char* cur
                         psize == 2 ? 'W' : 'B');
             continue;
         }
-        const Run run = runs[k];
+        const FieldRun run = runs[k];
         char size = 0;
         if (run.length == 1)
             size = 'B';

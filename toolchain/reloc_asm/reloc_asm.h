@@ -198,7 +198,17 @@ class RelocAssembler : private BackendHolder, public kasm::Assembler {
     int operand_seen_ = 0;
     bool capture_ = false;  // bytes go to capture_bytes_ (instruction probes)
     std::vector<uint8_t> capture_bytes_;
-    std::vector<FieldUse> fields_;       // relocatable operands of the current instruction
+    bool capture_byte_mode_ = false;  // a captured byte came through emit_byte
+    unsigned quiet_messages_ = 0;     // messages held back while capturing
+    std::vector<FieldUse> fields_;    // relocatable operands of the current instruction
+    // The first encoding of the current instruction and where each operand's field lies.
+    struct FieldRun {
+        int start = -1;
+        int length = 0;
+    };
+    std::vector<uint8_t> base_bytes_;
+    std::vector<FieldUse> seen_fields_;
+    std::vector<FieldRun> field_runs_;
     std::vector<int> pcr_field_starts_;  // per probed operand: start of its 'R' field, or -1
     int branch_format_ = -1;             // format of the instruction being encoded, -1 none
     int insn_length_ = -1;               // length of the instruction being encoded, once known

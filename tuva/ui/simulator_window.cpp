@@ -15,10 +15,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "sim/ui/pictures.h"
+#include "sim/ui/panel_widgets.h"
 
 namespace tuvaui {
 
+using simui::sim_grid_key_command;
+using simui::sim_make_toolbar;
+using simui::sim_popup_menu;
+using simui::sim_set_field_text;
 using tuva::TuvaController;
 
 namespace {
@@ -271,15 +275,7 @@ void TuvaSimulatorWindow::build() {
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    toolbar_ = new QToolBar(this);
-    toolbar_->setIconSize(QSize(16, 16));
-    for (int i = 0; i < 9; ++i) {
-        const sim::ToolButton& b = sim::kToolButtons[i];
-        QAction* a = toolbar_->addAction(QIcon(simui::sim_toolbar_image(i)), b.tip);
-        a->setToolTip(sim::sim_toolbar_tip(b.command));
-        a->setData(b.command);
-        connect(a, &QAction::triggered, this, [this, cmd = b.command] { c_.on_command(cmd); });
-    }
+    toolbar_ = sim_make_toolbar(this, [this](int cmd) { c_.on_command(cmd); });
     box->addWidget(toolbar_);
     panel_ = new TuvaPanel(*this);
     panel_->picture = tuva_panel_picture(layout_);
@@ -362,27 +358,18 @@ void TuvaSimulatorWindow::update_areas(unsigned areas) {
     panel_->update();
 }
 
-namespace {
-void set_text(QLineEdit* e, const std::string& text) {
-    const QString t = QString::fromStdString(text);
-    if (e->text() == t) return;
-    const QSignalBlocker block(e);
-    e->setText(t);
-}
-}  // namespace
-
 void TuvaSimulatorWindow::sync_grid() {
     for (int a = 0; a < TuvaController::kCells; ++a) {
         QLineEdit* e = cells_[static_cast<size_t>(a)];
         if (!e->hasFocus() || c_.cell_text(a) != e->text().toUpper().toStdString())
-            set_text(e, c_.cell_text(a));
+            sim_set_field_text(e, c_.cell_text(a));
         e->setReadOnly(c_.cell_read_only(a));
     }
 }
 
 void TuvaSimulatorWindow::sync_registers() {
     for (int i = 0; i < TuvaController::kRegisters; ++i)
-        set_text(regs_[static_cast<size_t>(i)], c_.register_text(i));
+        sim_set_field_text(regs_[static_cast<size_t>(i)], c_.register_text(i));
 }
 
 void TuvaSimulatorWindow::sync_controls() {
@@ -416,11 +403,7 @@ bool TuvaSimulatorWindow::eventFilter(QObject* watched, QEvent* event) {
         if (cell >= 0) QTimer::singleShot(0, e, [e] { e->selectAll(); });
     } else if (event->type() == QEvent::KeyPress && cell >= 0) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        const int cmd = key == Qt::Key_Left    ? sim::SIMCMD_GRID_LEFT
-                        : key == Qt::Key_Up    ? sim::SIMCMD_GRID_UP
-                        : key == Qt::Key_Down  ? sim::SIMCMD_GRID_DOWN
-                        : key == Qt::Key_Right ? sim::SIMCMD_GRID_RIGHT
-                                               : 0;
+        const int cmd = sim_grid_key_command(key);
         if (cmd != 0) {
             c_.on_command(cmd);
             return true;
@@ -440,16 +423,7 @@ void TuvaSimulatorWindow::context_menu(const QPoint& at, int pick) {
     }
     int chosen = pick;
     if (pick < 0) {
-        QMenu menu(this);
-        for (const sim::MenuItem& i : last_menu_) {
-            if (i.id == 0) {
-                menu.addSeparator();
-                continue;
-            }
-            menu.addAction(QString::fromStdString(i.text))->setData(i.id);
-        }
-        QAction* a = menu.exec(panel_->mapToGlobal(at));
-        chosen = a != nullptr ? a->data().toInt() : 0;
+        chosen = sim_popup_menu(this, last_menu_, panel_->mapToGlobal(at));
     }
     if (chosen > 0)
         c_.menu_chosen(chosen);

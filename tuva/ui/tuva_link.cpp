@@ -2,14 +2,15 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <filesystem>
+#include <QTimer>
 
 #include "asm/asm.h"
 #include "ide/commands.h"
 #include "ide/ui/child.h"
-#include "ide/ui/editor_document.h"
 #include "ide/ui/frame.h"
+#include "ide/ui/simulator_link.h"
 #include "platform/wirebox/library.h"
+#include "platform/wirebox/ui/device_windows.h"
 #include "tuva/asm_backend.h"
 #include "tuva/ui/dialogs.h"
 #include "tuva/ui/simulator_window.h"
@@ -57,6 +58,7 @@ TuvaSimulatorLink::TuvaSimulatorLink(ide::IdeFrame& frame)
     : QObject(&frame),
       frame_(frame),
       box_(std::make_unique<wbox::Library>()),
+      device_windows_(std::make_unique<wboxui::DeviceWindowHost>(*box_, &frame)),
       machine_(std::make_unique<tuva::Machine>(frame.output_sink(), box_.get())),
       controller_(std::make_unique<tuva::TuvaController>(*machine_, *this, *this, choices_)) {
     run_wbox_dialog =
@@ -90,19 +92,7 @@ TuvaSimulatorWindow* TuvaSimulatorLink::window() const { return child_; }
 bool TuvaSimulatorLink::on_frame_command(int id, std::intptr_t arg) {
     switch (id) {
         case cmd::kSimulator:
-            if (arg == 0) {
-                // the dialog offers the S-records of the document on top once they exist
-                ide::EditorDocument* d = frame_.edit_top_document();
-                const std::string src = d != nullptr ? d->path() : frame_.paths().last_assembled;
-                const std::string s19 = src.substr(0, src.rfind('.')) + ".s19";
-                std::error_code ec;
-                if (src.rfind('.') != std::string::npos &&
-                    std::filesystem::is_regular_file(s19, ec)) {
-                    frame_.paths().load_file = s19;
-                    frame_.paths().load_dir = ide::dir_part(s19);
-                }
-                if (!frame_.ide_choose_load_file()) return true;
-            }
+            if (arg == 0 && !ide::ide_choose_simulator_load_file(frame_)) return true;
             return on_frame_command(cmd::kSimulatorWindow, 0);
         case cmd::kSimulatorWindow:
             if (sub_ == nullptr) open_window();
@@ -151,7 +141,9 @@ void TuvaSimulatorLink::open_window() {
             sub_ = nullptr;
             child_ = nullptr;
         }
-        frame_.ide_update_menus();
+        // the MDI area may still name the window that goes: the menus wait for the next turn
+        // (and for nothing when the frame itself goes)
+        QTimer::singleShot(0, &frame_, [f = &frame_] { f->ide_update_menus(); });
     });
 }
 

@@ -18,6 +18,9 @@ class IdeFrame;
 namespace wbox {
 class Library;
 }
+namespace wboxui {
+class DeviceWindowHost;
+}
 
 namespace tuvaui {
 
@@ -40,6 +43,7 @@ class TuvaSimulatorLink final : public QObject,
     tuva::Machine& machine() { return *machine_; }
     tuva::TuvaController& controller() { return *controller_; }
     wbox::Library& library() { return *box_; }
+    wboxui::DeviceWindowHost& device_windows() { return *device_windows_; }
     // The open window, or null.
     TuvaSimulatorWindow* window() const;
 
@@ -67,6 +71,7 @@ class TuvaSimulatorLink final : public QObject,
 
     ide::IdeFrame& frame_;
     std::unique_ptr<wbox::Library> box_;
+    std::unique_ptr<wboxui::DeviceWindowHost> device_windows_;
     std::unique_ptr<tuva::Machine> machine_;
     tuva::TuvaWboxChoices choices_;
     std::unique_ptr<tuva::TuvaController> controller_;

@@ -190,6 +190,8 @@ void TableView::paint_memory(QPainter& p) const {
     p.setBrush(Qt::white);
     p.drawRect(x, y, 9 * u, 6 * v);
     lt_draw_clock(p, x, y + 3, y + 7, y + 11, u);
+    lt_draw_label(p, x - 2 * u - 2, y + v - 2, "CP", k.serif_small);
+    p.drawLine(x - 5, y + v / 2 - 1, x, y + v / 2 - 1);
     lt_draw_label(p, x + 2 * u - 2, y + v - 2, "ADDRESS", k.small);
     lt_draw_label(p, x + 4, y + 2 * v - 2, "MEMORY", k.small);
     lt_draw_label(p, x + 2 * u + 2, y + 4 * v + v / 2, "DATA", k.small);
@@ -272,7 +274,9 @@ void TableView::paintEvent(QPaintEvent*) {
     p.drawLine(tx - 2, 7 * v + 2, right_edge, 7 * v + 2);
     const QList<int> seps =
         mem ? QList<int>{51, 60, 71, 76, 85, 89} : QList<int>{48, 61, 75, 79, 93};
-    for (int s : seps) p.drawLine(s * u, 5 * v, s * u, 18 * v + 2);
+    // the group names of the memory view's first header line start on the separators
+    const int sep_top = mem ? 6 * v : 5 * v;
+    for (int s : seps) p.drawLine(s * u, sep_top, s * u, 18 * v + 2);
     p.setPen(QPen(Qt::black, 1, Qt::DotLine));
     for (int row = 1; row < M::kRows; ++row)
         p.drawLine(tx - 2, (7 + row) * v, right_edge, (7 + row) * v);

@@ -18,7 +18,12 @@ LtGdi* g_gdi = nullptr;
 plat::Dialogs* g_dialogs = nullptr;
 
 QFont make_font(int points, int dpi, bool roman) {
-    QFont f(roman ? "Serif" : "Monospace");
+    QFont f;
+    // a serif of the classic narrow metrics where one is installed: the layouts are cut to them
+    if (roman)
+        f.setFamilies({"Liberation Serif", "Nimbus Roman", "Times New Roman", "Serif"});
+    else
+        f.setFamily("Monospace");
     f.setStyleHint(roman ? QFont::Serif : QFont::TypeWriter);
     if (!roman) f.setFixedPitch(true);
     f.setPixelSize(std::max(1, (points * dpi + 36) / 72));
@@ -53,6 +58,10 @@ int lt_create_gdi_objects(int screen_height, int dpi_y) {
     QFontMetrics fm(g->font_main);
     g->unit_x = std::max(1, fm.averageCharWidth());
     g->unit_y = std::max(1, fm.lineSpacing());
+    // every character of the main font one unit wide, so texts line up with the unit grid
+    const qreal advance = QFontMetricsF(g->font_main).horizontalAdvance(QLatin1Char('0'));
+    if (advance > 0 && advance != g->unit_x)
+        g->font_main.setLetterSpacing(QFont::AbsoluteSpacing, g->unit_x - advance);
     g->grid_step_x = g->grid_step_y = 15;
     g->pen_thin = solid(1, Qt::black);
     g->pen_medium = solid(2, Qt::black);

@@ -90,6 +90,9 @@ TrainerFrame::TrainerFrame(plat::HelpSystem& help, std::string start_dir)
     setWindowIcon(lt_program_icon());
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName("MdiClient");
+    // a child larger than the client area is reached by scrolling, on small screens too
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdi_);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &TrainerFrame::child_activated);
     for (const Accelerator& a : lt_accelerators()) {
@@ -195,11 +198,14 @@ QMdiSubWindow* TrainerFrame::add_view(QWidget* w, const ViewEntry& e) {
     w->setProperty("voltrixMenu", static_cast<int>(e.menu));
     w->setProperty("voltrixCommand", e.command);
     w->setAttribute(Qt::WA_DeleteOnClose);
+    const QSize size = w->size();
     QMdiSubWindow* sub = mdi_->addSubWindow(w);
     sub->setObjectName(QString::fromUtf8(e.window_class.data(), e.window_class.size()));
     sub->setWindowIcon(lt_program_icon());
     sub->move(0, 0);
     sub->show();
+    // the area cuts a new child to its own size; the view keeps its full size and scrolls
+    sub->resize(sub->size() - w->size() + size);
     mdi_->setActiveSubWindow(sub);
     return sub;
 }

@@ -202,8 +202,8 @@ void CodeConverterView::paint(QPainter& p) {
     p.setPen(Qt::white);
     lt_draw_text(p, 10 * u, 3 * v, "?");
     p.setPen(g.pen_thin);
-    for (int bit = 0; bit < 4; ++bit)  // a (bit 3) at 6v ... d (bit 0) at 3v
-        lt_fill_dot(p, 18 * u, (3 + bit) * v, lt_dot_size(), lt_signal((w.m >> (3 - bit)) & 1));
+    for (int bit = 0; bit < 4; ++bit)  // d (bit 0) at 3v ... a (bit 3) at 6v
+        lt_fill_dot(p, 18 * u, (3 + bit) * v, lt_dot_size(), lt_signal((w.m >> bit) & 1));
     std::uint8_t seg = lt_segments(w.digit);
     const QLine lines[7] = {
         {5 * u + 81 * u / 4, 3 * v - 3 * v / 2, 5 * u + 97 * u / 4, 3 * v - 3 * v / 2},

@@ -269,7 +269,7 @@ void RegisterView::paint_module(QPainter& p, int x, int y, const BinaryModule& m
     p.setFont(g.font_serif_small);
     p.setPen(Qt::black);
     int name_w = is_register ? 5 * u : static_cast<int>(std::strlen(name)) * u;
-    p.drawText(QRect(x, y, name_w, v), Qt::AlignCenter | Qt::TextSingleLine, name);
+    p.drawText(QRect(x, y, name_w, v), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
     p.setPen(is_register ? g.pen_thin : g.pen_medium);
     p.setBrush(Qt::NoBrush);
     p.drawRect(r);

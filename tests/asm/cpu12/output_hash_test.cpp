@@ -91,5 +91,23 @@ TEST(OutputFingerprint, StatementBlocks) {
     }
 }
 
+// The second pass takes a block the first one skipped (its condition names a later symbol):
+// the lines after it stand at another location and model than in the first pass, and a line
+// the first pass encoded is skipped.
+TEST(OutputFingerprint, PassesThatDiffer) {
+    std::string messages;
+    ASSERT_EQ(assemble("two_views",
+                       " ORG 0\n#if FWD\n OPTION XGATE\n bra *\n#else\n bra *\n ldx 4,pcr\n"
+                       "#endif\n nop\nFWD equ 1\n",
+                       &messages),
+              1)
+        << messages;
+    const std::string lst = tools::read_file("two_views.lst");
+    EXPECT_NE(lst.find("000000 3FFF                 4.  bra *\n"), std::string::npos) << lst;
+    EXPECT_NE(lst.find("000002 0100                 9.  nop\n"), std::string::npos) << lst;
+    EXPECT_EQ(lst.find("ldx"), std::string::npos) << lst;
+    EXPECT_EQ(tools::read_file("two_views.s19"), "S10700003FFF0100B9\nS9030000FC\n");
+}
+
 }  // namespace
 }  // namespace asmcpu12

@@ -205,7 +205,10 @@ TEST_F(Vek12, NewProjectBuildsFixesErrorsAndSearches) {
 }
 
 TEST_F(Vek12, SettingsCancelReadsTheMakefileAgainAndOkRebuildsAll) {
+    cide::cide_install_terminals(*frame);
     ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    // the terminals' settings travel in the makefile
+    EXPECT_NE(read_file(frame->project().project_makefile()).find("\n#+"), std::string::npos);
     answer["PROJECTSETTING"] = [](QDialog& d) {
         d.findChild<QLineEdit*>("1206")->setText("CHANGED");
         auto* list = d.findChild<QListWidget*>("2062");

@@ -44,6 +44,8 @@ TEST(QtDialogs, FilterAndNamedDialogs) {
     EXPECT_EQ(plat::qt_filter({{"Source File (.asm,.s12)", "*.asm;*.s12"}, {"Any File (*.*)", "*"}})
                   .toStdString(),
               "Source File (.asm,.s12) (*.asm *.s12);;Any File (*.*) (*)");
+    // a label that names its own patterns is not given them twice
+    EXPECT_EQ(plat::qt_filter({{"Koppling (*.tb1)", "*.tb1"}}).toStdString(), "Koppling (*.tb1)");
     plat::QtDialogs d;
     // Escape on the save question answers -1; the Go To Line dialog ignores it and OK gives 0
     // for letters

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <filesystem>
@@ -191,6 +193,15 @@ TEST_F(Vek12Debug, BuildsStepsWatchesEditsAndRunsToABreakpoint) {
     EXPECT_EQ(w->windowTitle().toStdString(), "Debug: 'main.c'");
     EXPECT_EQ(w->pc_arrow_row(), line() - w->scroll_state().first);
 
+    // another module chosen in the list: no arrow there; the next stop shows main.c again
+    QComboBox* mods = w->module_list();
+    ASSERT_GE(mods->count(), 2);
+    const int other = mods->findText("main.c") == 0 ? 1 : 0;
+    Q_EMIT mods->activated(other);
+    EXPECT_EQ(w->pc_arrow_row(), -1);
+    EXPECT_NE(w->windowTitle().toStdString(), "Debug: 'main.c'");
+    EXPECT_EQ(mods->currentIndex(), -1);
+
     // two lines over: the arrow follows
     command(kDbgNext);
     command(kDbgNext);
@@ -237,6 +248,9 @@ TEST_F(Vek12Debug, BuildsStepsWatchesEditsAndRunsToABreakpoint) {
     QApplication::processEvents();
     EXPECT_EQ(globals->tree()->delegate()->editor(), nullptr);
     EXPECT_EQ(value(globals, row(globals, "limit")), "5");
+    globals->tree()->row_menu(row(globals, "limit"), sld::kViewHex);
+    EXPECT_EQ(value(globals, row(globals, "limit")), "0x0005");
+    globals->tree()->row_menu(row(globals, "limit"), sld::kViewSigned);
 
     // into add and out again
     command(kDbgStepInto);
@@ -289,12 +303,55 @@ TEST_F(Vek12Debug, BuildsStepsWatchesEditsAndRunsToABreakpoint) {
     EXPECT_GT(frame->simulator().simulated().run.sim_get_cycles(), cycles);
     EXPECT_FALSE(dbg->switches()[0].pressed);
 
+    // the breakpoint dialog lists them and removes them all
+    int listed = -1;
+    frame->dialog_runner = [&listed](QDialog& dlg) {
+        EXPECT_EQ(dlg.objectName(), "SLDBREAKDIALOG");
+        auto* list = dlg.findChild<QListWidget*>();
+        listed = list != nullptr ? list->count() : -1;
+        for (QPushButton* b : dlg.findChildren<QPushButton*>())
+            if (b->text() == "Remove All") b->click();
+        return int(QDialog::Accepted);
+    };
+    frame->on_command(kDbgBreakpoints);
+    EXPECT_EQ(listed, 3);  // the automatic breaks at main and at the exit, the margin's
+    EXPECT_TRUE(d().user_breaks().empty());
+
     // closing the debugging ends the session and brings the Project Manager back
     frame->on_command(kDbgClose);
     EXPECT_FALSE(dbg->session_active());
     EXPECT_EQ(dbg->window(), nullptr);
     EXPECT_EQ(frame->simulator().window(), nullptr);
     EXPECT_TRUE(frame->project_manager()->isVisible());
+}
+
+TEST_F(Vek12Debug, ClosingAWindowEndsTheSessionAndWatchesComeBack) {
+    frame->on_command(kBuild);
+    const std::string s19 = dir + "/debug/robot_Debug.s19";
+    ASSERT_TRUE(fs::exists(s19)) << output();
+    auto start = [&] {
+        dialogs.file_answers.push_back(s19);
+        frame->on_command(kRunSimulator);
+        ASSERT_TRUE(dbg->session_active()) << output();
+    };
+    ASSERT_NO_FATAL_FAILURE(start());
+    dbg->global_pane()->combo()->setEditText("counter");
+    ASSERT_TRUE(dbg->global_pane()->add_from_combo());
+
+    // the simulator window's close ends the session before the window goes
+    frame->simulator().window()->parentWidget()->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(dbg->session_active());
+    EXPECT_EQ(dbg->window(), nullptr);
+    EXPECT_EQ(frame->simulator().window(), nullptr);
+
+    // the next session shows the global watch again; closing the debugger window ends it
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_TRUE(row(dbg->global_pane(), "counter").isValid());
+    dbg->window_sub()->close();
+    QTest::qWait(50);
+    EXPECT_FALSE(dbg->session_active());
+    EXPECT_EQ(dbg->window(), nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "ide/asm_lexer.h"
 #include "platform/wirebox/library.h"
+#include "platform/wirebox/ui/device_windows.h"
 #include "tests/ide/ui/gui_fixture.h"
 #include "tuva/ui/dialogs.h"
 #include "tuva/ui/simulator_window.h"
@@ -198,14 +199,20 @@ TEST_F(Br6Tuva, LightsRunOnAnLedRow) {
     auto* lamps = link->library().device_as<wbox::LatchDevice>(led);
     ASSERT_NE(lamps, nullptr);
     EXPECT_LT(link->machine().bus().devices().drill, 0);
+    wboxui::DeviceWindow* lamp_window = link->device_windows().window_of(led);
+    ASSERT_NE(lamp_window, nullptr);
 
+    // the lamps after every tick of the run (a lamp stays lit for more than two ticks)
     std::set<int> seen;
-    w->tool_action(sim::SIMCMD_RUN_FAST)->trigger();
-    for (int i = 0; i < 80 && seen.size() < 8; ++i) {
-        QTest::qWait(110);
+    const QMetaObject::Connection tick = QObject::connect(w->run_timer(), &QTimer::timeout, w, [&] {
         if (lamps->value() != 0) seen.insert(lamps->value());  // 0: nothing written yet
-    }
+    });
+    w->tool_action(sim::SIMCMD_RUN_FAST)->trigger();
+    for (int i = 0; i < 200 && seen.size() < 8; ++i) QTest::qWait(100);
+    link->device_windows().flush();
+    save(lamp_window, "br6_tuva_led.png");
     w->tool_action(sim::SIMCMD_HALT)->trigger();
+    QObject::disconnect(tick);
     EXPECT_EQ(seen, (std::set<int>{1, 2, 4, 8, 16, 32, 64, 128}));
     EXPECT_FALSE(w->run_timer()->isActive());
 

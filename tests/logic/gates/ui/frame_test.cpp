@@ -1,7 +1,9 @@
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "logic/gates/commands.h"
@@ -153,6 +155,31 @@ TEST_F(FrameTest, ScreenTooLowIsRefused) {
     EXPECT_EQ(lt_gdi().font_main.pixelSize(), 16);
     EXPECT_GT(lt_u(), 0);
     EXPECT_GT(lt_v(), lt_u());
+    // a line of the main font is one unit per character: bit labels meet their fields
+    for (int base : {600, 768}) {
+        lt_create_gdi_objects(base, 96);
+        QFontMetrics fm(lt_gdi().font_main);
+        EXPECT_EQ(fm.horizontalAdvance("7 6 5 4 3 2 1 0"), 15 * lt_u()) << base;
+        EXPECT_EQ(fm.horizontalAdvance("    S  A  B  R    A  B  T  R   in   3  2  1  0   Src"),
+                  52 * lt_u())
+            << base;
+    }
+}
+
+TEST_F(FrameTest, ChildLargerThanTheClientAreaScrolls) {
+    frame->resize(800, 560);
+    menu(kCmdCircuitBox);
+    QApplication::processEvents();
+    QMdiArea* mdi = frame->mdi();
+    ASSERT_LT(mdi->viewport()->height(), frame->active_view()->height());
+    EXPECT_TRUE(mdi->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(mdi->horizontalScrollBar()->isVisible());
+    // the bottom of the box comes into view
+    mdi->verticalScrollBar()->setValue(mdi->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    QWidget* box = frame->active_view();
+    QPoint bottom = box->mapTo(mdi->viewport(), QPoint(0, box->height() - 1));
+    EXPECT_LT(bottom.y(), mdi->viewport()->height());
 }
 
 TEST_F(FrameTest, TileAndCascadeKeys) {

@@ -111,6 +111,12 @@ TEST_F(FrameTest, CodeConverterStepsThroughTheDigits) {
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->input(), 0);
     EXPECT_EQ(lt_code_convert(v->input()).digit, 10);
+    // an invalid word shows a b c d = 1 1 1 0: only the top dot d is 0
+    QImage start = v->grab().toImage();
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(start.pixelColor(18 * lt_u(), (3 + k) * lt_v()),
+                  k == 0 ? lt_gdi().colour_zero : lt_gdi().colour_one)
+            << k;
     // the code is a Gray code: one click per digit
     int prev = (0 + 3) ^ ((0 + 3) >> 1);
     for (int bit = 0; bit < 4; ++bit)
@@ -122,6 +128,12 @@ TEST_F(FrameTest, CodeConverterStepsThroughTheDigits) {
         for (int bit = 0; bit < 4; ++bit)
             if (diff & (8 >> bit)) click(v->toggles[bit]);
         EXPECT_EQ(lt_code_convert(v->input()).digit, d);
+        // the dots d (top) .. a (bottom) show M = d
+        QImage img = v->grab().toImage();
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(img.pixelColor(18 * lt_u(), (3 + k) * lt_v()),
+                      (d >> k) & 1 ? lt_gdi().colour_one : lt_gdi().colour_zero)
+                << d << " dot " << k;
         prev = g;
     }
 }

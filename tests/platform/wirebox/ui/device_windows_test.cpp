@@ -4,6 +4,7 @@
 #include "platform/wirebox/ui/device_windows.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QListWidget>
@@ -67,9 +68,11 @@ struct Board : ::testing::Test {
         return h;
     }
     void load(const std::string& source) {
-        // one folder per test: the tests of this suite may run at the same time
-        const fs::path dir =
-            fs::path(kShots) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        // one short folder per test (the assembler takes paths of up to 256 characters; the
+        // tests of this suite may run at the same time)
+        const fs::path dir = fs::temp_directory_path() /
+                             ("kit_devwin_" + std::to_string(::getpid()) + "_" +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
         kit::testing::write_file(dir / "p.s12", source);
         kit::StringSink log;
@@ -80,6 +83,7 @@ struct Board : ::testing::Test {
         ASSERT_EQ(as.asm_main_with(sw, "\"" + (dir / "p.s12").string() + "\""), 1) << log.text();
         t.sim.bus().sim_set_preload_monitor(false);
         ASSERT_TRUE(t.load_program((dir / "p.s19").c_str())) << boxes.text();
+        fs::remove_all(dir);
     }
     void run(int instructions) {
         sim::RunLimit limit;
