@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "sim/onchip.h"
+#include "tests/sim/descriptor_text.h"
 #include "tests/sim/fake_box.h"
 
 namespace {
@@ -28,15 +29,7 @@ struct Descriptor : ::testing::Test {
     }
     ~Descriptor() override { std::remove(path.c_str()); }
 
-    std::string written() {
-        std::FILE* f = std::tmpfile();
-        desc.sim_descriptor_write(f);
-        std::rewind(f);
-        std::string text;
-        for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(c));
-        std::fclose(f);
-        return text;
-    }
+    std::string written() { return simtest::descriptor_text(desc); }
     bool load(const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
         return desc.sim_descriptor_load(path.c_str());
