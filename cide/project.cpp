@@ -1,7 +1,6 @@
 #include "cide/project.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -525,16 +524,14 @@ int Project::prj_create_output_dirs() {
 }
 
 void Project::prj_enter_object_dir() {
-    if (::chdir(project_dir_.c_str()) == 0) {
-        if (::chdir(fwd(active().object_dir).c_str()) != 0) {
-            // stays in the project directory
-        }
-    }
     if (ide_paths) {
         if (ide_paths->dialog_dir.empty()) ide_paths->dialog_dir = project_dir_;
         ide_paths->load_file.clear();  // ide_clear_load_file
     }
-    object_dir_path_ = project_dir_ + "/" + fwd(active().object_dir);
+    // the folder is passed to what runs there; the process keeps its own
+    const std::string obj = fwd(active().object_dir);
+    std::string p = !obj.empty() && obj[0] == '/' ? obj : project_dir_ + "/" + obj;
+    object_dir_path_ = is_dir(p) ? p : project_dir_;
 }
 
 // ---- names and dialogs

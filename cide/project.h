@@ -226,8 +226,10 @@ class Project {
 
     // Directories.
     int prj_create_output_dirs();
-    // Also gives the file-dialog directory the project directory when it is empty and forgets
-    // the load file (through ide_paths).
+    // Makes the active configuration's object folder (the project folder when it is missing)
+    // the one object_dir_path() names, without changing the process's folder. Also gives the
+    // file-dialog directory the project directory when it is empty and forgets the load file
+    // (through ide_paths).
     void prj_enter_object_dir();
     const std::string& object_dir_path() const { return object_dir_path_; }
 

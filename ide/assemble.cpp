@@ -2,10 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <climits>
-#include <vector>
-
 #include "ide/file_types.h"
 #include "util/sink.h"
 
@@ -44,19 +40,15 @@ bool ide_assemble_command(AssembleHost& host, IdePaths& paths, const std::string
             return false;
     }
 
-    std::vector<char> saved(PATH_MAX + 1, '\0');
-    bool have_saved = ::getcwd(saved.data(), saved.size()) != nullptr;
+    // the source's folder is the run's working folder; the process keeps its own
     std::string dir = dir_part(path);
-    if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
+    if (!dir.empty() && ::access(dir.c_str(), X_OK) != 0) {
         host.error_box(kit::format("Can't change directory to '%s'", dir.c_str()));
         return false;
     }
     host.status("Assembling");
-    host.run_assembler(ide_assemble_command_line(path));
+    host.run_assembler(ide_assemble_command_line(path), dir);
     paths.last_assembled = path;
-    if (have_saved && ::chdir(saved.data()) != 0) {
-        // the folder went away meanwhile; stay where we are
-    }
     host.status("Ready");
     return true;
 }

@@ -27,8 +27,8 @@ class AssembleHost {
     virtual void status(std::string_view text) = 0;
     // The extension test of the program's assembly sources.
     virtual bool is_asm_source(std::string_view path) const { return ide_is_asm_source(path); }
-    // One run of the assembler with the command line, in the current directory.
-    virtual void run_assembler(const std::string& command_line) = 0;
+    // One run of the assembler with the command line; relative names start in work_dir.
+    virtual void run_assembler(const std::string& command_line, const std::string& work_dir) = 0;
 };
 
 // Runs the command for a source path (the top document) or none (asks). Returns true when the

@@ -48,7 +48,9 @@ int TargetDescriptor::sim_descriptor_write(std::FILE* out) {
         const DeviceSlot& s = slots_.slot(i);
         if (s.handle < 0) continue;
         const int option = box.GetOptionSim(s.handle);
-        if (sim_.bus().sim_is_register_block(static_cast<uint32_t>(s.base)))
+        // a device in the register block that serves no peripheral reads back as a wbox line
+        if (s.peripheral_index >= 0 &&
+            sim_.bus().sim_is_register_block(static_cast<uint32_t>(s.base)))
             std::fprintf(out, ":iotarget:%d:%d:%d:%d:\n", s.type, option, s.base,
                          s.peripheral_index);
         else

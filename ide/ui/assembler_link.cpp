@@ -11,9 +11,11 @@ namespace ide {
 
 void ide_install_assembler(IdeFrame& frame) {
     auto backend = std::make_shared<asmcpu12::Cpu12Backend>();
-    frame.assembler = [backend](const std::string& line, kit::MessageSink& out) {
+    frame.assembler = [backend](const std::string& line, const std::string& work_dir,
+                                kit::MessageSink& out) {
         // one assembler object per run; the IDE's processor family is the HCS12
         kasm::Assembler a(out, *backend, kasm::kModelHCS12);
+        a.set_work_dir(work_dir);
         a.asm_main(line);
     };
     frame.asm_keyword_test = [](std::string_view word) {

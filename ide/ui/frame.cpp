@@ -511,7 +511,7 @@ void IdeFrame::ide_open_command_line_file(std::string_view text) {
         return;
     }
     std::string dir = dir_part(path);
-    if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
+    if (!dir.empty() && ::access(dir.c_str(), X_OK) != 0) {
         ide_error_box("File '%s' can't be accessed", path);
         return;
     }
@@ -700,9 +700,9 @@ class FrameAssembleHost final : public AssembleHost {
     bool is_asm_source(std::string_view path) const override {
         return f_.profile().is_asm_source(path);
     }
-    void run_assembler(const std::string& line) override {
+    void run_assembler(const std::string& line, const std::string& work_dir) override {
         if (f_.assembler)
-            f_.assembler(line, f_.output_sink());
+            f_.assembler(line, work_dir, f_.output_sink());
         else
             f_.output_sink().print("No assembler is built into this program\n");
     }

@@ -48,8 +48,11 @@ class IdeFrame : public QMainWindow {
     // The one command entry: the frame's own numbers, everything else to the active child.
     virtual bool on_command(int id, std::intptr_t arg = 0);
 
-    // The assembler run of Assemble: command line and the sink for its messages.
-    std::function<void(const std::string& command_line, kit::MessageSink& out)> assembler;
+    // The assembler run of Assemble: command line, working folder (the source's) and the sink
+    // for its messages.
+    std::function<void(const std::string& command_line, const std::string& work_dir,
+                       kit::MessageSink& out)>
+        assembler;
     // The assembler's keyword test for the editor's colouring.
     std::function<int(std::string_view)> asm_keyword_test;
 

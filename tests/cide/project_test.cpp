@@ -271,8 +271,9 @@ TEST(ProjectModel, EnterObjectDirectory) {
     p.prj_config_init_defaults(cide::kExecutable);
     ASSERT_EQ(p.prj_create_output_dirs(), 0);
     p.prj_set_active_config(cide::kFinal);
+    const fs::path before = fs::current_path();
     p.prj_enter_object_dir();  // without the shell's paths
-    EXPECT_TRUE(fs::equivalent(fs::current_path(), f.pdir + "/final"));
+    EXPECT_EQ(fs::current_path(), before);
     EXPECT_EQ(p.object_dir_path(), f.pdir + "/final");
 
     ide::IdePaths paths;
@@ -280,7 +281,8 @@ TEST(ProjectModel, EnterObjectDirectory) {
     p.ide_paths = &paths;
     p.prj_set_active_config(cide::kDebug);
     p.prj_enter_object_dir();
-    EXPECT_TRUE(fs::equivalent(fs::current_path(), f.pdir + "/debug"));
+    EXPECT_EQ(fs::current_path(), before);
+    EXPECT_EQ(p.object_dir_path(), f.pdir + "/debug");
     EXPECT_EQ(paths.dialog_dir, f.pdir);
     EXPECT_EQ(paths.load_file, "");
     paths.dialog_dir = "/src";  // a directory already chosen stays

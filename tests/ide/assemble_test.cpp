@@ -12,7 +12,7 @@ struct FakeHost : ide::AssembleHost {
     std::vector<std::string> log;
     std::optional<std::string> chosen;
     bool yes = false;
-    std::string cwd_at_run;
+    std::string cwd_at_run, work_dir;
     void clear_goto_markers() override { log.push_back("markers"); }
     void save_sources_before_build() override { log.push_back("save"); }
     void output_clear() override { log.push_back("clear"); }
@@ -26,8 +26,9 @@ struct FakeHost : ide::AssembleHost {
         return yes;
     }
     void status(std::string_view t) override { log.push_back("status:" + std::string(t)); }
-    void run_assembler(const std::string& line) override {
+    void run_assembler(const std::string& line, const std::string& dir) override {
         log.push_back("asm:" + line);
+        work_dir = dir;
         cwd_at_run = std::filesystem::current_path().string();
     }
 };
@@ -62,6 +63,11 @@ TEST(Assemble, Flow) {
          false,
          "ask:'" + dir + "/t.txt' has wrong extension, assemble anyway?"},
         {dir + "/t.txt", {}, true, true, "asm:  -L -w \"" + dir + "/t.txt\""},
+        {dir + "/gone/p.s12",
+         {},
+         false,
+         false,
+         "error:Can't change directory to '" + dir + "/gone'"},
         {"", std::nullopt, false, false, "dialog:" + dir + "/t.txt"},
         {"", dir + "/x.asm", false, true, "asm:  -L -w \"" + dir + "/x.asm\""},
     };
@@ -80,7 +86,9 @@ TEST(Assemble, Flow) {
             if (l.rfind("status:", 0) != 0) tail.push_back(l);
         EXPECT_EQ(tail.back(), c.last) << c.source;
         if (ran) {
-            EXPECT_EQ(h.cwd_at_run, dir);
+            // the source's folder goes to the assembler; the process stays where it was
+            EXPECT_EQ(h.work_dir, dir);
+            EXPECT_EQ(h.cwd_at_run, before);
             EXPECT_EQ(h.log.back(), "status:Ready");
         }
         EXPECT_EQ(std::filesystem::current_path().string(), before);

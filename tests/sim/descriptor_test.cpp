@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "sim/onchip.h"
+#include "tests/sim/descriptor_text.h"
 #include "tests/sim/fake_box.h"
 
 namespace {
@@ -28,15 +29,7 @@ struct Descriptor : ::testing::Test {
     }
     ~Descriptor() override { std::remove(path.c_str()); }
 
-    std::string written() {
-        std::FILE* f = std::tmpfile();
-        desc.sim_descriptor_write(f);
-        std::rewind(f);
-        std::string text;
-        for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(c));
-        std::fclose(f);
-        return text;
-    }
+    std::string written() { return simtest::descriptor_text(desc); }
     bool load(const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
         return desc.sim_descriptor_load(path.c_str());
@@ -114,6 +107,16 @@ TEST_F(Descriptor, BadLinesAreReportedAndSkipped) {
     EXPECT_EQ(errors.text().find("Line 1 of"), std::string::npos);
     EXPECT_EQ(errors.text().find("Line 11 of"), std::string::npos);
     EXPECT_EQ(errors.text().find("Line 12 of"), std::string::npos);
+}
+
+TEST_F(Descriptor, DeviceInTheRegisterBlockWithoutAPeripheralReadsBack) {
+    ASSERT_TRUE(load(":wbox:1:0:104:\n"));
+    const std::string text = written();
+    EXPECT_EQ(text, ":wbox:1:0:104:\n:emul:1\n:debug:1\n:targ:MC9S12DG256\n");
+    errors.clear();
+    ASSERT_TRUE(load(text));
+    EXPECT_EQ(errors.text(), "");
+    EXPECT_EQ(written(), text);
 }
 
 TEST_F(Descriptor, FailedAttachLinksNothing) {

@@ -119,12 +119,7 @@ int Linker::allocate_script() {
             continue;
         }
         e.group->base = e.start;
-        const int64_t space = e.end - e.start + 1;
-        if (space < e.group->size)
-            trl_diag(0,
-                     "group '%s' exceed size in layout at line %d, requested size:%x, "
-                     "restricted to:%x in layout",
-                     e.group->name, e.line, e.group->size, space);
+        e.group->layout = &e;
     }
     for (const auto& g : groups_) {
         if (g->type & kTypeNoLoad) continue;
@@ -140,15 +135,6 @@ int Linker::allocate_script() {
     }
     std::stable_sort(groups_.begin(), groups_.end(),
                      [](const auto& a, const auto& b) { return a->base < b->base; });
-    const TrlGroup* prev = nullptr;
-    for (const auto& g : groups_) {
-        if ((g->type & kTypeNoLoad) || g->base < 0) continue;
-        if (prev && g->base < prev->base + prev->size) {
-            trl_diag(0, "groups '%s' and '%s' overlaps at:%x", prev->name, g->name, g->base);
-            overlap_ = true;
-        }
-        prev = g.get();
-    }
     for (const auto& seg : segments_)
         if (!seg->group_assigned && seg->size > 0)
             trl_diag(1, "segment '%s' has code/data (size:0x%x), but is not assigned to any group",
@@ -259,6 +245,78 @@ void Linker::allocate_defaults() {
         }
     }
     for (const auto& s : segments_) s->ref = s->base;
+}
+
+namespace {
+
+// "segment 'a'" or "segments 'a', 'b'"
+std::string segment_names(const std::vector<const TrlSegment*>& segs) {
+    std::string out = segs.size() == 1 ? "segment " : "segments ";
+    for (size_t i = 0; i < segs.size(); ++i) {
+        if (i) out += ", ";
+        out += "'" + segs[i]->name + "'";
+    }
+    return out;
+}
+
+}  // namespace
+
+int Linker::trl_check_placement() {
+    const int before = errors_;
+    std::unordered_map<const TrlSegment*, const TrlGroup*> group_of;
+    for (const auto& g : groups_) {
+        if (g->type & kTypeNoLoad) continue;
+        for (const TrlGroupMember& m : g->members)
+            if (m.segment) group_of[m.segment] = g.get();
+        const TrlLayoutEntry* e = g->layout;
+        const int64_t space = e ? e->end - e->start + 1 : 0;
+        if (!e || g->size <= space) continue;
+        std::vector<const TrlSegment*> outside;
+        for (const TrlGroupMember& m : g->members)
+            if (m.segment->size > 0 && m.offset + m.segment->size > space)
+                outside.push_back(m.segment);
+        trl_diag(1,
+                 "script file '%s': group '%s' exceed size in layout at line %d, requested "
+                 "size:%x, restricted to:%x in layout, %s",
+                 e->file, g->name, e->line, g->size, space, segment_names(outside));
+    }
+
+    std::vector<const TrlSegment*> placed;
+    for (const auto& seg : segments_)
+        if (seg->size > 0 && seg->base >= 0 && !(seg->group_type & kTypeNoLoad))
+            placed.push_back(seg.get());
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const TrlSegment* a, const TrlSegment* b) { return a->base < b->base; });
+    const TrlSegment* reach = nullptr;  // of the segments so far, the one that ends last
+    for (const TrlSegment* seg : placed) {
+        if (reach && seg->base < reach->base + reach->size) {
+            overlap_ = true;
+            auto a = group_of.find(reach), b = group_of.find(seg);
+            const TrlGroup* ga = a == group_of.end() ? nullptr : a->second;
+            const TrlGroup* gb = b == group_of.end() ? nullptr : b->second;
+            if (!ga || !gb || ga == gb) {
+                trl_diag(1, "segments '%s' and '%s' overlaps at:%x", reach->name, seg->name,
+                         seg->base);
+            } else if (!ga->layout || !gb->layout) {
+                trl_diag(1, "groups '%s' and '%s' overlaps at:%x, segments '%s' and '%s'", ga->name,
+                         gb->name, seg->base, reach->name, seg->name);
+            } else if (ga->layout->file == gb->layout->file) {
+                trl_diag(1,
+                         "script file '%s': groups '%s' and '%s' overlaps at:%x, segments '%s' "
+                         "and '%s' (layout lines %d and %d)",
+                         ga->layout->file, ga->name, gb->name, seg->base, reach->name, seg->name,
+                         ga->layout->line, gb->layout->line);
+            } else {
+                trl_diag(1,
+                         "groups '%s' and '%s' overlaps at:%x, segments '%s' and '%s' (layout "
+                         "at script file '%s' line %d and script file '%s' line %d)",
+                         ga->name, gb->name, seg->base, reach->name, seg->name, ga->layout->file,
+                         ga->layout->line, gb->layout->file, gb->layout->line);
+            }
+        }
+        if (!reach || seg->base + seg->size > reach->base + reach->size) reach = seg;
+    }
+    return errors_ - before;
 }
 
 }  // namespace trl

@@ -502,6 +502,7 @@ void Linker::load(const std::string& linkout_text, const std::string& linkout_fi
 
     std::string loadtext;
     if (trl_allocate() == 0) {
+        trl_check_placement();  // its errors keep the map but no load file
         TrlSegment* bss = nullptr;
         for (const auto& seg : segments_) {
             if (kit::txt_equal_nocase(seg->name, "abs")) continue;

@@ -10,7 +10,7 @@
 //   symbols.cpp  defined / referenced / library symbol lists, binding, the map file
 //   library.cpp  archive copy, library search, index, resolution passes, module extraction
 //   script.cpp   linker scripts (.lsc): entry, memory, group, layout, option lines
-//   alloc.cpp    trl_allocate: script placement, default groups, emit list
+//   alloc.cpp    trl_allocate: script placement, default groups, emit list; placement checks
 //   reloc.cpp    insval, trl_relocate_segment, link-time rewriting, SY to SX translation
 //   srec.cpp     the loader's S-record writer
 #pragma once
@@ -154,6 +154,8 @@ struct TrlGroupMember {
     int64_t offset = 0;
 };
 
+struct TrlLayoutEntry;
+
 struct TrlGroup {
     std::string name;
     int type = 0;
@@ -162,6 +164,7 @@ struct TrlGroup {
     int line = 0;
     TrlSegment* base_segment = nullptr;
     std::vector<TrlGroupMember> members;
+    const TrlLayoutEntry* layout = nullptr;  // the entry that placed it
 };
 
 struct TrlLayoutEntry {
@@ -169,6 +172,7 @@ struct TrlLayoutEntry {
     int64_t start = 0;
     int64_t end = 0;  // inclusive
     int line = 0;
+    std::string file;  // the script it comes from
     TrlGroup* group = nullptr;
 };
 
@@ -341,6 +345,9 @@ class Linker {
 
     // --- allocation (alloc.cpp) ---
     int trl_allocate();
+    // After a placement: groups that outgrow their layout space and segments that overlap are
+    // errors; returns their count.
+    int trl_check_placement();
     const std::vector<TrlSegment*>& emit_list() const { return emit_; }
 
     // --- relocation and debug lines (reloc.cpp) ---

@@ -293,6 +293,7 @@ class ScriptReader {
             std::string w;
             if (!name(kScriptNameMax, w)) return false;
             e.line = line_;
+            e.file = name_;
             if (!number(w, e.start)) {
                 diag(1, "script file line %d, start address expected", line_);
                 return false;

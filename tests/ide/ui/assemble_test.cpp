@@ -82,6 +82,21 @@ TEST_F(RealAssembler, ErrorLineOpensTheSource) {
     EXPECT_EQ(doc->goto_marker_line(), line);
 }
 
+TEST_F(RealAssembler, IncludesStartInTheSourceFolderNotTheProcessFolder) {
+    make("defs.inc", "VALUE equ 7\n");
+    std::string src = make("main.s12", " org $4000\n include \"defs.inc\"\n ldaa #VALUE\n");
+    open(src);
+    const std::string before = fs::current_path().string();
+    ASSERT_NE(before, dir);
+    frame->on_command(kAssemble);
+    EXPECT_EQ(fs::current_path().string(), before);
+    std::string all;
+    for (const auto& r : frame->output_window()->buffer().rows()) all += r.text + "\n";
+    all += frame->output_window()->buffer().pending();
+    EXPECT_EQ(all, "No Errors.");
+    EXPECT_GT(fs::file_size(dir + "/main.s19"), 0u);
+}
+
 TEST_F(RealAssembler, DirectivesAreColouredAsKeywords) {
     auto* doc = open(make("d.s12", " org $4000\n"));
     doc->editor()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);

@@ -203,7 +203,7 @@ TEST_F(FrameTest, CommandLineFile) {
     EXPECT_TRUE(frame->documents().empty());
     frame->ide_open_command_line_file("\"" + src + "\"");
     ASSERT_EQ(frame->documents().size(), 1u);
-    EXPECT_EQ(std::filesystem::current_path().string(), sub);
+    EXPECT_EQ(std::filesystem::current_path().string(), cwd);
     EXPECT_EQ(frame->paths().dialog_dir, sub);
 }
 

@@ -30,7 +30,7 @@ using kit::testing::read_file;
 using kit::testing::write_file;
 
 // Stands in for the assembler: every line holding "xyzzy" is an error; writes .lst and .s19.
-inline void fake_assembler(const std::string& line, kit::MessageSink& out) {
+inline void fake_assembler(const std::string& line, const std::string&, kit::MessageSink& out) {
     auto words = plat::split_command_line(line);
     std::string path = words.back();
     std::ifstream in(path);

@@ -509,8 +509,8 @@ TEST_F(Trl, ScriptPlacementCases) {
          "GROUP 'TEXTGROUP'"},
         {"group(x, CODE) { text }\nlayout { 0xC000, 0xFFFF <= CODE }\n",
          {"big.o12"},
-         "Warning: group 'CODE' exceed size in layout at line 2, requested size:00005000, "
-         "restricted to:00004000 in layout\n",
+         "Error: script file 's.lsc': group 'CODE' exceed size in layout at line 2, requested "
+         "size:00005000, restricted to:00004000 in layout, segment 'text'\n",
          "allocation to: 0000C000 - 00010FFF"},
         {"group(x, A) { text }\ngroup(x, B) { text }\nlayout { 0, 1 <= A }\n",
          {"solo.o12"},
@@ -535,8 +535,24 @@ TEST_F(Trl, ScriptPlacementCases) {
          "}\n",
          {"solo.o12"},
          "Warning: memory layouts at lines 2 and 2 overlaps\n"
-         "Warning: groups 'A' and 'B' overlaps at:00000102\n",
+         "Error: script file 's.lsc': groups 'A' and 'B' overlaps at:00000102, segments 'text' "
+         "and 'data' (layout lines 2 and 2)\n",
          "\n WARNING: Application has overlapping segments and may not work"},
+        // Initialised data larger than its space runs into bss.
+        {"group(x, CODE) { text }\ngroup(r, IDATA) { data }\ngroup(w, BSS) { bss }\nlayout {\n"
+         "  0x1000, 0x2FFF <= CODE,\n  0x3000, 0x33FF <= IDATA,\n  0x3400, 0x3BFF <= BSS\n}\n",
+         {"overflow.o12"},
+         "Error: script file 's.lsc': group 'IDATA' exceed size in layout at line 6, requested "
+         "size:00000468, restricted to:00000400 in layout, segment 'data'\n"
+         "Error: script file 's.lsc': groups 'IDATA' and 'BSS' overlaps at:00003400, segments "
+         "'data' and 'bss' (layout lines 6 and 7)\n",
+         "00003000 00003467 'data'"},
+        // Groups that fit leave room between them; empty groups are not in the way.
+        {"group(x, A) { text, none } group(w, B) { data }\nlayout { 0x100, 0x103 <= A, 0x104, "
+         "0x105 <= B }\n",
+         {"solo.o12"},
+         "",
+         "00000104 00000105 'data'"},
         {"memory(rw , 0x1000, 0x100)\nmemory(RW , 0x1080, 0x100)\n",
          {"solo.o12"},
          "Warning: user defined memory images at lines 1 and 2 overlaps\n",
@@ -549,6 +565,8 @@ TEST_F(Trl, ScriptPlacementCases) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "Fatal Error: can't find library 'libc.e12'\n");
 
+    write_file(dir_ / "overflow.o12",
+               "mod:overflow:O12:overflow.o12\nseg:text:0x10\nseg:data:0x468\nseg:bss:0x20\ne\n");
     for (const Case& c : cases) {
         write_file(dir_ / "s.lsc", c.script);
         std::vector<std::string> args = {"-i", "s.lsc", "-m", "s.map", "-o", "s.s19"};
@@ -596,6 +614,18 @@ TEST_F(Trl, ScriptSearchLinesAndRomGroups) {
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(read_file(dir_ / "rom.s19").find("S1051000") != std::string::npos, g);
     }
+}
+
+TEST_F(Trl, OverlappingFixedBasesRemoveTheLoadFile) {
+    ASSERT_EQ(trl({"-o", "p.s19", "solo.o12"}).code, 0);
+    ASSERT_TRUE(fs::exists(dir_ / "p.s19"));
+    Result r = trl({"-M", "-R", "text:0xC000", "-R", "data:0xC002", "-o", "p.s19", "solo.o12"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err,
+              "Error: groups 'TEXTGROUP' and 'DATAGROUP' overlaps at:0000C002, segments 'text' "
+              "and 'data'\n");
+    EXPECT_FALSE(fs::exists(dir_ / "p.s19"));
+    EXPECT_NE(read_file(dir_ / "p.map").find("overlapping segments"), std::string::npos);
 }
 
 TEST_F(Trl, DefaultPlacementAndHeapStart) {
