@@ -53,6 +53,10 @@ AddrMode* g_fderef(Cg& g, ExprNode* node, StmtNode* stmt);
 
 // Assignments (gen_assign.cpp).
 AddrMode* cc_gen_assign(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt);
+// Stores of a value into a destination; they return the register that holds the value.
+AddrMode* cc_gen_store_byte(Cg& g, StmtNode* stmt, AddrMode* value, AddrMode* dest,
+                            ExprNode* right);
+AddrMode* cc_gen_store_word(Cg& g, StmtNode* stmt, AddrMode* value, AddrMode* dest);
 // *p++ = *q++ of bytes or words through two pointer variables.
 bool cc_is_autoinc_copy(const ExprNode* node);
 // A constant into a bit field: BCLR and BSET on the unit where it is directly addressed.

@@ -73,17 +73,21 @@ AddrMode* store_from(Cg& g, StmtNode* st, AddrMode* v, AddrMode* dest, int reg) 
     return r;
 }
 
-// Stores a 1- or 2-byte value; returns the register holding it (or null).
-AddrMode* store_small(Cg& g, StmtNode* st, AddrMode* v, AddrMode* dest, int size, ExprNode* right) {
-    if (size == 1) {
-        if (cc_is_zero_const(right)) {
-            cc_release(g, v);
-            cc_emit(g, st, op_clr, 1, dest, nullptr);
-            store_back_autoinc(g, st, dest);
-            return nullptr;
-        }
-        return store_from(g, st, v, dest, RK_B);
+}  // namespace
+
+// A byte store; the constant 0 (`right`) is a CLR. Returns B, or null after a CLR.
+AddrMode* cc_gen_store_byte(Cg& g, StmtNode* st, AddrMode* v, AddrMode* dest, ExprNode* right) {
+    if (cc_is_zero_const(right)) {
+        cc_release(g, v);
+        cc_emit(g, st, op_clr, 1, dest, nullptr);
+        store_back_autoinc(g, st, dest);
+        return nullptr;
     }
+    return store_from(g, st, v, dest, RK_B);
+}
+
+// A word store; returns the register holding the value.
+AddrMode* cc_gen_store_word(Cg& g, StmtNode* st, AddrMode* v, AddrMode* dest) {
     if (v && v->mode == am_adrloc) {
         // The address of a frame slot: formed in a pointer register the destination does not use.
         const int kind = uses_x(dest) ? RK_Y : RK_X;
@@ -98,6 +102,13 @@ AddrMode* store_small(Cg& g, StmtNode* st, AddrMode* v, AddrMode* dest, int size
         return d;
     }
     return store_from(g, st, v, dest, RK_D);
+}
+
+namespace {
+
+// Stores a 1- or 2-byte value; returns the register holding it (or null).
+AddrMode* store_small(Cg& g, StmtNode* st, AddrMode* v, AddrMode* dest, int size, ExprNode* right) {
+    return size == 1 ? cc_gen_store_byte(g, st, v, dest, right) : cc_gen_store_word(g, st, v, dest);
 }
 
 AddrMode* finish(Cg& g, AddrMode* r, uint32_t flags, int size) {
