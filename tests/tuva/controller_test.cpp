@@ -3,6 +3,7 @@
 #include "tuva/controller.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <deque>
@@ -68,13 +69,27 @@ class TuvaControllerTest : public ::testing::Test {
     TuvaController c{m, dialogs, frame, choices};
     View view;
 
+    // Each test in a folder of its own: ctest runs them side by side, and the programs of all
+    // of them have the same names.
+    std::filesystem::path home_ = std::filesystem::current_path();
+    std::filesystem::path dir_ = std::filesystem::temp_directory_path() /
+                                 ("kit_tuvactl_" + std::to_string(::getpid()) + "_" +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+
     void SetUp() override {
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
         ASSERT_TRUE(c.window_created(&view));
         const testing::AsmRun r = testing::assemble("countdown", kCountdown);
         ASSERT_EQ(r.result, 1) << r.messages;
         dialogs.files.push_back("countdown.s19");
         c.on_command(sim::SIMCMD_LOAD_NEW);
         ASSERT_TRUE(dialogs.errors.empty());
+    }
+    void TearDown() override {
+        std::filesystem::current_path(home_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
     }
     std::string reg(int index) const { return c.register_text(index); }
     // Runs the timer until the run ends (at most `ticks` ticks).
