@@ -458,6 +458,7 @@ class Linker {
     };
     std::unordered_map<const std::vector<std::string>*, RecordIndex> record_index_;
     std::unordered_map<std::string, TrlSegment*> segment_index_;  // by exact name, first one
+    std::string segment_context_;  // " in file ... at line ..." while a header line is read
     std::vector<TrlLayoutEntry> layout_;
 
     // allocation

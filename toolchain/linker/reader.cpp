@@ -69,12 +69,12 @@ SegmentOption Linker::trl_parse_segment_option(std::string_view text) {
     while (n < text.size() && is_ident_char(text[n])) ++n;
     std::string name(text.substr(0, n));
     if (name.size() > kSegmentNameMax) {
-        trl_diag(0, "segment name '%s' is truncated", name);
+        trl_diag(0, "segment name '%s' is truncated%s", name, segment_context_);
         name.resize(kSegmentNameMax);
     }
     o.name = name;
     if (n >= text.size() || text[n] != ':') {
-        trl_diag(1, "expected ':' in segment directive, check options");
+        trl_diag(1, "expected ':' in segment directive%s, check options", segment_context_);
         return o;
     }
     std::string_view rest = text.substr(n + 1);
@@ -83,12 +83,12 @@ SegmentOption Linker::trl_parse_segment_option(std::string_view text) {
         while (!rest.empty() && is_blank(rest[0])) rest.remove_prefix(1);
         std::string_view fname = take_ident(rest, false);
         if (fname.empty()) {
-            trl_diag(1, "no segment to follow, check options");
+            trl_diag(1, "no segment to follow%s, check options", segment_context_);
             return o;
         }
         o.follow = segment_named(fname);
         if (!o.follow) {
-            trl_diag(1, "invalid segment '%s' to follow, check options", fname);
+            trl_diag(1, "invalid segment '%s' to follow%s, check options", fname, segment_context_);
             return o;
         }
         o.value = o.follow->base + o.follow->size;
@@ -99,7 +99,7 @@ SegmentOption Linker::trl_parse_segment_option(std::string_view text) {
         o.value = v;
         o.has_value = true;
     } else if (rest.empty() || rest[0] != ':') {
-        trl_diag(1, "unexpected segment base value, check options");
+        trl_diag(1, "unexpected segment base value%s, check options", segment_context_);
     }
     return o;
 }
@@ -223,7 +223,11 @@ int Linker::trl_read_header(TrlModuleFile& mf) {
         l.remove_prefix(4);
         bool far = !l.empty() && l[0] == '!';
         if (far) l.remove_prefix(1);
+        // A header line's problems name the file and line (an option's name nothing more).
+        segment_context_ =
+            kit::format(" in file '%s' at line %d", mf.name.c_str(), static_cast<int>(i + 1));
         SegmentOption o = trl_parse_segment_option(l);
+        segment_context_.clear();
         TrlSegment* seg = o.name.empty() ? nullptr : trl_find_segment(o.name, true);
         if (!seg) continue;
         seg->far = far;

@@ -322,6 +322,8 @@ TEST_F(Trl, SymbolAndHeaderErrors) {
         {head + "C:text\tCCxx0000\ne\n", "Error: invalid code in file 'd.o12' at line 3\n"},
         {head + "C:text\tCC00000\ne\n", "Error: invalid code in file 'd.o12' at line 3\n"},
         {head + "C:text\tCC000000\n", "Error: file 'd.o12' has no end record\n"},
+        {"mod:solo:O12:solo.o12\nseg:text=4\ne\n",
+         "Error: expected ':' in segment directive in file 'd.o12' at line 2, check options\n"},
         {head + "C:text\tCC000000\nRL:text:solo:zz\ne\n",
          "Error: unreadable relocation command 'solo:zz' in file 'd.o12' at line 4\n"},
         {head + "C:text\tCC000000\nG:text:solo\ne\n",
