@@ -3,7 +3,7 @@
 // The same record comes in two forms: the absolute "SX:" lines of a load file (and of the
 // absolute assembler's debug mode) and the segment-relative "SY:" lines of an object module.
 // Each record has one struct holding every field of both forms and one writer taking the form;
-// the SX form drops the segment where its line has none. The Part-named writers below are the
+// the SX form drops the segment where its line has none. The named writers below are the
 // fixed-form entries:
 //   obj_write_dbg_module, obj_dbg_*, obj_write_sx_*   -> SX lines
 //   sel_write_dbg_module, sel_write_sy_*               -> SY lines
