@@ -103,8 +103,14 @@ class Vek12Debug : public ::testing::Test {
         app();
         const std::string ws = scratch.path().string() + "/class";
         fs::create_directories(ws);
+        // the installation under a short path: project file paths stay within their limit
+        // however deep the build folder is
+        const std::string inst = scratch.path().string() + "/inst";
+        fs::create_directories(inst);
+        for (const char* sub : {"apps", "config", "lib", "include", "src", "templates"})
+            fs::create_directory_symlink(std::string(KIT_BINARY_DIR) + "/" + sub, inst + "/" + sub);
         frame = std::make_unique<cide::CideFrame>(settings, dialogs);
-        frame->prj_init_paths(std::string(KIT_BINARY_DIR) + "/apps/vek12", "");
+        frame->prj_init_paths(inst + "/apps/vek12", "");
         frame->dialog_runner = [](QDialog&) { return int(QDialog::Accepted); };
         debugger = std::make_unique<sldui::Vek12Debugger>(*frame);
         dbg = debugger.get();
