@@ -167,68 +167,54 @@ StackView::Paint StackView::place(uint32_t sp) {
     return p;
 }
 
-int sim_row_scroll(int position, int code, int thumb, bool* changed) {
-    *changed = true;
-    int p = position;
+namespace {
+
+// The position a scroll-bar code asks for: lines of 1, pages of 16, the thumb (its track too
+// when `track`), the top and `bottom`; false for a code that does not scroll.
+bool scroll_target(int position, int code, int thumb, bool track, int bottom, int* p) {
     switch (code) {
         case kScrollLineUp:
-            p -= 1;
-            break;
+            *p = position - 1;
+            return true;
         case kScrollLineDown:
-            p += 1;
-            break;
+            *p = position + 1;
+            return true;
         case kScrollPageUp:
-            p -= 16;
-            break;
+            *p = position - 16;
+            return true;
         case kScrollPageDown:
-            p += 16;
-            break;
-        case kScrollThumbPosition:
+            *p = position + 16;
+            return true;
         case kScrollThumbTrack:
-            p = thumb;
-            break;
+            if (!track) return false;
+            [[fallthrough]];
+        case kScrollThumbPosition:
+            *p = thumb;
+            return true;
         case kScrollTop:
-            p = 0;
-            break;
+            *p = 0;
+            return true;
         case kScrollBottom:
-            p = kRowLast;
-            break;
+            *p = bottom;
+            return true;
         default:
-            *changed = false;
-            return position;
+            return false;
     }
+}
+
+}  // namespace
+
+int sim_row_scroll(int position, int code, int thumb, bool* changed) {
+    int p = position;
+    *changed = scroll_target(position, code, thumb, true, kRowLast, &p);
+    if (!*changed) return position;
     return p < 0 ? 0 : p > kRowLast ? kRowLast : p;
 }
 
 int sim_page_scroll(int position, int code, int thumb, bool* changed) {
-    *changed = true;
     int p = position;
-    switch (code) {
-        case kScrollLineUp:
-            p -= 1;
-            break;
-        case kScrollLineDown:
-            p += 1;
-            break;
-        case kScrollPageUp:
-            p -= 16;
-            break;
-        case kScrollPageDown:
-            p += 16;
-            break;
-        case kScrollThumbPosition:
-            p = static_cast<int16_t>(thumb);
-            break;
-        case kScrollTop:
-            p = 0;
-            break;
-        case kScrollBottom:
-            p = 0xFFFB;
-            break;
-        default:
-            *changed = false;
-            return position;
-    }
+    *changed = scroll_target(position, code, static_cast<int16_t>(thumb), false, 0xFFFB, &p);
+    if (!*changed) return position;
     return p & 0xFFFF;
 }
 

@@ -202,10 +202,8 @@ TEST(BuildEndToEnd, TwoFileProjectIntoALoadFile) {
     const std::string apps = std::string(KIT_BINARY_DIR) + "/apps";
     for (const char* tool : {"dorn12", "sel12", "trl"})
         ASSERT_TRUE(fs::exists(apps + "/" + tool)) << apps << "/" << tool << " is missing";
-    if (std::system("cpp --version >/dev/null 2>&1") != 0) {
-        if (std::getenv("CI")) FAIL() << "cpp is not installed";
-        GTEST_SKIP() << "cpp is not installed";
-    }
+    // (a skip fails in CI, where every outside tool is installed)
+    if (std::system("cpp --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "cpp is not installed";
 
     ScratchDir dir;
     std::string root = dir.str();
