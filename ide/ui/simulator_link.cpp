@@ -168,6 +168,20 @@ bool SimulatorLink::Impl::on_frame_command(int id, std::intptr_t arg) {
     }
 }
 
+QMdiSubWindow* ide_add_simulator_subwindow(IdeFrame& frame, QWidget* window, const char* title,
+                                           QSize size) {
+    QMdiSubWindow* s = frame.mdi()->addSubWindow(
+        window, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    s->setAttribute(Qt::WA_DeleteOnClose);
+    s->setWindowTitle(title);
+    s->resize(size);
+    const QSize area = frame.mdi()->viewport()->size();
+    s->move(std::max(0, (area.width() - s->width()) / 2),
+            std::max(0, (area.height() - s->height()) / 2));
+    return s;
+}
+
 void SimulatorLink::Impl::open_window() {
     auto* w = new SimulatorChild(controller_, [this](SimulatorChild* gone) {
         if (child_ != gone) return;
@@ -179,19 +193,13 @@ void SimulatorLink::Impl::open_window() {
         delete w;
         return;
     }
-    QMdiSubWindow* s = frame_.mdi()->addSubWindow(
-        w, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    s->setAttribute(Qt::WA_DeleteOnClose);
-    s->setWindowTitle(simui::SimulatorWindow::kTitle);
-    sub_ = s;
-    child_ = w;
     // 600 by 800, no larger than the panel
     const QSize most = w->maximumSize();
-    s->resize(std::min(600, most.width() + 12), std::min(800, most.height() + 36));
-    const QSize area = frame_.mdi()->viewport()->size();
-    s->move(std::max(0, (area.width() - s->width()) / 2),
-            std::max(0, (area.height() - s->height()) / 2));
+    QMdiSubWindow* s = ide_add_simulator_subwindow(
+        frame_, w, simui::SimulatorWindow::kTitle,
+        QSize(std::min(600, most.width() + 12), std::min(800, most.height() + 36)));
+    sub_ = s;
+    child_ = w;
     s->show();
     connect(s, &QObject::destroyed, this, [this, s] {
         if (sub_ == s) {

@@ -2,6 +2,7 @@
 // the debug target layer over it, and the frame's Simulator commands (42097, 42098, 42174).
 #pragma once
 
+#include <QSize>
 #include <cstdint>
 #include <memory>
 
@@ -15,6 +16,9 @@ namespace simui {
 class SimulatorWindow;
 }
 
+class QMdiSubWindow;
+class QWidget;
+
 namespace ide {
 
 class IdeFrame;
@@ -23,6 +27,11 @@ class DebugTarget;
 // The Load File dialog of the Simulator command: it offers the S-records of the document on top
 // (or of the source assembled last) once they exist. False when cancelled.
 bool ide_choose_simulator_load_file(IdeFrame& frame);
+
+// Puts a simulator window into the frame's MDI area with the fixed frame buttons, `title` and
+// `size`, centred in the area; the caller shows it.
+QMdiSubWindow* ide_add_simulator_subwindow(IdeFrame& frame, QWidget* window, const char* title,
+                                           QSize size);
 
 class SimulatorLink {
   public:

@@ -122,19 +122,12 @@ void TuvaSimulatorLink::open_window() {
         delete w;
         return;
     }
-    QMdiSubWindow* s = frame_.mdi()->addSubWindow(
-        w, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    s->setAttribute(Qt::WA_DeleteOnClose);
-    s->setWindowTitle(tuva::TuvaController::kCaption);
-    sub_ = s;
-    child_ = w;
     // the panel whole, centred in the work area
     const QSize most = w->maximumSize();
-    s->resize(most.width() + 12, most.height() + 36);
-    const QSize area = frame_.mdi()->viewport()->size();
-    s->move(std::max(0, (area.width() - s->width()) / 2),
-            std::max(0, (area.height() - s->height()) / 2));
+    QMdiSubWindow* s = ide_add_simulator_subwindow(frame_, w, tuva::TuvaController::kCaption,
+                                                   most + QSize(12, 36));
+    sub_ = s;
+    child_ = w;
     s->show();
     connect(s, &QObject::destroyed, this, [this, s] {
         if (sub_ == s) {
