@@ -321,8 +321,26 @@ AddrMode* cc_gen_mul(Cg& g, ExprNode* e, StmtNode* st) {
     }
 }
 
+namespace {
+
+// The same variable (not volatile) read on both sides.
+bool same_variable(const ExprNode* a, const ExprNode* b) {
+    if (a == b) return true;
+    if (!a || !b || a->op != OP_IND || b->op != OP_IND || a->size != b->size || !a->left ||
+        !b->left)
+        return false;
+    const ExprNode* va = a->left;
+    const ExprNode* vb = b->left;
+    if (va->op != OP_FRAME && va->op != OP_GLOBAL && va->op != OP_LABEL) return false;
+    for (const ExprNode* n : {a, b, va, vb})
+        if (n->sym && n->sym->is_volatile) return false;
+    return cc_same_leaf(va, vb);
+}
+
+}  // namespace
+
 AddrMode* cc_gen_mul16(Cg& g, StmtNode* st, ExprNode* e) {
-    const bool same = cc_same_leaf(e->left, e->right) && e->left == e->right;
+    const bool same = same_variable(e->left, e->right);
     if (e->size == 2) {
         AddrMode* y = cc_alloc_reg(g, RK_Y);
         AddrMode* r = cc_gen_in_acc(g, e->right, st);
@@ -333,8 +351,9 @@ AddrMode* cc_gen_mul16(Cg& g, StmtNode* st, ExprNode* e) {
         if (!same) {
             d = cc_gen_in_acc(g, e->left, st);
         } else {
+            // D may have been given back to an earlier holder: the copy in Y is the value.
             d = cc_alloc_reg(g, RK_D);
-            if (retarget) cc_emit(g, st, op_tfr, 9, nullptr, nullptr);  // TFR Y,D
+            cc_emit(g, st, op_tfr, 9, nullptr, nullptr);  // TFR Y,D
         }
         cc_emit(g, st, op_emul, 0, nullptr, nullptr);
         cc_release(g, y);
@@ -387,13 +406,16 @@ AddrMode* cc_gen_divmod16(Cg& g, StmtNode* st, ExprNode* e, int op, bool modulo)
     if (cc_is_cheap(e->right)) {
         x = cc_gen_xmem(g, e->right, st);
     } else {
-        x = cc_alloc_reg(g, RK_X);
+        // The dividend waits on the stack, so D and X are free for the divisor.
         cc_emit(g, st, op_pushreg, RK_D, nullptr, nullptr);
         depth(g, st, 2);
+        cc_release(g, d);
         AddrMode* r = cc_gen_in_acc(g, e->right, st);
+        x = cc_alloc_reg(g, RK_X);
         if (!cc_retarget_last(g, op_sex, 8, 12))          // SEX B,X
             cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
         cc_release(g, r);
+        d = cc_alloc_reg(g, RK_D);
         cc_emit(g, st, op_pullreg, RK_D, nullptr, nullptr);
         depth(g, st, -2);
     }
@@ -1181,7 +1203,8 @@ AddrMode* g_fderef(Cg& g, ExprNode* e, StmtNode* st) {
         cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
         cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(mask >> 16)), nullptr);
         cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
-    } else {
+    } else if (e->bit_pos + e->bit_width < unit * 8) {
+        // A field that reaches the top of its unit has nothing above it after the shift.
         cc_emit(g, st, op_and, unit, cc_amode_imm(g, static_cast<int32_t>(mask)), nullptr);
     }
     return cc_legalize(g, r, F_ALL, unit);

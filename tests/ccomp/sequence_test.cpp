@@ -94,6 +94,103 @@ const Sequence kSequences[] = {
      "long f(long *p) { return *p++; }\n",
      {},
      {"\tLDX\t2,SP", "\tLDY\t0,X", "\tLDD\t2,X", "\tLEAX\t4,X", "\tSTX\t2,SP", "\tRTS"}},
+    // multiplication, division, shifts, unary operators, conditional, long constants
+    {"word_product_loads_the_right_into_y",
+     "short f(short a, short b) { return a * b; }\n",
+     {},
+     {"\tLDY\t4,SP", "\tLDD\t2,SP", "\tEMUL", "\tRTS"}},
+    {"square_loads_once_and_copies",
+     "short f(short a) { return a * a; }\n",
+     {},
+     {"\tLDY\t2,SP", "\tTFR\tY,D", "\tEMUL", "\tRTS"}},
+    {"volatile_square_reads_twice",
+     "volatile short v;\nshort f(void) { return v * v; }\n",
+     {},
+     {"\tLDY\t_v", "\tLDD\t_v", "\tEMUL", "\tRTS"}},
+    {"byte_product_is_mul",
+     "char f(char a, char b) { return a * b; }\n",
+     {"-Oni"},
+     {"\tLDAA\t3,SP", "\tLDAB\t2,SP", "\tMUL", "\tRTS"}},
+    {"word_quotient_of_simple_operands",
+     "short f(short a, short b) { return a / b; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tLDX\t4,SP", "\tIDIVS", "\tTFR\tX,D", "\tRTS"}},
+    {"unsigned_remainder_stays_in_d",
+     "unsigned short f(unsigned short a, unsigned short b) { return a % b; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tLDX\t4,SP", "\tIDIV", "\tRTS"}},
+    {"dividend_waits_on_the_stack",
+     "short f(short a, short b, short c) { return a / (b + c); }\n",
+     {},
+     {"\tLDD\t2,SP", "\tPSHD", "\tLDD\t6,SP", "\tADDD\t8,SP", "\tTFR\tD,X", "\tPULD", "\tIDIVS",
+      "\tTFR\tX,D", "\tRTS"}},
+    {"signed_byte_quotient_extends_both",
+     "char f(char a, char b) { return a / b; }\n",
+     {"-Oni"},
+     {"\tLDAB\t2,SP", "\tPSHB", "\tLDAB\t4,SP", "\tSEX\tB,X", "\tPULB", "\tSEX\tB,D", "\tIDIVS",
+      "\tTFR\tX,B", "\tRTS"}},
+    {"unsigned_byte_remainder_clears_both",
+     "unsigned char f(unsigned char a, unsigned char b) { return a % b; }\n",
+     {"-Oni"},
+     {"\tLDAB\t2,SP", "\tPSHB", "\tLDAB\t4,SP", "\tCLRA", "\tTFR\tD,X", "\tPULB", "\tCLRA",
+      "\tIDIV", "\tRTS"}},
+    {"byte_shifted_out_left_is_zero",
+     "char f(char c) { return c << 9; }\n",
+     {"-Oni"},
+     {"\tCLRB", "\tRTS"}},
+    {"signed_byte_shifted_out_right_is_the_sign",
+     "char f(char c) { return c >> 9; }\n",
+     {"-Oni"},
+     {"\tLDAB\t2,SP", "\tBMI\t_2", "\tCLRB", "\tBRA\t_3", "_2:", "\tLDAB\t#$FF", "_3:", "\tRTS"}},
+    {"unsigned_word_right_by_eight",
+     "unsigned short f(unsigned short s) { return s >> 8; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tEXG\tB,A", "\tCLRA", "\tRTS"}},
+    {"signed_word_right_by_eight",
+     "short f(short s) { return s >> 8; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tEXG\tB,A", "\tSEX\tB,D", "\tRTS"}},
+    {"signed_word_shifted_out_right_is_the_sign",
+     "short f(short a) { return a >> 20; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tBMI\t_2", "\tCLRA", "\tCLRB", "\tBRA\t_3", "_2:", "\tLDD\t#$FFFF",
+      "_3:", "\tRTS"}},
+    {"word_shift_by_a_variable_counts_in_x",
+     "short f(short a, short n) { return a << n; }\n",
+     {},
+     {"\tLDX\t4,SP", "\tLDD\t2,SP", "_3:\tCPX\t#0", "\tBEQ\t_4", "\tTBEQ\tD,_4", "\tDEX", "\tLSLD",
+      "\tBRA\t_3", "_4:", "\tRTS"}},
+    {"difference_parks_the_right_side",
+     "short f(short x, short y, short z) { return (x + 1) - (y + z); }\n",
+     {},
+     {"\tLEAS\t-2,SP", "\tLDD\t6,SP", "\tADDD\t8,SP", "\tSTD\t0,SP", "\tLDD\t4,SP", "\tSUBD\t0,SP",
+      "\tADDD\t#1", "\tLEAS\t2,SP", "\tRTS"}},
+    {"high_byte_field_is_tab_clra",
+     "struct B { unsigned a : 8; unsigned b : 8; } s;\nunsigned f(void) { return s.b; }\n",
+     {},
+     {"\tLDD\t_s", "\tTAB", "\tCLRA", "\tRTS"}},
+    {"float_negation_flips_the_sign_bit",
+     "float f(float x) { return -x; }\n",
+     {},
+     {"\tLDY\t2,SP", "\tLDD\t4,SP", "\tEXG D,Y", "\tEORA\t#$80", "\tEXG D,Y", "\tRTS"}},
+    {"word_negation",
+     "short f(short a) { return -a; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tNEGA", "\tNEGB", "\tSBCA\t#0", "\tRTS"}},
+    {"conditional_ends_both_arms_in_d",
+     "short f(short c, short a, short b) { return c ? a : b; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tCPD\t#0", "\tBEQ\t_2", "\tLDD\t4,SP", "\tBRA\t_3", "_2:", "\tLDD\t6,SP",
+      "_3:", "\tRTS"}},
+    {"long_plus_constant_inline_with_speed",
+     "long f(long a) { return a + 5; }\n",
+     {"-Osp"},
+     {"\tLDY\t2,SP", "\tLDD\t4,SP", "\tADDD\t#0x0005", "\tBCC\t.+3", "\tINY", "\tRTS"}},
+    {"constant_minus_long_negates_then_adds",
+     "long f(long a) { return 5 - a; }\n",
+     {"-Osp"},
+     {"\tLDY\t2,SP", "\tLDD\t4,SP", "\tXGDY", "\tCOMA", "\tCOMB", "\tXGDY", "\tCOMA", "\tCOMB",
+      "\tADDD\t#1", "\tBCC\t.+3", "\tINY", "\tADDD\t#0x0005", "\tBCC\t.+3", "\tINY", "\tRTS"}},
     {"byte_plus_one_is_inc",
      "char c;\nvoid f(void) { c += 1; --c; }\n",
      {},
@@ -165,8 +262,8 @@ std::vector<std::string> body_of(const std::string& text) {
             continue;
         }
         if (!inside || line.empty() || line[0] == ';') continue;
-        if (line[0] == '_' && line.back() == ':') {
-            out.push_back(line);  // a label inside the function
+        if (line[0] == '_' && (line.back() == ':' || line.find(":\t") != std::string::npos)) {
+            out.push_back(line);  // a label inside the function, alone or on an instruction
             continue;
         }
         if (line[0] != '\t') break;
@@ -189,10 +286,11 @@ void outside_symbols(const std::vector<std::string>& lines, cgtest::dual::Symbol
                      std::vector<std::string>* labels) {
     std::set<std::string> defined, used;
     std::vector<std::string> order;
-    for (const std::string& line : lines) {
-        if (!line.empty() && line[0] != '\t' && line.back() == ':') {
-            defined.insert(line.substr(0, line.size() - 1));
-            continue;
+    for (std::string line : lines) {
+        const size_t colon = line.find(':');
+        if (!line.empty() && line[0] != '\t' && colon != std::string::npos) {
+            defined.insert(line.substr(0, colon));
+            line = line.substr(colon + 1);  // the instruction on the label's line
         }
         const size_t tab = line.find('\t', 1);
         if (tab == std::string::npos) continue;
