@@ -1,8 +1,11 @@
 // The code sequences of operators and assignments: a C snippet compiled alone, the instruction
 // lines of its function in order.
+#include <cctype>
+#include <set>
 #include <sstream>
 
 #include "cc_fixture.h"
+#include "tests/ccomp/backend/dual_asm.h"
 
 namespace {
 
@@ -135,6 +138,62 @@ std::vector<std::string> body_of(const std::string& text) {
     return out;
 }
 
+bool is_register(std::string name) {
+    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return name == "A" || name == "B" || name == "D" || name == "X" || name == "Y" ||
+           name == "SP" || name == "PC" || name == "PCR";
+}
+
+// The symbols the lines use and do not define: numbered labels go after the lines (branch
+// targets), the others are given addresses outside the code.
+void outside_symbols(const std::vector<std::string>& lines, cgtest::dual::Symbols* symbols,
+                     std::vector<std::string>* labels) {
+    std::set<std::string> defined, used;
+    std::vector<std::string> order;
+    for (const std::string& line : lines) {
+        if (!line.empty() && line[0] != '\t' && line.back() == ':') {
+            defined.insert(line.substr(0, line.size() - 1));
+            continue;
+        }
+        const size_t tab = line.find('\t', 1);
+        if (tab == std::string::npos) continue;
+        const std::string ops = line.substr(tab + 1);
+        for (size_t i = 0; i < ops.size();) {
+            const auto ch = static_cast<unsigned char>(ops[i]);
+            if (ch == '$' || ch == '%' || std::isdigit(ch)) {
+                ++i;
+                while (i < ops.size() && std::isalnum(static_cast<unsigned char>(ops[i]))) ++i;
+            } else if (ch == '_' || ch == '.' || std::isalpha(ch)) {
+                const size_t from = i++;
+                while (i < ops.size() && (std::isalnum(static_cast<unsigned char>(ops[i])) ||
+                                          ops[i] == '_' || ops[i] == '.'))
+                    ++i;
+                const std::string name = ops.substr(from, i - from);
+                if (name != "." && !is_register(name) && used.insert(name).second)
+                    order.push_back(name);
+            } else {
+                ++i;
+            }
+        }
+    }
+    int n = 0;
+    for (const std::string& name : order) {
+        if (defined.count(name)) continue;
+        const bool numbered = name.size() > 1 && name[0] == '_' &&
+                              name.find_first_not_of("0123456789", 1) == std::string::npos;
+        if (numbered)
+            labels->push_back(name);
+        else
+            symbols->emplace_back(name, kit::format("$%X", 0x1000 + 0x40 * n++));
+    }
+}
+
+int target_of(const std::vector<std::string>& options) {
+    for (const std::string& o : options)
+        if (o == "-m-12x") return 2;
+    return 1;
+}
+
 class Sequences : public ::testing::TestWithParam<Sequence> {};
 
 TEST_P(Sequences, InstructionsOfTheFunction) {
@@ -148,6 +207,17 @@ TEST_P(Sequences, InstructionsOfTheFunction) {
         EXPECT_EQ(r.messages(), std::vector<std::string>{});
         EXPECT_EQ(body_of(r.asm_text), k.lines) << r.asm_text;
     }
+}
+
+// The expected lines are real instructions: both assemblers take them and agree on the bytes.
+TEST_P(Sequences, AssembleToTheSameBytesInBothAssemblers) {
+    const Sequence& k = GetParam();
+    std::string body;
+    for (const std::string& line : k.lines) body += line + "\n";
+    cgtest::dual::Symbols symbols;
+    std::vector<std::string> labels;
+    outside_symbols(k.lines, &symbols, &labels);
+    cgtest::dual::same_bytes(k.name, body, target_of(k.options), symbols, labels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Sequences, ::testing::ValuesIn(kSequences),
