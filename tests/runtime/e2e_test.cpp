@@ -92,7 +92,7 @@ const char* const kPrograms[] = {
     "loop",      "arith16",  "compound",  "long32",   "floats",  "convert", "switch",  "recurse",
     "pointers",  "structs",  "structret", "bitfield", "varargs", "bytes",   "control", "edges",
     "library",   "bitlong",  "locals",    "calls",    "reload",  "fcall",   "declare", "zeros",
-    "globalptr", "bitconst", "copyloop",  "addconst", "ptrasop",
+    "globalptr", "bitconst", "copyloop",  "addconst", "ptrasop", "ptrwalk",
 };
 
 // Builds in other modes where a program's area depends on them (char arithmetic without
