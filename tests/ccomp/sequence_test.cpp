@@ -321,10 +321,12 @@ void outside_symbols(const std::vector<std::string>& lines, cgtest::dual::Symbol
                      std::vector<std::string>* labels) {
     std::set<std::string> defined, used;
     std::vector<std::string> order;
-    for (const std::string& line : lines) {
-        if (!line.empty() && line[0] != '\t' && line.back() == ':') {
-            defined.insert(line.substr(0, line.size() - 1));
-            continue;
+    for (const std::string& whole : lines) {
+        std::string line = whole;  // a label stands alone or before the instruction
+        const size_t colon = line.find(':');
+        if (!line.empty() && line[0] != '\t' && colon != std::string::npos) {
+            defined.insert(line.substr(0, colon));
+            line.erase(0, colon + 1);
         }
         const size_t tab = line.find('\t', 1);
         if (tab == std::string::npos) continue;
