@@ -89,10 +89,11 @@ TEST_P(E2e, ResultsEqualTheHost) {
 }
 
 const char* const kPrograms[] = {
-    "loop",      "arith16",  "compound",  "long32",   "floats",  "convert", "switch",  "recurse",
-    "pointers",  "structs",  "structret", "bitfield", "varargs", "bytes",   "control", "edges",
-    "library",   "bitlong",  "locals",    "calls",    "reload",  "fcall",   "declare", "zeros",
-    "globalptr", "bitconst", "copyloop",  "addconst", "ptrasop", "ptrwalk",
+    "loop",    "arith16",  "compound",   "long32",    "floats",   "convert",  "switch",
+    "recurse", "pointers", "structs",    "structret", "bitfield", "varargs",  "bytes",
+    "control", "edges",    "library",    "bitlong",   "locals",   "calls",    "reload",
+    "fcall",   "declare",  "zeros",      "globalptr", "bitconst", "copyloop", "addconst",
+    "ptrasop", "ptrwalk",  "muldivasop", "longasop",  "bitasop",
 };
 
 // Builds in other modes where a program's area depends on them (char arithmetic without
