@@ -62,6 +62,12 @@ AddrMode* cc_gen_expr(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
         if (cc_is_const_node(e)) {
             AddrMode* p = cc_make_amode(g, nullptr, am_imm);
             p->leaf = e;
+            if (e->op == OP_ICONST && e->size == 1 && (e->value & ~0xFF)) {
+                // A byte immediate is written as one byte (#$9C for -100).
+                p->leaf = cc_new<ExprNode>(g.c);
+                *p->leaf = *e;
+                p->leaf->value = e->value & 0xFF;
+            }
             p->symbol = e->sym;
             return cc_legalize(g, p, flags, e->size);
         }

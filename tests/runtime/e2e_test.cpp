@@ -93,12 +93,13 @@ const char* const kPrograms[] = {
     "recurse", "pointers", "structs",    "structret", "bitfield", "varargs",  "bytes",
     "control", "edges",    "library",    "bitlong",   "locals",   "calls",    "reload",
     "fcall",   "declare",  "zeros",      "globalptr", "bitconst", "copyloop", "addconst",
-    "ptrasop", "ptrwalk",  "muldivasop", "longasop",  "bitasop",
+    "ptrasop", "ptrwalk",  "muldivasop", "longasop",  "bitasop",  "opforms",
 };
 
 // Builds in other modes where a program's area depends on them (char arithmetic without
 // promotion).
-const Build kMoreBuilds[] = {{"reload", "-Oni"}, {"reload", "-O -Oni"}, {"bytes", "-Oni"}};
+const Build kMoreBuilds[] = {
+    {"reload", "-Oni"}, {"reload", "-O -Oni"}, {"bytes", "-Oni"}, {"opforms", "-Oni"}};
 
 // Every program in each optimisation mode.
 std::vector<Build> all_builds() {
