@@ -1480,7 +1480,11 @@ void test_value(Cg& g, StmtNode* st, ExprNode* e) {
         return;
     }
     if (e->size == 1) {
-        AddrMode* p = operand(g, st, e);
+        // *p++ is read through the post-increment operand into B; the pointer's store comes
+        // after the load, so B is tested again.
+        const bool stepped =
+            e->op == OP_IND && e->left && (e->left->op == OP_POSTINC || e->left->op == OP_POSTDEC);
+        AddrMode* p = stepped ? cc_gen_value(g, e, st) : operand(g, st, e);
         if (!(p && (p->mode == am_ack) && cc_insn_tests_b(cc_last_insn(g))))
             cc_emit(g, st, op_tst, 1, p, nullptr);
         cc_release(g, p);
