@@ -93,7 +93,7 @@ const char* const kPrograms[] = {
     "recurse", "pointers",   "structs",  "structret", "bitfield", "varargs",  "bytes",
     "control", "edges",      "library",  "bitlong",   "locals",   "calls",    "reload",
     "fcall",   "declare",    "zeros",    "globalptr", "bitconst", "copyloop", "addconst",
-    "ptrasop", "muldivasop", "longasop", "bitasop",
+    "ptrasop", "muldivasop", "longasop", "bitasop",   "bitstore",
 };
 
 // Builds in other modes where a program's area depends on them (char arithmetic without
