@@ -964,20 +964,27 @@ AddrMode* cc_gen_bitfield_asop(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags,
     const int o = field->bit_pos, w = field->bit_width;
     const bool konst = r && r->op == OP_ICONST;
     const bool shift = op == op_asl || op == op_lsr || op == op_asr;
+    const bool mul =
+        (unit == 1 && op == op_mul) || (unit == 2 && (op == op_emul_alt || op == op_emuls_alt));
+    // Division by a divisor of the unit's size (the field and the divisor are unsigned).
+    const bool div = ((unit == 1 && (op == op_idiv || op == op_idiv_alt)) ||
+                      (unit == 2 && (op == op_ediv || op == op_ediv_alt))) &&
+                     (konst ? r->value >= 0 && r->value < (1 << (8 * unit)) : r && r->size == unit);
+    const bool quotient = op == op_idiv || op == op_ediv;
     const bool direct = op == op_add || op == op_sub || op == op_and || op == op_ora ||
-                        op == op_eor || (shift && konst);
+                        op == op_eor || (shift && konst) || mul || div;
     if ((unit != 1 && unit != 2) || !direct || !is_pure(field->left) ||
         (!konst && (!r || r->size < unit || r->size > 2)))
         return rewrite_asop(g, e, flags, st);
     const uint32_t ones = (1u << w) - 1, m = ones << o;
     const int acc = unit == 1 ? RK_B : RK_D;
     const bool keep = !(flags & F_NOVALUE);
-    // The right operand: a constant (masked to the field, a shift count as it is), else its
-    // value parked in a slot of the unit's size.
+    // The right operand: a constant (masked to the field; a shift count or a divisor as it is),
+    // else its value parked in a slot of the unit's size.
     AddrMode* slot = nullptr;
     AddrMode* rhs = nullptr;
     if (konst) {
-        rhs = cc_amode_imm(g, shift ? r->value : static_cast<int32_t>(r->value & ones));
+        rhs = cc_amode_imm(g, shift || div ? r->value : static_cast<int32_t>(r->value & ones));
     } else {
         AddrMode* v = cc_gen_in_acc(g, r, st);
         slot = cc_temp_alloc(g, unit);
@@ -1000,14 +1007,43 @@ AddrMode* cc_gen_bitfield_asop(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags,
             if (byte) cc_emit(g, st, op_bclr, b, cc_amode_imm(g, static_cast<int32_t>(byte)), u);
         }
     }
-    // Bits above the field only matter where they would be shifted into it.
-    if (op == op_lsr || op == op_asr)
+    // Bits above the field only matter where they are shifted into it or divided.
+    if (op == op_lsr || op == op_asr || div)
         cc_emit(g, st, op_and, unit, cc_amode_imm(g, static_cast<int32_t>(m)), nullptr);
     cc_shift_const(g, unit, st, o, v);
-    if (shift)
+    if (shift) {
         cc_shift_const(g, unit, st, op == op_asl ? -r->value : r->value, v);
-    else
+    } else if (mul && unit == 1) {
+        AddrMode* a = cc_alloc_reg(g, RK_A);
+        cc_emit(g, st, op_tfr, 4, nullptr, nullptr);  // TFR B,A
+        cc_emit(g, st, op_load, RK_B, rhs, nullptr);
+        cc_emit(g, st, op_mul, 0, nullptr, nullptr);
+        cc_release(g, a);
+    } else if (mul) {
+        AddrMode* y = cc_alloc_reg(g, RK_Y);
+        cc_emit(g, st, op_load, RK_Y, rhs, nullptr);
+        cc_emit(g, st, op_emul, 0, nullptr, nullptr);
+        cc_release(g, y);
+    } else if (div) {
+        // The field in D, the divisor in X.
+        AddrMode* a = unit == 1 ? cc_alloc_reg(g, RK_A) : nullptr;
+        AddrMode* x = cc_alloc_reg(g, RK_X);
+        if (unit == 1) {
+            cc_emit(g, st, op_clra, 0, nullptr, nullptr);
+            cc_emit(g, st, op_exg, 2, nullptr, nullptr);  // EXG D,X
+            cc_emit(g, st, op_load, RK_B, rhs, nullptr);
+            cc_emit(g, st, op_clra, 0, nullptr, nullptr);
+            cc_emit(g, st, op_exg, 2, nullptr, nullptr);
+        } else {
+            cc_emit(g, st, op_load, RK_X, rhs, nullptr);
+        }
+        cc_emit(g, st, op_idiv, 0, nullptr, nullptr);
+        if (quotient) cc_emit(g, st, op_tfr, 1, nullptr, nullptr);  // TFR X,D
+        cc_release(g, x);
+        if (a) cc_release(g, a);
+    } else {
         cc_emit(g, st, op, unit, rhs, nullptr);
+    }
     if (slot) cc_temp_free(g, slot);
     cc_emit(g, st, op_and, unit, cc_amode_imm(g, static_cast<int32_t>(ones)), nullptr);
     if (keep) {
