@@ -172,16 +172,62 @@ AddrMode* finish(Cg& g, AddrMode* r, uint32_t flags, int size) {
     return cc_legalize(g, r, F_ALL, size);
 }
 
-// Bit-field store: unit ^= (unit ^ (value << o)) & m, with a zero-filled shift.
+// The value of a stored field: the register masked to the field's width.
+void mask_to_field(Cg& g, StmtNode* st, int unit, int w, AddrMode* r) {
+    if (w >= 8 * unit) return;
+    const uint32_t ones = (1u << w) - 1;
+    if (unit != 4) {
+        cc_emit(g, st, op_and, unit, cc_amode_imm(g, static_cast<int32_t>(ones)), r);
+        return;
+    }
+    if (w <= 16) {
+        if (w < 16) cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(ones)), r);
+        cc_emit(g, st, op_load, RK_Y, cc_amode_imm(g, 0), nullptr);
+        return;
+    }
+    cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
+    cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(ones >> 16)), r);
+    cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
+}
+
+// Moves a field value to bit o: a multiply by 2^o for far positions, else shifts; 4 bytes
+// through the runtime shift.
+void position_field(Cg& g, StmtNode* st, int unit, int o, AddrMode* v) {
+    if (unit == 4) {
+        if (o == 0) return;
+        // Shifted in place on the stack; the count in A is a negative byte (left).
+        cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+        push_depth(g, st, 4);
+        cc_append_insn_stmt(g, st, op_load, RK_A, cc_amode_imm(g, -o & 0xFF), nullptr);
+        cc_call_runtime(g, st, ".SHIFT32");
+        cc_emit(g, st, op_pullreg, RK_Y, nullptr, nullptr);
+        cc_emit(g, st, op_pullreg, RK_D, nullptr, nullptr);
+        push_depth(g, st, -4);
+    } else if (unit == 1 && o >= 4 && v->reg == RK_B) {
+        AddrMode* a = cc_alloc_reg(g, RK_A);
+        cc_emit(g, st, op_load, RK_A, cc_amode_imm(g, 1 << o), nullptr);
+        cc_emit(g, st, op_mul, 0, nullptr, nullptr);
+        cc_release(g, a);
+    } else if (unit == 2 && o >= 5) {
+        AddrMode* y = cc_alloc_reg(g, RK_Y);
+        cc_emit(g, st, op_load, RK_Y, cc_amode_imm(g, 1 << o), nullptr);
+        cc_emit(g, st, op_emul, 0, nullptr, nullptr);
+        cc_release(g, y);
+    } else {
+        for (int i = 0; i < o; ++i) cc_emit(g, st, op_asl, unit, cc_amode_imm(g, 1), v);
+    }
+}
+
+// Bit-field store: unit ^= (unit ^ (value << o)) & m, with a zero-filled shift; a 4-byte unit
+// word by word. The value of the assignment is the stored field.
 AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     ExprNode* field = e->left;
     const int unit = field->size;
     const int o = field->bit_pos, w = field->bit_width;
     const uint32_t m = (w >= 32 ? 0xFFFFFFFFu : ((1u << w) - 1)) << o;
     const bool keep = !(flags & F_NOVALUE);
-    if (unit == 4 && field->left && is_pure(field->left)) {
-        // 32-bit unit: unit = unit ^ ((unit ^ (value << o)) & m) through the runtime routines,
-        // with the value parked in a scratch slot.
+    if (unit == 4 && (!field->left || !is_pure(field->left) || e->right->size != 4)) {
+        // Through the runtime routines, with the value parked in a scratch slot.
         AddrMode* slot = cc_temp_alloc(g, 4);
         AddrMode* yd = cc_gen_in_acc(g, e->right, st);
         cc_store_long(g, cc_copy_amode(g, slot), st);
@@ -201,6 +247,7 @@ AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
         cc_gen_assign(g, make(g, OP_ASSIGN, TK_ULONG, 4, unit_node(), merged), F_NOVALUE, st);
         AddrMode* r = keep ? cc_load_long(g, cc_copy_amode(g, slot), st) : nullptr;
         cc_temp_free(g, slot);
+        if (r) mask_to_field(g, st, 4, w, r);
         return r ? cc_legalize(g, r, F_ALL, 4) : nullptr;
     }
     AddrMode* v = cc_gen_in_acc(g, e->right, st);
@@ -209,14 +256,10 @@ AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
             cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
         else
             cc_emit(g, st, op_pushreg, unit == 1 ? RK_B : RK_D, nullptr, nullptr);
-        cc_append_insn_stmt(g, st, op_push_depth, unit, nullptr, nullptr);
+        push_depth(g, st, unit);
     }
-    if (unit == 4) {
-        cc_shift_const(g, 4, st, -o, v);
-    } else {
-        for (int i = 0; i < o; ++i) cc_emit(g, st, op_asl, unit, cc_amode_imm(g, 1), v);
-    }
-    AddrMode* u = cc_gen_deref(g, field->left, TK_SHORT, unit, st, 0);
+    position_field(g, st, unit, o, v);
+    AddrMode* u = cc_gen_unit_address(g, field->left, st, unit == 4 ? TK_ULONG : TK_SHORT);
     cc_restore_reg(g, v);
     if (unit == 1 || unit == 2) {
         cc_emit(g, st, op_eor, unit, u, nullptr);
@@ -224,7 +267,20 @@ AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
         cc_emit(g, st, op_eor, unit, u, nullptr);
         cc_emit(g, st, op_store, unit == 1 ? RK_B : RK_D, u, nullptr);
     } else {
-        cc_op_error(g, 2006, st, u, 4);  // a 4-byte unit behind an address with side effects
+        // The low word from D, then the high word from Y through D.
+        if (m & 0xFFFF) {
+            cc_emit(g, st, op_eor16, 2, u, nullptr);
+            cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(m & 0xFFFF)), nullptr);
+            cc_emit(g, st, op_eor16, 2, u, nullptr);
+            cc_emit(g, st, op_storelow, RK_D, u, nullptr);
+        }
+        if (m >> 16) {
+            cc_emit(g, st, op_tfr, 9, nullptr, nullptr);  // TFR Y,D
+            cc_emit(g, st, op_eor, 2, u, nullptr);
+            cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(m >> 16)), nullptr);
+            cc_emit(g, st, op_eor, 2, u, nullptr);
+            cc_emit(g, st, op_storehigh, RK_D, u, nullptr);
+        }
     }
     cc_release(g, u);
     cc_release(g, v);
@@ -236,7 +292,8 @@ AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     } else {
         cc_emit(g, st, op_pullreg, unit == 1 ? RK_B : RK_D, nullptr, nullptr);
     }
-    cc_append_insn_stmt(g, st, op_push_depth, -unit, nullptr, nullptr);
+    push_depth(g, st, -unit);
+    mask_to_field(g, st, unit, w, r);
     return cc_legalize(g, r, F_ALL, unit);
 }
 
@@ -320,6 +377,19 @@ AddrMode* autoinc_copy(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     return v ? cc_legalize(g, v, F_ALL, size) : nullptr;
 }
 
+namespace {
+
+// A unit address that gives an operand BCLR and BSET reach: a variable, or the object of a
+// pointer variable, with a constant offset.
+bool unit_at_fixed_place(const ExprNode* a) {
+    if (!a || !is_pure(a)) return false;
+    if (cc_is_const_node(a) || a->op == OP_FRAME) return true;
+    if ((a->op == OP_ADD || a->op == OP_SUB) && a->right && a->right->op == OP_ICONST) a = a->left;
+    return is_named_pointer(a);
+}
+
+}  // namespace
+
 AddrMode* cc_gen_bitfield_assign_const(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     ExprNode* field = e->left;
     const int unit = field->size;
@@ -381,7 +451,7 @@ AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     if (cc_is_autoinc_copy(e) && (e->size != 4 || (flags & F_NOVALUE)))
         return autoinc_copy(g, e, flags, st);
     if (l && l->op == OP_BITS) {
-        if (r && r->op == OP_ICONST && l->size != 4)
+        if (r && r->op == OP_ICONST && (l->size != 4 || unit_at_fixed_place(l->left)))
             return cc_gen_bitfield_assign_const(g, e, flags, st);
         return bitfield_store(g, e, flags, st);
     }
@@ -894,20 +964,27 @@ AddrMode* cc_gen_bitfield_asop(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags,
     const int o = field->bit_pos, w = field->bit_width;
     const bool konst = r && r->op == OP_ICONST;
     const bool shift = op == op_asl || op == op_lsr || op == op_asr;
+    const bool mul =
+        (unit == 1 && op == op_mul) || (unit == 2 && (op == op_emul_alt || op == op_emuls_alt));
+    // Division by a divisor of the unit's size (the field and the divisor are unsigned).
+    const bool div = ((unit == 1 && (op == op_idiv || op == op_idiv_alt)) ||
+                      (unit == 2 && (op == op_ediv || op == op_ediv_alt))) &&
+                     (konst ? r->value >= 0 && r->value < (1 << (8 * unit)) : r && r->size == unit);
+    const bool quotient = op == op_idiv || op == op_ediv;
     const bool direct = op == op_add || op == op_sub || op == op_and || op == op_ora ||
-                        op == op_eor || (shift && konst);
+                        op == op_eor || (shift && konst) || mul || div;
     if ((unit != 1 && unit != 2) || !direct || !is_pure(field->left) ||
         (!konst && (!r || r->size < unit || r->size > 2)))
         return rewrite_asop(g, e, flags, st);
     const uint32_t ones = (1u << w) - 1, m = ones << o;
     const int acc = unit == 1 ? RK_B : RK_D;
     const bool keep = !(flags & F_NOVALUE);
-    // The right operand: a constant (masked to the field, a shift count as it is), else its
-    // value parked in a slot of the unit's size.
+    // The right operand: a constant (masked to the field; a shift count or a divisor as it is),
+    // else its value parked in a slot of the unit's size.
     AddrMode* slot = nullptr;
     AddrMode* rhs = nullptr;
     if (konst) {
-        rhs = cc_amode_imm(g, shift ? r->value : static_cast<int32_t>(r->value & ones));
+        rhs = cc_amode_imm(g, shift || div ? r->value : static_cast<int32_t>(r->value & ones));
     } else {
         AddrMode* v = cc_gen_in_acc(g, r, st);
         slot = cc_temp_alloc(g, unit);
@@ -930,14 +1007,43 @@ AddrMode* cc_gen_bitfield_asop(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags,
             if (byte) cc_emit(g, st, op_bclr, b, cc_amode_imm(g, static_cast<int32_t>(byte)), u);
         }
     }
-    // Bits above the field only matter where they would be shifted into it.
-    if (op == op_lsr || op == op_asr)
+    // Bits above the field only matter where they are shifted into it or divided.
+    if (op == op_lsr || op == op_asr || div)
         cc_emit(g, st, op_and, unit, cc_amode_imm(g, static_cast<int32_t>(m)), nullptr);
     cc_shift_const(g, unit, st, o, v);
-    if (shift)
+    if (shift) {
         cc_shift_const(g, unit, st, op == op_asl ? -r->value : r->value, v);
-    else
+    } else if (mul && unit == 1) {
+        AddrMode* a = cc_alloc_reg(g, RK_A);
+        cc_emit(g, st, op_tfr, 4, nullptr, nullptr);  // TFR B,A
+        cc_emit(g, st, op_load, RK_B, rhs, nullptr);
+        cc_emit(g, st, op_mul, 0, nullptr, nullptr);
+        cc_release(g, a);
+    } else if (mul) {
+        AddrMode* y = cc_alloc_reg(g, RK_Y);
+        cc_emit(g, st, op_load, RK_Y, rhs, nullptr);
+        cc_emit(g, st, op_emul, 0, nullptr, nullptr);
+        cc_release(g, y);
+    } else if (div) {
+        // The field in D, the divisor in X.
+        AddrMode* a = unit == 1 ? cc_alloc_reg(g, RK_A) : nullptr;
+        AddrMode* x = cc_alloc_reg(g, RK_X);
+        if (unit == 1) {
+            cc_emit(g, st, op_clra, 0, nullptr, nullptr);
+            cc_emit(g, st, op_exg, 2, nullptr, nullptr);  // EXG D,X
+            cc_emit(g, st, op_load, RK_B, rhs, nullptr);
+            cc_emit(g, st, op_clra, 0, nullptr, nullptr);
+            cc_emit(g, st, op_exg, 2, nullptr, nullptr);
+        } else {
+            cc_emit(g, st, op_load, RK_X, rhs, nullptr);
+        }
+        cc_emit(g, st, op_idiv, 0, nullptr, nullptr);
+        if (quotient) cc_emit(g, st, op_tfr, 1, nullptr, nullptr);  // TFR X,D
+        cc_release(g, x);
+        if (a) cc_release(g, a);
+    } else {
         cc_emit(g, st, op, unit, rhs, nullptr);
+    }
     if (slot) cc_temp_free(g, slot);
     cc_emit(g, st, op_and, unit, cc_amode_imm(g, static_cast<int32_t>(ones)), nullptr);
     if (keep) {
