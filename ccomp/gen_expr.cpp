@@ -62,6 +62,12 @@ AddrMode* cc_gen_expr(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
         if (cc_is_const_node(e)) {
             AddrMode* p = cc_make_amode(g, nullptr, am_imm);
             p->leaf = e;
+            if (e->op == OP_ICONST && e->size == 1 && (e->value & ~0xFF)) {
+                // A byte immediate is written as one byte (#$9C for -100).
+                p->leaf = cc_new<ExprNode>(g.c);
+                *p->leaf = *e;
+                p->leaf->value = e->value & 0xFF;
+            }
             p->symbol = e->sym;
             return cc_legalize(g, p, flags, e->size);
         }
@@ -188,12 +194,16 @@ AddrMode* cc_gen_add(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags, int op) {
         case TK_UCHAR:
         case TK_USHORT:
             return cc_gen_logic(g, st, e, flags, op);
-        case TK_PTR:
-            // The difference of two frame addresses is a constant; other address values are
-            // formed in D (the X forms of a dereference would be longer here).
-            if (e->left && e->right && e->left->op == OP_FRAME && e->right->op == OP_FRAME)
+        case TK_PTR: {
+            // The difference of two frame addresses is a constant, and a frame address plus a
+            // computed index is X+D. Other address values are formed in D: the X forms of a
+            // dereference would be longer for a value.
+            const bool frame = e->left && e->left->op == OP_FRAME;
+            if (frame && e->right &&
+                (e->right->op == OP_FRAME || (op == op_add && !cc_is_cheap(e->right))))
                 return cc_legalize(g, cc_gen_ptr_add(g, e, st, op), flags, 2);
             return cc_gen_logic(g, st, e, flags, op);
+        }
         case TK_LONG:
         case TK_ULONG: {
             // With -Osp a constant operand is added inline: ADDD/BCC/INY, SUBD/BCC/DEY.
@@ -854,6 +864,8 @@ AddrMode* autoinc_operand(Cg& g, ExprNode* addr, int size, StmtNode* st) {
         var->size != 2 || !var->left ||
         (var->left->op != OP_FRAME && var->left->op != OP_GLOBAL && var->left->op != OP_LABEL))
         return nullptr;
+    // A long is loaded into Y:D, so its pointer must be X.
+    if (size == 4 && g.cnt_x) return nullptr;
     AddrMode* where = cc_gen_address(g, addr->left, st);
     if (where->mode == am_autoinc || where->mode == am_xreg) {
         cc_op_error(g, where->mode == am_autoinc ? 6363 : 6365, st, where, size);
