@@ -1,8 +1,11 @@
 // The code sequences of operators and assignments: a C snippet compiled alone, the instruction
 // lines of its function in order.
+#include <cctype>
+#include <set>
 #include <sstream>
 
 #include "cc_fixture.h"
+#include "tests/ccomp/backend/dual_asm.h"
 
 namespace {
 
@@ -52,6 +55,142 @@ const Sequence kSequences[] = {
      "struct S { short a, b; };\nvoid f(struct S *p) { p->b = 3; }\n",
      {},
      {"\tLDX\t2,SP", "\tLDD\t#3", "\tSTD\t2,X", "\tRTS"}},
+    // address arithmetic under a dereference, and post-increment reads
+    {"local_array_by_index_is_d_plus_x",
+     "short f(short i) { short a[4]; a[1] = 1; return a[i]; }\n",
+     {},
+     {"\tLEAS\t-8,SP", "\tLDD\t#1", "\tSTD\t2,SP", "\tLDD\t10,SP", "\tLSLD", "\tLEAX\t0,SP",
+      "\tLDD\tD,X", "\tLEAS\t8,SP", "\tRTS"}},
+    {"global_array_by_index_has_the_symbol_as_offset",
+     "short g[4];\nshort f(short i) { return g[i]; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tLSLD", "\tTFR\tD,X", "\tLDD\t_g,X", "\tRTS"}},
+    {"member_of_a_global_array_element",
+     "struct S { short a, b; } s[4];\nshort f(short i) { return s[i].b; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tLSLD", "\tLSLD", "\tTFR\tD,X", "\tLDD\t_s+2,X", "\tRTS"}},
+    {"long_element_adds_the_symbol_once",
+     "long l[4];\nlong f(short i) { return l[i]; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tLSLD", "\tLSLD", "\tADDD\t#_l", "\tTFR\tD,X", "\tLDY\t0,X", "\tLDD\t2,X",
+      "\tRTS"}},
+    {"element_through_a_pointer_to_pointer",
+     "short f(short **pp) { return (*pp)[3]; }\n",
+     {},
+     {"\tLDX\t[2,SP]", "\tLDD\t6,X", "\tRTS"}},
+    {"pointer_minus_constant_is_a_negative_offset",
+     "short f(short *p) { return *(p - 2); }\n",
+     {},
+     {"\tLDX\t2,SP", "\tLDD\t-4,X", "\tRTS"}},
+    {"word_read_through_post_increment",
+     "short f(short *p) { return *p++; }\n",
+     {},
+     {"\tLDX\t2,SP", "\tLDD\t2,X+", "\tSTX\t2,SP", "\tRTS"}},
+    {"byte_read_through_post_decrement",
+     "char f(char *p) { return *p--; }\n",
+     {},
+     {"\tLDX\t2,SP", "\tLDAB\t1,X-", "\tSTX\t2,SP", "\tRTS"}},
+    {"long_read_through_post_increment",
+     "long f(long *p) { return *p++; }\n",
+     {},
+     {"\tLDX\t2,SP", "\tLDY\t0,X", "\tLDD\t2,X", "\tLEAX\t4,X", "\tSTX\t2,SP", "\tRTS"}},
+    // multiplication, division, shifts, unary operators, conditional, long constants
+    {"word_product_loads_the_right_into_y",
+     "short f(short a, short b) { return a * b; }\n",
+     {},
+     {"\tLDY\t4,SP", "\tLDD\t2,SP", "\tEMUL", "\tRTS"}},
+    {"square_loads_once_and_copies",
+     "short f(short a) { return a * a; }\n",
+     {},
+     {"\tLDY\t2,SP", "\tTFR\tY,D", "\tEMUL", "\tRTS"}},
+    {"volatile_square_reads_twice",
+     "volatile short v;\nshort f(void) { return v * v; }\n",
+     {},
+     {"\tLDY\t_v", "\tLDD\t_v", "\tEMUL", "\tRTS"}},
+    {"byte_product_is_mul",
+     "char f(char a, char b) { return a * b; }\n",
+     {"-Oni"},
+     {"\tLDAA\t3,SP", "\tLDAB\t2,SP", "\tMUL", "\tRTS"}},
+    {"word_quotient_of_simple_operands",
+     "short f(short a, short b) { return a / b; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tLDX\t4,SP", "\tIDIVS", "\tTFR\tX,D", "\tRTS"}},
+    {"unsigned_remainder_stays_in_d",
+     "unsigned short f(unsigned short a, unsigned short b) { return a % b; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tLDX\t4,SP", "\tIDIV", "\tRTS"}},
+    {"dividend_waits_on_the_stack",
+     "short f(short a, short b, short c) { return a / (b + c); }\n",
+     {},
+     {"\tLDD\t2,SP", "\tPSHD", "\tLDD\t6,SP", "\tADDD\t8,SP", "\tTFR\tD,X", "\tPULD", "\tIDIVS",
+      "\tTFR\tX,D", "\tRTS"}},
+    {"signed_byte_quotient_extends_both",
+     "char f(char a, char b) { return a / b; }\n",
+     {"-Oni"},
+     {"\tLDAB\t2,SP", "\tPSHB", "\tLDAB\t4,SP", "\tSEX\tB,X", "\tPULB", "\tSEX\tB,D", "\tIDIVS",
+      "\tTFR\tX,B", "\tRTS"}},
+    {"unsigned_byte_remainder_clears_both",
+     "unsigned char f(unsigned char a, unsigned char b) { return a % b; }\n",
+     {"-Oni"},
+     {"\tLDAB\t2,SP", "\tPSHB", "\tLDAB\t4,SP", "\tCLRA", "\tTFR\tD,X", "\tPULB", "\tCLRA",
+      "\tIDIV", "\tRTS"}},
+    {"byte_shifted_out_left_is_zero",
+     "char f(char c) { return c << 9; }\n",
+     {"-Oni"},
+     {"\tCLRB", "\tRTS"}},
+    {"signed_byte_shifted_out_right_is_the_sign",
+     "char f(char c) { return c >> 9; }\n",
+     {"-Oni"},
+     {"\tLDAB\t2,SP", "\tBMI\t_2", "\tCLRB", "\tBRA\t_3", "_2:", "\tLDAB\t#$FF", "_3:", "\tRTS"}},
+    {"unsigned_word_right_by_eight",
+     "unsigned short f(unsigned short s) { return s >> 8; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tEXG\tB,A", "\tCLRA", "\tRTS"}},
+    {"signed_word_right_by_eight",
+     "short f(short s) { return s >> 8; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tEXG\tB,A", "\tSEX\tB,D", "\tRTS"}},
+    {"signed_word_shifted_out_right_is_the_sign",
+     "short f(short a) { return a >> 20; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tBMI\t_2", "\tCLRA", "\tCLRB", "\tBRA\t_3", "_2:", "\tLDD\t#$FFFF",
+      "_3:", "\tRTS"}},
+    {"word_shift_by_a_variable_counts_in_x",
+     "short f(short a, short n) { return a << n; }\n",
+     {},
+     {"\tLDX\t4,SP", "\tLDD\t2,SP", "_3:\tCPX\t#0", "\tBEQ\t_4", "\tTBEQ\tD,_4", "\tDEX", "\tLSLD",
+      "\tBRA\t_3", "_4:", "\tRTS"}},
+    {"difference_parks_the_right_side",
+     "short f(short x, short y, short z) { return (x + 1) - (y + z); }\n",
+     {},
+     {"\tLEAS\t-2,SP", "\tLDD\t6,SP", "\tADDD\t8,SP", "\tSTD\t0,SP", "\tLDD\t4,SP", "\tSUBD\t0,SP",
+      "\tADDD\t#1", "\tLEAS\t2,SP", "\tRTS"}},
+    {"high_byte_field_is_tab_clra",
+     "struct B { unsigned a : 8; unsigned b : 8; } s;\nunsigned f(void) { return s.b; }\n",
+     {},
+     {"\tLDD\t_s", "\tTAB", "\tCLRA", "\tRTS"}},
+    {"float_negation_flips_the_sign_bit",
+     "float f(float x) { return -x; }\n",
+     {},
+     {"\tLDY\t2,SP", "\tLDD\t4,SP", "\tEXG D,Y", "\tEORA\t#$80", "\tEXG D,Y", "\tRTS"}},
+    {"word_negation",
+     "short f(short a) { return -a; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tNEGA", "\tNEGB", "\tSBCA\t#0", "\tRTS"}},
+    {"conditional_ends_both_arms_in_d",
+     "short f(short c, short a, short b) { return c ? a : b; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tCPD\t#0", "\tBEQ\t_2", "\tLDD\t4,SP", "\tBRA\t_3", "_2:", "\tLDD\t6,SP",
+      "_3:", "\tRTS"}},
+    {"long_plus_constant_inline_with_speed",
+     "long f(long a) { return a + 5; }\n",
+     {"-Osp"},
+     {"\tLDY\t2,SP", "\tLDD\t4,SP", "\tADDD\t#0x0005", "\tBCC\t.+3", "\tINY", "\tRTS"}},
+    {"constant_minus_long_negates_then_adds",
+     "long f(long a) { return 5 - a; }\n",
+     {"-Osp"},
+     {"\tLDY\t2,SP", "\tLDD\t4,SP", "\tXGDY", "\tCOMA", "\tCOMB", "\tXGDY", "\tCOMA", "\tCOMB",
+      "\tADDD\t#1", "\tBCC\t.+3", "\tINY", "\tADDD\t#0x0005", "\tBCC\t.+3", "\tINY", "\tRTS"}},
     {"byte_plus_one_is_inc",
      "char c;\nvoid f(void) { c += 1; --c; }\n",
      {},
@@ -341,6 +480,64 @@ std::vector<std::string> body_of(const std::string& text) {
     return out;
 }
 
+bool is_register(std::string name) {
+    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return name == "A" || name == "B" || name == "D" || name == "X" || name == "Y" ||
+           name == "SP" || name == "PC" || name == "PCR";
+}
+
+// The symbols the lines use and do not define: numbered labels go after the lines (branch
+// targets), the others are given addresses outside the code.
+void outside_symbols(const std::vector<std::string>& lines, cgtest::dual::Symbols* symbols,
+                     std::vector<std::string>* labels) {
+    std::set<std::string> defined, used;
+    std::vector<std::string> order;
+    for (const std::string& whole : lines) {
+        std::string line = whole;  // a label stands alone or before the instruction
+        const size_t colon = line.find(':');
+        if (!line.empty() && line[0] != '\t' && colon != std::string::npos) {
+            defined.insert(line.substr(0, colon));
+            line.erase(0, colon + 1);
+        }
+        const size_t tab = line.find('\t', 1);
+        if (tab == std::string::npos) continue;
+        const std::string ops = line.substr(tab + 1);
+        for (size_t i = 0; i < ops.size();) {
+            const auto ch = static_cast<unsigned char>(ops[i]);
+            if (ch == '$' || ch == '%' || std::isdigit(ch)) {
+                ++i;
+                while (i < ops.size() && std::isalnum(static_cast<unsigned char>(ops[i]))) ++i;
+            } else if (ch == '_' || ch == '.' || std::isalpha(ch)) {
+                const size_t from = i++;
+                while (i < ops.size() && (std::isalnum(static_cast<unsigned char>(ops[i])) ||
+                                          ops[i] == '_' || ops[i] == '.'))
+                    ++i;
+                const std::string name = ops.substr(from, i - from);
+                if (name != "." && !is_register(name) && used.insert(name).second)
+                    order.push_back(name);
+            } else {
+                ++i;
+            }
+        }
+    }
+    int n = 0;
+    for (const std::string& name : order) {
+        if (defined.count(name)) continue;
+        const bool numbered = name.size() > 1 && name[0] == '_' &&
+                              name.find_first_not_of("0123456789", 1) == std::string::npos;
+        if (numbered)
+            labels->push_back(name);
+        else
+            symbols->emplace_back(name, kit::format("$%X", 0x1000 + 0x40 * n++));
+    }
+}
+
+int target_of(const std::vector<std::string>& options) {
+    for (const std::string& o : options)
+        if (o == "-m-12x") return 2;
+    return 1;
+}
+
 class Sequences : public ::testing::TestWithParam<Sequence> {};
 
 TEST_P(Sequences, InstructionsOfTheFunction) {
@@ -354,6 +551,17 @@ TEST_P(Sequences, InstructionsOfTheFunction) {
         EXPECT_EQ(r.messages(), std::vector<std::string>{});
         EXPECT_EQ(body_of(r.asm_text), k.lines) << r.asm_text;
     }
+}
+
+// The expected lines are real instructions: both assemblers take them and agree on the bytes.
+TEST_P(Sequences, AssembleToTheSameBytesInBothAssemblers) {
+    const Sequence& k = GetParam();
+    std::string body;
+    for (const std::string& line : k.lines) body += line + "\n";
+    cgtest::dual::Symbols symbols;
+    std::vector<std::string> labels;
+    outside_symbols(k.lines, &symbols, &labels);
+    cgtest::dual::same_bytes(k.name, body, target_of(k.options), symbols, labels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Sequences, ::testing::ValuesIn(kSequences),
