@@ -218,6 +218,23 @@ void position_field(Cg& g, StmtNode* st, int unit, int o, AddrMode* v) {
     }
 }
 
+// Y:D (the field at its place) into a 4-byte unit u under the mask m, the low word first: an OR
+// when the field is already clear in memory, else unit ^ ((unit ^ value) & m).
+void merge_long_unit(Cg& g, StmtNode* st, AddrMode* u, uint32_t m, bool cleared) {
+    for (int high = 0; high < 2; ++high) {
+        const uint32_t part = high ? m >> 16 : m & 0xFFFF;
+        if (!part) continue;
+        const int op = high ? (cleared ? op_ora : op_eor) : (cleared ? op_ora16 : op_eor16);
+        if (high) cc_emit(g, st, op_tfr, 9, nullptr, nullptr);  // TFR Y,D
+        cc_emit(g, st, op, 2, u, nullptr);
+        if (!cleared) {
+            cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(part)), nullptr);
+            cc_emit(g, st, op, 2, u, nullptr);
+        }
+        cc_emit(g, st, high ? op_storehigh : op_storelow, RK_D, u, nullptr);
+    }
+}
+
 // Bit-field store: unit ^= (unit ^ (value << o)) & m, with a zero-filled shift; a 4-byte unit
 // word by word. The value of the assignment is the stored field.
 AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
@@ -267,20 +284,7 @@ AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
         cc_emit(g, st, op_eor, unit, u, nullptr);
         cc_emit(g, st, op_store, unit == 1 ? RK_B : RK_D, u, nullptr);
     } else {
-        // The low word from D, then the high word from Y through D.
-        if (m & 0xFFFF) {
-            cc_emit(g, st, op_eor16, 2, u, nullptr);
-            cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(m & 0xFFFF)), nullptr);
-            cc_emit(g, st, op_eor16, 2, u, nullptr);
-            cc_emit(g, st, op_storelow, RK_D, u, nullptr);
-        }
-        if (m >> 16) {
-            cc_emit(g, st, op_tfr, 9, nullptr, nullptr);  // TFR Y,D
-            cc_emit(g, st, op_eor, 2, u, nullptr);
-            cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(m >> 16)), nullptr);
-            cc_emit(g, st, op_eor, 2, u, nullptr);
-            cc_emit(g, st, op_storehigh, RK_D, u, nullptr);
-        }
+        merge_long_unit(g, st, u, m, false);
     }
     cc_release(g, u);
     cc_release(g, v);
@@ -957,8 +961,116 @@ AddrMode* cc_gen_unit_address(Cg& g, ExprNode* unit, StmtNode* st, int kind) {
     }
 }
 
+namespace {
+
+// The runtime routine of a compound operation on an unsigned 4-byte field; null for none.
+const char* long_field_routine(int op) {
+    switch (op) {
+        case op_add:
+            return ".add32";
+        case op_and:
+            return ".and32";
+        case op_ora:
+            return ".or32";
+        case op_eor:
+            return ".eor32";
+        case 124:
+            return ".mulu32";
+        case 125:
+            return ".muls32";
+        case op_sub:
+            return ".sub32";
+        case op_asl:
+            return ".shl32";
+        case op_lsr:
+        case op_asr:
+            return ".shru32";  // the field's value is never negative
+        case 130:
+            return ".divu32";
+        case 131:
+            return ".divs32";
+        case 136:
+            return ".modu32";
+        case 137:
+            return ".mods32";
+        default:
+            return nullptr;
+    }
+}
+
+// Compound assignment to a field of a 4-byte unit: the field's value and the right operand go
+// to the runtime routine, the result back into the cleared field.
+AddrMode* bitfield_asop_long(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags, int op,
+                             const char* name) {
+    ExprNode* field = e->left;
+    ExprNode* r = e->right;
+    const int o = field->bit_pos, w = field->bit_width;
+    const uint32_t ones = w >= 32 ? 0xFFFFFFFFu : (1u << w) - 1, m = ones << o;
+    const bool additive = op == op_add || op == op_sub || op == op_and || op == op_ora ||
+                          op == op_eor || op == 124 || op == 125;
+    // The right operand goes on the stack first (the routine's right operand), the field's
+    // value after it.
+    AddrMode* rv;
+    if (r->op == OP_ICONST) {
+        const uint32_t k = static_cast<uint32_t>(r->value);
+        rv = cc_alloc_reg(g, RK_YD);
+        cc_emit(g, st, op_load, RK_Y, cc_amode_imm(g, static_cast<int32_t>(k >> 16)), nullptr);
+        cc_emit(g, st, op_load, RK_D,
+                cc_amode_imm(g, static_cast<int32_t>((additive ? k & ones : k) & 0xFFFF)), nullptr);
+    } else {
+        rv = cc_gen_in_acc(g, r, st);
+    }
+    cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+    push_depth(g, st, 4);
+    cc_release(g, rv);
+    AddrMode* u = cc_gen_unit_address(g, field->left, st, TK_ULONG);
+    if (!u) return nullptr;
+    const bool bits = bit_addressable(u);
+    AddrMode* val = cc_load_long(g, view_of(g, u), st);
+    if (bits)
+        for (int b = 0; b < 4; ++b) {
+            const uint32_t byte = (m >> (8 * (3 - b))) & 0xFF;
+            if (byte) cc_emit(g, st, op_bclr, b, cc_amode_imm(g, static_cast<int32_t>(byte)), u);
+        }
+    if (!additive && w < 32) {
+        // The neighbours' bits must not be shifted into the field or divided.
+        cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(m & 0xFFFF)), val);
+        cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
+        cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(m >> 16)), val);
+        cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
+    }
+    cc_shift_const(g, 4, st, o, val);
+    cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+    cc_call_runtime(g, st, name);
+    push_depth(g, st, -4);
+    cc_append_insn_stmt(g, st, op_leas, 0, cc_amode_imm(g, 8), nullptr);
+    mask_to_field(g, st, 4, w, val);
+    AddrMode* kept = nullptr;
+    if (!(flags & F_NOVALUE)) {
+        kept = cc_temp_alloc(g, 4);
+        cc_store_long(g, view_of(g, kept), st);
+    }
+    position_field(g, st, 4, o, val);
+    merge_long_unit(g, st, u, m, bits);
+    cc_release(g, u);
+    cc_release(g, val);
+    if (!kept) return nullptr;
+    AddrMode* res = cc_load_long(g, view_of(g, kept), st);
+    cc_temp_free(g, kept);
+    return cc_legalize(g, res, F_ALL, 4);
+}
+
+}  // namespace
+
 AddrMode* cc_gen_bitfield_asop(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags, int op) {
     ExprNode* field = e->left;
+    if (field->size == 4) {
+        const char* name = long_field_routine(op);
+        if (!name || !is_pure(field->left) || !e->right ||
+            (e->right->op != OP_ICONST && e->right->size != 4))
+            return rewrite_asop(g, e, flags, st);
+        return bitfield_asop_long(g, st, e, flags, op, name);
+    }
     ExprNode* r = e->right;
     const int unit = field->size;
     const int o = field->bit_pos, w = field->bit_width;
