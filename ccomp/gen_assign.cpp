@@ -723,11 +723,34 @@ AddrMode* asop_in_place(Cg& g, ExprNode* e, int op, int size, StmtNode* st, uint
 // A variable of the frame or of static storage.
 bool is_variable(const ExprNode* d) { return d && d->op == OP_IND && is_direct(d); }
 
+// The same variable, not volatile, on both sides.
+bool is_same_variable(const ExprNode* a, const ExprNode* b) {
+    if (!is_variable(a) || !is_variable(b) || a->size != b->size) return false;
+    const ExprNode* const sides[] = {a, b, a->left, b->left};
+    for (const ExprNode* n : sides)
+        if (n->sym && n->sym->is_volatile) return false;
+    return cc_same_leaf(a->left, b->left);
+}
+
 // d *= v: the right value in D (B), LDY d (LDAA d), EMUL (MUL), STD d (STAB d). The low word
 // (byte) of the product is the same for both signednesses, and EMUL is the shorter instruction.
 AddrMode* mul_asop(Cg& g, ExprNode* e, int size, StmtNode* st, uint32_t flags) {
     ExprNode* r = e->right;
+    const int other = size == 1 ? RK_A : RK_Y;
     AddrMode* v;
+    if (is_same_variable(e->left, r)) {
+        // n *= n: the variable loaded once and copied.
+        AddrMode* dest = cc_gen_address(g, e->left, st);
+        AddrMode* o = cc_alloc_reg(g, other);
+        cc_emit(g, st, op_load, other, dest, nullptr);
+        v = cc_alloc_reg(g, size == 1 ? RK_B : RK_D);
+        cc_emit(g, st, op_tfr, size == 1 ? 3 : 9, nullptr, nullptr);  // TFR A,B / TFR Y,D
+        cc_emit(g, st, size == 1 ? op_mul : op_emul, 0, nullptr, nullptr);
+        cc_release(g, o);
+        cc_emit(g, st, op_store, size == 1 ? RK_B : RK_D, dest, nullptr);
+        cc_release(g, dest);
+        return finish(g, v, flags, size);
+    }
     if (size == 1 && r->op == OP_ICONST) {
         v = cc_alloc_reg(g, RK_B);
         cc_emit(g, st, op_load, RK_B, cc_amode_imm(g, r->value & 0xFF), nullptr);
@@ -736,7 +759,6 @@ AddrMode* mul_asop(Cg& g, ExprNode* e, int size, StmtNode* st, uint32_t flags) {
     }
     AddrMode* dest = cc_gen_address(g, e->left, st);
     cc_restore_reg(g, v);
-    const int other = size == 1 ? RK_A : RK_Y;
     AddrMode* o = cc_alloc_reg(g, other);
     cc_emit(g, st, op_load, other, dest, nullptr);
     cc_emit(g, st, size == 1 ? op_mul : op_emul, 0, nullptr, nullptr);
