@@ -172,16 +172,79 @@ AddrMode* finish(Cg& g, AddrMode* r, uint32_t flags, int size) {
     return cc_legalize(g, r, F_ALL, size);
 }
 
-// Bit-field store: unit ^= (unit ^ (value << o)) & m, with a zero-filled shift.
+// The value of a stored field: the register masked to the field's width.
+void mask_to_field(Cg& g, StmtNode* st, int unit, int w, AddrMode* r) {
+    if (w >= 8 * unit) return;
+    const uint32_t ones = (1u << w) - 1;
+    if (unit != 4) {
+        cc_emit(g, st, op_and, unit, cc_amode_imm(g, static_cast<int32_t>(ones)), r);
+        return;
+    }
+    if (w <= 16) {
+        if (w < 16) cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(ones)), r);
+        cc_emit(g, st, op_load, RK_Y, cc_amode_imm(g, 0), nullptr);
+        return;
+    }
+    cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
+    cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(ones >> 16)), r);
+    cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
+}
+
+// Moves a field value to bit o: a multiply by 2^o for far positions, else shifts; 4 bytes
+// through the runtime shift.
+void position_field(Cg& g, StmtNode* st, int unit, int o, AddrMode* v) {
+    if (unit == 4) {
+        if (o == 0) return;
+        // Shifted in place on the stack; the count in A is a negative byte (left).
+        cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+        push_depth(g, st, 4);
+        cc_append_insn_stmt(g, st, op_load, RK_A, cc_amode_imm(g, -o & 0xFF), nullptr);
+        cc_call_runtime(g, st, ".SHIFT32");
+        cc_emit(g, st, op_pullreg, RK_Y, nullptr, nullptr);
+        cc_emit(g, st, op_pullreg, RK_D, nullptr, nullptr);
+        push_depth(g, st, -4);
+    } else if (unit == 1 && o >= 4 && v->reg == RK_B) {
+        AddrMode* a = cc_alloc_reg(g, RK_A);
+        cc_emit(g, st, op_load, RK_A, cc_amode_imm(g, 1 << o), nullptr);
+        cc_emit(g, st, op_mul, 0, nullptr, nullptr);
+        cc_release(g, a);
+    } else if (unit == 2 && o >= 5) {
+        AddrMode* y = cc_alloc_reg(g, RK_Y);
+        cc_emit(g, st, op_load, RK_Y, cc_amode_imm(g, 1 << o), nullptr);
+        cc_emit(g, st, op_emul, 0, nullptr, nullptr);
+        cc_release(g, y);
+    } else {
+        for (int i = 0; i < o; ++i) cc_emit(g, st, op_asl, unit, cc_amode_imm(g, 1), v);
+    }
+}
+
+// Y:D (the field at its place) into a 4-byte unit u under the mask m, the low word first: an OR
+// when the field is already clear in memory, else unit ^ ((unit ^ value) & m).
+void merge_long_unit(Cg& g, StmtNode* st, AddrMode* u, uint32_t m, bool cleared) {
+    for (int high = 0; high < 2; ++high) {
+        const uint32_t part = high ? m >> 16 : m & 0xFFFF;
+        if (!part) continue;
+        const int op = high ? (cleared ? op_ora : op_eor) : (cleared ? op_ora16 : op_eor16);
+        if (high) cc_emit(g, st, op_tfr, 9, nullptr, nullptr);  // TFR Y,D
+        cc_emit(g, st, op, 2, u, nullptr);
+        if (!cleared) {
+            cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(part)), nullptr);
+            cc_emit(g, st, op, 2, u, nullptr);
+        }
+        cc_emit(g, st, high ? op_storehigh : op_storelow, RK_D, u, nullptr);
+    }
+}
+
+// Bit-field store: unit ^= (unit ^ (value << o)) & m, with a zero-filled shift; a 4-byte unit
+// word by word. The value of the assignment is the stored field.
 AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     ExprNode* field = e->left;
     const int unit = field->size;
     const int o = field->bit_pos, w = field->bit_width;
     const uint32_t m = (w >= 32 ? 0xFFFFFFFFu : ((1u << w) - 1)) << o;
     const bool keep = !(flags & F_NOVALUE);
-    if (unit == 4 && field->left && is_pure(field->left)) {
-        // 32-bit unit: unit = unit ^ ((unit ^ (value << o)) & m) through the runtime routines,
-        // with the value parked in a scratch slot.
+    if (unit == 4 && (!field->left || !is_pure(field->left) || e->right->size != 4)) {
+        // Through the runtime routines, with the value parked in a scratch slot.
         AddrMode* slot = cc_temp_alloc(g, 4);
         AddrMode* yd = cc_gen_in_acc(g, e->right, st);
         cc_store_long(g, cc_copy_amode(g, slot), st);
@@ -201,6 +264,7 @@ AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
         cc_gen_assign(g, make(g, OP_ASSIGN, TK_ULONG, 4, unit_node(), merged), F_NOVALUE, st);
         AddrMode* r = keep ? cc_load_long(g, cc_copy_amode(g, slot), st) : nullptr;
         cc_temp_free(g, slot);
+        if (r) mask_to_field(g, st, 4, w, r);
         return r ? cc_legalize(g, r, F_ALL, 4) : nullptr;
     }
     AddrMode* v = cc_gen_in_acc(g, e->right, st);
@@ -209,14 +273,10 @@ AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
             cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
         else
             cc_emit(g, st, op_pushreg, unit == 1 ? RK_B : RK_D, nullptr, nullptr);
-        cc_append_insn_stmt(g, st, op_push_depth, unit, nullptr, nullptr);
+        push_depth(g, st, unit);
     }
-    if (unit == 4) {
-        cc_shift_const(g, 4, st, -o, v);
-    } else {
-        for (int i = 0; i < o; ++i) cc_emit(g, st, op_asl, unit, cc_amode_imm(g, 1), v);
-    }
-    AddrMode* u = cc_gen_deref(g, field->left, TK_SHORT, unit, st, 0);
+    position_field(g, st, unit, o, v);
+    AddrMode* u = cc_gen_unit_address(g, field->left, st, unit == 4 ? TK_ULONG : TK_SHORT);
     cc_restore_reg(g, v);
     if (unit == 1 || unit == 2) {
         cc_emit(g, st, op_eor, unit, u, nullptr);
@@ -224,7 +284,7 @@ AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
         cc_emit(g, st, op_eor, unit, u, nullptr);
         cc_emit(g, st, op_store, unit == 1 ? RK_B : RK_D, u, nullptr);
     } else {
-        cc_op_error(g, 2006, st, u, 4);  // a 4-byte unit behind an address with side effects
+        merge_long_unit(g, st, u, m, false);
     }
     cc_release(g, u);
     cc_release(g, v);
@@ -236,7 +296,8 @@ AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     } else {
         cc_emit(g, st, op_pullreg, unit == 1 ? RK_B : RK_D, nullptr, nullptr);
     }
-    cc_append_insn_stmt(g, st, op_push_depth, -unit, nullptr, nullptr);
+    push_depth(g, st, -unit);
+    mask_to_field(g, st, unit, w, r);
     return cc_legalize(g, r, F_ALL, unit);
 }
 
@@ -320,6 +381,19 @@ AddrMode* autoinc_copy(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     return v ? cc_legalize(g, v, F_ALL, size) : nullptr;
 }
 
+namespace {
+
+// A unit address that gives an operand BCLR and BSET reach: a variable, or the object of a
+// pointer variable, with a constant offset.
+bool unit_at_fixed_place(const ExprNode* a) {
+    if (!a || !is_pure(a)) return false;
+    if (cc_is_const_node(a) || a->op == OP_FRAME) return true;
+    if ((a->op == OP_ADD || a->op == OP_SUB) && a->right && a->right->op == OP_ICONST) a = a->left;
+    return is_named_pointer(a);
+}
+
+}  // namespace
+
 AddrMode* cc_gen_bitfield_assign_const(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     ExprNode* field = e->left;
     const int unit = field->size;
@@ -381,7 +455,7 @@ AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     if (cc_is_autoinc_copy(e) && (e->size != 4 || (flags & F_NOVALUE)))
         return autoinc_copy(g, e, flags, st);
     if (l && l->op == OP_BITS) {
-        if (r && r->op == OP_ICONST && l->size != 4)
+        if (r && r->op == OP_ICONST && (l->size != 4 || unit_at_fixed_place(l->left)))
             return cc_gen_bitfield_assign_const(g, e, flags, st);
         return bitfield_store(g, e, flags, st);
     }
@@ -649,11 +723,34 @@ AddrMode* asop_in_place(Cg& g, ExprNode* e, int op, int size, StmtNode* st, uint
 // A variable of the frame or of static storage.
 bool is_variable(const ExprNode* d) { return d && d->op == OP_IND && is_direct(d); }
 
+// The same variable, not volatile, on both sides.
+bool is_same_variable(const ExprNode* a, const ExprNode* b) {
+    if (!is_variable(a) || !is_variable(b) || a->size != b->size) return false;
+    const ExprNode* const sides[] = {a, b, a->left, b->left};
+    for (const ExprNode* n : sides)
+        if (n->sym && n->sym->is_volatile) return false;
+    return cc_same_leaf(a->left, b->left);
+}
+
 // d *= v: the right value in D (B), LDY d (LDAA d), EMUL (MUL), STD d (STAB d). The low word
 // (byte) of the product is the same for both signednesses, and EMUL is the shorter instruction.
 AddrMode* mul_asop(Cg& g, ExprNode* e, int size, StmtNode* st, uint32_t flags) {
     ExprNode* r = e->right;
+    const int other = size == 1 ? RK_A : RK_Y;
     AddrMode* v;
+    if (is_same_variable(e->left, r)) {
+        // n *= n: the variable loaded once and copied.
+        AddrMode* dest = cc_gen_address(g, e->left, st);
+        AddrMode* o = cc_alloc_reg(g, other);
+        cc_emit(g, st, op_load, other, dest, nullptr);
+        v = cc_alloc_reg(g, size == 1 ? RK_B : RK_D);
+        cc_emit(g, st, op_tfr, size == 1 ? 3 : 9, nullptr, nullptr);  // TFR A,B / TFR Y,D
+        cc_emit(g, st, size == 1 ? op_mul : op_emul, 0, nullptr, nullptr);
+        cc_release(g, o);
+        cc_emit(g, st, op_store, size == 1 ? RK_B : RK_D, dest, nullptr);
+        cc_release(g, dest);
+        return finish(g, v, flags, size);
+    }
     if (size == 1 && r->op == OP_ICONST) {
         v = cc_alloc_reg(g, RK_B);
         cc_emit(g, st, op_load, RK_B, cc_amode_imm(g, r->value & 0xFF), nullptr);
@@ -662,7 +759,6 @@ AddrMode* mul_asop(Cg& g, ExprNode* e, int size, StmtNode* st, uint32_t flags) {
     }
     AddrMode* dest = cc_gen_address(g, e->left, st);
     cc_restore_reg(g, v);
-    const int other = size == 1 ? RK_A : RK_Y;
     AddrMode* o = cc_alloc_reg(g, other);
     cc_emit(g, st, op_load, other, dest, nullptr);
     cc_emit(g, st, size == 1 ? op_mul : op_emul, 0, nullptr, nullptr);
@@ -887,27 +983,142 @@ AddrMode* cc_gen_unit_address(Cg& g, ExprNode* unit, StmtNode* st, int kind) {
     }
 }
 
+namespace {
+
+// The runtime routine of a compound operation on an unsigned 4-byte field; null for none.
+const char* long_field_routine(int op) {
+    switch (op) {
+        case op_add:
+            return ".add32";
+        case op_and:
+            return ".and32";
+        case op_ora:
+            return ".or32";
+        case op_eor:
+            return ".eor32";
+        case 124:
+            return ".mulu32";
+        case 125:
+            return ".muls32";
+        case op_sub:
+            return ".sub32";
+        case op_asl:
+            return ".shl32";
+        case op_lsr:
+        case op_asr:
+            return ".shru32";  // the field's value is never negative
+        case 130:
+            return ".divu32";
+        case 131:
+            return ".divs32";
+        case 136:
+            return ".modu32";
+        case 137:
+            return ".mods32";
+        default:
+            return nullptr;
+    }
+}
+
+// Compound assignment to a field of a 4-byte unit: the field's value and the right operand go
+// to the runtime routine, the result back into the cleared field.
+AddrMode* bitfield_asop_long(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags, int op,
+                             const char* name) {
+    ExprNode* field = e->left;
+    ExprNode* r = e->right;
+    const int o = field->bit_pos, w = field->bit_width;
+    const uint32_t ones = w >= 32 ? 0xFFFFFFFFu : (1u << w) - 1, m = ones << o;
+    const bool additive = op == op_add || op == op_sub || op == op_and || op == op_ora ||
+                          op == op_eor || op == 124 || op == 125;
+    // The right operand goes on the stack first (the routine's right operand), the field's
+    // value after it.
+    AddrMode* rv;
+    if (r->op == OP_ICONST) {
+        const uint32_t k = static_cast<uint32_t>(r->value);
+        rv = cc_alloc_reg(g, RK_YD);
+        cc_emit(g, st, op_load, RK_Y, cc_amode_imm(g, static_cast<int32_t>(k >> 16)), nullptr);
+        cc_emit(g, st, op_load, RK_D,
+                cc_amode_imm(g, static_cast<int32_t>((additive ? k & ones : k) & 0xFFFF)), nullptr);
+    } else {
+        rv = cc_gen_in_acc(g, r, st);
+    }
+    cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+    push_depth(g, st, 4);
+    cc_release(g, rv);
+    AddrMode* u = cc_gen_unit_address(g, field->left, st, TK_ULONG);
+    if (!u) return nullptr;
+    const bool bits = bit_addressable(u);
+    AddrMode* val = cc_load_long(g, view_of(g, u), st);
+    if (bits)
+        for (int b = 0; b < 4; ++b) {
+            const uint32_t byte = (m >> (8 * (3 - b))) & 0xFF;
+            if (byte) cc_emit(g, st, op_bclr, b, cc_amode_imm(g, static_cast<int32_t>(byte)), u);
+        }
+    if (!additive && w < 32) {
+        // The neighbours' bits must not be shifted into the field or divided.
+        cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(m & 0xFFFF)), val);
+        cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
+        cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(m >> 16)), val);
+        cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
+    }
+    cc_shift_const(g, 4, st, o, val);
+    cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+    cc_call_runtime(g, st, name);
+    push_depth(g, st, -4);
+    cc_append_insn_stmt(g, st, op_leas, 0, cc_amode_imm(g, 8), nullptr);
+    mask_to_field(g, st, 4, w, val);
+    AddrMode* kept = nullptr;
+    if (!(flags & F_NOVALUE)) {
+        kept = cc_temp_alloc(g, 4);
+        cc_store_long(g, view_of(g, kept), st);
+    }
+    position_field(g, st, 4, o, val);
+    merge_long_unit(g, st, u, m, bits);
+    cc_release(g, u);
+    cc_release(g, val);
+    if (!kept) return nullptr;
+    AddrMode* res = cc_load_long(g, view_of(g, kept), st);
+    cc_temp_free(g, kept);
+    return cc_legalize(g, res, F_ALL, 4);
+}
+
+}  // namespace
+
 AddrMode* cc_gen_bitfield_asop(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags, int op) {
     ExprNode* field = e->left;
+    if (field->size == 4) {
+        const char* name = long_field_routine(op);
+        if (!name || !is_pure(field->left) || !e->right ||
+            (e->right->op != OP_ICONST && e->right->size != 4))
+            return rewrite_asop(g, e, flags, st);
+        return bitfield_asop_long(g, st, e, flags, op, name);
+    }
     ExprNode* r = e->right;
     const int unit = field->size;
     const int o = field->bit_pos, w = field->bit_width;
     const bool konst = r && r->op == OP_ICONST;
     const bool shift = op == op_asl || op == op_lsr || op == op_asr;
+    const bool mul =
+        (unit == 1 && op == op_mul) || (unit == 2 && (op == op_emul_alt || op == op_emuls_alt));
+    // Division by a divisor of the unit's size (the field and the divisor are unsigned).
+    const bool div = ((unit == 1 && (op == op_idiv || op == op_idiv_alt)) ||
+                      (unit == 2 && (op == op_ediv || op == op_ediv_alt))) &&
+                     (konst ? r->value >= 0 && r->value < (1 << (8 * unit)) : r && r->size == unit);
+    const bool quotient = op == op_idiv || op == op_ediv;
     const bool direct = op == op_add || op == op_sub || op == op_and || op == op_ora ||
-                        op == op_eor || (shift && konst);
+                        op == op_eor || (shift && konst) || mul || div;
     if ((unit != 1 && unit != 2) || !direct || !is_pure(field->left) ||
         (!konst && (!r || r->size < unit || r->size > 2)))
         return rewrite_asop(g, e, flags, st);
     const uint32_t ones = (1u << w) - 1, m = ones << o;
     const int acc = unit == 1 ? RK_B : RK_D;
     const bool keep = !(flags & F_NOVALUE);
-    // The right operand: a constant (masked to the field, a shift count as it is), else its
-    // value parked in a slot of the unit's size.
+    // The right operand: a constant (masked to the field; a shift count or a divisor as it is),
+    // else its value parked in a slot of the unit's size.
     AddrMode* slot = nullptr;
     AddrMode* rhs = nullptr;
     if (konst) {
-        rhs = cc_amode_imm(g, shift ? r->value : static_cast<int32_t>(r->value & ones));
+        rhs = cc_amode_imm(g, shift || div ? r->value : static_cast<int32_t>(r->value & ones));
     } else {
         AddrMode* v = cc_gen_in_acc(g, r, st);
         slot = cc_temp_alloc(g, unit);
@@ -930,14 +1141,43 @@ AddrMode* cc_gen_bitfield_asop(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags,
             if (byte) cc_emit(g, st, op_bclr, b, cc_amode_imm(g, static_cast<int32_t>(byte)), u);
         }
     }
-    // Bits above the field only matter where they would be shifted into it.
-    if (op == op_lsr || op == op_asr)
+    // Bits above the field only matter where they are shifted into it or divided.
+    if (op == op_lsr || op == op_asr || div)
         cc_emit(g, st, op_and, unit, cc_amode_imm(g, static_cast<int32_t>(m)), nullptr);
     cc_shift_const(g, unit, st, o, v);
-    if (shift)
+    if (shift) {
         cc_shift_const(g, unit, st, op == op_asl ? -r->value : r->value, v);
-    else
+    } else if (mul && unit == 1) {
+        AddrMode* a = cc_alloc_reg(g, RK_A);
+        cc_emit(g, st, op_tfr, 4, nullptr, nullptr);  // TFR B,A
+        cc_emit(g, st, op_load, RK_B, rhs, nullptr);
+        cc_emit(g, st, op_mul, 0, nullptr, nullptr);
+        cc_release(g, a);
+    } else if (mul) {
+        AddrMode* y = cc_alloc_reg(g, RK_Y);
+        cc_emit(g, st, op_load, RK_Y, rhs, nullptr);
+        cc_emit(g, st, op_emul, 0, nullptr, nullptr);
+        cc_release(g, y);
+    } else if (div) {
+        // The field in D, the divisor in X.
+        AddrMode* a = unit == 1 ? cc_alloc_reg(g, RK_A) : nullptr;
+        AddrMode* x = cc_alloc_reg(g, RK_X);
+        if (unit == 1) {
+            cc_emit(g, st, op_clra, 0, nullptr, nullptr);
+            cc_emit(g, st, op_exg, 2, nullptr, nullptr);  // EXG D,X
+            cc_emit(g, st, op_load, RK_B, rhs, nullptr);
+            cc_emit(g, st, op_clra, 0, nullptr, nullptr);
+            cc_emit(g, st, op_exg, 2, nullptr, nullptr);
+        } else {
+            cc_emit(g, st, op_load, RK_X, rhs, nullptr);
+        }
+        cc_emit(g, st, op_idiv, 0, nullptr, nullptr);
+        if (quotient) cc_emit(g, st, op_tfr, 1, nullptr, nullptr);  // TFR X,D
+        cc_release(g, x);
+        if (a) cc_release(g, a);
+    } else {
         cc_emit(g, st, op, unit, rhs, nullptr);
+    }
     if (slot) cc_temp_free(g, slot);
     cc_emit(g, st, op_and, unit, cc_amode_imm(g, static_cast<int32_t>(ones)), nullptr);
     if (keep) {
