@@ -369,6 +369,7 @@ class Assembler : public BackendHost {
     int32_t eval_unit();
     int32_t eval_tree();
     int32_t symbol_value(int tok);
+    bool eval_lone_operand(ExprValue* out);
     // directives
     void dir_org();
     void dir_equ(bool set);
@@ -435,6 +436,10 @@ class Assembler : public BackendHost {
     char label_name_[kMaxIdent + 1] = {};
     AsmInstruction ins_;
     char line_[kMaxLine + 2] = {};
+    size_t line_len_ = 0;  // strlen(line_) after the last read_counted_line
+
+    // Buffers of closed source files, used again for the next ones.
+    std::vector<std::string> spare_texts_;
 
     // files
     std::vector<std::unique_ptr<SourceFile>> files_;  // back() is the current file
@@ -481,6 +486,14 @@ class Assembler : public BackendHost {
     const void* expr_last_cache_ = nullptr;  // cache entry of the operand evaluated last
     const char* expr_last_start_ = nullptr;
     const char* expr_last_end_ = nullptr;
+    bool expr_last_lone_ = false;    // the operand evaluated last was a number or symbol alone
+    uint64_t expr_last_serial_ = 0;  // line_serial_ when it was evaluated
+    // The record of the symbol alone evaluated last, with the line and place of its text.
+    struct LoneSymbol {
+        uint64_t serial = 0;
+        const char* at = nullptr;
+        AsmSymbol* symbol = nullptr;
+    } lone_symbol_;
     // The tokens of the last operand expression read from the line buffer, kept until the line
     // changes: an operand evaluated again (a relocating run probes each one several times) and
     // the evaluation after the syntax check read them from here instead of lexing again.

@@ -1,5 +1,6 @@
 // The assembler driver: command line, the two passes, the file stack, the line loop, messages,
 // the outputs and the summary.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,9 @@ struct Assembler::SourceFile {
     FILE* fp = nullptr;
     std::string real;       // resolved path, the key of open_real_
     bool mid_line = false;  // the last read stopped inside an over-long line
+    std::string text;       // the whole file, read at the open
+    size_t next = 0;        // where the next line starts in text
+    bool has_nul = false;   // text holds a NUL byte (a line then ends at it for the assembler)
 };
 
 struct Assembler::Outputs {
@@ -80,8 +84,16 @@ std::string real_path_of(const std::string& path) {
     return canonical_fwd(path);
 }
 
-// One line of a source; the streams belong to one run, so no locking is needed.
-char* read_source_line(char* dst, int n, FILE* f) { return fgets_unlocked(dst, n, f); }
+// The rest of `f` appended to *text.
+void read_all(FILE* f, std::string* text) {
+    struct stat st {};
+    if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0) {
+        text->resize(static_cast<size_t>(st.st_size));
+        text->resize(std::fread(text->data(), 1, text->size(), f));
+    }
+    char more[1 << 14];
+    for (size_t n; (n = std::fread(more, 1, sizeof more, f)) > 0;) text->append(more, n);
+}
 
 }  // namespace
 
@@ -345,6 +357,13 @@ int Assembler::asm_open_source(const char* path) {
     f->path = intern_path(opened);
     f->module = intern_path(module_name_of(opened));
     f->fp = fp;
+    if (!spare_texts_.empty()) {
+        f->text = std::move(spare_texts_.back());
+        spare_texts_.pop_back();
+        f->text.clear();
+    }
+    read_all(fp, &f->text);
+    f->has_nul = std::memchr(f->text.data(), '\0', f->text.size()) != nullptr;
     open_real_.insert(real);
     f->real = std::move(real);
     files_.push_back(std::move(f));
@@ -355,6 +374,7 @@ int Assembler::asm_open_source(const char* path) {
 
 void Assembler::close_current_file() {
     std::fclose(files_.back()->fp);
+    if (spare_texts_.size() < 4) spare_texts_.push_back(std::move(files_.back()->text));
     open_real_.erase(files_.back()->real);
     files_.pop_back();
 }
@@ -362,14 +382,24 @@ void Assembler::close_current_file() {
 bool Assembler::read_counted_line() {
     SourceFile& f = *files_.back();
     line_changed();
-    if (read_source_line(line_, kMaxLine + 1, f.fp) == nullptr) return false;
+    // Up to the next '\n', at most kMaxLine characters; the buffer stays as it was at the end.
+    const size_t left = f.text.size() - f.next;
+    if (left == 0) return false;
+    const char* const from = f.text.data() + f.next;
+    size_t n = left < static_cast<size_t>(kMaxLine) ? left : static_cast<size_t>(kMaxLine);
+    if (const void* nl = std::memchr(from, '\n', n))
+        n = static_cast<size_t>(static_cast<const char*>(nl) - from) + 1;
+    std::memcpy(line_, from, n);
+    line_[n] = '\0';
+    f.next += n;
     // The rest of an over-long line is no new line of the file.
     if (!f.mid_line) {
         ++file_line_;
         ++global_line_;
         ++list_line_;
     }
-    const size_t len = std::strlen(line_);
+    const size_t len = f.has_nul ? std::strlen(line_) : n;
+    line_len_ = len;
     f.mid_line = len > 0 && line_[len - 1] != '\n';
     return true;
 }
@@ -402,7 +432,7 @@ int Assembler::asm_read_line() {
         if (read_counted_line()) break;
         if (asm_pop_file() == 0) return 0;
     }
-    size_t len = std::strlen(line_);
+    const size_t len = line_len_;
     lx_.cursor = line_;
     lx_.line_start = line_;
     lx_.last_token = 0;

@@ -778,6 +778,7 @@ Assembler::TokenCache* Assembler::cached_syntax_check(int* code) {
 
 // operand { ('+' | '-') operand }, operands numbers and plain symbols
 bool Assembler::last_expr_plain_sum() const {
+    if (expr_last_lone_) return expr_last_serial_ == line_serial_;
     const TokenCache* c = static_cast<const TokenCache*>(expr_last_cache_);
     if (c == nullptr || c->serial != line_serial_ || c->start != expr_last_start_ ||
         c->count == 0 || c->tok[0].from != expr_last_start_)
@@ -791,9 +792,95 @@ bool Assembler::last_expr_plain_sum() const {
     return k % 2 == 1;
 }
 
+// A number alone (decimal, or hexadecimal after '$', maybe after a '-') or a symbol alone, ended
+// by a character that ends any expression: evaluated without the syntax check and the token
+// cache, leaving the lexer, the expression state and the symbol table as the general path
+// leaves them.
+bool Assembler::eval_lone_operand(ExprValue* out) {
+    const char* const start = lx_.cursor;
+    const char c = *start;
+    const bool symbol = is_alpha(c) || c == '_';
+    if (!(symbol || is_digit(c) || c == '$' || c == '-') || expr_limit_ != nullptr ||
+        tc_active_ != nullptr || start < line_ || start >= line_ + sizeof line_ ||
+        backend_.has_token_reader())
+        return false;
+    const char* p = start;
+    const bool negated = c == '-';
+    if (negated) ++p;
+    const char* const first = p;
+    uint32_t v = 0;
+    if (symbol) {
+        while (p - start < kMaxIdent && kCharClass.ident[static_cast<unsigned char>(*p)]) ++p;
+    } else if (*p == '$') {
+        ++p;
+        for (; digit_value(*p) < 16; ++p) v = v * 16 + static_cast<uint32_t>(digit_value(*p));
+        if (p == first + 1) return false;
+    } else {
+        for (; is_digit(*p); ++p) v = v * 10 + static_cast<uint32_t>(*p - '0');
+        if (p == first) return false;
+    }
+    switch (*p) {
+        case '\0':
+        case '\n':
+        case '\r':
+        case ' ':
+        case '\t':
+        case ',':
+        case ']':
+        case ';':
+            break;
+        default:
+            return false;
+    }
+    // Each token is offered to the back end's registers first.
+    int len = 0;
+    int32_t reg_value = 0;
+    if ((negated && backend_.register_token(model_, start, &len, &reg_value) != 0 && len > 0) ||
+        (backend_.register_token(model_, first, &len, &reg_value) != 0 && len > 0) ||
+        (*p != '\0' && backend_.register_token(model_, p, &len, &reg_value) != 0 && len > 0))
+        return false;
+    ExprValue* res = out != nullptr ? out : &expr_scratch_;
+    expr_begin(res);
+    syntax_pos_ = static_cast<int>(p - lx_.line_start);
+    int32_t value;
+    if (symbol) {
+        const size_t n = static_cast<size_t>(p - start);
+        std::memcpy(lx_.ident, start, n);
+        lx_.ident[n] = '\0';
+        // The record found for this text of this line before, as a cached token keeps it.
+        AsmSymbol* s;
+        if (lone_symbol_.serial == line_serial_ && lone_symbol_.at == start) {
+            s = note_reference(lone_symbol_.symbol);
+        } else {
+            s = asm_reference_symbol(lx_.ident);
+            if (s != nullptr) lone_symbol_ = {line_serial_, start, s};
+        }
+        value = s != nullptr ? symbol_term(*s, expr_context_, *res) : 0;
+        ++expr_terms_;
+        lx_.last_token = kTokSymbol;
+    } else {
+        lx_.number = static_cast<int32_t>(v);
+        lx_.last_token = kTokNumber;
+        value = static_cast<int32_t>(negated ? 0u - v : v);
+    }
+    peeked_.from = nullptr;
+    lx_.cursor = p;
+    if (pass_ == 1 && expr_last_sym_ != nullptr && (expr_last_sym_->flags & kSymUndef))
+        asm_errorf("Undefined symbol '%s'", expr_last_sym_->name);
+    res->value = value;
+    res->forward_refs = expr_fwd_;
+    res->symbol_terms = expr_terms_;
+    expr_out_ = nullptr;
+    expr_last_lone_ = !negated;
+    expr_last_serial_ = line_serial_;
+    return true;
+}
+
 int Assembler::asm_eval_operand_expr(ExprValue* out, bool report) {
     const char* const start = lx_.cursor;
     expr_last_cache_ = nullptr;
+    expr_last_lone_ = false;
+    if (eval_lone_operand(out)) return 0;
     int code = 0;
     TokenCache* const cache = cached_syntax_check(&code);
     const char* end = lx_.cursor;

@@ -147,6 +147,37 @@ TEST_F(ExprTest, OperandExpressions) {
     }
 }
 
+// A number alone leaves the lexer where any expression leaves it: the cursor on the character
+// that ended it, the number token last (the unsigned digits' value), the end's position.
+TEST_F(ExprTest, LoneNumbersLeaveTheLexerState) {
+    struct {
+        const char* text;
+        int32_t value;
+        int32_t number;
+        int position;
+    } cases[] = {
+        {"18", 18, 18, 2},      {"-16,Y", -16, 16, 3},        {"$FF]", 255, 255, 3},
+        {"-$10 X", -16, 16, 4}, {"4294967297,", 1, 1, 10},    {"0\t;", 0, 0, 1},
+        {"7;", 7, 7, 1},        {"$ffffffff\r\n", -1, -1, 9}, {"12+1,X", 13, 1, 4},
+        {"-2*3,X", -6, 3, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        sink.texts.clear();
+        as.set_line(c.text);
+        kasm::ExprValue v;
+        v.symbol_terms = 5;
+        ASSERT_EQ(as.asm_eval_operand_expr(&v, true), 0);
+        EXPECT_EQ(sink.joined(), "");
+        EXPECT_EQ(v.value, c.value);
+        EXPECT_EQ(v.symbol_terms, 0);
+        EXPECT_EQ(as.lexer().cursor - as.line_start(), c.position);
+        EXPECT_EQ(as.lexer().last_token, kasm::kTokNumber);
+        EXPECT_EQ(as.lexer().number, c.number);
+        EXPECT_EQ(as.syntax_error_position(), c.position);
+    }
+}
+
 TEST_F(ExprTest, PlainExpressionsAndInternalErrors) {
     struct {
         const char* text;
