@@ -488,12 +488,16 @@ class Assembler : public BackendHost {
     const char* expr_last_end_ = nullptr;
     bool expr_last_lone_ = false;    // the operand evaluated last was a number or symbol alone
     uint64_t expr_last_serial_ = 0;  // line_serial_ when it was evaluated
-    // The record of the symbol alone evaluated last, with the line and place of its text.
+    // The records of the symbols alone evaluated last in the line, by the place of their text.
     struct LoneSymbol {
-        uint64_t serial = 0;
         const char* at = nullptr;
         AsmSymbol* symbol = nullptr;
-    } lone_symbol_;
+    };
+    static constexpr int kLoneSymbols = 4;
+    LoneSymbol lone_symbols_[kLoneSymbols];
+    int lone_next_ = 0;
+    uint64_t lone_serial_ = 0;  // line_serial_ of the line they belong to
+    int ident_len_ = 0;         // characters of lx_.ident read by asm_read_identifier
     // The tokens of the last operand expression read from the line buffer, kept until the line
     // changes: an operand evaluated again (a relocating run probes each one several times) and
     // the evaluation after the syntax check read them from here instead of lexing again.

@@ -159,6 +159,7 @@ int Assembler::asm_read_identifier() {
         ++n;
     }
     lx_.ident[n] = '\0';
+    ident_len_ = n;
     if (static_cast<unsigned char>(p[n]) >= 0x80) return 0;
     lx_.cursor = p + n;
     return 1;
@@ -388,7 +389,7 @@ void Assembler::record_token(const char* from, int last_before, int token, bool 
     t.symbol = nullptr;
     t.ident_len = 0;
     if (token >= kTokSymbol && token <= kTokSymbolL) {
-        t.ident_len = static_cast<int>(std::strlen(lx_.ident));
+        t.ident_len = ident_len_;  // the lexer has just read the identifier
         tc_symbol_ = &t;
     }
 }
@@ -848,12 +849,22 @@ bool Assembler::eval_lone_operand(ExprValue* out) {
         std::memcpy(lx_.ident, start, n);
         lx_.ident[n] = '\0';
         // The record found for this text of this line before, as a cached token keeps it.
+        if (lone_serial_ != line_serial_) {
+            lone_serial_ = line_serial_;
+            for (LoneSymbol& m : lone_symbols_) m.at = nullptr;
+        }
+        LoneSymbol* memo = nullptr;
+        for (LoneSymbol& m : lone_symbols_)
+            if (m.at == start) memo = &m;
         AsmSymbol* s;
-        if (lone_symbol_.serial == line_serial_ && lone_symbol_.at == start) {
-            s = note_reference(lone_symbol_.symbol);
+        if (memo != nullptr) {
+            s = note_reference(memo->symbol);
         } else {
             s = asm_reference_symbol(lx_.ident);
-            if (s != nullptr) lone_symbol_ = {line_serial_, start, s};
+            if (s != nullptr) {
+                lone_symbols_[lone_next_] = {start, s};
+                lone_next_ = (lone_next_ + 1) % kLoneSymbols;
+            }
         }
         value = s != nullptr ? symbol_term(*s, expr_context_, *res) : 0;
         ++expr_terms_;
