@@ -438,8 +438,8 @@ class Assembler : public BackendHost {
     char line_[kMaxLine + 2] = {};
     size_t line_len_ = 0;  // strlen(line_) after the last read_counted_line
 
-    // Buffers of closed source files, used again for the next ones.
-    std::vector<std::string> spare_texts_;
+    // Read-ahead buffers of closed source files, used again for the next ones.
+    std::vector<std::unique_ptr<char[]>> spare_buffers_;
 
     // files
     std::vector<std::unique_ptr<SourceFile>> files_;  // back() is the current file
@@ -576,6 +576,8 @@ class Assembler : public BackendHost {
     std::vector<IndexSlot> index_;
     size_t index_used_ = 0;
     AsmSymbol* index_find(const char* key, uint32_t hash) const;
+    template <class F>
+    void for_each_record(F f);
     void index_add(AsmSymbol* s);
     std::vector<std::unique_ptr<AsmSymbol[]>> chunks_;
     int chunk_used_ = 0;

@@ -1,6 +1,5 @@
 // The assembler driver: command line, the two passes, the file stack, the line loop, messages,
 // the outputs and the summary.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,9 +25,12 @@ struct Assembler::SourceFile {
     FILE* fp = nullptr;
     std::string real;       // resolved path, the key of open_real_
     bool mid_line = false;  // the last read stopped inside an over-long line
-    std::string text;       // the whole file, read at the open
-    size_t next = 0;        // where the next line starts in text
-    bool has_nul = false;   // text holds a NUL byte (a line then ends at it for the assembler)
+    // Read ahead in blocks: the unread text is buf[begin, end).
+    std::unique_ptr<char[]> buf;
+    size_t begin = 0;
+    size_t end = 0;
+    bool at_end = false;   // nothing more comes from fp
+    bool has_nul = false;  // a NUL byte was read (a line then ends at it for the assembler)
 };
 
 struct Assembler::Outputs {
@@ -84,16 +86,9 @@ std::string real_path_of(const std::string& path) {
     return canonical_fwd(path);
 }
 
-// The rest of `f` appended to *text.
-void read_all(FILE* f, std::string* text) {
-    struct stat st {};
-    if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0) {
-        text->resize(static_cast<size_t>(st.st_size));
-        text->resize(std::fread(text->data(), 1, text->size(), f));
-    }
-    char more[1 << 14];
-    for (size_t n; (n = std::fread(more, 1, sizeof more, f)) > 0;) text->append(more, n);
-}
+// Read-ahead buffer of a source file; holds more than one line of the longest kind.
+constexpr size_t kReadBlock = size_t{1} << 16;
+static_assert(kReadBlock > static_cast<size_t>(kMaxLine) + 1);
 
 }  // namespace
 
@@ -357,13 +352,12 @@ int Assembler::asm_open_source(const char* path) {
     f->path = intern_path(opened);
     f->module = intern_path(module_name_of(opened));
     f->fp = fp;
-    if (!spare_texts_.empty()) {
-        f->text = std::move(spare_texts_.back());
-        spare_texts_.pop_back();
-        f->text.clear();
+    if (!spare_buffers_.empty()) {
+        f->buf = std::move(spare_buffers_.back());
+        spare_buffers_.pop_back();
+    } else {
+        f->buf = std::make_unique<char[]>(kReadBlock);
     }
-    read_all(fp, &f->text);
-    f->has_nul = std::memchr(f->text.data(), '\0', f->text.size()) != nullptr;
     open_real_.insert(real);
     f->real = std::move(real);
     files_.push_back(std::move(f));
@@ -374,7 +368,7 @@ int Assembler::asm_open_source(const char* path) {
 
 void Assembler::close_current_file() {
     std::fclose(files_.back()->fp);
-    if (spare_texts_.size() < 4) spare_texts_.push_back(std::move(files_.back()->text));
+    if (spare_buffers_.size() < 4) spare_buffers_.push_back(std::move(files_.back()->buf));
     open_real_.erase(files_.back()->real);
     files_.pop_back();
 }
@@ -382,16 +376,32 @@ void Assembler::close_current_file() {
 bool Assembler::read_counted_line() {
     SourceFile& f = *files_.back();
     line_changed();
-    // Up to the next '\n', at most kMaxLine characters; the buffer stays as it was at the end.
-    const size_t left = f.text.size() - f.next;
-    if (left == 0) return false;
-    const char* const from = f.text.data() + f.next;
-    size_t n = left < static_cast<size_t>(kMaxLine) ? left : static_cast<size_t>(kMaxLine);
-    if (const void* nl = std::memchr(from, '\n', n))
-        n = static_cast<size_t>(static_cast<const char*>(nl) - from) + 1;
-    std::memcpy(line_, from, n);
+    // Up to the next '\n', at most kMaxLine characters; the line buffer stays as it was at the
+    // end of the file.
+    size_t n;
+    for (;;) {
+        const size_t left = f.end - f.begin;
+        const size_t room = left < static_cast<size_t>(kMaxLine) ? left : kMaxLine;
+        if (const void* nl = std::memchr(f.buf.get() + f.begin, '\n', room)) {
+            n = static_cast<size_t>(static_cast<const char*>(nl) - (f.buf.get() + f.begin)) + 1;
+            break;
+        }
+        if (left >= static_cast<size_t>(kMaxLine) || (f.at_end && left > 0)) {
+            n = room;
+            break;
+        }
+        if (f.at_end) return false;
+        std::memmove(f.buf.get(), f.buf.get() + f.begin, left);
+        f.begin = 0;
+        f.end = left;
+        const size_t got = std::fread(f.buf.get() + f.end, 1, kReadBlock - f.end, f.fp);
+        if (got == 0) f.at_end = true;
+        if (std::memchr(f.buf.get() + f.end, '\0', got) != nullptr) f.has_nul = true;
+        f.end += got;
+    }
+    std::memcpy(line_, f.buf.get() + f.begin, n);
     line_[n] = '\0';
-    f.next += n;
+    f.begin += n;
     // The rest of an over-long line is no new line of the file.
     if (!f.mid_line) {
         ++file_line_;

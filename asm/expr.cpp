@@ -723,7 +723,7 @@ int32_t Assembler::eval_tree() {
 
 void Assembler::expr_begin(ExprValue* out) {
     peeked_.from = nullptr;
-    *out = ExprValue{};
+    out->clear();
     expr_out_ = out;
     expr_fwd_ = 0;
     expr_terms_ = 0;

@@ -220,15 +220,25 @@ AsmSymbol* Assembler::note_reference(AsmSymbol* s) {
     return s;
 }
 
+// Every record in allocation order (each one is linked into its chain as it is made), for
+// changes that do not depend on the order.
+template <class F>
+void Assembler::for_each_record(F f) {
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+        const int used = c + 1 == chunks_.size() ? chunk_used_ : kSymbolChunk;
+        for (int i = 0; i < used; ++i) f(chunks_[c][i]);
+    }
+}
+
 void Assembler::asm_defines_reset() {
-    for_each_symbol([](AsmSymbol& s) {
+    for_each_record([](AsmSymbol& s) {
         // Names given on a driver's command line stay defined.
         if ((s.flags & kSymDefine) && !(s.flags & kSymCmdline)) s.flags = kSymDefine | kSymUndef;
     });
 }
 
 void Assembler::asm_symbols_make_extern() {
-    for_each_symbol([](AsmSymbol& s) {
+    for_each_record([](AsmSymbol& s) {
         if (s.flags & kSymUndef) s.flags = (s.flags & ~kSymUndef) | kSymExtern;
     });
 }
