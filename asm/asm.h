@@ -576,6 +576,19 @@ class Assembler : public BackendHost {
     std::vector<IndexSlot> index_;
     size_t index_used_ = 0;
     AsmSymbol* index_find(const char* key, uint32_t hash) const;
+    // Records the first pass found, by global line and place in the line (kDefinitionPlace for
+    // a definition), in the order they were found; the second pass takes them back.
+    struct PassSymbol {
+        int line;
+        int place;
+        AsmSymbol* symbol;
+    };
+    static constexpr int kDefinitionPlace = -1;
+    std::vector<PassSymbol> pass_symbols_;
+    size_t pass_symbol_next_ = 0;
+    bool same_name(const char* name, const char* text) const;
+    AsmSymbol* first_pass_symbol(int place, const char* text);
+    void keep_first_pass_symbol(int place, AsmSymbol* s);
     template <class F>
     void for_each_record(F f);
     void index_add(AsmSymbol* s);

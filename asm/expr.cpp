@@ -860,7 +860,14 @@ bool Assembler::eval_lone_operand(ExprValue* out) {
         if (memo != nullptr) {
             s = note_reference(memo->symbol);
         } else {
-            s = asm_reference_symbol(lx_.ident);
+            const int place = static_cast<int>(start - line_);
+            s = first_pass_symbol(place, lx_.ident);
+            if (s != nullptr) {
+                note_reference(s);
+            } else {
+                s = asm_reference_symbol(lx_.ident);
+                keep_first_pass_symbol(place, s);
+            }
             if (s != nullptr) {
                 lone_symbols_[lone_next_] = {start, s};
                 lone_next_ = (lone_next_ + 1) % kLoneSymbols;
