@@ -486,7 +486,7 @@ class Assembler : public BackendHost {
     const void* expr_last_cache_ = nullptr;  // cache entry of the operand evaluated last
     const char* expr_last_start_ = nullptr;
     const char* expr_last_end_ = nullptr;
-    bool expr_last_lone_ = false;    // the operand evaluated last was a number or symbol alone
+    bool expr_last_lone_ = false;    // the operand evaluated last was one for eval_lone_operand
     uint64_t expr_last_serial_ = 0;  // line_serial_ when it was evaluated
     // The records of the symbols alone evaluated last in the line, by the place of their text.
     struct LoneSymbol {
@@ -584,6 +584,7 @@ class Assembler : public BackendHost {
         AsmSymbol* symbol;
     };
     static constexpr int kDefinitionPlace = -1;
+    static constexpr size_t kPassSymbols = size_t{1} << 16;
     std::vector<PassSymbol> pass_symbols_;
     size_t pass_symbol_next_ = 0;
     bool same_name(const char* name, const char* text) const;

@@ -793,10 +793,10 @@ bool Assembler::last_expr_plain_sum() const {
     return k % 2 == 1;
 }
 
-// A number alone (decimal, or hexadecimal after '$', maybe after a '-') or a symbol alone, ended
-// by a character that ends any expression: evaluated without the syntax check and the token
-// cache, leaving the lexer, the expression state and the symbol table as the general path
-// leaves them.
+// A number alone (decimal, or hexadecimal after '$', maybe after a '-'), a symbol alone or a
+// symbol plus or minus such a number, ended by a character that ends any expression: evaluated
+// without the syntax check and the token cache, leaving the lexer, the expression state and the
+// symbol table as the general path leaves them.
 bool Assembler::eval_lone_operand(ExprValue* out) {
     const char* const start = lx_.cursor;
     const char c = *start;
@@ -809,16 +809,35 @@ bool Assembler::eval_lone_operand(ExprValue* out) {
     const bool negated = c == '-';
     if (negated) ++p;
     const char* const first = p;
+    // Decimal digits, or hexadecimal ones after '$', at *q; at least one.
+    auto number = [](const char** q, uint32_t* value) {
+        const char* d = *q;
+        uint32_t n = 0;
+        if (*d == '$') {
+            ++d;
+            for (; digit_value(*d) < 16; ++d) n = n * 16 + static_cast<uint32_t>(digit_value(*d));
+            if (d == *q + 1) return false;
+        } else {
+            for (; is_digit(*d); ++d) n = n * 10 + static_cast<uint32_t>(*d - '0');
+            if (d == *q) return false;
+        }
+        *q = d;
+        *value = n;
+        return true;
+    };
     uint32_t v = 0;
+    const char* sign = nullptr;  // the '+' or '-' of a symbol plus or minus a number
+    const char* addend = nullptr;
     if (symbol) {
         while (p - start < kMaxIdent && kCharClass.ident[static_cast<unsigned char>(*p)]) ++p;
-    } else if (*p == '$') {
-        ++p;
-        for (; digit_value(*p) < 16; ++p) v = v * 16 + static_cast<uint32_t>(digit_value(*p));
-        if (p == first + 1) return false;
-    } else {
-        for (; is_digit(*p); ++p) v = v * 10 + static_cast<uint32_t>(*p - '0');
-        if (p == first) return false;
+        if (*p == '+' || *p == '-') {
+            sign = p;
+            addend = p + 1;
+            p = addend;
+            if (!number(&p, &v)) return false;
+        }
+    } else if (!number(&p, &v)) {
+        return false;
     }
     switch (*p) {
         case '\0':
@@ -836,16 +855,17 @@ bool Assembler::eval_lone_operand(ExprValue* out) {
     // Each token is offered to the back end's registers first.
     int len = 0;
     int32_t reg_value = 0;
-    if ((negated && backend_.register_token(model_, start, &len, &reg_value) != 0 && len > 0) ||
-        (backend_.register_token(model_, first, &len, &reg_value) != 0 && len > 0) ||
-        (*p != '\0' && backend_.register_token(model_, p, &len, &reg_value) != 0 && len > 0))
-        return false;
+    auto reg = [&](const char* at) {
+        return at != nullptr && *at != '\0' &&
+               backend_.register_token(model_, at, &len, &reg_value) != 0 && len > 0;
+    };
+    if ((negated && reg(start)) || reg(first) || reg(sign) || reg(addend) || reg(p)) return false;
     ExprValue* res = out != nullptr ? out : &expr_scratch_;
     expr_begin(res);
     syntax_pos_ = static_cast<int>(p - lx_.line_start);
     int32_t value;
     if (symbol) {
-        const size_t n = static_cast<size_t>(p - start);
+        const size_t n = static_cast<size_t>((sign != nullptr ? sign : p) - start);
         std::memcpy(lx_.ident, start, n);
         lx_.ident[n] = '\0';
         // The record found for this text of this line before, as a cached token keeps it.
@@ -876,6 +896,13 @@ bool Assembler::eval_lone_operand(ExprValue* out) {
         value = s != nullptr ? symbol_term(*s, expr_context_, *res) : 0;
         ++expr_terms_;
         lx_.last_token = kTokSymbol;
+        if (sign != nullptr) {
+            const uint32_t sum =
+                *sign == '+' ? static_cast<uint32_t>(value) + v : static_cast<uint32_t>(value) - v;
+            value = static_cast<int32_t>(sum);
+            lx_.number = static_cast<int32_t>(v);
+            lx_.last_token = kTokNumber;
+        }
     } else {
         lx_.number = static_cast<int32_t>(v);
         lx_.last_token = kTokNumber;

@@ -137,7 +137,10 @@ AsmSymbol* Assembler::first_pass_symbol(int place, const char* text) {
 }
 
 void Assembler::keep_first_pass_symbol(int place, AsmSymbol* s) {
-    if (pass_ == 0 && s != nullptr) pass_symbols_.push_back({global_line_, place, s});
+    if (pass_ != 0 || s == nullptr) return;
+    // Room for a fixed number, made once: the lines after the last one look their names up.
+    if (pass_symbols_.capacity() == 0) pass_symbols_.reserve(kPassSymbols);
+    if (pass_symbols_.size() < kPassSymbols) pass_symbols_.push_back({global_line_, place, s});
 }
 
 AsmSymbol* Assembler::asm_symtab_alloc() {
