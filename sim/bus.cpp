@@ -104,6 +104,7 @@ int MemoryBus::sim_mem_write(uint32_t address, uint8_t value) {
     }
     uint8_t* p = sim_map_address(address);
     if (p == nullptr || !sim_is_writable(address)) return 1;
+    note_write(p);
     *p = value;
     return 0;
 }
@@ -227,10 +228,12 @@ void MemoryBus::rebuild_page(int page) {
 
 void MemoryBus::rebuild() {
     for (int page = 0; page < 256; ++page) rebuild_page(page);
+    ++map_gen_;
 }
 
 void MemoryBus::rebuild_window() {
     for (int page = 0x80; page < 0xC0; ++page) rebuild_page(page);
+    ++map_gen_;
 }
 
 void MemoryBus::sim_set_emulate(bool on) {
@@ -409,6 +412,7 @@ bool MemoryBus::map_reg_read(int offset, uint8_t* value) const {
 }
 
 void MemoryBus::sim_erase_memories() {
+    written_all_ = true;
     std::memset(eeprom_.get(), 0xFF, kEepromImageSize);
     std::memset(flash_low_.get(), 0xFF, kFixedPageSize);
     std::memset(flash_high_.get(), 0xFF, kFixedPageSize);
@@ -446,7 +450,10 @@ uint16_t MemoryBus::sim_global_access(uint16_t address, uint16_t value, bool wri
         uint8_t got = 0xFF;
         if (uint8_t* p = global_byte(g)) {
             if (write) {
-                if (g <= 0xFFFFF || rom_write_) *p = byte;
+                if (g <= 0xFFFFF || rom_write_) {
+                    note_write(p);
+                    *p = byte;
+                }
             } else {
                 got = *p;
             }

@@ -133,6 +133,8 @@ class MemoryBus {
     void cpu_write8(uint16_t a, uint8_t v) {
         uint8_t* p = write_page_[a >> 8];
         if (p != nullptr) [[likely]] {
+            if (watch_[a >> 8] != 0) [[unlikely]]
+                note_write(p + (a & 0xFF));
             p[a & 0xFF] = v;
             return;
         }
@@ -162,6 +164,27 @@ class MemoryBus {
     // Counts the accesses handed to the register block and the external I/O window.
     uint32_t hook_accesses() const { return hook_accesses_; }
 
+    // For a cache of decoded instructions: writes through the CPU pages marked here, and every
+    // write off the page table, are noted by the byte they changed (too many: all of memory).
+    // The map generation changes with every rebuild of the page table.
+    void set_watched(int page, bool on) { watch_[page] = on ? 1 : 0; }
+    bool watched(int page) const { return watch_[page] != 0; }
+    void note_write(const uint8_t* byte) {
+        if (written_n_ < kWrittenNotes)
+            written_[written_n_++] = byte;
+        else
+            written_all_ = true;
+    }
+    static constexpr int kWrittenNotes = 8;
+    int written_count() const { return written_n_; }
+    const uint8_t* written(int i) const { return written_[i]; }
+    bool written_all() const { return written_all_; }
+    void clear_written() {
+        written_n_ = 0;
+        written_all_ = false;
+    }
+    uint32_t map_generation() const { return map_gen_; }
+
   private:
     uint16_t read16_slow(uint16_t a);
     uint8_t* map_family01(uint32_t a) const;
@@ -179,6 +202,11 @@ class MemoryBus {
     uint32_t hook_accesses_ = 0;
     uint8_t* read_page_[256] = {};
     uint8_t* write_page_[256] = {};
+    uint8_t watch_[256] = {};
+    const uint8_t* written_[kWrittenNotes] = {};
+    int written_n_ = 0;
+    bool written_all_ = true;
+    uint32_t map_gen_ = 0;
 
     int family_ = 1;
     uint32_t reg_base_ = 0, reg_size_ = 0x400;

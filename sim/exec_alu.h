@@ -25,10 +25,14 @@ template <int W>
                 f &= static_cast<uint8_t>(~kCcrH);
                 if (((a ^ b ^ r) & 0x10) != 0) f |= kCcrH;
             }
-            if (r & kTop) f |= kCcrN;
-            if (r == 0 && (W == 8 || op == kAdd || (cc & kCcrZ) != 0)) f |= kCcrZ;
-            if (((a ^ r) & (b ^ r) & kTop) != 0) f |= kCcrV;
-            if (sum > kAll) f |= kCcrC;
+            if constexpr (W == 8) {
+                f |= kNz8[r];
+            } else {
+                f |= static_cast<uint8_t>((r & kTop) >> (W - 4));
+                if (r == 0 && (op == kAdd || (cc & kCcrZ) != 0)) f |= kCcrZ;
+            }
+            f |= static_cast<uint8_t>(((a ^ r) & (b ^ r) & kTop) >> (W - 2));
+            f |= static_cast<uint8_t>(sum > kAll ? kCcrC : 0);
             cc = f;
             return r;
         }
@@ -39,11 +43,15 @@ template <int W>
             const uint32_t cin = (op == kSbc || op == kCpc) ? c : 0;
             r = (a - b - cin) & kAll;
             uint8_t f = static_cast<uint8_t>(cc & ~(kCcrN | kCcrZ | kCcrV | kCcrC));
-            if (r & kTop) f |= kCcrN;
-            // The 16-bit extended-precision forms keep Z only while every part was zero.
-            const bool chained = W == 16 && (op == kSbc || op == kCpc);
-            if (r == 0 && (!chained || (cc & kCcrZ) != 0)) f |= kCcrZ;
-            if (((a ^ b) & (a ^ r) & kTop) != 0) f |= kCcrV;
+            if constexpr (W == 8) {
+                f |= kNz8[r];
+            } else {
+                f |= static_cast<uint8_t>((r & kTop) >> (W - 4));
+                // The extended-precision forms keep Z only while every part was zero.
+                const bool chained = op == kSbc || op == kCpc;
+                if (r == 0 && (!chained || (cc & kCcrZ) != 0)) f |= kCcrZ;
+            }
+            f |= static_cast<uint8_t>(((a ^ b) & (a ^ r) & kTop) >> (W - 2));
             if (a < b + cin) f |= kCcrC;
             cc = f;
             return r;

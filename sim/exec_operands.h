@@ -6,6 +6,7 @@
 // caller's buffer. A handler consumes the same bytes in every instantiation.
 #pragma once
 
+#include <array>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -39,14 +40,24 @@ struct TextCursor {
     int tlen_ = 0;
 };
 
+// N and Z of each byte value.
+inline constexpr auto kNz8 = [] {
+    std::array<uint8_t, 256> t{};
+    for (int v = 0; v < 256; ++v)
+        t[v] = static_cast<uint8_t>(((v & 0x80) != 0 ? kCcrN : 0) | (v == 0 ? kCcrZ : 0));
+    return t;
+}();
+
 // N and Z of a W-bit result, V cleared.
 template <int W>
 [[gnu::always_inline]] inline void set_nz(uint8_t& cc, uint32_t r) {
-    constexpr uint32_t kAll = W == 8 ? 0xFF : 0xFFFF, kTop = W == 8 ? 0x80 : 0x8000;
-    uint8_t c = static_cast<uint8_t>(cc & ~(kCcrN | kCcrZ | kCcrV));
-    if (r & kTop) c |= kCcrN;
-    if ((r & kAll) == 0) c |= kCcrZ;
-    cc = c;
+    const uint8_t kept = static_cast<uint8_t>(cc & ~(kCcrN | kCcrZ | kCcrV));
+    if constexpr (W == 8) {
+        cc = static_cast<uint8_t>(kept | kNz8[r & 0xFF]);
+    } else {
+        // By shifts rather than branches: N is bit 3, Z bit 2.
+        cc = static_cast<uint8_t>(kept | ((r & 0x8000) >> 12) | ((r & 0xFFFF) == 0 ? kCcrZ : 0));
+    }
 }
 
 template <bool E, bool T>

@@ -1,11 +1,21 @@
 // Simulator::run_steps: a batch of instructions on a register file held in locals.
 //
 // The first-page rows of the common kinds (loads, stores, ALU, single-operand, branches, loops,
-// stack, jumps, bit operations) are expanded per opcode into one switch, their row a constant.
-// Such an instruction runs here only when all its bytes and operands lie on direct memory pages;
-// otherwise, and for every other instruction, the registers are written back and the decoder's
-// handler runs it. Before it changes anything, a fast case decides whether it can finish.
+// stack, jumps, bit operations) are expanded per opcode into threaded cases, their row a
+// constant. Such an instruction runs here only when all its bytes and operands lie on direct
+// memory pages; otherwise, and for every other instruction, the registers are written back and
+// the decoder's handler runs it. Before it changes anything, a fast case decides whether it can
+// finish.
+//
+// Each address is decoded once into the decode cache: its bytes, and for the constant-offset
+// indexed forms the index register (a case of its own), offset and form. A cache page holds the
+// decodings of one CPU page and is tagged with the memory it was decoded from; it is checked
+// whenever the run enters it (branches, jumps, the handlers), and emptied when the page map
+// shows other memory there. A write into decoded memory drops the decodings around that byte:
+// the fast cases check the watched pages themselves, the bus notes every other write.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "sim/exec_alu.h"
 #include "sim/sim.h"
@@ -125,28 +135,190 @@ template <int M>
     }
 }
 
+// One decoded address: the handler, the instruction's bytes and, for V > 0, the indexed operand.
+struct Entry {
+    uint16_t id;
+    uint8_t form;
+    uint8_t bytes;  // operand bytes after the opcode
+    int16_t offset;
+    uint8_t raw[6];
+    uint32_t cost;  // for V > 0: length << 24 | cycles
+};
+static_assert(sizeof(Entry) == 16);
+
+// Handler ids: opcode * 4 + V, V 1-3 the constant-offset indexed forms on X, Y and SP.
+constexpr uint16_t kMiss = 1024, kGeneric = 1025;
+
+// Decodes the operand; V > 0 takes the entry's indexed operand.
+template <int M, int V>
+[[gnu::always_inline]] inline bool operand(const Core& c, const uint8_t* p, uint8_t direct,
+                                           const Entry& e, Operand& o) {
+    if constexpr (V > 0 && M == kIdx) {
+        o.address = static_cast<uint16_t>(c.index(V - 1) + e.offset);
+        o.form = e.form;
+        o.bytes = e.bytes;
+        return true;
+    } else {
+        return decode<M>(c, p, direct, o);
+    }
+}
+
+// Cycles of an operand form; V > 0: the entry's.
+template <int V>
+[[gnu::always_inline]] inline int form_cycles(int cls, const Operand& o, const Entry& e) {
+    if constexpr (V > 0)
+        return static_cast<int>(e.cost & 0xFFFFFF);
+    else
+        return kCycles[cls][o.form];
+}
+
+// The constant-offset indexed form at `p` (after the opcode) as V (0: another form).
+inline int constant_index(const uint8_t* p, Entry& e) {
+    const uint8_t pb = p[0];
+    int rr = 3;
+    if ((pb & 0x20) == 0) {
+        rr = pb >> 6;
+        e.offset = static_cast<int16_t>((pb & 0x10) != 0 ? (pb & 0x1F) - 32 : (pb & 0x1F));
+        e.form = kFIdx;
+        e.bytes = 1;
+    } else if ((pb & 0xE0) == 0xE0 && (pb & 7) <= 2) {
+        rr = (pb >> 3) & 3;
+        if ((pb & 7) == 2) {
+            e.offset = static_cast<int16_t>(p[1] << 8 | p[2]);
+            e.form = kFIdx2;
+            e.bytes = 3;
+        } else {
+            e.offset = static_cast<int16_t>((pb & 1) != 0 ? p[1] - 256 : p[1]);
+            e.form = kFIdx1;
+            e.bytes = 2;
+        }
+    }
+    return rr == 3 ? 0 : rr + 1;
+}
+
+}  // namespace
+
+struct DecodeCache {
+    DecodeCache() {
+        for (Entry& e : entries) e.id = kMiss;
+    }
+    Entry entries[65536] = {};
+    const uint8_t* tag[256] = {};  // memory each page was decoded from (null: nothing decoded)
+    uint8_t* writes[256] = {};     // the bus's write pages the watch was set up for
+    uint8_t pages[256] = {};       // the tagged pages
+    int tagged = 0;
+    uint32_t map_gen = 0;
+    int family = -1;
+
+    static bool overlaps(const uint8_t* a, const uint8_t* b) { return a < b + 256 && b < a + 256; }
+    bool decoded(const uint8_t* w) const {
+        for (int i = 0; i < tagged; ++i)
+            if (overlaps(w, tag[pages[i]])) return true;
+        return false;
+    }
+    void clear(int page) {
+        Entry* e = &entries[page << 8];
+        for (int i = 0; i < 256; ++i) e[i].id = kMiss;
+    }
+    // The page map now shows other memory at `page`.
+    void retag(MemoryBus& bus, int page) {
+        clear(page);
+        if (tag[page] != nullptr) {
+            for (int i = 0; i < tagged; ++i)
+                if (pages[i] == page) {
+                    pages[i] = pages[--tagged];
+                    break;
+                }
+        }
+        tag[page] = bus.read_page(page);
+        if (tag[page] == nullptr) return;
+        pages[tagged++] = static_cast<uint8_t>(page);
+        for (int q = 0; q < 256; ++q) {
+            uint8_t* w = bus.write_page(q);
+            if (w != nullptr && overlaps(w, tag[page])) bus.set_watched(q, true);
+        }
+    }
+    void flush(MemoryBus& bus) {
+        for (int i = 0; i < tagged; ++i) {
+            clear(pages[i]);
+            tag[pages[i]] = nullptr;
+        }
+        tagged = 0;
+        for (int q = 0; q < 256; ++q) {
+            bus.set_watched(q, false);
+            writes[q] = bus.write_page(q);
+        }
+        map_gen = bus.map_generation();
+    }
+    // Drops the decodings that may hold the byte at `w`.
+    void written(const uint8_t* w) {
+        for (int i = 0; i < tagged; ++i) {
+            const int page = pages[i];
+            if (w < tag[page] || w >= tag[page] + 256) continue;
+            const int at = static_cast<int>(w - tag[page]);
+            Entry* e = &entries[page << 8];
+            for (int k = std::max(0, at - 7); k <= at; ++k) e[k].id = kMiss;
+        }
+    }
+    // Catches up with the bus: noted writes and write pages that changed with the map.
+    void sync(MemoryBus& bus, int cpu_family) {
+        if (cpu_family != family || bus.written_all()) {
+            family = cpu_family;
+            flush(bus);
+        } else {
+            for (int i = 0; i < bus.written_count(); ++i) written(bus.written(i));
+        }
+        bus.clear_written();
+        if (bus.map_generation() == map_gen) return;
+        map_gen = bus.map_generation();
+        for (int q = 0; q < 256; ++q) {
+            uint8_t* w = bus.write_page(q);
+            if (w == writes[q]) continue;
+            writes[q] = w;
+            bus.set_watched(q, w != nullptr && decoded(w));
+        }
+    }
+};
+
+namespace {
+
+// What the fast cases reach: the bus's direct pages and the cache their writes may reach into.
+struct Mem {
+    const MemoryBus& bus;
+    DecodeCache& cache;
+    uint8_t direct() const { return bus.sim_get_direct(); }
+};
+
 [[gnu::always_inline]] inline void commit(Core& c, const Operand& o) {
     if (o.reg >= 0) c.set_index(o.reg, o.reg_value);
 }
 
-[[gnu::always_inline]] inline const uint8_t* rd8(const MemoryBus& bus, uint16_t a) {
-    const uint8_t* p = bus.read_page(a >> 8);
+[[gnu::always_inline]] inline const uint8_t* rd8(const Mem& bus, uint16_t a) {
+    const uint8_t* p = bus.bus.read_page(a >> 8);
     return p != nullptr ? p + (a & 0xFF) : nullptr;
 }
-[[gnu::always_inline]] inline const uint8_t* rd16(const MemoryBus& bus, uint16_t a) {
+[[gnu::always_inline]] inline const uint8_t* rd16(const Mem& bus, uint16_t a) {
     return (a & 0xFF) != 0xFF ? rd8(bus, a) : nullptr;
 }
-[[gnu::always_inline]] inline uint8_t* wr8(const MemoryBus& bus, uint16_t a) {
-    uint8_t* p = bus.write_page(a >> 8);
-    return p != nullptr ? p + (a & 0xFF) : nullptr;
+// A byte about to be written; the decodings it may hold are dropped first.
+[[gnu::always_inline]] inline uint8_t* wr8(const Mem& bus, uint16_t a) {
+    uint8_t* p = bus.bus.write_page(a >> 8);
+    if (p == nullptr) return nullptr;
+    p += a & 0xFF;
+    if (bus.bus.watched(a >> 8)) [[unlikely]]
+        bus.cache.written(p);
+    return p;
 }
-[[gnu::always_inline]] inline uint8_t* wr16(const MemoryBus& bus, uint16_t a) {
-    return (a & 0xFF) != 0xFF ? wr8(bus, a) : nullptr;
+[[gnu::always_inline]] inline uint8_t* wr16(const Mem& bus, uint16_t a) {
+    if ((a & 0xFF) == 0xFF) return nullptr;
+    uint8_t* p = wr8(bus, a);
+    if (p != nullptr && bus.bus.watched(a >> 8)) [[unlikely]]
+        bus.cache.written(p + 1);
+    return p;
 }
 
 // Room for two stacked bytes below `sp`.
-[[gnu::always_inline]] inline bool push2(const MemoryBus& bus, uint16_t sp, uint8_t** lo,
-                                         uint8_t** hi) {
+[[gnu::always_inline]] inline bool push2(const Mem& bus, uint16_t sp, uint8_t** lo, uint8_t** hi) {
     *lo = wr8(bus, static_cast<uint16_t>(sp - 1));
     *hi = wr8(bus, static_cast<uint16_t>(sp - 2));
     return *lo != nullptr && *hi != nullptr;
@@ -154,29 +326,30 @@ template <int M>
 
 // Runs opcode Op at c.pc (its following bytes at p); returns its length, 0 to leave it to the
 // handlers with nothing changed.
-template <int Op>
-[[gnu::always_inline]] inline int fast(Core& c, const uint8_t* p, const MemoryBus& bus, int& cy) {
+template <int Op, int V>
+[[gnu::always_inline]] inline int fast(Core& c, const uint8_t* p, const Mem& bus, int& cy,
+                                       const Entry& e) {
     constexpr OpRow r = kRows1[Op];
     constexpr int K = r.kind, M = r.mode;
+    if constexpr (V > 0 && M != kIdx) return 0;
     if constexpr (K == kLd8 || K == kAlu8 || K == kLd16 || K == kAlu16) {
         constexpr bool wide = K == kLd16 || K == kAlu16;
         uint16_t v = 0;
         int len = 0;
-        uint8_t form = kFImm;
         if constexpr (M == kImm) {
             v = wide ? static_cast<uint16_t>(p[0] << 8 | p[1]) : p[0];
             len = wide ? 3 : 2;
+            cy = kCycles[r.cls][kFImm];
         } else {
             Operand o;
-            if (!decode<M>(c, p, bus.sim_get_direct(), o)) return 0;
+            if (!operand<M, V>(c, p, bus.direct(), e, o)) return 0;
             const uint8_t* m = wide ? rd16(bus, o.address) : rd8(bus, o.address);
             if (m == nullptr) return 0;
             commit(c, o);
             v = wide ? static_cast<uint16_t>(m[0] << 8 | m[1]) : m[0];
             len = 1 + o.bytes;
-            form = o.form;
+            cy = form_cycles<V>(r.cls, o, e);
         }
-        cy = kCycles[r.cls][form];
         if constexpr (K == kLd8) {
             c.acc(r.a) = static_cast<uint8_t>(v);
             set_nz<8>(c.cc, v);
@@ -195,7 +368,7 @@ template <int Op>
         return len;
     } else if constexpr (K == kSt8 || K == kSt16) {
         Operand o;
-        if (!decode<M>(c, p, bus.sim_get_direct(), o)) return 0;
+        if (!operand<M, V>(c, p, bus.direct(), e, o)) return 0;
         uint8_t* m = K == kSt16 ? wr16(bus, o.address) : wr8(bus, o.address);
         if (m == nullptr) return 0;
         commit(c, o);
@@ -209,7 +382,7 @@ template <int Op>
             m[1] = static_cast<uint8_t>(v);
             set_nz<16>(c.cc, v);
         }
-        cy = kCycles[r.cls][o.form];
+        cy = form_cycles<V>(r.cls, o, e);
         const int len = 1 + o.bytes;
         c.pc = static_cast<uint16_t>(c.pc + len);
         return len;
@@ -222,14 +395,14 @@ template <int Op>
             return 1;
         } else if constexpr (r.b == kTMem) {
             Operand o;
-            if (!decode<M>(c, p, bus.sim_get_direct(), o)) return 0;
+            if (!operand<M, V>(c, p, bus.direct(), e, o)) return 0;
             const uint8_t* in = r.a != kClr ? rd8(bus, o.address) : nullptr;
             uint8_t* out = r.a != kTst ? wr8(bus, o.address) : nullptr;
             if ((r.a != kClr && in == nullptr) || (r.a != kTst && out == nullptr)) return 0;
             commit(c, o);
             const uint8_t res = static_cast<uint8_t>(alu_unary<8>(c.cc, r.a, in ? *in : 0));
             if (out != nullptr) *out = res;
-            cy = kCycles[r.cls][o.form];
+            cy = form_cycles<V>(r.cls, o, e);
             const int len = 1 + o.bytes;
             c.pc = static_cast<uint16_t>(c.pc + len);
             return len;
@@ -260,9 +433,9 @@ template <int Op>
             o.address = static_cast<uint16_t>(c.pc + 2 + static_cast<int8_t>(p[0]));
             cy = r.cyc;
         } else {
-            if (!decode<M>(c, p, bus.sim_get_direct(), o)) return 0;
+            if (!operand<M, V>(c, p, bus.direct(), e, o)) return 0;
             len = 1 + o.bytes;
-            cy = kCycles[r.cls][o.form];
+            cy = form_cycles<V>(r.cls, o, e);
         }
         const uint16_t sp = o.reg == 2 ? o.reg_value : c.sp;
         uint8_t *lo = nullptr, *hi = nullptr;
@@ -276,9 +449,9 @@ template <int Op>
         return len;
     } else if constexpr (K == kJmp) {
         Operand o;
-        if (!decode<M>(c, p, bus.sim_get_direct(), o)) return 0;
+        if (!operand<M, V>(c, p, bus.direct(), e, o)) return 0;
         commit(c, o);
-        cy = kCycles[r.cls][o.form];
+        cy = form_cycles<V>(r.cls, o, e);
         c.pc = o.address;
         return 1 + o.bytes;
     } else if constexpr (K == kRts) {
@@ -369,7 +542,7 @@ template <int Op>
         return 1;
     } else if constexpr (K == kLea) {
         Operand o;
-        if (!decode<kIdx>(c, p, 0, o)) return 0;
+        if (!operand<kIdx, V>(c, p, 0, e, o)) return 0;
         commit(c, o);
         c.set16(r.a, o.address);
         cy = 2;
@@ -398,7 +571,7 @@ template <int Op>
     } else if constexpr (K == kBset || K == kBclr || K == kBrset || K == kBrclr) {
         constexpr bool branch = K == kBrset || K == kBrclr;
         Operand o;
-        if (!decode<M>(c, p, bus.sim_get_direct(), o)) return 0;
+        if (!operand<M, V>(c, p, bus.direct(), e, o)) return 0;
         const uint8_t* in = rd8(bus, o.address);
         uint8_t* out = branch ? nullptr : wr8(bus, o.address);
         if (in == nullptr || (!branch && out == nullptr)) return 0;
@@ -406,7 +579,7 @@ template <int Op>
         const uint8_t mask = p[o.bytes];
         const uint8_t m = *in;
         const int len = 1 + o.bytes + (branch ? 2 : 1);
-        cy = kCycles[r.cls][o.form];
+        cy = form_cycles<V>(r.cls, o, e);
         int off = 0;
         if constexpr (K == kBrset) {
             if ((m & mask) == mask) off = static_cast<int8_t>(p[o.bytes + 1]);
@@ -424,8 +597,96 @@ template <int Op>
     }
 }
 
+// Kinds with a fast case, and those of them that may leave the page.
+constexpr bool has_fast_case(const OpRow& r) {
+    switch (r.kind) {
+        case kLd8:
+        case kAlu8:
+        case kLd16:
+        case kAlu16:
+        case kSt8:
+        case kSt16:
+        case kUnary:
+        case kLsrd:
+        case kAsld:
+        case kIncDecXY:
+        case kBcc:
+        case kBsr:
+        case kJsr:
+        case kJmp:
+        case kRts:
+        case kLoop:
+        case kPsh:
+        case kPul:
+        case kLea:
+        case kQuiet:
+        case kAndcc:
+        case kOrcc:
+        case kMul:
+        case kBset:
+        case kBclr:
+        case kBrset:
+        case kBrclr:
+            return true;
+        default:
+            return false;
+    }
+}
+constexpr bool flows(const OpRow& r) {
+    switch (r.kind) {
+        case kBcc:
+        case kBsr:
+        case kJsr:
+        case kJmp:
+        case kRts:
+        case kLoop:
+        case kBrset:
+        case kBrclr:
+            return true;
+        default:
+            return false;
+    }
+}
+// The most cycles of any first-page instruction.
+constexpr int max_cycles() {
+    int most = 3;  // a taken branch
+    for (const OpRow& r : kRows1) {
+        most = std::max(most, static_cast<int>(r.cyc));
+        for (uint8_t n : kCycles[r.cls]) most = std::max(most, static_cast<int>(n));
+    }
+    return most;
+}
+constexpr uint64_t kMaxCycles = max_cycles();
+static_assert(kMaxCycles <= 32);
+// Instructions between two settles of the tally (its cycles stay below 2^24).
+constexpr uint64_t kMaxChunk = (uint64_t{1} << 24) / kMaxCycles - 1;
+
+// Decodes the instruction at `code` (at least 8 bytes before the page ends) into `e`.
+inline void fill(Entry& e, const uint8_t* code) {
+    std::memcpy(e.raw, code, sizeof e.raw);
+    const OpRow& r = kRows1[code[0]];
+    if (!has_fast_case(r)) {
+        e.id = kGeneric;
+        return;
+    }
+    const int v = r.mode == kIdx ? constant_index(code + 1, e) : 0;
+    if (v > 0) {
+        // The mask and the branch offset of the bit operations follow the operand.
+        const int extra = r.kind == kBset || r.kind == kBclr     ? 1
+                          : r.kind == kBrset || r.kind == kBrclr ? 2
+                                                                 : 0;
+        e.cost = static_cast<uint32_t>((1 + e.bytes + extra) << 24 | kCycles[r.cls][e.form]);
+    }
+    e.id = static_cast<uint16_t>(code[0] * 4 + v);
+}
+
 [[gnu::always_inline]] inline bool marked(const uint8_t* map, uint16_t pc) {
     return ((map[pc >> 3] >> (pc & 7)) & 1) != 0;
+}
+inline bool page_marked(const uint8_t* map, int page) {
+    uint64_t w[4];
+    std::memcpy(w, map + page * 32, sizeof w);
+    return (w[0] | w[1] | w[2] | w[3]) != 0;
 }
 
 }  // namespace
@@ -475,79 +736,149 @@ BatchResult Simulator::run_steps(const BatchRequest& q) {
     return q.stop_map != nullptr ? run_fast<true>(q) : run_fast<false>(q);
 }
 
-// Threaded dispatch: every fast case ends with its own jump to the next instruction's case.
+// Threaded dispatch: every fast case ends with its own jump to the next instruction's case,
+// taken from the decode cache. Within `chunk` instructions neither the step limit nor the cycle
+// limit can be reached by fast cases, and no stop mark lies in their page; the handlers end a
+// chunk.
 template <bool Map>
 BatchResult Simulator::run_fast(const BatchRequest& q) {
     // clang-format off
-#define KIT_L(h, l) &&op_##h##l,
+#define KIT_L(h, l) &&op_##h##l##_0, &&op_##h##l##_1, &&op_##h##l##_2, &&op_##h##l##_3,
 #define KIT_L16(h) \
     KIT_L(h, 0) KIT_L(h, 1) KIT_L(h, 2) KIT_L(h, 3) KIT_L(h, 4) KIT_L(h, 5) KIT_L(h, 6) KIT_L(h, 7) \
     KIT_L(h, 8) KIT_L(h, 9) KIT_L(h, A) KIT_L(h, B) KIT_L(h, C) KIT_L(h, D) KIT_L(h, E) KIT_L(h, F)
-    static const void* const kCases[256] = {
+    static const void* const kCases[kGeneric + 1] = {
         KIT_L16(0) KIT_L16(1) KIT_L16(2) KIT_L16(3) KIT_L16(4) KIT_L16(5) KIT_L16(6) KIT_L16(7)
-        KIT_L16(8) KIT_L16(9) KIT_L16(A) KIT_L16(B) KIT_L16(C) KIT_L16(D) KIT_L16(E) KIT_L16(F)};
+        KIT_L16(8) KIT_L16(9) KIT_L16(A) KIT_L16(B) KIT_L16(C) KIT_L16(D) KIT_L16(E) KIT_L16(F)
+        &&miss, &&generic};
 #undef KIT_L16
 #undef KIT_L
     // clang-format on
 
+    if (!cache_) cache_.reset(new DecodeCache);
+    DecodeCache& cache = *cache_;
+    cache.sync(bus_, family_);
+    Entry* const entries = cache.entries;
+    const Mem mem{bus_, cache};
+
     Core c{regs_.pc, regs_.sp, regs_.x, regs_.y, regs_.a, regs_.b, regs_.ccr};
     const uint64_t start = cycles_, max_steps = q.max_steps, cycle_limit = q.cycle_limit;
-    uint64_t cycles = cycles_, left = max_steps, bytes = 0;
+    uint64_t cycles = cycles_, left = max_steps, chunk = 0, bytes = 0;
+    // Bytes (from bit 24) and cycles (below) of the fast cases since the last settle.
+    uint64_t tally = 0;
+    auto settle = [&] {
+        cycles += tally & 0xFFFFFF;
+        bytes += tally >> 24;
+        tally = 0;
+    };
     BatchStop stop = BatchStop::kLimit;
-    bool slow = false;
-    const uint8_t* p = nullptr;
+    bool slow = false, started = false;
+    // The page whose stop marks were looked at, and whether it has any.
+    int mark_page = -1;
+    bool careful = false;
+    const Entry* e = nullptr;
 
-// Checks the limits (the stop map from the second instruction on), then jumps to the case of the
-// opcode at PC (or the handlers).
-#define KIT_NEXT(after_first)                                     \
-    do {                                                          \
-        if (left == 0) [[unlikely]]                               \
-            goto done;                                            \
-        if (cycles >= cycle_limit) [[unlikely]] {                 \
-            stop = BatchStop::kCycles;                            \
-            goto done;                                            \
-        }                                                         \
-        if constexpr (Map && (after_first)) {                     \
-            if (marked(q.stop_map, c.pc)) [[unlikely]] {          \
-                stop = BatchStop::kAddress;                       \
-                goto done;                                        \
-            }                                                     \
-        }                                                         \
-        const uint8_t* code = bus_.read_page(c.pc >> 8);          \
-        if (code == nullptr || (c.pc & 0xFF) > 0xF8) [[unlikely]] \
-            goto generic;                                         \
-        p = code + (c.pc & 0xFF);                                 \
-        goto* kCases[p[0]];                                       \
+// Next instruction in the same cache page.
+#define KIT_NEAR                       \
+    do {                               \
+        if (chunk-- == 0) [[unlikely]] \
+            goto refill;               \
+        e = &entries[c.pc];            \
+        goto* kCases[e->id];           \
     } while (0)
-#define KIT_CASE(h, l)                                         \
-    op_##h##l : {                                              \
-        int cy = 0;                                            \
-        const int length = fast<0x##h##l>(c, p + 1, bus_, cy); \
-        if (length == 0) goto generic;                         \
-        cycles += static_cast<uint64_t>(cy);                   \
-        bytes += static_cast<uint64_t>(length);                \
-        --left;                                                \
-    }                                                          \
-    KIT_NEXT(true);
+// Next instruction anywhere: its cache page is checked against the page map first, and on
+// entering a page with marked addresses every instruction there ends a chunk.
+#define KIT_FAR                                                             \
+    do {                                                                    \
+        if (cache.tag[c.pc >> 8] != bus_.read_page(c.pc >> 8)) [[unlikely]] \
+            cache.retag(bus_, c.pc >> 8);                                   \
+        if constexpr (Map) {                                                \
+            if ((c.pc >> 8) != mark_page) [[unlikely]] {                    \
+                mark_page = c.pc >> 8;                                      \
+                careful = page_marked(q.stop_map, mark_page);               \
+                if (careful) {                                              \
+                    left += chunk;                                          \
+                    chunk = 0;                                              \
+                }                                                           \
+            }                                                               \
+        }                                                                   \
+        KIT_NEAR;                                                           \
+    } while (0)
+#define KIT_CASE(h, l, v)                                                             \
+    op_##h##l##_##v : {                                                               \
+        int cy = 0;                                                                   \
+        const int length = fast<0x##h##l, v>(c, e->raw + 1, mem, cy, *e);             \
+        if (length == 0) goto generic;                                                \
+        if constexpr (v > 0)                                                          \
+            tally += e->cost;                                                         \
+        else                                                                          \
+            tally += static_cast<uint64_t>(length) << 24 | static_cast<uint64_t>(cy); \
+        if constexpr (flows(kRows1[0x##h##l]))                                        \
+            KIT_FAR;                                                                  \
+        else                                                                          \
+            KIT_NEAR;                                                                 \
+    }
+#define KIT_CASE4(h, l) \
+    KIT_CASE(h, l, 0)   \
+    KIT_CASE(h, l, 1)   \
+    KIT_CASE(h, l, 2)   \
+    KIT_CASE(h, l, 3)
 #define KIT_CASE16(h) \
-    KIT_CASE(h, 0)    \
-    KIT_CASE(h, 1)    \
-    KIT_CASE(h, 2)    \
-    KIT_CASE(h, 3)    \
-    KIT_CASE(h, 4)    \
-    KIT_CASE(h, 5)    \
-    KIT_CASE(h, 6)    \
-    KIT_CASE(h, 7)    \
-    KIT_CASE(h, 8)    \
-    KIT_CASE(h, 9)    \
-    KIT_CASE(h, A)    \
-    KIT_CASE(h, B)    \
-    KIT_CASE(h, C)    \
-    KIT_CASE(h, D)    \
-    KIT_CASE(h, E)    \
-    KIT_CASE(h, F)
+    KIT_CASE4(h, 0)   \
+    KIT_CASE4(h, 1)   \
+    KIT_CASE4(h, 2)   \
+    KIT_CASE4(h, 3)   \
+    KIT_CASE4(h, 4)   \
+    KIT_CASE4(h, 5)   \
+    KIT_CASE4(h, 6)   \
+    KIT_CASE4(h, 7)   \
+    KIT_CASE4(h, 8)   \
+    KIT_CASE4(h, 9)   \
+    KIT_CASE4(h, A)   \
+    KIT_CASE4(h, B)   \
+    KIT_CASE4(h, C)   \
+    KIT_CASE4(h, D)   \
+    KIT_CASE4(h, E)   \
+    KIT_CASE4(h, F)
 
-    KIT_NEXT(false);
+    KIT_FAR;
+
+refill : {
+    // The limits, then the stop map (from the second instruction on).
+    chunk = 0;
+    settle();
+    if (left == 0) goto done;
+    if (cycles >= cycle_limit) {
+        stop = BatchStop::kCycles;
+        goto done;
+    }
+    if constexpr (Map) {
+        if (started && marked(q.stop_map, c.pc)) {
+            stop = BatchStop::kAddress;
+            goto done;
+        }
+    }
+    started = true;
+    const uint64_t room = (cycle_limit - cycles) / kMaxCycles;
+    chunk = careful ? 1 : std::min({left, std::max<uint64_t>(room, 1), kMaxChunk});
+    left -= chunk;
+    --chunk;
+    e = &entries[c.pc];
+    goto* kCases[e->id];
+}
+
+miss : {
+    const int off = c.pc & 0xFF;
+    const uint8_t* code = cache.tag[c.pc >> 8];
+    Entry& fresh = entries[c.pc];
+    if (code == nullptr || off > 0xF8) {
+        fresh.id = kGeneric;
+        goto generic;
+    }
+    fill(fresh, code + off);
+    goto* kCases[fresh.id];
+}
+
     KIT_CASE16(0)
     KIT_CASE16(1)
     KIT_CASE16(2)
@@ -566,7 +897,10 @@ BatchResult Simulator::run_fast(const BatchRequest& q) {
     KIT_CASE16(F)
 
 generic : {
-    // Through the handlers, on the real registers.
+    // Through the handlers, on the real registers; the chunk ends here.
+    left += chunk;
+    chunk = 0;
+    settle();
     regs_.pc = c.pc;
     regs_.sp = c.sp;
     regs_.x = c.x;
@@ -581,9 +915,9 @@ generic : {
     const int length = exec_at(pc, &cy);
     cycles_ += static_cast<uint64_t>(cy);
     cycles = cycles_;
-    --left;
     bytes += static_cast<uint64_t>(length);
     c = Core{regs_.pc, regs_.sp, regs_.x, regs_.y, regs_.a, regs_.b, regs_.ccr};
+    cache.sync(bus_, family_);
     const StepStatus status = step_status(pc, length);
     if (status != StepStatus::kOk) [[unlikely]] {
         stop = status == StepStatus::kIllegal ? BatchStop::kIllegal : BatchStop::kUnreadable;
@@ -603,12 +937,15 @@ generic : {
         goto done;
     }
 }
-    KIT_NEXT(true);
+    KIT_FAR;
 #undef KIT_CASE16
+#undef KIT_CASE4
 #undef KIT_CASE
-#undef KIT_NEXT
+#undef KIT_FAR
+#undef KIT_NEAR
 
 done:
+    settle();
     regs_.pc = c.pc;
     regs_.sp = c.sp;
     regs_.x = c.x;
@@ -617,7 +954,7 @@ done:
     regs_.b = c.b;
     regs_.ccr = c.cc;
     cycles_ = cycles;
-    const uint64_t steps = max_steps - left;
+    const uint64_t steps = max_steps - left - chunk;
     BatchResult res;
     res.steps = steps;
     res.cycles = cycles - start;
@@ -637,5 +974,7 @@ done:
 
 template BatchResult Simulator::run_fast<true>(const BatchRequest&);
 template BatchResult Simulator::run_fast<false>(const BatchRequest&);
+
+void Simulator::CacheDeleter::operator()(DecodeCache* cache) const { delete cache; }
 
 }  // namespace sim

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "sim/bus.h"
 #include "sim/derivative.h"
@@ -120,6 +121,9 @@ struct BatchRequest {
     // Stops after an instruction that reached the register block or the I/O window.
     bool stop_on_hook = false;
 };
+
+// Instructions decoded by the batch runner, by CPU address (fast.cpp).
+struct DecodeCache;
 
 struct BatchResult {
     uint64_t steps = 0;   // instructions executed
@@ -224,8 +228,9 @@ class Simulator {
     // flags and cycles of as many step() calls; interrupts are not looked at (the caller checks
     // them between runs). Returns at once, with no step, while WAI or STOP holds the CPU.
     // last_length() and last_cycles() are left to step(); the result has the batch's totals.
-    // The common first-page instructions run on a register file held in locals; the rest, and
-    // any access off the direct memory pages, go through the decoder's handlers.
+    // The common first-page instructions run on a register file held in locals, decoded once
+    // per address and kept until their bytes or the page map change; the rest, and any access
+    // off the direct memory pages, go through the decoder's handlers.
     BatchResult run_steps(const BatchRequest& request);
     const char* insn_text() const { return text_; }
     // Bytes and cycles of the last step (0 bytes and 1 cycle for an idle step).
@@ -255,6 +260,10 @@ class Simulator {
     BatchResult run_steps_slow(const BatchRequest& request, bool started = false);
     template <bool Map>
     BatchResult run_fast(const BatchRequest& request);
+    struct CacheDeleter {
+        void operator()(DecodeCache* cache) const;
+    };
+    std::unique_ptr<DecodeCache, CacheDeleter> cache_;  // instructions decoded by run_fast
     void links_changed() {
         ++link_gen_;
         if (cpu_hooks_ != &default_cpu_hooks_) cpu_hooks_->poll = true;

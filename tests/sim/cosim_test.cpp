@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/sim.h"
@@ -177,6 +178,190 @@ TEST(CoSimulation, LongBatchesEndInTheSameState) {
         EXPECT_TRUE(same_ram(stepped, batched));
         if (r.stop == BatchStop::kLimit) {
             EXPECT_EQ(r.steps, many.max_steps);
+        }
+    }
+}
+
+// Programs that change what was decoded while a batch runs: stores into their own code, a
+// program page switched under a routine, a write through another window onto the code, a write
+// from outside between batches, a cycle limit and a stop address inside code already run.
+struct Changing {
+    const char* name;
+    Chip chip;
+    std::vector<uint8_t> code;                                      // at $2000
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> banked;  // logical address, bytes
+    uint8_t rpage;                                                  // HCS12X: RPAGE (0: as reset)
+    uint64_t steps;                                                 // of each batch
+    uint64_t cycles;   // of the second batch's limit, from its start (0: none)
+    int stop_address;  // marked for the second batch (-1: none)
+    int poke_address;  // written from outside between the batches (-1: none)
+    uint8_t poke_value;
+    BatchStop second_stop;
+};
+
+const Changing kChanging[] = {
+    {"store into an operand ahead",
+     kHcs12,
+     {0xC6, 0x20,        // 2000 LDAB #32
+      0x86, 0x00,        // 2002 LDAA #0 (its operand patched below)
+      0x42,              // 2004 INCA
+      0x7A, 0x20, 0x03,  // 2005 STAA $2003
+      0x04, 0x31, 0xF7,  // 2008 DBNE B,$2002
+      0x20, 0xFE},       // 200B BRA *
+     {},
+     0,
+     200,
+     0,
+     -1,
+     -1,
+     0,
+     BatchStop::kLimit},
+    {"store into the next instruction",
+     kHcs12,
+     {0xC6, 0x08,        // 2000 LDAB #8
+      0x86, 0x08,        // 2002 LDAA #$08 (INX)
+      0xC5, 0x01,        // 2004 BITB #1
+      0x26, 0x02,        // 2006 BNE $200A
+      0x86, 0x09,        // 2008 LDAA #$09 (DEX)
+      0x7A, 0x20, 0x0D,  // 200A STAA $200D
+      0x08,              // 200D INX or DEX, as just written
+      0x04, 0x31, 0xF1,  // 200E DBNE B,$2002
+      0x20, 0xFE},       // 2011 BRA *
+     {},
+     0,
+     200,
+     0,
+     -1,
+     -1,
+     0,
+     BatchStop::kLimit},
+    {"program page switched under a routine",
+     kHcs12,
+     {0x86, 0x30,                 // 2000 LDAA #$30
+      0x5A, 0x30,                 // 2002 STAA PPAGE
+      0x16, 0x80, 0x00,           // 2004 JSR $8000
+      0x86, 0x31,                 // 2007 LDAA #$31
+      0x5A, 0x30,                 // 2009 STAA PPAGE
+      0x16, 0x80, 0x00,           // 200B JSR $8000
+      0x20, 0xF0},                // 200E BRA $2000
+     {{0x308000, {0x42, 0x3D}},   // INCA, RTS
+      {0x318000, {0x52, 0x3D}}},  // INCB, RTS
+     0,
+     300,
+     0,
+     -1,
+     -1,
+     0,
+     BatchStop::kLimit},
+    {"write through the RAM window onto the code",
+     kHcs12x,
+     {0xC6, 0x20,        // 2000 LDAB #32
+      0x86, 0x00,        // 2002 LDAA #0
+      0x42,              // 2004 INCA
+      0x7A, 0x10, 0x03,  // 2005 STAA $1003 (RPAGE $FE: $2003)
+      0x04, 0x31, 0xF7,  // 2008 DBNE B,$2002
+      0x20, 0xFE},       // 200B BRA *
+     {},
+     0xFE,
+     200,
+     0,
+     -1,
+     -1,
+     0,
+     BatchStop::kLimit},
+    {"write from outside between batches",
+     kHcs12,
+     {0x86, 0x01,   // 2000 LDAA #1 (operand written between the batches)
+      0x42,         // 2002 INCA
+      0x20, 0xFB},  // 2003 BRA $2000
+     {},
+     0,
+     30,
+     0,
+     -1,
+     0x2001,
+     0x40,
+     BatchStop::kLimit},
+    {"cycle limit in a long batch",
+     kHcs12,
+     {0xCE, 0x30, 0x00,  // 2000 LDX #$3000
+      0x6A, 0x30,        // 2003 STAA 1,X+
+      0xE6, 0x1F,        // 2005 LDAB -1,X
+      0x42,              // 2007 INCA
+      0x20, 0xF9},       // 2008 BRA $2003
+     {},
+     0,
+     1000,
+     777,
+     -1,
+     -1,
+     0,
+     BatchStop::kCycles},
+    {"stop address inside code already run",
+     kHcs12,
+     {0x42,         // 2000 INCA
+      0x52,         // 2001 INCB
+      0x08,         // 2002 INX
+      0x20, 0xFB},  // 2003 BRA $2000
+     {},
+     0,
+     50,
+     0,
+     0x2002,
+     -1,
+     0,
+     BatchStop::kAddress},
+};
+
+void load_changing(Simulator& s, const Changing& t) {
+    select(s, t.chip);
+    if (t.rpage != 0) s.bus().set_rpage(t.rpage);
+    for (size_t i = 0; i < t.code.size(); ++i)
+        s.bus().sim_mem_write(kProgram + static_cast<uint32_t>(i), t.code[i]);
+    s.bus().set_rom_write(true);
+    for (const auto& [at, bytes] : t.banked)
+        for (size_t i = 0; i < bytes.size(); ++i)
+            s.bus().sim_mem_write(at + static_cast<uint32_t>(i), bytes[i]);
+    s.bus().set_rom_write(false);
+    s.regs().pc = kProgram;
+    s.regs().sp = 0x3F00;
+}
+
+TEST(CoSimulation, DecodedCodeFollowsChangesWithinAndBetweenBatches) {
+    for (const Changing& t : kChanging) {
+        SCOPED_TRACE(t.name);
+        Simulator stepped, batched;
+        load_changing(stepped, t);
+        load_changing(batched, t);
+        uint8_t map[8192] = {};
+        uint64_t limit = UINT64_MAX;
+        for (int batch = 0; batch < 2; ++batch) {
+            BatchRequest q;
+            q.max_steps = t.steps;
+            if (batch == 1) {
+                if (t.poke_address >= 0) {
+                    for (Simulator* s : {&stepped, &batched})
+                        s->bus().sim_mem_write(static_cast<uint32_t>(t.poke_address), t.poke_value);
+                }
+                if (t.cycles != 0) limit = q.cycle_limit = batched.cycles() + t.cycles;
+                if (t.stop_address >= 0) {
+                    map[t.stop_address >> 3] |= static_cast<uint8_t>(1 << (t.stop_address & 7));
+                    q.stop_map = map;
+                }
+            }
+            const sim::BatchResult r = batched.run_steps(q);
+            for (uint64_t i = 0; i < r.steps; ++i) stepped.step();
+            EXPECT_EQ(r.stop, batch == 0 ? BatchStop::kLimit : t.second_stop) << "batch " << batch;
+            ASSERT_EQ(state(batched), state(stepped)) << "batch " << batch;
+            ASSERT_TRUE(same_ram(stepped, batched)) << "batch " << batch;
+        }
+        if (t.stop_address >= 0) {
+            EXPECT_EQ(batched.regs().pc, t.stop_address);
+        }
+        if (t.cycles != 0) {
+            // The last instruction started below the limit and reached it.
+            EXPECT_LT(stepped.cycles() - static_cast<uint64_t>(stepped.last_cycles()), limit);
+            EXPECT_GE(stepped.cycles(), limit);
         }
     }
 }
