@@ -78,7 +78,8 @@ AddrMode* cc_gen_expr(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
         }
         switch (e->op) {
             case OP_COMMA:
-                gen(g, st, e->left, 0x140);
+                // The left value is not used: the registers that hold it are given back.
+                cc_release(g, gen(g, st, e->left, 0x140));
                 e = e->right;
                 continue;
             case OP_SVAL:
