@@ -297,6 +297,8 @@ ExprNode* cc_const_leaf(Cg& g, int32_t value);
 int32_t cc_amode_offset(const AddrMode* p);  // the leaf's integer value (0 otherwise)
 
 bool cc_is_const_node(const ExprNode* e);
+// An integer constant, a label or global address, or such an address plus or minus a constant.
+bool cc_is_addr_const(const ExprNode* e);
 bool cc_is_simple_operand(const ExprNode* e);
 bool cc_is_cheap(const ExprNode* e);
 bool cc_is_zero_const(const ExprNode* e);

@@ -120,6 +120,16 @@ bool cc_is_const_node(const ExprNode* e) {
     }
 }
 
+bool cc_is_addr_const(const ExprNode* e) {
+    if (!e) return false;
+    if (e->op == OP_ICONST || e->op == OP_LABEL || e->op == OP_GLOBAL) return true;
+    if ((e->op != OP_ADD && e->op != OP_SUB) || !e->left || !e->right) return false;
+    const auto addr = [](const ExprNode* n) { return n->op == OP_LABEL || n->op == OP_GLOBAL; };
+    if (e->op == OP_SUB) return addr(e->left) && e->right->op == OP_ICONST;
+    return (addr(e->left) && e->right->op == OP_ICONST) ||
+           (addr(e->right) && e->left->op == OP_ICONST);
+}
+
 bool cc_is_simple_operand(const ExprNode* e) {
     e = through_casts(e);
     if (!e) return false;

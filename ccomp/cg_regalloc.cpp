@@ -372,7 +372,8 @@ AddrMode* cc_gen_address(Cg& g, ExprNode* node, StmtNode* st) {
 }
 
 AddrMode* cc_gen_value(Cg& g, ExprNode* node, StmtNode* st) {
-    AddrMode* p = gen(g, node, F_ALL, st);
+    // F_XREG: a post-increment operand is welcome, it is loaded and written back below.
+    AddrMode* p = gen(g, node, F_ALL | F_XREG, st);
     int size = node ? node->size : 0;
     if (is_plain_operand(p->mode)) return p;
     auto load_acc = [&](AddrMode* from) -> AddrMode* {

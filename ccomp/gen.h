@@ -29,7 +29,12 @@ AddrMode* cc_gen_divmod16(Cg& g, StmtNode* stmt, ExprNode* node, int op, bool mo
 AddrMode* cc_gen_shift(Cg& g, ExprNode* node, StmtNode* stmt, uint32_t flags, int op);
 void cc_shift_const(Cg& g, int size, StmtNode* stmt, int count, AddrMode* reg);
 AddrMode* cc_gen_cond(Cg& g, StmtNode* stmt, ExprNode* node);
-// The operand an address expression points at (object of the given kind and size).
+// Address arithmetic: an address plus or minus an integer (already scaled), as an X, D or X+D
+// form; an address plus a constant as an X form (n,X when dereferenced).
+AddrMode* cc_gen_ptr_add(Cg& g, ExprNode* node, StmtNode* stmt, int op);
+AddrMode* cc_gen_addr_offset(Cg& g, ExprNode* node, StmtNode* stmt);
+// The operand an address expression points at (object of the given kind and size); with F_XREG
+// *p++ through a pointer variable is a post-increment operand, written back by the caller.
 AddrMode* cc_gen_deref(Cg& g, ExprNode* addr, int kind, int size, StmtNode* stmt, uint32_t flags);
 
 // Runtime routines, conversions, comparisons and branches.
@@ -57,7 +62,11 @@ AddrMode* cc_gen_assign(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt);
 AddrMode* cc_gen_store_byte(Cg& g, StmtNode* stmt, AddrMode* value, AddrMode* dest,
                             ExprNode* right);
 AddrMode* cc_gen_store_word(Cg& g, StmtNode* stmt, AddrMode* value, AddrMode* dest);
-// *p++ = *q++ of bytes or words through two pointer variables.
+// A 32-bit store; Y:D when the value is needed, else null (two MOVW on the HCS12X and XGATE).
+AddrMode* cc_gen_store_long(Cg& g, AddrMode* dest, StmtNode* stmt, AddrMode* value, bool keep);
+// Removes a just-appended TFR X,D or TFR Y,D; true when there was one.
+bool cc_drop_tfr_to_d(Cg& g);
+// *p++ = *q++ of bytes, words and 4-byte values through two pointer variables.
 bool cc_is_autoinc_copy(const ExprNode* node);
 // A constant into a bit field: BCLR and BSET on the unit where it is directly addressed.
 AddrMode* cc_gen_bitfield_assign_const(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt);
@@ -74,7 +83,11 @@ AddrMode* cc_gen_shift_asop(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stm
 AddrMode* cc_gen_logic_asop(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt, int op);
 AddrMode* cc_gen_asop(Cg& g, ExprNode* node, int op, int size, StmtNode* stmt, uint32_t flags);
 AddrMode* cc_gen_bitfield_asop(Cg& g, StmtNode* stmt, ExprNode* node, uint32_t flags, int op);
-AddrMode* cc_gen_runtime_asop(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt);
+// The 32-bit and float forms: the destination addressed once, the routine called on both values.
+AddrMode* cc_gen_runtime_asop(Cg& g, ExprNode* node, StmtNode* stmt, uint32_t flags,
+                              const char* name);
+// The operand of a bit field's storage unit, X-, Y-indexed or direct.
+AddrMode* cc_gen_unit_address(Cg& g, ExprNode* unit, StmtNode* stmt, int kind);
 AddrMode* cc_gen_incdec(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt, int op);
 
 // Functions and statements (gen_func.cpp).

@@ -46,6 +46,22 @@ bool is_pure(const ExprNode* e) {
     }
 }
 
+bool uses_y(const AddrMode* p) {
+    return p &&
+           (p->mode == am_yack || p->mode == am_iyack || (p->mode == am_autoinc && p->reg == RK_Y));
+}
+
+// A copy of an operand that owns no register or slot: releasing it changes nothing.
+AddrMode* view_of(Cg& g, const AddrMode* p) {
+    AddrMode* q = cc_copy_amode(g, p);
+    q->depth = -1;
+    return q;
+}
+
+void push_depth(Cg& g, StmtNode* st, int n) {
+    cc_append_insn_stmt(g, st, op_push_depth, n, nullptr, nullptr);
+}
+
 bool uses_x(const AddrMode* p) {
     return p && (cc_is_x_mode(p->mode) || p->mode == am_dxsum || p->mode == am_dxack ||
                  p->mode == am_idxack || p->mode == am_globind || p->mode == am_locind ||
@@ -63,6 +79,8 @@ void store_back_autoinc(Cg& g, StmtNode* st, AddrMode* dest) {
 // Stores v through the accumulator reg (loaded unless v is already in it); returns it.
 AddrMode* store_from(Cg& g, StmtNode* st, AddrMode* v, AddrMode* dest, int reg) {
     AddrMode* r = v;
+    if (reg == RK_B && v && v->mode == am_imm && v->leaf && v->leaf->op == OP_ICONST)
+        v = cc_amode_imm(g, v->leaf->value & 0xFF);  // a byte constant, whatever its node's size
     if (!v || v->mode != am_ack) {
         r = cc_alloc_reg(g, reg);
         cc_emit(g, st, op_load, reg, v, nullptr);
@@ -106,6 +124,39 @@ AddrMode* cc_gen_store_word(Cg& g, StmtNode* st, AddrMode* v, AddrMode* dest) {
 
 namespace {
 
+// Operands a 32-bit MOVW pair reads or writes: short indexed, frame, global (and immediate).
+bool long_move_operand(const AddrMode* p, bool source) {
+    if (!p || !(source ? cc_is_short_index_imm(p) : cc_is_short_index(p))) return false;
+    return p->mode != am_xack || (p->reg != RK_Y && !p->low);
+}
+
+}  // namespace
+
+AddrMode* cc_gen_store_long(Cg& g, AddrMode* dest, StmtNode* st, AddrMode* v, bool keep) {
+    const kit::CpuFamily f = cc_family(g.c);
+    if (!keep && (f == kit::CpuFamily::kHcs12x || f == kit::CpuFamily::kXgate) && v &&
+        v->mode != am_dack && long_move_operand(v, true) && long_move_operand(dest, false)) {
+        cc_emit(g, st, op_move, 4, v, dest);
+        cc_release(g, v);
+        cc_release(g, dest);
+        return nullptr;
+    }
+    AddrMode* yd = cc_load_long(g, v, st);
+    cc_store_long(g, dest, st);
+    if (keep) return yd;
+    cc_release(g, yd);
+    return nullptr;
+}
+
+bool cc_drop_tfr_to_d(Cg& g) {
+    InsnRecord* last = cc_last_insn(g);
+    if (!last || last->op != op_tfr || (last->size != 1 && last->size != 9)) return false;
+    cc_drop_last_insn(g);
+    return true;
+}
+
+namespace {
+
 // Stores a 1- or 2-byte value; returns the register holding it (or null).
 AddrMode* store_small(Cg& g, StmtNode* st, AddrMode* v, AddrMode* dest, int size, ExprNode* right) {
     return size == 1 ? cc_gen_store_byte(g, st, v, dest, right) : cc_gen_store_word(g, st, v, dest);
@@ -115,25 +166,85 @@ AddrMode* finish(Cg& g, AddrMode* r, uint32_t flags, int size) {
     if (!r) return nullptr;
     if (flags & F_NOVALUE) {
         cc_release(g, r);
-        // A transfer that only produced the unused value goes again.
-        InsnRecord* last = cc_last_insn(g);
-        if (last && last->op == op_tfr && (last->size == 1 || last->size == 9))
-            cc_drop_last_insn(g);
+        cc_drop_tfr_to_d(g);  // it only produced the unused value
         return nullptr;
     }
     return cc_legalize(g, r, F_ALL, size);
 }
 
-// Bit-field store: unit ^= (unit ^ (value << o)) & m, with a zero-filled shift.
+// The value of a stored field: the register masked to the field's width.
+void mask_to_field(Cg& g, StmtNode* st, int unit, int w, AddrMode* r) {
+    if (w >= 8 * unit) return;
+    const uint32_t ones = (1u << w) - 1;
+    if (unit != 4) {
+        cc_emit(g, st, op_and, unit, cc_amode_imm(g, static_cast<int32_t>(ones)), r);
+        return;
+    }
+    if (w <= 16) {
+        if (w < 16) cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(ones)), r);
+        cc_emit(g, st, op_load, RK_Y, cc_amode_imm(g, 0), nullptr);
+        return;
+    }
+    cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
+    cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(ones >> 16)), r);
+    cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
+}
+
+// Moves a field value to bit o: a multiply by 2^o for far positions, else shifts; 4 bytes
+// through the runtime shift.
+void position_field(Cg& g, StmtNode* st, int unit, int o, AddrMode* v) {
+    if (unit == 4) {
+        if (o == 0) return;
+        // Shifted in place on the stack; the count in A is a negative byte (left).
+        cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+        push_depth(g, st, 4);
+        cc_append_insn_stmt(g, st, op_load, RK_A, cc_amode_imm(g, -o & 0xFF), nullptr);
+        cc_call_runtime(g, st, ".SHIFT32");
+        cc_emit(g, st, op_pullreg, RK_Y, nullptr, nullptr);
+        cc_emit(g, st, op_pullreg, RK_D, nullptr, nullptr);
+        push_depth(g, st, -4);
+    } else if (unit == 1 && o >= 4 && v->reg == RK_B) {
+        AddrMode* a = cc_alloc_reg(g, RK_A);
+        cc_emit(g, st, op_load, RK_A, cc_amode_imm(g, 1 << o), nullptr);
+        cc_emit(g, st, op_mul, 0, nullptr, nullptr);
+        cc_release(g, a);
+    } else if (unit == 2 && o >= 5) {
+        AddrMode* y = cc_alloc_reg(g, RK_Y);
+        cc_emit(g, st, op_load, RK_Y, cc_amode_imm(g, 1 << o), nullptr);
+        cc_emit(g, st, op_emul, 0, nullptr, nullptr);
+        cc_release(g, y);
+    } else {
+        for (int i = 0; i < o; ++i) cc_emit(g, st, op_asl, unit, cc_amode_imm(g, 1), v);
+    }
+}
+
+// Y:D (the field at its place) into a 4-byte unit u under the mask m, the low word first: an OR
+// when the field is already clear in memory, else unit ^ ((unit ^ value) & m).
+void merge_long_unit(Cg& g, StmtNode* st, AddrMode* u, uint32_t m, bool cleared) {
+    for (int high = 0; high < 2; ++high) {
+        const uint32_t part = high ? m >> 16 : m & 0xFFFF;
+        if (!part) continue;
+        const int op = high ? (cleared ? op_ora : op_eor) : (cleared ? op_ora16 : op_eor16);
+        if (high) cc_emit(g, st, op_tfr, 9, nullptr, nullptr);  // TFR Y,D
+        cc_emit(g, st, op, 2, u, nullptr);
+        if (!cleared) {
+            cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(part)), nullptr);
+            cc_emit(g, st, op, 2, u, nullptr);
+        }
+        cc_emit(g, st, high ? op_storehigh : op_storelow, RK_D, u, nullptr);
+    }
+}
+
+// Bit-field store: unit ^= (unit ^ (value << o)) & m, with a zero-filled shift; a 4-byte unit
+// word by word. The value of the assignment is the stored field.
 AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     ExprNode* field = e->left;
     const int unit = field->size;
     const int o = field->bit_pos, w = field->bit_width;
     const uint32_t m = (w >= 32 ? 0xFFFFFFFFu : ((1u << w) - 1)) << o;
     const bool keep = !(flags & F_NOVALUE);
-    if (unit == 4 && field->left && is_pure(field->left)) {
-        // 32-bit unit: unit = unit ^ ((unit ^ (value << o)) & m) through the runtime routines,
-        // with the value parked in a scratch slot.
+    if (unit == 4 && (!field->left || !is_pure(field->left) || e->right->size != 4)) {
+        // Through the runtime routines, with the value parked in a scratch slot.
         AddrMode* slot = cc_temp_alloc(g, 4);
         AddrMode* yd = cc_gen_in_acc(g, e->right, st);
         cc_store_long(g, cc_copy_amode(g, slot), st);
@@ -153,6 +264,7 @@ AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
         cc_gen_assign(g, make(g, OP_ASSIGN, TK_ULONG, 4, unit_node(), merged), F_NOVALUE, st);
         AddrMode* r = keep ? cc_load_long(g, cc_copy_amode(g, slot), st) : nullptr;
         cc_temp_free(g, slot);
+        if (r) mask_to_field(g, st, 4, w, r);
         return r ? cc_legalize(g, r, F_ALL, 4) : nullptr;
     }
     AddrMode* v = cc_gen_in_acc(g, e->right, st);
@@ -161,14 +273,10 @@ AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
             cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
         else
             cc_emit(g, st, op_pushreg, unit == 1 ? RK_B : RK_D, nullptr, nullptr);
-        cc_append_insn_stmt(g, st, op_push_depth, unit, nullptr, nullptr);
+        push_depth(g, st, unit);
     }
-    if (unit == 4) {
-        cc_shift_const(g, 4, st, -o, v);
-    } else {
-        for (int i = 0; i < o; ++i) cc_emit(g, st, op_asl, unit, cc_amode_imm(g, 1), v);
-    }
-    AddrMode* u = cc_gen_deref(g, field->left, TK_SHORT, unit, st, 0);
+    position_field(g, st, unit, o, v);
+    AddrMode* u = cc_gen_unit_address(g, field->left, st, unit == 4 ? TK_ULONG : TK_SHORT);
     cc_restore_reg(g, v);
     if (unit == 1 || unit == 2) {
         cc_emit(g, st, op_eor, unit, u, nullptr);
@@ -176,7 +284,7 @@ AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
         cc_emit(g, st, op_eor, unit, u, nullptr);
         cc_emit(g, st, op_store, unit == 1 ? RK_B : RK_D, u, nullptr);
     } else {
-        cc_op_error(g, 2006, st, u, 4);  // a 4-byte unit behind an address with side effects
+        merge_long_unit(g, st, u, m, false);
     }
     cc_release(g, u);
     cc_release(g, v);
@@ -188,7 +296,8 @@ AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     } else {
         cc_emit(g, st, op_pullreg, unit == 1 ? RK_B : RK_D, nullptr, nullptr);
     }
-    cc_append_insn_stmt(g, st, op_push_depth, -unit, nullptr, nullptr);
+    push_depth(g, st, -unit);
+    mask_to_field(g, st, unit, w, r);
     return cc_legalize(g, r, F_ALL, unit);
 }
 
@@ -214,9 +323,18 @@ const ExprNode* autoinc_pointer(const ExprNode* side, int size) {
 }  // namespace
 
 bool cc_is_autoinc_copy(const ExprNode* e) {
-    if (!e || e->op != OP_ASSIGN || (e->size != 1 && e->size != 2)) return false;
-    if (!cc_is_integer_kind(e->kind) || !e->right || !cc_is_integer_kind(e->right->kind))
+    if (!e || e->op != OP_ASSIGN || !e->right) return false;
+    if (e->size == 4) {
+        // A 4-byte copy moves the bits: both sides integers or both floats.
+        if (e->right->size != 4 || is_float_kind(e->kind) != is_float_kind(e->right->kind) ||
+            (!is_float_kind(e->kind) &&
+             (!cc_is_integer_kind(e->kind) || !cc_is_integer_kind(e->right->kind))))
+            return false;
+    } else if (e->size != 1 && e->size != 2) {
         return false;
+    } else if (!cc_is_integer_kind(e->kind) || !cc_is_integer_kind(e->right->kind)) {
+        return false;
+    }
     const ExprNode* d = autoinc_pointer(e->left, e->size);
     const ExprNode* s = autoinc_pointer(e->right, e->size);
     if (!d || !s) return false;
@@ -227,7 +345,8 @@ bool cc_is_autoinc_copy(const ExprNode* e) {
 }
 
 // *p++ = *q++: one move between the two post-increment operands, the pointers stored back.
-void autoinc_copy(Cg& g, ExprNode* e, StmtNode* st) {
+// 4-byte values move from Y to X (the order of the writer's MOVW pair).
+AddrMode* autoinc_copy(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     const int size = e->size;
     auto pointer = [&](ExprNode* side, int kind) {
         AddrMode* var = cc_gen_address(g, side->left->left, st);
@@ -240,16 +359,40 @@ void autoinc_copy(Cg& g, ExprNode* e, StmtNode* st) {
         a->origin = var;
         return std::pair<AddrMode*, AddrMode*>{r, a};
     };
-    auto [x, src] = pointer(e->right, RK_X);
-    auto [y, dst] = pointer(e->left, RK_Y);
-    cc_emit(g, st, op_move, size, src, dst);
-    cc_emit(g, st, op_store, RK_X, src->origin, nullptr);
-    cc_emit(g, st, op_store, RK_Y, dst->origin, nullptr);
-    cc_release(g, y);
-    cc_release(g, x);
+    const bool wide = size == 4;
+    auto [sr, src] = pointer(e->right, wide ? RK_Y : RK_X);
+    auto [dr, dst] = pointer(e->left, wide ? RK_X : RK_Y);
+    AddrMode* v = nullptr;
+    if (!(flags & F_NOVALUE) && !wide) {
+        v = cc_alloc_reg(g, size == 1 ? RK_B : RK_D);
+        cc_emit(g, st, op_load, v->reg, src, nullptr);
+        cc_emit(g, st, op_store, v->reg, dst, nullptr);
+    } else {
+        cc_emit(g, st, op_move, size, src, dst);
+    }
+    AddrMode* x = wide ? dst : src;
+    AddrMode* y = wide ? src : dst;
+    cc_emit(g, st, op_store, RK_X, x->origin, nullptr);
+    cc_emit(g, st, op_store, RK_Y, y->origin, nullptr);
+    cc_release(g, dr);
+    cc_release(g, sr);
     cc_release(g, dst->origin);
     cc_release(g, src->origin);
+    return v ? cc_legalize(g, v, F_ALL, size) : nullptr;
 }
+
+namespace {
+
+// A unit address that gives an operand BCLR and BSET reach: a variable, or the object of a
+// pointer variable, with a constant offset.
+bool unit_at_fixed_place(const ExprNode* a) {
+    if (!a || !is_pure(a)) return false;
+    if (cc_is_const_node(a) || a->op == OP_FRAME) return true;
+    if ((a->op == OP_ADD || a->op == OP_SUB) && a->right && a->right->op == OP_ICONST) a = a->left;
+    return is_named_pointer(a);
+}
+
+}  // namespace
 
 AddrMode* cc_gen_bitfield_assign_const(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     ExprNode* field = e->left;
@@ -309,12 +452,10 @@ AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
         cc_gen_struct_assign(g, st, e);
         return nullptr;
     }
-    if ((flags & F_NOVALUE) && cc_is_autoinc_copy(e)) {
-        autoinc_copy(g, e, st);
-        return nullptr;
-    }
+    if (cc_is_autoinc_copy(e) && (e->size != 4 || (flags & F_NOVALUE)))
+        return autoinc_copy(g, e, flags, st);
     if (l && l->op == OP_BITS) {
-        if (r && r->op == OP_ICONST && l->size != 4)
+        if (r && r->op == OP_ICONST && (l->size != 4 || unit_at_fixed_place(l->left)))
             return cc_gen_bitfield_assign_const(g, e, flags, st);
         return bitfield_store(g, e, flags, st);
     }
@@ -335,9 +476,8 @@ AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
             cc_release(g, dest);
             return nullptr;
         }
-        AddrMode* yd = cc_load_long(g, v, st);
-        cc_store_long(g, dest, st);
-        return finish(g, yd, flags, 4);
+        AddrMode* yd = cc_gen_store_long(g, dest, st, v, !(flags & F_NOVALUE));
+        return yd ? cc_legalize(g, yd, F_ALL, 4) : nullptr;
     }
     AddrMode* v;
     if (!cc_is_cheap(r) && !cc_is_cheap(l) && size == 1) {
@@ -580,9 +720,226 @@ AddrMode* asop_in_place(Cg& g, ExprNode* e, int op, int size, StmtNode* st, uint
     return finish(g, reg, flags, size);
 }
 
+// A variable of the frame or of static storage.
+bool is_variable(const ExprNode* d) { return d && d->op == OP_IND && is_direct(d); }
+
+// The same variable, not volatile, on both sides.
+bool is_same_variable(const ExprNode* a, const ExprNode* b) {
+    if (!is_variable(a) || !is_variable(b) || a->size != b->size) return false;
+    const ExprNode* const sides[] = {a, b, a->left, b->left};
+    for (const ExprNode* n : sides)
+        if (n->sym && n->sym->is_volatile) return false;
+    return cc_same_leaf(a->left, b->left);
+}
+
+// d *= v: the right value in D (B), LDY d (LDAA d), EMUL (MUL), STD d (STAB d). The low word
+// (byte) of the product is the same for both signednesses, and EMUL is the shorter instruction.
+AddrMode* mul_asop(Cg& g, ExprNode* e, int size, StmtNode* st, uint32_t flags) {
+    ExprNode* r = e->right;
+    const int other = size == 1 ? RK_A : RK_Y;
+    AddrMode* v;
+    if (is_same_variable(e->left, r)) {
+        // n *= n: the variable loaded once and copied.
+        AddrMode* dest = cc_gen_address(g, e->left, st);
+        AddrMode* o = cc_alloc_reg(g, other);
+        cc_emit(g, st, op_load, other, dest, nullptr);
+        v = cc_alloc_reg(g, size == 1 ? RK_B : RK_D);
+        cc_emit(g, st, op_tfr, size == 1 ? 3 : 9, nullptr, nullptr);  // TFR A,B / TFR Y,D
+        cc_emit(g, st, size == 1 ? op_mul : op_emul, 0, nullptr, nullptr);
+        cc_release(g, o);
+        cc_emit(g, st, op_store, size == 1 ? RK_B : RK_D, dest, nullptr);
+        cc_release(g, dest);
+        return finish(g, v, flags, size);
+    }
+    if (size == 1 && r->op == OP_ICONST) {
+        v = cc_alloc_reg(g, RK_B);
+        cc_emit(g, st, op_load, RK_B, cc_amode_imm(g, r->value & 0xFF), nullptr);
+    } else {
+        v = cc_gen_in_acc(g, r, st);
+    }
+    AddrMode* dest = cc_gen_address(g, e->left, st);
+    cc_restore_reg(g, v);
+    AddrMode* o = cc_alloc_reg(g, other);
+    cc_emit(g, st, op_load, other, dest, nullptr);
+    cc_emit(g, st, size == 1 ? op_mul : op_emul, 0, nullptr, nullptr);
+    cc_release(g, o);
+    cc_emit(g, st, op_store, size == 1 ? RK_B : RK_D, dest, nullptr);
+    store_back_autoinc(g, st, dest);
+    return finish(g, v, flags, size);
+}
+
+// The divisor in X, from the accumulator value v of the given size (a byte is extended by the
+// signedness); a just-appended LDD or SEX B,D is turned into the load of X.
+void divisor_to_x(Cg& g, StmtNode* st, int size, bool is_signed) {
+    if (size == 1) {
+        if (is_signed) {
+            cc_emit(g, st, op_sex, 12, nullptr, nullptr);  // SEX B,X
+            return;
+        }
+        AddrMode* a = cc_alloc_reg(g, RK_A);
+        cc_emit(g, st, op_clra, 0, nullptr, nullptr);
+        cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
+        cc_release(g, a);
+        return;
+    }
+    if (!cc_retarget_last(g, op_load, RK_D, RK_X) && !cc_retarget_last(g, op_sex, 8, 12))
+        cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
+}
+
+// d /= v and d %= v for bytes of a variable: the divisor in X, the dividend extended in D,
+// IDIV or IDIVS, the quotient from X (TFR X,B) or the remainder in B stored.
+AddrMode* div8_asop(Cg& g, ExprNode* e, int op, StmtNode* st, uint32_t flags) {
+    const bool is_signed = op == op_idivs || op == op_idivs_alt;
+    const bool modulo = op == op_idiv_alt || op == op_idivs_alt;
+    AddrMode* x = cc_alloc_reg(g, RK_X);
+    AddrMode* v = cc_gen_in_acc(g, e->right, st);
+    divisor_to_x(g, st, e->right->size, is_signed);
+    cc_release(g, v);
+    AddrMode* dest = cc_gen_address(g, e->left, st);
+    AddrMode* d = cc_alloc_reg(g, RK_D);
+    cc_emit(g, st, op_load, RK_B, dest, nullptr);
+    cc_emit(g, st, is_signed ? op_sex : op_clra, is_signed ? 8 : 0, nullptr, nullptr);
+    cc_emit(g, st, modulo ? (is_signed ? op_idivs_alt : op_idiv_alt) : op, 0, nullptr, nullptr);
+    if (!modulo) cc_emit(g, st, op_tfr, 12, nullptr, nullptr);  // TFR X,B
+    cc_release(g, x);
+    cc_emit(g, st, op_store, RK_B, dest, nullptr);
+    cc_release(g, dest);
+    AddrMode* b = d->low ? d->low : d;
+    cc_release(g, d->high);
+    return finish(g, b, flags, 1);
+}
+
+// d /= v and d %= v for words of a variable. Unsigned: Y:D = 0:d, EDIV, the quotient from Y or
+// the remainder in D stored. Signed: IDIVS on d in D, whose remainder keeps the dividend's sign
+// (EDIVS would need d's sign in Y).
+AddrMode* div16_asop(Cg& g, ExprNode* e, int op, StmtNode* st, uint32_t flags) {
+    const bool is_signed = op == op_edivs || op == op_edivs_alt;
+    const bool modulo = op == op_ediv_alt || op == op_edivs_alt;
+    AddrMode* x;
+    if (cc_is_cheap(e->right)) {
+        x = cc_gen_xmem(g, e->right, st);
+    } else {
+        x = cc_alloc_reg(g, RK_X);
+        AddrMode* v = cc_gen_in_acc(g, e->right, st);
+        divisor_to_x(g, st, e->right->size, is_signed);
+        cc_release(g, v);
+    }
+    AddrMode* dest = cc_gen_address(g, e->left, st);
+    AddrMode* d;
+    if (is_signed) {
+        d = cc_alloc_reg(g, RK_D);
+        cc_emit(g, st, op_load, RK_D, dest, nullptr);
+        cc_emit(g, st, op_idivs, 0, nullptr, nullptr);
+        if (!modulo) cc_emit(g, st, op_tfr, 1, nullptr, nullptr);  // TFR X,D
+        cc_release(g, x);
+        cc_emit(g, st, op_store, RK_D, dest, nullptr);
+    } else {
+        AddrMode* y = cc_alloc_reg(g, RK_Y);
+        d = cc_alloc_reg(g, RK_D);
+        cc_emit(g, st, op_load, RK_Y, cc_amode_imm(g, 0), nullptr);
+        cc_emit(g, st, op_load, RK_D, dest, nullptr);
+        cc_emit(g, st, op, 0, nullptr, nullptr);
+        cc_release(g, x);
+        if (modulo) {
+            cc_emit(g, st, op_store, RK_D, dest, nullptr);
+        } else {
+            cc_emit(g, st, op_store, RK_Y, dest, nullptr);
+            if (!(flags & F_NOVALUE)) cc_emit(g, st, op_tfr, 9, nullptr, nullptr);  // TFR Y,D
+        }
+        cc_release(g, y);
+    }
+    cc_release(g, dest);
+    return finish(g, d, flags, 2);
+}
+
+// d <<= n and d >>= n for bytes: the shift applied to the memory. A constant count of one or
+// two shifts in place; another count runs the loop on the object through X, skipped for 0.
+AddrMode* shift8_asop(Cg& g, ExprNode* e, int op, StmtNode* st, uint32_t flags, bool* done) {
+    ExprNode* r = e->right;
+    *done = false;
+    if (r->op == OP_ICONST && (r->value < 1 || r->value > 2)) return nullptr;
+    AddrMode* c = nullptr;
+    if (r->op == OP_ICONST) {
+        c = cc_amode_imm(g, r->value);
+    } else {
+        c = cc_gen_in_acc(g, r, st);
+        if (c->mode != am_ack && c->mode != am_dack) {
+            cc_release(g, c);
+            return nullptr;
+        }
+    }
+    *done = true;
+    AddrMode* dest = cc_gen_address(g, e->left, st);
+    if (r->op != OP_ICONST && !(dest->mode == am_xack && dest->reg == RK_X)) {
+        AddrMode* x = cc_alloc_reg(g, RK_X);
+        cc_emit(g, st, op_lea, RK_X, dest, nullptr);
+        cc_release(g, dest);
+        dest = x;
+    }
+    cc_restore_reg(g, c);
+    int skip = 0;
+    if (r->op != OP_ICONST) {
+        skip = cc_next_label(g);
+        cc_emit(g, st, op_tbeq, RK_B, cc_amode_label(g, skip), nullptr);
+    }
+    cc_emit(g, st, op_shiftloop8, op, c, dest);
+    cc_new_label(g, skip);
+    cc_release(g, c);
+    AddrMode* b = nullptr;
+    if (!(flags & F_NOVALUE)) {
+        b = cc_alloc_reg(g, RK_B);
+        cc_emit(g, st, op_load, RK_B, dest, nullptr);
+    }
+    store_back_autoinc(g, st, dest);
+    return b ? cc_legalize(g, b, F_ALL, 1) : nullptr;
+}
+
 }  // namespace
 
 AddrMode* cc_gen_asop(Cg& g, ExprNode* e, int op, int size, StmtNode* st, uint32_t flags) {
+    ExprNode* d = e->left;
+    ExprNode* r = e->right;
+    switch (op) {
+        case op_emul:
+        case op_emuls:
+        case op_emul_alt:
+        case op_emuls_alt:
+            if (size == 2 && is_in_place_dest(d) && d->size == 2 &&
+                (r->size == 2 || r->op == OP_ICONST))
+                return mul_asop(g, e, 2, st, flags);
+            return rewrite_asop(g, e, flags, st);
+        case op_mul:
+        case 121:
+            if (size == 1 && is_in_place_dest(d) && d->size == 1 &&
+                (r->size == 1 || r->op == OP_ICONST))
+                return mul_asop(g, e, 1, st, flags);
+            return rewrite_asop(g, e, flags, st);
+        case op_idiv:
+        case op_idivs:
+        case op_idiv_alt:
+        case op_idivs_alt:
+            if (size == 1 && is_variable(d) && d->size == 1 && is_pure(r))
+                return div8_asop(g, e, op, st, flags);
+            return rewrite_asop(g, e, flags, st);
+        case op_ediv:
+        case op_edivs:
+        case op_ediv_alt:
+        case op_edivs_alt:
+            if (size == 2 && is_variable(d) && d->size == 2 && (r->size == 2 || r->op == OP_ICONST))
+                return div16_asop(g, e, op, st, flags);
+            return rewrite_asop(g, e, flags, st);
+        case op_asl:
+        case op_lsr:
+        case op_asr:
+            if (size == 1 && is_in_place_dest(d) && d->size == 1) {
+                bool done = false;
+                AddrMode* v = shift8_asop(g, e, op, st, flags, &done);
+                if (done) return v;
+            }
+            return rewrite_asop(g, e, flags, st);
+        default:
+            break;
+    }
     if ((op == op_add || op == op_sub) && is_pure(e->left) && e->right &&
         e->right->op == OP_ICONST) {
         bool done = false;
@@ -597,12 +954,284 @@ AddrMode* cc_gen_asop(Cg& g, ExprNode* e, int op, int size, StmtNode* st, uint32
     return rewrite_asop(g, e, flags, st);
 }
 
-AddrMode* cc_gen_bitfield_asop(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags, int) {
-    return rewrite_asop(g, e, flags, st);
+namespace {
+
+// Units that BCLR addresses directly: global, frame, and X- or Y-indexed without a symbol.
+bool bit_addressable(const AddrMode* u) {
+    return u && (u->mode == am_glob || u->mode == am_loc ||
+                 ((u->mode == am_xack || u->mode == am_yack) && !u->low));
 }
 
-AddrMode* cc_gen_runtime_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
-    return rewrite_asop(g, e, flags, st);
+}  // namespace
+
+AddrMode* cc_gen_unit_address(Cg& g, ExprNode* unit, StmtNode* st, int kind) {
+    AddrMode* u = cc_gen_deref(g, unit, kind, 0, st, F_ALL | F_VOL);
+    if (!u) return nullptr;
+    switch (u->mode) {
+        case am_xack:
+        case am_yack:
+        case am_glob:
+        case am_loc:
+        case am_autoinc:
+            return u;
+        default: {
+            AddrMode* r = cc_alloc_ptr_reg(g);
+            cc_emit(g, st, op_lea, r->reg, u, nullptr);
+            cc_release(g, u);
+            return r;
+        }
+    }
+}
+
+namespace {
+
+// The runtime routine of a compound operation on an unsigned 4-byte field; null for none.
+const char* long_field_routine(int op) {
+    switch (op) {
+        case op_add:
+            return ".add32";
+        case op_and:
+            return ".and32";
+        case op_ora:
+            return ".or32";
+        case op_eor:
+            return ".eor32";
+        case 124:
+            return ".mulu32";
+        case 125:
+            return ".muls32";
+        case op_sub:
+            return ".sub32";
+        case op_asl:
+            return ".shl32";
+        case op_lsr:
+        case op_asr:
+            return ".shru32";  // the field's value is never negative
+        case 130:
+            return ".divu32";
+        case 131:
+            return ".divs32";
+        case 136:
+            return ".modu32";
+        case 137:
+            return ".mods32";
+        default:
+            return nullptr;
+    }
+}
+
+// Compound assignment to a field of a 4-byte unit: the field's value and the right operand go
+// to the runtime routine, the result back into the cleared field.
+AddrMode* bitfield_asop_long(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags, int op,
+                             const char* name) {
+    ExprNode* field = e->left;
+    ExprNode* r = e->right;
+    const int o = field->bit_pos, w = field->bit_width;
+    const uint32_t ones = w >= 32 ? 0xFFFFFFFFu : (1u << w) - 1, m = ones << o;
+    const bool additive = op == op_add || op == op_sub || op == op_and || op == op_ora ||
+                          op == op_eor || op == 124 || op == 125;
+    // The right operand goes on the stack first (the routine's right operand), the field's
+    // value after it.
+    AddrMode* rv;
+    if (r->op == OP_ICONST) {
+        const uint32_t k = static_cast<uint32_t>(r->value);
+        rv = cc_alloc_reg(g, RK_YD);
+        cc_emit(g, st, op_load, RK_Y, cc_amode_imm(g, static_cast<int32_t>(k >> 16)), nullptr);
+        cc_emit(g, st, op_load, RK_D,
+                cc_amode_imm(g, static_cast<int32_t>((additive ? k & ones : k) & 0xFFFF)), nullptr);
+    } else {
+        rv = cc_gen_in_acc(g, r, st);
+    }
+    cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+    push_depth(g, st, 4);
+    cc_release(g, rv);
+    AddrMode* u = cc_gen_unit_address(g, field->left, st, TK_ULONG);
+    if (!u) return nullptr;
+    const bool bits = bit_addressable(u);
+    AddrMode* val = cc_load_long(g, view_of(g, u), st);
+    if (bits)
+        for (int b = 0; b < 4; ++b) {
+            const uint32_t byte = (m >> (8 * (3 - b))) & 0xFF;
+            if (byte) cc_emit(g, st, op_bclr, b, cc_amode_imm(g, static_cast<int32_t>(byte)), u);
+        }
+    if (!additive && w < 32) {
+        // The neighbours' bits must not be shifted into the field or divided.
+        cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(m & 0xFFFF)), val);
+        cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
+        cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(m >> 16)), val);
+        cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
+    }
+    cc_shift_const(g, 4, st, o, val);
+    cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+    cc_call_runtime(g, st, name);
+    push_depth(g, st, -4);
+    cc_append_insn_stmt(g, st, op_leas, 0, cc_amode_imm(g, 8), nullptr);
+    mask_to_field(g, st, 4, w, val);
+    AddrMode* kept = nullptr;
+    if (!(flags & F_NOVALUE)) {
+        kept = cc_temp_alloc(g, 4);
+        cc_store_long(g, view_of(g, kept), st);
+    }
+    position_field(g, st, 4, o, val);
+    merge_long_unit(g, st, u, m, bits);
+    cc_release(g, u);
+    cc_release(g, val);
+    if (!kept) return nullptr;
+    AddrMode* res = cc_load_long(g, view_of(g, kept), st);
+    cc_temp_free(g, kept);
+    return cc_legalize(g, res, F_ALL, 4);
+}
+
+}  // namespace
+
+AddrMode* cc_gen_bitfield_asop(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags, int op) {
+    ExprNode* field = e->left;
+    if (field->size == 4) {
+        const char* name = long_field_routine(op);
+        if (!name || !is_pure(field->left) || !e->right ||
+            (e->right->op != OP_ICONST && e->right->size != 4))
+            return rewrite_asop(g, e, flags, st);
+        return bitfield_asop_long(g, st, e, flags, op, name);
+    }
+    ExprNode* r = e->right;
+    const int unit = field->size;
+    const int o = field->bit_pos, w = field->bit_width;
+    const bool konst = r && r->op == OP_ICONST;
+    const bool shift = op == op_asl || op == op_lsr || op == op_asr;
+    const bool mul =
+        (unit == 1 && op == op_mul) || (unit == 2 && (op == op_emul_alt || op == op_emuls_alt));
+    // Division by a divisor of the unit's size (the field and the divisor are unsigned).
+    const bool div = ((unit == 1 && (op == op_idiv || op == op_idiv_alt)) ||
+                      (unit == 2 && (op == op_ediv || op == op_ediv_alt))) &&
+                     (konst ? r->value >= 0 && r->value < (1 << (8 * unit)) : r && r->size == unit);
+    const bool quotient = op == op_idiv || op == op_ediv;
+    const bool direct = op == op_add || op == op_sub || op == op_and || op == op_ora ||
+                        op == op_eor || (shift && konst) || mul || div;
+    if ((unit != 1 && unit != 2) || !direct || !is_pure(field->left) ||
+        (!konst && (!r || r->size < unit || r->size > 2)))
+        return rewrite_asop(g, e, flags, st);
+    const uint32_t ones = (1u << w) - 1, m = ones << o;
+    const int acc = unit == 1 ? RK_B : RK_D;
+    const bool keep = !(flags & F_NOVALUE);
+    // The right operand: a constant (masked to the field; a shift count or a divisor as it is),
+    // else its value parked in a slot of the unit's size.
+    AddrMode* slot = nullptr;
+    AddrMode* rhs = nullptr;
+    if (konst) {
+        rhs = cc_amode_imm(g, shift || div ? r->value : static_cast<int32_t>(r->value & ones));
+    } else {
+        AddrMode* v = cc_gen_in_acc(g, r, st);
+        slot = cc_temp_alloc(g, unit);
+        cc_emit(g, st, op_store, acc, slot, nullptr);
+        cc_release(g, v);
+        rhs = slot;
+    }
+    AddrMode* u = cc_gen_unit_address(g, field->left, st, TK_SHORT);
+    if (!u) {
+        if (slot) cc_temp_free(g, slot);
+        return nullptr;
+    }
+    const bool bits = bit_addressable(u);
+    AddrMode* v = cc_alloc_reg(g, acc);
+    cc_emit(g, st, op_load, acc, u, nullptr);
+    if (bits) {
+        // The field is cleared in memory, byte by byte (byte 0 the most significant).
+        for (int b = 0; b < unit; ++b) {
+            const uint32_t byte = (m >> (8 * (unit - 1 - b))) & 0xFF;
+            if (byte) cc_emit(g, st, op_bclr, b, cc_amode_imm(g, static_cast<int32_t>(byte)), u);
+        }
+    }
+    // Bits above the field only matter where they are shifted into it or divided.
+    if (op == op_lsr || op == op_asr || div)
+        cc_emit(g, st, op_and, unit, cc_amode_imm(g, static_cast<int32_t>(m)), nullptr);
+    cc_shift_const(g, unit, st, o, v);
+    if (shift) {
+        cc_shift_const(g, unit, st, op == op_asl ? -r->value : r->value, v);
+    } else if (mul && unit == 1) {
+        AddrMode* a = cc_alloc_reg(g, RK_A);
+        cc_emit(g, st, op_tfr, 4, nullptr, nullptr);  // TFR B,A
+        cc_emit(g, st, op_load, RK_B, rhs, nullptr);
+        cc_emit(g, st, op_mul, 0, nullptr, nullptr);
+        cc_release(g, a);
+    } else if (mul) {
+        AddrMode* y = cc_alloc_reg(g, RK_Y);
+        cc_emit(g, st, op_load, RK_Y, rhs, nullptr);
+        cc_emit(g, st, op_emul, 0, nullptr, nullptr);
+        cc_release(g, y);
+    } else if (div) {
+        // The field in D, the divisor in X.
+        AddrMode* a = unit == 1 ? cc_alloc_reg(g, RK_A) : nullptr;
+        AddrMode* x = cc_alloc_reg(g, RK_X);
+        if (unit == 1) {
+            cc_emit(g, st, op_clra, 0, nullptr, nullptr);
+            cc_emit(g, st, op_exg, 2, nullptr, nullptr);  // EXG D,X
+            cc_emit(g, st, op_load, RK_B, rhs, nullptr);
+            cc_emit(g, st, op_clra, 0, nullptr, nullptr);
+            cc_emit(g, st, op_exg, 2, nullptr, nullptr);
+        } else {
+            cc_emit(g, st, op_load, RK_X, rhs, nullptr);
+        }
+        cc_emit(g, st, op_idiv, 0, nullptr, nullptr);
+        if (quotient) cc_emit(g, st, op_tfr, 1, nullptr, nullptr);  // TFR X,D
+        cc_release(g, x);
+        if (a) cc_release(g, a);
+    } else {
+        cc_emit(g, st, op, unit, rhs, nullptr);
+    }
+    if (slot) cc_temp_free(g, slot);
+    cc_emit(g, st, op_and, unit, cc_amode_imm(g, static_cast<int32_t>(ones)), nullptr);
+    if (keep) {
+        cc_emit(g, st, op_pushreg, acc, nullptr, nullptr);
+        push_depth(g, st, unit);
+    }
+    cc_shift_const(g, unit, st, -o, v);
+    if (bits) {
+        cc_emit(g, st, op_ora, unit, u, nullptr);
+    } else {
+        cc_emit(g, st, op_eor, unit, u, nullptr);
+        cc_emit(g, st, op_and, unit, cc_amode_imm(g, static_cast<int32_t>(m)), nullptr);
+        cc_emit(g, st, op_eor, unit, u, nullptr);
+    }
+    cc_emit(g, st, op_store, acc, u, nullptr);
+    cc_release(g, u);
+    if (!keep) {
+        cc_release(g, v);
+        return nullptr;
+    }
+    cc_emit(g, st, op_pullreg, acc, nullptr, nullptr);
+    push_depth(g, st, -unit);
+    return cc_legalize(g, v, F_ALL, unit);
+}
+
+AddrMode* cc_gen_runtime_asop(Cg& g, ExprNode* e, StmtNode* st, uint32_t flags, const char* name) {
+    ExprNode* l = e->left;
+    if (!l || l->op != OP_IND || !is_pure(l) || e->right->size != 4)
+        return rewrite_asop(g, e, flags, st);
+    AddrMode* dest = cc_gen_address(g, l, st);
+    if (!dest) {
+        cc_internal_error(g.c, 19);
+        return nullptr;
+    }
+    if (uses_y(dest) || dest->mode == am_autoinc) {
+        // Y carries the routine's result; such a destination takes the general form.
+        cc_release(g, dest);
+        return rewrite_asop(g, e, flags, st);
+    }
+    AddrMode* r = cc_gen_in_acc(g, e->right, st);
+    cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+    push_depth(g, st, 4);
+    cc_release(g, r);
+    AddrMode* v = cc_load_long(g, view_of(g, dest), st);
+    cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+    cc_call_runtime(g, st, name);
+    push_depth(g, st, -4);
+    cc_append_insn_stmt(g, st, op_leas, 0, cc_amode_imm(g, 8), nullptr);
+    cc_store_long(g, dest, st);
+    if (flags & F_NOVALUE) {
+        cc_release(g, v);
+        return nullptr;
+    }
+    return cc_legalize(g, v, F_ALL, 4);
 }
 
 AddrMode* cc_gen_add_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int op) {
@@ -617,9 +1246,10 @@ AddrMode* cc_gen_add_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int 
             return cc_gen_asop(g, e, op, 2, st, flags);
         case TK_LONG:
         case TK_ULONG:
+            return cc_gen_runtime_asop(g, e, st, flags, op == op_add ? ".add32" : ".sub32");
         case TK_FLOAT:
         case TK_DOUBLE:
-            return cc_gen_runtime_asop(g, e, flags, st);
+            return cc_gen_runtime_asop(g, e, st, flags, op == op_add ? ".addf" : ".subf");
         default:
             cc_internal_error(g.c, 27);
             return nullptr;
@@ -630,15 +1260,17 @@ namespace {
 
 // The multiply, divide and remainder forms by type; `error` is the internal error of a type
 // without one.
+// `names` are the routines for unsigned long, long and float (null: no float form).
 AddrMode* sized_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int code, int error,
-                     bool floats) {
+                     const char* const (&names)[3]) {
     if (is_bitfield_target(e)) return cc_gen_bitfield_asop(g, st, e, flags, code);
-    if (floats && is_float_kind(e->kind)) return cc_gen_runtime_asop(g, e, flags, st);
+    if (names[2] && is_float_kind(e->kind)) return cc_gen_runtime_asop(g, e, st, flags, names[2]);
     if (!code) {
         cc_internal_error(g.c, error);
         return nullptr;
     }
-    if (e->size == 4) return cc_gen_runtime_asop(g, e, flags, st);
+    if (e->size == 4)
+        return cc_gen_runtime_asop(g, e, st, flags, names[e->kind == TK_LONG ? 1 : 0]);
     return cc_gen_asop(g, e, code, e->size, st, flags);
 }
 
@@ -646,18 +1278,21 @@ AddrMode* sized_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int code,
 
 AddrMode* cc_gen_mul_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     const int code = sized_code(e->kind, op_mul, 121, op_emul_alt, op_emuls_alt, 124, 125);
-    return sized_asop(g, e, flags, st, code, 27, true);
+    static const char* const names[3] = {".mulu32", ".muls32", ".mulf"};
+    return sized_asop(g, e, flags, st, code, 27, names);
 }
 
 AddrMode* cc_gen_div_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     const int code = sized_code(e->kind, op_idiv, op_idivs, op_ediv, op_edivs, 130, 131);
-    return sized_asop(g, e, flags, st, code, 31, true);
+    static const char* const names[3] = {".divu32", ".divs32", ".divf"};
+    return sized_asop(g, e, flags, st, code, 31, names);
 }
 
 AddrMode* cc_gen_mod_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     const int code =
         sized_code(e->kind, op_idiv_alt, op_idivs_alt, op_ediv_alt, op_edivs_alt, 136, 137);
-    return sized_asop(g, e, flags, st, code, 32, false);
+    static const char* const names[3] = {".modu32", ".mods32", nullptr};
+    return sized_asop(g, e, flags, st, code, 32, names);
 }
 
 AddrMode* cc_gen_shift_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int op) {
@@ -670,7 +1305,12 @@ AddrMode* cc_gen_shift_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, in
         cc_internal_error(g.c, 29);
         return nullptr;
     }
-    if (e->size == 4) return cc_gen_runtime_asop(g, e, flags, st);
+    if (e->size == 4)
+        return cc_gen_runtime_asop(g, e, st, flags,
+                                   op == op_asl   ? ".shl32"
+                                   : op == op_asr ? ".shrs32"
+                                   : op == op_lsr ? ".shru32"
+                                                  : ".shl32");
     return cc_gen_asop(g, e, op, e->size, st, flags);
 }
 
@@ -680,13 +1320,17 @@ AddrMode* cc_gen_logic_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, in
         cc_internal_error(g.c, 28);
         return nullptr;
     }
-    if (e->size == 4) return cc_gen_runtime_asop(g, e, flags, st);
+    if (e->size == 4)
+        return cc_gen_runtime_asop(g, e, st, flags,
+                                   op == op_and   ? ".and32"
+                                   : op == op_ora ? ".or32"
+                                                  : ".eor32");
     return cc_gen_asop(g, e, op, e->size, st, flags);
 }
 
 AddrMode* cc_gen_compound(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     ExprNode* dest = e->left;
-    if (dest && !is_pure(dest) && dest->op == OP_IND) {
+    if (dest && (dest->op == OP_IND || dest->op == OP_BITS) && !is_pure(dest->left)) {
         // An address with side effects is evaluated once into a scratch slot and used through it.
         AddrMode* slot = cc_temp_alloc(g, 2);
         AddrMode* a = cc_gen_in_acc(g, dest->left, st);
@@ -696,7 +1340,9 @@ AddrMode* cc_gen_compound(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
         frame->value = cc_amode_offset(slot);
         ExprNode* ptr = make(g, OP_IND, TK_PTR, 2, frame, nullptr);
         ExprNode* copy = make(g, e->op, e->kind, e->size, nullptr, e->right);
-        copy->left = make(g, OP_IND, dest->kind, dest->size, ptr, nullptr);
+        copy->left = cc_new<ExprNode>(g.c);
+        *copy->left = *dest;  // a bit field keeps its position and width
+        copy->left->left = ptr;
         copy->pos = e->pos;
         e = copy;
     }
@@ -802,7 +1448,7 @@ AddrMode* cc_gen_incdec(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int op
         case TK_LONG:
         case TK_ULONG: {
             AddrMode* dest = cc_gen_address(g, l, st);
-            AddrMode* yd = cc_load_long(g, cc_copy_amode(g, dest), st);
+            AddrMode* yd = cc_load_long(g, view_of(g, dest), st);
             const int bump = op == op_add ? op_addlong : op_sublong;
             cc_emit(g, st, bump, 4, cc_amode_imm(g, step), nullptr);
             cc_store_long(g, dest, st);

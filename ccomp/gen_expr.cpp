@@ -16,6 +16,9 @@ AddrMode* gen(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
     return cc_gen_expr(g, st, e, flags);
 }
 
+// An address sum as a value: X, or D.
+AddrMode* ptr_value(Cg& g, ExprNode* e, StmtNode* st, int op);
+
 void depth(Cg& g, StmtNode* st, int n) {
     cc_append_insn_stmt(g, st, op_push_depth, n, nullptr, nullptr);
 }
@@ -62,6 +65,12 @@ AddrMode* cc_gen_expr(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
         if (cc_is_const_node(e)) {
             AddrMode* p = cc_make_amode(g, nullptr, am_imm);
             p->leaf = e;
+            if (e->op == OP_ICONST && e->size == 1 && (e->value & ~0xFF)) {
+                // A byte immediate is written as one byte (#$9C for -100).
+                p->leaf = cc_new<ExprNode>(g.c);
+                *p->leaf = *e;
+                p->leaf->value = e->value & 0xFF;
+            }
             p->symbol = e->sym;
             return cc_legalize(g, p, flags, e->size);
         }
@@ -187,8 +196,17 @@ AddrMode* cc_gen_add(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags, int op) {
         case TK_SHORT:
         case TK_UCHAR:
         case TK_USHORT:
-        case TK_PTR:
             return cc_gen_logic(g, st, e, flags, op);
+        case TK_PTR: {
+            // The difference of two frame addresses is a constant, and a frame address plus a
+            // computed index is X+D. Other address values are formed in D: the X forms of a
+            // dereference would be longer for a value.
+            const bool frame = e->left && e->left->op == OP_FRAME;
+            if (frame && e->right &&
+                (e->right->op == OP_FRAME || (op == op_add && !cc_is_cheap(e->right))))
+                return cc_legalize(g, ptr_value(g, e, st, op), flags, 2);
+            return cc_gen_logic(g, st, e, flags, op);
+        }
         case TK_LONG:
         case TK_ULONG: {
             // With -Osp a constant operand is added inline: ADDD/BCC/INY, SUBD/BCC/DEY.
@@ -316,8 +334,26 @@ AddrMode* cc_gen_mul(Cg& g, ExprNode* e, StmtNode* st) {
     }
 }
 
+namespace {
+
+// The same variable (not volatile) read on both sides.
+bool same_variable(const ExprNode* a, const ExprNode* b) {
+    if (a == b) return true;
+    if (!a || !b || a->op != OP_IND || b->op != OP_IND || a->size != b->size || !a->left ||
+        !b->left)
+        return false;
+    const ExprNode* va = a->left;
+    const ExprNode* vb = b->left;
+    if (va->op != OP_FRAME && va->op != OP_GLOBAL && va->op != OP_LABEL) return false;
+    for (const ExprNode* n : {a, b, va, vb})
+        if (n->sym && n->sym->is_volatile) return false;
+    return cc_same_leaf(va, vb);
+}
+
+}  // namespace
+
 AddrMode* cc_gen_mul16(Cg& g, StmtNode* st, ExprNode* e) {
-    const bool same = cc_same_leaf(e->left, e->right) && e->left == e->right;
+    const bool same = same_variable(e->left, e->right);
     if (e->size == 2) {
         AddrMode* y = cc_alloc_reg(g, RK_Y);
         AddrMode* r = cc_gen_in_acc(g, e->right, st);
@@ -328,8 +364,9 @@ AddrMode* cc_gen_mul16(Cg& g, StmtNode* st, ExprNode* e) {
         if (!same) {
             d = cc_gen_in_acc(g, e->left, st);
         } else {
+            // D may have been given back to an earlier holder: the copy in Y is the value.
             d = cc_alloc_reg(g, RK_D);
-            if (retarget) cc_emit(g, st, op_tfr, 9, nullptr, nullptr);  // TFR Y,D
+            cc_emit(g, st, op_tfr, 9, nullptr, nullptr);  // TFR Y,D
         }
         cc_emit(g, st, op_emul, 0, nullptr, nullptr);
         cc_release(g, y);
@@ -382,13 +419,16 @@ AddrMode* cc_gen_divmod16(Cg& g, StmtNode* st, ExprNode* e, int op, bool modulo)
     if (cc_is_cheap(e->right)) {
         x = cc_gen_xmem(g, e->right, st);
     } else {
-        x = cc_alloc_reg(g, RK_X);
+        // The dividend waits on the stack, so D and X are free for the divisor.
         cc_emit(g, st, op_pushreg, RK_D, nullptr, nullptr);
         depth(g, st, 2);
+        cc_release(g, d);
         AddrMode* r = cc_gen_in_acc(g, e->right, st);
+        x = cc_alloc_reg(g, RK_X);
         if (!cc_retarget_last(g, op_sex, 8, 12))          // SEX B,X
             cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
         cc_release(g, r);
+        d = cc_alloc_reg(g, RK_D);
         cc_emit(g, st, op_pullreg, RK_D, nullptr, nullptr);
         depth(g, st, -2);
     }
@@ -570,33 +610,277 @@ void cc_shift_const(Cg& g, int size, StmtNode* st, int count, AddrMode* reg) {
     depth(g, st, -4);
 }
 
-// ---- indirection ----------------------------------------------------------------------------
+// ---- address arithmetic and indirection -----------------------------------------------------
 
 namespace {
 
-// A pointer variable plus or minus a constant: the constant as the offset of n,X (n,Y).
-AddrMode* deref_offset(Cg& g, ExprNode* addr, StmtNode* st, uint32_t flags) {
-    if (!addr || (addr->op != OP_ADD && addr->op != OP_SUB) || addr->kind != TK_PTR) return nullptr;
-    ExprNode* base = addr->left;
-    ExprNode* k = addr->right;
-    if (!k || k->op != OP_ICONST || !base || base->op != OP_IND || base->kind != TK_PTR ||
-        base->size != 2 || !base->left ||
-        (base->left->op != OP_FRAME && base->left->op != OP_GLOBAL && base->left->op != OP_LABEL))
+bool is_frame(const ExprNode* e) { return e && e->op == OP_FRAME; }
+
+// The integer constant wrapped to 16 bits, as addresses wrap.
+int32_t wrap16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+
+// Addresses wrap at 16 bits: an integer constant as a 16-bit offset.
+AddrMode* address_constant(Cg& g, AddrMode* k, bool negate) {
+    if (!k->leaf || k->leaf->op != OP_ICONST) return k;
+    const uint32_t v = static_cast<uint32_t>(k->leaf->value);
+    return cc_amode_imm(g, wrap16(static_cast<int32_t>(negate ? 0u - v : v)));
+}
+
+bool int_leaf(const ExprNode* e) { return e && e->op == OP_ICONST; }
+
+// LEAX base,X: the symbolic base of an X record becomes part of X.
+void settle_base(Cg& g, StmtNode* st, AddrMode* x) {
+    if (!x->low) return;
+    AddrMode* base = cc_make_amode(g, nullptr, am_xack);
+    base->leaf = x->low->leaf;
+    cc_emit(g, st, op_leax, 0, base, nullptr);
+    x->low = nullptr;
+}
+
+bool is_address_leaf(const ExprNode* e) { return e && (e->op == OP_LABEL || e->op == OP_GLOBAL); }
+
+// The sum of two constant leaves as one leaf; null when both are symbolic.
+ExprNode* sum_leaf(Cg& g, ExprNode* a, ExprNode* b) {
+    if (!int_leaf(a)) std::swap(a, b);
+    if (!int_leaf(a)) return nullptr;
+    if (int_leaf(b)) return cc_const_leaf(g, wrap16(a->value + b->value));
+    int32_t n = a->value;
+    ExprNode* addr = b;
+    if ((b->op == OP_ADD || b->op == OP_SUB) && b->left && b->right) {
+        const bool left_addr = is_address_leaf(b->left);
+        ExprNode* k = left_addr ? b->right : b->left;
+        addr = left_addr ? b->left : b->right;
+        if (!int_leaf(k) || !is_address_leaf(addr)) return nullptr;
+        n += b->op == OP_SUB ? -k->value : k->value;
+    } else if (!is_address_leaf(b)) {
         return nullptr;
-    // Addresses wrap at 16 bits: the offset is the constant modulo 2^16.
-    const int32_t n = static_cast<int16_t>(
-        static_cast<uint16_t>(addr->op == OP_ADD ? k->value : -static_cast<uint32_t>(k->value)));
-    AddrMode* var = gen(g, st, base, F_ALL);
-    if (!var || (var->mode != am_loc && var->mode != am_glob)) {
-        cc_release(g, var);
-        cc_op_error(g, 4002, st, var, 2);
-        return var;
     }
-    const int reg = (flags & F_YREG) ? RK_Y : RK_X;
-    AddrMode* r = cc_alloc_reg(g, reg);
-    cc_emit(g, st, op_load, reg, var, nullptr);
-    cc_release(g, var);
-    r->leaf = cc_const_leaf(g, n);
+    ExprNode* e = cc_new<ExprNode>(g.c);
+    *e = *b;
+    e->op = OP_ADD;
+    e->left = addr;
+    e->right = cc_const_leaf(g, wrap16(n));
+    return e;
+}
+
+// X (an xreg record) plus the constant k, kept as the record's base.
+AddrMode* with_base(Cg& g, StmtNode* st, AddrMode* x, AddrMode* k) {
+    x->mode = am_xreg;
+    x->reg = RK_X;
+    ExprNode* both = x->low ? sum_leaf(g, x->low->leaf, k->leaf) : nullptr;
+    if (both) {
+        k = cc_copy_amode(g, k);
+        k->leaf = both;
+    } else {
+        settle_base(g, st, x);
+    }
+    x->low = k;
+    return x;
+}
+
+// The X holder of a D+X record as an xreg record after LEAX D,X (LDX D,X, LDX [D,X]).
+AddrMode* dx_into_x(Cg& g, StmtNode* st, AddrMode* p) {
+    cc_emit(g, st, op_lea, RK_X, cc_copy_amode(g, p), nullptr);
+    cc_release(g, p->high);
+    AddrMode* x = p->low ? cc_copy_amode(g, p->low) : cc_alloc_reg(g, RK_X);
+    if (p->low) p->low->depth = -1;
+    x->low = x->high = x->origin = nullptr;
+    x->leaf = cc_const_leaf(g, 0);
+    x->reg = RK_X;
+    x->mode = am_xreg;
+    return x;
+}
+
+AddrMode* ptr_add(Cg& g, ExprNode* e, StmtNode* st, int op, int object);
+
+// left plus the constant k (an immediate record) as an X form, for an object of `object` bytes
+// (a 4-byte one is reached twice).
+AddrMode* offset_form(Cg& g, StmtNode* st, ExprNode* left, AddrMode* k, int size, int object) {
+    AddrMode* p = (left && (left->op == OP_ADD || left->op == OP_SUB) && left->size == 2)
+                      ? ptr_add(g, left, st, left->op == OP_ADD ? op_add : op_sub, object)
+                      : gen(g, st, left, F_ALL);
+    if (!p) return nullptr;
+    switch (p->mode) {
+        case am_ack: {
+            // TFR D,X with the constant as the offset: shorter than LDX #k, LEAX D,X. A symbol
+            // reached twice is added first (ADDD #k), once rather than in each offset.
+            if (object == 4 && !int_leaf(k->leaf)) {
+                cc_emit(g, st, op_add, 2, k, nullptr);
+                k = cc_amode_imm(g, 0);
+            }
+            AddrMode* x = cc_alloc_reg(g, RK_X);
+            cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
+            cc_release(g, p);
+            return with_base(g, st, x, k);
+        }
+        case am_xreg:
+            return with_base(g, st, p, k);
+        case am_xack:
+        case am_ixack: {
+            cc_emit(g, st, op_load, RK_X, p, nullptr);
+            AddrMode* x = cc_make_amode(g, p, am_xreg);
+            x->reg = RK_X;
+            x->depth = p->depth;
+            p->depth = -1;
+            return with_base(g, st, x, k);
+        }
+        case am_yack: {
+            AddrMode* x = cc_alloc_reg(g, RK_X);
+            cc_emit(g, st, op_load, RK_X, p, nullptr);
+            cc_release(g, p);
+            return with_base(g, st, x, k);
+        }
+        case am_adrloc:
+        case am_glob:
+        case am_loc:
+        case am_locind:
+        case am_globind: {
+            AddrMode* x = cc_alloc_reg(g, RK_X);
+            cc_load_pointer(g, st, RK_X, p);
+            cc_release(g, p);
+            x->origin = p;
+            return with_base(g, st, x, k);
+        }
+        case am_imm: {
+            // The non-integer one is loaded, the other is the base.
+            const bool swap = int_leaf(p->leaf) && !int_leaf(k->leaf);
+            AddrMode* x = cc_alloc_reg(g, RK_X);
+            cc_emit(g, st, op_load, RK_X, swap ? k : p, nullptr);
+            return with_base(g, st, x, swap ? p : k);
+        }
+        case am_dxsum:
+        case am_dxack:
+        case am_idxack:
+            return with_base(g, st, dx_into_x(g, st, p), k);
+        default:
+            cc_op_error(g, 120, st, p, size);
+            return k;
+    }
+}
+
+// The address in D (a frame slot's address by LEAX n,SP and TFR X,D).
+AddrMode* address_in_d(Cg& g, StmtNode* st, ExprNode* e) {
+    if (!is_frame(e)) return cc_gen_in_acc(g, e, st);
+    AddrMode* x = cc_gen_xptr(g, e, st);
+    AddrMode* d = cc_alloc_reg(g, RK_D);
+    cc_emit(g, st, op_tfr, 1, nullptr, nullptr);  // TFR X,D
+    cc_release(g, x);
+    return d;
+}
+
+AddrMode* addr_offset(Cg& g, ExprNode* e, StmtNode* st, int object) {
+    AddrMode* k = gen(g, st, e->right, F_ALL);
+    if (!k || k->mode != am_imm) {
+        cc_op_error(g, 110, st, k, e->size);
+        return k;
+    }
+    return offset_form(g, st, e->left, address_constant(g, k, false), e->size, object);
+}
+
+AddrMode* ptr_add(Cg& g, ExprNode* e, StmtNode* st, int op, int object) {
+    ExprNode* l = e->left;
+    ExprNode* r = e->right;
+    const bool add = op == op_add;
+    if (add && cc_is_addr_const(r)) return addr_offset(g, e, st, object);
+    if (add && cc_is_addr_const(l)) {
+        e->left = r;
+        e->right = l;
+        return addr_offset(g, e, st, object);
+    }
+    if (!add && r && r->op == OP_ICONST) {
+        // An integer subtracted is the negated offset.
+        AddrMode* k = gen(g, st, r, F_ALL);
+        return offset_form(g, st, l, address_constant(g, k, true), e->size, object);
+    }
+    if (is_frame(l) && is_frame(r)) {
+        if (add) cc_op_error(g, 8000, st, nullptr, e->size);
+        AddrMode* x = cc_alloc_reg(g, RK_X);
+        x->mode = am_xreg;
+        cc_emit(g, st, op_load, RK_X, cc_amode_imm(g, wrap16(l->value - r->value)), nullptr);
+        return x;
+    }
+    if (add && is_frame(l) && !g.cnt_x && !g.cnt_a && !g.cnt_b) {
+        // X+D, used as D,X; with X or D busy the holders would have saved them, which the
+        // X+D record cannot give back.
+        AddrMode* d = cc_gen_in_acc(g, r, st);
+        AddrMode* x = cc_gen_xptr(g, l, st);
+        AddrMode* sum = cc_make_amode(g, nullptr, am_dxsum);
+        sum->low = x;
+        sum->high = d;
+        sum->reg = RK_X;
+        sum->depth = x->depth;
+        return sum;
+    }
+    if (add && is_frame(r)) {
+        AddrMode* x = cc_gen_xptr(g, r, st);
+        AddrMode* d = cc_gen_in_acc(g, l, st);
+        cc_emit(g, st, op_leax, 0, nullptr, nullptr);  // LEAX D,X
+        cc_release(g, d);
+        return x;
+    }
+    AddrMode* d;
+    if (cc_is_cheap(r)) {
+        d = address_in_d(g, st, l);
+        AddrMode* k = operand(g, st, r);
+        cc_emit(g, st, op, 2, k, nullptr);
+        cc_release(g, k);
+    } else if (add && cc_is_cheap(l)) {
+        d = cc_gen_in_acc(g, r, st);
+        AddrMode* k = operand(g, st, l);
+        cc_emit(g, st, op, 2, k, nullptr);
+        cc_release(g, k);
+    } else {
+        AddrMode* v = is_frame(r) ? cc_gen_xptr(g, r, st) : cc_gen_in_acc(g, r, st);
+        AddrMode* slot = cc_temp_alloc(g, 2);
+        cc_emit(g, st, op_store, v->mode == am_xreg ? RK_X : RK_D, slot, nullptr);
+        cc_release(g, v);
+        d = address_in_d(g, st, l);
+        cc_emit(g, st, op, 2, slot, nullptr);
+        cc_temp_free(g, slot);
+    }
+    return d;
+}
+
+// X+D becomes X (LEAX D,X), which every user of an address value takes.
+AddrMode* ptr_value(Cg& g, ExprNode* e, StmtNode* st, int op) {
+    AddrMode* p = ptr_add(g, e, st, op, 2);
+    return p && p->mode == am_dxsum ? dx_into_x(g, st, p) : p;
+}
+
+}  // namespace
+
+AddrMode* cc_gen_addr_offset(Cg& g, ExprNode* e, StmtNode* st) { return addr_offset(g, e, st, 2); }
+
+AddrMode* cc_gen_ptr_add(Cg& g, ExprNode* e, StmtNode* st, int op) {
+    return ptr_add(g, e, st, op, 2);
+}
+
+namespace {
+
+// *p++ (and *p-- of 1, 2 or 4 bytes) through a named pointer variable stepping by the object
+// size: the pointer in X or Y as a post-increment operand; the variable is written back after
+// the use.
+AddrMode* autoinc_operand(Cg& g, ExprNode* addr, int size, StmtNode* st) {
+    if (!addr || (addr->op != OP_POSTINC && addr->op != OP_POSTDEC)) return nullptr;
+    if (size != 1 && size != 2 && size != 4) return nullptr;
+    const ExprNode* var = addr->left;
+    const ExprNode* step = addr->right;
+    if (!step || step->op != OP_ICONST || step->value != size || !var || var->op != OP_IND ||
+        var->size != 2 || !var->left ||
+        (var->left->op != OP_FRAME && var->left->op != OP_GLOBAL && var->left->op != OP_LABEL))
+        return nullptr;
+    // A long is loaded into Y:D, so its pointer must be X.
+    if (size == 4 && g.cnt_x) return nullptr;
+    AddrMode* where = cc_gen_address(g, addr->left, st);
+    if (where->mode == am_autoinc || where->mode == am_xreg) {
+        cc_op_error(g, where->mode == am_autoinc ? 6363 : 6365, st, where, size);
+        return where;
+    }
+    AddrMode* r = cc_alloc_ptr_reg(g);
+    cc_emit(g, st, op_load, r->reg, where, nullptr);
+    r->mode = am_autoinc;
+    r->step = static_cast<int8_t>(addr->op == OP_POSTINC ? size : -size);
+    r->origin = where;
     return r;
 }
 
@@ -604,8 +888,18 @@ AddrMode* deref_offset(Cg& g, ExprNode* addr, StmtNode* st, uint32_t flags) {
 
 AddrMode* cc_gen_deref(Cg& g, ExprNode* addr, int kind, int size, StmtNode* st, uint32_t flags) {
     if (kind == TK_STRUCT || kind == TK_UNION) return gen(g, st, addr, F_ALL);
-    if (AddrMode* r = deref_offset(g, addr, st, flags)) return r;
-    AddrMode* p = gen(g, st, addr, flags | F_ALL);
+    const bool constant = cc_is_const_node(addr);
+    // A post-increment operand only for callers that write the pointer back (F_XREG).
+    if (flags & F_XREG)
+        if (AddrMode* r = autoinc_operand(g, addr, size, st)) return r;
+    flags &= ~uint32_t{F_XREG};
+    AddrMode* p;
+    if (!constant && addr && (addr->op == OP_ADD || addr->op == OP_SUB) && addr->size == 2)
+        p = ptr_add(g, addr, st, addr->op == OP_ADD ? op_add : op_sub, size);
+    else if (addr && (addr->op == OP_ADDASG || addr->op == OP_SUBASG))
+        p = cc_gen_address(g, addr, st);
+    else
+        p = gen(g, st, addr, flags | F_ALL);
     if (!p) return nullptr;
     auto as = [&](uint32_t mode) {
         AddrMode* q = cc_copy_amode(g, p);
@@ -619,8 +913,15 @@ AddrMode* cc_gen_deref(Cg& g, ExprNode* addr, int kind, int size, StmtNode* st, 
             cc_release(g, p);
             return x;
         }
-        case am_xreg:
-            return as(am_xack);
+        case am_xreg: {
+            AddrMode* q = as(am_xack);
+            if (q->low && int_leaf(q->low->leaf)) {
+                // An integer base is the offset of n,X.
+                q->leaf = cc_const_leaf(g, wrap16(cc_amode_offset(q) + q->low->leaf->value));
+                q->low = nullptr;
+            }
+            return q;
+        }
         case am_xack: {
             if (flags & F_YREG) {
                 AddrMode* y = cc_alloc_reg(g, RK_Y);
@@ -654,6 +955,25 @@ AddrMode* cc_gen_deref(Cg& g, ExprNode* addr, int kind, int size, StmtNode* st, 
         case am_dxack:
         case am_idxack:
             return as(am_idxack);
+        case am_autoinc: {
+            // The pointer fetched through the operand, which advances once.
+            AddrMode* x;
+            if (p->reg == RK_Y) {
+                x = cc_alloc_reg(g, RK_X);
+                cc_emit(g, st, op_load, RK_X, p, nullptr);
+                cc_emit(g, st, op_store, RK_Y, p->origin, nullptr);
+                cc_release(g, p);
+            } else {
+                AddrMode* d = cc_alloc_reg(g, RK_D);
+                cc_emit(g, st, op_load, RK_D, p, nullptr);
+                cc_emit(g, st, op_store, RK_X, p->origin, nullptr);
+                cc_release(g, p);
+                x = cc_alloc_reg(g, RK_X);
+                cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
+                cc_release(g, d);
+            }
+            return x;
+        }
         default:
             cc_op_error(g, 4002, st, p, size);
             return p;
@@ -900,7 +1220,8 @@ AddrMode* g_fderef(Cg& g, ExprNode* e, StmtNode* st) {
         cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
         cc_emit(g, st, op_and, 2, cc_amode_imm(g, static_cast<int32_t>(mask >> 16)), nullptr);
         cc_emit(g, st, op_exg_dy, 0, nullptr, nullptr);
-    } else {
+    } else if (e->bit_pos + e->bit_width < unit * 8) {
+        // A field that reaches the top of its unit has nothing above it after the shift.
         cc_emit(g, st, op_and, unit, cc_amode_imm(g, static_cast<int32_t>(mask)), nullptr);
     }
     return cc_legalize(g, r, F_ALL, unit);
@@ -1159,7 +1480,11 @@ void test_value(Cg& g, StmtNode* st, ExprNode* e) {
         return;
     }
     if (e->size == 1) {
-        AddrMode* p = operand(g, st, e);
+        // *p++ is read through the post-increment operand into B; the pointer's store comes
+        // after the load, so B is tested again.
+        const bool stepped =
+            e->op == OP_IND && e->left && (e->left->op == OP_POSTINC || e->left->op == OP_POSTDEC);
+        AddrMode* p = stepped ? cc_gen_value(g, e, st) : operand(g, st, e);
         if (!(p && (p->mode == am_ack) && cc_insn_tests_b(cc_last_insn(g))))
             cc_emit(g, st, op_tst, 1, p, nullptr);
         cc_release(g, p);

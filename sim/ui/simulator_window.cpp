@@ -119,9 +119,8 @@ void SimulatorPanel::paintEvent(QPaintEvent* e) {
 }
 
 SimulatorWindow::SimulatorWindow(SimulatorController& controller, QWidget* parent)
-    : QWidget(parent), c_(controller) {
+    : PanelWindow(controller, 100, parent) {
     setWindowTitle(kTitle);
-    setObjectName("VekSimulatorChild");
     panel_font_ = QFont("monospace");
     panel_font_.setStyleHint(QFont::TypeWriter);
     panel_font_.setFixedPitch(true);
@@ -131,45 +130,17 @@ SimulatorWindow::SimulatorWindow(SimulatorController& controller, QWidget* paren
     const QFontMetrics fm(panel_font_);
     lh_ = fm.height() + fm.leading();
     cw_ = fm.horizontalAdvance('0');
-    timer_ = new QTimer(this);
-    timer_->setInterval(100);
-    connect(timer_, &QTimer::timeout, this, [this] { c_.on_timer(); });
 }
 
 SimulatorWindow::~SimulatorWindow() { detach(); }
-
-void SimulatorWindow::detach() {
-    if (!created_) return;
-    created_ = false;
-    timer_->stop();
-    c_.window_destroyed();
-    setEnabled(false);
-}
-
-QWidget* SimulatorWindow::panel() const { return panel_; }
 
 QRect SimulatorWindow::listing_rect() const { return QRect(123, 174, 31 * cw_, 12 * lh_); }
 
 QRect SimulatorWindow::stack_rect() const { return QRect(5, 227, 128, 9 * lh_ + 4); }
 
-QPushButton* SimulatorWindow::button(int id) const {
-    for (auto [i, b] : buttons_)
-        if (i == id) return b;
-    return nullptr;
-}
-
-QAction* SimulatorWindow::tool_action(int command) const {
-    for (QAction* a : toolbar_->actions())
-        if (a->data().toInt() == command) return a;
-    return nullptr;
-}
-
-bool SimulatorWindow::create() {
-    if (!c_.window_created(this)) return false;
-    created_ = true;
-    build();
-    update_areas(~0u);
-    return true;
+int SimulatorWindow::cell_of(const QLineEdit* field) const {
+    const auto it = std::find(cells_.begin(), cells_.end(), field);
+    return it == cells_.end() ? -1 : static_cast<int>(it - cells_.begin());
 }
 
 void SimulatorWindow::build() {
@@ -178,11 +149,11 @@ void SimulatorWindow::build() {
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    toolbar_ = sim_make_toolbar(this, [this](int cmd) { c_.on_command(cmd); });
-    box->addWidget(toolbar_);
-    panel_ = new SimulatorPanel(*this);
-    panel_->picture = sim_panel_picture(layout_, lh_, cw_);
-    panel_->setFixedSize(panel_->picture.size());
+    box->addWidget(add_toolbar());
+    auto* panel = new SimulatorPanel(*this);
+    panel->picture = sim_panel_picture(layout_, lh_, cw_);
+    panel->setFixedSize(panel->picture.size());
+    panel_ = panel;
     box->addWidget(panel_);
     box->addStretch(1);
 
@@ -220,13 +191,8 @@ void SimulatorWindow::build() {
             continue;
         }
         if (pl.caption != nullptr) {
-            auto* b = new QPushButton(QString::fromLatin1(pl.caption), panel_);
-            b->setFont(pl.small_font ? small_font_ : panel_font_);
-            b->setGeometry(r);
-            b->setFocusPolicy(Qt::NoFocus);
-            b->setStyleSheet("QPushButton { padding: 0px; }");
-            connect(b, &QPushButton::clicked, this, [this, id = pl.id] { c_.on_command(id); });
-            buttons_.push_back({pl.id, b});
+            add_button(pl.id, QString::fromLatin1(pl.caption),
+                       pl.small_font ? small_font_ : panel_font_, r);
             continue;
         }
         auto* e = new QLineEdit(panel_);
@@ -302,12 +268,7 @@ void SimulatorWindow::update_areas(unsigned areas) {
     if ((areas & sim::kAreaGrid) != 0) sync_grid();
     if ((areas & sim::kAreaRegisters) != 0) sync_registers();
     if ((areas & (sim::kAreaControls | sim::kAreaTimer | sim::kAreaLamps)) != 0) sync_controls();
-    if ((areas & sim::kAreaTimer) != 0) {
-        if (c_.timer_active())
-            timer_->start();
-        else
-            timer_->stop();
-    }
+    follow_timer(areas);
     if ((areas & sim::kAreaFocus) != 0) apply_focus();
     if ((areas & sim::kAreaPanel) != 0) {
         c_.lamp_changes();
@@ -389,46 +350,6 @@ void SimulatorWindow::apply_focus() {
         cells_[static_cast<size_t>(f)]->setFocus();
         cells_[static_cast<size_t>(f)]->selectAll();
     }
-}
-
-bool SimulatorWindow::eventFilter(QObject* watched, QEvent* event) {
-    auto* e = qobject_cast<QLineEdit*>(watched);
-    if (e == nullptr) return false;
-    int cell = -1;
-    for (int k = 0; k < 64; ++k)
-        if (cells_[static_cast<size_t>(k)] == e) cell = k;
-    if (event->type() == QEvent::FocusIn) {
-        c_.cell_focused(cell);
-        if (cell >= 0) QTimer::singleShot(0, e, [e] { e->selectAll(); });
-    } else if (event->type() == QEvent::KeyPress && cell >= 0) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        const int cmd = sim_grid_key_command(key);
-        if (cmd != 0) {
-            c_.on_command(cmd);
-            return true;
-        }
-    }
-    return false;
-}
-
-void SimulatorWindow::context_menu(const QPoint& at, int pick) {
-    const QRect lr = listing_rect();
-    const bool in_listing = at.x() >= lr.left() && at.x() <= lr.left() + lr.width() &&
-                            at.y() >= lr.top() && at.y() < lr.top() + lr.height();
-    if (in_listing) {
-        last_menu_ = c_.listing_menu((at.y() - lr.top()) / lh_);
-        panel_->repaint();
-    } else {
-        last_menu_ = c_.general_menu();
-    }
-    int chosen = pick;
-    if (pick < 0) {
-        chosen = sim_popup_menu(this, last_menu_, panel_->mapToGlobal(at));
-    }
-    if (chosen > 0)
-        c_.menu_chosen(chosen);
-    else if (in_listing)
-        c_.menu_closed();
 }
 
 }  // namespace simui

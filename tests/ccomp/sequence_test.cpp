@@ -1,8 +1,11 @@
 // The code sequences of operators and assignments: a C snippet compiled alone, the instruction
 // lines of its function in order.
+#include <cctype>
+#include <set>
 #include <sstream>
 
 #include "cc_fixture.h"
+#include "tests/ccomp/backend/dual_asm.h"
 
 namespace {
 
@@ -52,6 +55,162 @@ const Sequence kSequences[] = {
      "struct S { short a, b; };\nvoid f(struct S *p) { p->b = 3; }\n",
      {},
      {"\tLDX\t2,SP", "\tLDD\t#3", "\tSTD\t2,X", "\tRTS"}},
+    // address arithmetic under a dereference, and post-increment reads
+    {"local_array_by_index_is_d_plus_x",
+     "short f(short i) { short a[4]; a[1] = 1; return a[i]; }\n",
+     {},
+     {"\tLEAS\t-8,SP", "\tLDD\t#1", "\tSTD\t2,SP", "\tLDD\t10,SP", "\tLSLD", "\tLEAX\t0,SP",
+      "\tLDD\tD,X", "\tLEAS\t8,SP", "\tRTS"}},
+    {"global_array_by_index_has_the_symbol_as_offset",
+     "short g[4];\nshort f(short i) { return g[i]; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tLSLD", "\tTFR\tD,X", "\tLDD\t_g,X", "\tRTS"}},
+    {"member_of_a_global_array_element",
+     "struct S { short a, b; } s[4];\nshort f(short i) { return s[i].b; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tLSLD", "\tLSLD", "\tTFR\tD,X", "\tLDD\t_s+2,X", "\tRTS"}},
+    {"long_element_adds_the_symbol_once",
+     "long l[4];\nlong f(short i) { return l[i]; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tLSLD", "\tLSLD", "\tADDD\t#_l", "\tTFR\tD,X", "\tLDY\t0,X", "\tLDD\t2,X",
+      "\tRTS"}},
+    {"frame_address_plus_index_as_a_value",
+     "short *q;\nvoid f(short i) { short a[4]; q = a + i; }\n",
+     {},
+     {"\tLEAS\t-8,SP", "\tLDD\t10,SP", "\tLSLD", "\tLEAX\t0,SP", "\tLEAX\tD,X", "\tTFR\tX,D",
+      "\tSTD\t_q", "\tLEAS\t8,SP", "\tRTS"}},
+    {"unused_frame_address_sum_gives_its_registers_back",
+     "void f(short i) { short a[4]; a + i; }\n",
+     {},
+     {"\tLEAS\t-8,SP", "\tLDD\t10,SP", "\tLSLD", "\tLEAX\t0,SP", "\tLEAX\tD,X", "\tLEAS\t8,SP",
+      "\tRTS"}},
+    {"element_through_a_pointer_to_pointer",
+     "short f(short **pp) { return (*pp)[3]; }\n",
+     {},
+     {"\tLDX\t[2,SP]", "\tLDD\t6,X", "\tRTS"}},
+    {"pointer_minus_constant_is_a_negative_offset",
+     "short f(short *p) { return *(p - 2); }\n",
+     {},
+     {"\tLDX\t2,SP", "\tLDD\t-4,X", "\tRTS"}},
+    {"word_read_through_post_increment",
+     "short f(short *p) { return *p++; }\n",
+     {},
+     {"\tLDX\t2,SP", "\tLDD\t2,X+", "\tSTX\t2,SP", "\tRTS"}},
+    {"byte_read_through_post_decrement",
+     "char f(char *p) { return *p--; }\n",
+     {},
+     {"\tLDX\t2,SP", "\tLDAB\t1,X-", "\tSTX\t2,SP", "\tRTS"}},
+    {"byte_tested_through_post_increment",
+     "short f(const char *s) { short n = 0; while (*s++) n++; return n; }\n",
+     {"-O"},
+     {"\tLEAS\t-2,SP", "\tCLRA", "\tCLRB", "\tSTD\t0,SP", "_2:", "\tLDX\t4,SP", "\tLDAB\t1,X+",
+      "\tSTX\t4,SP", "\tTSTB", "\tBEQ\t_3", "\tLDX\t0,SP", "\tINX", "\tSTX\t0,SP", "\tBRA\t_2",
+      "_3:", "\tLDD\t0,SP", "\tLEAS\t2,SP", "\tRTS"}},
+    {"long_read_through_post_increment",
+     "long f(long *p) { return *p++; }\n",
+     {},
+     {"\tLDX\t2,SP", "\tLDY\t0,X", "\tLDD\t2,X", "\tLEAX\t4,X", "\tSTX\t2,SP", "\tRTS"}},
+    // multiplication, division, shifts, unary operators, conditional, long constants
+    {"word_product_loads_the_right_into_y",
+     "short f(short a, short b) { return a * b; }\n",
+     {},
+     {"\tLDY\t4,SP", "\tLDD\t2,SP", "\tEMUL", "\tRTS"}},
+    {"square_loads_once_and_copies",
+     "short f(short a) { return a * a; }\n",
+     {},
+     {"\tLDY\t2,SP", "\tTFR\tY,D", "\tEMUL", "\tRTS"}},
+    {"volatile_square_reads_twice",
+     "volatile short v;\nshort f(void) { return v * v; }\n",
+     {},
+     {"\tLDY\t_v", "\tLDD\t_v", "\tEMUL", "\tRTS"}},
+    {"byte_product_is_mul",
+     "char f(char a, char b) { return a * b; }\n",
+     {"-Oni"},
+     {"\tLDAA\t3,SP", "\tLDAB\t2,SP", "\tMUL", "\tRTS"}},
+    {"word_quotient_of_simple_operands",
+     "short f(short a, short b) { return a / b; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tLDX\t4,SP", "\tIDIVS", "\tTFR\tX,D", "\tRTS"}},
+    {"unsigned_remainder_stays_in_d",
+     "unsigned short f(unsigned short a, unsigned short b) { return a % b; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tLDX\t4,SP", "\tIDIV", "\tRTS"}},
+    {"dividend_waits_on_the_stack",
+     "short f(short a, short b, short c) { return a / (b + c); }\n",
+     {},
+     {"\tLDD\t2,SP", "\tPSHD", "\tLDD\t6,SP", "\tADDD\t8,SP", "\tTFR\tD,X", "\tPULD", "\tIDIVS",
+      "\tTFR\tX,D", "\tRTS"}},
+    {"signed_byte_quotient_extends_both",
+     "char f(char a, char b) { return a / b; }\n",
+     {"-Oni"},
+     {"\tLDAB\t2,SP", "\tPSHB", "\tLDAB\t4,SP", "\tSEX\tB,X", "\tPULB", "\tSEX\tB,D", "\tIDIVS",
+      "\tTFR\tX,B", "\tRTS"}},
+    {"unsigned_byte_remainder_clears_both",
+     "unsigned char f(unsigned char a, unsigned char b) { return a % b; }\n",
+     {"-Oni"},
+     {"\tLDAB\t2,SP", "\tPSHB", "\tLDAB\t4,SP", "\tCLRA", "\tTFR\tD,X", "\tPULB", "\tCLRA",
+      "\tIDIV", "\tRTS"}},
+    {"byte_shifted_out_left_is_zero",
+     "char f(char c) { return c << 9; }\n",
+     {"-Oni"},
+     {"\tCLRB", "\tRTS"}},
+    {"signed_byte_shifted_out_right_is_the_sign",
+     "char f(char c) { return c >> 9; }\n",
+     {"-Oni"},
+     {"\tLDAB\t2,SP", "\tBMI\t_2", "\tCLRB", "\tBRA\t_3", "_2:", "\tLDAB\t#$FF", "_3:", "\tRTS"}},
+    {"unsigned_word_right_by_eight",
+     "unsigned short f(unsigned short s) { return s >> 8; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tEXG\tB,A", "\tCLRA", "\tRTS"}},
+    {"signed_word_right_by_eight",
+     "short f(short s) { return s >> 8; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tEXG\tB,A", "\tSEX\tB,D", "\tRTS"}},
+    {"signed_word_shifted_out_right_is_the_sign",
+     "short f(short a) { return a >> 20; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tBMI\t_2", "\tCLRA", "\tCLRB", "\tBRA\t_3", "_2:", "\tLDD\t#$FFFF",
+      "_3:", "\tRTS"}},
+    {"word_shift_by_a_variable_counts_in_x",
+     "short f(short a, short n) { return a << n; }\n",
+     {},
+     {"\tLDX\t4,SP", "\tLDD\t2,SP", "_3:\tCPX\t#0", "\tBEQ\t_4", "\tTBEQ\tD,_4", "\tDEX", "\tLSLD",
+      "\tBRA\t_3", "_4:", "\tRTS"}},
+    {"difference_parks_the_right_side",
+     "short f(short x, short y, short z) { return (x + 1) - (y + z); }\n",
+     {},
+     {"\tLEAS\t-2,SP", "\tLDD\t6,SP", "\tADDD\t8,SP", "\tSTD\t0,SP", "\tLDD\t4,SP", "\tSUBD\t0,SP",
+      "\tADDD\t#1", "\tLEAS\t2,SP", "\tRTS"}},
+    {"high_byte_field_is_tab_clra",
+     "struct B { unsigned a : 8; unsigned b : 8; } s;\nunsigned f(void) { return s.b; }\n",
+     {},
+     {"\tLDD\t_s", "\tTAB", "\tCLRA", "\tRTS"}},
+    {"float_negation_flips_the_sign_bit",
+     "float f(float x) { return -x; }\n",
+     {},
+     {"\tLDY\t2,SP", "\tLDD\t4,SP", "\tEXG D,Y", "\tEORA\t#$80", "\tEXG D,Y", "\tRTS"}},
+    {"word_negation",
+     "short f(short a) { return -a; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tNEGA", "\tNEGB", "\tSBCA\t#0", "\tRTS"}},
+    {"conditional_ends_both_arms_in_d",
+     "short f(short c, short a, short b) { return c ? a : b; }\n",
+     {},
+     {"\tLDD\t2,SP", "\tCPD\t#0", "\tBEQ\t_2", "\tLDD\t4,SP", "\tBRA\t_3", "_2:", "\tLDD\t6,SP",
+      "_3:", "\tRTS"}},
+    {"negative_byte_argument_is_one_byte",
+     "short g(char x);\nshort f(void) { return g((char)-100); }\n",
+     {},
+     {"\tLDAB\t#$9C", "\tPSHB", "\tJSR\t_g", "\tLEAS\t1,SP", "\tRTS"}},
+    {"long_plus_constant_inline_with_speed",
+     "long f(long a) { return a + 5; }\n",
+     {"-Osp"},
+     {"\tLDY\t2,SP", "\tLDD\t4,SP", "\tADDD\t#0x0005", "\tBCC\t.+3", "\tINY", "\tRTS"}},
+    {"constant_minus_long_negates_then_adds",
+     "long f(long a) { return 5 - a; }\n",
+     {"-Osp"},
+     {"\tLDY\t2,SP", "\tLDD\t4,SP", "\tXGDY", "\tCOMA", "\tCOMB", "\tXGDY", "\tCOMA", "\tCOMB",
+      "\tADDD\t#1", "\tBCC\t.+3", "\tINY", "\tADDD\t#0x0005", "\tBCC\t.+3", "\tINY", "\tRTS"}},
     {"byte_plus_one_is_inc",
      "char c;\nvoid f(void) { c += 1; --c; }\n",
      {},
@@ -109,6 +268,216 @@ const Sequence kSequences[] = {
      {"-O"},
      {"_2:", "\tLDD\t_s", "\tCPD\t#0", "\tBLE\t_3", "\tSUBD\t#3", "\tSTD\t_s", "\tBRA\t_2",
       "_3:", "\tRTS"}},
+    // Stores, copies and compound assignments of every size, bit-field compound assignments.
+    {"long_copy_through_two_pointers",
+     "long *d, *s;\nvoid f(void) { *d++ = *s++; }\n",
+     {},
+     {"\tLDY\t_s", "\tLDX\t_d", "\tMOVW\t2,y+,2,x+", "\tMOVW\t2,y+,2,x+", "\tSTX\t_d", "\tSTY\t_s",
+      "\tRTS"}},
+    {"float_copy_through_two_pointers",
+     "float *d, *s;\nvoid f(void) { *d-- = *s++; }\n",
+     {},
+     {"\tLDY\t_s", "\tLDX\t_d", "\tMOVW\t2,y+,2,x+", "\tMOVW\t2,y+,6,x-", "\tSTX\t_d", "\tSTY\t_s",
+      "\tRTS"}},
+    {"byte_copy_value_used",
+     "char *p, *q;\nchar f(void) { return *p++ = *q++; }\n",
+     {},
+     {"\tLDX\t_q", "\tLDY\t_p", "\tLDAB\t1,X+", "\tSTAB\t1,Y+", "\tSTX\t_q", "\tSTY\t_p", "\tRTS"}},
+    {"long_zero_is_two_stores",
+     "long l;\nvoid f(void) { l = 0; }\n",
+     {},
+     {"\tCLRA", "\tCLRB", "\tSTD\t2+_l", "\tSTD\t_l", "\tRTS"}},
+    {"long_store_hcs12x_moves_words",
+     "long a, b;\nvoid f(void) { a = b; }\n",
+     {"-m-12x"},
+     {"\tMOVW\t_b,_a", "\tMOVW\t2+_b,2+_a", "\tRTS"}},
+    {"long_store_value_used_hcs12x_in_registers",
+     "long a, b;\nlong f(void) { return a = b; }\n",
+     {"-m-12x"},
+     {"\tLDY\t_b", "\tLDD\t2+_b", "\tSTY\t_a", "\tSTD\t2+_a", "\tRTS"}},
+    {"long_plus_through_the_routine",
+     "long a, b;\nvoid f(void) { a += b; }\n",
+     {},
+     {"\tLDY\t_b", "\tLDD\t2+_b", "\tPSHD", "\tPSHY", "\tLDY\t_a", "\tLDD\t2+_a", "\tPSHD",
+      "\tPSHY", "\tJSR\tadd32", "\tLEAS\t8,SP", "\tSTY\t_a", "\tSTD\t2+_a", "\tRTS"}},
+    {"long_member_minus_addresses_once",
+     "struct P { short k; long v; };\nvoid f(struct P *p, long b) { p->v -= b; }\n",
+     {},
+     {"\tLDX\t2,SP", "\tLDY\t4,SP", "\tLDD\t6,SP", "\tPSHD", "\tPSHY", "\tLDY\t2,X", "\tLDD\t4,X",
+      "\tPSHD", "\tPSHY", "\tJSR\tsub32", "\tLEAS\t8,SP", "\tSTY\t2,X", "\tSTD\t4,X", "\tRTS"}},
+    {"float_times_through_the_routine",
+     "float a, b;\nvoid f(void) { a *= b; }\n",
+     {},
+     {"\tLDY\t_b", "\tLDD\t2+_b", "\tPSHD", "\tPSHY", "\tLDY\t_a", "\tLDD\t2+_a", "\tPSHD",
+      "\tPSHY", "\tJSR\tmulf", "\tLEAS\t8,SP", "\tSTY\t_a", "\tSTD\t2+_a", "\tRTS"}},
+    {"unsigned_byte_times_constant_mul",
+     "unsigned char c;\nvoid f(void) { c *= 3; }\n",
+     {},
+     {"\tLDAB\t#3", "\tLDAA\t_c", "\tMUL", "\tSTAB\t_c", "\tRTS"}},
+    {"signed_byte_times_byte_mul",
+     "signed char c, k;\nvoid f(void) { c *= k; }\n",
+     {},
+     {"\tLDAB\t_k", "\tLDAA\t_c", "\tMUL", "\tSTAB\t_c", "\tRTS"}},
+    {"word_times_word_emul",
+     "unsigned short u, v;\nvoid f(void) { u *= v; }\n",
+     {},
+     {"\tLDD\t_v", "\tLDY\t_u", "\tEMUL", "\tSTD\t_u", "\tRTS"}},
+    {"word_times_itself_loads_once",
+     "int z;\nint f(int n) { z = 1; n *= n; return n; }\n",
+     {},
+     {"\tLDD\t#1", "\tSTD\t_z", "\tLDY\t2,SP", "\tTFR\tY,D", "\tEMUL", "\tSTD\t2,SP", "\tRTS"}},
+    {"unsigned_word_divide_ediv",
+     "unsigned short u, v;\nvoid f(void) { u /= v; }\n",
+     {},
+     {"\tLDX\t_v", "\tLDY\t#0", "\tLDD\t_u", "\tEDIV", "\tSTY\t_u", "\tRTS"}},
+    {"unsigned_word_remainder_value_used",
+     "unsigned short u, v;\nunsigned short f(void) { return u %= v; }\n",
+     {},
+     {"\tLDX\t_v", "\tLDY\t#0", "\tLDD\t_u", "\tEDIV", "\tSTD\t_u", "\tRTS"}},
+    {"signed_word_divide_idivs",
+     "short u, v;\nvoid f(void) { u /= v; }\n",
+     {},
+     {"\tLDX\t_v", "\tLDD\t_u", "\tIDIVS", "\tTFR\tX,D", "\tSTD\t_u", "\tRTS"}},
+    {"unsigned_byte_divide_idiv",
+     "unsigned char u, v;\nvoid f(void) { u /= v; }\n",
+     {},
+     {"\tLDAB\t_v", "\tCLRA", "\tTFR\tD,X", "\tLDAB\t_u", "\tCLRA", "\tIDIV", "\tTFR\tX,B",
+      "\tSTAB\t_u", "\tRTS"}},
+    {"signed_byte_remainder_idivs",
+     "signed char u, v;\nvoid f(void) { u %= v; }\n",
+     {},
+     {"\tLDAB\t_v", "\tSEX\tB,X", "\tLDAB\t_u", "\tSEX\tB,D", "\tIDIVS", "\tSTAB\t_u", "\tRTS"}},
+    {"byte_shift_by_variable_loops_in_memory",
+     "unsigned char c, n;\nvoid f(void) { c <<= n; }\n",
+     {},
+     {"\tLDAB\t_n", "\tLDX\t#_c", "\tTBEQ\tB,_2", "_3:\tASL\t0,X", "\tDBNE\tB,_3", "_2:", "\tRTS"}},
+    {"byte_shift_value_is_the_stored_byte",
+     "unsigned char c, n;\nunsigned char f(void) { return c <<= n; }\n",
+     {},
+     {"\tLDAB\t_n", "\tLDX\t#_c", "\tTBEQ\tB,_2", "_4:\tASL\t0,X", "\tDBNE\tB,_4",
+      "_2:", "\tLDAB\t0,X", "\tRTS"}},
+    {"negative_byte_constant_is_one_byte",
+     "signed char sb;\nvoid f(void) { sb = -99; }\n",
+     {},
+     {"\tLDAB\t#$9D", "\tSTAB\t_sb", "\tRTS"}},
+    {"byte_shift_by_two_in_memory",
+     "signed char c;\nvoid f(void) { c >>= 2; }\n",
+     {},
+     {"\tASR\t_c", "\tASR\t_c", "\tRTS"}},
+    {"bitfield_plus_constant",
+     "struct S { unsigned a : 3; unsigned b : 4; } s;\nvoid f(void) { s.b += 3; }\n",
+     {},
+     {"\tLDD\t_s", "\tBCLR\t_s+1,#0x78", "\tLSRD", "\tLSRD", "\tLSRD", "\tADDD\t#3", "\tCLRA",
+      "\tANDB\t#$0F", "\tLSLD", "\tLSLD", "\tLSLD", "\tORAB\t1+_s", "\tORAA\t_s", "\tSTD\t_s",
+      "\tRTS"}},
+    {"bitfield_minus_value_used",
+     "struct S { unsigned a : 3; unsigned b : 4; } s;\nint f(void) { return s.b -= 1; }\n",
+     {},
+     {"\tLDD\t_s", "\tBCLR\t_s+1,#0x78", "\tLSRD", "\tLSRD", "\tLSRD", "\tSUBD\t#1", "\tCLRA",
+      "\tANDB\t#$0F", "\tPSHD", "\tLSLD", "\tLSLD", "\tLSLD", "\tORAB\t1+_s", "\tORAA\t_s",
+      "\tSTD\t_s", "\tPULD", "\tRTS"}},
+    {"bitfield_or_parameter_parks_it",
+     "struct S { unsigned a : 3; unsigned b : 4; } s;\nvoid f(unsigned k) { s.b |= k; }\n",
+     {},
+     {"\tLEAS\t-2,SP", "\tLDD\t4,SP",  "\tSTD\t0,SP", "\tLDD\t_s",    "\tBCLR\t_s+1,#0x78",
+      "\tLSRD",        "\tLSRD",       "\tLSRD",      "\tORAB\t1,SP", "\tORAA\t0,SP",
+      "\tCLRA",        "\tANDB\t#$0F", "\tLSLD",      "\tLSLD",       "\tLSLD",
+      "\tORAB\t1+_s",  "\tORAA\t_s",   "\tSTD\t_s",   "\tLEAS\t2,SP", "\tRTS"}},
+    {"bitfield_right_shift_behind_a_pointer",
+     "struct S { unsigned a : 3; unsigned b : 4; };\nvoid f(struct S *p) { p->b >>= 1; }\n",
+     {},
+     {"\tLDX\t2,SP", "\tLDD\t0,X", "\tBCLR\t1,X,#0x78", "\tCLRA", "\tANDB\t#$78", "\tLSRD",
+      "\tLSRD", "\tLSRD", "\tLSRD", "\tCLRA", "\tANDB\t#$0F", "\tLSLD", "\tLSLD", "\tLSLD",
+      "\tORAA\t0,X", "\tORAB\t1,X", "\tSTD\t0,X", "\tRTS"}},
+    {"bitfield_constant_in_a_long_unit",
+     "struct L { unsigned long lo : 12; unsigned long mid : 15; unsigned long hi : 5; } w;\nvoid "
+     "f(void) { w.mid = 0x5555; }\n",
+     {},
+     {"\tBCLR\t_w,#0x07", "\tBCLR\t_w+1,#0xFF", "\tBCLR\t_w+2,#0xF0", "\tBSET\t_w,#0x05",
+      "\tBSET\t_w+1,#0x55", "\tBSET\t_w+2,#0x50", "\tRTS"}},
+    {"bitfield_long_unit_word_by_word",
+     "struct L { unsigned long lo : 12; unsigned long mid : 15; unsigned long hi : 5; } "
+     "w;\nunsigned long v;\nvoid f(void) { w.mid = v; }\n",
+     {},
+     {"\tLDY\t_v",      "\tLDD\t2+_v",  "\tPSHD",       "\tPSHY",       "\tLDAA\t#$F4",
+      "\tJSR\tSHIFT32", "\tPULY",       "\tPULD",       "\tEORA\t_w+2", "\tEORB\t_w+3",
+      "\tCLRB",         "\tANDA\t#$F0", "\tEORA\t_w+2", "\tEORB\t_w+3", "\tSTD\t2+_w",
+      "\tTFR\tY,D",     "\tEORB\t1+_w", "\tEORA\t_w",   "\tANDA\t#$07", "\tEORB\t1+_w",
+      "\tEORA\t_w",     "\tSTD\t_w",    "\tRTS"}},
+    {"bitfield_far_position_multiplies",
+     "struct S { unsigned a : 3; unsigned b : 5; unsigned c : 4; } s;\nunsigned v;\nunsigned "
+     "f(void) { return s.c = v; }\n",
+     {},
+     {"\tLDD\t_v", "\tPSHD", "\tLDY\t#$100", "\tEMUL", "\tEORB\t1+_s", "\tEORA\t_s", "\tCLRB",
+      "\tANDA\t#$0F", "\tEORB\t1+_s", "\tEORA\t_s", "\tSTD\t_s", "\tPULD", "\tCLRA", "\tANDB\t#$0F",
+      "\tRTS"}},
+    {"bitfield_behind_a_pointer_parameter",
+     "struct S { unsigned a : 3; unsigned b : 6; };\nvoid f(struct S *p, unsigned v) { p->b = v; "
+     "}\n",
+     {},
+     {"\tLDD\t4,SP", "\tLSLD", "\tLSLD", "\tLSLD", "\tLDX\t2,SP", "\tEORA\t0,X", "\tEORB\t1,X",
+      "\tANDB\t#$F8", "\tANDA\t#$01", "\tEORA\t0,X", "\tEORB\t1,X", "\tSTD\t0,X", "\tRTS"}},
+    {"bitfield_times_word_emul",
+     "struct S { unsigned a : 3; unsigned b : 6; } s;\nunsigned k;\nvoid f(void) { s.b *= k; }\n",
+     {},
+     {"\tLEAS\t-2,SP", "\tLDD\t_k",        "\tSTD\t0,SP",
+      "\tLDD\t_s",     "\tBCLR\t_s,#0x01", "\tBCLR\t_s+1,#0xF8",
+      "\tLSRD",        "\tLSRD",           "\tLSRD",
+      "\tLDY\t0,SP",   "\tEMUL",           "\tCLRA",
+      "\tANDB\t#$3F",  "\tLSLD",           "\tLSLD",
+      "\tLSLD",        "\tORAB\t1+_s",     "\tORAA\t_s",
+      "\tSTD\t_s",     "\tLEAS\t2,SP",     "\tRTS"}},
+    {"bitfield_divide_constant_idiv",
+     "struct S { unsigned a : 3; unsigned b : 6; unsigned c : 7; } s;\nvoid f(void) { s.b /= 5; "
+     "}\n",
+     {},
+     {"\tLDD\t_s",
+      "\tBCLR\t_s,#0x01",
+      "\tBCLR\t_s+1,#0xF8",
+      "\tANDB\t#$F8",
+      "\tANDA\t#$01",
+      "\tLSRD",
+      "\tLSRD",
+      "\tLSRD",
+      "\tLDX\t#5",
+      "\tIDIV",
+      "\tTFR\tX,D",
+      "\tCLRA",
+      "\tANDB\t#$3F",
+      "\tLSLD",
+      "\tLSLD",
+      "\tLSLD",
+      "\tORAB\t1+_s",
+      "\tORAA\t_s",
+      "\tSTD\t_s",
+      "\tRTS"}},
+    {"bitfield_in_a_long_unit_through_the_routine",
+     "struct L { unsigned long lo : 12; unsigned long mid : 15; unsigned long hi : 5; };\nvoid "
+     "f(struct L *lp) { lp->hi ^= 7; }\n",
+     {},
+     {"\tLDY\t#0",      "\tLDD\t#7",    "\tPSHD",       "\tPSHY",
+      "\tLDX\t6,SP",    "\tLDY\t0,X",   "\tLDD\t2,X",   "\tBCLR\t0,X,#0xF8",
+      "\tPSHD",         "\tPSHY",       "\tLDAA\t#$1B", "\tJSR\tSHIFT32",
+      "\tPULY",         "\tPULD",       "\tPSHD",       "\tPSHY",
+      "\tJSR\teor32",   "\tLEAS\t8,SP", "\tCLRA",       "\tANDB\t#$1F",
+      "\tLDY\t#0",      "\tPSHD",       "\tPSHY",       "\tLDAA\t#$E5",
+      "\tJSR\tSHIFT32", "\tPULY",       "\tPULD",       "\tTFR\tY,D",
+      "\tORAA\t0,X",    "\tORAB\t1,X",  "\tSTD\t0,X",   "\tRTS"}},
+    {"long_member_increment",
+     "struct P { short k; long v; };\nvoid f(struct P *p) { p->v++; }\n",
+     {},
+     {"\tLDX\t2,SP", "\tLDY\t2,X", "\tLDD\t4,X", "\tADDD\t#0x0001", "\tBCC\t.+3", "\tINY",
+      "\tSTY\t2,X", "\tSTD\t4,X", "\tRTS"}},
+    {"long_pointer_increment_leax",
+     "long *x;\nvoid f(void) { x++; }\n",
+     {},
+     {"\tLDX\t_x", "\tLEAX\t4,X", "\tSTX\t_x", "\tRTS"}},
+    {"float_increment_value_used",
+     "float f0;\nfloat f(void) { return f0++; }\n",
+     {},
+     {"\tLDY\t_f0", "\tLDD\t2+_f0", "\tPSHD", "\tPSHY", "\tLDY\t#0x3F80", "\tLDD\t#0x0000",
+      "\tPSHD", "\tPSHY", "\tLDY\t_f0", "\tLDD\t2+_f0", "\tPSHD", "\tPSHY", "\tJSR\taddf",
+      "\tLEAS\t8,SP", "\tSTY\t_f0", "\tSTD\t2+_f0", "\tPULY", "\tPULD", "\tRTS"}},
 };
 
 // The instruction lines between "_f:" and the end of the function.
@@ -123,8 +492,8 @@ std::vector<std::string> body_of(const std::string& text) {
             continue;
         }
         if (!inside || line.empty() || line[0] == ';') continue;
-        if (line[0] == '_' && line.back() == ':') {
-            out.push_back(line);  // a label inside the function
+        if (line[0] == '_' && (line.back() == ':' || line.find(":\t") != std::string::npos)) {
+            out.push_back(line);  // a label inside the function, alone or before an instruction
             continue;
         }
         if (line[0] != '\t') break;
@@ -133,6 +502,64 @@ std::vector<std::string> body_of(const std::string& text) {
         if (line == "\tRTS") break;
     }
     return out;
+}
+
+bool is_register(std::string name) {
+    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return name == "A" || name == "B" || name == "D" || name == "X" || name == "Y" ||
+           name == "SP" || name == "PC" || name == "PCR";
+}
+
+// The symbols the lines use and do not define: numbered labels go after the lines (branch
+// targets), the others are given addresses outside the code.
+void outside_symbols(const std::vector<std::string>& lines, cgtest::dual::Symbols* symbols,
+                     std::vector<std::string>* labels) {
+    std::set<std::string> defined, used;
+    std::vector<std::string> order;
+    for (const std::string& whole : lines) {
+        std::string line = whole;  // a label stands alone or before the instruction
+        const size_t colon = line.find(':');
+        if (!line.empty() && line[0] != '\t' && colon != std::string::npos) {
+            defined.insert(line.substr(0, colon));
+            line.erase(0, colon + 1);
+        }
+        const size_t tab = line.find('\t', 1);
+        if (tab == std::string::npos) continue;
+        const std::string ops = line.substr(tab + 1);
+        for (size_t i = 0; i < ops.size();) {
+            const auto ch = static_cast<unsigned char>(ops[i]);
+            if (ch == '$' || ch == '%' || std::isdigit(ch)) {
+                ++i;
+                while (i < ops.size() && std::isalnum(static_cast<unsigned char>(ops[i]))) ++i;
+            } else if (ch == '_' || ch == '.' || std::isalpha(ch)) {
+                const size_t from = i++;
+                while (i < ops.size() && (std::isalnum(static_cast<unsigned char>(ops[i])) ||
+                                          ops[i] == '_' || ops[i] == '.'))
+                    ++i;
+                const std::string name = ops.substr(from, i - from);
+                if (name != "." && !is_register(name) && used.insert(name).second)
+                    order.push_back(name);
+            } else {
+                ++i;
+            }
+        }
+    }
+    int n = 0;
+    for (const std::string& name : order) {
+        if (defined.count(name)) continue;
+        const bool numbered = name.size() > 1 && name[0] == '_' &&
+                              name.find_first_not_of("0123456789", 1) == std::string::npos;
+        if (numbered)
+            labels->push_back(name);
+        else
+            symbols->emplace_back(name, kit::format("$%X", 0x1000 + 0x40 * n++));
+    }
+}
+
+int target_of(const std::vector<std::string>& options) {
+    for (const std::string& o : options)
+        if (o == "-m-12x") return 2;
+    return 1;
 }
 
 class Sequences : public ::testing::TestWithParam<Sequence> {};
@@ -148,6 +575,17 @@ TEST_P(Sequences, InstructionsOfTheFunction) {
         EXPECT_EQ(r.messages(), std::vector<std::string>{});
         EXPECT_EQ(body_of(r.asm_text), k.lines) << r.asm_text;
     }
+}
+
+// The expected lines are real instructions: both assemblers take them and agree on the bytes.
+TEST_P(Sequences, AssembleToTheSameBytesInBothAssemblers) {
+    const Sequence& k = GetParam();
+    std::string body;
+    for (const std::string& line : k.lines) body += line + "\n";
+    cgtest::dual::Symbols symbols;
+    std::vector<std::string> labels;
+    outside_symbols(k.lines, &symbols, &labels);
+    cgtest::dual::same_bytes(k.name, body, target_of(k.options), symbols, labels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Sequences, ::testing::ValuesIn(kSequences),

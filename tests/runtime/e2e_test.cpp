@@ -2,6 +2,8 @@
 // code and the libraries) run in the simulator, against the same source built for the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -37,7 +39,7 @@ bool host_results(const std::string& dir, const std::string& src, std::vector<lo
 
 // A program and the compiler options of one build of it.
 struct Build {
-    const char* program;
+    std::string program;
     const char* options;
 };
 
@@ -45,7 +47,7 @@ std::string label(const Build& b) {
     std::string mode = b.options;
     for (char& ch : mode)
         if (ch == '-' || ch == ' ') ch = '_';
-    return std::string(b.program) + (mode.empty() ? "_plain" : mode);
+    return b.program + (mode.empty() ? "_plain" : mode);
 }
 
 std::string build_name(const ::testing::TestParamInfo<Build>& info) { return label(info.param); }
@@ -88,21 +90,24 @@ TEST_P(E2e, ResultsEqualTheHost) {
             << assembly;
 }
 
-const char* const kPrograms[] = {
-    "loop",      "arith16",  "compound",  "long32",   "floats",  "convert", "switch",  "recurse",
-    "pointers",  "structs",  "structret", "bitfield", "varargs", "bytes",   "control", "edges",
-    "library",   "bitlong",  "locals",    "calls",    "reload",  "fcall",   "declare", "zeros",
-    "globalptr", "bitconst", "copyloop",  "addconst", "ptrasop",
-};
+// Every program of the fixture folder, in name order.
+std::vector<std::string> programs() {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(KIT_FIXTURES) + "/e2e"))
+        if (e.path().extension() == ".c") out.push_back(e.path().stem().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 // Builds in other modes where a program's area depends on them (char arithmetic without
 // promotion).
-const Build kMoreBuilds[] = {{"reload", "-Oni"}, {"reload", "-O -Oni"}, {"bytes", "-Oni"}};
+const Build kMoreBuilds[] = {
+    {"reload", "-Oni"}, {"reload", "-O -Oni"}, {"bytes", "-Oni"}, {"opforms", "-Oni"}};
 
 // Every program in each optimisation mode.
 std::vector<Build> all_builds() {
     std::vector<Build> out;
-    for (const char* program : kPrograms)
+    for (const std::string& program : programs())
         for (const char* options : {"", "-O", "-Osp"}) out.push_back({program, options});
     for (const Build& b : kMoreBuilds) out.push_back(b);
     return out;

@@ -219,9 +219,8 @@ void TuvaPanel::paintEvent(QPaintEvent*) {
 }
 
 TuvaSimulatorWindow::TuvaSimulatorWindow(TuvaController& controller, QWidget* parent)
-    : QWidget(parent), c_(controller), layout_(13, 8) {
+    : PanelWindow(controller, TuvaController::kRunTickMs, parent), layout_(13, 8) {
     setWindowTitle(TuvaController::kCaption);
-    setObjectName("VekSimulatorChild");
     font_ = QFont("monospace");
     font_.setStyleHint(QFont::TypeWriter);
     font_.setFixedPitch(true);
@@ -230,56 +229,28 @@ TuvaSimulatorWindow::TuvaSimulatorWindow(TuvaController& controller, QWidget* pa
     small_font_.setPointSize(8);
     const QFontMetrics fm(font_);
     layout_ = TuvaLayout(fm.height() + fm.leading(), fm.horizontalAdvance('0'));
-    timer_ = new QTimer(this);
-    timer_->setInterval(TuvaController::kRunTickMs);
-    connect(timer_, &QTimer::timeout, this, [this] { c_.on_timer(); });
 }
 
 TuvaSimulatorWindow::~TuvaSimulatorWindow() { detach(); }
-
-void TuvaSimulatorWindow::detach() {
-    if (!created_) return;
-    created_ = false;
-    timer_->stop();
-    c_.window_destroyed();
-    setEnabled(false);
-}
-
-QWidget* TuvaSimulatorWindow::panel() const { return panel_; }
 
 QRect TuvaSimulatorWindow::listing_rect() const {
     return QRect(layout_.listing_x, layout_.listing_y, 31 * layout_.cw, 12 * layout_.lh);
 }
 
-QPushButton* TuvaSimulatorWindow::button(int id) const {
-    for (auto [i, b] : buttons_)
-        if (i == id) return b;
-    return nullptr;
-}
-
-QAction* TuvaSimulatorWindow::tool_action(int command) const {
-    for (QAction* a : toolbar_->actions())
-        if (a->data().toInt() == command) return a;
-    return nullptr;
-}
-
-bool TuvaSimulatorWindow::create() {
-    if (!c_.window_created(this)) return false;
-    created_ = true;
-    build();
-    update_areas(~0u);
-    return true;
+int TuvaSimulatorWindow::cell_of(const QLineEdit* field) const {
+    const auto it = std::find(cells_.begin(), cells_.end(), field);
+    return it == cells_.end() ? -1 : static_cast<int>(it - cells_.begin());
 }
 
 void TuvaSimulatorWindow::build() {
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    toolbar_ = sim_make_toolbar(this, [this](int cmd) { c_.on_command(cmd); });
-    box->addWidget(toolbar_);
-    panel_ = new TuvaPanel(*this);
-    panel_->picture = tuva_panel_picture(layout_);
-    panel_->setFixedSize(panel_->picture.size());
+    box->addWidget(add_toolbar());
+    auto* panel = new TuvaPanel(*this);
+    panel->picture = tuva_panel_picture(layout_);
+    panel->setFixedSize(panel->picture.size());
+    panel_ = panel;
     box->addWidget(panel_);
     box->addStretch(1);
 
@@ -321,14 +292,8 @@ void TuvaSimulatorWindow::build() {
                 [this, i](const QString& t) { c_.register_edited(i, t.toUpper().toStdString()); });
     }
     auto make_button = [&](int id, const char* caption, const QRect& r, bool small) {
-        auto* b = new QPushButton(QString::fromLatin1(caption), panel_);
-        b->setObjectName(QString::number(id));
-        b->setFont(small ? small_font_ : font_);
-        b->setGeometry(r);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setStyleSheet("QPushButton { padding: 0px; }");
-        connect(b, &QPushButton::clicked, this, [this, id] { c_.on_command(id); });
-        buttons_.push_back({id, b});
+        add_button(id, QString::fromLatin1(caption), small ? small_font_ : font_, r)
+            ->setObjectName(QString::number(id));
     };
     for (int i = 0; i < 4; ++i)
         make_button(kButtons[i].id, kButtons[i].caption, button_rect(layout_, i), false);
@@ -347,12 +312,7 @@ void TuvaSimulatorWindow::update_areas(unsigned areas) {
     if ((areas & sim::kAreaGrid) != 0) sync_grid();
     if ((areas & sim::kAreaRegisters) != 0) sync_registers();
     if ((areas & (sim::kAreaControls | sim::kAreaTimer | sim::kAreaLamps)) != 0) sync_controls();
-    if ((areas & sim::kAreaTimer) != 0) {
-        if (c_.timer_active())
-            timer_->start();
-        else
-            timer_->stop();
-    }
+    follow_timer(areas);
     if ((areas & sim::kAreaFocus) != 0) apply_focus();
     // one paint per event-loop turn: Qt joins the requests
     panel_->update();
@@ -391,44 +351,6 @@ void TuvaSimulatorWindow::apply_focus() {
         cells_[static_cast<size_t>(f)]->setFocus();
         cells_[static_cast<size_t>(f)]->selectAll();
     }
-}
-
-bool TuvaSimulatorWindow::eventFilter(QObject* watched, QEvent* event) {
-    auto* e = qobject_cast<QLineEdit*>(watched);
-    if (e == nullptr) return false;
-    const auto it = std::find(cells_.begin(), cells_.end(), e);
-    const int cell = it == cells_.end() ? -1 : static_cast<int>(it - cells_.begin());
-    if (event->type() == QEvent::FocusIn) {
-        c_.cell_focused(cell);
-        if (cell >= 0) QTimer::singleShot(0, e, [e] { e->selectAll(); });
-    } else if (event->type() == QEvent::KeyPress && cell >= 0) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        const int cmd = sim_grid_key_command(key);
-        if (cmd != 0) {
-            c_.on_command(cmd);
-            return true;
-        }
-    }
-    return false;
-}
-
-void TuvaSimulatorWindow::context_menu(const QPoint& at, int pick) {
-    const QRect lr = listing_rect();
-    const bool in_listing = lr.contains(at);
-    if (in_listing) {
-        last_menu_ = c_.listing_menu((at.y() - lr.top()) / layout_.lh);
-        panel_->repaint();
-    } else {
-        last_menu_ = c_.general_menu();
-    }
-    int chosen = pick;
-    if (pick < 0) {
-        chosen = sim_popup_menu(this, last_menu_, panel_->mapToGlobal(at));
-    }
-    if (chosen > 0)
-        c_.menu_chosen(chosen);
-    else if (in_listing)
-        c_.menu_closed();
 }
 
 }  // namespace tuvaui

@@ -2,17 +2,11 @@
 // draws the controller's state, forwards the user's input and runs the 100 ms run timer.
 #pragma once
 
-#include <QWidget>
 #include <array>
 #include <vector>
 
+#include "sim/ui/panel_window.h"
 #include "tuva/controller.h"
-
-class QAction;
-class QLineEdit;
-class QPushButton;
-class QTimer;
-class QToolBar;
 
 namespace tuvaui {
 
@@ -32,55 +26,33 @@ struct TuvaLayout {
 // The panel picture B_TUVA: frames, labels and headings that the controls and texts sit on.
 QPixmap tuva_panel_picture(const TuvaLayout& layout);
 
-class TuvaSimulatorWindow : public QWidget, public sim::SimulatorView {
+class TuvaSimulatorWindow : public simui::PanelWindow<tuva::TuvaController> {
     Q_OBJECT
   public:
     explicit TuvaSimulatorWindow(tuva::TuvaController& controller, QWidget* parent = nullptr);
     ~TuvaSimulatorWindow() override;
 
-    // The creation steps; false when the window cannot be made.
-    bool create();
-    // Leaves the controller before the widget goes.
-    void detach();
-    tuva::TuvaController& controller() { return c_; }
-
     void update_areas(unsigned areas) override;
 
     const TuvaLayout& layout() const { return layout_; }
-    QWidget* panel() const;
-    QToolBar* toolbar() const { return toolbar_; }
-    QAction* tool_action(int command) const;
     QLineEdit* cell(int address) const { return cells_[static_cast<size_t>(address)]; }
     QLineEdit* register_field(int index) const { return regs_[static_cast<size_t>(index)]; }
-    QPushButton* button(int id) const;
-    QTimer* run_timer() const { return timer_; }
-    QRect listing_rect() const;
-    // Opens the context menu for a panel point; `pick` chooses instead of a popup (tests).
-    void context_menu(const QPoint& at, int pick = -1);
-    const std::vector<sim::MenuItem>& last_menu() const { return last_menu_; }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    QRect listing_rect() const override;
 
   private:
     friend class TuvaPanel;
-    void build();
+    void build() override;
+    int listing_line_height() const override { return layout_.lh; }
+    int cell_of(const QLineEdit* field) const override;
     void sync_grid();
     void sync_registers();
     void sync_controls();
     void apply_focus();
 
-    tuva::TuvaController& c_;
     QFont font_, small_font_;
     TuvaLayout layout_;
-    TuvaPanel* panel_ = nullptr;
-    QToolBar* toolbar_ = nullptr;
     std::array<QLineEdit*, tuva::TuvaController::kCells> cells_{};
     std::array<QLineEdit*, tuva::TuvaController::kRegisters> regs_{};
-    std::vector<std::pair<int, QPushButton*>> buttons_;
-    QTimer* timer_ = nullptr;
-    std::vector<sim::MenuItem> last_menu_;
-    bool created_ = false;
 };
 
 }  // namespace tuvaui

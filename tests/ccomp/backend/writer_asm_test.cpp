@@ -2,19 +2,11 @@
 // assembler (after the mechanical syntax translation), and the bytes must agree.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <map>
-#include <sstream>
-
-#include "asm/asm.h"
-#include "asm/cpu12/cpu12.h"
-#include "tests/asm/cpu12/tools.h"
 #include "tests/ccomp/backend/cg_fixture.h"
+#include "tests/ccomp/backend/dual_asm.h"
 
 namespace cgtest {
 namespace {
-
-namespace tools = asmcpu12::tools;
 
 struct Form {
     const char* name;
@@ -376,107 +368,9 @@ const Form kForms[] = {
 #undef F
 #undef FX
 
-// GNU syntax: "$" hex, "%" binary, ".+N" and [K,PCR] by labels.
-std::string gnu_syntax(const std::string& text) {
-    std::istringstream in(text);
-    std::string line, out;
-    int n = 0;
-    while (std::getline(in, line)) {
-        std::string l;
-        for (size_t i = 0; i < line.size(); ++i) {
-            char ch = line[i];
-            if (ch == '$') {
-                l += "0x";
-            } else if (ch == '%' && i + 1 < line.size() &&
-                       (line[i + 1] == '0' || line[i + 1] == '1')) {
-                unsigned v = 0;
-                while (i + 1 < line.size() && (line[i + 1] == '0' || line[i + 1] == '1'))
-                    v = v * 2 + static_cast<unsigned>(line[++i] - '0');
-                l += kit::format("0x%X", v);
-            } else {
-                l += ch;
-            }
-        }
-        size_t dot = l.find(".+");
-        size_t pcr = l.find(",PCR]");
-        if (pcr == std::string::npos) pcr = l.find(",pcr]");
-        if (dot != std::string::npos || pcr != std::string::npos) {
-            std::string lab = "Lg" + std::to_string(n++);
-            out += lab + ":\n";
-            if (dot != std::string::npos) l.replace(dot, 1, lab);
-            if (pcr != std::string::npos) {
-                pcr = l.find(",PCR]") != std::string::npos ? l.find(",PCR]") : l.find(",pcr]");
-                l.replace(pcr, 5, "-" + lab + "-4,pc]");
-            }
-        }
-        out += l + "\n";
-    }
-    return out;
-}
-
-const char* kSymbols[][2] = {{"_g", "$1234"}, {"_tab", "$2000"}};
-
-std::vector<uint8_t> image_of(const std::map<uint32_t, uint8_t>& img) {
-    std::vector<uint8_t> v;
-    for (auto& [a, b] : img) {
-        if (a >= 4096) continue;
-        if (v.size() <= a) v.resize(a + 1, 0);
-        v[a] = b;
-    }
-    return v;
-}
-
-struct Assembled {
-    bool ok = false;
-    std::vector<uint8_t> bytes;
-    std::string log;
-};
-
-Assembled ours(const std::string& body, int target, const std::string& base) {
-    std::string text = target == 2 ? " OPTION HCS12X\n" : " OPTION HCS12\n";
-    for (auto& s : kSymbols) text += std::string(s[0]) + "\tEQU\t" + s[1] + "\n";
-    text += " ORG 0\n" + body + "_1:\n NOP\n";
-    tools::write_file(base + ".asm", text);
-    std::remove((base + ".s19").c_str());
-    kit::StringSink sink;
-    asmcpu12::Cpu12Backend backend;
-    kasm::Assembler as(sink, backend, kasm::kModelHCS12);
-    Assembled r;
-    r.ok = as.asm_main(base + ".asm") == 1 && sink.text().find("): error") == std::string::npos;
-    r.log = text + sink.text();
-    std::map<uint32_t, uint8_t> img;
-    if (r.ok && tools::parse_srec(tools::read_file(base + ".s19"), &img))
-        r.bytes = image_of(img);
-    else
-        r.ok = false;
-    return r;
-}
-
-Assembled gnu(const std::string& body, int target, const std::string& base) {
-    std::string text;
-    for (auto& s : kSymbols) text += std::string(s[0]) + " = 0x" + (s[1] + 1) + "\n";
-    text += gnu_syntax(body) + "_1:\n nop\n";
-    tools::write_file(base + ".s", text);
-    Assembled r;
-    std::string err;
-    int rc = tools::run(
-        {"m68hc11-as", target == 2 ? "-mm9s12x" : "-m68hcs12", "-o", base + ".o", base + ".s"},
-        &err);
-    r.log = text + err;
-    if (rc != 0) return r;
-    if (tools::run({"m68hc11-objcopy", "-O", "binary", "-j", ".text", base + ".o", base + ".bin"},
-                   &err) != 0)
-        return r;
-    std::string bin = tools::read_file(base + ".bin");
-    r.bytes.assign(bin.begin(), bin.end());
-    r.ok = true;
-    return r;
-}
-
-std::string hex(const std::vector<uint8_t>& v) { return tools::hex_bytes(v.data(), v.size()); }
+const dual::Symbols kSymbols = {{"_g", "$1234"}, {"_tab", "$2000"}};
 
 TEST_F(CgFixture, EveryWriterFormAssemblesToTheSameBytesInBothAssemblers) {
-    std::string base = "cg_writer_" + std::to_string(getpid());
     int checked = 0;
     for (const Form& form : kForms) {
         c.opt.target = form.target;
@@ -486,17 +380,9 @@ TEST_F(CgFixture, EveryWriterFormAssemblesToTheSameBytesInBothAssemblers) {
         EXPECT_EQ(body.find("INVALID"), std::string::npos) << form.name << ":\n" << body;
         EXPECT_EQ(body.find("CGERR"), std::string::npos) << form.name << ":\n" << body;
         EXPECT_EQ(body.find("UNKNOWN"), std::string::npos) << form.name << ":\n" << body;
-        Assembled a = ours(body, form.target, base);
-        Assembled b = gnu(body, form.target, base);
-        EXPECT_TRUE(a.ok) << form.name << ": our assembler:\n" << a.log;
-        EXPECT_TRUE(b.ok) << form.name << ": GNU assembler:\n" << b.log;
-        if (!a.ok || !b.ok) continue;
-        EXPECT_EQ(hex(a.bytes), hex(b.bytes)) << form.name << ":\n" << body;
-        ++checked;
+        if (dual::same_bytes(form.name, body, form.target, kSymbols, {"_1"})) ++checked;
     }
     EXPECT_EQ(checked, static_cast<int>(std::size(kForms)));
-    for (const char* ext : {".asm", ".s19", ".s", ".o", ".bin", ".lst"})
-        std::remove((base + ext).c_str());
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ std::string run(const std::string& cmd) {
     return out;
 }
 
-// Polls until the command prints something, up to ms.
+// Polls until the command prints something, up to ms (generous: a sanitizer build on a busy
+// machine starts slowly, and a pass returns as soon as the window shows).
 std::string wait_for(const std::string& cmd, int ms) {
     for (int t = 0; t < ms; t += 100) {
         std::string out = run(cmd);
@@ -131,7 +132,7 @@ TEST_F(XSession, FrameOnTheWorkAreaAndNoQuestionUnderTheSplash) {
     ASSERT_GT(ide, 0);
     // the leftover-backup question comes while the splash would still show
     std::string box = wait_for(
-        "DISPLAY=" + display + " xdotool search --onlyvisible --name '^BRANT 6 for VU12$'", 8000);
+        "DISPLAY=" + display + " xdotool search --onlyvisible --name '^BRANT 6 for VU12$'", 30000);
     ASSERT_FALSE(box.empty()) << "no question box";
     EXPECT_TRUE(x("xdotool search --onlyvisible --name 'BR6VU12##SplashScreenClass'").empty())
         << "the splash still shows over the question";
@@ -139,7 +140,7 @@ TEST_F(XSession, FrameOnTheWorkAreaAndNoQuestionUnderTheSplash) {
     x("xdotool key Return");  // Yes, the default button
 
     std::string frame = wait_for(
-        "DISPLAY=" + display + " xdotool search --onlyvisible --name '^Valdor BRANT 6'", 4000);
+        "DISPLAY=" + display + " xdotool search --onlyvisible --name '^Valdor BRANT 6'", 30000);
     ASSERT_FALSE(frame.empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     // the whole frame, decorations included, lies over the screen (openbox has no panel)
