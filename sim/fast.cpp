@@ -7,12 +7,13 @@
 // the decoder's handler runs it. Before it changes anything, a fast case decides whether it can
 // finish.
 //
-// Each address is decoded once into the decode cache: its bytes, and for the constant-offset
-// indexed forms the index register (a case of its own), offset and form. A cache page holds the
-// decodings of one CPU page and is tagged with the memory it was decoded from; it is checked
-// whenever the run enters it (branches, jumps, the handlers), and emptied when the page map
-// shows other memory there. A write into decoded memory drops the decodings around that byte:
-// the fast cases check the watched pages themselves, the bus notes every other write.
+// Each address is decoded once into the decode cache: the address of its case, its bytes, and
+// for the 5-bit constant-offset indexed forms the offset (the index register has a case of its
+// own). A cache page holds the decodings of one CPU page and is tagged with the memory it was
+// decoded from; it is checked whenever the run enters it (branches, jumps, the handlers), and
+// emptied when the page map shows other memory there. A write into decoded memory drops the
+// decodings around that byte: the fast cases check the watched pages themselves, the bus notes
+// every other write.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
