@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 #include "platform/wirebox/library.h"
@@ -31,7 +32,14 @@ void load(sim::Simulator& s, uint32_t address, const std::vector<uint8_t>& bytes
         s.bus().sim_mem_write(address + static_cast<uint32_t>(i), bytes[i]);
 }
 
-// Simulated instructions and cycles per second of wall time.
+// CPU time of this thread, as the benchmark's own rates use.
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Simulated instructions and cycles per second of the thread's CPU time.
 void report_rates(benchmark::State& state, int64_t instructions, uint64_t cycles) {
     state.SetItemsProcessed(instructions);
     state.counters["cycles_per_second"] =
@@ -72,7 +80,7 @@ void BM_SortAndChecksumBatch(benchmark::State& state) {
     q.max_steps = 1 << 20;
     int64_t instructions = 0;
     const uint64_t cycles_before = s.cycles();
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = thread_seconds();
     for (auto _ : state) {
         const sim::BatchResult r = s.run_steps(q);
         if (r.stop != sim::BatchStop::kLimit) {
@@ -82,8 +90,7 @@ void BM_SortAndChecksumBatch(benchmark::State& state) {
         instructions += static_cast<int64_t>(r.steps);
     }
     report_rates(state, instructions, s.cycles() - cycles_before);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double seconds = thread_seconds() - t0;
     const double mips = seconds > 0 ? static_cast<double>(instructions) / seconds / 1e6 : 0;
     state.counters["core_MIPS"] = mips;
     state.counters["goal_MIPS"] = kGoalMips;

@@ -7,12 +7,13 @@
 // the decoder's handler runs it. Before it changes anything, a fast case decides whether it can
 // finish.
 //
-// Each address is decoded once into the decode cache: its bytes, and for the constant-offset
-// indexed forms the index register (a case of its own), offset and form. A cache page holds the
-// decodings of one CPU page and is tagged with the memory it was decoded from; it is checked
-// whenever the run enters it (branches, jumps, the handlers), and emptied when the page map
-// shows other memory there. A write into decoded memory drops the decodings around that byte:
-// the fast cases check the watched pages themselves, the bus notes every other write.
+// Each address is decoded once into the decode cache: the address of its case, its bytes, and
+// for the 5-bit constant-offset indexed forms the offset (the index register has a case of its
+// own). A cache page holds the decodings of one CPU page and is tagged with the memory it was
+// decoded from; it is checked whenever the run enters it (branches, jumps, the handlers), and
+// emptied when the page map shows other memory there. A write into decoded memory drops the
+// decodings around that byte: the fast cases check the watched pages themselves, the bus notes
+// every other write.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -135,18 +136,16 @@ template <int M>
     }
 }
 
-// One decoded address: the handler, the instruction's bytes and, for V > 0, the indexed operand.
+// One decoded address: its case in the running batch function, the instruction's bytes and, for
+// V > 0, the indexed operand.
 struct Entry {
-    uint16_t id;
-    uint8_t form;
-    uint8_t bytes;  // operand bytes after the opcode
-    int16_t offset;
+    const void* label;
     uint8_t raw[6];
-    uint32_t cost;  // for V > 0: length << 24 | cycles
+    int16_t offset;
 };
 static_assert(sizeof(Entry) == 16);
 
-// Handler ids: opcode * 4 + V, V 1-3 the constant-offset indexed forms on X, Y and SP.
+// Cases by index: opcode * 4 + V, V 1-3 the 5-bit constant-offset indexed forms on X, Y, SP.
 constexpr uint16_t kMiss = 1024, kGeneric = 1025;
 
 // Decodes the operand; V > 0 takes the entry's indexed operand.
@@ -155,45 +154,20 @@ template <int M, int V>
                                            const Entry& e, Operand& o) {
     if constexpr (V > 0 && M == kIdx) {
         o.address = static_cast<uint16_t>(c.index(V - 1) + e.offset);
-        o.form = e.form;
-        o.bytes = e.bytes;
+        o.form = kFIdx;
+        o.bytes = 1;
         return true;
     } else {
         return decode<M>(c, p, direct, o);
     }
 }
 
-// Cycles of an operand form; V > 0: the entry's.
-template <int V>
-[[gnu::always_inline]] inline int form_cycles(int cls, const Operand& o, const Entry& e) {
-    if constexpr (V > 0)
-        return static_cast<int>(e.cost & 0xFFFFFF);
-    else
-        return kCycles[cls][o.form];
-}
-
-// The constant-offset indexed form at `p` (after the opcode) as V (0: another form).
+// The 5-bit constant-offset indexed form at `p` (after the opcode) as V (0: another form).
 inline int constant_index(const uint8_t* p, Entry& e) {
     const uint8_t pb = p[0];
-    int rr = 3;
-    if ((pb & 0x20) == 0) {
-        rr = pb >> 6;
-        e.offset = static_cast<int16_t>((pb & 0x10) != 0 ? (pb & 0x1F) - 32 : (pb & 0x1F));
-        e.form = kFIdx;
-        e.bytes = 1;
-    } else if ((pb & 0xE0) == 0xE0 && (pb & 7) <= 2) {
-        rr = (pb >> 3) & 3;
-        if ((pb & 7) == 2) {
-            e.offset = static_cast<int16_t>(p[1] << 8 | p[2]);
-            e.form = kFIdx2;
-            e.bytes = 3;
-        } else {
-            e.offset = static_cast<int16_t>((pb & 1) != 0 ? p[1] - 256 : p[1]);
-            e.form = kFIdx1;
-            e.bytes = 2;
-        }
-    }
-    return rr == 3 ? 0 : rr + 1;
+    if ((pb & 0x20) != 0 || (pb >> 6) == 3) return 0;
+    e.offset = static_cast<int16_t>((pb & 0x10) != 0 ? (pb & 0x1F) - 32 : (pb & 0x1F));
+    return (pb >> 6) + 1;
 }
 
 }  // namespace
@@ -202,10 +176,8 @@ inline int constant_index(const uint8_t* p, Entry& e) {
 #define KIT_RARE [[gnu::noinline, gnu::cold]]
 
 struct DecodeCache {
-    DecodeCache() {
-        for (Entry& e : entries) e.id = kMiss;
-    }
     Entry entries[65536] = {};
+    const void* const* cases = nullptr;  // of the batch function the labels belong to
     const uint8_t* tag[256] = {};  // memory each page was decoded from (null: nothing decoded)
     uint8_t* writes[256] = {};     // the bus's write pages the watch was set up for
     uint8_t pages[256] = {};       // the tagged pages
@@ -221,7 +193,7 @@ struct DecodeCache {
     }
     void clear(int page) {
         Entry* e = &entries[page << 8];
-        for (int i = 0; i < 256; ++i) e[i].id = kMiss;
+        for (int i = 0; i < 256; ++i) e[i].label = cases[kMiss];
     }
     // The page map now shows other memory at `page`.
     KIT_RARE void retag(MemoryBus& bus, int page) {
@@ -260,8 +232,16 @@ struct DecodeCache {
             if (w < tag[page] || w >= tag[page] + 256) continue;
             const int at = static_cast<int>(w - tag[page]);
             Entry* e = &entries[page << 8];
-            for (int k = std::max(0, at - 7); k <= at; ++k) e[k].id = kMiss;
+            for (int k = std::max(0, at - 7); k <= at; ++k) e[k].label = cases[kMiss];
         }
+    }
+    // Decodings for the batch function with the cases `by_index`.
+    void adopt(MemoryBus& bus, const void* const* by_index) {
+        cases = by_index;
+        for (Entry& e : entries) e.label = cases[kMiss];
+        tagged = 0;
+        for (const uint8_t*& t : tag) t = nullptr;
+        flush(bus);
     }
     // Catches up with the bus: noted writes and write pages that changed with the map.
     void sync(MemoryBus& bus, int cpu_family) {
@@ -351,7 +331,7 @@ template <int Op, int V>
             commit(c, o);
             v = wide ? static_cast<uint16_t>(m[0] << 8 | m[1]) : m[0];
             len = 1 + o.bytes;
-            cy = form_cycles<V>(r.cls, o, e);
+            cy = kCycles[r.cls][o.form];
         }
         if constexpr (K == kLd8) {
             c.acc(r.a) = static_cast<uint8_t>(v);
@@ -385,7 +365,7 @@ template <int Op, int V>
             m[1] = static_cast<uint8_t>(v);
             set_nz<16>(c.cc, v);
         }
-        cy = form_cycles<V>(r.cls, o, e);
+        cy = kCycles[r.cls][o.form];
         const int len = 1 + o.bytes;
         c.pc = static_cast<uint16_t>(c.pc + len);
         return len;
@@ -405,7 +385,7 @@ template <int Op, int V>
             commit(c, o);
             const uint8_t res = static_cast<uint8_t>(alu_unary<8>(c.cc, r.a, in ? *in : 0));
             if (out != nullptr) *out = res;
-            cy = form_cycles<V>(r.cls, o, e);
+            cy = kCycles[r.cls][o.form];
             const int len = 1 + o.bytes;
             c.pc = static_cast<uint16_t>(c.pc + len);
             return len;
@@ -438,7 +418,7 @@ template <int Op, int V>
         } else {
             if (!operand<M, V>(c, p, bus.direct(), e, o)) return 0;
             len = 1 + o.bytes;
-            cy = form_cycles<V>(r.cls, o, e);
+            cy = kCycles[r.cls][o.form];
         }
         const uint16_t sp = o.reg == 2 ? o.reg_value : c.sp;
         uint8_t *lo = nullptr, *hi = nullptr;
@@ -454,7 +434,7 @@ template <int Op, int V>
         Operand o;
         if (!operand<M, V>(c, p, bus.direct(), e, o)) return 0;
         commit(c, o);
-        cy = form_cycles<V>(r.cls, o, e);
+        cy = kCycles[r.cls][o.form];
         c.pc = o.address;
         return 1 + o.bytes;
     } else if constexpr (K == kRts) {
@@ -582,7 +562,7 @@ template <int Op, int V>
         const uint8_t mask = p[o.bytes];
         const uint8_t m = *in;
         const int len = 1 + o.bytes + (branch ? 2 : 1);
-        cy = form_cycles<V>(r.cls, o, e);
+        cy = kCycles[r.cls][o.form];
         int off = 0;
         if constexpr (K == kBrset) {
             if ((m & mask) == mask) off = static_cast<int8_t>(p[o.bytes + 1]);
@@ -665,22 +645,15 @@ static_assert(kMaxCycles <= 32);
 constexpr uint64_t kMaxChunk = (uint64_t{1} << 24) / kMaxCycles - 1;
 
 // Decodes the instruction at `code` (at least 8 bytes before the page ends) into `e`.
-inline void fill(Entry& e, const uint8_t* code) {
+inline void fill(Entry& e, const uint8_t* code, const void* const* cases) {
     std::memcpy(e.raw, code, sizeof e.raw);
     const OpRow& r = kRows1[code[0]];
     if (!has_fast_case(r)) {
-        e.id = kGeneric;
+        e.label = cases[kGeneric];
         return;
     }
     const int v = r.mode == kIdx ? constant_index(code + 1, e) : 0;
-    if (v > 0) {
-        // The mask and the branch offset of the bit operations follow the operand.
-        const int extra = r.kind == kBset || r.kind == kBclr     ? 1
-                          : r.kind == kBrset || r.kind == kBrclr ? 2
-                                                                 : 0;
-        e.cost = static_cast<uint32_t>((1 + e.bytes + extra) << 24 | kCycles[r.cls][e.form]);
-    }
-    e.id = static_cast<uint16_t>(code[0] * 4 + v);
+    e.label = cases[code[0] * 4 + v];
 }
 
 [[gnu::always_inline]] inline bool marked(const uint8_t* map, uint16_t pc) {
@@ -760,6 +733,7 @@ BatchResult Simulator::run_fast(const BatchRequest& q) {
 
     if (!cache_) cache_.reset(new DecodeCache);
     DecodeCache& cache = *cache_;
+    if (cache.cases != kCases) cache.adopt(bus_, kCases);
     cache.sync(bus_, family_);
     Entry* const entries = cache.entries;
     const Mem mem{bus_, cache};
@@ -782,12 +756,18 @@ BatchResult Simulator::run_fast(const BatchRequest& q) {
     const Entry* e = nullptr;
 
 // Next instruction in the same cache page.
-#define KIT_NEAR                                                   \
+#define KIT_GO                                                     \
     do {                                                           \
         if (__builtin_sub_overflow(chunk, 1, &chunk)) [[unlikely]] \
             goto refill;                                           \
-        e = &entries[c.pc];                                        \
-        goto* kCases[e->id];                                       \
+        goto * e->label;                                           \
+    } while (0)
+// The instruction `length` bytes on, in the same cache page: the entry pointer moves on by
+// itself, so that the next dispatch waits for no load.
+#define KIT_NEAR(length) \
+    do {                 \
+        e += (length);   \
+        KIT_GO;          \
     } while (0)
 // Next instruction anywhere: its cache page is checked against the page map first, and on
 // entering a page with marked addresses every instruction there ends a chunk.
@@ -805,21 +785,19 @@ BatchResult Simulator::run_fast(const BatchRequest& q) {
                 }                                                           \
             }                                                               \
         }                                                                   \
-        KIT_NEAR;                                                           \
+        e = &entries[c.pc];                                                 \
+        KIT_GO;                                                             \
     } while (0)
-#define KIT_CASE(h, l, v)                                                             \
-    op_##h##l##_##v : {                                                               \
-        int cy = 0;                                                                   \
-        const int length = fast<0x##h##l, v>(c, e->raw + 1, mem, cy, *e);             \
-        if (length == 0) goto generic;                                                \
-        if constexpr (v > 0)                                                          \
-            tally += e->cost;                                                         \
-        else                                                                          \
-            tally += static_cast<uint64_t>(length) << 24 | static_cast<uint64_t>(cy); \
-        if constexpr (flows(kRows1[0x##h##l]))                                        \
-            KIT_FAR;                                                                  \
-        else                                                                          \
-            KIT_NEAR;                                                                 \
+#define KIT_CASE(h, l, v)                                                         \
+    op_##h##l##_##v : {                                                           \
+        int cy = 0;                                                               \
+        const int length = fast<0x##h##l, v>(c, e->raw + 1, mem, cy, *e);         \
+        if (length == 0) goto generic;                                            \
+        tally += static_cast<uint64_t>(length) << 24 | static_cast<uint64_t>(cy); \
+        if constexpr (flows(kRows1[0x##h##l]))                                    \
+            KIT_FAR;                                                              \
+        else                                                                      \
+            KIT_NEAR(length);                                                     \
     }
 #define KIT_CASE4(h, l) \
     KIT_CASE(h, l, 0)   \
@@ -867,7 +845,7 @@ refill : {
     left -= chunk;
     --chunk;
     e = &entries[c.pc];
-    goto* kCases[e->id];
+    goto * e->label;
 }
 
 miss : {
@@ -875,11 +853,11 @@ miss : {
     const uint8_t* code = cache.tag[c.pc >> 8];
     Entry& fresh = entries[c.pc];
     if (code == nullptr || off > 0xF8) {
-        fresh.id = kGeneric;
+        fresh.label = &&generic;
         goto generic;
     }
-    fill(fresh, code + off);
-    goto* kCases[fresh.id];
+    fill(fresh, code + off, kCases);
+    goto* fresh.label;
 }
 
     KIT_CASE16(0)
