@@ -3,10 +3,13 @@
 // and by the batch entry run_steps(). Reports simulated instructions per second (MIPS, items) and
 // simulated cycles per second.
 //
+// The core's figure is BM_SortAndChecksumBatch: core_MIPS against goal_MIPS (200), and
+// core_over_goal, at least 1 when the goal is met.
+//
 // The same program on a whole target run on ticks of Run Fast, with a LED on Port B, the
 // real-time interrupt firing into a handler and a breakpoint armed, reports its time against the
-// bare core's batch entry (slowdown_vs_core) and against a step() loop, both measured in the same
-// loop as the target.
+// bare core's batch entry (slowdown_vs_core, goal: at most slowdown_goal, 1.3; goal_over_slowdown
+// at least 1 when met) and against a step() loop, both measured in the same loop as the target.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -57,7 +60,9 @@ void BM_SortAndChecksum(benchmark::State& state) {
 }
 BENCHMARK(BM_SortAndChecksum)->Unit(benchmark::kMillisecond);
 
-// The same program through the batch entry.
+constexpr double kGoalMips = 200, kGoalSlowdown = 1.3;
+
+// The same program through the batch entry: the core's figure.
 void BM_SortAndChecksumBatch(benchmark::State& state) {
     sim::Simulator s;
     s.sim_select_derivative("MC9S12DG256", true);
@@ -67,6 +72,7 @@ void BM_SortAndChecksumBatch(benchmark::State& state) {
     q.max_steps = 1 << 20;
     int64_t instructions = 0;
     const uint64_t cycles_before = s.cycles();
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const sim::BatchResult r = s.run_steps(q);
         if (r.stop != sim::BatchStop::kLimit) {
@@ -76,6 +82,12 @@ void BM_SortAndChecksumBatch(benchmark::State& state) {
         instructions += static_cast<int64_t>(r.steps);
     }
     report_rates(state, instructions, s.cycles() - cycles_before);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double mips = seconds > 0 ? static_cast<double>(instructions) / seconds / 1e6 : 0;
+    state.counters["core_MIPS"] = mips;
+    state.counters["goal_MIPS"] = kGoalMips;
+    state.counters["core_over_goal"] = mips / kGoalMips;
 }
 BENCHMARK(BM_SortAndChecksumBatch)->Unit(benchmark::kMillisecond);
 
@@ -134,7 +146,7 @@ void BM_TargetWithDeviceAndRti(benchmark::State& state) {
     state.counters["MIPS"] = seconds > 0 ? static_cast<double>(instructions) / seconds / 1e6 : 0;
     state.counters["cycles_per_second"] =
         seconds > 0 ? static_cast<double>(s.cycles() - cycles_before) / seconds : 0;
-    state.counters["core_MIPS"] =
+    state.counters["bare_core_MIPS"] =
         batch_core > 0
             ? static_cast<double>(instructions - static_cast<int64_t>(state.iterations())) /
                   batch_core / 1e6
@@ -142,6 +154,8 @@ void BM_TargetWithDeviceAndRti(benchmark::State& state) {
     state.counters["interrupts"] = static_cast<double>(t.run.interrupts_taken());
     // Against the bare core's fast entry, and against a loop of step() calls.
     state.counters["slowdown_vs_core"] = batch_core > 0 ? seconds / batch_core : 0;
+    state.counters["slowdown_goal"] = kGoalSlowdown;
+    state.counters["goal_over_slowdown"] = seconds > 0 ? kGoalSlowdown * batch_core / seconds : 0;
     state.counters["slowdown_vs_step_loop"] = step_core > 0 ? seconds / step_core : 0;
 }
 BENCHMARK(BM_TargetWithDeviceAndRti)->Unit(benchmark::kMillisecond);

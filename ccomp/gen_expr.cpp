@@ -16,6 +16,9 @@ AddrMode* gen(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
     return cc_gen_expr(g, st, e, flags);
 }
 
+// An address sum as a value: X, or D.
+AddrMode* ptr_value(Cg& g, ExprNode* e, StmtNode* st, int op);
+
 void depth(Cg& g, StmtNode* st, int n) {
     cc_append_insn_stmt(g, st, op_push_depth, n, nullptr, nullptr);
 }
@@ -201,7 +204,7 @@ AddrMode* cc_gen_add(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags, int op) {
             const bool frame = e->left && e->left->op == OP_FRAME;
             if (frame && e->right &&
                 (e->right->op == OP_FRAME || (op == op_add && !cc_is_cheap(e->right))))
-                return cc_legalize(g, cc_gen_ptr_add(g, e, st, op), flags, 2);
+                return cc_legalize(g, ptr_value(g, e, st, op), flags, 2);
             return cc_gen_logic(g, st, e, flags, op);
         }
         case TK_LONG:
@@ -765,10 +768,6 @@ AddrMode* address_in_d(Cg& g, StmtNode* st, ExprNode* e) {
     return d;
 }
 
-}  // namespace
-
-namespace {
-
 AddrMode* addr_offset(Cg& g, ExprNode* e, StmtNode* st, int object) {
     AddrMode* k = gen(g, st, e->right, F_ALL);
     if (!k || k->mode != am_imm) {
@@ -840,6 +839,12 @@ AddrMode* ptr_add(Cg& g, ExprNode* e, StmtNode* st, int op, int object) {
         cc_temp_free(g, slot);
     }
     return d;
+}
+
+// X+D becomes X (LEAX D,X), which every user of an address value takes.
+AddrMode* ptr_value(Cg& g, ExprNode* e, StmtNode* st, int op) {
+    AddrMode* p = ptr_add(g, e, st, op, 2);
+    return p && p->mode == am_dxsum ? dx_into_x(g, st, p) : p;
 }
 
 }  // namespace
@@ -1475,7 +1480,11 @@ void test_value(Cg& g, StmtNode* st, ExprNode* e) {
         return;
     }
     if (e->size == 1) {
-        AddrMode* p = operand(g, st, e);
+        // *p++ is read through the post-increment operand into B; the pointer's store comes
+        // after the load, so B is tested again.
+        const bool stepped =
+            e->op == OP_IND && e->left && (e->left->op == OP_POSTINC || e->left->op == OP_POSTDEC);
+        AddrMode* p = stepped ? cc_gen_value(g, e, st) : operand(g, st, e);
         if (!(p && (p->mode == am_ack) && cc_insn_tests_b(cc_last_insn(g))))
             cc_emit(g, st, op_tst, 1, p, nullptr);
         cc_release(g, p);

@@ -198,6 +198,9 @@ inline int constant_index(const uint8_t* p, Entry& e) {
 
 }  // namespace
 
+// Calls off the fast cases' hot path.
+#define KIT_RARE [[gnu::noinline, gnu::cold]]
+
 struct DecodeCache {
     DecodeCache() {
         for (Entry& e : entries) e.id = kMiss;
@@ -221,7 +224,7 @@ struct DecodeCache {
         for (int i = 0; i < 256; ++i) e[i].id = kMiss;
     }
     // The page map now shows other memory at `page`.
-    void retag(MemoryBus& bus, int page) {
+    KIT_RARE void retag(MemoryBus& bus, int page) {
         clear(page);
         if (tag[page] != nullptr) {
             for (int i = 0; i < tagged; ++i)
@@ -251,7 +254,7 @@ struct DecodeCache {
         map_gen = bus.map_generation();
     }
     // Drops the decodings that may hold the byte at `w`.
-    void written(const uint8_t* w) {
+    KIT_RARE void written(const uint8_t* w) {
         for (int i = 0; i < tagged; ++i) {
             const int page = pages[i];
             if (w < tag[page] || w >= tag[page] + 256) continue;
@@ -779,12 +782,12 @@ BatchResult Simulator::run_fast(const BatchRequest& q) {
     const Entry* e = nullptr;
 
 // Next instruction in the same cache page.
-#define KIT_NEAR                       \
-    do {                               \
-        if (chunk-- == 0) [[unlikely]] \
-            goto refill;               \
-        e = &entries[c.pc];            \
-        goto* kCases[e->id];           \
+#define KIT_NEAR                                                   \
+    do {                                                           \
+        if (__builtin_sub_overflow(chunk, 1, &chunk)) [[unlikely]] \
+            goto refill;                                           \
+        e = &entries[c.pc];                                        \
+        goto* kCases[e->id];                                       \
     } while (0)
 // Next instruction anywhere: its cache page is checked against the page map first, and on
 // entering a page with marked addresses every instruction there ends a chunk.
