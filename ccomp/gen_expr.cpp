@@ -606,10 +606,10 @@ void cc_shift_const(Cg& g, int size, StmtNode* st, int count, AddrMode* reg) {
         }
         return;
     }
-    // The value waits on the stack, so A is free for the count (PULD restores D).
+    // The value waits on the stack (PULD restores D); the count goes in A as a signed byte.
     cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
     depth(g, st, 4);
-    cc_append_insn_stmt(g, st, op_load, RK_A, cc_amode_imm(g, count), nullptr);
+    cc_append_insn_stmt(g, st, op_load, RK_A, cc_amode_imm(g, count & 0xFF), nullptr);
     cc_call_runtime(g, st, ".SHIFT32");
     cc_emit(g, st, op_pullreg, RK_Y, nullptr, nullptr);
     cc_emit(g, st, op_pullreg, RK_D, nullptr, nullptr);

@@ -223,6 +223,12 @@ const Sequence kSequences[] = {
      {"-Osp"},
      {"\tLDY\t2,SP", "\tLDD\t4,SP", "\tXGDY", "\tCOMA", "\tCOMB", "\tXGDY", "\tCOMA", "\tCOMB",
       "\tADDD\t#1", "\tBCC\t.+3", "\tINY", "\tADDD\t#0x0005", "\tBCC\t.+3", "\tINY", "\tRTS"}},
+    // a long times a power of two is a long shift: the routine takes a 4-byte count
+    {"long_times_two_pushes_a_long_count",
+     "long v, r;\nvoid f(void) { r = v * 2; }\n",
+     {},
+     {"\tLDY\t#0x0000", "\tLDD\t#0x0001", "\tPSHD", "\tPSHY", "\tLDY\t_v", "\tLDD\t2+_v", "\tPSHD",
+      "\tPSHY", "\tJSR\tshl32", "\tLEAS\t8,SP", "\tSTY\t_r", "\tSTD\t2+_r", "\tRTS"}},
     {"byte_plus_one_is_inc",
      "char c;\nvoid f(void) { c += 1; --c; }\n",
      {},

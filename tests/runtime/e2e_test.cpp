@@ -103,8 +103,8 @@ std::vector<std::string> programs() {
 
 // Builds in other modes where a program's area depends on them (char arithmetic without
 // promotion).
-const Build kMoreBuilds[] = {
-    {"reload", "-Oni"}, {"reload", "-O -Oni"}, {"bytes", "-Oni"}, {"opforms", "-Oni"}};
+const Build kMoreBuilds[] = {{"reload", "-Oni"},  {"reload", "-O -Oni"}, {"bytes", "-Oni"},
+                             {"opforms", "-Oni"}, {"byteshift", "-Oni"}, {"byteshift", "-O -Oni"}};
 
 // Every program in each optimisation mode.
 std::vector<Build> all_builds() {
