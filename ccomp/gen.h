@@ -86,6 +86,9 @@ AddrMode* cc_gen_bitfield_asop(Cg& g, StmtNode* stmt, ExprNode* node, uint32_t f
 // The 32-bit and float forms: the destination addressed once, the routine called on both values.
 AddrMode* cc_gen_runtime_asop(Cg& g, ExprNode* node, StmtNode* stmt, uint32_t flags,
                               const char* name);
+// Pushes an operand of 1, 2 or 4 bytes for a routine (loaded into B, D or Y:D unless it is there;
+// a move straight onto the stack is longer) and gives its registers back.
+void cc_push_operand(Cg& g, AddrMode* operand, StmtNode* stmt, int size);
 // The operand of a bit field's storage unit, X-, Y-indexed or direct.
 AddrMode* cc_gen_unit_address(Cg& g, ExprNode* unit, StmtNode* stmt, int kind);
 AddrMode* cc_gen_incdec(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt, int op);

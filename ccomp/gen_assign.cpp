@@ -1042,9 +1042,7 @@ AddrMode* bitfield_asop_long(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags, i
     } else {
         rv = cc_gen_in_acc(g, r, st);
     }
-    cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
-    push_depth(g, st, 4);
-    cc_release(g, rv);
+    cc_push_operand(g, rv, st, 4);
     AddrMode* u = cc_gen_unit_address(g, field->left, st, TK_ULONG);
     if (!u) return nullptr;
     const bool bits = bit_addressable(u);
@@ -1203,6 +1201,17 @@ AddrMode* cc_gen_bitfield_asop(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags,
     return cc_legalize(g, v, F_ALL, unit);
 }
 
+void cc_push_operand(Cg& g, AddrMode* operand, StmtNode* st, int size) {
+    const bool held = operand && (operand->mode == am_ack || operand->mode == am_dack);
+    AddrMode* v = held ? operand : cc_load_acc(g, operand, size, st);
+    if (size == 4)
+        cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
+    else
+        cc_emit(g, st, op_pushreg, size == 1 ? RK_B : RK_D, nullptr, nullptr);
+    push_depth(g, st, size);
+    cc_release(g, v);
+}
+
 AddrMode* cc_gen_runtime_asop(Cg& g, ExprNode* e, StmtNode* st, uint32_t flags, const char* name) {
     ExprNode* l = e->left;
     if (!l || l->op != OP_IND || !is_pure(l) || e->right->size != 4)
@@ -1217,10 +1226,7 @@ AddrMode* cc_gen_runtime_asop(Cg& g, ExprNode* e, StmtNode* st, uint32_t flags, 
         cc_release(g, dest);
         return rewrite_asop(g, e, flags, st);
     }
-    AddrMode* r = cc_gen_in_acc(g, e->right, st);
-    cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
-    push_depth(g, st, 4);
-    cc_release(g, r);
+    cc_push_operand(g, cc_gen_in_acc(g, e->right, st), st, 4);
     AddrMode* v = cc_load_long(g, view_of(g, dest), st);
     cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
     cc_call_runtime(g, st, name);
