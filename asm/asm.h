@@ -369,6 +369,7 @@ class Assembler : public BackendHost {
     int32_t eval_unit();
     int32_t eval_tree();
     int32_t symbol_value(int tok);
+    bool eval_lone_operand(ExprValue* out);
     // directives
     void dir_org();
     void dir_equ(bool set);
@@ -435,6 +436,10 @@ class Assembler : public BackendHost {
     char label_name_[kMaxIdent + 1] = {};
     AsmInstruction ins_;
     char line_[kMaxLine + 2] = {};
+    size_t line_len_ = 0;  // strlen(line_) after the last read_counted_line
+
+    // Read-ahead buffers of closed source files, used again for the next ones.
+    std::vector<std::unique_ptr<char[]>> spare_buffers_;
 
     // files
     std::vector<std::unique_ptr<SourceFile>> files_;  // back() is the current file
@@ -481,6 +486,18 @@ class Assembler : public BackendHost {
     const void* expr_last_cache_ = nullptr;  // cache entry of the operand evaluated last
     const char* expr_last_start_ = nullptr;
     const char* expr_last_end_ = nullptr;
+    bool expr_last_lone_ = false;    // the operand evaluated last was one for eval_lone_operand
+    uint64_t expr_last_serial_ = 0;  // line_serial_ when it was evaluated
+    // The records of the symbols alone evaluated last in the line, by the place of their text.
+    struct LoneSymbol {
+        const char* at = nullptr;
+        AsmSymbol* symbol = nullptr;
+    };
+    static constexpr int kLoneSymbols = 4;
+    LoneSymbol lone_symbols_[kLoneSymbols];
+    int lone_next_ = 0;
+    uint64_t lone_serial_ = 0;  // line_serial_ of the line they belong to
+    int ident_len_ = 0;         // characters of lx_.ident read by asm_read_identifier
     // The tokens of the last operand expression read from the line buffer, kept until the line
     // changes: an operand evaluated again (a relocating run probes each one several times) and
     // the evaluation after the syntax check read them from here instead of lexing again.
@@ -559,6 +576,22 @@ class Assembler : public BackendHost {
     std::vector<IndexSlot> index_;
     size_t index_used_ = 0;
     AsmSymbol* index_find(const char* key, uint32_t hash) const;
+    // Records the first pass found, by global line and place in the line (kDefinitionPlace for
+    // a definition), in the order they were found; the second pass takes them back.
+    struct PassSymbol {
+        int line;
+        int place;
+        AsmSymbol* symbol;
+    };
+    static constexpr int kDefinitionPlace = -1;
+    static constexpr size_t kPassSymbols = size_t{1} << 16;
+    std::vector<PassSymbol> pass_symbols_;
+    size_t pass_symbol_next_ = 0;
+    bool same_name(const char* name, const char* text) const;
+    AsmSymbol* first_pass_symbol(int place, const char* text);
+    void keep_first_pass_symbol(int place, AsmSymbol* s);
+    template <class F>
+    void for_each_record(F f);
     void index_add(AsmSymbol* s);
     std::vector<std::unique_ptr<AsmSymbol[]>> chunks_;
     int chunk_used_ = 0;

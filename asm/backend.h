@@ -74,23 +74,36 @@ enum Token : int {
 // assembler never records terms). `context` is 0 for a first term or one after '(', else the
 // evaluator node code whose right operand the term is (1006 '+', 1007 '-', ...).
 struct RelocTerm {
-    int context = 0;
-    AsmSymbol* symbol = nullptr;
+    int context;
+    AsmSymbol* symbol;
 };
 
 inline constexpr int kMaxRelocTerms = 10;
 
 // The result of evaluating one operand expression.
 struct ExprValue {
-    int32_t value = 0;     // the whole value; for a relocatable result the constant part
-    int forward_refs = 0;  // forward references counted in the expression
-    int symbol_terms = 0;  // symbols not followed by a multiplicative operator
+    ExprValue() { clear(); }
+    // Every field zero, the terms included (field by field: cheaper than one block fill).
+    void clear() {
+        value = 0;
+        forward_refs = 0;
+        symbol_terms = 0;
+        relocatable = false;
+        term_count = 0;
+        for (RelocTerm& t : terms) t = RelocTerm{0, nullptr};
+        term_sum = 0;
+        nonlocal = 0;
+    }
+
+    int32_t value;     // the whole value; for a relocatable result the constant part
+    int forward_refs;  // forward references counted in the expression
+    int symbol_terms;  // symbols not followed by a multiplicative operator
     // Relocation information, filled only by a relocating run.
-    bool relocatable = false;
-    int term_count = 0;  // terms recorded (at most kMaxRelocTerms)
+    bool relocatable;
+    int term_count;  // terms recorded (at most kMaxRelocTerms)
     RelocTerm terms[kMaxRelocTerms];
-    int32_t term_sum = 0;  // values of added terms minus subtracted ones
-    int nonlocal = 0;      // references that are not plain local ones
+    int32_t term_sum;  // values of added terms minus subtracted ones
+    int nonlocal;      // references that are not plain local ones
 };
 
 // How a field depends on a relocatable value (the kind letters of relocation records).

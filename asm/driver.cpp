@@ -25,6 +25,12 @@ struct Assembler::SourceFile {
     FILE* fp = nullptr;
     std::string real;       // resolved path, the key of open_real_
     bool mid_line = false;  // the last read stopped inside an over-long line
+    // Read ahead in blocks: the unread text is buf[begin, end).
+    std::unique_ptr<char[]> buf;
+    size_t begin = 0;
+    size_t end = 0;
+    bool at_end = false;   // nothing more comes from fp
+    bool has_nul = false;  // a NUL byte was read (a line then ends at it for the assembler)
 };
 
 struct Assembler::Outputs {
@@ -80,8 +86,9 @@ std::string real_path_of(const std::string& path) {
     return canonical_fwd(path);
 }
 
-// One line of a source; the streams belong to one run, so no locking is needed.
-char* read_source_line(char* dst, int n, FILE* f) { return fgets_unlocked(dst, n, f); }
+// Read-ahead buffer of a source file; holds more than one line of the longest kind.
+constexpr size_t kReadBlock = size_t{1} << 16;
+static_assert(kReadBlock > static_cast<size_t>(kMaxLine) + 1);
 
 }  // namespace
 
@@ -345,6 +352,12 @@ int Assembler::asm_open_source(const char* path) {
     f->path = intern_path(opened);
     f->module = intern_path(module_name_of(opened));
     f->fp = fp;
+    if (!spare_buffers_.empty()) {
+        f->buf = std::move(spare_buffers_.back());
+        spare_buffers_.pop_back();
+    } else {
+        f->buf = std::make_unique<char[]>(kReadBlock);
+    }
     open_real_.insert(real);
     f->real = std::move(real);
     files_.push_back(std::move(f));
@@ -355,6 +368,7 @@ int Assembler::asm_open_source(const char* path) {
 
 void Assembler::close_current_file() {
     std::fclose(files_.back()->fp);
+    if (spare_buffers_.size() < 4) spare_buffers_.push_back(std::move(files_.back()->buf));
     open_real_.erase(files_.back()->real);
     files_.pop_back();
 }
@@ -362,14 +376,40 @@ void Assembler::close_current_file() {
 bool Assembler::read_counted_line() {
     SourceFile& f = *files_.back();
     line_changed();
-    if (read_source_line(line_, kMaxLine + 1, f.fp) == nullptr) return false;
+    // Up to the next '\n', at most kMaxLine characters; the line buffer stays as it was at the
+    // end of the file.
+    size_t n;
+    for (;;) {
+        const size_t left = f.end - f.begin;
+        const size_t room = left < static_cast<size_t>(kMaxLine) ? left : kMaxLine;
+        if (const void* nl = std::memchr(f.buf.get() + f.begin, '\n', room)) {
+            n = static_cast<size_t>(static_cast<const char*>(nl) - (f.buf.get() + f.begin)) + 1;
+            break;
+        }
+        if (left >= static_cast<size_t>(kMaxLine) || (f.at_end && left > 0)) {
+            n = room;
+            break;
+        }
+        if (f.at_end) return false;
+        std::memmove(f.buf.get(), f.buf.get() + f.begin, left);
+        f.begin = 0;
+        f.end = left;
+        const size_t got = std::fread(f.buf.get() + f.end, 1, kReadBlock - f.end, f.fp);
+        if (got == 0) f.at_end = true;
+        if (std::memchr(f.buf.get() + f.end, '\0', got) != nullptr) f.has_nul = true;
+        f.end += got;
+    }
+    std::memcpy(line_, f.buf.get() + f.begin, n);
+    line_[n] = '\0';
+    f.begin += n;
     // The rest of an over-long line is no new line of the file.
     if (!f.mid_line) {
         ++file_line_;
         ++global_line_;
         ++list_line_;
     }
-    const size_t len = std::strlen(line_);
+    const size_t len = f.has_nul ? std::strlen(line_) : n;
+    line_len_ = len;
     f.mid_line = len > 0 && line_[len - 1] != '\n';
     return true;
 }
@@ -402,7 +442,7 @@ int Assembler::asm_read_line() {
         if (read_counted_line()) break;
         if (asm_pop_file() == 0) return 0;
     }
-    size_t len = std::strlen(line_);
+    const size_t len = line_len_;
     lx_.cursor = line_;
     lx_.line_start = line_;
     lx_.last_token = 0;

@@ -159,6 +159,7 @@ int Assembler::asm_read_identifier() {
         ++n;
     }
     lx_.ident[n] = '\0';
+    ident_len_ = n;
     if (static_cast<unsigned char>(p[n]) >= 0x80) return 0;
     lx_.cursor = p + n;
     return 1;
@@ -388,7 +389,7 @@ void Assembler::record_token(const char* from, int last_before, int token, bool 
     t.symbol = nullptr;
     t.ident_len = 0;
     if (token >= kTokSymbol && token <= kTokSymbolL) {
-        t.ident_len = static_cast<int>(std::strlen(lx_.ident));
+        t.ident_len = ident_len_;  // the lexer has just read the identifier
         tc_symbol_ = &t;
     }
 }
@@ -722,7 +723,7 @@ int32_t Assembler::eval_tree() {
 
 void Assembler::expr_begin(ExprValue* out) {
     peeked_.from = nullptr;
-    *out = ExprValue{};
+    out->clear();
     expr_out_ = out;
     expr_fwd_ = 0;
     expr_terms_ = 0;
@@ -778,6 +779,7 @@ Assembler::TokenCache* Assembler::cached_syntax_check(int* code) {
 
 // operand { ('+' | '-') operand }, operands numbers and plain symbols
 bool Assembler::last_expr_plain_sum() const {
+    if (expr_last_lone_) return expr_last_serial_ == line_serial_;
     const TokenCache* c = static_cast<const TokenCache*>(expr_last_cache_);
     if (c == nullptr || c->serial != line_serial_ || c->start != expr_last_start_ ||
         c->count == 0 || c->tok[0].from != expr_last_start_)
@@ -791,9 +793,139 @@ bool Assembler::last_expr_plain_sum() const {
     return k % 2 == 1;
 }
 
+// A number alone (decimal, or hexadecimal after '$', maybe after a '-'), a symbol alone or a
+// symbol plus or minus such a number, ended by a character that ends any expression: evaluated
+// without the syntax check and the token cache, leaving the lexer, the expression state and the
+// symbol table as the general path leaves them.
+bool Assembler::eval_lone_operand(ExprValue* out) {
+    const char* const start = lx_.cursor;
+    const char c = *start;
+    const bool symbol = is_alpha(c) || c == '_';
+    if (!(symbol || is_digit(c) || c == '$' || c == '-') || expr_limit_ != nullptr ||
+        tc_active_ != nullptr || start < line_ || start >= line_ + sizeof line_ ||
+        backend_.has_token_reader())
+        return false;
+    const char* p = start;
+    const bool negated = c == '-';
+    if (negated) ++p;
+    const char* const first = p;
+    // Decimal digits, or hexadecimal ones after '$', at *q; at least one.
+    auto number = [](const char** q, uint32_t* value) {
+        const char* d = *q;
+        uint32_t n = 0;
+        if (*d == '$') {
+            ++d;
+            for (; digit_value(*d) < 16; ++d) n = n * 16 + static_cast<uint32_t>(digit_value(*d));
+            if (d == *q + 1) return false;
+        } else {
+            for (; is_digit(*d); ++d) n = n * 10 + static_cast<uint32_t>(*d - '0');
+            if (d == *q) return false;
+        }
+        *q = d;
+        *value = n;
+        return true;
+    };
+    uint32_t v = 0;
+    const char* sign = nullptr;  // the '+' or '-' of a symbol plus or minus a number
+    const char* addend = nullptr;
+    if (symbol) {
+        while (p - start < kMaxIdent && kCharClass.ident[static_cast<unsigned char>(*p)]) ++p;
+        if (*p == '+' || *p == '-') {
+            sign = p;
+            addend = p + 1;
+            p = addend;
+            if (!number(&p, &v)) return false;
+        }
+    } else if (!number(&p, &v)) {
+        return false;
+    }
+    switch (*p) {
+        case '\0':
+        case '\n':
+        case '\r':
+        case ' ':
+        case '\t':
+        case ',':
+        case ']':
+        case ';':
+            break;
+        default:
+            return false;
+    }
+    // Each token is offered to the back end's registers first.
+    int len = 0;
+    int32_t reg_value = 0;
+    auto reg = [&](const char* at) {
+        return at != nullptr && *at != '\0' &&
+               backend_.register_token(model_, at, &len, &reg_value) != 0 && len > 0;
+    };
+    if ((negated && reg(start)) || reg(first) || reg(sign) || reg(addend) || reg(p)) return false;
+    ExprValue* res = out != nullptr ? out : &expr_scratch_;
+    expr_begin(res);
+    syntax_pos_ = static_cast<int>(p - lx_.line_start);
+    int32_t value;
+    if (symbol) {
+        const size_t n = static_cast<size_t>((sign != nullptr ? sign : p) - start);
+        std::memcpy(lx_.ident, start, n);
+        lx_.ident[n] = '\0';
+        // The record found for this text of this line before, as a cached token keeps it.
+        if (lone_serial_ != line_serial_) {
+            lone_serial_ = line_serial_;
+            for (LoneSymbol& m : lone_symbols_) m.at = nullptr;
+        }
+        LoneSymbol* memo = nullptr;
+        for (LoneSymbol& m : lone_symbols_)
+            if (m.at == start) memo = &m;
+        AsmSymbol* s;
+        if (memo != nullptr) {
+            s = note_reference(memo->symbol);
+        } else {
+            const int place = static_cast<int>(start - line_);
+            s = first_pass_symbol(place, lx_.ident);
+            if (s != nullptr) {
+                note_reference(s);
+            } else {
+                s = asm_reference_symbol(lx_.ident);
+                keep_first_pass_symbol(place, s);
+            }
+            if (s != nullptr) {
+                lone_symbols_[lone_next_] = {start, s};
+                lone_next_ = (lone_next_ + 1) % kLoneSymbols;
+            }
+        }
+        value = s != nullptr ? symbol_term(*s, expr_context_, *res) : 0;
+        ++expr_terms_;
+        lx_.last_token = kTokSymbol;
+        if (sign != nullptr) {
+            const uint32_t sum =
+                *sign == '+' ? static_cast<uint32_t>(value) + v : static_cast<uint32_t>(value) - v;
+            value = static_cast<int32_t>(sum);
+            lx_.number = static_cast<int32_t>(v);
+            lx_.last_token = kTokNumber;
+        }
+    } else {
+        lx_.number = static_cast<int32_t>(v);
+        lx_.last_token = kTokNumber;
+        value = static_cast<int32_t>(negated ? 0u - v : v);
+    }
+    peeked_.from = nullptr;
+    lx_.cursor = p;
+    if (pass_ == 1 && expr_last_sym_ != nullptr && (expr_last_sym_->flags & kSymUndef))
+        asm_errorf("Undefined symbol '%s'", expr_last_sym_->name);
+    res->value = value;
+    res->forward_refs = expr_fwd_;
+    res->symbol_terms = expr_terms_;
+    expr_out_ = nullptr;
+    expr_last_lone_ = !negated;
+    expr_last_serial_ = line_serial_;
+    return true;
+}
+
 int Assembler::asm_eval_operand_expr(ExprValue* out, bool report) {
     const char* const start = lx_.cursor;
     expr_last_cache_ = nullptr;
+    expr_last_lone_ = false;
+    if (eval_lone_operand(out)) return 0;
     int code = 0;
     TokenCache* const cache = cached_syntax_check(&code);
     const char* end = lx_.cursor;

@@ -26,6 +26,8 @@ uint32_t name_hash(const char* name) {
 
 void Assembler::asm_symtab_init() {
     line_changed();  // cached tokens may point at records
+    pass_symbols_.clear();
+    pass_symbol_next_ = 0;
     for (int i = 0; i < 256; ++i) chains_[i] = tails_[i] = nullptr;
     chunks_.clear();
     chunks_.push_back(std::make_unique<AsmSymbol[]>(kSymbolChunk));
@@ -36,6 +38,8 @@ void Assembler::asm_symtab_init() {
 
 void Assembler::asm_symtab_free() {
     line_changed();
+    pass_symbols_.clear();
+    pass_symbol_next_ = 0;
     for (int i = 0; i < 256; ++i) chains_[i] = tails_[i] = nullptr;
     chunks_.clear();
     chunk_used_ = 0;
@@ -107,6 +111,38 @@ AsmSymbol* Assembler::find_symbol(std::string_view name) {
     return asm_symbol_find(key);
 }
 
+// The name `text` (up to a blank, at most kMaxIdent characters) folded as the table keeps it
+// equals `name`.
+bool Assembler::same_name(const char* name, const char* text) const {
+    int n = 0;
+    for (; !is_blank(text[n]) && n < kMaxIdent; ++n)
+        if (name[n] != static_cast<char>(asm_fold_case(static_cast<unsigned char>(text[n]))))
+            return false;
+    return name[n] == '\0';
+}
+
+// The record the first pass found at this place of the current line, when it has the name
+// `text`: names are unique and records stay for the run, so it is the one the table holds.
+AsmSymbol* Assembler::first_pass_symbol(int place, const char* text) {
+    if (pass_ != 1) return nullptr;
+    const size_t count = pass_symbols_.size();
+    size_t i = pass_symbol_next_;
+    if (i > 0 && i <= count && pass_symbols_[i - 1].line > global_line_) i = 0;
+    while (i < count && pass_symbols_[i].line < global_line_) ++i;
+    pass_symbol_next_ = i;
+    for (; i < count && pass_symbols_[i].line == global_line_; ++i)
+        if (pass_symbols_[i].place == place && same_name(pass_symbols_[i].symbol->name, text))
+            return pass_symbols_[i].symbol;
+    return nullptr;
+}
+
+void Assembler::keep_first_pass_symbol(int place, AsmSymbol* s) {
+    if (pass_ != 0 || s == nullptr) return;
+    // Room for a fixed number, made once: the lines after the last one look their names up.
+    if (pass_symbols_.capacity() == 0) pass_symbols_.reserve(kPassSymbols);
+    if (pass_symbols_.size() < kPassSymbols) pass_symbols_.push_back({global_line_, place, s});
+}
+
 AsmSymbol* Assembler::asm_symtab_alloc() {
     if (chunks_.empty() || chunk_used_ == kSymbolChunk) {
         if (static_cast<int>(chunks_.size()) >= kMaxSymbolChunks) return nullptr;
@@ -161,7 +197,18 @@ AsmSymbol* Assembler::asm_symbol_get(const char* text) {
 }
 
 void Assembler::asm_define_symbol(const char* line_text, int32_t value, bool phase_check) {
-    AsmSymbol* s = asm_symbol_get(line_text);
+    AsmSymbol* s = nullptr;
+    if (pass_ == 1) {
+        // The identifier read as asm_symbol_get reads it.
+        const char* save = lx_.cursor;
+        lx_.cursor = line_text;
+        if (asm_read_identifier()) s = first_pass_symbol(kDefinitionPlace, lx_.ident);
+        lx_.cursor = save;
+    }
+    if (s == nullptr) {
+        s = asm_symbol_get(line_text);
+        keep_first_pass_symbol(kDefinitionPlace, s);
+    }
     if (s == nullptr) return;
     if (pass_ == 0) {
         if (s->flags & kSymMulti) return;
@@ -220,15 +267,25 @@ AsmSymbol* Assembler::note_reference(AsmSymbol* s) {
     return s;
 }
 
+// Every record in allocation order (each one is linked into its chain as it is made), for
+// changes that do not depend on the order.
+template <class F>
+void Assembler::for_each_record(F f) {
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+        const int used = c + 1 == chunks_.size() ? chunk_used_ : kSymbolChunk;
+        for (int i = 0; i < used; ++i) f(chunks_[c][i]);
+    }
+}
+
 void Assembler::asm_defines_reset() {
-    for_each_symbol([](AsmSymbol& s) {
+    for_each_record([](AsmSymbol& s) {
         // Names given on a driver's command line stay defined.
         if ((s.flags & kSymDefine) && !(s.flags & kSymCmdline)) s.flags = kSymDefine | kSymUndef;
     });
 }
 
 void Assembler::asm_symbols_make_extern() {
-    for_each_symbol([](AsmSymbol& s) {
+    for_each_record([](AsmSymbol& s) {
         if (s.flags & kSymUndef) s.flags = (s.flags & ~kSymUndef) | kSymExtern;
     });
 }

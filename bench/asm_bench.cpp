@@ -1,9 +1,11 @@
 // Assembler throughput: one generated program of more than 100,000 lines that uses every
 // mnemonic row and addressing mode, assembled by asm_main and, in the same run, by the GNU
-// assembler on the same program in its syntax. Reports lines per second and the time ratio.
+// assembler on the same program in its syntax. Reports lines per second and the time ratio,
+// also from runs of both in turn (BM_Paired).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -142,7 +144,49 @@ void BM_GnuAs(benchmark::State& state) {
     if (g_ours > 0) state.counters["ours_over_gnu"] = g_ours / g_gnu;
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Both assemblers in turn on the same program, each run timed by itself: the ratio of the two
+// medians (ours_over_gnu) follows a changing machine load less than two separate series do.
+void BM_Paired(benchmark::State& state) {
+    const Workload& w = workload();
+    kit::StringSink sink;
+    Cpu12Backend backend;
+    kasm::Assembler as(sink, backend);
+    std::vector<double> ours, gnu;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        const int ok = as.asm_main("asm_bench.asm");
+        ours.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (ok != 1) {
+            state.SkipWithError(("asm_main failed: " + sink.text().substr(0, 300)).c_str());
+            return;
+        }
+        sink.clear();
+        std::string err;
+        t0 = std::chrono::steady_clock::now();
+        const int rc =
+            tools::run({"m68hc11-as", "-mm9s12x", "-o", "asm_bench.o", "asm_bench.s"}, &err);
+        gnu.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (rc != 0) {
+            state.SkipWithError(("m68hc11-as failed: " + err.substr(0, 300)).c_str());
+            return;
+        }
+    }
+    const double o = median(ours), g = median(gnu);
+    state.counters["lines"] = static_cast<double>(w.lines);
+    state.counters["ours_ms"] = o * 1e3;
+    state.counters["gnu_ms"] = g * 1e3;
+    if (g > 0) state.counters["ours_over_gnu"] = o / g;
+}
+
 BENCHMARK(BM_AsmMain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GnuAs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Paired)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(11);
 
 }  // namespace

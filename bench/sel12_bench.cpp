@@ -1,15 +1,18 @@
 // Assembles a generated program of N blocks (code referring to data, to imports and to other
 // code, branches, data words) with sel12, and the same program with the GNU assembler. Reports
-// source lines per second, and beside GNU as the ratio of the two times (ours_over_gnu).
+// source lines per second, and beside GNU as the ratio of the two times (ours_over_gnu), also
+// from runs of both in turn (BM_Paired).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "toolchain/reloc_asm/reloc_asm.h"
 #include "util/sink.h"
@@ -115,7 +118,49 @@ void BM_GnuAs(benchmark::State& state) {
     fs::remove_all(p.dir);
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// sel12 and GNU as in turn on the same program, each run timed by itself: the ratio of the two
+// medians (ours_over_gnu) follows a changing machine load less than two separate series do.
+void BM_Paired(benchmark::State& state) {
+    const Program p = make_program(static_cast<int>(state.range(0)));
+    if (p.dir.empty() || std::system("m68hc11-as --version >/dev/null 2>&1") != 0) {
+        state.SkipWithError("no temporary folder or no GNU assembler");
+        return;
+    }
+    const std::string cmd =
+        "m68hc11-as -m68hcs12 -o " + (p.dir / "p.o").string() + " " + (p.dir / "p.s").string();
+    const fs::path old = fs::current_path();
+    fs::current_path(p.dir);
+    std::vector<double> ours, gnu;
+    for (auto _ : state) {
+        kit::StringSink out, err;
+        auto t0 = std::chrono::steady_clock::now();
+        const int rc = sel12::sel12_main({"-g", "p.s12"}, out, err);
+        ours.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        t0 = std::chrono::steady_clock::now();
+        const int grc = std::system(cmd.c_str());
+        gnu.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (rc != 0 || grc != 0) {
+            state.SkipWithError(rc != 0 ? err.text().c_str() : "GNU assembler failed");
+            break;
+        }
+    }
+    fs::current_path(old);
+    fs::remove_all(p.dir);
+    const double o = median(ours), g = median(gnu);
+    state.counters["ours_ms"] = o * 1e3;
+    state.counters["gnu_ms"] = g * 1e3;
+    if (g > 0) state.counters["ours_over_gnu"] = o / g;
+}
+
 BENCHMARK(BM_Sel12)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GnuAs)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Paired)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(11);
 
 }  // namespace

@@ -509,7 +509,9 @@ AddrMode* cc_load_xptr(Cg& g, AddrMode* p, StmtNode* st) {
 }
 
 void cc_load_pointer(Cg& g, StmtNode* st, int kind, AddrMode* p) {
-    if (p && p->mode == am_adrloc) {
+    if (p && p->mode == am_ack && p->reg == RK_D && (kind == RK_X || kind == RK_Y)) {
+        cc_emit(g, st, op_tfr, kind == RK_X ? 2 : 7, nullptr, nullptr);  // TFR D,X or D,Y
+    } else if (p && p->mode == am_adrloc) {
         AddrMode* slot = cc_copy_amode(g, p);
         slot->mode = am_loc;
         cc_emit(g, st, op_lea, kind, slot, nullptr);

@@ -742,10 +742,12 @@ void shift16_loop(Cg& g, const AddrMode* p, int op) {
     cg_label(g, l2);
 }
 
+// The count in A is not masked: a byte shifted 8 or more times is 0 (or its sign), as in C
+// where the byte is shifted as an int.
 void shift8_loop(Cg& g, const AddrMode* p, int op) {
     unsigned l = static_cast<unsigned>(cc_next_label(g));
     unsigned l2 = static_cast<unsigned>(cc_next_label(g));
-    cg_text(g, "\tANDA\t#7\n");
+    cg_text(g, "\tTSTA\n");
     cg_label(g, l);
     cg_printf(g, "\tBEQ\t_%u\n", l2);
     shift_step(g, 1, p, op);

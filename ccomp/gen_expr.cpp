@@ -18,6 +18,8 @@ AddrMode* gen(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
 
 // An address sum as a value: X, or D.
 AddrMode* ptr_value(Cg& g, ExprNode* e, StmtNode* st, int op);
+AddrMode* deref_object(Cg& g, ExprNode* addr, int kind, int size, StmtNode* st, uint32_t flags,
+                       int uses);
 
 void depth(Cg& g, StmtNode* st, int n) {
     cc_append_insn_stmt(g, st, op_push_depth, n, nullptr, nullptr);
@@ -76,7 +78,8 @@ AddrMode* cc_gen_expr(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
         }
         switch (e->op) {
             case OP_COMMA:
-                gen(g, st, e->left, 0x140);
+                // The left value is not used: the registers that hold it are given back.
+                cc_release(g, gen(g, st, e->left, 0x140));
                 e = e->right;
                 continue;
             case OP_SVAL:
@@ -157,8 +160,11 @@ AddrMode* cc_gen_expr(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
                 return g_fderef(g, e, st);
             case OP_IND: {
                 const bool aggregate = e->kind == TK_STRUCT || e->kind == TK_UNION;
-                AddrMode* p = cc_gen_deref(g, e->left, e->kind, e->size, st,
-                                           flags | ((flags & F_NOVALUE) ? uint32_t{F_USES} : 0u));
+                // An object of one or two bytes is reached once (a load, a store, or the two
+                // of a compound assignment), a long twice.
+                AddrMode* p = deref_object(g, e->left, e->kind, e->size, st,
+                                           flags | ((flags & F_NOVALUE) ? uint32_t{F_USES} : 0u),
+                                           e->size <= 2 ? 1 : 2);
                 return cc_legalize(g, p, flags, aggregate ? 2 : e->size);
             }
             case OP_EQ:
@@ -600,10 +606,10 @@ void cc_shift_const(Cg& g, int size, StmtNode* st, int count, AddrMode* reg) {
         }
         return;
     }
-    // The value waits on the stack, so A is free for the count (PULD restores D).
+    // The value waits on the stack (PULD restores D); the count goes in A as a signed byte.
     cc_emit(g, st, op_pushlong, 0, nullptr, nullptr);
     depth(g, st, 4);
-    cc_append_insn_stmt(g, st, op_load, RK_A, cc_amode_imm(g, count), nullptr);
+    cc_append_insn_stmt(g, st, op_load, RK_A, cc_amode_imm(g, count & 0xFF), nullptr);
     cc_call_runtime(g, st, ".SHIFT32");
     cc_emit(g, st, op_pullreg, RK_Y, nullptr, nullptr);
     cc_emit(g, st, op_pullreg, RK_D, nullptr, nullptr);
@@ -691,20 +697,20 @@ AddrMode* dx_into_x(Cg& g, StmtNode* st, AddrMode* p) {
     return x;
 }
 
-AddrMode* ptr_add(Cg& g, ExprNode* e, StmtNode* st, int op, int object);
+AddrMode* ptr_add(Cg& g, ExprNode* e, StmtNode* st, int op, int uses);
 
-// left plus the constant k (an immediate record) as an X form, for an object of `object` bytes
-// (a 4-byte one is reached twice).
-AddrMode* offset_form(Cg& g, StmtNode* st, ExprNode* left, AddrMode* k, int size, int object) {
+// left plus the constant k (an immediate record) as an X form that is reached `uses` times.
+AddrMode* offset_form(Cg& g, StmtNode* st, ExprNode* left, AddrMode* k, int size, int uses) {
     AddrMode* p = (left && (left->op == OP_ADD || left->op == OP_SUB) && left->size == 2)
-                      ? ptr_add(g, left, st, left->op == OP_ADD ? op_add : op_sub, object)
+                      ? ptr_add(g, left, st, left->op == OP_ADD ? op_add : op_sub, uses)
                       : gen(g, st, left, F_ALL);
     if (!p) return nullptr;
     switch (p->mode) {
         case am_ack: {
-            // TFR D,X with the constant as the offset: shorter than LDX #k, LEAX D,X. A symbol
-            // reached twice is added first (ADDD #k), once rather than in each offset.
-            if (object == 4 && !int_leaf(k->leaf)) {
+            // TFR D,X with the constant as the offset: shorter than LDX #k, LEAX D,X. A 16-bit
+            // offset reached more than once is added first (ADDD #k) rather than in each use.
+            const bool wide = !int_leaf(k->leaf) || k->leaf->value < -256 || k->leaf->value > 255;
+            if (uses > 1 && wide) {
                 cc_emit(g, st, op_add, 2, k, nullptr);
                 k = cc_amode_imm(g, 0);
             }
@@ -768,29 +774,29 @@ AddrMode* address_in_d(Cg& g, StmtNode* st, ExprNode* e) {
     return d;
 }
 
-AddrMode* addr_offset(Cg& g, ExprNode* e, StmtNode* st, int object) {
+AddrMode* addr_offset(Cg& g, ExprNode* e, StmtNode* st, int uses) {
     AddrMode* k = gen(g, st, e->right, F_ALL);
     if (!k || k->mode != am_imm) {
         cc_op_error(g, 110, st, k, e->size);
         return k;
     }
-    return offset_form(g, st, e->left, address_constant(g, k, false), e->size, object);
+    return offset_form(g, st, e->left, address_constant(g, k, false), e->size, uses);
 }
 
-AddrMode* ptr_add(Cg& g, ExprNode* e, StmtNode* st, int op, int object) {
+AddrMode* ptr_add(Cg& g, ExprNode* e, StmtNode* st, int op, int uses) {
     ExprNode* l = e->left;
     ExprNode* r = e->right;
     const bool add = op == op_add;
-    if (add && cc_is_addr_const(r)) return addr_offset(g, e, st, object);
+    if (add && cc_is_addr_const(r)) return addr_offset(g, e, st, uses);
     if (add && cc_is_addr_const(l)) {
         e->left = r;
         e->right = l;
-        return addr_offset(g, e, st, object);
+        return addr_offset(g, e, st, uses);
     }
     if (!add && r && r->op == OP_ICONST) {
         // An integer subtracted is the negated offset.
         AddrMode* k = gen(g, st, r, F_ALL);
-        return offset_form(g, st, l, address_constant(g, k, true), e->size, object);
+        return offset_form(g, st, l, address_constant(g, k, true), e->size, uses);
     }
     if (is_frame(l) && is_frame(r)) {
         if (add) cc_op_error(g, 8000, st, nullptr, e->size);
@@ -843,16 +849,16 @@ AddrMode* ptr_add(Cg& g, ExprNode* e, StmtNode* st, int op, int object) {
 
 // X+D becomes X (LEAX D,X), which every user of an address value takes.
 AddrMode* ptr_value(Cg& g, ExprNode* e, StmtNode* st, int op) {
-    AddrMode* p = ptr_add(g, e, st, op, 2);
+    AddrMode* p = ptr_add(g, e, st, op, 1);
     return p && p->mode == am_dxsum ? dx_into_x(g, st, p) : p;
 }
 
 }  // namespace
 
-AddrMode* cc_gen_addr_offset(Cg& g, ExprNode* e, StmtNode* st) { return addr_offset(g, e, st, 2); }
+AddrMode* cc_gen_addr_offset(Cg& g, ExprNode* e, StmtNode* st) { return addr_offset(g, e, st, 1); }
 
 AddrMode* cc_gen_ptr_add(Cg& g, ExprNode* e, StmtNode* st, int op) {
-    return ptr_add(g, e, st, op, 2);
+    return ptr_add(g, e, st, op, 1);
 }
 
 namespace {
@@ -884,18 +890,12 @@ AddrMode* autoinc_operand(Cg& g, ExprNode* addr, int size, StmtNode* st) {
     return r;
 }
 
-}  // namespace
-
-AddrMode* cc_gen_deref(Cg& g, ExprNode* addr, int kind, int size, StmtNode* st, uint32_t flags) {
-    if (kind == TK_STRUCT || kind == TK_UNION) return gen(g, st, addr, F_ALL);
+// The memory operand at addr; `uses` is how often the caller reaches it.
+AddrMode* deref(Cg& g, ExprNode* addr, int size, StmtNode* st, uint32_t flags, int uses) {
     const bool constant = cc_is_const_node(addr);
-    // A post-increment operand only for callers that write the pointer back (F_XREG).
-    if (flags & F_XREG)
-        if (AddrMode* r = autoinc_operand(g, addr, size, st)) return r;
-    flags &= ~uint32_t{F_XREG};
     AddrMode* p;
     if (!constant && addr && (addr->op == OP_ADD || addr->op == OP_SUB) && addr->size == 2)
-        p = ptr_add(g, addr, st, addr->op == OP_ADD ? op_add : op_sub, size);
+        p = ptr_add(g, addr, st, addr->op == OP_ADD ? op_add : op_sub, uses);
     else if (addr && (addr->op == OP_ADDASG || addr->op == OP_SUBASG))
         p = cc_gen_address(g, addr, st);
     else
@@ -978,6 +978,22 @@ AddrMode* cc_gen_deref(Cg& g, ExprNode* addr, int kind, int size, StmtNode* st, 
             cc_op_error(g, 4002, st, p, size);
             return p;
     }
+}
+
+// A post-increment operand only with F_XREG: the caller loads it and writes the pointer back.
+AddrMode* deref_object(Cg& g, ExprNode* addr, int kind, int size, StmtNode* st, uint32_t flags,
+                       int uses) {
+    if (kind == TK_STRUCT || kind == TK_UNION) return gen(g, st, addr, F_ALL);
+    if (flags & F_XREG)
+        if (AddrMode* r = autoinc_operand(g, addr, size, st)) return r;
+    return deref(g, addr, size, st, flags & ~uint32_t{F_XREG}, uses);
+}
+
+}  // namespace
+
+// Callers other than the dispatcher use the unit several times (bit-field stores).
+AddrMode* cc_gen_deref(Cg& g, ExprNode* addr, int kind, int size, StmtNode* st, uint32_t flags) {
+    return deref_object(g, addr, kind, size, st, flags, 2);
 }
 
 // ---- conditional expression -----------------------------------------------------------------
@@ -1200,7 +1216,7 @@ AddrMode* g_fcall(Cg& g, AddrMode* area, StmtNode* st, ExprNode* e, uint32_t fla
 AddrMode* g_fderef(Cg& g, ExprNode* e, StmtNode* st) {
     // The node's operand is the address of the storage unit; its size is the unit's.
     const int unit = e->size;
-    AddrMode* u = cc_gen_deref(g, e->left, TK_SHORT, unit, st, 0);
+    AddrMode* u = deref(g, e->left, unit, st, 0, unit <= 2 ? 1 : 2);  // loaded once
     if (!u) return nullptr;
     AddrMode* r;
     if (unit == 1 || unit == 2) {

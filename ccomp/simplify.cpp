@@ -389,11 +389,11 @@ void cc_simplify(Cc& c, ExprNode** ref) {
                 }
                 int sh = cc_log2(static_cast<uint32_t>(k->value));
                 if (sh > 0) {
+                    // The count has the product's type, as the shift's operands after the
+                    // usual conversions (a long shift takes a 4-byte count).
                     n->op = OP_SHL;
                     n->left = other;
-                    n->right = new_const(c, sh, k);
-                    n->right->kind = c.t_int.kind;
-                    n->right->size = c.t_int.size;
+                    n->right = new_const(c, sh, n);
                     return;
                 }
             }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace kit {
 
@@ -74,6 +75,16 @@ std::string resolve_links(const std::string& target) {
         cur = next.lexically_normal().string();
     }
     return cur;
+}
+
+// Drops the last reference to a replaced file on a thread of its own: freeing its blocks may
+// wait on the disk (a file system that discards freed blocks), and nothing waits for that.
+void release_later(int fd) {
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (...) {
+        ::close(fd);
+    }
 }
 
 }  // namespace
@@ -169,7 +180,11 @@ bool AtomicFile::commit() {
         through_ = false;
         return ok;
     }
-    if (ok) ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
+    if (ok) {
+        const int replaced = ::open(target_.c_str(), O_PATH | O_CLOEXEC);
+        ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
+        if (replaced >= 0) release_later(replaced);
+    }
     if (!ok) ::unlink(temp_.c_str());
     forget(temp_);
     temp_.clear();

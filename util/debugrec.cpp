@@ -65,7 +65,11 @@ void dbg_write_c_sym(TextOut& out, DbgForm form, const DbgCSym& r) {
 void dbg_write_c_sym_other(TextOut& out, DbgForm form, const DbgCSymOther& r) {
     char kind = r.entry.empty() ? ' ' : r.entry[0];
     std::string_view rest = r.entry.size() > 2 ? r.entry.substr(2) : std::string_view();
-    out.printf("S%c:C:S:%c:%.*s:%.*s", tag(form), kind, SV(r.module), SV(rest));
+    // As "%.*s" prints them: up to a NUL.
+    auto text = [](std::string_view t) { return t.substr(0, t.find('\0')); };
+    RecLine l(out);
+    l.chr('S').chr(tag(form)).str(":C:S:").chr(kind).chr(':').str(text(r.module)).chr(':');
+    l.str(text(rest)).end();
 }
 
 void dbg_write_c_type(TextOut& out, DbgForm form, std::string_view text) {

@@ -199,6 +199,19 @@ TEST(DriverTest, LineRules) {
     EXPECT_NE(run.messages().find("\"<dir>/t.s12\" (3): error: Illegal mnemonic"),
               std::string::npos)
         << run.messages();
+
+    // A source far longer than what is read ahead at once: an over-long line across a block
+    // boundary and a last line without its '\n' keep their numbers too.
+    std::string big;
+    for (int i = 0; i < 13000; ++i) big += "\tnop\n";
+    big += long_comment + "\tbadop\n";
+    for (int i = 0; i < 7000; ++i) big += "\tnop\n";
+    EXPECT_EQ(run.assemble(big + "\tbadop"), 0);
+    const std::string big_msgs = run.messages();
+    for (const char* m : {"(13001): warning: Source line is to long",
+                          "(13002): error: Illegal mnemonic", "(20003): error: Illegal mnemonic"})
+        EXPECT_NE(big_msgs.find(m), std::string::npos) << m;
+    EXPECT_NE(run.listing().find("20003. \tbadop\n"), std::string::npos);
 }
 
 TEST(DriverTest, TwoAssemblersSideBySide) {

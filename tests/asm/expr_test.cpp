@@ -147,6 +147,58 @@ TEST_F(ExprTest, OperandExpressions) {
     }
 }
 
+// A number or a symbol alone, or a symbol plus or minus a number, leaves the lexer where any
+// expression leaves it: the cursor on the character that ended it, the last token (a number
+// token with its unsigned value), the end's position; the symbol is one term.
+TEST_F(ExprTest, ShortOperandsLeaveTheLexerState) {
+    constexpr int kNum = kasm::kTokNumber;
+    struct {
+        const char* text;
+        int32_t value;
+        int last;
+        int32_t number;  // for a number token last
+        int position;
+        int terms;
+    } cases[] = {
+        {"18", 18, kNum, 18, 2, 0},
+        {"-16,Y", -16, kNum, 16, 3, 0},
+        {"$FF]", 255, kNum, 255, 3, 0},
+        {"-$10 X", -16, kNum, 16, 4, 0},
+        {"4294967297,", 1, kNum, 1, 10, 0},
+        {"0\t;", 0, kNum, 0, 1, 0},
+        {"7;", 7, kNum, 7, 1, 0},
+        {"$ffffffff\r\n", -1, kNum, -1, 9, 0},
+        {"sym,X", 0x12345, kasm::kTokSymbol, 0, 3, 1},
+        {"sym+2,X", 0x12347, kNum, 2, 5, 1},
+        {"sym-$10]", 0x12335, kNum, 16, 7, 1},
+        {"sym+$FFFFFFFF", 0x12344, kNum, -1, 13, 1},
+        // the general path, for comparison
+        {"12+1,X", 13, kNum, 1, 4, 0},
+        {"-2*3,X", -6, kNum, 3, 4, 0},
+        {"sym+1+1", 0x12347, kNum, 1, 7, 1},
+        {"2+sym", 0x12347, kasm::kTokSymbol, 0, 5, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        sink.texts.clear();
+        as.set_line(c.text);
+        kasm::ExprValue v;
+        v.symbol_terms = 5;
+        ASSERT_EQ(as.asm_eval_operand_expr(&v, true), 0);
+        EXPECT_EQ(sink.joined(), "");
+        EXPECT_EQ(v.value, c.value);
+        EXPECT_EQ(v.symbol_terms, c.terms);
+        EXPECT_EQ(as.lexer().cursor - as.line_start(), c.position);
+        EXPECT_EQ(as.lexer().last_token, c.last);
+        if (c.last == kNum) {
+            EXPECT_EQ(as.lexer().number, c.number);
+        } else {
+            EXPECT_STREQ(as.lexer().ident, "sym");
+        }
+        EXPECT_EQ(as.syntax_error_position(), c.position);
+    }
+}
+
 TEST_F(ExprTest, PlainExpressionsAndInternalErrors) {
     struct {
         const char* text;

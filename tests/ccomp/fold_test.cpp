@@ -8,6 +8,12 @@ using cctest::ExprCase;
 
 const ExprCase kFolds[] = {
     {"multiply_by_power_of_two", "i * 8", {}, "(<<:short (ind:short &i:ptr) 3:short)", {}},
+    {"long_multiply_shifts_by_a_long_count", "l * 4", {}, "(<<:long (ind:long &l:ptr) 2:long)", {}},
+    {"unsigned_long_multiply_on_the_left",
+     "8 * ul",
+     {},
+     "(<<:ulong (ind:ulong &ul:ptr) 3:ulong)",
+     {}},
     {"multiply_by_one", "i * 1", {}, "(ind:short &i:ptr)", {}},
     {"multiply_by_zero_keeps_call", "h() * 0", {}, "(,:short (call:short &h:ptr) 0:short)", {}},
     {"unsigned_divide_shifts", "u / 4", {}, "(>>:ushort (ind:ushort &u:ptr) 2:ushort)", {}},

@@ -51,6 +51,7 @@ std::string label(const Build& b) {
 }
 
 std::string build_name(const ::testing::TestParamInfo<Build>& info) { return label(info.param); }
+void PrintTo(const Build& b, std::ostream* os) { *os << label(b); }
 
 class E2e : public ::testing::TestWithParam<Build> {};
 
@@ -71,6 +72,7 @@ TEST_P(E2e, ResultsEqualTheHost) {
     const std::string assembly = read_file(dir + "/p.s12");
     EXPECT_EQ(assembly.find("OP_ERROR"), std::string::npos) << assembly;
     EXPECT_EQ(assembly.find("CGERR"), std::string::npos) << assembly;
+    EXPECT_EQ(assembly.find("INVALID MODE"), std::string::npos) << assembly;
 
     std::vector<long> want;
     ASSERT_TRUE(host_results(dir, src, &want, &log)) << log;
@@ -101,8 +103,8 @@ std::vector<std::string> programs() {
 
 // Builds in other modes where a program's area depends on them (char arithmetic without
 // promotion).
-const Build kMoreBuilds[] = {
-    {"reload", "-Oni"}, {"reload", "-O -Oni"}, {"bytes", "-Oni"}, {"opforms", "-Oni"}};
+const Build kMoreBuilds[] = {{"reload", "-Oni"},  {"reload", "-O -Oni"}, {"bytes", "-Oni"},
+                             {"opforms", "-Oni"}, {"byteshift", "-Oni"}, {"byteshift", "-O -Oni"}};
 
 // Every program in each optimisation mode.
 std::vector<Build> all_builds() {

@@ -123,6 +123,19 @@ TEST_F(GenTest, ConstantShiftsOfBytesAndWords) {
               std::string::npos);
 }
 
+// Address arithmetic on two frame addresses (trees the front end folds, or never builds).
+TEST_F(GenTest, FrameAddressDifferenceIsAConstantAndTheirSumAnError) {
+    auto frame = [&](int32_t offset) {
+        ExprNode* a = node(OP_FRAME, TK_PTR, 2);
+        a->value = offset;
+        return a;
+    };
+    EXPECT_EQ(value(node(OP_SUB, TK_PTR, 2, frame(-2), frame(-8))), "\tLDX\t#6\n\tTFR\tX,D\n");
+    const std::string t = value(node(OP_ADD, TK_PTR, 2, frame(-2), frame(-8)));
+    EXPECT_NE(t.find("OP_ERROR"), std::string::npos) << t;
+    EXPECT_NE(t.find("8000"), std::string::npos) << t;
+}
+
 TEST_F(GenTest, ComparisonBranchesBySignedness) {
     // if (x < 10) jumps to the else label with BGE for a short, BCC for an unsigned short.
     for (int kind : {TK_SHORT, TK_USHORT}) {

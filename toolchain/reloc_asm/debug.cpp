@@ -203,11 +203,20 @@ void RelocAssembler::emit_debug_symbols() {
         }
         if (entry || exit || c_mode_ || !data_symbol(s)) return;
         const char* t = single(s);
-        const std::string type =
-            t != nullptr ? std::string(t) : kit::format("typ%d-%s", s.debug_type, module_.c_str());
-        const std::string text = (s.flags & kasm::kSymGlobal)
-                                     ? kit::format("G:%s:%s:(%s)\n", s.name, s.name, type.c_str())
-                                     : kit::format("S:%s:(%s)\n", s.name, type.c_str());
+        std::string type;
+        if (t != nullptr)
+            type = t;
+        else
+            type.append("typ")
+                .append(std::to_string(s.debug_type))
+                .append("-")
+                .append(module_.c_str());
+        std::string text;
+        if (s.flags & kasm::kSymGlobal)
+            text.append("G:").append(s.name).append(":").append(s.name);
+        else
+            text.append("S:").append(s.name);
+        text.append(":(").append(type).append(")\n");
         kit::sel_write_sy_c_sym_other(dbg_, {module_, text});
     });
 }

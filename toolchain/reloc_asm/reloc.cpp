@@ -91,7 +91,7 @@ bool field_moved_by_delta(const std::vector<uint8_t>& base, const std::vector<ui
 }  // namespace
 
 bool RelocAssembler::is_abs_section(const kasm::AsmSection* s) const {
-    return s != nullptr && strcasecmp(s->name, "abs") == 0;
+    return s != nullptr && (s->name[0] | 0x20) == 'a' && strcasecmp(s->name, "abs") == 0;
 }
 
 int32_t RelocAssembler::symbol_term(AsmSymbol& sym, int context, ExprValue& out) {
@@ -241,7 +241,8 @@ int RelocAssembler::eval_operand(const char** cursor, ExprValue* out, bool repor
     const int32_t k = out->value;
     const char* after = *cursor;
     const bool last = kasm::is_blank(*after);
-    const bool pcr = strncasecmp(after, ",pcr", 4) == 0 && !kasm::is_ident_char(after[4]);
+    const bool pcr =
+        after[0] == ',' && strncasecmp(after, ",pcr", 4) == 0 && !kasm::is_ident_char(after[4]);
     const int f = branch_format_;
     if ((is_branch_format(f) && last) || pcr) {
         const bool unknown = (sym->flags & (kasm::kSymExtern | kasm::kSymUndef)) != 0;

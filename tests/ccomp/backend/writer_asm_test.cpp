@@ -2,6 +2,7 @@
 // assembler (after the mechanical syntax translation), and the bytes must agree.
 #include <gtest/gtest.h>
 
+#include "ccomp/gen.h"
 #include "tests/ccomp/backend/cg_fixture.h"
 #include "tests/ccomp/backend/dual_asm.h"
 
@@ -383,6 +384,30 @@ TEST_F(CgFixture, EveryWriterFormAssemblesToTheSameBytesInBothAssemblers) {
         if (dual::same_bytes(form.name, body, form.target, kSymbols, {"_1"})) ++checked;
     }
     EXPECT_EQ(checked, static_cast<int>(std::size(kForms)));
+}
+
+// A long shifted by a constant goes to the runtime shift with the count in A: one byte,
+// negative for a left shift.
+TEST_F(CgFixture, LongConstantShiftCountIsOneByte) {
+    struct Case {
+        int count;
+        const char* load;
+    };
+    const Case cases[] = {{-12, "\tLDAA\t#$F4\n"},
+                          {-1, "\tLDAA\t#$FF\n"},
+                          {-31, "\tLDAA\t#$E1\n"},
+                          {5, "\tLDAA\t#5\n"},
+                          {27, "\tLDAA\t#$1B\n"}};
+    for (const Case& k : cases) {
+        g.head = g.tail = nullptr;
+        c.output.push_depth = 0;
+        cc_shift_const(g, 4, nullptr, k.count, am(am_ack));
+        std::string body;
+        for (InsnRecord* r = g.head; r; r = r->next) body += text(r);
+        EXPECT_NE(body.find(k.load), std::string::npos) << k.count << ":\n" << body;
+        EXPECT_NE(body.find("\tJSR\tSHIFT32\n"), std::string::npos) << body;
+        dual::same_bytes(std::to_string(k.count), body, 1, {{"SHIFT32", "$4000"}}, {});
+    }
 }
 
 }  // namespace
