@@ -158,26 +158,30 @@ TEST(CoSimulation, GeneratedHcs12xProgramsAgreeAfterEveryInstruction) {
     agree_after_every_instruction(kHcs12x);
 }
 
+// Long batches meet the decoded code's changes (stores into it, map and DIRECT changes) within
+// one batch.
 TEST(CoSimulation, LongBatchesEndInTheSameState) {
-    for (uint32_t seed = 100; seed < 120; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        const Generated g = generate(seed, kHcs12);
-        Simulator stepped, batched;
-        start(stepped, g, kHcs12);
-        start(batched, g, kHcs12);
-        BatchRequest many;
-        many.max_steps = 5000;
-        const sim::BatchResult r = batched.run_steps(many);
-        uint64_t bytes = 0;
-        for (uint64_t i = 0; i < r.steps; ++i) {
-            stepped.step();
-            bytes += static_cast<uint64_t>(stepped.last_length());
-        }
-        EXPECT_EQ(state(batched), state(stepped));
-        EXPECT_EQ(r.bytes, bytes);
-        EXPECT_TRUE(same_ram(stepped, batched));
-        if (r.stop == BatchStop::kLimit) {
-            EXPECT_EQ(r.steps, many.max_steps);
+    for (const Chip& chip : {kHcs12, kHcs12x}) {
+        for (uint32_t seed = 100; seed < 120; ++seed) {
+            SCOPED_TRACE("family " + std::to_string(chip.family) + " seed " + std::to_string(seed));
+            const Generated g = generate(seed, chip);
+            Simulator stepped, batched;
+            start(stepped, g, chip);
+            start(batched, g, chip);
+            BatchRequest many;
+            many.max_steps = 5000;
+            const sim::BatchResult r = batched.run_steps(many);
+            uint64_t bytes = 0;
+            for (uint64_t i = 0; i < r.steps; ++i) {
+                stepped.step();
+                bytes += static_cast<uint64_t>(stepped.last_length());
+            }
+            EXPECT_EQ(state(batched), state(stepped));
+            EXPECT_EQ(r.bytes, bytes);
+            EXPECT_TRUE(same_ram(stepped, batched));
+            if (r.stop == BatchStop::kLimit) {
+                EXPECT_EQ(r.steps, many.max_steps);
+            }
         }
     }
 }
