@@ -30,9 +30,10 @@ AddrMode* cc_gen_shift(Cg& g, ExprNode* node, StmtNode* stmt, uint32_t flags, in
 void cc_shift_const(Cg& g, int size, StmtNode* stmt, int count, AddrMode* reg);
 AddrMode* cc_gen_cond(Cg& g, StmtNode* stmt, ExprNode* node);
 // Address arithmetic: an address plus or minus an integer (already scaled), as an X, D or X+D
-// form; an address plus a constant as an X form (n,X when dereferenced).
-AddrMode* cc_gen_ptr_add(Cg& g, ExprNode* node, StmtNode* stmt, int op);
-AddrMode* cc_gen_addr_offset(Cg& g, ExprNode* node, StmtNode* stmt);
+// form; an address plus a constant as an X form (n,X when dereferenced). `uses`: how often the
+// caller reaches the operand (a symbol or wide offset reached more than once is added once).
+AddrMode* cc_gen_ptr_add(Cg& g, ExprNode* node, StmtNode* stmt, int op, int uses = 1);
+AddrMode* cc_gen_addr_offset(Cg& g, ExprNode* node, StmtNode* stmt, int uses = 1);
 // The operand an address expression points at (object of the given kind and size); with F_XREG
 // *p++ through a pointer variable is a post-increment operand, written back by the caller.
 AddrMode* cc_gen_deref(Cg& g, ExprNode* addr, int kind, int size, StmtNode* stmt, uint32_t flags);

@@ -697,12 +697,10 @@ AddrMode* dx_into_x(Cg& g, StmtNode* st, AddrMode* p) {
     return x;
 }
 
-AddrMode* ptr_add(Cg& g, ExprNode* e, StmtNode* st, int op, int uses);
-
 // left plus the constant k (an immediate record) as an X form that is reached `uses` times.
 AddrMode* offset_form(Cg& g, StmtNode* st, ExprNode* left, AddrMode* k, int size, int uses) {
     AddrMode* p = (left && (left->op == OP_ADD || left->op == OP_SUB) && left->size == 2)
-                      ? ptr_add(g, left, st, left->op == OP_ADD ? op_add : op_sub, uses)
+                      ? cc_gen_ptr_add(g, left, st, left->op == OP_ADD ? op_add : op_sub, uses)
                       : gen(g, st, left, F_ALL);
     if (!p) return nullptr;
     switch (p->mode) {
@@ -774,7 +772,9 @@ AddrMode* address_in_d(Cg& g, StmtNode* st, ExprNode* e) {
     return d;
 }
 
-AddrMode* addr_offset(Cg& g, ExprNode* e, StmtNode* st, int uses) {
+}  // namespace
+
+AddrMode* cc_gen_addr_offset(Cg& g, ExprNode* e, StmtNode* st, int uses) {
     AddrMode* k = gen(g, st, e->right, F_ALL);
     if (!k || k->mode != am_imm) {
         cc_op_error(g, 110, st, k, e->size);
@@ -783,15 +783,15 @@ AddrMode* addr_offset(Cg& g, ExprNode* e, StmtNode* st, int uses) {
     return offset_form(g, st, e->left, address_constant(g, k, false), e->size, uses);
 }
 
-AddrMode* ptr_add(Cg& g, ExprNode* e, StmtNode* st, int op, int uses) {
+AddrMode* cc_gen_ptr_add(Cg& g, ExprNode* e, StmtNode* st, int op, int uses) {
     ExprNode* l = e->left;
     ExprNode* r = e->right;
     const bool add = op == op_add;
-    if (add && cc_is_addr_const(r)) return addr_offset(g, e, st, uses);
+    if (add && cc_is_addr_const(r)) return cc_gen_addr_offset(g, e, st, uses);
     if (add && cc_is_addr_const(l)) {
         e->left = r;
         e->right = l;
-        return addr_offset(g, e, st, uses);
+        return cc_gen_addr_offset(g, e, st, uses);
     }
     if (!add && r && r->op == OP_ICONST) {
         // An integer subtracted is the negated offset.
@@ -847,19 +847,15 @@ AddrMode* ptr_add(Cg& g, ExprNode* e, StmtNode* st, int op, int uses) {
     return d;
 }
 
+namespace {
+
 // X+D becomes X (LEAX D,X), which every user of an address value takes.
 AddrMode* ptr_value(Cg& g, ExprNode* e, StmtNode* st, int op) {
-    AddrMode* p = ptr_add(g, e, st, op, 1);
+    AddrMode* p = cc_gen_ptr_add(g, e, st, op, 1);
     return p && p->mode == am_dxsum ? dx_into_x(g, st, p) : p;
 }
 
 }  // namespace
-
-AddrMode* cc_gen_addr_offset(Cg& g, ExprNode* e, StmtNode* st) { return addr_offset(g, e, st, 1); }
-
-AddrMode* cc_gen_ptr_add(Cg& g, ExprNode* e, StmtNode* st, int op) {
-    return ptr_add(g, e, st, op, 1);
-}
 
 namespace {
 
@@ -895,7 +891,7 @@ AddrMode* deref(Cg& g, ExprNode* addr, int size, StmtNode* st, uint32_t flags, i
     const bool constant = cc_is_const_node(addr);
     AddrMode* p;
     if (!constant && addr && (addr->op == OP_ADD || addr->op == OP_SUB) && addr->size == 2)
-        p = ptr_add(g, addr, st, addr->op == OP_ADD ? op_add : op_sub, uses);
+        p = cc_gen_ptr_add(g, addr, st, addr->op == OP_ADD ? op_add : op_sub, uses);
     else if (addr && (addr->op == OP_ADDASG || addr->op == OP_SUBASG))
         p = cc_gen_address(g, addr, st);
     else
