@@ -233,14 +233,16 @@ bool build(rttest::Program* p, const std::string& dir, const char* source, std::
     return p->error.empty();
 }
 
-void run_program(benchmark::State& state, const char* name, const char* source) {
-    const std::string dir = temp_dir(name);
+// Builds and runs a program once per iteration; reports its cycles and text size.
+void run_program(benchmark::State& state, const std::string& dir_name, const std::string& source,
+                 const std::string& options = "-O") {
+    const std::string dir = temp_dir(dir_name.c_str());
     uint64_t cycles = 0;
     uint32_t code = 0;
     for (auto _ : state) {
         rttest::Program p;
         std::string why;
-        if (!build(&p, dir, source, &why)) {
+        if (!build(&p, dir, source.c_str(), &why, options)) {
             state.SkipWithError(why.c_str());
             return;
         }
@@ -256,21 +258,7 @@ void run_fixture(benchmark::State& state, const std::string& name, const std::st
     std::ifstream in(std::string(KIT_E2E_DIR) + "/" + name + ".c");
     std::stringstream text;
     text << in.rdbuf();
-    const std::string dir = temp_dir(("e2e_" + name).c_str());
-    uint64_t cycles = 0;
-    uint32_t code = 0;
-    for (auto _ : state) {
-        rttest::Program p;
-        std::string why;
-        if (!build(&p, dir, text.str().c_str(), &why, options)) {
-            state.SkipWithError(why.c_str());
-            return;
-        }
-        cycles = p.sim.cycles();
-        code = p.symbols.count("__text__size") ? p.symbols["__text__size"] : 0;
-    }
-    state.counters["cycles"] = static_cast<double>(cycles);
-    state.counters["text_bytes"] = code;
+    run_program(state, "e2e_" + name, text.str(), options);
 }
 
 void BM_CrcProgram(benchmark::State& state) { run_program(state, "crc", kCrc); }

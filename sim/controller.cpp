@@ -4,22 +4,6 @@
 
 namespace sim {
 
-// Holds the area requests of one command and hands them to the view when the outermost ends.
-class SimulatorController::Batch {
-  public:
-    explicit Batch(SimulatorController& c) : c_(c) {
-        if (c_.depth_++ == 0) c_.pending_ = 0;
-    }
-    ~Batch() {
-        if (--c_.depth_ == 0) c_.flush();
-    }
-    Batch(const Batch&) = delete;
-    Batch& operator=(const Batch&) = delete;
-
-  private:
-    SimulatorController& c_;
-};
-
 SimulatorController::SimulatorController(Cpu12Target& target, SimulatorDialogs& dialogs,
                                          SimulatorFrame& frame)
     : t_(target), dialogs_(dialogs), frame_(frame) {
@@ -28,10 +12,6 @@ SimulatorController::SimulatorController(Cpu12Target& target, SimulatorDialogs& 
 }
 
 SimulatorController::~SimulatorController() { t_.run.remove_listener(this); }
-
-void SimulatorController::flush() {
-    if (view_ != nullptr && pending_ != 0) view_->update_areas(pending_);
-}
 
 bool SimulatorController::sim_is_command(int id) {
     return id == SIMCMD_IDOK || (id >= SIMCMD_RESET_SIMULATOR && id <= SIMCMD_SETUP) ||
@@ -61,7 +41,7 @@ int SimulatorController::on_command(int id) {
 }
 
 int SimulatorController::carry_out(int id) {
-    Batch batch(*this);
+    Batch batch(updates_);
     RunControl& run = t_.run;
     switch (id) {
         case SIMCMD_IDOK:
@@ -253,7 +233,7 @@ int SimulatorController::carry_out(int id) {
 int SimulatorController::reload() { return t_.load_current(); }
 
 bool SimulatorController::window_created(SimulatorView* view) {
-    Batch batch(*this);
+    Batch batch(updates_);
     Simulator& sim = t_.sim;
     sim.sim_select_derivative(sim.sim_derivative_name(), true);
     sim.bus().sim_erase_memories();
@@ -268,7 +248,7 @@ bool SimulatorController::window_created(SimulatorView* view) {
         t_.descriptor.sim_descriptor_load(path);
     sim.sim_select_derivative(sim.sim_derivative_name(), true);
     t_.onchip.sim_device_reset(false);
-    view_ = view;
+    updates_.view = view;
     window_ = true;
     grid_address_ = 0;
     row_pos_ = page_pos_ = 0;
@@ -285,18 +265,18 @@ bool SimulatorController::window_created(SimulatorView* view) {
 
 void SimulatorController::window_destroyed() {
     {
-        Batch batch(*this);
+        Batch batch(updates_);
         on_command(SIMCMD_HALT);
         t_.sim.bus().sim_target_memory_release();
         t_.devices.sim_slots_close_all();
     }
-    view_ = nullptr;
+    updates_.view = nullptr;
     window_ = false;
     timer_ = false;
 }
 
 void SimulatorController::activated() {
-    Batch batch(*this);
+    Batch batch(updates_);
     frame_.update_menus();
     if (!t_.loader.sim_loadfile_changed()) return;
     if (activations_ > 0 && dialogs_.ask("An updated Loadfile exists, reload it?")) {
@@ -307,7 +287,7 @@ void SimulatorController::activated() {
 }
 
 void SimulatorController::on_timer() {
-    Batch batch(*this);
+    Batch batch(updates_);
     t_.run.sim_timer_proc();
     if (views() && t_.run.run_state() != kHalted) {
         // Run Fast shows its progress once a tick.
@@ -353,7 +333,7 @@ void SimulatorController::register_edited(int index, const std::string& text) {
     if (index < 0 || index >= kRegisterFields) return;
     reg_text_[index] = text;
     if (stepping_ || t_.run.run_state() != kHalted) return;
-    Batch batch(*this);
+    Batch batch(updates_);
     apply_ = true;
     touch(kAreaControls);
 }
@@ -391,7 +371,7 @@ void SimulatorController::cell_edited(int cell, const std::string& text) {
     if (cell < 0 || cell >= kCells) return;
     cell_text_[cell] = text;
     if (!views() || stepping_ || t_.run.run_state() != kHalted || fill_guard_ != 0) return;
-    Batch batch(*this);
+    Batch batch(updates_);
     sim_memory_cell_edit(cell);
     t_.listing.sim_build_listing(true);
     touch(kAreaStack | kAreaListing | kAreaCounters | kAreaGrid);
@@ -429,7 +409,7 @@ void SimulatorController::scroll_to(int row, int page) {
 }
 
 void SimulatorController::scroll(int bar, int code, int thumb) {
-    Batch batch(*this);
+    Batch batch(updates_);
     bool changed = false;
     if (bar == kCtlRowBar) {
         const int row = sim_row_scroll(row_pos_, code, thumb, &changed);
@@ -479,7 +459,7 @@ int SimulatorController::bp_state(uint32_t address) const {
 }
 
 std::vector<MenuItem> SimulatorController::listing_menu(int row) {
-    Batch batch(*this);
+    Batch batch(updates_);
     if (row < 0 || row >= Listing::kLines) return {};
     t_.listing.set_selected_row(row);
     touch(kAreaListing | kAreaCounters);
@@ -492,13 +472,13 @@ std::vector<MenuItem> SimulatorController::general_menu() const {
 }
 
 void SimulatorController::menu_chosen(int id) {
-    Batch batch(*this);
+    Batch batch(updates_);
     on_command(id);
     menu_closed();
 }
 
 void SimulatorController::menu_closed() {
-    Batch batch(*this);
+    Batch batch(updates_);
     if (t_.listing.selected_row() >= 0) {
         t_.listing.set_selected_row(-1);
         touch(kAreaListing | kAreaCounters | kAreaLamps);

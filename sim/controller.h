@@ -102,6 +102,35 @@ class SimulatorView {
     virtual void update_areas(unsigned areas) = 0;
 };
 
+// The areas a controller's commands change, handed to its view once, when the outermost of
+// nested commands ends.
+class ViewUpdates {
+  public:
+    class Batch {
+      public:
+        explicit Batch(ViewUpdates& u) : u_(u) {
+            if (u_.depth_++ == 0) u_.pending_ = 0;
+        }
+        ~Batch() {
+            if (--u_.depth_ == 0 && u_.view != nullptr && u_.pending_ != 0)
+                u_.view->update_areas(u_.pending_);
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+      private:
+        ViewUpdates& u_;
+    };
+
+    void touch(unsigned areas) { pending_ |= areas; }
+    unsigned pending() const { return pending_; }
+    SimulatorView* view = nullptr;
+
+  private:
+    int depth_ = 0;
+    unsigned pending_ = 0;
+};
+
 class SimulatorController final : public RunListener {
   public:
     static constexpr int kCells = 64;
@@ -189,7 +218,7 @@ class SimulatorController final : public RunListener {
     uint64_t panel_bytes() const { return t_.run.panel_bytes(); }
 
     // Area requests not yet handed to the view (the view is told at the end of each command).
-    unsigned pending_areas() const { return pending_; }
+    unsigned pending_areas() const { return updates_.pending(); }
 
     // RunListener
     void halted(bool at_stop_point) override;
@@ -197,10 +226,9 @@ class SimulatorController final : public RunListener {
     void panel_changed() override { touch(kAreaLamps | kAreaCounters); }
 
   private:
-    class Batch;
+    using Batch = ViewUpdates::Batch;
     int carry_out(int id);
-    void touch(unsigned areas) { pending_ |= areas; }
-    void flush();
+    void touch(unsigned areas) { updates_.touch(areas); }
     void sim_draw_memory(uint32_t address);
     void sim_show_registers();
     void sim_memory_cell_edit(int cell);
@@ -217,11 +245,9 @@ class SimulatorController final : public RunListener {
     Cpu12Target& t_;
     SimulatorDialogs& dialogs_;
     SimulatorFrame& frame_;
-    SimulatorView* view_ = nullptr;
+    ViewUpdates updates_;
     bool window_ = false;
-    int depth_ = 0;
     int command_depth_ = 0;
-    unsigned pending_ = 0;
     bool timer_ = false;
     bool stepping_ = false;
     int activations_ = 0;

@@ -71,30 +71,10 @@ int tuva_grid_focus_move(int cell, int command) {
     }
 }
 
-// Holds the area requests of one command and hands them to the view when the outermost ends.
-class TuvaController::Batch {
-  public:
-    explicit Batch(TuvaController& c) : c_(c) {
-        if (c_.depth_++ == 0) c_.pending_ = 0;
-    }
-    ~Batch() {
-        if (--c_.depth_ == 0) c_.flush();
-    }
-    Batch(const Batch&) = delete;
-    Batch& operator=(const Batch&) = delete;
-
-  private:
-    TuvaController& c_;
-};
-
 TuvaController::TuvaController(Machine& machine, TuvaDialogs& dialogs, sim::SimulatorFrame& frame,
                                TuvaWboxChoices& choices)
     : m_(machine), dialogs_(dialogs), frame_(frame), choices_(choices) {
     for (std::string& s : cells_) s = "00";
-}
-
-void TuvaController::flush() {
-    if (view_ != nullptr && pending_ != 0) view_->update_areas(pending_);
 }
 
 bool TuvaController::is_command(int id) {
@@ -184,7 +164,7 @@ void TuvaController::start_run(int state) {
 }
 
 void TuvaController::on_timer() {
-    Batch batch(*this);
+    Batch batch(updates_);
     if (run_state_ == sim::kHalted) {
         set_timer(false);
         return;
@@ -214,7 +194,7 @@ int TuvaController::reload() {
 }
 
 int TuvaController::on_command(int id) {
-    Batch batch(*this);
+    Batch batch(updates_);
     Cpu& cpu = m_.cpu();
     switch (id) {
         case sim::SIMCMD_IDOK:
@@ -382,7 +362,7 @@ int TuvaController::on_command(int id) {
 }
 
 bool TuvaController::window_created(sim::SimulatorView* view) {
-    Batch batch(*this);
+    Batch batch(updates_);
     run_state_ = sim::kHalted;
     cycles_ = bytes_ = 0;
     m_.breakpoints().sim_bp_clear_all();
@@ -392,7 +372,7 @@ bool TuvaController::window_created(sim::SimulatorView* view) {
         dialogs_.error_box("FATAL ERROR: CAN'T OBTAIN MEMORY FOR TARGET");
         return false;
     }
-    view_ = view;
+    updates_.view = view;
     window_ = true;
     activations_ = 0;
     m_.loader().clear_load_file_name();
@@ -406,18 +386,18 @@ bool TuvaController::window_created(sim::SimulatorView* view) {
 
 void TuvaController::window_destroyed() {
     {
-        Batch batch(*this);
+        Batch batch(updates_);
         halt();
         m_.bus().tuva_memory_free();
         m_.bus().tuva_devices_close_all();
     }
-    view_ = nullptr;
+    updates_.view = nullptr;
     window_ = false;
     timer_ = false;
 }
 
 void TuvaController::activated() {
-    Batch batch(*this);
+    Batch batch(updates_);
     frame_.update_menus();
     if (!m_.loader().sim_loadfile_changed()) return;
     if (activations_ > 0 && run_state_ == sim::kHalted &&
@@ -434,7 +414,7 @@ void TuvaController::register_edited(int index, const std::string& text) {
     if (index < 0 || index >= kRegisters) return;
     regs_[index] = text;
     if (stepping_ || run_state_ != sim::kHalted) return;
-    Batch batch(*this);
+    Batch batch(updates_);
     apply_ = true;
     touch(sim::kAreaControls);
 }
@@ -444,7 +424,7 @@ void TuvaController::cell_edited(int cell, const std::string& text) {
     cells_[cell] = text;
     if (stepping_ || run_state_ != sim::kHalted || fill_guard_ != 0) return;
     if (!Bus::tuva_is_ram_address(cell)) return;
-    Batch batch(*this);
+    Batch batch(updates_);
     Bus& bus = m_.bus();
     char buf[8];
     int64_t number = 0;
@@ -471,7 +451,7 @@ int TuvaController::bp_state(int address) const {
 }
 
 std::vector<MenuItem> TuvaController::listing_menu(int row) {
-    Batch batch(*this);
+    Batch batch(updates_);
     if (row < 0 || row >= TuvaListing::kLines) return {};
     listing_.set_selected_row(row);
     touch(sim::kAreaListing);
@@ -483,13 +463,13 @@ std::vector<MenuItem> TuvaController::general_menu() const {
 }
 
 void TuvaController::menu_chosen(int id) {
-    Batch batch(*this);
+    Batch batch(updates_);
     on_command(id);
     menu_closed();
 }
 
 void TuvaController::menu_closed() {
-    Batch batch(*this);
+    Batch batch(updates_);
     if (listing_.selected_row() >= 0) {
         listing_.set_selected_row(-1);
         touch(sim::kAreaListing);
@@ -544,7 +524,7 @@ bool TuvaController::breakpoint_add(const std::string& text) {
         dialogs_.error_box("Badly formed address");
         return false;
     }
-    Batch batch(*this);
+    Batch batch(updates_);
     m_.breakpoints().sim_bp_set(static_cast<uint32_t>(v), false);
     touch(sim::kAreaListing);
     return true;
@@ -553,7 +533,7 @@ bool TuvaController::breakpoint_add(const std::string& text) {
 void TuvaController::breakpoint_toggle(int entry) {
     const int a = breakpoint_address(entry);
     if (a < 0) return;
-    Batch batch(*this);
+    Batch batch(updates_);
     if (bp_state(a) == sim::BreakpointTable::kDisabled)
         m_.breakpoints().sim_bp_enable(static_cast<uint32_t>(a));
     else
@@ -564,7 +544,7 @@ void TuvaController::breakpoint_toggle(int entry) {
 void TuvaController::breakpoint_remove(int entry) {
     const int a = breakpoint_address(entry);
     if (a < 0) return;
-    Batch batch(*this);
+    Batch batch(updates_);
     m_.breakpoints().sim_bp_remove(static_cast<uint32_t>(a));
     touch(sim::kAreaListing);
 }

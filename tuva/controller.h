@@ -128,9 +128,8 @@ class TuvaController {
     const TuvaWboxChoices& choices() const { return choices_; }
 
   private:
-    class Batch;
-    void touch(unsigned areas) { pending_ |= areas; }
-    void flush();
+    using Batch = sim::ViewUpdates::Batch;
+    void touch(unsigned areas) { updates_.touch(areas); }
     void show_registers();
     void fill_grid();
     void show_all();
@@ -146,10 +145,8 @@ class TuvaController {
     TuvaDialogs& dialogs_;
     sim::SimulatorFrame& frame_;
     TuvaWboxChoices& choices_;
-    sim::SimulatorView* view_ = nullptr;
+    sim::ViewUpdates updates_;
     bool window_ = false;
-    int depth_ = 0;
-    unsigned pending_ = 0;
     bool timer_ = false;
     bool stepping_ = false;
     int fill_guard_ = 0;

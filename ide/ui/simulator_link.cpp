@@ -182,6 +182,13 @@ QMdiSubWindow* ide_add_simulator_subwindow(IdeFrame& frame, QWidget* window, con
     return s;
 }
 
+void ide_remove_simulator_subwindow(IdeFrame& frame, QMdiSubWindow* sub, QObject* owner) {
+    QObject::disconnect(sub, nullptr, owner, nullptr);
+    frame.mdi()->removeSubWindow(sub);
+    sub->hide();
+    sub->deleteLater();
+}
+
 void SimulatorLink::Impl::open_window() {
     auto* w = new SimulatorChild(controller_, [this](SimulatorChild* gone) {
         if (child_ != gone) return;
@@ -222,10 +229,7 @@ void SimulatorLink::Impl::close_window() {
         w->release();
         w->detach();
     }
-    disconnect(s, nullptr, this, nullptr);
-    frame_.mdi()->removeSubWindow(s);
-    s->hide();
-    s->deleteLater();
+    ide_remove_simulator_subwindow(frame_, s, this);
 }
 
 std::optional<std::string> SimulatorLink::Impl::choose_load_file() {

@@ -17,6 +17,7 @@ class SimulatorWindow;
 }
 
 class QMdiSubWindow;
+class QObject;
 class QWidget;
 
 namespace ide {
@@ -32,6 +33,9 @@ bool ide_choose_simulator_load_file(IdeFrame& frame);
 // `size`, centred in the area; the caller shows it.
 QMdiSubWindow* ide_add_simulator_subwindow(IdeFrame& frame, QWidget* window, const char* title,
                                            QSize size);
+// Takes a simulator subwindow out of the MDI area (its window has left its controller); it is
+// deleted once the command that may be running in it has returned. `owner` stops hearing it.
+void ide_remove_simulator_subwindow(IdeFrame& frame, QMdiSubWindow* sub, QObject* owner);
 
 class SimulatorLink {
   public:

@@ -150,10 +150,7 @@ void TuvaSimulatorLink::close_window() {
         w->release();
         w->detach();
     }
-    disconnect(s, nullptr, this, nullptr);
-    frame_.mdi()->removeSubWindow(s);
-    s->hide();
-    s->deleteLater();
+    ide::ide_remove_simulator_subwindow(frame_, s, this);
 }
 
 std::optional<std::string> TuvaSimulatorLink::choose_load_file() {
