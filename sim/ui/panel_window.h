@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
@@ -18,6 +20,22 @@
 #include "sim/ui/panel_widgets.h"
 
 namespace simui {
+
+// A window's front panel: its picture with what the window paints over it, at the panel's own
+// coordinates; a right click asks the window for its context menu.
+template <class Window>
+class PanelWidget : public QWidget {
+  public:
+    explicit PanelWidget(Window& w) : QWidget(&w), w_(w) {
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    QPixmap picture;
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* e) override { w_.context_menu(e->pos()); }
+    Window& w_;
+};
 
 template <class Controller>
 class PanelWindow : public QWidget, public sim::SimulatorView {

@@ -25,22 +25,15 @@ namespace simui {
 
 using sim::SimulatorController;
 
-// The front panel: the picture and everything painted over it, at the panel's own coordinates.
-class SimulatorPanel : public QWidget {
+class SimulatorPanel : public PanelWidget<SimulatorWindow> {
   public:
-    explicit SimulatorPanel(SimulatorWindow& w) : QWidget(&w), w_(w) {
-        setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-    QPixmap picture;
+    using PanelWidget::PanelWidget;
 
   protected:
     void paintEvent(QPaintEvent*) override;
-    void contextMenuEvent(QContextMenuEvent* e) override { w_.context_menu(e->pos()); }
 
   private:
     void draw_lamp(QPainter& p, int x, int y, bool lit);
-    SimulatorWindow& w_;
 };
 
 void SimulatorPanel::draw_lamp(QPainter& p, int x, int y, bool lit) {

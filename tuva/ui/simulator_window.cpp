@@ -145,21 +145,12 @@ QPixmap tuva_panel_picture(const TuvaLayout& l) {
     return pm;
 }
 
-// The panel: the picture and everything painted over it.
-class TuvaPanel : public QWidget {
+class TuvaPanel : public simui::PanelWidget<TuvaSimulatorWindow> {
   public:
-    explicit TuvaPanel(TuvaSimulatorWindow& w) : QWidget(&w), w_(w) {
-        setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-    QPixmap picture;
+    using PanelWidget::PanelWidget;
 
   protected:
     void paintEvent(QPaintEvent*) override;
-    void contextMenuEvent(QContextMenuEvent* e) override { w_.context_menu(e->pos()); }
-
-  private:
-    TuvaSimulatorWindow& w_;
 };
 
 void TuvaPanel::paintEvent(QPaintEvent*) {
