@@ -89,6 +89,17 @@ void BM_TrlScriptGroups(benchmark::State& state) {
 }
 BENCHMARK(BM_TrlScriptGroups)->Apply(sweep);
 
+// Runs make on the makefile once per iteration, with commands that do nothing.
+void run_make(benchmark::State& state, const std::string& makefile, int n) {
+    for (auto _ : state) {
+        kit::StringSink out;
+        NullRunner runner;
+        cide::Make make(out, runner);
+        make.make_main({"make", "-f" + makefile});
+    }
+    state.SetComplexityN(n);
+}
+
 // N macros, each defined from the one before; one target whose command uses the last.
 void BM_MakeMacros(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -98,13 +109,7 @@ void BM_MakeMacros(benchmark::State& state) {
         text += "M" + std::to_string(i) + " = $(M" + std::to_string(i - 1) + ")\n";
     text += "all:\n\techo $(M" + std::to_string(n / 2) + ")\n";
     const std::string mf = dir.file("m", text);
-    for (auto _ : state) {
-        kit::StringSink out;
-        NullRunner runner;
-        cide::Make make(out, runner);
-        make.make_main({"make", "-f" + mf});
-    }
-    state.SetComplexityN(n);
+    run_make(state, mf, n);
 }
 BENCHMARK(BM_MakeMacros)->Apply(sweep);
 
@@ -120,13 +125,7 @@ void BM_MakeTargets(benchmark::State& state) {
     for (int i = 0; i < n; ++i)
         text += "t" + std::to_string(i) + ": " + (dir.path / "leaf").string() + "\n\techo\n";
     const std::string mf = dir.file("m", text);
-    for (auto _ : state) {
-        kit::StringSink out;
-        NullRunner runner;
-        cide::Make make(out, runner);
-        make.make_main({"make", "-f" + mf});
-    }
-    state.SetComplexityN(n);
+    run_make(state, mf, n);
 }
 BENCHMARK(BM_MakeTargets)->Apply(sweep);
 
