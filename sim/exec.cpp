@@ -125,6 +125,13 @@ struct Exec : Handlers<E, T> {
                 return &Hd::op_tbl;
             case kEmacs:
                 return &Hd::op_emacs;
+            case kMem:
+                return &Hd::op_mem;
+            case kRev:
+                return &Hd::op_rev;
+            case kWav:
+            case kWavr:
+                return &Hd::op_wav;
             case kTfr:
                 return &Hd::op_tfr;
             case kLea:

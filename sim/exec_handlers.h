@@ -509,21 +509,180 @@ struct Handlers : Alu<E, T> {
                 s.write_ccr(s.regs_.ccr | v);
         }
     }
+    // TBL / ETBL: Y1 at the operand, Y2 after it, B the fraction; Y1 + B * (Y2 - Y1) / 256,
+    // the quotient rounded towards minus infinity (a falling segment too).
     static void op_tbl(S& s, const OpRow& r) {
-        put(s, r.mnem);
+        mnem(s, r.mnem);
         const uint16_t a = ea(s, kIdx, 0);
         cycles(s, r);
         if constexpr (E) {
-            if (r.a == 1)
-                (void)s.bus_.cpu_read8(a);
-            else
-                (void)s.bus_.cpu_read16(a);
+            const int32_t f = s.regs_.b;
+            if (r.a == 1) {
+                const int32_t y1 = s.bus_.cpu_read8(a);
+                const int32_t y2 = s.bus_.cpu_read8(static_cast<uint16_t>(a + 1));
+                const uint8_t v = static_cast<uint8_t>(y1 + ((f * (y2 - y1)) >> 8));
+                s.regs_.a = v;
+                set_flag(s, kCcrN, (v & 0x80) != 0);
+                set_flag(s, kCcrZ, v == 0);
+            } else {
+                const int32_t y1 = s.bus_.cpu_read16(a);
+                const int32_t y2 = s.bus_.cpu_read16(static_cast<uint16_t>(a + 2));
+                const uint16_t v = static_cast<uint16_t>(y1 + ((f * (y2 - y1)) >> 8));
+                s.regs_.set_d(v);
+                set_flag(s, kCcrN, (v & 0x8000) != 0);
+                set_flag(s, kCcrZ, v == 0);
+            }
         }
     }
+    // EMACS: the signed words at X and Y multiplied and added into the long word at the operand,
+    // modulo 2^32.
     static void op_emacs(S& s, const OpRow& r) {
-        put(s, r.mnem);
-        (void)fetch16(s);
+        mnem(s, r.mnem);
+        const uint16_t a = ea(s, kExt, 0);
         s.cyc_ = r.cyc;
+        if constexpr (E) {
+            const int16_t m1 = static_cast<int16_t>(s.bus_.cpu_read16(s.regs_.x));
+            const int16_t m2 = static_cast<int16_t>(s.bus_.cpu_read16(s.regs_.y));
+            const uint32_t m = static_cast<uint32_t>(static_cast<int32_t>(m1) * m2);
+            const uint32_t i = static_cast<uint32_t>(s.bus_.cpu_read16(a)) << 16 |
+                               s.bus_.cpu_read16(static_cast<uint16_t>(a + 2));
+            const uint32_t res = m + i;
+            s.bus_.cpu_write16(a, static_cast<uint16_t>(res >> 16));
+            s.bus_.cpu_write16(static_cast<uint16_t>(a + 2), static_cast<uint16_t>(res));
+            const bool m31 = (m >> 31) != 0, i31 = (i >> 31) != 0, r31 = (res >> 31) != 0;
+            const bool m15 = (m & 0x8000) != 0, i15 = (i & 0x8000) != 0;
+            const bool r15 = (res & 0x8000) != 0;
+            set_flag(s, kCcrN, r31);
+            set_flag(s, kCcrZ, res == 0);
+            set_flag(s, kCcrV, (m31 && i31 && !r31) || (!m31 && !i31 && r31));
+            set_flag(s, kCcrC, (m15 && i15) || (i15 && !r15) || (!r15 && m15));
+        }
+    }
+
+    // --- fuzzy logic --------------------------------------------------------------------
+    // REV, REVW and WAV stop between two elements of their lists when an interrupt waits; the
+    // interrupt then stacks a PC from which the instruction resumes.
+
+    // Elements of one execution at most: a list without its end mark then resumes at the next
+    // step instead of holding the simulator.
+    static constexpr int kMaxElements = 0x10000;
+    // Whether an interrupt waits once `spent` cycles of the running instruction are counted.
+    static bool interrupt_waiting(S& s, int spent) {
+        if constexpr (E) {
+            s.cycles_ += static_cast<uint64_t>(spent);
+            const bool waiting = s.cpu_hooks_->irq_waiting();
+            s.cycles_ -= static_cast<uint64_t>(spent);
+            return waiting;
+        }
+        return false;
+    }
+    // MEM: the grade of membership of A in the trapezoid at X (point 1, point 2, slope 1,
+    // slope 2) to M(Y); X += 4, Y += 1. A slope of 0 is a vertical side.
+    static void op_mem(S& s, const OpRow& r) {
+        put(s, r.mnem);
+        s.cyc_ = r.cyc;
+        if constexpr (E) {
+            CpuRegisters& g = s.regs_;
+            const int p1 = s.bus_.cpu_read8(g.x);
+            const int p2 = s.bus_.cpu_read8(static_cast<uint16_t>(g.x + 1));
+            const int s1 = s.bus_.cpu_read8(static_cast<uint16_t>(g.x + 2));
+            const int s2 = s.bus_.cpu_read8(static_cast<uint16_t>(g.x + 3));
+            const int d1 = g.a - p1, d2 = p2 - g.a;
+            const bool outside = d1 < 0 || d2 < 0;
+            const int grade1 = outside ? 0 : d1 * s1, grade2 = outside ? 0 : d2 * s2;
+            int grade = (s2 == 0 || grade2 > 0xFF) && !outside ? 0xFF : grade2;
+            if (!((s1 == 0 || grade1 > 0xFF) && !outside)) grade = grade1;
+            s.bus_.cpu_write8(g.y, static_cast<uint8_t>(grade));
+            g.x = static_cast<uint16_t>(g.x + 4);
+            g.y = static_cast<uint16_t>(g.y + 1);
+        }
+    }
+    // REV (8-bit offsets from Y, $FE and $FF) and REVW (16-bit addresses, $FFFE and $FFFF, with
+    // weights at Y while C is set): MIN over a rule's antecedents into A, MAX of A into its
+    // consequents; V tells which of the two the list is in.
+    static void op_rev(S& s, const OpRow& r) {
+        put(s, r.mnem);
+        s.cyc_ = r.cyc;
+        if constexpr (E) {
+            CpuRegisters& g = s.regs_;
+            const bool word = r.a == 1;
+            const uint16_t end = word ? 0xFFFF : 0xFF, separator = word ? 0xFFFE : 0xFE;
+            for (int n = 0;; ++n) {
+                if (n != 0 && (n == kMaxElements || interrupt_waiting(s, s.cyc_))) {
+                    jump(s, static_cast<uint16_t>(s.insn_));
+                    return;
+                }
+                s.cyc_ += kRevElement;
+                uint16_t e;
+                if (word) {
+                    e = s.bus_.cpu_read16(g.x);
+                    g.x = static_cast<uint16_t>(g.x + 2);
+                } else {
+                    e = s.bus_.cpu_read8(g.x);
+                    g.x = static_cast<uint16_t>(g.x + 1);
+                }
+                if (e == end) return;
+                const bool consequent = (g.ccr & kCcrV) != 0;
+                if (e == separator) {
+                    if (consequent) {
+                        g.a = 0xFF;
+                    } else if (word && (g.ccr & kCcrC) != 0) {
+                        const uint8_t w = s.bus_.cpu_read8(g.y);
+                        g.y = static_cast<uint16_t>(g.y + 1);
+                        g.a = static_cast<uint8_t>((g.a * (w + 1)) >> 8);
+                        s.cyc_ += kRevWeight;
+                    }
+                    set_flag(s, kCcrV, !consequent);
+                    continue;
+                }
+                const uint16_t at = word ? e : static_cast<uint16_t>(g.y + e);
+                const uint8_t m = s.bus_.cpu_read8(at);
+                if (!consequent) {
+                    if (m < g.a) g.a = m;
+                } else if (g.a > m) {
+                    s.bus_.cpu_write8(at, g.a);
+                }
+            }
+        }
+    }
+    // WAV: over B value pairs at X (positions) and Y (grades), the sum of products to Y:D and
+    // the sum of grades to X, Z set. WAVR takes the partial sums that an interrupted WAV left on
+    // the stack (sum of products low word, its high byte as a word, sum of grades on top) and
+    // goes on.
+    static void op_wav(S& s, const OpRow& r) {
+        put(s, r.mnem);
+        s.cyc_ = r.cyc;
+        if constexpr (E) {
+            CpuRegisters& g = s.regs_;
+            uint32_t products = 0;
+            uint16_t weights = 0;
+            if (r.kind == kWavr) {
+                weights = s.sim_pull_word();
+                const uint16_t high = s.sim_pull_word();
+                products = static_cast<uint32_t>(high & 0xFF) << 16 | s.sim_pull_word();
+            }
+            for (bool first = true; g.b != 0; first = false) {
+                if (!first && interrupt_waiting(s, s.cyc_)) {
+                    s.sim_push_word(static_cast<uint16_t>(products));
+                    s.sim_push_word(static_cast<uint16_t>(products >> 16));
+                    s.sim_push_word(weights);
+                    // The stacked PC points at the WAVR opcode: WAV's second byte.
+                    jump(s, static_cast<uint16_t>(r.kind == kWavr ? s.insn_ : s.insn_ + 1));
+                    return;
+                }
+                s.cyc_ += kWavElement;
+                const uint8_t f = s.bus_.cpu_read8(g.y);
+                products = (products + static_cast<uint32_t>(s.bus_.cpu_read8(g.x)) * f) & 0xFFFFFF;
+                weights = static_cast<uint16_t>(weights + f);
+                g.x = static_cast<uint16_t>(g.x + 1);
+                g.y = static_cast<uint16_t>(g.y + 1);
+                --g.b;
+            }
+            g.y = static_cast<uint16_t>(products >> 16);
+            g.set_d(static_cast<uint16_t>(products));
+            g.x = weights;
+            set_flag(s, kCcrZ, true);
+        }
     }
 
     // Transfer and exchange registers; 8-bit parts of the HCS12X rows included.

@@ -74,6 +74,10 @@ enum Kind : uint8_t {
     kPage2,
     kGld,
     kGst,
+    kMem,   // fuzzy membership grade
+    kRev,   // fuzzy rule evaluation: a 0 REV, 1 REVW
+    kWav,   // weighted average sums
+    kWavr,  // WAV resumed after an interrupt
 };
 
 // Arithmetic and logic operations (kAlu8 / kAlu16).
@@ -178,10 +182,16 @@ constexpr OpRow row(const char* m, Kind k, Mode md, int a = 0, int b = 0, CycleC
 
 inline constexpr Mode kColumnMode[4] = {kImm, kDir, kIdx, kExt};
 
+// Cycles of the instructions that loop over a list: a base, then per element of the list (a
+// rule-list entry of REV and REVW, separators and the end mark included; a value pair of WAV and
+// WAVR), and for each weight that REVW applies.
+inline constexpr int kRevBase = 4, kRevElement = 3, kRevWeight = 5;
+inline constexpr int kWavBase = 3, kWavrBase = 6, kWavElement = 7;
+
 constexpr Table make_page1() {
     Table t{};
     t[0x00] = row("BGND", kQuiet, kInh, 0, 0, kCConst, 5);
-    t[0x01] = row("MEM", kQuiet, kInh, 0, 0, kCConst, 5);
+    t[0x01] = row("MEM", kMem, kInh, 0, 0, kCConst, 5);
     t[0x02] = row("INY", kIncDecXY, kInh, 2, 0, kCConst, 1);
     t[0x03] = row("DEY", kIncDecXY, kInh, 3, 0, kCConst, 1);
     t[0x04] = row("", kLoop, kInh, 0, 0, kCConst, 3);
@@ -228,7 +238,7 @@ constexpr Table make_page1() {
     t[0x39] = row("PSHC", kPsh, kInh, 2, 0, kCConst, 2);
     t[0x3A] = row("PULD", kPul, kInh, 4, 0, kCConst, 3);
     t[0x3B] = row("PSHD", kPsh, kInh, 4, 0, kCConst, 2);
-    t[0x3C] = row("WAVR ui", kQuiet, kInh, 0, 0, kCConst, 1);
+    t[0x3C] = row("WAVR", kWavr, kInh, 0, 0, kCConst, kWavrBase);
     t[0x3D] = row("RTS", kRts, kInh, 0, 0, kCConst, 5);
     t[0x3E] = row("WAI", kWai, kInh, 0, 0, kCConst, 8);
     t[0x3F] = row("SWI", kSwi, kInh, 0, 0, kCConst, 9);
@@ -326,7 +336,7 @@ constexpr Table make_page2(bool extended) {
     t[0x0F] = row("TBA", kTba, kInh, 0, 0, kCConst, 2);
     t[0x10] = row("IDIV", kIdiv, kInh, 0, 0, kCConst, 12);
     t[0x11] = row("FDIV", kFdiv, kInh, 0, 0, kCConst, 12);
-    t[0x12] = row("EMACS (ui)", kEmacs, kInh, 0, 0, kCConst, 13);
+    t[0x12] = row("EMACS", kEmacs, kInh, 0, 0, kCConst, 13);
     t[0x13] = row("EMULS", kEmuls, kInh, 0, 0, kCConst, 3);
     t[0x14] = row("EDIVS", kEdivs, kInh, 0, 0, kCConst, 12);
     t[0x15] = row("IDIVS", kIdivs, kInh, 0, 0, kCConst, 12);
@@ -340,12 +350,12 @@ constexpr Table make_page2(bool extended) {
                                            "LBNE", "LBEQ", "LBVC", "LBVS", "LBPL", "LBMI",
                                            "LBGE", "LBLT", "LBGT", "LBLE"};
     for (int i = 0; i < 16; ++i) t[0x20 + i] = row(lbranches[i], kLbcc, kInh, i);
-    t[0x3A] = row("REV ui", kQuiet, kInh, 0, 0, kCConst, 2);
-    t[0x3B] = row("REVW ui", kQuiet, kInh, 0, 0, kCConst, 2);
-    t[0x3C] = row("WAV ui", kQuiet, kInh, 0, 0, kCConst, 2);
-    t[0x3D] = row("TBL (ui)", kTbl, kIdx, 1, 0, kCTbl);
+    t[0x3A] = row("REV", kRev, kInh, 0, 0, kCConst, kRevBase);
+    t[0x3B] = row("REVW", kRev, kInh, 1, 0, kCConst, kRevBase);
+    t[0x3C] = row("WAV", kWav, kInh, 0, 0, kCConst, kWavBase);
+    t[0x3D] = row("TBL", kTbl, kIdx, 1, 0, kCTbl);
     t[0x3E] = row("STOP", kStop, kInh, 0, 0, kCConst, 9);
-    t[0x3F] = row("ETBL (ui)", kTbl, kIdx, 2, 0, kCEtbl);
+    t[0x3F] = row("ETBL", kTbl, kIdx, 2, 0, kCEtbl);
     if (!extended) return t;
 
     t[0x38] = row("PULCW", kPul, kInh, 3, 0, kCConst, 3);

@@ -65,6 +65,8 @@ class OnChipEvents {
     virtual bool sim_break_on_io() { return false; }
     // An RTI ended the service of the accepted source.
     virtual void sim_irq_service_end(int /*source*/) {}
+    // An interrupt would be accepted before the next instruction.
+    virtual bool sim_irq_waiting() { return false; }
 };
 
 // Interrupt sources of the CRG, SCI0, SCI1 and the breakpoint module, in request order.
@@ -144,6 +146,7 @@ class OnChip final : public BusHooks, public CpuHooks, public PeripheralLinks {
     void irq_service_end(int source) override {
         if (events_ != nullptr) events_->sim_irq_service_end(source);
     }
+    bool irq_waiting() override { return events_ != nullptr && events_->sim_irq_waiting(); }
     // Linked SCI channels are served once per instruction; ports exchange with their devices
     // when the program reads or writes them and at every full pass (sim_io_poll).
     void io_poll_before() override {

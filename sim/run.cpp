@@ -84,6 +84,23 @@ bool RunControl::sim_break_on_io() {
     return true;
 }
 
+int RunControl::pending_level() {
+    if (onchip_.sim_onchip_irq_pending() || slots_.sim_io_irq_pending()) return 1;
+    for (int level = 1; level <= 7; ++level)
+        if ((panel_irq_ & (1u << level)) != 0) return level;
+    return 0;
+}
+
+bool RunControl::sim_irq_waiting() {
+    const int level = exceptions_ ? pending_level() : 0;
+    if (level == 0) return false;
+    // As sim_interrupt_entry accepts them: IRQ behind I, XIRQ behind X, the buttons always.
+    const uint8_t ccr = sim_.regs().ccr;
+    if (level == 1) return (ccr & kCcrI) == 0;
+    if (level == 2) return (ccr & kCcrX) == 0;
+    return true;
+}
+
 StepKind RunControl::sim_run_step(bool full_refresh) {
     Batch batch(*this);
     const int panel = sim_panel_irq_take();

@@ -115,6 +115,7 @@ class RunControl final : public OnChipEvents {
     void sim_bp_clear_all_flags();
 
     bool sim_break_on_io() override;
+    bool sim_irq_waiting() override;
     void set_break_on_io(bool on) { break_on_io_ = on; }
     bool break_on_io() const { return break_on_io_; }
     void set_break_on_irq(bool on) { break_on_irq_ = on; }
@@ -155,6 +156,9 @@ class RunControl final : public OnChipEvents {
     enum Notice : uint8_t { kNoticeRefresh = 1, kNoticePanel = 2 };
 
     void deliver();
+    // The level that the next run step takes (0: none): 1 for an on-chip or device request,
+    // else the panel's lowest.
+    int pending_level();
     void notice(Notice n) { notices_ = static_cast<uint8_t>(notices_ | n); }
     void refresh_views();
     // Runs up to `max_steps` instructions of a Run Fast tick in one batch while no interrupt,

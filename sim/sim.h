@@ -86,6 +86,9 @@ class CpuHooks {
     virtual bool irq_vector(int /*level*/, uint16_t* /*vector*/) { return false; }
     // RTI ends the service of the accepted source.
     virtual void irq_service_end(int /*source*/) {}
+    // An interrupt would be taken before the next instruction: asked between the elements of
+    // the instructions that can stop inside (REV, REVW, WAV).
+    virtual bool irq_waiting() { return false; }
     // Exchange with the attached devices around every executed instruction, while `poll` is
     // set (the simulator sets it whenever a peripheral link changes).
     virtual void io_poll_before() {}

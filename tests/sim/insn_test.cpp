@@ -450,7 +450,6 @@ TEST_F(InsnTest, StackControlAndTransfers) {
          {},
          kAny,
          2},
-        {"REV does nothing", {0x18, 0x3A}, {.a = 1}, {}, {.a = 1, .pc = 0x2002}, {}, kAny, 2},
         {"TFR A,X", {0xB7, 0x05}, {.a = 0x81}, {}, {.x = 0xFF81}, {}, 1, 2},
         {"TFR X,A", {0xB7, 0x50}, {.x = 0x1234}, {}, {.a = 0x34}},
         {"SEX CCR,D", {0xB7, 0x24}, {.ccr = 0xC0}, {}, {.a = 0xFF, .b = 0xC0}},
@@ -495,6 +494,253 @@ TEST_F(InsnTest, StackControlAndTransfers) {
          4,
          5},
     });
+}
+
+// Worked from the instructions' definitions: TBL/ETBL round towards minus infinity, EMACS wraps,
+// MEM follows the trapezoid with vertical sides for slope 0, REV/REVW take MIN into A and MAX
+// into the outputs, WAV leaves the sums ready for EDIV.
+TEST_F(InsnTest, TableLookupMultiplyAccumulateAndFuzzy) {
+    const std::vector<uint8_t> tbl = {0x18, 0x3D, 0x00}, etbl = {0x18, 0x3F, 0x00};
+    auto table = [](uint8_t y1, uint8_t y2) {
+        return std::vector<Mem>{{0x3000, y1}, {0x3001, y2}};
+    };
+    auto words = [](uint16_t y1, uint16_t y2) {
+        return std::vector<Mem>{{0x3000, static_cast<uint8_t>(y1 >> 8)},
+                                {0x3001, static_cast<uint8_t>(y1)},
+                                {0x3002, static_cast<uint8_t>(y2 >> 8)},
+                                {0x3003, static_cast<uint8_t>(y2)}};
+    };
+    run({
+        {"TBL halfway",
+         tbl,
+         {.b = 0x80, .x = 0x3000},
+         table(0x10, 0x20),
+         {.a = 0x18, .ccr = 0xD0},
+         {},
+         8,
+         3},
+        {"TBL falling", tbl, {.b = 0x80, .x = 0x3000}, table(0x20, 0x10), {.a = 0x18}},
+        {"TBL falling by less than one",
+         tbl,
+         {.b = 0x01, .x = 0x3000},
+         table(0x20, 0x1F),
+         {.a = 0x1F}},
+        {"TBL B = 0 is Y1",
+         tbl,
+         {.b = 0x00, .x = 0x3000},
+         table(0x80, 0x00),
+         {.a = 0x80, .ccr = 0xD8}},
+        {"TBL B = $FF", tbl, {.b = 0xFF, .x = 0x3000}, table(0x00, 0xFF), {.a = 0xFE}},
+        {"TBL zero", tbl, {.b = 0x0F, .x = 0x3000}, table(0x00, 0x10), {.a = 0x00, .ccr = 0xD4}},
+        {"TBL keeps V and C",
+         tbl,
+         {.b = 0x80, .x = 0x3000, .ccr = 0xD3},
+         table(0x10, 0x20),
+         {.ccr = 0xD3}},
+        {"ETBL rising",
+         etbl,
+         {.b = 0x40, .x = 0x3000},
+         words(0x1000, 0x2000),
+         {.a = 0x14, .b = 0x00},
+         {},
+         10,
+         3},
+        {"ETBL falling",
+         etbl,
+         {.b = 0x40, .x = 0x3000},
+         words(0x2000, 0x1000),
+         {.a = 0x1C, .b = 0x00}},
+        {"ETBL falling by less than one",
+         etbl,
+         {.b = 0x01, .x = 0x3000},
+         words(1, 0),
+         {.a = 0, .b = 0, .ccr = 0xD4}},
+        {"ETBL B = $FF",
+         etbl,
+         {.b = 0xFF, .x = 0x3000},
+         words(0x8000, 0x8100),
+         {.a = 0x80, .b = 0xFF, .ccr = 0xD8}},
+        {"EMACS",
+         {0x18, 0x12, 0x30, 0x10},
+         {.x = 0x3000, .y = 0x3002},
+         {{0x3000, 0},
+          {0x3001, 3},
+          {0x3002, 0},
+          {0x3003, 4},
+          {0x3010, 0},
+          {0x3011, 0},
+          {0x3012, 0},
+          {0x3013, 5}},
+         {.x = 0x3000, .y = 0x3002, .ccr = 0xD0, .pc = 0x2004},
+         {{0x3010, 0}, {0x3011, 0}, {0x3012, 0}, {0x3013, 17}},
+         13,
+         4},
+        {"EMACS overflows upwards",
+         {0x18, 0x12, 0x30, 0x10},
+         {.x = 0x3000, .y = 0x3002},
+         {{0x3000, 0x7F},
+          {0x3001, 0xFF},
+          {0x3002, 0x7F},
+          {0x3003, 0xFF},
+          {0x3010, 0x7F},
+          {0x3011, 0xFF},
+          {0x3012, 0xFF},
+          {0x3013, 0xFF}},
+         {.ccr = 0xDB},
+         {{0x3010, 0xBF}, {0x3011, 0xFF}, {0x3012, 0x00}, {0x3013, 0x00}}},
+        {"EMACS overflows downwards",
+         {0x18, 0x12, 0x30, 0x10},
+         {.x = 0x3000, .y = 0x3002},
+         {{0x3000, 0x80},
+          {0x3001, 0x00},
+          {0x3002, 0x7F},
+          {0x3003, 0xFF},
+          {0x3010, 0x80},
+          {0x3011, 0x00},
+          {0x3012, 0x00},
+          {0x3013, 0x00}},
+         {.ccr = 0xD2},
+         {{0x3010, 0x40}, {0x3011, 0x00}, {0x3012, 0x80}, {0x3013, 0x00}}},
+        {"EMACS zero",
+         {0x18, 0x12, 0x30, 0x10},
+         {.x = 0x3000, .y = 0x3002},
+         {{0x3000, 0}, {0x3001, 0}, {0x3010, 0}, {0x3011, 0}, {0x3012, 0}, {0x3013, 0}},
+         {.ccr = 0xD4}},
+    });
+}
+
+TEST_F(InsnTest, MembershipGrades) {
+    struct G {
+        uint8_t p1, p2, s1, s2, input, grade;
+    };
+    const G cases[] = {
+        {0x40, 0xC0, 0x08, 0x04, 0x30, 0x00},  // left of point 1
+        {0x40, 0xC0, 0x08, 0x04, 0x40, 0x00},  // on point 1
+        {0x40, 0xC0, 0x08, 0x04, 0x50, 0x80},  // rising side
+        {0x40, 0xC0, 0x08, 0x04, 0x80, 0xFF},  // top
+        {0x40, 0xC0, 0x08, 0x04, 0xB0, 0x40},  // falling side
+        {0x40, 0xC0, 0x08, 0x04, 0xC0, 0x00},  // on point 2
+        {0x40, 0xC0, 0x08, 0x04, 0xC1, 0x00},  // right of point 2
+        {0x40, 0xC0, 0x00, 0x00, 0x40, 0xFF},  // vertical sides include their points
+        {0x40, 0xC0, 0x00, 0x00, 0xC0, 0xFF}, {0x40, 0xC0, 0x00, 0x00, 0x3F, 0x00},
+        {0x40, 0xC0, 0xFF, 0xFF, 0x41, 0xFF},  // the steepest slope
+        {0x40, 0xC0, 0xFF, 0xFF, 0x40, 0x00}, {0x40, 0xC0, 0xFF, 0xFF, 0xBF, 0xFF},
+    };
+    for (const G& g : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "input " << int(g.input) << " slopes " << int(g.s1) << "," << int(g.s2));
+        load(0x3000, {g.p1, g.p2, g.s1, g.s2});
+        load(0x3010, {0x5A});
+        s.regs() = sim::CpuRegisters{};
+        s.regs().a = g.input;
+        s.regs().b = 0x33;
+        s.regs().x = 0x3000;
+        s.regs().y = 0x3010;
+        s.regs().ccr = 0xD0;
+        EXPECT_EQ(exec({0x01}), 1);
+        EXPECT_EQ(peek(0x3010), g.grade);
+        EXPECT_EQ(s.regs().x, 0x3004);
+        EXPECT_EQ(s.regs().y, 0x3011);
+        EXPECT_EQ(s.regs().a, g.input);
+        EXPECT_EQ(s.regs().b, 0x33);
+        EXPECT_EQ(s.regs().ccr, 0xD0);
+        EXPECT_EQ(cycles, 5);
+    }
+}
+
+TEST_F(InsnTest, RuleEvaluationAndWeightedAverage) {
+    // Two rules over four inputs at Y+0..3: MIN(in0, in1) -> out0, MIN(in2, in3) -> out0, out1.
+    const std::vector<Mem> inputs = {{0x3100, 0x80}, {0x3101, 0x40}, {0x3102, 0x60},
+                                     {0x3103, 0x90}, {0x3110, 0x00}, {0x3111, 0x00}};
+    std::vector<Mem> rev_in = inputs;
+    const uint8_t rules[] = {0x00, 0x01, 0xFE, 0x10, 0xFE, 0x02, 0x03, 0xFE, 0x10, 0x11, 0xFF};
+    for (int i = 0; i < 11; ++i) rev_in.push_back({static_cast<uint16_t>(0x3000 + i), rules[i]});
+    std::vector<Mem> revw_in = inputs;
+    const uint16_t wrules[] = {0x3100, 0x3101, 0xFFFE, 0x3110, 0xFFFE, 0x3102,
+                               0x3103, 0xFFFE, 0x3110, 0x3111, 0xFFFF};
+    for (int i = 0; i < 11; ++i) {
+        revw_in.push_back(
+            {static_cast<uint16_t>(0x3000 + 2 * i), static_cast<uint8_t>(wrules[i] >> 8)});
+        revw_in.push_back({static_cast<uint16_t>(0x3001 + 2 * i), static_cast<uint8_t>(wrules[i])});
+    }
+    revw_in.push_back({0x3200, 0x7F});
+    revw_in.push_back({0x3201, 0x3F});
+    const std::vector<Mem> wav_in = {{0x3000, 0x10}, {0x3001, 0x20}, {0x3002, 0x30},
+                                     {0x3010, 0x80}, {0x3011, 0x40}, {0x3012, 0xFF}};
+    run({
+        {"REV",
+         {0x18, 0x3A},
+         {.a = 0xFF, .x = 0x3000, .y = 0x3100},
+         rev_in,
+         {.a = 0x60, .x = 0x300B, .y = 0x3100, .ccr = 0xD2, .pc = 0x2002},
+         {{0x3110, 0x60}, {0x3111, 0x60}, {0x3100, 0x80}},
+         4 + 3 * 11,
+         2},
+        {"REVW unweighted",
+         {0x18, 0x3B},
+         {.a = 0xFF, .x = 0x3000, .y = 0x3200},
+         revw_in,
+         {.a = 0x60, .x = 0x3016, .y = 0x3200, .ccr = 0xD2},
+         {{0x3110, 0x60}, {0x3111, 0x60}},
+         4 + 3 * 11},
+        {"REVW weighted",
+         {0x18, 0x3B},
+         {.a = 0xFF, .x = 0x3000, .y = 0x3200, .ccr = 0xD1},
+         revw_in,
+         {.a = 0x18, .x = 0x3016, .y = 0x3202, .ccr = 0xD3},
+         {{0x3110, 0x20}, {0x3111, 0x18}},
+         4 + 3 * 11 + 5 * 2},
+        {"WAV",
+         {0x18, 0x3C},
+         {.b = 3, .x = 0x3000, .y = 0x3010},
+         wav_in,
+         {.a = 0x3F, .b = 0xD0, .x = 0x01BF, .y = 0x0000, .ccr = 0xD4, .pc = 0x2002},
+         {},
+         3 + 7 * 3,
+         2},
+        {"WAV carries into Y",
+         {0x18, 0x3C},
+         {.b = 2, .x = 0x3000, .y = 0x3010},
+         {{0x3000, 0xFF}, {0x3001, 0xFF}, {0x3010, 0xFF}, {0x3011, 0xFF}},
+         {.a = 0xFC, .b = 0x02, .x = 0x01FE, .y = 0x0001}},
+        {"WAV of nothing",
+         {0x18, 0x3C},
+         {.a = 7, .b = 0, .x = 0x3000, .y = 0x3010},
+         {},
+         {.a = 0, .b = 0, .x = 0, .y = 0, .ccr = 0xD4},
+         {},
+         3},
+        {"WAVR goes on with the stacked sums",
+         {0x3C},
+         {.b = 2, .x = 0x3001, .y = 0x3011, .sp = 0x3EFA},
+         {{0x3000, 0x10},
+          {0x3001, 0x20},
+          {0x3002, 0x30},
+          {0x3010, 0x80},
+          {0x3011, 0x40},
+          {0x3012, 0xFF},
+          {0x3EFA, 0x00},
+          {0x3EFB, 0x80},
+          {0x3EFC, 0x00},
+          {0x3EFD, 0x00},
+          {0x3EFE, 0x08},
+          {0x3EFF, 0x00}},
+         {.a = 0x3F, .b = 0xD0, .x = 0x01BF, .y = 0x0000, .sp = 0x3F00, .ccr = 0xD4, .pc = 0x2001},
+         {},
+         6 + 7 * 2,
+         1},
+    });
+    // The sums of the first WAV give the weighted average through EDIV: 0x3FD0 / 0x1BF.
+    for (const Mem& m : wav_in) load(m.address, {m.value});
+    s.regs() = sim::CpuRegisters{};
+    s.regs().b = 3;
+    s.regs().x = 0x3000;
+    s.regs().y = 0x3010;
+    load(0x2000, {0x18, 0x3C, 0x11});
+    s.regs().pc = 0x2000;
+    run_to(0x2003);
+    EXPECT_EQ(s.regs().y, 36);
+    EXPECT_EQ(s.regs().d(), 0x3FD0 - 36 * 0x1BF);
 }
 
 TEST_F(InsnTest, IllegalTransferStopsAtTheInstruction) {
@@ -602,8 +848,13 @@ TEST_F(InsnTest, DisassemblyTexts) {
         {{0x4B, 0xE7}, "CALL  [D,X]", 2},
         {{0x18, 0x0B, 0x55, 0x30, 0x00}, "MOVB  #$55,$3000", 5},
         {{0x18, 0x08, 0x00, 0x55}, "MOVB  #$55,0,X", 4},
-        {{0x18, 0x3D, 0x00}, "TBL (ui)0,X", 3},
-        {{0x18, 0x12, 0x30, 0x00}, "EMACS (ui)", 4},
+        {{0x18, 0x3D, 0x00}, "TBL   0,X", 3},
+        {{0x18, 0x3F, 0x41}, "ETBL  1,Y", 3},
+        {{0x18, 0x12, 0x30, 0x00}, "EMACS $3000", 4},
+        {{0x18, 0x3A}, "REV", 2},
+        {{0x18, 0x3B}, "REVW", 2},
+        {{0x18, 0x3C}, "WAV", 2},
+        {{0x3C}, "WAVR", 1},
         {{0x18, 0x40}, "TRAP  $40", 2},
         {{0x01}, "MEM", 1},
     };
