@@ -17,11 +17,11 @@ namespace {
 constexpr uint16_t kList = 0x2200;
 
 struct Program {
-    std::vector<uint8_t> code;               // at $2000
-    uint16_t resumable;                      // the address an interrupted instruction stacks
-    uint16_t end;                            // BRA * at the end
+    std::vector<uint8_t> code;  // at $2000
+    uint16_t resumable;         // the address an interrupted instruction stacks
+    uint16_t end;               // BRA * at the end
     std::vector<std::pair<uint16_t, std::vector<uint8_t>>> data;
-    uint16_t checked_from, checked_to;       // memory compared at the end
+    uint16_t checked_from, checked_to;  // memory compared at the end
 };
 
 struct Target {

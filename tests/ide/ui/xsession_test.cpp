@@ -1,9 +1,7 @@
 // br6_vu12 in a real X session (Xvfb with the openbox window manager): what only a window
 // manager shows, the frame's decorations on the work area and no question under the splash.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,8 +14,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
-
-extern char** environ;
+#include "tests/support/process.h"
 
 namespace {
 
@@ -27,23 +24,18 @@ bool on_path(const std::string& tool) {
     return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
-    std::vector<std::string> all_env;
-    for (char** e = environ; *e; ++e) all_env.emplace_back(*e);
-    for (const auto& e : env) all_env.push_back(e);
-    std::vector<char*> a, v;
-    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    for (const auto& s : all_env) v.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    v.push_back(nullptr);
-    pid_t pid = -1;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid, a[0], &fa, nullptr, a.data(), v.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
+using kit::testing::spawn_quiet;
+
+// The outer environment may carry QT_QPA_PLATFORM=offscreen (a common habit for Qt tests): the
+// values given to a child must win over it.
+TEST(ChildEnvironment, GivenValuesReplaceInheritedOnes) {
+    char a[] = "QT_QPA_PLATFORM=offscreen", b[] = "HOME=/root", c[] = "DISPLAYX=1";
+    char* inherited[] = {a, b, c, nullptr};
+    const std::vector<std::string> env =
+        kit::testing::child_environment({"QT_QPA_PLATFORM=xcb", "DISPLAY=:5"}, inherited);
+    const std::vector<std::string> want = {"HOME=/root", "DISPLAYX=1", "QT_QPA_PLATFORM=xcb",
+                                           "DISPLAY=:5"};
+    EXPECT_EQ(env, want);
 }
 
 void stop(pid_t pid) {
@@ -98,15 +90,15 @@ class XSession : public ::testing::Test {
         // Xvfb picks a free display and writes its number into the pipe
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
-        xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
-                      "-nolisten", "tcp"});
+        xvfb = spawn_quiet({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                            "1600x1000x24", "-nolisten", "tcp"});
         ::close(fds[1]);
         char num[16] = {};
         ssize_t n = ::read(fds[0], num, sizeof num - 1);
         ::close(fds[0]);
         ASSERT_GT(n, 0) << "Xvfb did not start";
         display = ":" + std::to_string(std::atoi(num));
-        wm = spawn({"openbox"}, {"DISPLAY=" + display});
+        wm = spawn_quiet({"openbox"}, {"DISPLAY=" + display});
         ASSERT_GT(wm, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
@@ -122,7 +114,7 @@ TEST_F(XSession, FrameOnTheWorkAreaAndNoQuestionUnderTheSplash) {
     std::string src = dir + "/a.s12";
     kit::testing::write_file(src, "\tnop\n");
     kit::testing::write_file(dir + "/~a.s12~", "old\n");  // left by a killed session
-    ide = spawn(
+    ide = spawn_quiet(
         {std::string(KIT_BINARY_DIR) + "/apps/br6_vu12", src},
         {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + dir, "HOME=" + dir});
     ASSERT_GT(ide, 0);

@@ -1,0 +1,51 @@
+// Child processes of tests: an argument vector, never a shell, and an environment in which the
+// values a test gives replace the inherited ones of the same name.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace kit::testing {
+
+// The inherited environment with each "NAME=value" of `overrides` in place of NAME's value.
+inline std::vector<std::string> child_environment(const std::vector<std::string>& overrides,
+                                                  char** inherited = environ) {
+    auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> env;
+    for (char** e = inherited; e != nullptr && *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& o : overrides) replaced = replaced || name_of(o) == name_of(entry);
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), overrides.begin(), overrides.end());
+    return env;
+}
+
+// Starts argv[0] from PATH with its output thrown away; -1 when it cannot start.
+inline pid_t spawn_quiet(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& overrides = {}) {
+    const std::vector<std::string> env = child_environment(overrides);
+    std::vector<char*> a, v;
+    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    for (const auto& s : env) v.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    v.push_back(nullptr);
+    pid_t pid = -1;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid, a[0], &fa, nullptr, a.data(), v.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+}  // namespace kit::testing
