@@ -19,7 +19,7 @@ class MemoryBus::DefaultRegisters final : public BusHooks {
   private:
     int offset(uint32_t address) const {
         return static_cast<int>((address & 0xFFFF) -
-                                (bus_.family() == 2 ? 0 : bus_.register_base()));
+                                (bus_.family() == kFamilyHcs12x ? 0 : bus_.register_base()));
     }
     MemoryBus& bus_;
 };
@@ -43,7 +43,7 @@ void MemoryBus::set_hooks(BusHooks* hooks) {
 }
 
 bool MemoryBus::sim_is_register_block(uint32_t address) const {
-    if (family_ == 2) return address < 0x800;
+    if (family_ == kFamilyHcs12x) return address < 0x800;
     const uint32_t low = address & 0xFFFF;
     return low >= reg_base_ && low < reg_base_ + reg_size_;
 }
@@ -110,7 +110,8 @@ int MemoryBus::sim_mem_write(uint32_t address, uint8_t value) {
 }
 
 bool MemoryBus::sim_is_ram(uint32_t address) {
-    if (family_ == 2) return address >= 0x1000 && address < 0x4000 && sim_map_address(address);
+    if (family_ == kFamilyHcs12x)
+        return address >= 0x1000 && address < 0x4000 && sim_map_address(address);
     return address >= ram_base_ && address < ram_base_ + ram_size_;
 }
 
@@ -177,7 +178,7 @@ uint8_t* MemoryBus::map_family2(uint32_t a) const {
 }
 
 uint8_t* MemoryBus::sim_map_address(uint32_t address) const {
-    return family_ == 2 ? map_family2(address) : map_family01(address);
+    return family_ == kFamilyHcs12x ? map_family2(address) : map_family01(address);
 }
 
 // HCS12X program page as an image page: 0xFF is the fixed page at 0xC000, 0xFD the one at
@@ -196,7 +197,8 @@ static uint32_t x_image_page(uint8_t ppage) {
 }
 
 uint32_t MemoryBus::cpu_address(uint16_t a) const {
-    if (family_ == 2 && a >= 0x8000 && a <= 0xBFFF) return x_image_page(ppage_) << 16 | a;
+    if (family_ == kFamilyHcs12x && a >= 0x8000 && a <= 0xBFFF)
+        return x_image_page(ppage_) << 16 | a;
     return a;
 }
 
@@ -305,7 +307,7 @@ void MemoryBus::store_init_registers(uint8_t initrm, uint8_t initrg, uint8_t ini
 }
 
 bool MemoryBus::map_reg_write(int offset, uint8_t value) {
-    if (family_ == 2) {
+    if (family_ == kFamilyHcs12x) {
         switch (offset) {
             case 0x10:
                 gpage_ = value;
@@ -369,7 +371,7 @@ bool MemoryBus::map_reg_write(int offset, uint8_t value) {
 }
 
 bool MemoryBus::map_reg_read(int offset, uint8_t* value) const {
-    if (family_ == 2) {
+    if (family_ == kFamilyHcs12x) {
         switch (offset) {
             case 0x10:
                 *value = gpage_;

@@ -10,6 +10,9 @@
 
 namespace sim {
 
+// The simulator's family numbers (MemoryBus::family, Simulator::sim_get_family).
+inline constexpr int kFamilyHc12 = 0, kFamilyHcs12 = 1, kFamilyHcs12x = 2;
+
 // What the bus hands to the on-chip register model and to the attached devices. The register
 // model and the device layer install one of these; without it the bus serves the mapping
 // registers itself (`map_reg_read`, `map_reg_write`).

@@ -342,7 +342,7 @@ void SimulatorController::sim_draw_memory(uint32_t address) {
     if (!views()) return;
     MemoryBus& bus = t_.sim.bus();
     grid_address_ = address;
-    const bool wide = t_.sim.sim_get_family() == 2;
+    const bool wide = t_.sim.sim_get_family() == kFamilyHcs12x;
     char buf[16];
     for (int r = 0; r < 4; ++r) {
         std::snprintf(buf, sizeof buf, wide ? "%8.8X" : "%4.4X", address + 16u * r);
@@ -404,7 +404,8 @@ void SimulatorController::sim_memory_cell_edit(int cell) {
 void SimulatorController::scroll_to(int row, int page) {
     row_pos_ = row;
     page_pos_ = page;
-    sim_draw_memory(sim_grid_address(t_.sim.sim_get_family() == 2, row_pos_, page_pos_));
+    sim_draw_memory(
+        sim_grid_address(t_.sim.sim_get_family() == kFamilyHcs12x, row_pos_, page_pos_));
     touch(kAreaControls);
 }
 
@@ -414,7 +415,7 @@ void SimulatorController::scroll(int bar, int code, int thumb) {
     if (bar == kCtlRowBar) {
         const int row = sim_row_scroll(row_pos_, code, thumb, &changed);
         if (changed) scroll_to(row, page_pos_);
-    } else if (bar == kCtlPageBar && t_.sim.sim_get_family() == 2) {
+    } else if (bar == kCtlPageBar && t_.sim.sim_get_family() == kFamilyHcs12x) {
         const int page = sim_page_scroll(page_pos_, code, thumb, &changed);
         if (changed) scroll_to(row_pos_, page);
     }
@@ -441,8 +442,9 @@ void SimulatorController::close_address_entry() {
     const int row = sim_row_scroll(row_pos_, kScrollThumbPosition,
                                    static_cast<int>((address >> 4) & 0xFFF), &changed);
     // The wide layout takes its page from the whole address, page 0 included.
-    const int page =
-        t_.sim.sim_get_family() == 2 ? static_cast<int>(address >> 16 & 0xFFFF) : page_pos_;
+    const int page = t_.sim.sim_get_family() == kFamilyHcs12x
+                         ? static_cast<int>(address >> 16 & 0xFFFF)
+                         : page_pos_;
     scroll_to(row, page);
 }
 

@@ -192,7 +192,7 @@ class SimulatorController final : public RunListener {
     void menu_closed();
 
     // The panel's state for the window.
-    bool wide() const { return t_.sim.sim_get_family() == 2; }
+    bool wide() const { return t_.sim.sim_get_family() == kFamilyHcs12x; }
     const std::string& cell_text(int cell) const { return cell_text_[cell]; }
     bool cell_read_only(int cell) const { return cell_read_only_[cell]; }
     const std::string& row_text(int row) const { return row_text_[row]; }

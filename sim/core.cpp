@@ -23,9 +23,9 @@ void Simulator::sim_set_family(int family) {
 
 const char* Simulator::sim_derivative_name() {
     if (name_[0] == '\0') {
-        const char* name = family_ == 0                     ? "MC68HC812A4"
-                           : (family_ == 2 || family_ == 3) ? "MC9S12XA512"
-                                                            : "MC9S12DG256";
+        const char* name = family_ == kFamilyHc12                       ? "MC68HC812A4"
+                           : (family_ == kFamilyHcs12x || family_ == 3) ? "MC9S12XA512"
+                                                                        : "MC9S12DG256";
         std::snprintf(name_, sizeof name_, "%s", name);
     }
     return name_;
@@ -51,7 +51,7 @@ void Simulator::sim_select_derivative(const char* name, bool reset) {
     bus_.set_memsiz0(found->memsiz0);
     bus_.set_sizes(found->ram_size, found->eeprom_size, found->flash_high_size,
                    found->flash_low_size, found->banked_flash_size);
-    if (family_ == 2) {
+    if (family_ == kFamilyHcs12x) {
         bus_.set_gpage(0);
         bus_.set_direct(0);
         bus_.set_rpage(0xFD);
@@ -168,7 +168,7 @@ int64_t Simulator::sim_get_register(int index) const {
         case kRegSP:
             return regs_.sp;
         case kRegCCR:
-            return family_ == 2 ? (regs_.ccrh << 8 | regs_.ccr) : regs_.ccr;
+            return family_ == kFamilyHcs12x ? (regs_.ccrh << 8 | regs_.ccr) : regs_.ccr;
         case kRegA:
             return regs_.a;
         case kRegB:
@@ -191,7 +191,7 @@ void Simulator::sim_set_register(int index, int64_t value) {
             regs_.sp = static_cast<uint16_t>(value);
             break;
         case kRegCCR:
-            if (family_ == 2) regs_.ccrh = static_cast<uint8_t>((value >> 8) & 7);
+            if (family_ == kFamilyHcs12x) regs_.ccrh = static_cast<uint8_t>((value >> 8) & 7);
             regs_.ccr = static_cast<uint8_t>(value);
             break;
         case kRegA:
@@ -222,7 +222,7 @@ int Simulator::sim_reg_width(int index) const {
         case kRegB:
             return 8;
         case kRegCCR:
-            return family_ == 2 ? 16 : 8;
+            return family_ == kFamilyHcs12x ? 16 : 8;
         default:
             return 100;
     }

@@ -236,7 +236,7 @@ template <bool E, bool T>
 void Exec<E, T>::op_page2(S& s, const OpRow&) {
     const uint8_t op = fetch(s);
     s.page2_byte_ = op;
-    if (s.family_ == 2)
+    if (s.family_ == kFamilyHcs12x)
         kFns2X[op](s, kRows2X[op]);
     else
         kFns2[op](s, kRows2[op]);

@@ -799,7 +799,7 @@ struct Handlers : Alu<E, T> {
         static constexpr const char* kName[8] = {"A", "B", "CCR", "", "D", "X", "Y", "SP"};
         if (c < 8) {
             TCell t{kCode[f], kCode[c], kName[f], kName[c], 0};
-            if (family == 2) {
+            if (family == kFamilyHcs12x) {
                 const bool with_b = f == 1 || c == 1;
                 if (f == 2 && !with_b) t.n1 = "CCRL";
                 if (c == 2 && !with_b) t.n2 = "CCRL";
@@ -892,7 +892,7 @@ struct Handlers : Alu<E, T> {
         const int f = (pb >> 4) & 7, c = pb & 0x0F;
         s.cyc_ = r.cyc;
         if (c == 3 || c == 0xB) return;  // no second register: nothing at all
-        if (f == 3 || (c >= 8 && s.family_ != 2)) {
+        if (f == 3 || (c >= 8 && s.family_ != kFamilyHcs12x)) {
             s.illegal_ = true;
             return;
         }

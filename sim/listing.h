@@ -20,7 +20,7 @@ class Listing {
     bool views_enabled() const { return views_; }
     void set_views_enabled(bool on) { views_ = on; }
     // Wide layout for the HCS12X (eight-digit addresses in buffers).
-    bool wide() const { return sim_.sim_get_family() == 2; }
+    bool wide() const { return sim_.sim_get_family() == kFamilyHcs12x; }
 
     void sim_text_append(const char* text);
     // Writes the address column and the instruction text into `buffer` (kBufferSize bytes);

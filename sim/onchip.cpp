@@ -29,7 +29,7 @@ OnChip::~OnChip() {
 
 int OnChip::offset_of(uint32_t address) const {
     const uint32_t low = address & 0xFFFF;
-    if (sim_.sim_get_family() == 2) return static_cast<int>(low);
+    if (sim_.sim_get_family() == kFamilyHcs12x) return static_cast<int>(low);
     return static_cast<int>(low - sim_.bus().register_base());
 }
 
@@ -69,7 +69,7 @@ bool OnChip::core_read(int offset, uint8_t* value) const {
         default:
             break;
     }
-    if (sim_.sim_get_family() == 2) {
+    if (sim_.sim_get_family() == kFamilyHcs12x) {
         if (offset >= 0x0A && offset <= 0x0F) {
             *value = x_regs_[offset - 0x0A];
             return true;
@@ -96,7 +96,7 @@ bool OnChip::core_read(int offset, uint8_t* value) const {
 }
 
 void OnChip::sim_core_reg_write(int offset, uint8_t value) {
-    if (sim_.sim_get_family() == 2)
+    if (sim_.sim_get_family() == kFamilyHcs12x)
         core_write_x(offset, value);
     else
         core_write(offset, value);
@@ -258,7 +258,7 @@ void OnChip::sim_reg_reset() {
     MemoryBus& bus = sim_.bus();
     port_[0] = Port{};
     port_[1] = Port{};
-    if (sim_.sim_get_family() == 2) {
+    if (sim_.sim_get_family() == kFamilyHcs12x) {
         bus.set_gpage(0);
         bus.set_direct(0);
         bus.set_rpage(0xFD);

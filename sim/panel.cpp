@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "sim/bus.h"
+
 namespace sim {
 
 bool sim_layout(int processor_type, int family, int lh, int cw, PanelLayout* out) {
     if (processor_type != kTargetProcessorType) return false;
     PanelLayout l;
-    l.wide = family == 2;
+    l.wide = family == kFamilyHcs12x;
     l.y0 = std::max({358, sim_stack_bottom(lh) + 14, 174 + 12 * lh + 14});
     if (l.wide) {
         l.colx = 78;

@@ -232,7 +232,7 @@ void SetupModel::cancel() {
 }
 
 std::vector<std::string> SetupModel::derivatives_shown() const {
-    if (family_shown() == 0) return {std::begin(kHc12), std::end(kHc12)};
+    if (family_shown() == kFamilyHc12) return {std::begin(kHc12), std::end(kHc12)};
     return {std::begin(kHcs12), std::end(kHcs12)};
 }
 

@@ -96,7 +96,7 @@ class SetupModel {
     void cancel();
 
     // The combos and switches as shown.
-    int family_shown() const { return family_ == 2 ? 1 : family_; }
+    int family_shown() const { return family_ == kFamilyHcs12x ? 1 : family_; }
     static std::vector<std::string> family_names() { return {"HC12", "HCS12"}; }
     std::vector<std::string> derivatives_shown() const;
     std::string derivative() const;

@@ -18,6 +18,9 @@
 //   listing.h     Listing: sim_disassemble and the twelve-line program listing
 //   run.h         RunControl (run steps, ticks, Halt, break-on-IO/IRQ) and Cpu12Target, which
 //                 bundles all of the above over one device library
+//   panel.h       the panel's layout, number formats, lamps, stack view and menus, toolkit-free
+//   controller.h  SimulatorController: the simulator window's commands and views, toolkit-free
+//   setup_model.h the target setup and the device attach and detach dialogs, toolkit-free
 // Several simulators may live in one process; nothing here is global but constant tables.
 #pragma once
 

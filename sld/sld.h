@@ -1,4 +1,4 @@
-// The source-level debugger, headless.
+// The source-level debugger without a toolkit (its windows are in sld/ui).
 //
 // Map of the library:
 //   target.h     Target (the debug target layer it drives) and Host (Output, status, boxes)

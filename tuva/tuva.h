@@ -1,4 +1,5 @@
-// The TUVA training computer without its window.
+// The TUVA training computer and its simulator window's logic, toolkit-free (the Qt window is in
+// tuva/ui).
 //
 // Map of the library:
 //   asm_backend.h  TuvaBackend (the assembler back end: mnemonic table, tuva_read_token, the
@@ -10,6 +11,7 @@
 //                  break-on-IO, tuva_devices_connect; TuvaWboxDialogModel (the check-box rules)
 //   state.h        TuvaStateImage: undo snapshot and .tvstate files
 //   machine.h      Machine: load, step, run to a breakpoint, previous, save and load state
+//   controller.h   TuvaController: the simulator window's commands, grid, fields and run timer
 // The device slots, the S-record loader and the breakpoint table are the simulator's
 // (sim/devices.h, sim/loader.h); TuvaLoadTarget loads into the writable RAM only.
 #pragma once
