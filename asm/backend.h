@@ -70,9 +70,32 @@ enum Token : int {
     kTokRegLast = 309,
 };
 
+// Node codes of the expression evaluator: the unary operators, then the binary ones.
+enum ExprNode : int {
+    kNodeCompl = 1004,  // ~
+    kNodeNot,           // !
+    kNodeAdd,           // +
+    kNodeSub,           // - (and unary minus)
+    kNodeMul,
+    kNodeDiv,
+    kNodeRem,
+    kNodeShl,
+    kNodeShr,
+    kNodeAnd,
+    kNodeOr,
+    kNodeXor,
+    kNodeLogOr,
+    kNodeLogAnd,
+    kNodeEq,
+    kNodeNe,
+    kNodeLe,
+    kNodeGe,  // 1021
+};
+static_assert(kNodeGe == 1021);
+
 // One relocatable term of an expression (used by the relocating assembler; the absolute
 // assembler never records terms). `context` is 0 for a first term or one after '(', else the
-// evaluator node code whose right operand the term is (1006 '+', 1007 '-', ...).
+// evaluator node (ExprNode) whose right operand the term is.
 struct RelocTerm {
     int context;
     AsmSymbol* symbol;

@@ -91,37 +91,37 @@ bool is_mul_token(int t) { return t == kTokMul || t == kTokDiv || t == kTokRem; 
 int node_of(int t) {
     switch (t) {
         case kTokPlus:
-            return 1006;
+            return kNodeAdd;
         case kTokMinus:
-            return 1007;
+            return kNodeSub;
         case kTokMul:
-            return 1008;
+            return kNodeMul;
         case kTokDiv:
-            return 1009;
+            return kNodeDiv;
         case kTokRem:
-            return 1010;
+            return kNodeRem;
         case kTokShl:
-            return 1011;
+            return kNodeShl;
         case kTokShr:
-            return 1012;
+            return kNodeShr;
         case kTokAnd:
-            return 1013;
+            return kNodeAnd;
         case kTokOr:
-            return 1014;
+            return kNodeOr;
         case kTokXor:
-            return 1015;
+            return kNodeXor;
         case kTokLogOr:
-            return 1016;
+            return kNodeLogOr;
         case kTokLogAnd:
-            return 1017;
+            return kNodeLogAnd;
         case kTokEq:
-            return 1018;
+            return kNodeEq;
         case kTokNe:
-            return 1019;
+            return kNodeNe;
         case kTokLe:
-            return 1020;
+            return kNodeLe;
         case kTokGe:
-            return 1021;
+            return kNodeGe;
         default:
             return 0;
     }
@@ -535,46 +535,46 @@ int32_t Assembler::evalnode(int node, int32_t a, int32_t b) {
     const uint32_t ua = static_cast<uint32_t>(a);
     const uint32_t ub = static_cast<uint32_t>(b);
     switch (node) {
-        case 1004:
+        case kNodeCompl:
             return static_cast<int32_t>(~ub);
-        case 1005:
+        case kNodeNot:
             return b == 0 ? 1 : 0;
-        case 1006:
+        case kNodeAdd:
             return static_cast<int32_t>(ua + ub);
-        case 1007:
+        case kNodeSub:
             return static_cast<int32_t>(ua - ub);
-        case 1008:
+        case kNodeMul:
             return static_cast<int32_t>(ua * ub);
-        case 1009:
-        case 1010:
+        case kNodeDiv:
+        case kNodeRem:
             if (b == 0) {
                 asm_error("Integer divide by zero");
                 expr_div0_ = true;
                 return 0;
             }
-            if (b == -1) return node == 1009 ? static_cast<int32_t>(0u - ua) : 0;
-            return node == 1009 ? a / b : a % b;
-        case 1011:
+            if (b == -1) return node == kNodeDiv ? static_cast<int32_t>(0u - ua) : 0;
+            return node == kNodeDiv ? a / b : a % b;
+        case kNodeShl:
             return static_cast<int32_t>(ua << (ub & 31));
-        case 1012:
+        case kNodeShr:
             return a >> (b & 31);
-        case 1013:
+        case kNodeAnd:
             return static_cast<int32_t>(ua & ub);
-        case 1014:
+        case kNodeOr:
             return static_cast<int32_t>(ua | ub);
-        case 1015:
+        case kNodeXor:
             return static_cast<int32_t>(ua ^ ub);
-        case 1016:
+        case kNodeLogOr:
             return (a != 0 || b != 0) ? 1 : 0;
-        case 1017:
+        case kNodeLogAnd:
             return (a != 0 && b != 0) ? 1 : 0;
-        case 1018:
+        case kNodeEq:
             return a == b ? 1 : 0;
-        case 1019:
+        case kNodeNe:
             return a != b ? 1 : 0;
-        case 1020:
+        case kNodeLe:
             return a <= b ? 1 : 0;
-        case 1021:
+        case kNodeGe:
             return a >= b ? 1 : 0;
         default:
             asm_error("Internal Parser Error: Invalid node in 'evalnode'");
@@ -643,12 +643,12 @@ int32_t Assembler::eval_unit() {
         if (!is_mul_token(peek_token())) ++expr_terms_;
     } else if (t == kTokMinus) {
         const int ctx = expr_context_;
-        expr_context_ = 1007;
-        v = evalnode(1007, 0, eval_unit());
+        expr_context_ = kNodeSub;
+        v = evalnode(kNodeSub, 0, eval_unit());
         expr_context_ = ctx;
         return v;
     } else if (t == kTokNot || t == kTokCompl) {
-        const int node = t == kTokNot ? 1005 : 1004;
+        const int node = t == kTokNot ? kNodeNot : kNodeCompl;
         const int ctx = expr_context_;
         expr_context_ = node;
         const int32_t b = eval_unit();

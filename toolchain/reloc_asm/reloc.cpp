@@ -140,7 +140,7 @@ int RelocAssembler::classify(const char* start, ExprValue* out, bool /*report*/)
         linear = memo->linear;
     } else if (last_expr_plain_sum()) {
         // A sum needs no probes: the sign before each term is its count.
-        for (int i = 0; i < n; ++i) coef[i] = out->terms[i].context == 1007 ? -1 : 1;
+        for (int i = 0; i < n; ++i) coef[i] = out->terms[i].context == kasm::kNodeSub ? -1 : 1;
     } else {
         known = false;
     }
