@@ -10,27 +10,14 @@
 #include "cide/project.h"
 #include "ide/file_types.h"
 #include "util/input_file.h"
+#include "util/path.h"
+#include "util/txt.h"
 
 namespace cide {
 
 namespace {
 
 bool blank(char c) { return static_cast<signed char>(c) <= 0x20; }
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-std::string dir_of(const std::string& p) {
-    size_t s = p.find_last_of('/');
-    if (s == std::string::npos) return {};
-    return s == 0 ? std::string("/") : p.substr(0, s);
-}
 
 std::string join(const std::string& dir, const std::string& name) {
     if (dir.empty()) return name;
@@ -79,7 +66,8 @@ std::optional<std::string> prj_depscan_asm_use(std::string_view line) {
     if (line.empty() || line[0] == '*' || line[0] == '\n' || line[0] == '\r') return std::nullopt;
     size_t i = 0;
     while (i < line.size() && blank(line[i])) ++i;
-    if (i + 3 > line.size() || !equal_nocase(line.substr(i, 3), "use")) return std::nullopt;
+    if (i + 3 > line.size() || !kit::txt_equal_nocase(line.substr(i, 3), "use"))
+        return std::nullopt;
     i += 3;
     if (i >= line.size() || !blank(line[i])) return std::nullopt;
     while (i < line.size() && blank(line[i])) ++i;
@@ -95,7 +83,7 @@ struct Project::Scan {
     bool enabled = true;
     bool was_seen(const std::string& p) const {
         for (const auto& s : seen)
-            if (equal_nocase(s, p)) return true;
+            if (kit::txt_equal_nocase(s, p)) return true;
         return false;
     }
 };
@@ -151,7 +139,7 @@ void Project::prj_depscan_file(const std::string& name, const std::string& dir, 
     else
         std::fprintf(f, "\\\n\t\"%s\"", prj_make_escape(path).c_str());
     // Nested includes are looked up beside the file that includes them.
-    const std::string here = dir_of(path);
+    const std::string here = kit::path_dir_name(path);
     char buf[512];
     while (scan.enabled && std::fgets(buf, sizeof buf, in)) {
         std::string_view line(buf);
@@ -173,7 +161,7 @@ void Project::prj_depscan_file(const std::string& name, const std::string& dir, 
 
 void Project::prj_write_dependencies(const std::string& source, FILE* f, int selector) {
     std::string path = path_canonical_fwd(source[0] == '/' ? source : project_dir_ + "/" + source);
-    std::string dir = dir_of(path);
+    std::string dir = kit::path_dir_name(path);
     std::string name = path.substr(dir.empty() ? 0 : dir.size() + (dir == "/" ? 0 : 1));
     if (name.size() > 63) name.resize(63);
     Scan scan;
@@ -183,7 +171,7 @@ void Project::prj_write_dependencies(const std::string& source, FILE* f, int sel
 
 std::string Project::dependency_text(const std::string& source, int selector) {
     std::string path = path_canonical_fwd(source[0] == '/' ? source : project_dir_ + "/" + source);
-    std::string dir = dir_of(path);
+    std::string dir = kit::path_dir_name(path);
     std::string name = path.substr(dir.empty() ? 0 : dir.size() + (dir == "/" ? 0 : 1));
     if (name.size() > 63) name.resize(63);
     Scan scan;

@@ -25,13 +25,6 @@ std::string fwd(std::string_view s) {
     return r;
 }
 
-std::string dir_part(std::string_view p) {
-    size_t s = p.find_last_of("/\\");
-    if (s == std::string_view::npos) return {};
-    if (s == 0) return "/";
-    return std::string(p.substr(0, s));
-}
-
 std::string stem(std::string_view p) { return kit::path_strip_ext(kit::path_file_name(p)); }
 
 std::string cut(std::string s, size_t limit) {
@@ -121,7 +114,7 @@ bool set_file_paths(const char* file, std::string& path, std::string& dir, std::
         return false;
     }
     path = fwd(file);
-    dir = dir_part(path);
+    dir = kit::path_dir_name(path);
     name = stem(path);
     return true;
 }
@@ -143,7 +136,7 @@ void Project::prj_set_simulator_setup(const char* path) {
         return;
     }
     std::string p = fwd(path);
-    std::string dir = dir_part(p);
+    std::string dir = kit::path_dir_name(p);
     std::string rel = dir.empty() ? std::string() : path_make_relative(project_dir_, dir);
     sim_rel_ = rel.empty() ? kit::path_file_name(p) : rel + "/" + kit::path_file_name(p);
     sim_abs_ = project_dir_.empty() ? sim_rel_ : path_join_canonical(project_dir_, sim_rel_);
@@ -362,7 +355,7 @@ int Project::prj_add_file(const std::string& path_in, const std::string& options
     }
     ProjectFileEntry* e = prj_add_file_entry(abs, options, flags);
     if (!e) return 0;
-    e->relative_dir = path_make_relative(project_dir_, dir_part(abs));
+    e->relative_dir = path_make_relative(project_dir_, kit::path_dir_name(abs));
     e->file_name = kit::path_file_name(abs);
     return 1;
 }
@@ -423,7 +416,7 @@ std::string Project::prj_object_name(std::string_view path) {
 
 std::string Project::startup_file() const {
     if (program_dir.empty()) return {};
-    std::string parent = dir_part(path_canonical_fwd(program_dir));
+    std::string parent = kit::path_dir_name(path_canonical_fwd(program_dir));
     if (parent.empty()) return {};
     return parent + "/src/startup/vek12/_startup.s12";
 }
@@ -455,7 +448,7 @@ int Project::prj_workspace_add_project(const std::string& makefile_in) {
     std::string f = kit::path_file_name(abs);
     w.name = f.substr(0, f.find('.'));
     w.makefile = abs;
-    w.relative_dir = path_make_relative(ws_dir_, dir_part(abs));
+    w.relative_dir = path_make_relative(ws_dir_, kit::path_dir_name(abs));
     ws_projects_.push_back(std::move(w));
     return 1;
 }

@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "util/atomic_file.h"
 #include "util/input_file.h"
+#include "util/path.h"
 
 namespace cide {
 
@@ -43,11 +44,6 @@ size_t copy_arg(std::string& dst, std::string_view s, size_t i) {
 std::string to_fwd(std::string s) {
     std::replace(s.begin(), s.end(), '\\', '/');
     return s;
-}
-
-std::string file_part(const std::string& path) {
-    size_t p = path.find_last_of("/\\");
-    return p == std::string::npos ? path : path.substr(p + 1);
 }
 
 bool exists(const std::string& p) {
@@ -179,7 +175,7 @@ int ToolCommands::make_cmd_assm(std::string_view text) {
         src = split_command_args(source);
     else if (!source.empty())
         src.emplace_back(source);
-    out_.print(file_part(src.empty() ? std::string() : src[0]));
+    out_.print(kit::path_file_name(src.empty() ? std::string() : src[0]));
     out_.print("\n");
     args.insert(args.end(), src.begin(), src.end());
     return make_run_assembler(args);
@@ -260,7 +256,7 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
     else
         outdir = ".";
 
-    std::string name = file_part(source);
+    std::string name = kit::path_file_name(source);
     size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot + 2 != name.size() ||
         std::toupper(static_cast<unsigned char>(name[dot + 1])) != 'C') {

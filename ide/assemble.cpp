@@ -41,7 +41,7 @@ bool ide_assemble_command(AssembleHost& host, IdePaths& paths, const std::string
     }
 
     // the source's folder is the run's working folder; the process keeps its own
-    std::string dir = dir_part(path);
+    std::string dir = kit::path_dir_name(path);
     if (!dir.empty() && ::access(dir.c_str(), X_OK) != 0) {
         host.error_box(kit::format("Can't change directory to '%s'", dir.c_str()));
         return false;

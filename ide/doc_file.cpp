@@ -15,14 +15,14 @@ namespace ide {
 namespace fs = std::filesystem;
 
 std::string backup_path_for(std::string_view path) {
-    std::string dir = dir_part(path);
-    std::string name = file_part(path);
-    return (dir.empty() ? std::string() : dir + "/") + "~" + name + "~";
+    std::string dir = kit::path_dir_name(path);
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir + "~" + kit::path_file_name(path) + "~";
 }
 
 OpenProblem edit_prepare_document(DocumentFile& doc, std::string_view path, bool must_exist) {
     doc.path = canonical_path(path);
-    doc.file_name = file_part(doc.path);
+    doc.file_name = kit::path_file_name(doc.path);
     doc.type = ide_doc_type(doc.file_name);
     doc.read_only = false;
     struct stat st;

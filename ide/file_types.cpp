@@ -1,19 +1,10 @@
 #include "ide/file_types.h"
 
+#include "util/txt.h"
+
 namespace ide {
 
-namespace {
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
-
-}  // namespace
+using kit::txt_equal_nocase;
 
 int ide_ext_equals(std::string_view path, std::string_view ext) {
     std::size_t dot = path.rfind('.');
@@ -22,7 +13,7 @@ int ide_ext_equals(std::string_view path, std::string_view ext) {
         (!ext.empty() && ext[0] == '.') ? path.substr(dot) : path.substr(dot + 1);
     std::size_t q = tail.rfind('"');
     if (q != std::string_view::npos) tail = tail.substr(0, q);
-    return equal_nocase(tail, ext) ? 1 : 0;
+    return txt_equal_nocase(tail, ext) ? 1 : 0;
 }
 
 DocumentType ide_doc_type(std::string_view p) {

@@ -23,16 +23,6 @@ bool same_path(std::string_view a, std::string_view b) {
     return kit::path_compare(canonical_path(a).c_str(), canonical_path(b).c_str()) == 0;
 }
 
-std::string dir_part(std::string_view path) {
-    std::size_t s = path.find_last_of("/\\");
-    return s == std::string_view::npos ? std::string() : std::string(path.substr(0, s));
-}
-
-std::string file_part(std::string_view path) {
-    std::size_t s = path.find_last_of("/\\");
-    return std::string(s == std::string_view::npos ? path : path.substr(s + 1));
-}
-
 int edit_path_differs_nocase(const char* path, const char* prefix) {
     if (!path || !prefix) return 0;
     for (; *prefix; ++path, ++prefix) {
@@ -51,7 +41,7 @@ void IdePaths::ide_user_profile_dir() {
 void IdePaths::init(std::string_view program_file) {
     last_assembled.clear();
     load_file.clear();
-    start_dir = dir_part(canonical_path(program_file));
+    start_dir = kit::path_dir_name(canonical_path(program_file));
     help_file = start_dir.empty() ? std::string() : start_dir + "/help/index.html";
 }
 

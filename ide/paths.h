@@ -4,14 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "util/path.h"
+
 namespace ide {
 
 // Absolute, '\' taken as '/', "." and ".." resolved, symbolic links left alone.
 std::string canonical_path(std::string_view path);
 // Whether two paths name the same file: canonical forms compared, case-sensitive on Linux.
 bool same_path(std::string_view a, std::string_view b);
-std::string dir_part(std::string_view path);   // without the last separator; "" without one
-std::string file_part(std::string_view path);  // after the last separator
 // 0 when path starts with prefix ('/' and '\' equal; letter case as the platform's path
 // comparison: significant on Linux), else 1; 0 also when either is null.
 int edit_path_differs_nocase(const char* path, const char* prefix);

@@ -122,6 +122,12 @@ std::string path_file_name(std::string_view path) {
     return std::string(k == std::string_view::npos ? path : path.substr(k + 1));
 }
 
+std::string path_dir_name(std::string_view path) {
+    const size_t k = path.find_last_of("/\\");
+    if (k == std::string_view::npos) return {};
+    return std::string(path.substr(0, k == 0 ? 1 : k));
+}
+
 std::string path_strip_ext(std::string_view name) {
     return std::string(name.substr(0, name.rfind('.')));
 }
@@ -131,19 +137,7 @@ void path_base_name(char* dst, const char* path) {
     put_path(dst, f.substr(0, f.find('.')));
 }
 
-void path_dir_part(char* dst, const char* path) {
-    const char* sep = path_last_sep(path);
-    if (!sep) {
-        dst[0] = '\0';
-        return;
-    }
-    if (sep == path) {
-        dst[0] = *sep;
-        dst[1] = '\0';
-        return;
-    }
-    put_path(dst, std::string_view(path, static_cast<size_t>(sep - path)));
-}
+void path_dir_part(char* dst, const char* path) { put_path(dst, path_dir_name(path ? path : "")); }
 
 void path_to_fwd(char* path) {
     for (; path && *path; ++path)

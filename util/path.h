@@ -31,6 +31,9 @@ inline char* path_file_part(char* p) {
 }
 // String forms: the text after the last separator, and a name without its last extension.
 std::string path_file_name(std::string_view path);
+// Everything before the last separator; that separator alone when it is the first character;
+// empty when there is none.
+std::string path_dir_name(std::string_view path);
 std::string path_strip_ext(std::string_view name);
 // The file part up to its first '.'.
 void path_base_name(char* dst, const char* path);

@@ -376,14 +376,14 @@ void CideFrame::prj_init_paths(const std::string& program_file, const std::strin
     paths().help_file = start + "/help/vek12/index.html";
     runner().start_dir = start;
     project_.program_dir = start;
-    shell_->template_dir = ide::dir_part(start) + "/templates/vek12";
+    shell_->template_dir = kit::path_dir_name(start) + "/templates/vek12";
     std::error_code ec;
     std::string initial;
     std::string arg = ide::ide_command_line_path(command_line);
     if (!arg.empty()) {
         if (fs::is_directory(arg, ec)) initial = arg;
     } else if (const std::string* w = recent().ide_mru_get(0)) {
-        if (fs::is_directory(ide::dir_part(*w), ec)) initial = ide::dir_part(*w);
+        if (fs::is_directory(kit::path_dir_name(*w), ec)) initial = kit::path_dir_name(*w);
     }
     if (initial.empty()) {
         const char* home = std::getenv("HOME");
@@ -403,7 +403,7 @@ void CideFrame::prj_open_workspace_file(const std::string& command_line) {
 std::string CideFrame::shortcut_dir(int id) const {
     using namespace cmd;
     const std::string& start = const_cast<CideFrame*>(this)->paths().start_dir;
-    const std::string parent = start.empty() ? std::string() : ide::dir_part(start);
+    const std::string parent = start.empty() ? std::string() : kit::path_dir_name(start);
     switch (id) {
         case kOpenStartDir:
         case kNewStartDir:

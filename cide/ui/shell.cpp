@@ -142,7 +142,7 @@ bool CideShell::create_project_dialog() {
     if (!chosen || !p_.prj_check_project_name(*chosen)) return false;
     const std::string abs = path_canonical_fwd(*chosen);
     const std::string base = fs::path(abs).stem().string();
-    const std::string mf = ide::dir_part(abs) + "/" + base + "/" + base + ".m12";
+    const std::string mf = kit::path_dir_name(abs) + "/" + base + "/" + base + ".m12";
     if (p_.prj_workspace_find_by_path(mf)) {
         p_.error_box("There is already a project with this Path in the Workspace");
         return false;
@@ -264,7 +264,7 @@ int CideShell::prj_load_project(const char* path) {
     host_.update_title();
     // files gone from the disk stay listed (shown as missing) until the user removes them
     for (const auto& m : p_.missing_files())
-        host_.status(kit::format("File '%s' can't be opened", ide::file_part(m).c_str()));
+        host_.status(kit::format("File '%s' can't be opened", kit::path_file_name(m).c_str()));
     return 1;
 }
 
@@ -335,7 +335,7 @@ void CideShell::prj_insert_files() {
     auto chosen = dialogs_.file_dialog(r);
     if (!chosen) return;
     p_.prj_add_file(*chosen, "", 1);
-    if (p_.ide_paths) p_.ide_paths->dialog_dir = ide::dir_part(*chosen);
+    if (p_.ide_paths) p_.ide_paths->dialog_dir = kit::path_dir_name(*chosen);
     write_makefile_or_box("Failed writing '%s'");
     tree_.prj_tree_refresh_active(p_);
 }

@@ -239,7 +239,7 @@ bool EditorDocument::save_as() {
     auto chosen = frame_.ide_save_file_dialog(file_.path, true);
     if (!chosen) return false;
     file_.path = *chosen;
-    file_.file_name = file_part(*chosen);
+    file_.file_name = kit::path_file_name(*chosen);
     set_title();
     save();
     return true;

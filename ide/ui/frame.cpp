@@ -478,7 +478,7 @@ EditorDocument* IdeFrame::edit_open_document(bool is_new, const std::string& pat
 }
 
 bool IdeFrame::ask_replace_leftover_backup(const DocumentFile& f) {
-    const std::string backup = file_part(f.backup_path);
+    const std::string backup = kit::path_file_name(f.backup_path);
     const char* name = f.file_name.c_str();
     std::string text = kit::format(
         "The backup file '%s' of '%s' is left over from an earlier session that did not close "
@@ -505,12 +505,12 @@ void IdeFrame::edit_clear_pc_markers() {
 void IdeFrame::ide_open_command_line_file(std::string_view text) {
     std::string path = ide_command_line_path(text);
     if (path.empty()) return;
-    std::string name = file_part(path);
+    std::string name = kit::path_file_name(path);
     if (!profile_.is_asm_source(name)) {
         ide_warning_box("File '%s', Don't recognise the file type...", name);
         return;
     }
-    std::string dir = dir_part(path);
+    std::string dir = kit::path_dir_name(path);
     if (!dir.empty() && ::access(dir.c_str(), X_OK) != 0) {
         ide_error_box("File '%s' can't be accessed", path);
         return;
@@ -532,7 +532,7 @@ bool IdeFrame::ide_choose_load_file() {
     auto chosen = dialogs_.file_dialog(r);
     if (!chosen || chosen->size() >= 512) return false;
     paths_.load_file = *chosen;
-    paths_.load_dir = dir_part(*chosen);
+    paths_.load_dir = kit::path_dir_name(*chosen);
     return true;
 }
 
@@ -635,7 +635,7 @@ std::optional<std::string> IdeFrame::ide_open_file_dialog(const std::string& ini
     r.must_exist = !may_not_exist;
     r.default_ext = profile_.source_ext;
     auto chosen = dialogs_.file_dialog(r);
-    if (chosen) paths_.dialog_dir = dir_part(*chosen);
+    if (chosen) paths_.dialog_dir = kit::path_dir_name(*chosen);
     return chosen;
 }
 
@@ -649,7 +649,7 @@ std::optional<std::string> IdeFrame::ide_save_file_dialog(const std::string& ini
     r.overwrite_prompt = overwrite_prompt;
     r.default_ext = profile_.source_ext;
     auto chosen = dialogs_.file_dialog(r);
-    if (chosen) paths_.dialog_dir = dir_part(*chosen);
+    if (chosen) paths_.dialog_dir = kit::path_dir_name(*chosen);
     return chosen;
 }
 

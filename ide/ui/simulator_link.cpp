@@ -64,7 +64,7 @@ bool ide_choose_simulator_load_file(IdeFrame& frame) {
     std::error_code ec;
     if (src.rfind('.') != std::string::npos && std::filesystem::is_regular_file(s19, ec)) {
         frame.paths().load_file = s19;
-        frame.paths().load_dir = dir_part(s19);
+        frame.paths().load_dir = kit::path_dir_name(s19);
     }
     return frame.ide_choose_load_file();
 }

@@ -225,7 +225,7 @@ void Vek12Debugger::run_simulator() {
     cide::Project& p = frame_.project();
     if (frame_.shell().prj_is_project_open() && !p.target_path().empty()) {
         frame_.paths().load_file = p.target_path();
-        frame_.paths().load_dir = ide::dir_part(p.target_path());
+        frame_.paths().load_dir = kit::path_dir_name(p.target_path());
     }
     if (!frame_.ide_choose_load_file()) return;
     const std::string path = frame_.paths().load_file;

@@ -46,6 +46,7 @@ TEST(FileTypes, CommandLinePath) {
 
 }  // namespace
 
+#include "ide/doc_file.h"
 #include "ide/paths.h"
 
 namespace {
@@ -66,9 +67,13 @@ TEST(Paths, PrefixAndParts) {
     for (const auto& c : cases)
         EXPECT_EQ(ide::edit_path_differs_nocase(c.path, c.prefix), c.differs)
             << (c.path ? c.path : "null");
-    EXPECT_EQ(ide::dir_part("/a/b.s12"), "/a");
-    EXPECT_EQ(ide::dir_part("b.s12"), "");
-    EXPECT_EQ(ide::file_part("c:\\x\\b.s12"), "b.s12");
+    EXPECT_EQ(kit::path_dir_name("/a/b.s12"), "/a");
+    EXPECT_EQ(kit::path_dir_name("b.s12"), "");
+    EXPECT_EQ(kit::path_file_name("c:\\x\\b.s12"), "b.s12");
+    // A file in the root folder keeps its backup there.
+    EXPECT_EQ(ide::backup_path_for("/b.s12"), "/~b.s12~");
+    EXPECT_EQ(ide::backup_path_for("/a/b.s12"), "/a/~b.s12~");
+    EXPECT_EQ(ide::backup_path_for("b.s12"), "~b.s12~");
     EXPECT_EQ(ide::canonical_path("/a/./b/../c.s12"), "/a/c.s12");
     EXPECT_TRUE(ide::same_path("/a/b/../c", "\\a\\c"));
     ide::IdePaths p;

@@ -175,14 +175,14 @@ std::optional<tuva::TuvaWboxChoices> TuvaSimulatorLink::wbox_setup(
 std::optional<std::string> TuvaSimulatorLink::state_name(bool save) {
     plat::FileDialogRequest r;
     r.kind = save ? plat::FileDialogRequest::Save : plat::FileDialogRequest::Open;
-    r.initial_dir = ide::dir_part(machine_->loader().load_file());
+    r.initial_dir = kit::path_dir_name(machine_->loader().load_file());
     r.filters = {{"Tuva state files (.tvstate)", "*.tvstate"}};
     r.default_ext = "tvstate";
     r.must_exist = !save;
     r.overwrite_prompt = save;
     std::optional<std::string> chosen = frame_.dialogs().file_dialog(r);
     // a name typed without an extension gets it
-    if (chosen && save && ide::file_part(*chosen).find('.') == std::string::npos)
+    if (chosen && save && kit::path_file_name(*chosen).find('.') == std::string::npos)
         *chosen += ".tvstate";
     return chosen;
 }
