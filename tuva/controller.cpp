@@ -258,14 +258,16 @@ int TuvaController::on_command(int id) {
         case kCmdSaveState: {
             if (run_state_ != sim::kHalted) return 0;
             const std::optional<std::string> path = dialogs_.state_save_name();
-            if (path) m_.save_state(*path);
+            std::string error;
+            if (path && !m_.save_state(*path, &error)) dialogs_.error_box(error);
             touch(sim::kAreaControls);
             return 0;
         }
         case kCmdLoadState: {
             if (run_state_ != sim::kHalted) return 0;
             const std::optional<std::string> path = dialogs_.state_open_name();
-            if (path) m_.load_state(*path);
+            std::string error;
+            if (path && !m_.load_state(*path, &error)) dialogs_.error_box(error);
             show_all();
             return 0;
         }

@@ -212,6 +212,37 @@ TEST_F(TuvaControllerTest, SaveAndLoadStateRoundTripKeepingTheUndoStep) {
     EXPECT_NE(out.text().find("Cannot open file 'missing.tvstate'"), std::string::npos);
 }
 
+// A state file that cannot be written or read says so in a box as well as in the Output.
+TEST_F(TuvaControllerTest, StateFileErrorsShowABox) {
+    testing::write_file("short.tvstate", "TUVA");
+    struct Case {
+        int command;
+        const char* file;
+        const char* box;
+    };
+    const Case cases[] = {
+        {kCmdSaveState, "no_such_folder/x.tvstate",
+         "File 'no_such_folder/x.tvstate' cannot be created"},
+        {kCmdLoadState, "short.tvstate",
+         "File 'short.tvstate' is not a TUVA state file (262 bytes expected)"},
+        {kCmdLoadState, "missing.tvstate", "Cannot open file 'missing.tvstate'"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.file);
+        dialogs.errors.clear();
+        out.clear();
+        dialogs.files.push_back(k.file);
+        c.on_command(k.command);
+        ASSERT_EQ(dialogs.errors.size(), 1u);
+        EXPECT_EQ(dialogs.errors[0], k.box);
+        EXPECT_EQ(out.text(), std::string(k.box) + "\n");
+    }
+    dialogs.files.push_back("good.tvstate");
+    dialogs.errors.clear();
+    c.on_command(kCmdSaveState);
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
 TEST_F(TuvaControllerTest, GridEditRule) {
     struct Case {
         int address;

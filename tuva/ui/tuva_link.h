@@ -72,6 +72,7 @@ class TuvaSimulatorLink final : public QObject,
     ide::IdeFrame& frame_;
     std::unique_ptr<wbox::Library> box_;
     std::unique_ptr<wboxui::DeviceWindowHost> device_windows_;
+    std::unique_ptr<kit::MessageSink> machine_out_;  // the Output window, a row per message
     std::unique_ptr<tuva::Machine> machine_;
     tuva::TuvaWboxChoices choices_;
     std::unique_ptr<tuva::TuvaController> controller_;

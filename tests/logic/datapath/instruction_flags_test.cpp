@@ -170,8 +170,7 @@ TEST(InstructionFlagsTest, DatapathEndsWhereTheSimulatorEnds) {
                             if (++other <= 3)
                                 ADD_FAILURE() << "a=" << a << " m=" << int(m) << " cc=" << int(cc)
                                               << ": A " << int(got.a) << " for " << int(want.a)
-                                              << ", PC " << int(got.pc) << " for "
-                                              << int(want.pc);
+                                              << ", PC " << int(got.pc) << " for " << int(want.pc);
                         }
                     }
         EXPECT_EQ(other, 0);

@@ -260,4 +260,30 @@ TEST_F(Br6Tuva, BreakpointTableAndStateFiles) {
     EXPECT_EQ(reg(w, tuva::kSP), "F0");
 }
 
+// A failed save or load shows a box and its Output line starts a row of its own, also after the
+// assembler's summary, which leaves its row open.
+TEST_F(Br6Tuva, StateFileErrorsShowABoxOnARowOfTheirOwn) {
+    tuvaui::TuvaSimulatorWindow* w = simulate("table");
+    ASSERT_NE(w, nullptr);
+    open(make("bad.stuva", "\tLEAY\t1,Y\n\tEND\n"));
+    frame->on_command(kAssemble);
+    ASSERT_NE(frame->output_window()->buffer().pending(), "");
+    const std::string file = dir + "/no_such_folder/x.tvstate";
+    dialogs.file_answers.push_back(file);
+    w->context_menu(QPoint(5, 5), tuva::kCmdSaveState);
+    const std::string message = "File '" + file + "' cannot be created";
+    EXPECT_EQ(dialogs.asked.back().text, message);
+    const ide::OutputBuffer& b = frame->output_window()->buffer();
+    ASSERT_GE(b.last_line(), 1);
+    EXPECT_EQ(b.message_text(b.last_line()), message);
+    EXPECT_NE(output_text().find("error(s).\nFile '"), std::string::npos) << output_text();
+
+    make("short.tvstate", "TUVA");
+    dialogs.file_answers.push_back(dir + "/short.tvstate");
+    w->context_menu(QPoint(5, 5), tuva::kCmdLoadState);
+    EXPECT_EQ(dialogs.asked.back().text,
+              "File '" + dir + "/short.tvstate' is not a TUVA state file (262 bytes expected)");
+    EXPECT_EQ(b.pending(), "");
+}
+
 }  // namespace
