@@ -273,10 +273,17 @@ TEST_F(TuvaControllerTest, ViewsAndClearNeverReachAnOutputDevice) {
     c.on_command(sim::SIMCMD_BREAK_ON_IO);
     c.on_command(sim::SIMCMD_STEP);
     c.on_command(kCmdClearMemory);  // writes RAM only
+    // the grid and the stack view show a port alike: the byte it reads without an input device
+    m.cpu().tuva_set_reg(kSP, 0xFC);
     uint8_t bytes[8];
-    c.stack_paint(bytes);
+    const sim::StackView::Paint p = c.stack_paint(bytes);
     c.on_command(sim::SIMCMD_RESET_CPU);
-    EXPECT_EQ(c.cell_text(0xFD), "XX");
+    for (uint32_t i = 0; i < 8; ++i) {
+        const int a = static_cast<int>((p.first + i) & 0xFF);
+        EXPECT_EQ(c.cell_text(a), kit::format("%2.2X", bytes[i])) << a;
+    }
+    EXPECT_EQ(c.cell_text(0xFD), "FF");
+    EXPECT_EQ(c.cell_text(0xFE), "FF");
     EXPECT_EQ(c.cell_text(0x00), "00");
     // a listing over the ports decodes them without a device
     m.cpu().tuva_set_reg(kPC, 0xFA);

@@ -115,7 +115,11 @@ TuvaSimulatorWindow* TuvaSimulatorLink::window() const { return child_; }
 bool TuvaSimulatorLink::on_frame_command(int id, std::intptr_t arg) {
     switch (id) {
         case cmd::kSimulator:
-            if (arg == 0 && !ide::ide_choose_simulator_load_file(frame_)) return true;
+            if (arg == 0 && !ide::ide_choose_simulator_load_file(frame_)) {
+                // no new file: the open window comes to the front as it is
+                if (sub_ != nullptr) frame_.mdi()->setActiveSubWindow(sub_);
+                return true;
+            }
             return on_frame_command(cmd::kSimulatorWindow, 0);
         case cmd::kSimulatorWindow:
             if (sub_ == nullptr) open_window();

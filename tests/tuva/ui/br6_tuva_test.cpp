@@ -8,10 +8,13 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <set>
+#include <thread>
 
 #include "ide/asm_lexer.h"
 #include "platform/wirebox/library.h"
@@ -221,6 +224,40 @@ TEST_F(Br6Tuva, LightsRunOnAnLedRow) {
     QTest::mouseClick(w->button(tuva::kCmdClearMemory), Qt::LeftButton);
     EXPECT_EQ(lamps->value(), before);
     EXPECT_EQ(w->cell(0x00)->text().toStdString(), "00");
+}
+
+// Simulator Setup -> OK reloads the program and the grid shows the reloaded bytes at once; the
+// grid and the stack view read the ports the same way.
+TEST_F(Br6Tuva, SetupReloadShowsInTheGridAtOnce) {
+    tuvaui::TuvaSimulatorWindow* w = simulate("table");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->cell(0x00)->text().toStdString(), "12");
+    w->cell(0x00)->setFocus();
+    w->cell(0x00)->selectAll();
+    QTest::keyClicks(w->cell(0x00), "55");
+    ASSERT_EQ(link->machine().bus().tuva_mem_peek(0), 0x55);
+    // a new load file: its first byte is $0F
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    make("table.s19",
+         "S1040000"
+         "0FEC\nS9030000FC\n");
+    // the dialog itself, accepted once it shows
+    QTimer::singleShot(50, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->accept();
+    });
+    w->context_menu(QPoint(5, 5), sim::SIMCMD_SETUP);
+    EXPECT_EQ(link->machine().bus().tuva_mem_peek(0), 0x0F);
+    EXPECT_EQ(w->cell(0x00)->text().toStdString(), "0F");
+    QApplication::processEvents();
+    EXPECT_EQ(w->cell(0x00)->text().toStdString(), "0F");
+
+    // a second Debug > Simulator with the load file dialog cancelled brings the window forward
+    open(example("lights.stuva"));
+    ASSERT_NE(frame->mdi()->activeSubWindow()->widget(), w);
+    frame->on_command(kSimulator);
+    EXPECT_EQ(dialogs.asked.back().kind, "file");
+    EXPECT_EQ(frame->mdi()->activeSubWindow()->widget(), w);
+    EXPECT_EQ(link->machine().bus().tuva_mem_peek(0), 0x0F) << "nothing was loaded";
 }
 
 TEST_F(Br6Tuva, BreakpointTableAndStateFiles) {
