@@ -1,8 +1,10 @@
 #include "tuva/ui/tuva_link.h"
 
+#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
+#include <filesystem>
 
 #include "asm/asm.h"
 #include "ide/commands.h"
@@ -95,6 +97,10 @@ TuvaSimulatorLink::TuvaSimulatorLink(ide::IdeFrame& frame)
         BreakpointDialog d(c, &frame_);
         d.exec();
     };
+    // the file dialogs start in the user's home, not in the program's folder
+    const std::string home = QDir::homePath().toStdString();
+    if (frame.paths().dialog_dir.empty()) frame.paths().dialog_dir = home;
+    if (frame.paths().load_dir.empty()) frame.paths().load_dir = home;
     frame.command_hooks.push_back(
         [this](int id, std::intptr_t arg) { return on_frame_command(id, arg); });
     connect(frame.mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
@@ -202,12 +208,18 @@ std::optional<tuva::TuvaWboxChoices> TuvaSimulatorLink::wbox_setup(
 std::optional<std::string> TuvaSimulatorLink::state_name(bool save) {
     plat::FileDialogRequest r;
     r.kind = save ? plat::FileDialogRequest::Save : plat::FileDialogRequest::Open;
-    r.initial_dir = ide::dir_part(machine_->loader().load_file());
+    // the folder of the last state file, else of the load file, else of the source dialogs
+    r.initial_dir = state_dir_;
+    if (r.initial_dir.empty()) r.initial_dir = ide::dir_part(machine_->loader().load_file());
+    if (r.initial_dir.empty()) r.initial_dir = frame_.paths().dialog_dir;
     r.filters = {{"Tuva state files (.tvstate)", "*.tvstate"}};
     r.default_ext = "tvstate";
     r.must_exist = !save;
     r.overwrite_prompt = save;
     std::optional<std::string> chosen = frame_.dialogs().file_dialog(r);
+    std::error_code ec;
+    if (chosen && std::filesystem::is_directory(ide::dir_part(*chosen), ec))
+        state_dir_ = ide::dir_part(*chosen);
     // a name typed without an extension gets it
     if (chosen && save && ide::file_part(*chosen).find('.') == std::string::npos)
         *chosen += ".tvstate";

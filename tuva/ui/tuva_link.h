@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "tuva/controller.h"
 
@@ -78,6 +79,7 @@ class TuvaSimulatorLink final : public QObject,
     std::unique_ptr<tuva::TuvaController> controller_;
     QMdiSubWindow* sub_ = nullptr;
     TuvaChild* child_ = nullptr;
+    std::string state_dir_;  // folder of the state file chosen last
 };
 
 }  // namespace tuvaui

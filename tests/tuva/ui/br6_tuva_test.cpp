@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -68,6 +69,9 @@ class Br6Tuva : public GuiTest {
 };
 
 TEST_F(Br6Tuva, ProfileTitlesMenusAndFileTypes) {
+    // the source and load file dialogs start at home, not in the program's folder
+    EXPECT_EQ(frame->paths().dialog_dir, QDir::homePath().toStdString());
+    EXPECT_EQ(frame->paths().load_dir, QDir::homePath().toStdString());
     EXPECT_EQ(frame->windowTitle().toStdString(), "Valdor BRANT 6 for TUVA");
     std::vector<std::string> debug;
     for (QAction* m : frame->menuBar()->actions())
@@ -284,15 +288,19 @@ TEST_F(Br6Tuva, BreakpointTableAndStateFiles) {
 
     // Save state from the context menu; a name without extension gets .tvstate
     QTest::mouseClick(w->button(sim::SIMCMD_STEP), Qt::LeftButton);
-    dialogs.file_answers.push_back(dir + "/after_one");
+    // the first state dialog starts beside the load file, the next where the last state went
+    fs::create_directories(dir + "/states");
+    dialogs.file_answers.push_back(dir + "/states/after_one");
     w->context_menu(QPoint(5, 5), tuva::kCmdSaveState);
     EXPECT_EQ(dialogs.requests.back().filters[0].label, "Tuva state files (.tvstate)");
-    ASSERT_EQ(fs::file_size(dir + "/after_one.tvstate"), 262u);
+    EXPECT_EQ(dialogs.requests.back().initial_dir, dir);
+    ASSERT_EQ(fs::file_size(dir + "/states/after_one.tvstate"), 262u);
     EXPECT_TRUE(w->button(tuva::kCmdPrevious)->isEnabled());
     QTest::mouseClick(w->button(sim::SIMCMD_STEP), Qt::LeftButton);
     EXPECT_EQ(reg(w, tuva::kPC), "04");
-    dialogs.file_answers.push_back(dir + "/after_one.tvstate");
+    dialogs.file_answers.push_back(dir + "/states/after_one.tvstate");
     w->context_menu(QPoint(5, 5), tuva::kCmdLoadState);
+    EXPECT_EQ(dialogs.requests.back().initial_dir, dir + "/states");
     EXPECT_EQ(reg(w, tuva::kPC), "02");
     EXPECT_EQ(reg(w, tuva::kSP), "F0");
 }
