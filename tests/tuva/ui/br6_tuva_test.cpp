@@ -139,6 +139,44 @@ TEST_F(Br6Tuva, AssembleExtensionsAndErrorMessages) {
     EXPECT_EQ(line, 1);
 }
 
+// A TUVA program typed line by line with a tab before each statement and the labels in column
+// 1 comes out as typed: the editor's auto-indent adds nothing, TUVA mnemonics and directives
+// stay indented and other first words are labels.
+TEST_F(Br6Tuva, AutoIndentKeepsTypedProgramsAsTyped) {
+    auto* doc = open(make("typed.stuva", ""));
+    auto* e = doc->editor();
+    const std::string program =
+        "COUNT\tEQU\t5\n"
+        "\tORG\t$00\n"
+        "START\tLDS\t#$F0\n"
+        "\tLDX\t#TABLE\n"
+        "\tCLRA\n"
+        "LOOP\tADDA\t,X\n"
+        "\tINX\n"
+        "\tDECB\n"
+        "\tBNE\tLOOP\n"
+        "\n"
+        "TABLE\tFCB\t1,2\n"
+        "\tEND\n";
+    for (char c : program) {
+        if (c == '\n')
+            QTest::keyClick(e, Qt::Key_Return);
+        else if (c == '\t')
+            QTest::keyClick(e, Qt::Key_Tab);
+        else
+            QTest::keyClicks(e, QString(QChar(c)));
+    }
+    EXPECT_EQ(doc->text_bytes(), program + "\t") << "the new last line waits indented";
+    // typed without the tabs after the first, the statements still line up under it
+    auto* bare = open(make("bare.stuva", ""));
+    QTest::keyClicks(bare->editor(), "\tLDAA\t#1");
+    for (const char* line : {"INCA", "FCB 3", "AGAIN BRA AGAIN"}) {
+        QTest::keyClick(bare->editor(), Qt::Key_Return);
+        QTest::keyClicks(bare->editor(), line);
+    }
+    EXPECT_EQ(bare->text_bytes(), "\tLDAA\t#1\n\tINCA\n\tFCB 3\nAGAIN BRA AGAIN");
+}
+
 TEST_F(Br6Tuva, StepTheTableExampleAndRunToABreakpoint) {
     tuvaui::TuvaSimulatorWindow* w = simulate("table");
     ASSERT_NE(w, nullptr);
