@@ -10,11 +10,13 @@
 #include "logic/gates/shell.h"
 #include "logic/gates/ui/draw.h"
 #include "logic/gates/ui/frame.h"
+#include "logic/gates/ui/translations.h"
 #include "platform/ui/help_viewer.h"
 #include "platform/ui/qt_dialogs.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    logic::lt_install_swedish_qt_texts(app);
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec || exe.parent_path().empty()) {

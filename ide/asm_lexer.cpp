@@ -139,6 +139,11 @@ int classify(const std::string& run, const AsmKeywords& k) {
 
 }  // namespace
 
+bool edit_asm_is_statement_word(std::string_view word, const AsmKeywords& keywords) {
+    const int style = classify(std::string(word), keywords);
+    return style == kAsmInstruction || style == kAsmDirective;
+}
+
 void edit_asm_lexer_colourise(std::string_view doc, std::size_t start, std::size_t length,
                               int initial_style, const AsmKeywords& k,
                               std::vector<std::uint8_t>& styles) {

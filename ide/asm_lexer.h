@@ -54,6 +54,10 @@ struct AsmKeywords {
     static AsmKeywords standard();
 };
 
+// Whether a word is a mnemonic or a directive by the keyword lists (any letter case): the word
+// of an indented statement, where any other first word is a label.
+bool edit_asm_is_statement_word(std::string_view word, const AsmKeywords& keywords);
+
 // Colours [start, start + length) of the document bytes. styles receives one style per byte of
 // the range. initial_style is the style of the byte before the range (0 at the text start).
 void edit_asm_lexer_colourise(std::string_view doc, std::size_t start, std::size_t length,

@@ -97,15 +97,12 @@ void TuvaController::show_registers() {
     touch(sim::kAreaRegisters);
 }
 
-// The grid reads through the peek: no device is asked and no break-on-IO trips.
+// The grid, like the stack view and the listing, reads through the peek: no device is asked
+// and no break-on-IO trips, so a port shows FF, the byte it reads without an input device.
 void TuvaController::fill_grid() {
     ++fill_guard_;
     char buf[8];
     for (int a = 0; a < kCells; ++a) {
-        if (!Bus::tuva_is_ram_address(a)) {
-            cells_[a] = "XX";
-            continue;
-        }
         std::snprintf(buf, sizeof buf, "%2.2X", m_.bus().tuva_mem_peek(a));
         cells_[a] = buf;
     }
@@ -258,14 +255,16 @@ int TuvaController::on_command(int id) {
         case kCmdSaveState: {
             if (run_state_ != sim::kHalted) return 0;
             const std::optional<std::string> path = dialogs_.state_save_name();
-            if (path) m_.save_state(*path);
+            std::string error;
+            if (path && !m_.save_state(*path, &error)) dialogs_.error_box(error);
             touch(sim::kAreaControls);
             return 0;
         }
         case kCmdLoadState: {
             if (run_state_ != sim::kHalted) return 0;
             const std::optional<std::string> path = dialogs_.state_open_name();
-            if (path) m_.load_state(*path);
+            std::string error;
+            if (path && !m_.load_state(*path, &error)) dialogs_.error_box(error);
             show_all();
             return 0;
         }
@@ -488,7 +487,7 @@ sim::StackView::Paint TuvaController::stack_paint(uint8_t bytes[8]) {
     p.first -= 0x100;
     for (uint32_t i = 0; i < 8; ++i) {
         const int a = static_cast<int>((p.first + i) & 0xFF);
-        bytes[i] = Bus::tuva_is_ram_address(a) ? m_.bus().tuva_mem_peek(a) : 0xFF;
+        bytes[i] = m_.bus().tuva_mem_peek(a);
     }
     return p;
 }

@@ -76,12 +76,30 @@ StopReason Machine::run(long max_steps) {
 
 void Machine::previous() { state_.tuva_snapshot_undo(cpu_, bus_); }
 
-bool Machine::save_state(const std::string& path) {
-    return state_.tuva_state_save(path, cpu_, bus_, out_);
+namespace {
+
+// Prints what a state-file call said and hands it to the caller without its line end.
+void pass_on(const kit::StringSink& said, kit::MessageSink& out, std::string* error) {
+    if (said.text().empty()) return;
+    out.print(said.text());
+    if (error == nullptr) return;
+    *error = said.text();
+    while (!error->empty() && error->back() == '\n') error->pop_back();
 }
 
-bool Machine::load_state(const std::string& path) {
-    const bool ok = state_.tuva_state_load(path, cpu_, bus_, out_);
+}  // namespace
+
+bool Machine::save_state(const std::string& path, std::string* error) {
+    kit::StringSink said;
+    const bool ok = state_.tuva_state_save(path, cpu_, bus_, said);
+    pass_on(said, out_, error);
+    return ok;
+}
+
+bool Machine::load_state(const std::string& path, std::string* error) {
+    kit::StringSink said;
+    const bool ok = state_.tuva_state_load(path, cpu_, bus_, said);
+    pass_on(said, out_, error);
     return ok;
 }
 

@@ -66,8 +66,10 @@ class Machine {
     void previous();
     bool previous_enabled() const { return state_.tuva_previous_button_update(); }
 
-    bool save_state(const std::string& path);
-    bool load_state(const std::string& path);
+    // Machine-state files. A failure is printed and its message, without the line end, is put
+    // in `error`.
+    bool save_state(const std::string& path, std::string* error = nullptr);
+    bool load_state(const std::string& path, std::string* error = nullptr);
 
     uint64_t cycles() const { return cycles_; }
     long steps() const { return steps_; }

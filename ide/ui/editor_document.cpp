@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ide/commands.h"
 #include "ide/paths.h"
@@ -47,6 +48,7 @@ EditorDocument::EditorDocument(IdeFrame& frame, DocumentFile file, QWidget* pare
     });
     connect(editor_, &QsciScintillaBase::SCN_CHARADDED, this,
             [this](int ch) { edit_auto_indent(ch); });
+    editor_->installEventFilter(this);
     connect(editor_, &QsciScintilla::cursorPositionChanged, this,
             [this](int, int) { edit_show_line_col(); });
     resize(800, 400);
@@ -286,22 +288,88 @@ void EditorDocument::edit_set_line_indent(int line, int indent) {
     editor_->SendScintilla(SB::SCI_SETSEL, sel_start, sel_end);
 }
 
+// A new line starts where the text of the nearest line above with any text starts, never
+// beyond: lines of blanks only are passed over, and the one just left is emptied, so blanks do
+// not pile up. Text that Enter carried down keeps its column. On a new indented line the first
+// blank or tab typed replaces the indentation (a line typed with its own leading blanks starts
+// where they say), and in an assembly source a first word that is no mnemonic or directive
+// goes back to column 1 when a blank, tab or colon ends it: it is a label.
 void EditorDocument::edit_auto_indent(int ch) {
-    long eol = editor_->SendScintilla(SB::SCI_GETEOLMODE);
-    int want = eol == SB::SC_EOL_CR ? '\r' : '\n';
-    if (ch != want) return;
-    long pos = editor_->SendScintilla(SB::SCI_GETCURRENTPOS);
-    int line = static_cast<int>(editor_->SendScintilla(SB::SCI_LINEFROMPOSITION, pos));
+    const long pos = editor_->SendScintilla(SB::SCI_GETCURRENTPOS);
+    const int line = static_cast<int>(editor_->SendScintilla(SB::SCI_LINEFROMPOSITION, pos));
+    auto line_start = [&](int l) { return editor_->SendScintilla(SB::SCI_POSITIONFROMLINE, l); };
+    auto line_end = [&](int l) { return editor_->SendScintilla(SB::SCI_GETLINEENDPOSITION, l); };
+    auto text_start = [&](int l) {
+        return editor_->SendScintilla(SB::SCI_GETLINEINDENTPOSITION, l);
+    };
+    // blanks and tabs only (also an empty line)
+    auto blank = [&](int l) { return text_start(l) == line_end(l); };
+    const long eol = editor_->SendScintilla(SB::SCI_GETEOLMODE);
+    const int line_end_char = eol == SB::SC_EOL_CR ? '\r' : '\n';
+    const int typed_on = auto_indented_line_;
+    auto_indented_line_ = -1;
+    if (ch != line_end_char) {
+        if (line != typed_on || pos != line_end(line)) return;
+        const bool separator = ch == ' ' || ch == '\t' || ch == ':';
+        if (ch != ':' && separator && blank(line)) {
+            // the user's own indentation instead of ours
+            const char text[2] = {static_cast<char>(ch), '\0'};
+            editor_->SendScintilla(SB::SCI_SETTARGETSTART, line_start(line));
+            editor_->SendScintilla(SB::SCI_SETTARGETEND, line_end(line));
+            editor_->SendScintilla(SB::SCI_REPLACETARGET, 1UL, text);
+            editor_->SendScintilla(SB::SCI_GOTOPOS, line_start(line) + 1);
+            return;
+        }
+        // the first word so far, without the character just typed
+        const long from = text_start(line), to = separator ? pos - 1 : pos;
+        std::string word;
+        for (long p = from; p < to; ++p)
+            word += static_cast<char>(editor_->SendScintilla(SB::SCI_GETCHARAT, p));
+        const bool one_word = !word.empty() &&
+                              edit_asm_is_word_start(static_cast<unsigned char>(word[0])) &&
+                              std::all_of(word.begin(), word.end(), [](char c) {
+                                  return edit_asm_is_word_char(static_cast<unsigned char>(c));
+                              });
+        if (!one_word) return;
+        auto* lexer = dynamic_cast<AsmLexer*>(editor_->lexer());
+        if (lexer == nullptr) return;
+        if (!separator) {
+            auto_indented_line_ = line;  // still the first word
+            return;
+        }
+        if (ch == ':' || !edit_asm_is_statement_word(word, lexer->keywords()))
+            edit_set_line_indent(line, 0);
+        return;
+    }
+    if (line == 0) return;
+    if (blank(line - 1) && line_end(line - 1) > line_start(line - 1)) {
+        editor_->SendScintilla(SB::SCI_SETTARGETSTART, line_start(line - 1));
+        editor_->SendScintilla(SB::SCI_SETTARGETEND, line_end(line - 1));
+        editor_->SendScintilla(SB::SCI_REPLACETARGET, 0UL, "");
+    }
+    if (!blank(line)) return;
     int indent = 0;
     for (int l = line - 1; l >= 0; --l) {
-        long start = editor_->SendScintilla(SB::SCI_POSITIONFROMLINE, l);
-        long end = editor_->SendScintilla(SB::SCI_GETLINEENDPOSITION, l);
-        if (end > start) {
-            indent = static_cast<int>(editor_->SendScintilla(SB::SCI_GETLINEINDENTATION, l));
-            break;
-        }
+        if (blank(l)) continue;
+        indent = static_cast<int>(editor_->SendScintilla(SB::SCI_GETLINEINDENTATION, l));
+        break;
     }
-    if (indent > 0) edit_set_line_indent(line, indent);
+    if (indent <= 0) return;
+    edit_set_line_indent(line, indent);
+    editor_->SendScintilla(SB::SCI_GOTOPOS, line_end(line));
+    auto_indented_line_ = line;
+}
+
+bool EditorDocument::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != editor_ || event->type() != QEvent::KeyPress || auto_indented_line_ < 0)
+        return QWidget::eventFilter(watched, event);
+    const auto* k = static_cast<QKeyEvent*>(event);
+    if (k->key() != Qt::Key_Tab || k->modifiers() != Qt::NoModifier || editor_->hasSelectedText())
+        return QWidget::eventFilter(watched, event);
+    // the editor's Tab inserts without a character notification: insert it here
+    editor_->SendScintilla(SB::SCI_REPLACESEL, 0UL, "\t");
+    edit_auto_indent('\t');
+    return true;
 }
 
 void EditorDocument::fill_menu_context(MenuContext& c) const {

@@ -63,6 +63,8 @@ class EditorDocument : public QWidget, public IdeChild, public FindEditor {
     void skip_close_question() { skip_question_ = true; }
 
   protected:
+    // Tab on a new indented line goes through auto-indent like a typed blank.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
 
@@ -78,6 +80,7 @@ class EditorDocument : public QWidget, public IdeChild, public FindEditor {
     bool modified_ = false;
     bool closed_ = false;
     bool skip_question_ = false;
+    int auto_indented_line_ = -1;  // the new line auto-indent filled, until something is typed
 };
 
 // The PC arrow of a debugger margin: white while the target runs fast, green otherwise.

@@ -1,6 +1,6 @@
 #include "logic/datapath/exercises.h"
 
-#include "logic/datapath/alu.h"
+#include "logic/gates/alu.h"
 
 namespace logic::datapath {
 

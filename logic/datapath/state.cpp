@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "logic/datapath/alu.h"
+#include "logic/gates/alu.h"
 
 namespace logic::datapath {
 

@@ -2,101 +2,99 @@
 
 namespace logic {
 
-namespace {
-
-int bit7(int x) { return (x >> 7) & 1; }
-
-}  // namespace
-
-void lt_alu_compute(AluState& s, bool full) {
-    const int a = s.a, b = s.b, cin = s.cin ? 1 : 0;
-    if (!full) {
-        int sum = 0;
-        switch (s.f & 3) {
-            case 0:
-                sum = a + b + cin;
-                break;
-            case 1:
-                sum = a - b + cin - 1;
-                break;
-            case 2:
-                sum = a & b;
-                break;
-            case 3:
-                sum = a | b;
-                break;
-        }
-        s.r = static_cast<std::uint8_t>(sum);
-        s.carry = (static_cast<unsigned>(sum) >> 8) & 1u;
-        return;
-    }
-    int r = 0;
-    int flags = 0;
-    // arithmetic rows: the second operand of the sum, as the adder sees it
-    int addend = -1;
-    switch (s.f & 15) {
-        case 0:
-            r = 0;
-            break;
+AluResult lt_alu_compute(int f, std::uint8_t a, std::uint8_t b, int cin) {
+    cin = cin ? 1 : 0;
+    int s = 0;
+    switch (f & 15) {
         case 1:
-            r = a;
+            s = a;
             break;
         case 2:
-            r = b;
+            s = b;
             break;
         case 3:
-            r = ~a;
+            s = ~a & 0xFF;
             break;
         case 4:
-            r = ~b;
+            s = ~b & 0xFF;
             break;
         case 5:
-            r = a | b;
+            s = a | b;
             break;
         case 6:
-            r = a & b;
+            s = a & b;
             break;
         case 7:
-            r = a ^ b;
+            s = a ^ b;
             break;
         case 8:
-            addend = 0;
+            s = a + cin;
             break;
         case 9:
-            addend = 0xFF;
+            s = a + 0xFF + cin;
             break;
         case 10:
-            addend = b;
+            s = a + b + cin;
             break;
         case 11:
-            addend = a;
+            s = a + a + cin;
             break;
         case 12:
-            addend = ~b & 0xFF;
-            break;
-        case 13:
-        case 14:
-            r = 0;
+            s = a - b - 1 + cin;
             break;
         case 15:
-            r = 0xFF;
+            s = 0xFF;
+            break;
+        default:
+            s = 0;
             break;
     }
-    if (addend >= 0) {
-        int sum = a + addend + cin;
-        r = sum & 0xFF;
-        bool carry = sum > 0xFF;
-        // row 12 reports a borrow: no carry out of A + not B + Cin
-        if ((s.f & 15) == 12) carry = !carry;
-        if (carry) flags |= kFlagC;
-        // signed overflow of the sum: both operands of one sign, the result of the other
-        if (bit7(a) == bit7(addend) && bit7(r) != bit7(a)) flags |= kFlagV;
+    AluResult r;
+    r.result = static_cast<std::uint8_t>(s & 0xFF);
+    const bool a7 = a & 0x80, b7 = b & 0x80, r7 = r.result & 0x80;
+    if (r7) r.flags |= kFlagN;
+    if (r.result == 0) r.flags |= kFlagZ;
+    if (!lt_alu_is_arithmetic(f & 15)) return r;
+    bool c, v;
+    if ((f & 15) == 12) {
+        // a borrow: no carry out of A + not B + Cin
+        c = a + (255 - b) + cin < 256;
+        v = (a7 && !b7 && !r7) || (!a7 && b7 && r7);
+    } else {
+        // the sign bit of B decides V also where B is no operand of the sum (8, 9, 11)
+        c = (s >> 8) & 1;
+        v = (a7 && b7 && !r7) || (!a7 && !b7 && r7);
     }
-    r &= 0xFF;
-    if (r & 0x80) flags |= kFlagN;
-    if (r == 0) flags |= kFlagZ;
-    s.r = static_cast<std::uint8_t>(r);
-    s.flags = static_cast<std::uint8_t>(flags);
+    if (c) r.flags |= kFlagC;
+    if (v) r.flags |= kFlagV;
+    return r;
+}
+
+void lt_alu_compute(AluState& s, bool full) {
+    if (full) {
+        const AluResult r = lt_alu_compute(s.f, s.a, s.b, s.cin);
+        s.r = r.result;
+        s.flags = r.flags;
+        return;
+    }
+    const int a = s.a, b = s.b, cin = s.cin ? 1 : 0;
+    int sum = 0;
+    switch (s.f & 3) {
+        case 0:
+            sum = a + b + cin;
+            break;
+        case 1:
+            sum = a - b + cin - 1;
+            break;
+        case 2:
+            sum = a & b;
+            break;
+        case 3:
+            sum = a | b;
+            break;
+    }
+    s.r = static_cast<std::uint8_t>(sum);
+    s.carry = (static_cast<unsigned>(sum) >> 8) & 1u;
 }
 
 }  // namespace logic

@@ -1,5 +1,5 @@
 // The trainer's two ALUs: the four-function ALU with a carry out and the sixteen-function ALU
-// with the flags N, Z, V and C, which the TUVA datapath shares.
+// with the flags N, Z, V and C. The TUVA datapath computes with the same sixteen-function ALU.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,14 @@ struct AluState {
     int f = 0;                  // full ALU: 0..15; simple ALU: 2 f1 + f0
     int cin = 0;
 };
+
+struct AluResult {
+    std::uint8_t result = 0;
+    std::uint8_t flags = 0;  // N 8, Z 4, V 2, C 1
+};
+
+// The sixteen-function ALU: f = 0..15 (bits f3..f0), operands a and b, carry-in 0/1.
+AluResult lt_alu_compute(int f, std::uint8_t a, std::uint8_t b, int cin);
 
 // Computes the result and carry out (simple) or the result and flags (full).
 void lt_alu_compute(AluState& s, bool full);

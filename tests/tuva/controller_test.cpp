@@ -212,6 +212,37 @@ TEST_F(TuvaControllerTest, SaveAndLoadStateRoundTripKeepingTheUndoStep) {
     EXPECT_NE(out.text().find("Cannot open file 'missing.tvstate'"), std::string::npos);
 }
 
+// A state file that cannot be written or read says so in a box as well as in the Output.
+TEST_F(TuvaControllerTest, StateFileErrorsShowABox) {
+    testing::write_file("short.tvstate", "TUVA");
+    struct Case {
+        int command;
+        const char* file;
+        const char* box;
+    };
+    const Case cases[] = {
+        {kCmdSaveState, "no_such_folder/x.tvstate",
+         "File 'no_such_folder/x.tvstate' cannot be created"},
+        {kCmdLoadState, "short.tvstate",
+         "File 'short.tvstate' is not a TUVA state file (262 bytes expected)"},
+        {kCmdLoadState, "missing.tvstate", "Cannot open file 'missing.tvstate'"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.file);
+        dialogs.errors.clear();
+        out.clear();
+        dialogs.files.push_back(k.file);
+        c.on_command(k.command);
+        ASSERT_EQ(dialogs.errors.size(), 1u);
+        EXPECT_EQ(dialogs.errors[0], k.box);
+        EXPECT_EQ(out.text(), std::string(k.box) + "\n");
+    }
+    dialogs.files.push_back("good.tvstate");
+    dialogs.errors.clear();
+    c.on_command(kCmdSaveState);
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
 TEST_F(TuvaControllerTest, GridEditRule) {
     struct Case {
         int address;
@@ -242,10 +273,17 @@ TEST_F(TuvaControllerTest, ViewsAndClearNeverReachAnOutputDevice) {
     c.on_command(sim::SIMCMD_BREAK_ON_IO);
     c.on_command(sim::SIMCMD_STEP);
     c.on_command(kCmdClearMemory);  // writes RAM only
+    // the grid and the stack view show a port alike: the byte it reads without an input device
+    m.cpu().tuva_set_reg(kSP, 0xFC);
     uint8_t bytes[8];
-    c.stack_paint(bytes);
+    const sim::StackView::Paint p = c.stack_paint(bytes);
     c.on_command(sim::SIMCMD_RESET_CPU);
-    EXPECT_EQ(c.cell_text(0xFD), "XX");
+    for (uint32_t i = 0; i < 8; ++i) {
+        const int a = static_cast<int>((p.first + i) & 0xFF);
+        EXPECT_EQ(c.cell_text(a), kit::format("%2.2X", bytes[i])) << a;
+    }
+    EXPECT_EQ(c.cell_text(0xFD), "FF");
+    EXPECT_EQ(c.cell_text(0xFE), "FF");
     EXPECT_EQ(c.cell_text(0x00), "00");
     // a listing over the ports decodes them without a device
     m.cpu().tuva_set_reg(kPC, 0xFA);

@@ -1,8 +1,10 @@
 #include "tuva/ui/tuva_link.h"
 
+#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
+#include <filesystem>
 
 #include "asm/asm.h"
 #include "ide/commands.h"
@@ -33,6 +35,28 @@ void tuva_install_assembler(ide::IdeFrame& frame) {
     };
 }
 
+namespace {
+
+// The machine's messages in the Output window: a message starts a row of its own, also after a
+// text that another printer left open (the assembler's summary has no line end).
+class RowPerMessage final : public kit::MessageSink {
+  public:
+    explicit RowPerMessage(ide::OutputSink& to) : to_(to) {}
+    void print(std::string_view text) override {
+        if (text.empty()) return;
+        const ide::OutputBuffer* b = to_.target();
+        if (!mine_open_ && b != nullptr && !b->pending().empty()) to_.print("\n");
+        to_.print(text);
+        mine_open_ = text.back() != '\n';
+    }
+
+  private:
+    ide::OutputSink& to_;
+    bool mine_open_ = false;  // our own last text left the row open
+};
+
+}  // namespace
+
 // The TUVA window as a child of the frame: its numbers go to the controller.
 class TuvaChild final : public TuvaSimulatorWindow, public ide::IdeChild {
   public:
@@ -59,7 +83,8 @@ TuvaSimulatorLink::TuvaSimulatorLink(ide::IdeFrame& frame)
       frame_(frame),
       box_(std::make_unique<wbox::Library>()),
       device_windows_(std::make_unique<wboxui::DeviceWindowHost>(*box_, &frame)),
-      machine_(std::make_unique<tuva::Machine>(frame.output_sink(), box_.get())),
+      machine_out_(std::make_unique<RowPerMessage>(frame.output_sink())),
+      machine_(std::make_unique<tuva::Machine>(*machine_out_, box_.get())),
       controller_(std::make_unique<tuva::TuvaController>(*machine_, *this, *this, choices_)) {
     run_wbox_dialog =
         [this](const tuva::TuvaWboxChoices& now) -> std::optional<tuva::TuvaWboxChoices> {
@@ -72,6 +97,10 @@ TuvaSimulatorLink::TuvaSimulatorLink(ide::IdeFrame& frame)
         BreakpointDialog d(c, &frame_);
         d.exec();
     };
+    // the file dialogs start in the user's home, not in the program's folder
+    const std::string home = QDir::homePath().toStdString();
+    if (frame.paths().dialog_dir.empty()) frame.paths().dialog_dir = home;
+    if (frame.paths().load_dir.empty()) frame.paths().load_dir = home;
     frame.command_hooks.push_back(
         [this](int id, std::intptr_t arg) { return on_frame_command(id, arg); });
     connect(frame.mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
@@ -92,7 +121,11 @@ TuvaSimulatorWindow* TuvaSimulatorLink::window() const { return child_; }
 bool TuvaSimulatorLink::on_frame_command(int id, std::intptr_t arg) {
     switch (id) {
         case cmd::kSimulator:
-            if (arg == 0 && !ide::ide_choose_simulator_load_file(frame_)) return true;
+            if (arg == 0 && !ide::ide_choose_simulator_load_file(frame_)) {
+                // no new file: the open window comes to the front as it is
+                if (sub_ != nullptr) frame_.mdi()->setActiveSubWindow(sub_);
+                return true;
+            }
             return on_frame_command(cmd::kSimulatorWindow, 0);
         case cmd::kSimulatorWindow:
             if (sub_ == nullptr) open_window();
@@ -175,12 +208,18 @@ std::optional<tuva::TuvaWboxChoices> TuvaSimulatorLink::wbox_setup(
 std::optional<std::string> TuvaSimulatorLink::state_name(bool save) {
     plat::FileDialogRequest r;
     r.kind = save ? plat::FileDialogRequest::Save : plat::FileDialogRequest::Open;
-    r.initial_dir = kit::path_dir_name(machine_->loader().load_file());
+    // the folder of the last state file, else of the load file, else of the source dialogs
+    r.initial_dir = state_dir_;
+    if (r.initial_dir.empty()) r.initial_dir = kit::path_dir_name(machine_->loader().load_file());
+    if (r.initial_dir.empty()) r.initial_dir = frame_.paths().dialog_dir;
     r.filters = {{"Tuva state files (.tvstate)", "*.tvstate"}};
     r.default_ext = "tvstate";
     r.must_exist = !save;
     r.overwrite_prompt = save;
     std::optional<std::string> chosen = frame_.dialogs().file_dialog(r);
+    std::error_code ec;
+    if (chosen && std::filesystem::is_directory(kit::path_dir_name(*chosen), ec))
+        state_dir_ = kit::path_dir_name(*chosen);
     // a name typed without an extension gets it
     if (chosen && save && kit::path_file_name(*chosen).find('.') == std::string::npos)
         *chosen += ".tvstate";

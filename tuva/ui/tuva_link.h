@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "tuva/controller.h"
 
@@ -72,11 +73,13 @@ class TuvaSimulatorLink final : public QObject,
     ide::IdeFrame& frame_;
     std::unique_ptr<wbox::Library> box_;
     std::unique_ptr<wboxui::DeviceWindowHost> device_windows_;
+    std::unique_ptr<kit::MessageSink> machine_out_;  // the Output window, a row per message
     std::unique_ptr<tuva::Machine> machine_;
     tuva::TuvaWboxChoices choices_;
     std::unique_ptr<tuva::TuvaController> controller_;
     QMdiSubWindow* sub_ = nullptr;
     TuvaChild* child_ = nullptr;
+    std::string state_dir_;  // folder of the state file chosen last
 };
 
 }  // namespace tuvaui

@@ -44,7 +44,7 @@ std::string lt_choose_file(bool save, const std::string& title, const std::strin
     r.must_exist = !save;
     r.overwrite_prompt = save;
     r.default_ext = extension.substr(extension.empty() ? 0 : 1);
-    return logic::lt_dialogs().file_dialog(r).value_or("");
+    return logic::lt_file_dialog(r).value_or("");
 }
 
 bool lt_save_state_file(const std::string& title, const std::string& filter,

@@ -334,14 +334,14 @@ void CircuitWindow::save() {
         message("Det finns ingen koppling att spara", {});
         return;
     }
-    auto path = lt_dialogs().file_dialog(tb1_request(plat::FileDialogRequest::Save));
+    auto path = lt_file_dialog(tb1_request(plat::FileDialogRequest::Save));
     if (!path) return;
     lt_circuit_save_file(box, *path);
 }
 
 void CircuitWindow::load() {
     if (!editor.save_question()) return;
-    auto path = lt_dialogs().file_dialog(tb1_request(plat::FileDialogRequest::Open));
+    auto path = lt_file_dialog(tb1_request(plat::FileDialogRequest::Open));
     // cancelling the dialog, or a file that cannot be read, keeps the circuit as it is
     if (!path) return;
     if (!std::ifstream(*path, std::ios::binary)) {

@@ -1,9 +1,11 @@
 #include "logic/gates/ui/draw.h"
 
+#include <QDir>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <filesystem>
 #include <memory>
 
 #include "logic/gates/shell.h"
@@ -103,6 +105,28 @@ void lt_set_dialogs(plat::Dialogs* d) { g_dialogs = d; }
 plat::Dialogs& lt_dialogs() {
     static plat::QtDialogs qt;
     return g_dialogs ? *g_dialogs : qt;
+}
+
+namespace {
+
+std::string g_file_folder;  // empty: the home folder
+
+}  // namespace
+
+void lt_set_file_folder(const std::string& folder) { g_file_folder = folder; }
+
+std::string lt_file_folder() {
+    return g_file_folder.empty() ? QDir::homePath().toStdString() : g_file_folder;
+}
+
+std::optional<std::string> lt_file_dialog(plat::FileDialogRequest r) {
+    if (r.initial_dir.empty()) r.initial_dir = lt_file_folder();
+    std::optional<std::string> chosen = lt_dialogs().file_dialog(r);
+    if (chosen) {
+        const std::string folder = std::filesystem::path(*chosen).parent_path().string();
+        if (!folder.empty()) g_file_folder = folder;
+    }
+    return chosen;
 }
 
 int lt_error_box(const std::string& text) {

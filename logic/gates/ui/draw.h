@@ -11,6 +11,8 @@
 #include <QPen>
 #include <QString>
 #include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "logic/gates/gates.h"
@@ -42,6 +44,12 @@ inline int lt_v() { return lt_gdi().unit_y; }
 // The dialogs behind the trainer's message boxes (Qt dialogs unless a test installs others).
 void lt_set_dialogs(plat::Dialogs* d);
 plat::Dialogs& lt_dialogs();
+// A file dialog of the trainer. A request without a folder starts in the folder of the file
+// chosen last, before any in the user's home.
+std::optional<std::string> lt_file_dialog(plat::FileDialogRequest r);
+// The folder the next such dialog starts in; an empty name goes back to the home folder.
+void lt_set_file_folder(const std::string& folder);
+std::string lt_file_folder();
 int lt_error_box(const std::string& text);
 int lt_warning_box(const std::string& text);
 int lt_yesnocancel_box(const std::string& text);

@@ -249,7 +249,7 @@ TEST_F(Documents, AutoIndentFollowsTheLineEndMode) {
         {"lf after indented line", QsciScintilla::EolUnix, "        nop\n", 0, 8},
         {"crlf", QsciScintilla::EolWindows, "    nop\r\n", 0, 4},
         {"cr only", QsciScintilla::EolMac, "  nop\r", 0, 2},
-        {"blank-only line counts", QsciScintilla::EolUnix, "        nop\n   \n", 1, 3},
+        {"blank-only line is passed over", QsciScintilla::EolUnix, "        nop\n   \n", 1, 8},
         {"no indentation above", QsciScintilla::EolUnix, "nop\n", 0, 0},
     };
     for (const auto& c : cases) {
@@ -270,6 +270,48 @@ TEST_F(Documents, AutoIndentFollowsTheLineEndMode) {
     doc->editor()->setEolMode(QsciScintilla::EolMac);
     doc->edit_auto_indent('\n');
     EXPECT_EQ(doc->text_bytes(), "  nop\r");
+}
+
+// Lines typed as a student types them: a tab or blanks before each statement, labels in column
+// 1. Auto-indent never adds to what is typed, leaves no blank lines full of blanks and keeps
+// labels in column 1. '\n' is the Return key, '\t' the Tab key.
+TEST_F(Documents, AutoIndentNeverGoesBeyondTheTypedText) {
+    struct Case {
+        const char* name;
+        const char* text;  // before typing; the caret at (line, index)
+        int line, index;
+        const char* typed;
+        const char* want;
+    } cases[] = {
+        {"a tab before each statement", "", 0, 0, "\tLDAA\t#1\n\tSTAA\t$10\n",
+         "\tLDAA\t#1\n\tSTAA\t$10\n\t"},
+        {"blanks before each statement", "", 0, 0, "  NOP\n  NOP\n", "  NOP\n  NOP\n  "},
+        {"a statement on the indentation", "", 0, 0, "\tLDAA\t#1\nDECA\n",
+         "\tLDAA\t#1\n\tDECA\n\t"},
+        {"a label goes to column 1", "", 0, 0, "\tLDAA\t#1\nLOOP\tDECA\n\tBNE\tLOOP",
+         "\tLDAA\t#1\nLOOP\tDECA\n\tBNE\tLOOP"},
+        {"a label with a colon", "", 0, 0, "\tNOP\nL1: NOP\n", "\tNOP\nL1: NOP\n"},
+        {"a label before a directive", "", 0, 0, "\tNOP\nCOUNT EQU 5\n", "\tNOP\nCOUNT EQU 5\n"},
+        {"empty lines stay empty", "", 0, 0, "\tNOP\n\n\n\tDECA", "\tNOP\n\n\n\tDECA"},
+        {"Enter before a label carries it down unmoved", "\tNOP\nLOOP\tDECA\n", 1, 0, "\n",
+         "\tNOP\n\nLOOP\tDECA\n"},
+        {"Enter inside an indented statement", "\tLDAA\t#1\n", 0, 5, "\n", "\tLDAA\n\t#1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* doc = open(make(std::string("typed_") + std::to_string(&c - cases) + ".s12", c.text));
+        auto* e = doc->editor();
+        e->setCursorPosition(c.line, c.index);
+        for (const char* p = c.typed; *p; ++p) {
+            if (*p == '\n')
+                QTest::keyClick(e, Qt::Key_Return);
+            else if (*p == '\t')
+                QTest::keyClick(e, Qt::Key_Tab);
+            else
+                QTest::keyClicks(e, QString(QChar(*p)));
+        }
+        EXPECT_EQ(doc->text_bytes(), c.want);
+    }
 }
 
 TEST_F(Documents, FoldMarginClickFoldsAllWithShiftCtrl) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "logic/datapath/alu.h"
+#include "logic/gates/alu.h"
 
 namespace logic::datapath {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "logic/datapath/alu.h"
 #include "logic/datapath/hex.h"
 #include "logic/datapath/state.h"
+#include "logic/gates/alu.h"
 
 namespace logic::datapath {
 namespace {
@@ -99,6 +99,43 @@ TEST(AluTest, FunctionsAndFlags) {
         EXPECT_EQ(r.result, c.result);
         EXPECT_EQ(r.flags, c.flags);
     }
+}
+
+// The gate-level ALU window and the datapath compute with one ALU: every function, operand pair
+// and carry-in gives the same result and flags in the window's state and in the datapath's
+// combinational step (A on the bus, B in T, the carry-in from g1 g0 = 0 Cin).
+TEST(AluTest, GateWindowAndDatapathAgreeOnEveryInput) {
+    DatapathState d;
+    d.reg[kA].oe = 1;
+    long mismatches = 0;
+    for (int f = 0; f < 16; ++f) {
+        d.alu.f = static_cast<uint8_t>(f);
+        for (int cin = 0; cin < 2; ++cin) {
+            d.mux2.g0 = static_cast<uint8_t>(cin);
+            for (int a = 0; a < 256; ++a) {
+                d.reg[kA].value = static_cast<uint8_t>(a);
+                for (int b = 0; b < 256; ++b) {
+                    d.reg[kT].value = static_cast<uint8_t>(b);
+                    lt_dp_combine(d);
+                    AluState window;
+                    window.f = f;
+                    window.a = static_cast<uint8_t>(a);
+                    window.b = static_cast<uint8_t>(b);
+                    window.cin = cin;
+                    lt_alu_compute(window, true);
+                    if (window.r != d.alu.result || window.flags != d.alu.flags ||
+                        d.mux1.cc_input != d.alu.flags) {
+                        if (++mismatches <= 5)
+                            ADD_FAILURE()
+                                << "f=" << f << " a=" << a << " b=" << b << " cin=" << cin
+                                << ": window " << int(window.r) << "/" << int(window.flags)
+                                << ", datapath " << int(d.alu.result) << "/" << int(d.alu.flags);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 // A datapath whose warnings are collected.

@@ -6,12 +6,16 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <set>
+#include <thread>
 
 #include "ide/asm_lexer.h"
 #include "platform/wirebox/library.h"
@@ -65,6 +69,9 @@ class Br6Tuva : public GuiTest {
 };
 
 TEST_F(Br6Tuva, ProfileTitlesMenusAndFileTypes) {
+    // the source and load file dialogs start at home, not in the program's folder
+    EXPECT_EQ(frame->paths().dialog_dir, QDir::homePath().toStdString());
+    EXPECT_EQ(frame->paths().load_dir, QDir::homePath().toStdString());
     EXPECT_EQ(frame->windowTitle().toStdString(), "Valdor BRANT 6 for TUVA");
     std::vector<std::string> debug;
     for (QAction* m : frame->menuBar()->actions())
@@ -130,6 +137,44 @@ TEST_F(Br6Tuva, AssembleExtensionsAndErrorMessages) {
     int line = -1, index = -1;
     doc->editor()->getCursorPosition(&line, &index);
     EXPECT_EQ(line, 1);
+}
+
+// A TUVA program typed line by line with a tab before each statement and the labels in column
+// 1 comes out as typed: the editor's auto-indent adds nothing, TUVA mnemonics and directives
+// stay indented and other first words are labels.
+TEST_F(Br6Tuva, AutoIndentKeepsTypedProgramsAsTyped) {
+    auto* doc = open(make("typed.stuva", ""));
+    auto* e = doc->editor();
+    const std::string program =
+        "COUNT\tEQU\t5\n"
+        "\tORG\t$00\n"
+        "START\tLDS\t#$F0\n"
+        "\tLDX\t#TABLE\n"
+        "\tCLRA\n"
+        "LOOP\tADDA\t,X\n"
+        "\tINX\n"
+        "\tDECB\n"
+        "\tBNE\tLOOP\n"
+        "\n"
+        "TABLE\tFCB\t1,2\n"
+        "\tEND\n";
+    for (char c : program) {
+        if (c == '\n')
+            QTest::keyClick(e, Qt::Key_Return);
+        else if (c == '\t')
+            QTest::keyClick(e, Qt::Key_Tab);
+        else
+            QTest::keyClicks(e, QString(QChar(c)));
+    }
+    EXPECT_EQ(doc->text_bytes(), program + "\t") << "the new last line waits indented";
+    // typed without the tabs after the first, the statements still line up under it
+    auto* bare = open(make("bare.stuva", ""));
+    QTest::keyClicks(bare->editor(), "\tLDAA\t#1");
+    for (const char* line : {"INCA", "FCB 3", "AGAIN BRA AGAIN"}) {
+        QTest::keyClick(bare->editor(), Qt::Key_Return);
+        QTest::keyClicks(bare->editor(), line);
+    }
+    EXPECT_EQ(bare->text_bytes(), "\tLDAA\t#1\n\tINCA\n\tFCB 3\nAGAIN BRA AGAIN");
 }
 
 TEST_F(Br6Tuva, StepTheTableExampleAndRunToABreakpoint) {
@@ -223,6 +268,40 @@ TEST_F(Br6Tuva, LightsRunOnAnLedRow) {
     EXPECT_EQ(w->cell(0x00)->text().toStdString(), "00");
 }
 
+// Simulator Setup -> OK reloads the program and the grid shows the reloaded bytes at once; the
+// grid and the stack view read the ports the same way.
+TEST_F(Br6Tuva, SetupReloadShowsInTheGridAtOnce) {
+    tuvaui::TuvaSimulatorWindow* w = simulate("table");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->cell(0x00)->text().toStdString(), "12");
+    w->cell(0x00)->setFocus();
+    w->cell(0x00)->selectAll();
+    QTest::keyClicks(w->cell(0x00), "55");
+    ASSERT_EQ(link->machine().bus().tuva_mem_peek(0), 0x55);
+    // a new load file: its first byte is $0F
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    make("table.s19",
+         "S1040000"
+         "0FEC\nS9030000FC\n");
+    // the dialog itself, accepted once it shows
+    QTimer::singleShot(50, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->accept();
+    });
+    w->context_menu(QPoint(5, 5), sim::SIMCMD_SETUP);
+    EXPECT_EQ(link->machine().bus().tuva_mem_peek(0), 0x0F);
+    EXPECT_EQ(w->cell(0x00)->text().toStdString(), "0F");
+    QApplication::processEvents();
+    EXPECT_EQ(w->cell(0x00)->text().toStdString(), "0F");
+
+    // a second Debug > Simulator with the load file dialog cancelled brings the window forward
+    open(example("lights.stuva"));
+    ASSERT_NE(frame->mdi()->activeSubWindow()->widget(), w);
+    frame->on_command(kSimulator);
+    EXPECT_EQ(dialogs.asked.back().kind, "file");
+    EXPECT_EQ(frame->mdi()->activeSubWindow()->widget(), w);
+    EXPECT_EQ(link->machine().bus().tuva_mem_peek(0), 0x0F) << "nothing was loaded";
+}
+
 TEST_F(Br6Tuva, BreakpointTableAndStateFiles) {
     tuvaui::TuvaSimulatorWindow* w = simulate("table");
     ASSERT_NE(w, nullptr);
@@ -247,17 +326,47 @@ TEST_F(Br6Tuva, BreakpointTableAndStateFiles) {
 
     // Save state from the context menu; a name without extension gets .tvstate
     QTest::mouseClick(w->button(sim::SIMCMD_STEP), Qt::LeftButton);
-    dialogs.file_answers.push_back(dir + "/after_one");
+    // the first state dialog starts beside the load file, the next where the last state went
+    fs::create_directories(dir + "/states");
+    dialogs.file_answers.push_back(dir + "/states/after_one");
     w->context_menu(QPoint(5, 5), tuva::kCmdSaveState);
     EXPECT_EQ(dialogs.requests.back().filters[0].label, "Tuva state files (.tvstate)");
-    ASSERT_EQ(fs::file_size(dir + "/after_one.tvstate"), 262u);
+    EXPECT_EQ(dialogs.requests.back().initial_dir, dir);
+    ASSERT_EQ(fs::file_size(dir + "/states/after_one.tvstate"), 262u);
     EXPECT_TRUE(w->button(tuva::kCmdPrevious)->isEnabled());
     QTest::mouseClick(w->button(sim::SIMCMD_STEP), Qt::LeftButton);
     EXPECT_EQ(reg(w, tuva::kPC), "04");
-    dialogs.file_answers.push_back(dir + "/after_one.tvstate");
+    dialogs.file_answers.push_back(dir + "/states/after_one.tvstate");
     w->context_menu(QPoint(5, 5), tuva::kCmdLoadState);
+    EXPECT_EQ(dialogs.requests.back().initial_dir, dir + "/states");
     EXPECT_EQ(reg(w, tuva::kPC), "02");
     EXPECT_EQ(reg(w, tuva::kSP), "F0");
+}
+
+// A failed save or load shows a box and its Output line starts a row of its own, also after the
+// assembler's summary, which leaves its row open.
+TEST_F(Br6Tuva, StateFileErrorsShowABoxOnARowOfTheirOwn) {
+    tuvaui::TuvaSimulatorWindow* w = simulate("table");
+    ASSERT_NE(w, nullptr);
+    open(make("bad.stuva", "\tLEAY\t1,Y\n\tEND\n"));
+    frame->on_command(kAssemble);
+    ASSERT_NE(frame->output_window()->buffer().pending(), "");
+    const std::string file = dir + "/no_such_folder/x.tvstate";
+    dialogs.file_answers.push_back(file);
+    w->context_menu(QPoint(5, 5), tuva::kCmdSaveState);
+    const std::string message = "File '" + file + "' cannot be created";
+    EXPECT_EQ(dialogs.asked.back().text, message);
+    const ide::OutputBuffer& b = frame->output_window()->buffer();
+    ASSERT_GE(b.last_line(), 1);
+    EXPECT_EQ(b.message_text(b.last_line()), message);
+    EXPECT_NE(output_text().find("error(s).\nFile '"), std::string::npos) << output_text();
+
+    make("short.tvstate", "TUVA");
+    dialogs.file_answers.push_back(dir + "/short.tvstate");
+    w->context_menu(QPoint(5, 5), tuva::kCmdLoadState);
+    EXPECT_EQ(dialogs.asked.back().text,
+              "File '" + dir + "/short.tvstate' is not a TUVA state file (262 bytes expected)");
+    EXPECT_EQ(b.pending(), "");
 }
 
 }  // namespace

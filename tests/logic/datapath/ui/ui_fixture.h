@@ -31,6 +31,7 @@ class RecordingDialogs final : public plat::Dialogs {
     std::vector<std::string> errors, warnings, questions, infos;
     int answer = plat::kAnswerNo;
     std::string save_path, open_path;
+    std::vector<std::string> dialog_folders;  // the folder each file dialog started in
 
     int message_box(const std::string&, const std::string& text, plat::BoxIcon icon,
                     plat::BoxButtons buttons) override {
@@ -51,6 +52,7 @@ class RecordingDialogs final : public plat::Dialogs {
         return buttons == plat::BoxButtons::Ok ? plat::kAnswerOk : answer;
     }
     std::optional<std::string> file_dialog(const plat::FileDialogRequest& r) override {
+        dialog_folders.push_back(r.initial_dir);
         const std::string& p = r.kind == plat::FileDialogRequest::Save ? save_path : open_path;
         if (p.empty()) return std::nullopt;
         return p;

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -254,10 +255,14 @@ TEST_F(ViewTest, ManualControlStepsAndFiles) {
 
     dialogs.save_path = dir() + "/manual.vx6";
     QFile::remove(QString::fromStdString(dialogs.save_path));
+    logic::lt_set_file_folder("");
     EXPECT_TRUE(v->on_command(ManualView::kCmdSave));
     auto w = open<ManualView>(40007);
     dialogs.open_path = dialogs.save_path;
     EXPECT_TRUE(w->on_command(ManualView::kCmdLoad));
+    // the first dialog starts at home, the next in the folder of the file chosen last
+    EXPECT_EQ(dialogs.dialog_folders,
+              (std::vector<std::string>{QDir::homePath().toStdString(), dir()}));
     EXPECT_TRUE(w->box(1, 17)->isChecked());
     EXPECT_EQ(w->model().datapath().mem.cells[0], 0x9C);
     EXPECT_EQ(w->panel().memory_field()->text(), "9C");

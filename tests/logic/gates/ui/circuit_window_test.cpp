@@ -1,5 +1,6 @@
 #include "logic/gates/ui/circuit_window.h"
 
+#include <QDir>
 #include <QMenuBar>
 #include <QTextBlock>
 
@@ -85,15 +86,18 @@ TEST_F(CircuitTest, BuildAnalyseClockSaveAndReload) {
     auto dir = testing::scratch_dir("window");
     std::string path = (dir / "c.tb1").string();
     dialogs.file_answers.push_back(path);
+    lt_set_file_folder("");
     menu(kCmdCircuitSave);
     ASSERT_EQ(dialogs.requests.size(), 1u);
     EXPECT_EQ(dialogs.requests[0].title, "Spara Koppling");
+    EXPECT_EQ(dialogs.requests[0].initial_dir, QDir::homePath().toStdString());
     EXPECT_EQ(kit::testing::read_file(path), lt_circuit_write(w->box));
 
     // a cancelled load keeps the circuit; a chosen file replaces it
     dialogs.box_answers.push_back(plat::kAnswerNo);
     menu(kCmdCircuitLoad);
     EXPECT_EQ(w->box.component_count, 2);
+    EXPECT_EQ(dialogs.requests.back().initial_dir, dir.string()) << "the folder saved in last";
     dialogs.box_answers.push_back(plat::kAnswerNo);
     dialogs.file_answers.push_back((dir / "missing.tb1").string());
     menu(kCmdCircuitLoad);

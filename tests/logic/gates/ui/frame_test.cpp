@@ -2,11 +2,14 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QTranslator>
 
 #include "logic/gates/commands.h"
+#include "logic/gates/ui/translations.h"
 #include "logic/gates/ui/views.h"
 #include "tests/logic/gates/ui/ui_fixture.h"
 
@@ -194,6 +197,32 @@ TEST_F(FrameTest, TileAndCascadeKeys) {
     QTest::keyClick(frame.get(), Qt::Key_F5, Qt::ShiftModifier);
     QApplication::processEvents();
     EXPECT_TRUE(subs[0]->geometry().intersects(subs[1]->geometry()));
+}
+
+}  // namespace
+}  // namespace logic
+
+namespace logic {
+namespace {
+
+// Qt's standard buttons and file-dialog texts in Swedish, from the Debian catalogue.
+TEST(SwedishQtTexts, ButtonsAndFileDialog) {
+    testing::app();
+    EXPECT_EQ(lt_install_swedish_qt_texts(*QCoreApplication::instance(), "/no/such/folder"),
+              nullptr);
+    QTranslator* t = lt_install_swedish_qt_texts(*QCoreApplication::instance());
+    ASSERT_NE(t, nullptr) << "no Swedish Qt catalogue in "
+                          << lt_qt_translations_dir().toStdString();
+    QMessageBox box(QMessageBox::Question, "Voltrix", "?",
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().toStdString(), "&Ja");
+    EXPECT_EQ(box.button(QMessageBox::No)->text().toStdString(), "&Nej");
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text().toStdString(), "Avbryt");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:").toStdString(), "Fil&namn:");
+    const char* replace = "%1 already exists.\nDo you want to replace it?";
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", replace).toStdString(), replace);
+    QCoreApplication::removeTranslator(t);
+    delete t;
 }
 
 }  // namespace

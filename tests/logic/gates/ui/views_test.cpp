@@ -180,6 +180,31 @@ TEST_F(FrameTest, AluViewsShowResultAndFlags) {
     click(v->cin);
     EXPECT_EQ(bits(v->result), "01111111");
     EXPECT_EQ(bits(v->outputs), "0010");
+    // Clicks the toggles whose state differs from the wanted inputs.
+    auto set_inputs = [&](int f, int a, int b, int cin) {
+        for (int i = 0; i < 4; ++i)
+            if (v->f[i]->value() != ((f >> (3 - i)) & 1)) click(v->f[i]);
+        for (int i = 0; i < 8; ++i) {
+            if (v->d[i]->value() != ((a >> (7 - i)) & 1)) click(v->d[i]);
+            if (v->e[i]->value() != ((b >> (7 - i)) & 1)) click(v->e[i]);
+        }
+        if (v->cin->value() != cin) click(v->cin);
+    };
+    struct Case {
+        int f, a, b, cin;
+        const char *result, *nzvc;
+    };
+    const Case cases[] = {
+        {11, 0x80, 0x00, 0, "00000000", "0101"},  // V takes B's sign bit
+        {9, 0x00, 0x00, 0, "11111111", "1010"},
+        {10, 0x7F, 0x01, 0, "10000000", "1010"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.f);
+        set_inputs(c.f, c.a, c.b, c.cin);
+        EXPECT_EQ(bits(v->result), c.result);
+        EXPECT_EQ(bits(v->outputs), c.nzvc);
+    }
 
     menu(kCmdSimpleAlu);
     auto* s = active<AluView>();
