@@ -1,0 +1,87 @@
+// The debugger in use in the C IDE: what the student set stays as set while the program is
+// stepped and run, on programs built with the real tools.
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QPushButton>
+
+#include "sld/ui/debugger_window.h"
+#include "tests/sld/ui/vek12_fixture.h"
+
+namespace {
+
+using namespace cide::cmd;
+
+const std::string kLoop =
+    "int total;\n"
+    "int count;\n"
+    "\n"
+    "void main(void)\n"
+    "{\n"
+    "    int i;\n"
+    "    total = 0;\n"
+    "    for (i = 0; i < 3; i++) {\n"
+    "        total = total + i;\n"
+    "        count = count + 1;\n"
+    "    }\n"
+    "    total = total + 100;\n"
+    "    for (;;)\n"
+    "        ;\n"
+    "}\n";
+
+class Vek12Session : public sldtest::Vek12DebugFixture {
+  protected:
+    int at(const std::string& text) { return sldtest::line_in(kLoop, text); }
+    // The margin's menu on a line of the debugger window; `pick` chooses an item.
+    std::vector<sld::MarginItem> margin(int line, int pick) {
+        sldui::SldWindow* w = dbg->window();
+        return w->margin_popup((line - w->scroll_state().first) * w->line_height() + 2, pick);
+    }
+    // The breakpoint dialog's Enable/Disable button on the row of `line`.
+    void toggle_in_dialog(int line) {
+        frame->dialog_runner = [line](QDialog& dlg) {
+            auto* list = dlg.findChild<QListWidget*>();
+            const QString want = QString("at line %1:").arg(line);
+            for (int r = 0; r < list->count(); ++r)
+                if (list->item(r)->text().startsWith(want)) list->setCurrentRow(r);
+            for (QPushButton* b : dlg.findChildren<QPushButton*>())
+                if (b->text() == "Disable" || b->text() == "Enable") b->click();
+            return int(QDialog::Accepted);
+        };
+        frame->on_command(kDbgBreakpoints);
+        frame->dialog_runner = [](QDialog&) { return int(QDialog::Accepted); };
+    }
+};
+
+TEST_F(Vek12Session, SteppingLeavesADisabledBreakpointDisabled) {
+    ASSERT_NO_FATAL_FAILURE(build_and_debug(kLoop));
+    const int in_loop = at("total = total + i;"), after = at("total = total + 100;");
+    for (const bool from_dialog : {false, true}) {
+        SCOPED_TRACE(from_dialog ? "disabled in the dialog" : "disabled from the margin");
+        if (from_dialog) {
+            command(kDbgRestart);
+            command(kDbgRun);
+        }
+        // a breakpoint in the loop, disabled; one after the loop
+        ASSERT_FALSE(margin(in_loop, 0).empty());  // Insert
+        if (from_dialog)
+            toggle_in_dialog(in_loop);
+        else
+            margin(in_loop, 0);  // Disable
+        ASSERT_TRUE(d().sld_line_break_disabled(in_loop));
+        if (d().sld_find_user_break(d().sld_display_module(), after) == nullptr)
+            margin(after, 0);
+        // Over stops on the disabled line as on any other, and leaves it disabled
+        for (int i = 0; i < 6 && line() != in_loop; ++i) command(kDbgNext);
+        ASSERT_EQ(line(), in_loop);
+        command(kDbgNext);
+        EXPECT_TRUE(d().sld_line_break_disabled(in_loop));
+        // Run passes it on the next two rounds
+        command(kDbgRun);
+        EXPECT_EQ(line(), after) << output();
+        EXPECT_TRUE(d().sld_line_break_disabled(in_loop));
+        margin(in_loop, 1);  // Remove
+    }
+}
+
+}  // namespace
