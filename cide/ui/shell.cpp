@@ -28,6 +28,13 @@ std::vector<std::string> CideShell::prj_write_open_editors() {
     return lines;
 }
 
+int CideShell::write_makefile_with_open_files() {
+    p_.closing = true;
+    const int ok = p_.prj_write_makefile();
+    p_.closing = false;
+    return ok;
+}
+
 void CideShell::write_makefile_or_box(const char* format) {
     if (!p_.prj_write_makefile()) p_.error_box(kit::format(format, p_.project_makefile().c_str()));
 }
@@ -94,7 +101,7 @@ void CideShell::prj_read_workspace(const char* path) {
     p_.reading_workspace = false;
     if (first && prj_activate_project(first->name.c_str())) {
         p_.prj_set_active_config(kDebug);
-        p_.prj_write_makefile();
+        write_makefile_with_open_files();
     }
     host_.status("Ready");
     host_.update_menus();
@@ -259,7 +266,9 @@ int CideShell::prj_load_project(const char* path) {
     loaded_ = true;
     host_.update_menus();
     p_.prj_set_active_config(kDebug);
-    p_.prj_write_makefile();
+    // the "##OF" files were opened by the read; while the workspace's projects are read one
+    // after the other nothing was opened and the makefile stays as it is
+    if (!p_.reading_workspace) write_makefile_with_open_files();
     p_.prj_enter_object_dir();
     host_.update_title();
     // files gone from the disk stay listed (shown as missing) until the user removes them
@@ -291,11 +300,9 @@ int CideShell::prj_activate_project(const char* name) {
 
 void CideShell::prj_close_project() {
     if (!p_.reading_workspace && loaded_) {
-        p_.closing = true;
         p_.prj_set_active_config(kDebug);
-        bool ok = p_.prj_write_makefile();
-        p_.closing = false;
-        if (!ok) p_.error_box("Failed writing '" + p_.project_makefile() + "'");
+        if (!write_makefile_with_open_files())
+            p_.error_box("Failed writing '" + p_.project_makefile() + "'");
     }
     host_.close_all_documents();
     tree_.prj_tree_mark_active(-1, p_);

@@ -90,6 +90,8 @@ class CideShell {
 
   private:
     void write_makefile_or_box(const char* format);
+    // The makefile with a "##OF" line for each open document of the project.
+    int write_makefile_with_open_files();
     bool create_project_dialog();
     bool open_project_dialog(bool check);
     plat::FileDialogRequest project_request(bool create) const;

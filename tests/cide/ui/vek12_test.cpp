@@ -407,3 +407,69 @@ TEST_F(Vek12, DebuggingCommandsGoThroughTheDebuggerInterface) {
 }
 
 }  // namespace
+
+namespace {
+
+int open_file_lines(const std::string& makefile) {
+    const std::string text = read_file(makefile);
+    int n = 0;
+    for (size_t at = text.find("##OF "); at != std::string::npos; at = text.find("##OF ", at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(Vek12, ReopenedWorkspaceOpensTheRecordedFilesAndKeepsTheirLines) {
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    const std::string robot = ws + "/robot", second = ws + "/second";
+    write_file(robot + "/util.c", "int twice(int x)\n{\n    return x + x;\n}\n");
+    dialogs.file_answers.push_back(robot + "/util.c");
+    frame->on_command(kInsertFiles);
+    frame->ide_show_document(robot + "/main.c");
+    frame->ide_show_document(robot + "/util.c");
+    // a second project: robot is closed with its two documents recorded
+    dialogs.file_answers.push_back(ws + "/second.m12");
+    frame->on_command(kNewProject);
+    ASSERT_EQ(frame->project().project_name(), "second") << output();
+    EXPECT_EQ(open_file_lines(robot + "/robot.m12"), 2);
+    frame->ide_show_document(second + "/main.c");
+    frame->on_command(kCloseWorkspace);
+    ASSERT_EQ(open_file_lines(second + "/second.m12"), 1);
+    EXPECT_TRUE(frame->documents().empty());
+
+    struct Way {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Way ways[] = {
+        {"recent list", [&] { frame->on_command(kRecent0); }},
+        {"command line", [&] { frame->prj_open_workspace_file(ws + "/class.w12"); }},
+        {"Open Workspace",
+         [&] {
+             dialogs.file_answers.push_back(ws + "/class.w12");
+             frame->on_command(kOpenWorkspace);
+         }},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        w.open();
+        ASSERT_TRUE(frame->shell().prj_is_project_open());
+        EXPECT_EQ(frame->project().project_name(), "robot");
+        EXPECT_NE(frame->edit_find_by_path(robot + "/main.c"), nullptr);
+        EXPECT_NE(frame->edit_find_by_path(robot + "/util.c"), nullptr);
+        EXPECT_EQ(frame->edit_find_by_path(second + "/main.c"), nullptr);
+        // both makefiles keep their lines while the workspace is open
+        EXPECT_EQ(open_file_lines(robot + "/robot.m12"), 2);
+        EXPECT_EQ(open_file_lines(second + "/second.m12"), 1);
+        frame->on_command(kCloseWorkspace);
+    }
+    // the other project opens its file when it becomes the active one
+    frame->on_command(kRecent0);
+    cide::TreeItem* node = frame->shell().tree().prj_tree_find_project("second");
+    ASSERT_NE(node, nullptr);
+    frame->project_manager()->choose(cide::kPopupSetActive, *node);
+    EXPECT_EQ(frame->project().project_name(), "second");
+    EXPECT_NE(frame->edit_find_by_path(second + "/main.c"), nullptr);
+    EXPECT_EQ(frame->edit_find_by_path(robot + "/main.c"), nullptr);
+}
+
+}  // namespace

@@ -69,8 +69,7 @@ TEST_F(Vek12Session, SteppingLeavesADisabledBreakpointDisabled) {
         else
             margin(in_loop, 0);  // Disable
         ASSERT_TRUE(d().sld_line_break_disabled(in_loop));
-        if (d().sld_find_user_break(d().sld_display_module(), after) == nullptr)
-            margin(after, 0);
+        if (d().sld_find_user_break(d().sld_display_module(), after) == nullptr) margin(after, 0);
         // Over stops on the disabled line as on any other, and leaves it disabled
         for (int i = 0; i < 6 && line() != in_loop; ++i) command(kDbgNext);
         ASSERT_EQ(line(), in_loop);
