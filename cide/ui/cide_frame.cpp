@@ -443,6 +443,7 @@ void CideFrame::dir_shortcut_command(int id) {
 void CideFrame::run_build_command(int id) {
     if (building_ || !idle()) return;
     building_ = true;
+    tools_.clear_stop();
     ide_update_menus();
     try {
         if (id == cmd::kMake) {
@@ -483,7 +484,7 @@ bool CideFrame::on_command(int id, std::intptr_t arg) {
             run_build_command(id);
             return true;
         case kStopBuild:
-            runner().request_stop();
+            tools_.request_stop();
             shell_->fif().stop = true;
             return true;
         case kRunSimulator:

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -470,6 +471,39 @@ TEST_F(Vek12, ReopenedWorkspaceOpensTheRecordedFilesAndKeepsTheirLines) {
     EXPECT_EQ(frame->project().project_name(), "second");
     EXPECT_NE(frame->edit_find_by_path(second + "/main.c"), nullptr);
     EXPECT_EQ(frame->edit_find_by_path(robot + "/main.c"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vek12, StopEndsTheBuildAtOnceAndSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    const std::string dir = ws + "/robot";
+    const int files = 8;
+    for (int i = 0; i < files; ++i) {
+        const std::string f = dir + kit::format("/b%02d.c", i);
+        write_file(f, kit::format("int f%d(int x)\n{\n    return x + %d;\n}\n", i, i));
+        dialogs.file_answers.push_back(f);
+        frame->on_command(kInsertFiles);
+    }
+    QAction* stop = nullptr;
+    for (QAction* a : frame->build_toolbar()->actions())
+        if (a->data().toInt() == kStopBuild) stop = a;
+    ASSERT_NE(stop, nullptr);
+    // pressed as soon as the window takes events, that is while the first tool runs
+    QTimer::singleShot(0, stop, &QAction::trigger);
+    frame->on_command(kBuildAll);
+    const std::string out = output();
+    EXPECT_NE(out.find("Stopped build...\nUser cancelled tool"), std::string::npos) << out;
+    int objects = 0;
+    for (const auto& e : fs::directory_iterator(dir + "/debug"))
+        if (e.path().extension() == ".o12") ++objects;
+    EXPECT_LE(objects, 1) << out;
+    EXPECT_FALSE(fs::exists(dir + "/debug/robot_Debug.s19"));
+    // the next build is not stopped by the old request
+    frame->on_command(kBuild);
+    EXPECT_TRUE(fs::exists(dir + "/debug/robot_Debug.s19")) << output();
 }
 
 }  // namespace
