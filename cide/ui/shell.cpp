@@ -339,10 +339,10 @@ void CideShell::prj_insert_files() {
     r.filters = Project::prj_source_filter();
     r.must_exist = true;
     if (p_.ide_paths) r.initial_dir = p_.ide_paths->dialog_dir;
-    auto chosen = dialogs_.file_dialog(r);
-    if (!chosen) return;
-    p_.prj_add_file(*chosen, "", 1);
-    if (p_.ide_paths) p_.ide_paths->dialog_dir = ide::dir_part(*chosen);
+    const std::vector<std::string> chosen = dialogs_.file_dialog_files(r);
+    if (chosen.empty()) return;
+    for (const std::string& f : chosen) p_.prj_add_file(f, "", 1);
+    if (p_.ide_paths) p_.ide_paths->dialog_dir = ide::dir_part(chosen.front());
     write_makefile_or_box("Failed writing '%s'");
     tree_.prj_tree_refresh_active(p_);
 }

@@ -477,6 +477,24 @@ TEST_F(Vek12, ReopenedWorkspaceOpensTheRecordedFilesAndKeepsTheirLines) {
 
 namespace {
 
+TEST_F(Vek12, InsertFilesAddsEveryChosenFile) {
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    const std::string dir = ws + "/robot";
+    for (const char* f : {"b01.c", "b02.c", "port.s12"}) write_file(dir + "/" + f, "\n");
+    dialogs.files_answers.push_back({dir + "/b01.c", dir + "/b02.c", dir + "/port.s12"});
+    frame->on_command(kInsertFiles);
+    ASSERT_FALSE(dialogs.requests.empty());
+    EXPECT_EQ(dialogs.requests.back().title, "Add File(s) to Project");
+    for (const char* f : {"b01.c", "b02.c", "port.s12"})
+        EXPECT_NE(frame->project().prj_find_file_by_path(dir + "/" + f), nullptr) << f;
+    const std::string mf = read_file(dir + "/robot.m12");
+    EXPECT_NE(mf.find("b02.c"), std::string::npos) << mf;
+    EXPECT_NE(mf.find("port.s12"), std::string::npos) << mf;
+    cide::TreeItem* node = frame->shell().tree().prj_tree_find_project("robot");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->children[1]->children.size(), 3u);  // main.c, b01.c, b02.c
+}
+
 TEST_F(Vek12, StopEndsTheBuildAtOnceAndSaysSo) {
     ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
     const std::string dir = ws + "/robot";
