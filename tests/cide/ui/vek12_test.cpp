@@ -20,7 +20,9 @@
 #include "cide/ui/project_manager.h"
 #include "ide/ui/editor_document.h"
 #include "ide/ui/output_window.h"
+#include "ide/ui/simulator_link.h"
 #include "platform/settings.h"
+#include "sim/run.h"
 #include "tests/cide/cide_fixture.h"
 
 namespace {
@@ -522,6 +524,29 @@ TEST_F(Vek12, StopEndsTheBuildAtOnceAndSaysSo) {
     // the next build is not stopped by the old request
     frame->on_command(kBuild);
     EXPECT_TRUE(fs::exists(dir + "/debug/robot_Debug.s19")) << output();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vek12, FamilyCommandsReachTheSimulator) {
+    // the assembler IDE answers them too, and its family stays the HCS12
+    plat::MemorySettings other_settings;
+    plat::ScriptedDialogs other_dialogs;
+    ide::IdeFrame br6(ide::IdeProfile::br6_vu12(), other_settings, other_dialogs);
+    struct Case {
+        int id;
+        int vek12_family;
+    };
+    const Case cases[] = {{kFamily2, 2}, {kFamily0, 0}, {kFamily1, 1}, {kFamily2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_TRUE(frame->on_command(c.id));
+        EXPECT_EQ(frame->simulator().simulated().sim.sim_get_family(), c.vek12_family);
+        EXPECT_TRUE(br6.on_command(c.id));
+        EXPECT_EQ(br6.simulator().simulated().sim.sim_get_family(), 1);
+    }
 }
 
 }  // namespace
