@@ -299,6 +299,10 @@ void CideFrame::save_project_documents() {
             d->on_command(cmd::kSaveForBuild);
 }
 
+void CideFrame::end_debug_session() {
+    if (debugger && debugger->session_active()) debugger->on_command(cmd::kDbgClose);
+}
+
 void CideFrame::show_project_manager(bool on) {
     pm_->setVisible(on);
     ide_update_menus();

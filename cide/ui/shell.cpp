@@ -16,6 +16,7 @@ CideShell::CideShell(Project& project, ToolRunner& tools, ShellHost& host, plat:
     build_.activate_output = [this] { host_.output_activate(); };
     build_.save_documents = [this] { host_.save_project_documents(); };
     build_.reload_changed = [this] { host_.reload_changed_documents(); };
+    build_.forget_breakpoints = [this] { host_.clear_breakpoints(); };
     p_.open_project_documents = [this] { return prj_write_open_editors(); };
 }
 
@@ -278,6 +279,7 @@ int CideShell::prj_load_project(const char* path) {
 }
 
 int CideShell::prj_activate_project(const char* name) {
+    host_.end_debug_session();
     std::string mf;
     std::string wanted = name ? name : "";
     if (const WorkspaceProject* w = p_.prj_workspace_find_by_name(wanted))
@@ -299,6 +301,8 @@ int CideShell::prj_activate_project(const char* name) {
 }
 
 void CideShell::prj_close_project() {
+    // the program being debugged belongs to the project
+    host_.end_debug_session();
     if (!p_.reading_workspace && loaded_) {
         p_.prj_set_active_config(kDebug);
         if (!write_makefile_with_open_files())
@@ -311,6 +315,7 @@ void CideShell::prj_close_project() {
     loaded_ = false;
     host_.update_menus();
     host_.output_clear();
+    host_.clear_breakpoints();
 }
 
 void CideShell::prj_select_active_project() {

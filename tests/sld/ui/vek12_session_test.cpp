@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
 
+#include "ide/ui/simulator_link.h"
 #include "sld/ui/debugger_window.h"
 #include "tests/sld/ui/vek12_fixture.h"
 
@@ -81,6 +83,51 @@ TEST_F(Vek12Session, SteppingLeavesADisabledBreakpointDisabled) {
         EXPECT_TRUE(d().sld_line_break_disabled(in_loop));
         margin(in_loop, 1);  // Remove
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vek12Session, ClosingTheWorkspaceEndsTheSessionAndItsBreakpoints) {
+    ASSERT_NO_FATAL_FAILURE(build_and_debug(kLoop));
+    const int in_loop = at("total = total + i;");
+    margin(in_loop, 0);
+    ASSERT_TRUE(d().sld_line_break_enabled(in_loop));
+    frame->on_command(kCloseWorkspace);
+    EXPECT_FALSE(dbg->session_active());
+    EXPECT_EQ(dbg->window(), nullptr);
+    EXPECT_EQ(frame->simulator().window(), nullptr);
+    EXPECT_TRUE(d().user_breaks().empty());
+    EXPECT_EQ(frame->menuBar()->actions().size(), 7) << "the menus of a session remain";
+
+    // the workspace again, a new session: the dialog and the margin agree, and Run passes the
+    // old line
+    frame->on_command(kRecent0);
+    ASSERT_TRUE(frame->shell().prj_is_project_open());
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    int listed = -1;
+    frame->dialog_runner = [&listed](QDialog& dlg) {
+        listed = dlg.findChild<QListWidget*>()->count();
+        return int(QDialog::Accepted);
+    };
+    frame->on_command(kDbgBreakpoints);
+    EXPECT_EQ(listed, 2);  // the automatic ones at main and at the exit
+    command(kDbgRun);
+    ASSERT_EQ(d().sld_exec_module()->name, "main");
+    EXPECT_FALSE(d().sld_line_break_enabled(in_loop));
+    margin(at("total = total + 100;"), 0);
+    command(kDbgRun);
+    EXPECT_EQ(line(), at("total = total + 100;"));
+}
+
+TEST_F(Vek12Session, AnotherActiveProjectEndsTheSession) {
+    ASSERT_NO_FATAL_FAILURE(build_and_debug(kLoop));
+    dialogs.file_answers.push_back(ws + "/second.m12");
+    frame->on_command(kNewProject);
+    EXPECT_EQ(frame->project().project_name(), "second");
+    EXPECT_FALSE(dbg->session_active());
+    EXPECT_EQ(frame->simulator().window(), nullptr);
 }
 
 }  // namespace
