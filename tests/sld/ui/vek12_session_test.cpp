@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
 
 #include "ide/ui/simulator_link.h"
+#include "sim/ui/simulator_window.h"
 #include "sld/ui/debugger_window.h"
 #include "tests/sld/ui/vek12_fixture.h"
 
@@ -128,6 +131,50 @@ TEST_F(Vek12Session, AnotherActiveProjectEndsTheSession) {
     EXPECT_EQ(frame->project().project_name(), "second");
     EXPECT_FALSE(dbg->session_active());
     EXPECT_EQ(frame->simulator().window(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vek12Session, TheDebuggerStaysInFrontOfTheSimulator) {
+    const std::string program =
+        "int total;\n"
+        "\n"
+        "int twice(int x)\n"
+        "{\n"
+        "    return x + x;\n"
+        "}\n"
+        "\n"
+        "void main(void)\n"
+        "{\n"
+        "    total = twice(3);\n"
+        "    total = twice(total);\n"
+        "    total = total + 1;\n"
+        "    for (;;)\n"
+        "        ;\n"
+        "}\n";
+    ASSERT_NO_FATAL_FAILURE(build_and_debug(program));
+    QMdiArea* mdi = frame->mdi();
+    auto in_front = [&] {
+        QTest::qWait(20);  // deferred focus changes land
+        return mdi->activeSubWindow() == dbg->window_sub();
+    };
+    ASSERT_TRUE(in_front());
+    margin(sldtest::line_in(program, "total = total + 1;"), 0);
+    const int steps[] = {kDbgNext, kDbgStepInto, kDbgStepOut, kDbgStepOut, kDbgRun};
+    for (int id : steps) {
+        SCOPED_TRACE(id);
+        command(id);
+        EXPECT_TRUE(in_front()) << mdi->activeSubWindow()->windowTitle().toStdString();
+    }
+    EXPECT_EQ(line(), sldtest::line_in(program, "total = total + 1;"));
+    // the simulator's own buttons still work on the simulator
+    auto* sim = qobject_cast<QMdiSubWindow*>(frame->simulator().window()->parentWidget());
+    ASSERT_NE(sim, nullptr);
+    mdi->setActiveSubWindow(sim);
+    QTest::qWait(20);
+    EXPECT_EQ(mdi->activeSubWindow(), sim);
 }
 
 }  // namespace
