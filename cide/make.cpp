@@ -753,6 +753,10 @@ int64_t Make::make_update_target(const std::string& name) {
         for (const char* c : t->commands) {
             std::string line = make_expand_command_specials(c, lt, gt, q);
             int r = make_execute_command(line);
+            if (runner_.stop_requested()) {
+                make_stop_build();
+                return 0;
+            }
             if (r != 0) {
                 if (keep_going_) break;
                 if (stop_at_errors_) {
@@ -818,6 +822,8 @@ int Make::make_execute_command(std::string_view line) {
     }
     if (!execute_) return 0;
     int r = make_run_internal_command(line.substr(i));
+    // a tool ended by the user's stop counts no errors
+    if (runner_.stop_requested()) return r;
     add_result(r);
     return ignored ? 0 : r;
 }

@@ -34,10 +34,12 @@ std::string join_args(const std::vector<std::string>& args) {
 
 int PlatformToolRunner::run_tool(const std::string& tool, const std::vector<std::string>& args,
                                  const char* status, const std::string& work_dir) {
+    if (stop_requested()) return -1;
     return plat::ide_run_tool(runner_, tool, join_args(args), status, work_dir);
 }
 
 int PlatformToolRunner::run_command(const std::string& line, const std::string& work_dir) {
+    if (stop_requested()) return -1;
     return plat::ide_run_piped(runner_, nullptr, line, work_dir);
 }
 

@@ -2,6 +2,7 @@
 // runner's splitting gives them back word for word.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,17 @@ class PlatformToolRunner final : public ToolRunner {
     int run_tool(const std::string& tool, const std::vector<std::string>& args, const char* status,
                  const std::string& work_dir) override;
     int run_command(const std::string& line, const std::string& work_dir) override;
+    bool stop_requested() const override { return stop_.load(); }
+    // Stop ends the running tool and keeps any other from starting until the next build.
+    void request_stop() {
+        stop_.store(true);
+        runner_.request_stop();
+    }
+    void clear_stop() { stop_.store(false); }
 
   private:
     plat::ProcessRunner& runner_;
+    std::atomic<bool> stop_{false};
 };
 
 }  // namespace cide

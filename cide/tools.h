@@ -25,6 +25,8 @@ class ToolRunner {
                          const char* status, const std::string& work_dir) = 0;
     // A makefile command that is not an internal command, run as the user wrote it.
     virtual int run_command(const std::string& line, const std::string& work_dir) = 0;
+    // The user asked the build to stop: the make starts nothing more.
+    virtual bool stop_requested() const { return false; }
 };
 
 // Where the tools find the installation: the program directory (the folder of the IDE and

@@ -44,6 +44,12 @@ class Dialogs {
                             BoxButtons buttons) = 0;
     // The chosen full path, or nothing when cancelled.
     virtual std::optional<std::string> file_dialog(const FileDialogRequest& request) = 0;
+    // An open dialog in which several existing files may be chosen: their full paths in the
+    // order chosen, none when cancelled.
+    virtual std::vector<std::string> file_dialog_files(const FileDialogRequest& request) {
+        std::optional<std::string> one = file_dialog(request);
+        return one ? std::vector<std::string>{*one} : std::vector<std::string>{};
+    }
     // A named dialog with its own answers (ASKABOUTSAVE: 1 yes, 0 no, -1 escape; GOTOLINE: the
     // number). text is what the dialog shows.
     virtual int custom_dialog(const std::string& name, const std::string& text) = 0;
@@ -57,6 +63,7 @@ class ScriptedDialogs final : public Dialogs {
     };
     std::deque<int> box_answers;                          // empty: Ok/Yes
     std::deque<std::optional<std::string>> file_answers;  // empty: cancelled
+    std::deque<std::vector<std::string>> files_answers;   // several files; empty: file_answers
     std::deque<int> custom_answers;                       // empty: -1
     std::vector<Asked> asked;
     std::vector<FileDialogRequest> requests;
@@ -78,6 +85,15 @@ class ScriptedDialogs final : public Dialogs {
         if (file_answers.empty()) return std::nullopt;
         auto a = file_answers.front();
         file_answers.pop_front();
+        return a;
+    }
+    std::vector<std::string> file_dialog_files(const FileDialogRequest& r) override {
+        if (files_answers.empty()) return Dialogs::file_dialog_files(r);
+        asked.push_back({"file", r.initial_path});
+        if (on_ask) on_ask(asked.back());
+        requests.push_back(r);
+        std::vector<std::string> a = files_answers.front();
+        files_answers.pop_front();
         return a;
     }
     int custom_dialog(const std::string& name, const std::string& text) override {

@@ -60,7 +60,10 @@ SldBreakpoint* Debugger::sld_add_user_break(const SldModule* m, int line, uint32
 
 SldBreakpoint* Debugger::sld_add_temp_break(const SldModule* m, int line, int column,
                                             uint32_t address) {
+    // An enabled user breakpoint on the line serves as the step target; a disabled one stays
+    // as the user left it and a temporary breakpoint stands beside it.
     SldBreakpoint* b = sld_find_user_break(m, line);
+    if (b != nullptr && !b->enabled) b = nullptr;
     if (b == nullptr) b = sld_find_temp_break_at(address);
     if (b == nullptr) b = sld_find_temp_break(m, line, column);
     if (b != nullptr) {
@@ -126,6 +129,7 @@ void Debugger::sld_set_target_breaks() {
         if (p == nullptr) continue;
         u->address = p->address;
         u->flags |= kBreakResolved;
+        if (!u->enabled) continue;
         if (SldBreakpoint* t = sld_find_temp_break_at(p->address)) {
             sld_break_arm(t->address, *t, false);
             unlink(temp_, t);

@@ -299,6 +299,10 @@ void CideFrame::save_project_documents() {
             d->on_command(cmd::kSaveForBuild);
 }
 
+void CideFrame::end_debug_session() {
+    if (debugger && debugger->session_active()) debugger->on_command(cmd::kDbgClose);
+}
+
 void CideFrame::show_project_manager(bool on) {
     pm_->setVisible(on);
     ide_update_menus();
@@ -443,6 +447,7 @@ void CideFrame::dir_shortcut_command(int id) {
 void CideFrame::run_build_command(int id) {
     if (building_ || !idle()) return;
     building_ = true;
+    tools_.clear_stop();
     ide_update_menus();
     try {
         if (id == cmd::kMake) {
@@ -483,7 +488,7 @@ bool CideFrame::on_command(int id, std::intptr_t arg) {
             run_build_command(id);
             return true;
         case kStopBuild:
-            runner().request_stop();
+            tools_.request_stop();
             shell_->fif().stop = true;
             return true;
         case kRunSimulator:

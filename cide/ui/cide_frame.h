@@ -24,6 +24,8 @@ class SourceDebugger {
     virtual bool session_active() const = 0;
     virtual bool target_running() const = 0;
     virtual bool disassembly_view() const = 0;
+    // Frees the user breakpoints (the project was closed or built).
+    virtual void clear_breakpoints() {}
 };
 
 class CideFrame;
@@ -70,6 +72,10 @@ class CideFrame : public ide::IdeFrame, public ShellHost {
     void show_project_manager(bool on) override;
     void terminal_defaults() override {
         if (on_terminal_defaults) on_terminal_defaults();
+    }
+    void end_debug_session() override;
+    void clear_breakpoints() override {
+        if (debugger) debugger->clear_breakpoints();
     }
     int type_select(int& type) override;
     int project_settings(ProjectSettingsModel& m) override;

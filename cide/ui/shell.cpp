@@ -16,6 +16,7 @@ CideShell::CideShell(Project& project, ToolRunner& tools, ShellHost& host, plat:
     build_.activate_output = [this] { host_.output_activate(); };
     build_.save_documents = [this] { host_.save_project_documents(); };
     build_.reload_changed = [this] { host_.reload_changed_documents(); };
+    build_.forget_breakpoints = [this] { host_.clear_breakpoints(); };
     p_.open_project_documents = [this] { return prj_write_open_editors(); };
 }
 
@@ -26,6 +27,13 @@ std::vector<std::string> CideShell::prj_write_open_editors() {
             lines.push_back(e->relative_dir.empty() ? e->path
                                                     : e->relative_dir + "/" + e->file_name);
     return lines;
+}
+
+int CideShell::write_makefile_with_open_files() {
+    p_.closing = true;
+    const int ok = p_.prj_write_makefile();
+    p_.closing = false;
+    return ok;
 }
 
 void CideShell::write_makefile_or_box(const char* format) {
@@ -94,7 +102,7 @@ void CideShell::prj_read_workspace(const char* path) {
     p_.reading_workspace = false;
     if (first && prj_activate_project(first->name.c_str())) {
         p_.prj_set_active_config(kDebug);
-        p_.prj_write_makefile();
+        write_makefile_with_open_files();
     }
     host_.status("Ready");
     host_.update_menus();
@@ -259,7 +267,9 @@ int CideShell::prj_load_project(const char* path) {
     loaded_ = true;
     host_.update_menus();
     p_.prj_set_active_config(kDebug);
-    p_.prj_write_makefile();
+    // the "##OF" files were opened by the read; while the workspace's projects are read one
+    // after the other nothing was opened and the makefile stays as it is
+    if (!p_.reading_workspace) write_makefile_with_open_files();
     p_.prj_enter_object_dir();
     host_.update_title();
     // files gone from the disk stay listed (shown as missing) until the user removes them
@@ -269,6 +279,7 @@ int CideShell::prj_load_project(const char* path) {
 }
 
 int CideShell::prj_activate_project(const char* name) {
+    host_.end_debug_session();
     std::string mf;
     std::string wanted = name ? name : "";
     if (const WorkspaceProject* w = p_.prj_workspace_find_by_name(wanted))
@@ -290,12 +301,12 @@ int CideShell::prj_activate_project(const char* name) {
 }
 
 void CideShell::prj_close_project() {
+    // the program being debugged belongs to the project
+    host_.end_debug_session();
     if (!p_.reading_workspace && loaded_) {
-        p_.closing = true;
         p_.prj_set_active_config(kDebug);
-        bool ok = p_.prj_write_makefile();
-        p_.closing = false;
-        if (!ok) p_.error_box("Failed writing '" + p_.project_makefile() + "'");
+        if (!write_makefile_with_open_files())
+            p_.error_box("Failed writing '" + p_.project_makefile() + "'");
     }
     host_.close_all_documents();
     tree_.prj_tree_mark_active(-1, p_);
@@ -304,6 +315,7 @@ void CideShell::prj_close_project() {
     loaded_ = false;
     host_.update_menus();
     host_.output_clear();
+    host_.clear_breakpoints();
 }
 
 void CideShell::prj_select_active_project() {
@@ -332,10 +344,10 @@ void CideShell::prj_insert_files() {
     r.filters = Project::prj_source_filter();
     r.must_exist = true;
     if (p_.ide_paths) r.initial_dir = p_.ide_paths->dialog_dir;
-    auto chosen = dialogs_.file_dialog(r);
-    if (!chosen) return;
-    p_.prj_add_file(*chosen, "", 1);
-    if (p_.ide_paths) p_.ide_paths->dialog_dir = kit::path_dir_name(*chosen);
+    const std::vector<std::string> chosen = dialogs_.file_dialog_files(r);
+    if (chosen.empty()) return;
+    for (const std::string& f : chosen) p_.prj_add_file(f, "", 1);
+    if (p_.ide_paths) p_.ide_paths->dialog_dir = kit::path_dir_name(chosen.front());
     write_makefile_or_box("Failed writing '%s'");
     tree_.prj_tree_refresh_active(p_);
 }

@@ -32,6 +32,9 @@ class ShellHost {
     virtual void open_document(const std::string& path) = 0;
     virtual void show_project_manager(bool on) = 0;
     virtual void terminal_defaults() {}  // the terminals' settings for the board
+    // The source-level debugger: the end of its session, and its breakpoints freed.
+    virtual void end_debug_session() {}
+    virtual void clear_breakpoints() {}
     // The dialogs: 1 OK, 0 cancelled, -1 could not be created.
     virtual int type_select(int& type) = 0;
     virtual int project_settings(ProjectSettingsModel& m) = 0;
@@ -90,6 +93,8 @@ class CideShell {
 
   private:
     void write_makefile_or_box(const char* format);
+    // The makefile with a "##OF" line for each open document of the project.
+    int write_makefile_with_open_files();
     bool create_project_dialog();
     bool open_project_dialog(bool check);
     plat::FileDialogRequest project_request(bool create) const;

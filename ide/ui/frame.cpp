@@ -815,7 +815,7 @@ bool IdeFrame::on_command(int id, std::intptr_t arg) {
     for (auto& hook : command_hooks)
         if (hook(id, arg)) return true;
     if (simulator_->on_frame_command(id, arg)) return true;
-    if ((id >= kTerminalOpen && id <= kCom8) || (id >= kFamily0 && id <= kFamily2)) return false;
+    if (id >= kTerminalOpen && id <= kCom8) return false;
     if (IdeChild* c = child_of(active_child())) return c->on_command(id, arg);
     return false;
 }

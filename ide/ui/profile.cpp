@@ -43,6 +43,7 @@ IdeProfile IdeProfile::vek12() {
                         {"Linker Script (.lsc)", "*.lsc"},
                         {"Any File (*.*)", "*"}};
     p.source_ext = "c";
+    p.family_commands = true;
     return p;
 }
 

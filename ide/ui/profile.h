@@ -34,6 +34,8 @@ struct IdeProfile {
     std::string asm_instruction_words;
     std::string asm_register_words;
     bool terminal_menu = true;  // the Debug menu's Terminal submenu
+    // the frame's commands 42054-42056 set the simulator's processor family (else it stays 1)
+    bool family_commands = false;
 
     bool is_asm_source(std::string_view name) const;
 

@@ -163,6 +163,11 @@ bool SimulatorLink::Impl::on_frame_command(int id, std::intptr_t arg) {
         case cmd::kSimulatorRestart:
             close_window();
             return on_frame_command(cmd::kSimulatorWindow, 0);
+        case cmd::kFamily0:
+        case cmd::kFamily1:
+        case cmd::kFamily2:
+            if (frame_.profile().family_commands) target_.sim.sim_set_family(id - cmd::kFamily0);
+            return true;
         default:
             return false;
     }

@@ -79,12 +79,13 @@ int QtDialogs::message_box(const std::string& title, const std::string& text, Bo
     }
 }
 
-std::optional<std::string> QtDialogs::file_dialog(const FileDialogRequest& r) {
+QStringList QtDialogs::choose_files(const FileDialogRequest& r, bool several) {
     if (before_show) before_show();
     QFileDialog d(owner_, QString::fromStdString(r.title));
     d.setAcceptMode(r.kind == FileDialogRequest::Save ? QFileDialog::AcceptSave
                                                       : QFileDialog::AcceptOpen);
     d.setFileMode(r.kind == FileDialogRequest::Save ? QFileDialog::AnyFile
+                  : several                         ? QFileDialog::ExistingFiles
                   : r.must_exist                    ? QFileDialog::ExistingFile
                                                     : QFileDialog::AnyFile);
     d.setNameFilter(qt_filter(r.filters));
@@ -92,8 +93,20 @@ std::optional<std::string> QtDialogs::file_dialog(const FileDialogRequest& r) {
     if (!r.overwrite_prompt) d.setOption(QFileDialog::DontConfirmOverwrite);
     if (!r.initial_dir.empty()) d.setDirectory(QString::fromStdString(r.initial_dir));
     if (!r.initial_path.empty()) d.selectFile(QString::fromStdString(r.initial_path));
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
-    return d.selectedFiles().first().toStdString();
+    if (d.exec() != QDialog::Accepted) return {};
+    return d.selectedFiles();
+}
+
+std::optional<std::string> QtDialogs::file_dialog(const FileDialogRequest& r) {
+    const QStringList chosen = choose_files(r, false);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.first().toStdString();
+}
+
+std::vector<std::string> QtDialogs::file_dialog_files(const FileDialogRequest& r) {
+    std::vector<std::string> paths;
+    for (const QString& f : choose_files(r, true)) paths.push_back(f.toStdString());
+    return paths;
 }
 
 int QtDialogs::custom_dialog(const std::string& name, const std::string& text) {

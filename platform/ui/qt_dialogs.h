@@ -2,6 +2,7 @@
 // (QDialog subclasses whose objectName is the dialog's name).
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -16,6 +17,7 @@ class QtDialogs final : public Dialogs {
     int message_box(const std::string& title, const std::string& text, BoxIcon icon,
                     BoxButtons buttons) override;
     std::optional<std::string> file_dialog(const FileDialogRequest& request) override;
+    std::vector<std::string> file_dialog_files(const FileDialogRequest& request) override;
     int custom_dialog(const std::string& name, const std::string& text) override;
 
     // Texts of the About dialog: notice lines, licence lines, version text.
@@ -25,6 +27,8 @@ class QtDialogs final : public Dialogs {
     std::function<void()> before_show;
 
   private:
+    // The dialog's choice, several files when `several` is set; empty when cancelled.
+    QStringList choose_files(const FileDialogRequest& r, bool several);
     QWidget* owner_;
 };
 

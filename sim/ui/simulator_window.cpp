@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -332,6 +334,11 @@ void SimulatorWindow::sync_controls() {
 }
 
 void SimulatorWindow::apply_focus() {
+    // the focus moves within the window; it never brings the window in front of the one the
+    // user works in (a focused child activates its MDI window)
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+        sub != nullptr && sub->mdiArea() != nullptr && sub->mdiArea()->activeSubWindow() != sub)
+        return;
     const int f = c_.focus_request();
     if (f == SimulatorController::kFocusWindow) {
         panel_->setFocus();

@@ -162,6 +162,11 @@ bool Vek12Debugger::target_running() const { return d_->target().ide_target_is_r
 
 bool Vek12Debugger::disassembly_view() const { return d_->sld_view_is_disassembly(); }
 
+void Vek12Debugger::clear_breakpoints() {
+    d_->sld_break_clear_all();
+    update_editor_marks();
+}
+
 bool Vek12Debugger::dispatch(int id) {
     ++busy_;
     bool done = false;

@@ -41,6 +41,7 @@ class Vek12Debugger final : public QObject,
     bool session_active() const override;
     bool target_running() const override;
     bool disassembly_view() const override;
+    void clear_breakpoints() override;
 
     sld::Debugger& debugger() { return *d_; }
     SldWindow* window() const { return window_; }

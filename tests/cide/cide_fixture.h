@@ -86,6 +86,8 @@ class RecordingRunner final : public cide::ToolRunner {
     };
     std::vector<Run> runs;
     std::function<int(const Run&)> answer;
+    bool stop = false;  // the user's stop, as the runner reports it
+    bool stop_requested() const override { return stop; }
 
     int run_tool(const std::string& tool, const std::vector<std::string>& args, const char*,
                  const std::string& work_dir) override {

@@ -294,6 +294,20 @@ TEST(MakeRun, FailedCommandStopsAndRemovesTheGoal) {
     EXPECT_FALSE(fs::exists("prog"));
 }
 
+TEST(MakeRun, UserStopEndsTheRunAfterTheRunningCommand) {
+    ScratchDir dir;
+    write_file("m", "prog: a.o b.o\n\tld\na.o:\n\tcc a\nb.o:\n\tcc b\n");
+    MakeRun m;
+    // the stop arrives while the first command runs, which the stop ends with a signal
+    m.runner.answer = [&m](const RecordingRunner::Run&) {
+        m.runner.stop = true;
+        return 143;
+    };
+    EXPECT_EQ(m.run({"-fm"}), 0);
+    EXPECT_EQ(m.runner.lines(), (std::vector<std::string>{"cc a"}));
+    EXPECT_EQ(m.out.text(), "Stopped build...\nUser cancelled tool\n");
+}
+
 TEST(MakeRun, OppositeResultsNeverReadAsCancelled) {
     ScratchDir dir;
     write_file("m", "prog:\n\t-plus\n\tminus\n");

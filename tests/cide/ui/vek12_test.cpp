@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -19,7 +20,9 @@
 #include "cide/ui/project_manager.h"
 #include "ide/ui/editor_document.h"
 #include "ide/ui/output_window.h"
+#include "ide/ui/simulator_link.h"
 #include "platform/settings.h"
+#include "sim/run.h"
 #include "tests/cide/cide_fixture.h"
 
 namespace {
@@ -404,6 +407,146 @@ TEST_F(Vek12, DebuggingCommandsGoThroughTheDebuggerInterface) {
     frame->ide_update_menus();
     EXPECT_EQ(frame->menuBar()->actions().size(), 7);
     frame->debugger = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+int open_file_lines(const std::string& makefile) {
+    const std::string text = read_file(makefile);
+    int n = 0;
+    for (size_t at = text.find("##OF "); at != std::string::npos; at = text.find("##OF ", at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(Vek12, ReopenedWorkspaceOpensTheRecordedFilesAndKeepsTheirLines) {
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    const std::string robot = ws + "/robot", second = ws + "/second";
+    write_file(robot + "/util.c", "int twice(int x)\n{\n    return x + x;\n}\n");
+    dialogs.file_answers.push_back(robot + "/util.c");
+    frame->on_command(kInsertFiles);
+    frame->ide_show_document(robot + "/main.c");
+    frame->ide_show_document(robot + "/util.c");
+    // a second project: robot is closed with its two documents recorded
+    dialogs.file_answers.push_back(ws + "/second.m12");
+    frame->on_command(kNewProject);
+    ASSERT_EQ(frame->project().project_name(), "second") << output();
+    EXPECT_EQ(open_file_lines(robot + "/robot.m12"), 2);
+    frame->ide_show_document(second + "/main.c");
+    frame->on_command(kCloseWorkspace);
+    ASSERT_EQ(open_file_lines(second + "/second.m12"), 1);
+    EXPECT_TRUE(frame->documents().empty());
+
+    struct Way {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Way ways[] = {
+        {"recent list", [&] { frame->on_command(kRecent0); }},
+        {"command line", [&] { frame->prj_open_workspace_file(ws + "/class.w12"); }},
+        {"Open Workspace",
+         [&] {
+             dialogs.file_answers.push_back(ws + "/class.w12");
+             frame->on_command(kOpenWorkspace);
+         }},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        w.open();
+        ASSERT_TRUE(frame->shell().prj_is_project_open());
+        EXPECT_EQ(frame->project().project_name(), "robot");
+        EXPECT_NE(frame->edit_find_by_path(robot + "/main.c"), nullptr);
+        EXPECT_NE(frame->edit_find_by_path(robot + "/util.c"), nullptr);
+        EXPECT_EQ(frame->edit_find_by_path(second + "/main.c"), nullptr);
+        // both makefiles keep their lines while the workspace is open
+        EXPECT_EQ(open_file_lines(robot + "/robot.m12"), 2);
+        EXPECT_EQ(open_file_lines(second + "/second.m12"), 1);
+        frame->on_command(kCloseWorkspace);
+    }
+    // the other project opens its file when it becomes the active one
+    frame->on_command(kRecent0);
+    cide::TreeItem* node = frame->shell().tree().prj_tree_find_project("second");
+    ASSERT_NE(node, nullptr);
+    frame->project_manager()->choose(cide::kPopupSetActive, *node);
+    EXPECT_EQ(frame->project().project_name(), "second");
+    EXPECT_NE(frame->edit_find_by_path(second + "/main.c"), nullptr);
+    EXPECT_EQ(frame->edit_find_by_path(robot + "/main.c"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vek12, InsertFilesAddsEveryChosenFile) {
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    const std::string dir = ws + "/robot";
+    for (const char* f : {"b01.c", "b02.c", "port.s12"}) write_file(dir + "/" + f, "\n");
+    dialogs.files_answers.push_back({dir + "/b01.c", dir + "/b02.c", dir + "/port.s12"});
+    frame->on_command(kInsertFiles);
+    ASSERT_FALSE(dialogs.requests.empty());
+    EXPECT_EQ(dialogs.requests.back().title, "Add File(s) to Project");
+    for (const char* f : {"b01.c", "b02.c", "port.s12"})
+        EXPECT_NE(frame->project().prj_find_file_by_path(dir + "/" + f), nullptr) << f;
+    const std::string mf = read_file(dir + "/robot.m12");
+    EXPECT_NE(mf.find("b02.c"), std::string::npos) << mf;
+    EXPECT_NE(mf.find("port.s12"), std::string::npos) << mf;
+    cide::TreeItem* node = frame->shell().tree().prj_tree_find_project("robot");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->children[1]->children.size(), 3u);  // main.c, b01.c, b02.c
+}
+
+TEST_F(Vek12, StopEndsTheBuildAtOnceAndSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    const std::string dir = ws + "/robot";
+    const int files = 8;
+    for (int i = 0; i < files; ++i) {
+        const std::string f = dir + kit::format("/b%02d.c", i);
+        write_file(f, kit::format("int f%d(int x)\n{\n    return x + %d;\n}\n", i, i));
+        dialogs.file_answers.push_back(f);
+        frame->on_command(kInsertFiles);
+    }
+    QAction* stop = nullptr;
+    for (QAction* a : frame->build_toolbar()->actions())
+        if (a->data().toInt() == kStopBuild) stop = a;
+    ASSERT_NE(stop, nullptr);
+    // pressed as soon as the window takes events, that is while the first tool runs
+    QTimer::singleShot(0, stop, &QAction::trigger);
+    frame->on_command(kBuildAll);
+    const std::string out = output();
+    EXPECT_NE(out.find("Stopped build...\nUser cancelled tool"), std::string::npos) << out;
+    int objects = 0;
+    for (const auto& e : fs::directory_iterator(dir + "/debug"))
+        if (e.path().extension() == ".o12") ++objects;
+    EXPECT_LE(objects, 1) << out;
+    EXPECT_FALSE(fs::exists(dir + "/debug/robot_Debug.s19"));
+    // the next build is not stopped by the old request
+    frame->on_command(kBuild);
+    EXPECT_TRUE(fs::exists(dir + "/debug/robot_Debug.s19")) << output();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vek12, FamilyCommandsReachTheSimulator) {
+    // the assembler IDE answers them too, and its family stays the HCS12
+    plat::MemorySettings other_settings;
+    plat::ScriptedDialogs other_dialogs;
+    ide::IdeFrame br6(ide::IdeProfile::br6_vu12(), other_settings, other_dialogs);
+    struct Case {
+        int id;
+        int vek12_family;
+    };
+    const Case cases[] = {{kFamily2, 2}, {kFamily0, 0}, {kFamily1, 1}, {kFamily2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_TRUE(frame->on_command(c.id));
+        EXPECT_EQ(frame->simulator().simulated().sim.sim_get_family(), c.vek12_family);
+        EXPECT_TRUE(br6.on_command(c.id));
+        EXPECT_EQ(br6.simulator().simulated().sim.sim_get_family(), 1);
+    }
 }
 
 }  // namespace

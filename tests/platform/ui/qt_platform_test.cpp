@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_settings.h"
@@ -65,6 +67,27 @@ TEST(QtDialogs, FilterAndNamedDialogs) {
             }
     });
     EXPECT_EQ(d.custom_dialog("GOTOLINE", "1"), 0);
+}
+
+TEST(QtDialogs, SeveralFilesTypedInQuotesAreAllChosen) {
+    app();
+    const std::string dir = KIT_BINARY_DIR "/platform_ui_files";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    for (const char* f : {"b01.c", "b02.c", "b03.c"}) std::ofstream(dir + "/" + f) << "int x;\n";
+    plat::QtDialogs d;
+    plat::FileDialogRequest r;
+    r.title = "Add File(s) to Project";
+    r.initial_dir = dir;
+    r.must_exist = true;
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<QFileDialog*>(w); f && f->isVisible()) {
+                f->findChild<QLineEdit*>("fileNameEdit")->setText("\"b01.c\" \"b03.c\"");
+                static_cast<QDialog*>(f)->accept();
+            }
+    });
+    EXPECT_EQ(d.file_dialog_files(r), (std::vector<std::string>{dir + "/b01.c", dir + "/b03.c"}));
 }
 
 TEST(QtDialogs, AboutShowsItsTextsOnceAndEveryDialogClosesTheSplashFirst) {

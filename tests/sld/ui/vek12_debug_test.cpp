@@ -28,26 +28,12 @@
 #include "sld/ui/vek12_debugger.h"
 #include "sld/ui/watch_model.h"
 #include "sld/ui/watch_panes.h"
-#include "tests/cide/cide_fixture.h"
+#include "tests/sld/ui/vek12_fixture.h"
 
 namespace {
 
 using namespace cide::cmd;
 namespace fs = std::filesystem;
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "sld_ui_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
-
-std::string shots() {
-    std::string d = std::string(KIT_BINARY_DIR) + "/screenshots/sld";
-    fs::create_directories(d);
-    return d;
-}
 
 const char* kProgram =
     "struct point {\n"
@@ -89,98 +75,14 @@ int line_of(const std::string& text) {
     return 0;
 }
 
-class Vek12Debug : public ::testing::Test {
-  protected:
-    cide_test::ScratchDir scratch;
-    plat::MemorySettings settings;
-    plat::ScriptedDialogs dialogs;
-    std::unique_ptr<cide::CideFrame> frame;
-    std::unique_ptr<sldui::Vek12Debugger> debugger;
-    sldui::Vek12Debugger* dbg = nullptr;
-    std::string dir;
-
-    void SetUp() override {
-        app();
-        const std::string ws = scratch.path().string() + "/class";
-        fs::create_directories(ws);
-        // the installation under a short path: project file paths stay within their limit
-        // however deep the build folder is
-        const std::string inst = scratch.path().string() + "/inst";
-        fs::create_directories(inst);
-        for (const char* sub : {"apps", "config", "lib", "include", "src", "templates"})
-            fs::create_directory_symlink(std::string(KIT_BINARY_DIR) + "/" + sub, inst + "/" + sub);
-        frame = std::make_unique<cide::CideFrame>(settings, dialogs);
-        frame->prj_init_paths(inst + "/apps/vek12", "");
-        frame->dialog_runner = [](QDialog&) { return int(QDialog::Accepted); };
-        debugger = std::make_unique<sldui::Vek12Debugger>(*frame);
-        dbg = debugger.get();
-        frame->resize(1400, 900);
-        frame->show();
-        QApplication::processEvents();
-        dialogs.file_answers.push_back(ws + "/class.w12");
-        frame->on_command(kNewWorkspace);
-        dialogs.file_answers.push_back(ws + "/robot.m12");
-        frame->on_command(kNewProject);
-        ASSERT_TRUE(frame->shell().prj_is_project_open()) << output();
-        dir = ws + "/robot";
-    }
-    void TearDown() override {
-        debugger.reset();
-        frame.reset();
-    }
-
-    std::string output() const {
-        std::string all;
-        const auto& b = frame->output_window()->buffer();
-        for (const auto& r : b.rows()) all += r.text + "\n";
-        return all + b.pending();
-    }
-    sld::Debugger& d() { return dbg->debugger(); }
-    int line() { return d().exec_point() != nullptr ? d().exec_point()->line : -1; }
-    // A debugging command, then the events until the target has stopped and the stop is shown.
-    void command(int id) {
-        frame->on_command(id);
-        wait_stop();
-    }
-    // A button of the frame's Debug toolbar.
-    void tool(int id) {
-        for (QAction* a : dbg->toolbar()->actions())
-            if (a->data().toInt() == id) a->trigger();
-        wait_stop();
-    }
-    void wait_stop() {
-        ASSERT_TRUE(
-            QTest::qWaitFor([this] { return !d().target().ide_target_is_running(); }, 20000))
-            << "the target did not stop";
-        QApplication::processEvents();
-    }
-    QModelIndex row(sldui::WatchPane* pane, const std::string& label,
-                    const QModelIndex& parent = {}) {
-        sldui::WatchTreeModel* m = pane->tree()->watch_model();
-        for (int r = 0; r < m->rowCount(parent); ++r) {
-            QModelIndex i = m->index(r, 0, parent);
-            if (m->data(i, Qt::DisplayRole).toString().toStdString() == label) return i;
-        }
-        return {};
-    }
-    std::string value(sldui::WatchPane* pane, const QModelIndex& i) {
-        return pane->tree()
-            ->watch_model()
-            ->data(i.siblingAtColumn(1), Qt::DisplayRole)
-            .toString()
-            .toStdString();
-    }
-};
+using Vek12Debug = sldtest::Vek12DebugFixture;
+using sldtest::shots;
 
 TEST_F(Vek12Debug, BuildsStepsWatchesEditsAndRunsToABreakpoint) {
     { std::ofstream(dir + "/main.c", std::ios::binary) << kProgram; }
     frame->on_command(kBuild);
-    const std::string s19 = dir + "/debug/robot_Debug.s19";
-    ASSERT_TRUE(fs::exists(s19)) << output();
-
-    dialogs.file_answers.push_back(s19);
-    frame->on_command(kRunSimulator);
-    ASSERT_TRUE(dbg->session_active()) << output();
+    ASSERT_TRUE(fs::exists(s19())) << output();
+    ASSERT_NO_FATAL_FAILURE(start_session());
     ASSERT_NE(dbg->window(), nullptr);
     ASSERT_NE(frame->simulator().window(), nullptr);
     EXPECT_EQ(frame->simulator().simulated().run.steps_per_tick(), 500);
@@ -333,14 +235,8 @@ TEST_F(Vek12Debug, BuildsStepsWatchesEditsAndRunsToABreakpoint) {
 
 TEST_F(Vek12Debug, ClosingAWindowEndsTheSessionAndWatchesComeBack) {
     frame->on_command(kBuild);
-    const std::string s19 = dir + "/debug/robot_Debug.s19";
-    ASSERT_TRUE(fs::exists(s19)) << output();
-    auto start = [&] {
-        dialogs.file_answers.push_back(s19);
-        frame->on_command(kRunSimulator);
-        ASSERT_TRUE(dbg->session_active()) << output();
-    };
-    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(fs::exists(s19())) << output();
+    ASSERT_NO_FATAL_FAILURE(start_session());
     dbg->global_pane()->combo()->setEditText("counter");
     ASSERT_TRUE(dbg->global_pane()->add_from_combo());
 
@@ -352,7 +248,7 @@ TEST_F(Vek12Debug, ClosingAWindowEndsTheSessionAndWatchesComeBack) {
     EXPECT_EQ(frame->simulator().window(), nullptr);
 
     // the next session shows the global watch again; closing the debugger window ends it
-    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(start_session());
     EXPECT_TRUE(row(dbg->global_pane(), "counter").isValid());
     dbg->window_sub()->close();
     QTest::qWait(50);

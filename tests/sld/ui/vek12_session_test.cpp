@@ -1,0 +1,180 @@
+// The debugger in use in the C IDE: what the student set stays as set while the program is
+// stepped and run, on programs built with the real tools.
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "ide/ui/simulator_link.h"
+#include "sim/ui/simulator_window.h"
+#include "sld/ui/debugger_window.h"
+#include "tests/sld/ui/vek12_fixture.h"
+
+namespace {
+
+using namespace cide::cmd;
+
+const std::string kLoop =
+    "int total;\n"
+    "int count;\n"
+    "\n"
+    "void main(void)\n"
+    "{\n"
+    "    int i;\n"
+    "    total = 0;\n"
+    "    for (i = 0; i < 3; i++) {\n"
+    "        total = total + i;\n"
+    "        count = count + 1;\n"
+    "    }\n"
+    "    total = total + 100;\n"
+    "    for (;;)\n"
+    "        ;\n"
+    "}\n";
+
+class Vek12Session : public sldtest::Vek12DebugFixture {
+  protected:
+    int at(const std::string& text) { return sldtest::line_in(kLoop, text); }
+    // The margin's menu on a line of the debugger window; `pick` chooses an item.
+    std::vector<sld::MarginItem> margin(int line, int pick) {
+        sldui::SldWindow* w = dbg->window();
+        return w->margin_popup((line - w->scroll_state().first) * w->line_height() + 2, pick);
+    }
+    // The breakpoint dialog's Enable/Disable button on the row of `line`.
+    void toggle_in_dialog(int line) {
+        frame->dialog_runner = [line](QDialog& dlg) {
+            auto* list = dlg.findChild<QListWidget*>();
+            const QString want = QString("at line %1:").arg(line);
+            for (int r = 0; r < list->count(); ++r)
+                if (list->item(r)->text().startsWith(want)) list->setCurrentRow(r);
+            for (QPushButton* b : dlg.findChildren<QPushButton*>())
+                if (b->text() == "Disable" || b->text() == "Enable") b->click();
+            return int(QDialog::Accepted);
+        };
+        frame->on_command(kDbgBreakpoints);
+        frame->dialog_runner = [](QDialog&) { return int(QDialog::Accepted); };
+    }
+};
+
+TEST_F(Vek12Session, SteppingLeavesADisabledBreakpointDisabled) {
+    ASSERT_NO_FATAL_FAILURE(build_and_debug(kLoop));
+    const int in_loop = at("total = total + i;"), after = at("total = total + 100;");
+    for (const bool from_dialog : {false, true}) {
+        SCOPED_TRACE(from_dialog ? "disabled in the dialog" : "disabled from the margin");
+        if (from_dialog) {
+            command(kDbgRestart);
+            command(kDbgRun);
+        }
+        // a breakpoint in the loop, disabled; one after the loop
+        ASSERT_FALSE(margin(in_loop, 0).empty());  // Insert
+        if (from_dialog)
+            toggle_in_dialog(in_loop);
+        else
+            margin(in_loop, 0);  // Disable
+        ASSERT_TRUE(d().sld_line_break_disabled(in_loop));
+        if (d().sld_find_user_break(d().sld_display_module(), after) == nullptr) margin(after, 0);
+        // Over stops on the disabled line as on any other, and leaves it disabled
+        for (int i = 0; i < 6 && line() != in_loop; ++i) command(kDbgNext);
+        ASSERT_EQ(line(), in_loop);
+        command(kDbgNext);
+        EXPECT_TRUE(d().sld_line_break_disabled(in_loop));
+        // Run passes it on the next two rounds
+        command(kDbgRun);
+        EXPECT_EQ(line(), after) << output();
+        EXPECT_TRUE(d().sld_line_break_disabled(in_loop));
+        margin(in_loop, 1);  // Remove
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vek12Session, ClosingTheWorkspaceEndsTheSessionAndItsBreakpoints) {
+    ASSERT_NO_FATAL_FAILURE(build_and_debug(kLoop));
+    const int in_loop = at("total = total + i;");
+    margin(in_loop, 0);
+    ASSERT_TRUE(d().sld_line_break_enabled(in_loop));
+    frame->on_command(kCloseWorkspace);
+    EXPECT_FALSE(dbg->session_active());
+    EXPECT_EQ(dbg->window(), nullptr);
+    EXPECT_EQ(frame->simulator().window(), nullptr);
+    EXPECT_TRUE(d().user_breaks().empty());
+    EXPECT_EQ(frame->menuBar()->actions().size(), 7) << "the menus of a session remain";
+
+    // the workspace again, a new session: the dialog and the margin agree, and Run passes the
+    // old line
+    frame->on_command(kRecent0);
+    ASSERT_TRUE(frame->shell().prj_is_project_open());
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    int listed = -1;
+    frame->dialog_runner = [&listed](QDialog& dlg) {
+        listed = dlg.findChild<QListWidget*>()->count();
+        return int(QDialog::Accepted);
+    };
+    frame->on_command(kDbgBreakpoints);
+    EXPECT_EQ(listed, 2);  // the automatic ones at main and at the exit
+    command(kDbgRun);
+    ASSERT_EQ(d().sld_exec_module()->name, "main");
+    EXPECT_FALSE(d().sld_line_break_enabled(in_loop));
+    margin(at("total = total + 100;"), 0);
+    command(kDbgRun);
+    EXPECT_EQ(line(), at("total = total + 100;"));
+}
+
+TEST_F(Vek12Session, AnotherActiveProjectEndsTheSession) {
+    ASSERT_NO_FATAL_FAILURE(build_and_debug(kLoop));
+    dialogs.file_answers.push_back(ws + "/second.m12");
+    frame->on_command(kNewProject);
+    EXPECT_EQ(frame->project().project_name(), "second");
+    EXPECT_FALSE(dbg->session_active());
+    EXPECT_EQ(frame->simulator().window(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vek12Session, TheDebuggerStaysInFrontOfTheSimulator) {
+    const std::string program =
+        "int total;\n"
+        "\n"
+        "int twice(int x)\n"
+        "{\n"
+        "    return x + x;\n"
+        "}\n"
+        "\n"
+        "void main(void)\n"
+        "{\n"
+        "    total = twice(3);\n"
+        "    total = twice(total);\n"
+        "    total = total + 1;\n"
+        "    for (;;)\n"
+        "        ;\n"
+        "}\n";
+    ASSERT_NO_FATAL_FAILURE(build_and_debug(program));
+    QMdiArea* mdi = frame->mdi();
+    auto in_front = [&] {
+        QTest::qWait(20);  // deferred focus changes land
+        return mdi->activeSubWindow() == dbg->window_sub();
+    };
+    ASSERT_TRUE(in_front());
+    margin(sldtest::line_in(program, "total = total + 1;"), 0);
+    const int steps[] = {kDbgNext, kDbgStepInto, kDbgStepOut, kDbgStepOut, kDbgRun};
+    for (int id : steps) {
+        SCOPED_TRACE(id);
+        command(id);
+        EXPECT_TRUE(in_front()) << mdi->activeSubWindow()->windowTitle().toStdString();
+    }
+    EXPECT_EQ(line(), sldtest::line_in(program, "total = total + 1;"));
+    // the simulator's own buttons still work on the simulator
+    auto* sim = qobject_cast<QMdiSubWindow*>(frame->simulator().window()->parentWidget());
+    ASSERT_NE(sim, nullptr);
+    mdi->setActiveSubWindow(sim);
+    QTest::qWait(20);
+    EXPECT_EQ(mdi->activeSubWindow(), sim);
+}
+
+}  // namespace
