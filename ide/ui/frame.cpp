@@ -317,7 +317,7 @@ void IdeFrame::ide_update_title() {
     std::string name;
     if (EditorDocument* d = edit_top_document()) {
         name = d->file().file_name.substr(0, 120);
-        if (!name.empty() && d->on_command(cmd::kQueryModified)) name += " *";
+        if (!name.empty() && d->differs_from_save()) name += " *";
     }
     std::string t = name.empty()
                         ? kit::format("Valdor %s", profile_.title.c_str())
@@ -554,15 +554,34 @@ void IdeFrame::edit_reload_changed_all() {
     }
 }
 
-void IdeFrame::edit_close_all_ask_save() {
-    int all = 0;  // 2: save all, -1: discard all
+bool IdeFrame::edit_close_all_ask_save() {
+    // 2: keep the newer version of every file, 3: go back to every saved version
+    constexpr int kKeepAll = 2, kGoBackAll = 3;
+    int all = 0;
     for (EditorDocument* d : std::vector<EditorDocument*>(docs_)) {
         if (edit_needs_save_prompt(d->file(), d->modified())) {
-            int answer =
-                all ? all
-                    : dialogs_.custom_dialog("ASKABOUTSAVEALL", "'" + d->file().file_name + "'");
-            if (answer == 2 || answer == -1) all = answer;
-            if (answer == 1 || answer == 2) {
+            int answer = all;
+            if (!all) {
+                if (QMdiSubWindow* s = sub_of(d); s && s->isMinimized()) s->showNormal();
+                activate_child(d);
+                const CloseQuestion q = edit_close_question(
+                    d->file(), d->modified(), std::filesystem::file_time_type::clock::now());
+                plat::ChoiceRequest r;
+                r.name = "ASKABOUTSAVEALL";
+                r.title = "Close File(s)";
+                r.text = q.text;
+                r.choices = {{q.keep_label, kCloseKeepNewer},
+                             {q.back_label, kCloseGoBack},
+                             {"Keep the newer version of every file", kKeepAll},
+                             {"Go back to the saved version of every file", kGoBackAll},
+                             {"Cancel (the files stay open)", kCloseCancel}};
+                r.default_answer = kCloseKeepNewer;
+                r.escape_answer = kCloseCancel;
+                answer = dialogs_.choice_dialog(r);
+            }
+            if (answer == kCloseCancel) return false;
+            if (answer == kKeepAll || answer == kGoBackAll) all = answer;
+            if (answer == kCloseKeepNewer || answer == kKeepAll) {
                 d->on_command(cmd::kSave);
             } else {
                 edit_restore_backup(d->file());
@@ -572,6 +591,7 @@ void IdeFrame::edit_close_all_ask_save() {
         }
         close_child(d);
     }
+    return true;
 }
 
 void IdeFrame::ide_mru_save() { recent_.ide_mru_save(settings_); }
@@ -621,8 +641,19 @@ void IdeFrame::ide_error(const std::string& text) {
     ide_message_box(nullptr, &text, plat::BoxIcon::Error, plat::BoxButtons::Ok);
 }
 
-int IdeFrame::ask_about_save(const std::string& file_name) {
-    return dialogs_.custom_dialog("ASKABOUTSAVE", "'" + file_name + "'");
+int IdeFrame::ask_about_save(EditorDocument& doc) {
+    const CloseQuestion q = edit_close_question(doc.file(), doc.modified(),
+                                                std::filesystem::file_time_type::clock::now());
+    plat::ChoiceRequest r;
+    r.name = "ASKABOUTSAVE";
+    r.title = "Close " + doc.file().file_name;
+    r.text = q.text;
+    r.choices = {{q.keep_label, kCloseKeepNewer},
+                 {q.back_label, kCloseGoBack},
+                 {"Cancel (the file stays open)", kCloseCancel}};
+    r.default_answer = kCloseKeepNewer;
+    r.escape_answer = kCloseCancel;
+    return dialogs_.choice_dialog(r);
 }
 
 std::optional<std::string> IdeFrame::ide_open_file_dialog(const std::string& initial,
