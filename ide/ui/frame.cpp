@@ -79,6 +79,7 @@ IdeFrame::IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dial
 }
 
 IdeFrame::~IdeFrame() {
+    destroying_ = true;
     help_->close_all();
     // children go first, while the frame's lists still exist
     for (QMdiSubWindow* sub : mdi_->subWindowList()) delete sub;
@@ -297,6 +298,8 @@ QString IdeFrame::status_text() const { return status0_->text(); }
 QString IdeFrame::line_col_text() const { return status1_->text(); }
 
 void IdeFrame::ide_update_menus() {
+    // a child that goes with the frame finds no menus to update
+    if (destroying_) return;
     MenuContext c;
     c.any_document = !docs_.empty();
     c.debugger_active = debugger_active;
@@ -852,16 +855,16 @@ bool IdeFrame::on_command(int id, std::intptr_t arg) {
 }
 
 // The help file of the profile is our folder of HTML pages in the start directory.
-std::string IdeFrame::ide_help_page() const {
+std::string IdeFrame::ide_help_page(const std::string& name) const {
     if (paths_.start_dir.empty() || profile_.help_folder.empty()) return {};
-    return paths_.start_dir + "/help/" + profile_.help_folder + "/index.html";
+    return paths_.start_dir + "/help/" + profile_.help_folder + "/" + name;
 }
 
-void IdeFrame::ide_show_help() {
-    std::string page = ide_help_page();
+void IdeFrame::ide_show_help(const std::string& name) {
+    std::string page = ide_help_page(name);
     std::error_code ec;
     if (page.empty() || !std::filesystem::is_regular_file(page, ec)) {
-        std::string shown = page.empty() ? "help/" + profile_.help_folder + "/index.html" : page;
+        std::string shown = page.empty() ? "help/" + profile_.help_folder + "/" + name : page;
         ide_message_box("Help file '%s' is not installed", &shown, plat::BoxIcon::Info,
                         plat::BoxButtons::Ok);
         return;

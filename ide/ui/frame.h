@@ -136,8 +136,9 @@ class IdeFrame : public QMainWindow {
 
     // Help: the page that stands for the help file, shown by the help system (our viewer
     // windows unless another system is installed; the frame does not own an installed one).
-    std::string ide_help_page() const;
-    void ide_show_help();
+    std::string ide_help_page(const std::string& page = "index.html") const;
+    // A page of the program's help folder (the contents without a name).
+    void ide_show_help(const std::string& page = "index.html");
     void set_help_system(plat::HelpSystem* help) { help_ = help ? help : own_help_.get(); }
     plat::HelpSystem& help_system() { return *help_; }
 
@@ -207,6 +208,7 @@ class IdeFrame : public QMainWindow {
     FindReplaceState find_state_;
     QPointer<FindDialog> find_dialog_;
     bool busy_ = false;  // Assemble or a tool is running
+    bool destroying_ = false;
     std::unique_ptr<SimulatorLink> simulator_;
 };
 

@@ -131,6 +131,7 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
         IoDetachDialog d(m, this);
         d.exec();
     };
+    const std::function<void()> show_help = hooks.show_help;
     model_ = std::make_unique<sim::SetupModel>(target, std::move(hooks));
 
     auto* g = new QGridLayout(this);
@@ -144,10 +145,14 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
     preload_ = new QCheckBox("Preload MONI12", this);
     g->addWidget(emulate_, 1, 0, 1, 2);
     g->addWidget(preload_, 1, 2, 1, 2);
+    note_ = new QLabel(this);
+    note_->setObjectName("note");
+    note_->setWordWrap(true);
+    g->addWidget(note_, 2, 0, 1, 4);
     list_ = new QListWidget(this);
     list_->setObjectName("1280");
     list_->setFont(simulator_list_font());
-    g->addWidget(list_, 2, 0, 1, 4);
+    g->addWidget(list_, 3, 0, 1, 4);
     auto button = [this](const char* text, const char* name) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
@@ -162,18 +167,23 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
     QPushButton* defaults = button("Default", "2155");
     QPushButton* ok = button("OK", "1");
     QPushButton* cancel = button("Cancel", "2");
-    g->addWidget(connect_, 3, 0);
-    g->addWidget(disconnect_, 3, 1);
-    g->addWidget(attach_, 3, 2);
-    g->addWidget(detach_, 3, 3);
-    g->addWidget(select, 4, 0);
-    g->addWidget(save, 4, 1);
-    g->addWidget(defaults, 4, 2);
+    g->addWidget(connect_, 4, 0);
+    g->addWidget(disconnect_, 4, 1);
+    g->addWidget(attach_, 4, 2);
+    g->addWidget(detach_, 4, 3);
+    g->addWidget(select, 5, 0);
+    g->addWidget(save, 5, 1);
+    g->addWidget(defaults, 5, 2);
     auto* end = new QHBoxLayout;
+    if (show_help) {
+        QPushButton* help = button("Help", "help");
+        connect(help, &QPushButton::clicked, this, [show_help] { show_help(); });
+        end->addWidget(help);
+    }
     end->addStretch();
     end->addWidget(ok);
     end->addWidget(cancel);
-    g->addLayout(end, 5, 0, 1, 4);
+    g->addLayout(end, 6, 0, 1, 4);
 
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
         model_->select(selected_row(list_));
@@ -207,7 +217,7 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
     type_->setEnabled(false);
     emulate_->setEnabled(false);
     fill();
-    resize(620, 520);
+    resize(620, 580);
 }
 
 void TargetSetupDialog::show_switches() {
@@ -223,6 +233,11 @@ void TargetSetupDialog::show_switches() {
     preload_->setChecked(model_->preload());
     attach_->setEnabled(model_->external_buttons());
     detach_->setEnabled(model_->external_buttons());
+    note_->setText(QString::fromStdString(model_->switches_note()));
+    const QString why = "Set by the target descriptor: Select another one to change it";
+    for (QWidget* w : {static_cast<QWidget*>(family_), static_cast<QWidget*>(type_),
+                       static_cast<QWidget*>(emulate_)})
+        w->setToolTip(why);
 }
 
 void TargetSetupDialog::fill() {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -232,11 +233,15 @@ TEST_F(Board, DialogButtonsWaitForASelectedRow) {
 
 TEST_F(Board, SetupDialogShowsThePeripherals) {
     sim::SetupHooks hooks;
+    hooks.show_help = [] {};
     simui::TargetSetupDialog d(t, hooks, {});
     d.show();
     QApplication::processEvents();
     ASSERT_GT(d.list()->count(), 10);
     EXPECT_EQ(d.list()->findItems("0000 No  Port A", Qt::MatchExactly).size(), 1);
+    // why the switches are greyed, and a way to the page that says more
+    EXPECT_NE(d.findChild<QLabel*>("note")->text().indexOf("Select"), -1);
+    EXPECT_NE(d.findChild<QPushButton*>("help"), nullptr);
     shot(&d, "hcs12targetsetup");
     sim::IoSetupModel io(t, -1);
     simui::IoSetupDialog ios(io, {});
