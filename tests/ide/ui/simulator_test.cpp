@@ -1,5 +1,7 @@
 // The simulator in br6_vu12: Assemble an example, open the simulator on its S-records, step,
 // edit memory, set a breakpoint from the listing menu and run fast to it.
+#include <Qsci/qsciscintilla.h>
+
 #include <QAction>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -114,6 +116,34 @@ TEST_F(SimulatorInIde, RestartMakesANewWindowAndClosingEnablesTheMenu) {
 }  // namespace
 
 namespace {
+
+// The first Assemble after the simulator window opened is offered for reload.
+TEST_F(SimulatorInIde, FirstAssembleAfterOpeningIsOfferedForReload) {
+    open_simulator();
+    ASSERT_EQ(frame->documents().size(), 1u);
+    ide::EditorDocument* doc = frame->documents()[0];
+    frame->activate_child(doc);
+    const std::string s19 = dir + "/count.s19";
+    // a later time than the load's, whatever the clock's grain
+    const auto before = fs::last_write_time(s19);
+    QsciScintilla* e = doc->editor();
+    for (int i = 0; i < e->lines(); ++i)
+        if (e->text(i).contains("clra")) {
+            e->insertAt("        nop\n", i, 0);
+            break;
+        }
+    frame->on_command(kAssemble);
+    fs::last_write_time(s19, before + std::chrono::seconds(2));
+    dialogs.asked.clear();
+    dialogs.box_answers.push_back(plat::kAnswerYes);
+    frame->activate_child(frame->simulator().window());
+    QApplication::processEvents();
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text, "An updated Loadfile exists, reload it?");
+    uint8_t b = 0;
+    frame->simulator().simulated().sim.sim_mem_peek(0x4008, &b);
+    EXPECT_EQ(b, 0xA7);  // the new nop
+}
 
 // The setup dialog from the simulator window: Select starts in the kit's descriptors, the
 // chosen one is remembered in the settings and comes back in a new frame.
