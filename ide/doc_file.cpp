@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <system_error>
 
 #include "ide/paths.h"
@@ -146,13 +147,73 @@ int edit_changed_outside(const DocumentFile& doc) {
     return *t > *doc.seen_time ? 1 : 0;
 }
 
+bool edit_file_differs_from_backup(const DocumentFile& doc) {
+    if (doc.backup_path.empty()) return false;
+    auto b = time_of(doc.backup_path);
+    auto f = time_of(doc.path);
+    if (!b || !f || *f <= *b) return false;
+    // a build of the text as saved wrote the same bytes again
+    std::error_code ec1, ec2;
+    if (fs::file_size(doc.path, ec1) != fs::file_size(doc.backup_path, ec2) || ec1 || ec2)
+        return true;
+    std::string file, backup;
+    if (!read_all(doc.path, file) || !read_all(doc.backup_path, backup)) return true;
+    return file != backup;
+}
+
 int edit_needs_save_prompt(const DocumentFile& doc, bool modified) {
     // A writable document left without a backup (its name was taken) still asks about changes.
     if (doc.backup_path.empty()) return (!doc.read_only && modified) ? 1 : 0;
     if (modified) return 1;
+    return edit_file_differs_from_backup(doc) ? 1 : 0;
+}
+
+namespace {
+
+std::tm local_tm(FileTime t) {
+    const std::time_t tt = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+            std::chrono::file_clock::to_sys(t)));
+    std::tm tm{};
+    ::localtime_r(&tt, &tm);
+    return tm;
+}
+
+}  // namespace
+
+std::string edit_clock_text(FileTime t, FileTime now) {
+    const std::tm a = local_tm(t), b = local_tm(now);
+    char buf[32];
+    const bool same_day = a.tm_year == b.tm_year && a.tm_yday == b.tm_yday;
+    std::strftime(buf, sizeof buf, same_day ? "%H:%M" : "%Y-%m-%d %H:%M", &a);
+    return buf;
+}
+
+CloseQuestion edit_close_question(const DocumentFile& doc, bool modified, FileTime now) {
+    CloseQuestion q;
+    const std::string name = "'" + doc.file_name + "'";
+    const bool built = edit_file_differs_from_backup(doc);
     auto b = time_of(doc.backup_path);
-    if (!b || !doc.file_time) return 0;
-    return *b < *doc.file_time ? 1 : 0;
+    auto f = time_of(doc.path);
+    const std::string saved = b ? " saved at " + edit_clock_text(*b, now) : " last saved";
+    const std::string assembled = f ? " assembled at " + edit_clock_text(*f, now) : " assembled";
+    if (built && !modified) {
+        q.text = name + " was written for Assemble after its last Save.";
+        q.keep_label = "Keep the version" + assembled;
+    } else if (built) {
+        q.text = name + " has changes since it was" + assembled + " and was not saved since.";
+        q.keep_label = "Save the text as it is now";
+    } else {
+        q.text = name + " has changes that are not saved.";
+        q.keep_label = "Save the changes";
+    }
+    if (doc.backup_path.empty())
+        q.back_label = "Drop the changes, keep the file as written at " +
+                       (f ? edit_clock_text(*f, now) : std::string("its last write"));
+    else
+        q.back_label =
+            built ? "Go back to the version" + saved : "Drop the changes, keep the version" + saved;
+    return q;
 }
 
 }  // namespace ide

@@ -49,5 +49,21 @@ int edit_restore_backup(DocumentFile& doc);
 void edit_remove_backup(const DocumentFile& doc);
 int edit_changed_outside(const DocumentFile& doc);
 int edit_needs_save_prompt(const DocumentFile& doc, bool modified);
+// True while the file on disk is not its last explicit Save: a build wrote other bytes since.
+bool edit_file_differs_from_backup(const DocumentFile& doc);
+
+// "10:42" for a time of the same day as now, else "2026-12-18 10:42" (local time).
+std::string edit_clock_text(FileTime t, FileTime now);
+
+// The close question of a document: what differs from its last explicit Save and what each
+// answer keeps. Answer 1 keeps the newer text (the editor's, which is also the file as a build
+// wrote it), answer 0 goes back to the version of the last Save, -1 keeps the window open.
+enum CloseAnswer : int { kCloseGoBack = 0, kCloseKeepNewer = 1, kCloseCancel = -1 };
+struct CloseQuestion {
+    std::string text;
+    std::string keep_label;  // answer 1, the default
+    std::string back_label;  // answer 0
+};
+CloseQuestion edit_close_question(const DocumentFile& doc, bool modified, FileTime now);
 
 }  // namespace ide

@@ -85,21 +85,28 @@ int FindController::edit_replace_all() {
         host_.status("No text to match");
         return 0;
     }
-    long end = doc->length();
+    const long end = doc->length();
     long a = 0, b = 0;
     if (!doc->search(state_.find_text, state_.flags(), 0, end, a, b)) return 0;
+    const long first = a;
+    const std::string old = doc->text_range(first, end);
+    std::string text;
+    text.reserve(old.size());
     int count = 0;
-    long after = 0;
-    doc->begin_undo_action();
+    long copied = first;  // old text up to here is in text
     for (;;) {
-        const long inserted = doc->replace(a, b, state_.replace_text);
+        text.append(old, static_cast<std::size_t>(copied - first),
+                    static_cast<std::size_t>(a - copied));
+        text += state_.replace_text;
+        copied = b;
         ++count;
-        // the next search starts after the inserted text and never sees it
-        after = a + inserted;
-        end += inserted - (b - a);
-        if (after >= end || !doc->search(state_.find_text, state_.flags(), after, end, a, b)) break;
+        // a match never starts inside the previous one, and an empty match would not move on
+        if (b <= a || b >= end || !doc->search(state_.find_text, state_.flags(), b, end, a, b))
+            break;
     }
-    doc->go_to(after);
+    doc->begin_undo_action();
+    const long inserted = doc->replace(first, copied, text);
+    doc->go_to(first + inserted);
     doc->end_undo_action();
     return count;
 }

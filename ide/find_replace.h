@@ -59,6 +59,8 @@ class FindEditor {
     // The first match of text between from and to (backwards when from > to).
     virtual bool search(std::string_view text, int flags, long from, long to, long& match_start,
                         long& match_end) = 0;
+    // The bytes start..end.
+    virtual std::string text_range(long start, long end) const = 0;
     // Replaces start..end by text; returns the inserted length.
     virtual long replace(long start, long end, std::string_view text) = 0;
     virtual void begin_undo_action() = 0;
@@ -85,7 +87,8 @@ class FindController {
     bool edit_find_next();
     // False with an empty selection (nothing happens then).
     bool edit_replace_once();
-    // The number of replacements.
+    // The number of replacements. The matches are found in the text as it was; the new text of
+    // the span from the first to the last match is built once and set in one edit (one undo step).
     int edit_replace_all();
 
   private:

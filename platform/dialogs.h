@@ -37,6 +37,20 @@ struct FileDialogRequest {
     std::string default_ext;  // "asm"
 };
 
+// A question whose buttons say what each answer keeps.
+struct ChoiceRequest {
+    struct Choice {
+        std::string label;
+        int answer;
+    };
+    std::string name;  // the dialog's object name ("ASKABOUTSAVE")
+    std::string title;
+    std::string text;
+    std::vector<Choice> choices;  // the buttons in order
+    int default_answer = 0;       // the button Enter presses
+    int escape_answer = -1;       // Escape and the close button
+};
+
 class Dialogs {
   public:
     virtual ~Dialogs() = default;
@@ -50,9 +64,11 @@ class Dialogs {
         std::optional<std::string> one = file_dialog(request);
         return one ? std::vector<std::string>{*one} : std::vector<std::string>{};
     }
-    // A named dialog with its own answers (ASKABOUTSAVE: 1 yes, 0 no, -1 escape; GOTOLINE: the
-    // number). text is what the dialog shows.
+    // A named dialog with its own answers (ASKABOUTRELOADALL: 1 yes, 0 no, 2 all, -1 none;
+    // GOTOLINE: the number). text is what the dialog shows.
     virtual int custom_dialog(const std::string& name, const std::string& text) = 0;
+    // The answer of the chosen button; a seam that cannot ask answers as Escape would.
+    virtual int choice_dialog(const ChoiceRequest& request) { return request.escape_answer; }
 };
 
 class ScriptedDialogs final : public Dialogs {
@@ -64,8 +80,9 @@ class ScriptedDialogs final : public Dialogs {
     std::deque<int> box_answers;                          // empty: Ok/Yes
     std::deque<std::optional<std::string>> file_answers;  // empty: cancelled
     std::deque<std::vector<std::string>> files_answers;   // several files; empty: file_answers
-    std::deque<int> custom_answers;                       // empty: -1
+    std::deque<int> custom_answers;                       // empty: -1, a choice its escape
     std::vector<Asked> asked;
+    std::vector<ChoiceRequest> choices;  // every choice dialog asked
     std::vector<FileDialogRequest> requests;
     std::function<void(const Asked&)> on_ask;  // sees each question as it is asked
 
@@ -100,6 +117,15 @@ class ScriptedDialogs final : public Dialogs {
         asked.push_back({name, text});
         if (on_ask) on_ask(asked.back());
         if (custom_answers.empty()) return -1;
+        int a = custom_answers.front();
+        custom_answers.pop_front();
+        return a;
+    }
+    int choice_dialog(const ChoiceRequest& r) override {
+        asked.push_back({r.name, r.text});
+        choices.push_back(r);
+        if (on_ask) on_ask(asked.back());
+        if (custom_answers.empty()) return r.escape_answer;
         int a = custom_answers.front();
         custom_answers.pop_front();
         return a;

@@ -175,6 +175,8 @@ int SimulatorController::carry_out(int id) {
                                    "'\r\nYou should check simulator setup");
                 return 0;
             }
+            // the window shows this file: the next newer one is offered at activation
+            activations_ = 1;
             return on_command(SIMCMD_SHOW_START);
         }
         case SIMCMD_SHOW_START:

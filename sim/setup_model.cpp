@@ -236,6 +236,21 @@ std::vector<std::string> SetupModel::derivatives_shown() const {
     return {std::begin(kHcs12), std::end(kHcs12)};
 }
 
+std::string SetupModel::switches_note() const {
+    const std::string fixed =
+        "Family, Type and \"Emulate VU12\" come from the target descriptor: Select one "
+        "to change them (the kit's descriptors are in its config/targets folder).";
+    if (emulate())
+        return "\"Emulate VU12\" is on: the VU12 board takes Port A, Port B and their direction "
+               "registers ($0000-$0003), so the program's writes there change nothing. Put "
+               "devices in the external I/O window $0400-$0FFF with Attach New Device. " +
+               fixed;
+    return "\"Emulate VU12\" is off: a single " + derivative() +
+           " without the board. Port A and Port B are the chip's own ports (Connect a device "
+           "to their rows); there is no external I/O window and no monitor. " +
+           fixed;
+}
+
 std::string SetupModel::derivative() const { return t_.sim.sim_derivative_name(); }
 bool SetupModel::preload() const { return t_.sim.bus().sim_get_preload_monitor(); }
 bool SetupModel::emulate() const { return t_.sim.bus().sim_get_emulate(); }

@@ -70,6 +70,8 @@ struct SetupHooks {
     std::function<std::optional<std::string>()> save_descriptor;
     // The simulator window's caption after OK or Default.
     std::function<void(const std::string&)> set_caption;
+    // The dialog's help page; no Help button without it.
+    std::function<void()> show_help;
 };
 
 // HCS12TARGETSETUP.
@@ -104,6 +106,9 @@ class SetupModel {
     bool emulate() const;
     // "Attach New Device" and "Show/Detach Device(s)".
     bool external_buttons() const { return emulate(); }
+    // What the switches take away, and why Family, Type and "Emulate VU12" cannot be changed
+    // here.
+    std::string switches_note() const;
 
     void refill();
 

@@ -255,6 +255,11 @@ void EditorDocument::save_for_build() {
     save_file();
 }
 
+bool EditorDocument::differs_from_save() const {
+    if (file_.read_only) return false;
+    return modified_ || edit_file_differs_from_backup(file_);
+}
+
 int EditorDocument::goto_marker_line() const {
     int line = static_cast<int>(editor_->SendScintilla(SB::SCI_MARKERNEXT, 0UL, 1L << kGotoMarker));
     return line;
@@ -490,6 +495,12 @@ bool EditorDocument::search(std::string_view text, int flags, long from, long to
     return true;
 }
 
+std::string EditorDocument::text_range(long start, long end) const {
+    std::string t(static_cast<std::size_t>(end - start), '\0');
+    if (end > start) editor_->SendScintilla(SB::SCI_GETTEXTRANGE, start, end, t.data());
+    return t;
+}
+
 long EditorDocument::replace(long start, long end, std::string_view text) {
     const std::string t(text);
     editor_->SendScintilla(SB::SCI_SETTARGETSTART, static_cast<unsigned long>(start));
@@ -521,11 +532,12 @@ void EditorDocument::activated() {
 bool EditorDocument::query_close() {
     if (closed_) return true;
     if (!skip_question_ && edit_needs_save_prompt(file_, modified_)) {
-        int answer = frame_.ask_about_save(file_.file_name);
-        if (answer == 1) {
+        const int answer = frame_.ask_about_save(*this);
+        if (answer == kCloseCancel) return false;
+        if (answer == kCloseKeepNewer) {
             // a failed save keeps the document and its backup
             if (!save_file()) return false;
-        } else if (answer == 0) {
+        } else {
             edit_restore_backup(file_);
         }
     }

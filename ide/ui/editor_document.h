@@ -27,6 +27,8 @@ class EditorDocument : public QWidget, public IdeChild, public FindEditor {
     DocumentFile& file() { return file_; }
     const std::string& path() const { return file_.path; }
     bool modified() const { return modified_; }
+    // The editor's text or the file (written for a build) is not the last explicit Save.
+    bool differs_from_save() const;
 
     // edit_load_file / edit_save_file with the editor's text
     bool load();
@@ -56,6 +58,7 @@ class EditorDocument : public QWidget, public IdeChild, public FindEditor {
     void set_selection(long start, long end) override;
     bool search(std::string_view text, int flags, long from, long to, long& match_start,
                 long& match_end) override;
+    std::string text_range(long start, long end) const override;
     long replace(long start, long end, std::string_view text) override;
     void begin_undo_action() override;
     void end_undo_action() override;

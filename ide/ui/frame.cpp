@@ -79,6 +79,7 @@ IdeFrame::IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dial
 }
 
 IdeFrame::~IdeFrame() {
+    destroying_ = true;
     help_->close_all();
     // children go first, while the frame's lists still exist
     for (QMdiSubWindow* sub : mdi_->subWindowList()) delete sub;
@@ -297,6 +298,8 @@ QString IdeFrame::status_text() const { return status0_->text(); }
 QString IdeFrame::line_col_text() const { return status1_->text(); }
 
 void IdeFrame::ide_update_menus() {
+    // a child that goes with the frame finds no menus to update
+    if (destroying_) return;
     MenuContext c;
     c.any_document = !docs_.empty();
     c.debugger_active = debugger_active;
@@ -317,7 +320,7 @@ void IdeFrame::ide_update_title() {
     std::string name;
     if (EditorDocument* d = edit_top_document()) {
         name = d->file().file_name.substr(0, 120);
-        if (!name.empty() && d->on_command(cmd::kQueryModified)) name += " *";
+        if (!name.empty() && d->differs_from_save()) name += " *";
     }
     std::string t = name.empty()
                         ? kit::format("Valdor %s", profile_.title.c_str())
@@ -554,15 +557,34 @@ void IdeFrame::edit_reload_changed_all() {
     }
 }
 
-void IdeFrame::edit_close_all_ask_save() {
-    int all = 0;  // 2: save all, -1: discard all
+bool IdeFrame::edit_close_all_ask_save() {
+    // 2: keep the newer version of every file, 3: go back to every saved version
+    constexpr int kKeepAll = 2, kGoBackAll = 3;
+    int all = 0;
     for (EditorDocument* d : std::vector<EditorDocument*>(docs_)) {
         if (edit_needs_save_prompt(d->file(), d->modified())) {
-            int answer =
-                all ? all
-                    : dialogs_.custom_dialog("ASKABOUTSAVEALL", "'" + d->file().file_name + "'");
-            if (answer == 2 || answer == -1) all = answer;
-            if (answer == 1 || answer == 2) {
+            int answer = all;
+            if (!all) {
+                if (QMdiSubWindow* s = sub_of(d); s && s->isMinimized()) s->showNormal();
+                activate_child(d);
+                const CloseQuestion q = edit_close_question(
+                    d->file(), d->modified(), std::filesystem::file_time_type::clock::now());
+                plat::ChoiceRequest r;
+                r.name = "ASKABOUTSAVEALL";
+                r.title = "Close File(s)";
+                r.text = q.text;
+                r.choices = {{q.keep_label, kCloseKeepNewer},
+                             {q.back_label, kCloseGoBack},
+                             {"Keep the newer version of every file", kKeepAll},
+                             {"Go back to the saved version of every file", kGoBackAll},
+                             {"Cancel (the files stay open)", kCloseCancel}};
+                r.default_answer = kCloseKeepNewer;
+                r.escape_answer = kCloseCancel;
+                answer = dialogs_.choice_dialog(r);
+            }
+            if (answer == kCloseCancel) return false;
+            if (answer == kKeepAll || answer == kGoBackAll) all = answer;
+            if (answer == kCloseKeepNewer || answer == kKeepAll) {
                 d->on_command(cmd::kSave);
             } else {
                 edit_restore_backup(d->file());
@@ -572,6 +594,7 @@ void IdeFrame::edit_close_all_ask_save() {
         }
         close_child(d);
     }
+    return true;
 }
 
 void IdeFrame::ide_mru_save() { recent_.ide_mru_save(settings_); }
@@ -621,8 +644,19 @@ void IdeFrame::ide_error(const std::string& text) {
     ide_message_box(nullptr, &text, plat::BoxIcon::Error, plat::BoxButtons::Ok);
 }
 
-int IdeFrame::ask_about_save(const std::string& file_name) {
-    return dialogs_.custom_dialog("ASKABOUTSAVE", "'" + file_name + "'");
+int IdeFrame::ask_about_save(EditorDocument& doc) {
+    const CloseQuestion q = edit_close_question(doc.file(), doc.modified(),
+                                                std::filesystem::file_time_type::clock::now());
+    plat::ChoiceRequest r;
+    r.name = "ASKABOUTSAVE";
+    r.title = "Close " + doc.file().file_name;
+    r.text = q.text;
+    r.choices = {{q.keep_label, kCloseKeepNewer},
+                 {q.back_label, kCloseGoBack},
+                 {"Cancel (the file stays open)", kCloseCancel}};
+    r.default_answer = kCloseKeepNewer;
+    r.escape_answer = kCloseCancel;
+    return dialogs_.choice_dialog(r);
 }
 
 std::optional<std::string> IdeFrame::ide_open_file_dialog(const std::string& initial,
@@ -821,16 +855,16 @@ bool IdeFrame::on_command(int id, std::intptr_t arg) {
 }
 
 // The help file of the profile is our folder of HTML pages in the start directory.
-std::string IdeFrame::ide_help_page() const {
+std::string IdeFrame::ide_help_page(const std::string& name) const {
     if (paths_.start_dir.empty() || profile_.help_folder.empty()) return {};
-    return paths_.start_dir + "/help/" + profile_.help_folder + "/index.html";
+    return paths_.start_dir + "/help/" + profile_.help_folder + "/" + name;
 }
 
-void IdeFrame::ide_show_help() {
-    std::string page = ide_help_page();
+void IdeFrame::ide_show_help(const std::string& name) {
+    std::string page = ide_help_page(name);
     std::error_code ec;
     if (page.empty() || !std::filesystem::is_regular_file(page, ec)) {
-        std::string shown = page.empty() ? "help/" + profile_.help_folder + "/index.html" : page;
+        std::string shown = page.empty() ? "help/" + profile_.help_folder + "/" + name : page;
         ide_message_box("Help file '%s' is not installed", &shown, plat::BoxIcon::Info,
                         plat::BoxButtons::Ok);
         return;

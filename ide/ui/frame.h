@@ -101,7 +101,8 @@ class IdeFrame : public QMainWindow {
     void ide_error(const std::string& text);
     // "FATAL ERROR: %s, Closing %s", then Exit.
     void ide_fatal_error(const std::string& text);
-    int ask_about_save(const std::string& file_name);
+    // The close question of one document: a CloseAnswer.
+    int ask_about_save(EditorDocument& doc);
     std::optional<std::string> ide_open_file_dialog(const std::string& initial, bool may_not_exist);
     std::optional<std::string> ide_save_file_dialog(const std::string& initial,
                                                     bool overwrite_prompt);
@@ -112,7 +113,8 @@ class IdeFrame : public QMainWindow {
 
     // prompts over all documents (the C IDE's build and project close)
     void edit_reload_changed_all();
-    void edit_close_all_ask_save();
+    // False when the user kept the rest open (Cancel); no document then lost text.
+    bool edit_close_all_ask_save();
 
     // set by a source-level debugger while a program is debugged
     bool debugger_active = false;
@@ -134,8 +136,9 @@ class IdeFrame : public QMainWindow {
 
     // Help: the page that stands for the help file, shown by the help system (our viewer
     // windows unless another system is installed; the frame does not own an installed one).
-    std::string ide_help_page() const;
-    void ide_show_help();
+    std::string ide_help_page(const std::string& page = "index.html") const;
+    // A page of the program's help folder (the contents without a name).
+    void ide_show_help(const std::string& page = "index.html");
     void set_help_system(plat::HelpSystem* help) { help_ = help ? help : own_help_.get(); }
     plat::HelpSystem& help_system() { return *help_; }
 
@@ -205,6 +208,7 @@ class IdeFrame : public QMainWindow {
     FindReplaceState find_state_;
     QPointer<FindDialog> find_dialog_;
     bool busy_ = false;  // Assemble or a tool is running
+    bool destroying_ = false;
     std::unique_ptr<SimulatorLink> simulator_;
 };
 

@@ -97,6 +97,9 @@ class SimulatorLink::Impl final : public QObject,
 
     void open_window();
     void close_window();
+    // Where Select starts: the current descriptor's folder, else the kit's descriptors.
+    std::string descriptor_dir() const;
+    static constexpr const char* kTargetSetting = "Simulator Target";
 
     IdeFrame& frame_;
     wbox::Library box_;
@@ -130,6 +133,11 @@ SimulatorLink::Impl::Impl(IdeFrame& frame)
       controller_(target_, *this, *this),
       debug_(controller_, *this) {
     device_windows_ = std::make_unique<wboxui::DeviceWindowHost>(box_, &frame);
+    // the setup chosen last time, while its descriptor is still there
+    std::error_code ec;
+    if (auto p = frame.settings().read(kTargetSetting);
+        p && !p->empty() && std::filesystem::is_regular_file(*p, ec))
+        target_.descriptor.sim_remember_descriptor_path(p->c_str());
     connect(frame.mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
         if (s != nullptr && s == sub_) controller_.activated();
     });
@@ -268,6 +276,7 @@ int SimulatorLink::Impl::target_setup() {
         r.must_exist = !save;
         r.overwrite_prompt = save;
         r.default_ext = "hc12sim";
+        if (!save) r.initial_dir = descriptor_dir();
         return frame_.dialogs().file_dialog(r);
     };
     hooks.select_descriptor = [ask_file] { return ask_file(false); };
@@ -275,9 +284,23 @@ int SimulatorLink::Impl::target_setup() {
     hooks.set_caption = [this](const std::string& text) {
         if (sub_ != nullptr) sub_->setWindowTitle(QString::fromStdString(text));
     };
+    hooks.show_help = [this] { frame_.ide_show_help("setup.html"); };
     simui::TargetSetupDialog d(target_, std::move(hooks), frame_error_box(frame_), &frame_);
     d.exec();
+    // the next start comes back to this setup (Default forgets it)
+    const char* chosen = target_.descriptor.sim_remembered_descriptor_path();
+    frame_.settings().write(kTargetSetting, chosen != nullptr ? chosen : "");
     return d.result_code();
+}
+
+std::string SimulatorLink::Impl::descriptor_dir() const {
+    std::error_code ec;
+    if (const char* p = target_.descriptor.sim_remembered_descriptor_path()) return dir_part(p);
+    const std::string& start = frame_.paths().start_dir;
+    if (start.empty()) return {};
+    const std::filesystem::path kit = std::filesystem::path(start) / ".." / "config" / "targets";
+    if (!std::filesystem::is_directory(kit, ec)) return {};
+    return std::filesystem::weakly_canonical(kit, ec).string();
 }
 
 bool SimulatorLink::Impl::ask(const std::string& text) { return frame_.ide_ask_yes_no("%s", text); }

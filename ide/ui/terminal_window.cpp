@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -434,11 +435,30 @@ void TerminalWindow::contextMenuEvent(QContextMenuEvent* e) {
     menu.exec(e->globalPos());
 }
 
+void TerminalWindow::closeEvent(QCloseEvent* e) {
+    if (query_close())
+        e->accept();
+    else
+        e->ignore();
+}
+
 void TerminalWindow::mouseDoubleClickEvent(QMouseEvent*) {
     if (!last_file_.empty() && !loading_) on_command(tcmd::kReload);
 }
 
 bool TerminalWindow::query_close() {
+    if (loading_ && !boot_) {
+        // the board learns of the stop (0x04) before its line goes away
+        if (frame_.dialogs().message_box(frame_.profile().title,
+                                         "A load to the target is running. Stop it and close "
+                                         "the terminal?",
+                                         plat::BoxIcon::Question,
+                                         plat::BoxButtons::YesNo) != plat::kAnswerYes)
+            return false;
+        on_command(tcmd::kStopLoad);
+        port_.waitForBytesWritten(200);
+        return true;
+    }
     if (loading_ || boot_) {
         frame_.dialogs().message_box(frame_.profile().title, "Download in progress, can't quit now",
                                      plat::BoxIcon::Warning, plat::BoxButtons::Ok);

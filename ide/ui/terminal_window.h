@@ -118,6 +118,8 @@ class TerminalWindow : public QWidget, public IdeChild {
     void resizeEvent(QResizeEvent*) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
+    // The window's close button asks as the frame's Close does.
+    void closeEvent(QCloseEvent* e) override;
     void focusInEvent(QFocusEvent*) override { update(); }
     void focusOutEvent(QFocusEvent*) override { update(); }
 

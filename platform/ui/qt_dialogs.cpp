@@ -109,6 +109,33 @@ std::vector<std::string> QtDialogs::file_dialog_files(const FileDialogRequest& r
     return paths;
 }
 
+int QtDialogs::choice_dialog(const ChoiceRequest& r) {
+    if (before_show) before_show();
+    QDialog d(owner_);
+    d.setObjectName(QString::fromStdString(r.name));
+    d.setWindowTitle(QString::fromStdString(r.title));
+    auto* lay = new QVBoxLayout(&d);
+    auto* label = new QLabel(QString::fromStdString(r.text), &d);
+    label->setObjectName("1191");
+    label->setWordWrap(true);
+    lay->addWidget(label);
+    int result = r.escape_answer;
+    for (const ChoiceRequest::Choice& c : r.choices) {
+        auto* b = new QPushButton(QString::fromStdString(c.label), &d);
+        b->setObjectName(QString::number(c.answer));
+        const int a = c.answer;
+        b->setAutoDefault(a == r.default_answer);
+        b->setDefault(a == r.default_answer);
+        QObject::connect(b, &QPushButton::clicked, &d, [&d, &result, a] {
+            result = a;
+            d.accept();
+        });
+        lay->addWidget(b);
+    }
+    if (d.exec() != QDialog::Accepted) result = r.escape_answer;
+    return result;
+}
+
 int QtDialogs::custom_dialog(const std::string& name, const std::string& text) {
     if (before_show) before_show();
     QDialog d(owner_);
@@ -121,33 +148,14 @@ int QtDialogs::custom_dialog(const std::string& name, const std::string& text) {
         lay->addWidget(label);
     }
     int result = -1;
-    if (name == "ASKABOUTSAVE") {
-        d.setWindowTitle("Save this file?");
-        auto* bb = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No, &d);
-        lay->addWidget(bb);
-        QObject::connect(bb->button(QDialogButtonBox::Yes), &QPushButton::clicked, &d, [&] {
-            result = 1;
-            d.accept();
-        });
-        QObject::connect(bb->button(QDialogButtonBox::No), &QPushButton::clicked, &d, [&] {
-            result = 0;
-            d.accept();
-        });
-        d.exec();  // Escape leaves -1
-        return result;
-    }
-    if (name == "ASKABOUTSAVEALL" || name == "ASKABOUTRELOADALL") {
-        bool save = name == "ASKABOUTSAVEALL";
-        d.setWindowTitle(save ? "Save File(s)?" : "Reload File(s)?");
+    if (name == "ASKABOUTRELOADALL") {
+        d.setWindowTitle("Reload File(s)?");
         auto* bb = new QDialogButtonBox(&d);
         struct Choice {
             const char* text;
             int answer;
         };
-        const Choice choices[] = {{"&Yes", 1},
-                                  {"&No", 0},
-                                  {save ? "Save &All" : "Yes to &All", 2},
-                                  {save ? "&Discard all changes" : "N&o to All", -1}};
+        const Choice choices[] = {{"&Yes", 1}, {"&No", 0}, {"Yes to &All", 2}, {"N&o to All", -1}};
         for (const auto& c : choices) {
             QPushButton* b = bb->addButton(c.text, QDialogButtonBox::ActionRole);
             int a = c.answer;
@@ -158,7 +166,7 @@ int QtDialogs::custom_dialog(const std::string& name, const std::string& text) {
         }
         lay->addWidget(bb);
         result = 0;
-        if (d.exec() != QDialog::Accepted) result = save ? -1 : 0;
+        if (d.exec() != QDialog::Accepted) result = 0;
         return result;
     }
     if (name == "GOTOLINE") {

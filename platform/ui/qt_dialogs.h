@@ -19,6 +19,7 @@ class QtDialogs final : public Dialogs {
     std::optional<std::string> file_dialog(const FileDialogRequest& request) override;
     std::vector<std::string> file_dialog_files(const FileDialogRequest& request) override;
     int custom_dialog(const std::string& name, const std::string& text) override;
+    int choice_dialog(const ChoiceRequest& request) override;
 
     // Texts of the About dialog: notice lines, licence lines, version text.
     std::function<void(QWidget* dialog)> fill_about;

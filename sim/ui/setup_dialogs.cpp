@@ -26,6 +26,13 @@ void fill_list(QListWidget* list, const std::vector<std::string>& rows) {
     for (const std::string& r : rows) list->addItem(QString::fromStdString(r));
 }
 
+// The row the user selected, -1 when none. The list's current row is no choice: the list makes
+// its first row current when it gets the focus, without selecting it.
+int selected_row(const QListWidget* list) {
+    const QList<QListWidgetItem*> items = list->selectedItems();
+    return items.isEmpty() ? -1 : list->row(items.first());
+}
+
 }  // namespace
 
 // ---- IOSETUPDIALOG ----
@@ -48,11 +55,12 @@ IoSetupDialog::IoSetupDialog(sim::IoSetupModel& model, ErrorBox error, QWidget* 
     base_->setMaxLength(31);
     row->addWidget(base_);
     connect_ = new QPushButton("C&onnect", this);
+    connect_->setObjectName("1282");
     auto* close = new QPushButton("&Close", this);
     row->addWidget(connect_);
     row->addWidget(close);
     v->addLayout(row);
-    QObject::connect(list_, &QListWidget::currentRowChanged, this, [this] { enabling(); });
+    QObject::connect(list_, &QListWidget::itemSelectionChanged, this, [this] { enabling(); });
     QObject::connect(connect_, &QPushButton::clicked, this, [this] { do_connect(); });
     QObject::connect(close, &QPushButton::clicked, this, &QDialog::accept);
     resize(560, 360);
@@ -60,14 +68,14 @@ IoSetupDialog::IoSetupDialog(sim::IoSetupModel& model, ErrorBox error, QWidget* 
 }
 
 void IoSetupDialog::enabling() {
-    const bool row = list_->currentRow() >= 0;
+    const bool row = selected_row(list_) >= 0;
     connect_->setEnabled(row);
     base_->setEnabled(row && m_.base_editable());
 }
 
 void IoSetupDialog::do_connect() {
     const sim::IoSetupModel::Result r =
-        m_.connect(list_->currentRow(), base_->text().toStdString());
+        m_.connect(selected_row(list_), base_->text().toStdString());
     if (const char* msg = sim::IoSetupModel::message(r); *msg != 0) {
         if (error_) error_(this, msg);
         return;
@@ -88,14 +96,15 @@ IoDetachDialog::IoDetachDialog(sim::IoDetachModel& model, QWidget* parent)
     v->addWidget(list_);
     auto* row = new QHBoxLayout;
     disconnect_ = new QPushButton("Disconnect", this);
+    disconnect_->setObjectName("1288");
     auto* done = new QPushButton("Done", this);
     row->addWidget(disconnect_);
     row->addWidget(done);
     v->addLayout(row);
-    connect(list_, &QListWidget::currentRowChanged, this,
-            [this](int r) { disconnect_->setEnabled(r >= 0); });
+    connect(list_, &QListWidget::itemSelectionChanged, this,
+            [this] { disconnect_->setEnabled(selected_row(list_) >= 0); });
     connect(disconnect_, &QPushButton::clicked, this, [this] {
-        m_.disconnect(list_->currentRow());
+        m_.disconnect(selected_row(list_));
         fill();
     });
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
@@ -122,6 +131,7 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
         IoDetachDialog d(m, this);
         d.exec();
     };
+    const std::function<void()> show_help = hooks.show_help;
     model_ = std::make_unique<sim::SetupModel>(target, std::move(hooks));
 
     auto* g = new QGridLayout(this);
@@ -135,10 +145,14 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
     preload_ = new QCheckBox("Preload MONI12", this);
     g->addWidget(emulate_, 1, 0, 1, 2);
     g->addWidget(preload_, 1, 2, 1, 2);
+    note_ = new QLabel(this);
+    note_->setObjectName("note");
+    note_->setWordWrap(true);
+    g->addWidget(note_, 2, 0, 1, 4);
     list_ = new QListWidget(this);
     list_->setObjectName("1280");
     list_->setFont(simulator_list_font());
-    g->addWidget(list_, 2, 0, 1, 4);
+    g->addWidget(list_, 3, 0, 1, 4);
     auto button = [this](const char* text, const char* name) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
@@ -153,21 +167,26 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
     QPushButton* defaults = button("Default", "2155");
     QPushButton* ok = button("OK", "1");
     QPushButton* cancel = button("Cancel", "2");
-    g->addWidget(connect_, 3, 0);
-    g->addWidget(disconnect_, 3, 1);
-    g->addWidget(attach_, 3, 2);
-    g->addWidget(detach_, 3, 3);
-    g->addWidget(select, 4, 0);
-    g->addWidget(save, 4, 1);
-    g->addWidget(defaults, 4, 2);
+    g->addWidget(connect_, 4, 0);
+    g->addWidget(disconnect_, 4, 1);
+    g->addWidget(attach_, 4, 2);
+    g->addWidget(detach_, 4, 3);
+    g->addWidget(select, 5, 0);
+    g->addWidget(save, 5, 1);
+    g->addWidget(defaults, 5, 2);
     auto* end = new QHBoxLayout;
+    if (show_help) {
+        QPushButton* help = button("Help", "help");
+        connect(help, &QPushButton::clicked, this, [show_help] { show_help(); });
+        end->addWidget(help);
+    }
     end->addStretch();
     end->addWidget(ok);
     end->addWidget(cancel);
-    g->addLayout(end, 5, 0, 1, 4);
+    g->addLayout(end, 6, 0, 1, 4);
 
-    connect(list_, &QListWidget::currentRowChanged, this, [this](int r) {
-        model_->select(r);
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+        model_->select(selected_row(list_));
         connect_->setEnabled(model_->can_connect());
         disconnect_->setEnabled(model_->can_disconnect());
     });
@@ -198,7 +217,7 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
     type_->setEnabled(false);
     emulate_->setEnabled(false);
     fill();
-    resize(620, 520);
+    resize(620, 580);
 }
 
 void TargetSetupDialog::show_switches() {
@@ -214,6 +233,11 @@ void TargetSetupDialog::show_switches() {
     preload_->setChecked(model_->preload());
     attach_->setEnabled(model_->external_buttons());
     detach_->setEnabled(model_->external_buttons());
+    note_->setText(QString::fromStdString(model_->switches_note()));
+    const QString why = "Set by the target descriptor: Select another one to change it";
+    for (QWidget* w : {static_cast<QWidget*>(family_), static_cast<QWidget*>(type_),
+                       static_cast<QWidget*>(emulate_)})
+        w->setToolTip(why);
 }
 
 void TargetSetupDialog::fill() {
@@ -257,15 +281,15 @@ BreakpointDialog::BreakpointDialog(sim::BreakpointTable& table, bool wide, Error
     g->addWidget(toggle_, 1, 1);
     g->addWidget(remove_, 2, 1);
     g->addWidget(ok, 4, 1);
-    connect(list_, &QListWidget::currentRowChanged, this, [this] { enabling(); });
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] { enabling(); });
     connect(add, &QPushButton::clicked, this, [this] { do_add(); });
     connect(toggle_, &QPushButton::clicked, this, [this] {
-        const int r = list_->currentRow();
+        const int r = selected_row(list_);
         m_.toggle(r);
         fill(r);
     });
     connect(remove_, &QPushButton::clicked, this, [this] {
-        m_.remove(list_->currentRow());
+        m_.remove(selected_row(list_));
         fill(-1);
     });
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -289,7 +313,7 @@ void BreakpointDialog::fill(int select) {
 }
 
 void BreakpointDialog::enabling() {
-    const int r = list_->currentRow();
+    const int r = selected_row(list_);
     toggle_->setText(QString::fromStdString(m_.toggle_text(r)));
     toggle_->setEnabled(m_.buttons_enabled(r));
     remove_->setEnabled(m_.buttons_enabled(r));

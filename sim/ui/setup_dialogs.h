@@ -14,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QComboBox;
 class QCheckBox;
+class QLabel;
 
 namespace simui {
 
@@ -72,6 +73,7 @@ class TargetSetupDialog : public QDialog {
     QPushButton *connect_, *disconnect_, *attach_, *detach_;
     QComboBox *family_, *type_;
     QCheckBox *emulate_, *preload_;
+    QLabel* note_;
     int result_ = 0;
 };
 

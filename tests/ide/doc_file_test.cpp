@@ -99,3 +99,69 @@ TEST_F(DocFile, OpenProblemsAndReadOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the close question says for each state of editor and file; the bytes a build wrote
+// again unchanged are no difference.
+TEST_F(DocFile, CloseQuestionSaysWhatEachAnswerKeeps) {
+    std::string bytes;
+    ide::edit_load_file(doc, bytes);
+    ide::edit_make_backup(doc);
+    const auto now = fs::file_time_type::clock::now();
+    const fs::file_time_type at_save = fs::last_write_time(doc.backup_path);
+    const std::string saved = ide::edit_clock_text(at_save, now);
+    struct Case {
+        const char* name;
+        const char* built;  // bytes a build wrote, null: none
+        bool modified;
+        const char* text;
+        const char* keep;
+        const char* back;  // "@" stands for the time of the Save, "#" of the build
+    } cases[] = {
+        {"edited", nullptr, true, "'a.s12' has changes that are not saved.", "Save the changes",
+         "Drop the changes, keep the version saved at @"},
+        {"assembled", "new", false, "'a.s12' was written for Assemble after its last Save.",
+         "Keep the version assembled at #", "Go back to the version saved at @"},
+        {"assembled, edited", "new", true,
+         "'a.s12' has changes since it was assembled at # and was not saved since.",
+         "Save the text as it is now", "Go back to the version saved at @"},
+    };
+    for (const Case& c : cases) {
+        if (c.built) {
+            ASSERT_TRUE(ide::edit_save_file(doc, c.built));
+            fs::last_write_time(doc.path, at_save + std::chrono::minutes(11));
+        }
+        const std::string built = ide::edit_clock_text(fs::last_write_time(doc.path), now);
+        auto expand = [&](std::string t) {
+            for (auto [mark, with] : {std::pair{'@', saved}, std::pair{'#', built}})
+                for (std::size_t at; (at = t.find(mark)) != std::string::npos;)
+                    t.replace(at, 1, with);
+            return t;
+        };
+        const ide::CloseQuestion q = ide::edit_close_question(doc, c.modified, now);
+        EXPECT_EQ(q.text, expand(c.text)) << c.name;
+        EXPECT_EQ(q.keep_label, expand(c.keep)) << c.name;
+        EXPECT_EQ(q.back_label, expand(c.back)) << c.name;
+        EXPECT_EQ(ide::edit_file_differs_from_backup(doc), c.built != nullptr) << c.name;
+    }
+    // a build that wrote the saved bytes again is no difference, and no question
+    ASSERT_TRUE(ide::edit_save_file(doc, bytes));
+    fs::last_write_time(doc.path, at_save + std::chrono::minutes(12));
+    EXPECT_FALSE(ide::edit_file_differs_from_backup(doc));
+    EXPECT_EQ(ide::edit_needs_save_prompt(doc, false), 0);
+}
+
+TEST(DocFileClock, SameDayShowsTheTimeOtherDaysTheDate) {
+    const auto now = fs::file_time_type::clock::now();
+    const std::string today = ide::edit_clock_text(now, now);
+    ASSERT_EQ(today.size(), 5u);
+    EXPECT_EQ(today[2], ':');
+    const std::string older = ide::edit_clock_text(now - std::chrono::hours(24 * 40), now);
+    ASSERT_EQ(older.size(), 16u);
+    EXPECT_EQ(older[4], '-');
+    EXPECT_EQ(older[10], ' ');
+    EXPECT_EQ(older[13], ':');
+}
+
+}  // namespace

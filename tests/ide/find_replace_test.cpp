@@ -36,6 +36,7 @@ class TextDoc final : public ide::FindEditor {
     std::string text;
     long sel_a = 0, sel_b = 0;
     int undo_groups = 0;
+    int edits = 0;
     long length() const override { return static_cast<long>(text.size()); }
     long selection_start() const override { return sel_a; }
     long selection_end() const override { return sel_b; }
@@ -65,7 +66,9 @@ class TextDoc final : public ide::FindEditor {
         }
         return false;
     }
+    std::string text_range(long a, long b) const override { return text.substr(a, b - a); }
     long replace(long a, long b, std::string_view t) override {
+        ++edits;
         text.replace(a, b - a, t);
         return static_cast<long>(t.size());
     }
@@ -108,7 +111,8 @@ TEST(FindController, WalkSkipsTheStartAndEndsWithTheMessage) {
     EXPECT_EQ(h.said.back(), "Find text failed");
 }
 
-TEST(FindController, ReplaceAllCountsOnceAndShrinkingTextsEndInTheRange) {
+// Every case is one edit of the document: a file with many matches is not edited match by match.
+TEST(FindController, ReplaceAllCountsOnceInOneEditAndShrinkingTextsEndInTheRange) {
     struct Case {
         const char* text;
         const char* find;
@@ -122,6 +126,7 @@ TEST(FindController, ReplaceAllCountsOnceAndShrinkingTextsEndInTheRange) {
         {"Ab ab aB", "ab", "c", ide::kFindMatchCase, "Ab c aB", 1},
         {"ab abc ab", "ab", "z", ide::kFindWholeWord, "z abc z", 2},
         {"none", "x", "y", 0, "none", 0},
+        {"say xx then X!", "x", "yz", 0, "say yzyz then yz!", 3},
     };
     for (const Case& c : cases) {
         TextDoc d(c.text);
@@ -135,6 +140,12 @@ TEST(FindController, ReplaceAllCountsOnceAndShrinkingTextsEndInTheRange) {
         EXPECT_EQ(ide::FindController(s, h).edit_replace_all(), c.count) << c.text;
         EXPECT_EQ(d.text, c.after) << c.text;
         EXPECT_EQ(d.undo_groups, c.count > 0 ? 1 : 0) << c.text;
+        EXPECT_EQ(d.edits, c.count > 0 ? 1 : 0) << c.text;
+        if (c.count > 0) {
+            // the caret after the last replacement
+            const std::size_t last = d.text.rfind(c.with) + std::string_view(c.with).size();
+            EXPECT_EQ(d.sel_b, static_cast<long>(last)) << c.text;
+        }
     }
 }
 

@@ -378,13 +378,18 @@ TEST(Controller, SetupRestartLeavesTheOldViewAloneAndReportsClosedDevices) {
     EXPECT_EQ(s.peek(0x4000), 0xCF);
 }
 
-TEST(Controller, ActivationAsksToReloadANewerLoadFileAfterTheFirst) {
+// Activation before the first load asks nothing; once the window shows a file, every newer one
+// is offered, the first Assemble after the window opened included.
+TEST(Controller, ActivationAsksToReloadEveryNewerLoadFileAfterTheLoad) {
     Sim s;
     const std::string path = assemble("ctl_act", kProgram);
+    s.t.loader.set_load_file(path);
+    s.c.activated();  // the window's creation, before its load
+    EXPECT_TRUE(s.dialogs.questions.empty());
     s.load(path);
     s.c.activated();
     EXPECT_TRUE(s.dialogs.questions.empty());
-    EXPECT_EQ(s.frame.menus, 1);
+    EXPECT_EQ(s.frame.menus, 2);
     auto touch_file = [&](int seconds) {
         struct stat st {};
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -394,14 +399,17 @@ TEST(Controller, ActivationAsksToReloadANewerLoadFileAfterTheFirst) {
         ASSERT_EQ(::utime(path.c_str(), &t), 0);
     };
     touch_file(10);
-    s.c.activated();  // the first change asks nothing
-    EXPECT_TRUE(s.dialogs.questions.empty());
+    s.dialogs.answers.push_back(false);
+    s.c.activated();  // the first Assemble after the load
+    ASSERT_EQ(s.dialogs.questions.size(), 1u);
+    EXPECT_EQ(s.dialogs.questions[0], "An updated Loadfile exists, reload it?");
+    s.c.activated();  // No: asked again only for a still newer file
+    EXPECT_EQ(s.dialogs.questions.size(), 1u);
     touch_file(20);
     s.c.on_command(SIMCMD_STEP);
     s.dialogs.answers.push_back(true);
     s.c.activated();
-    ASSERT_EQ(s.dialogs.questions.size(), 1u);
-    EXPECT_EQ(s.dialogs.questions[0], "An updated Loadfile exists, reload it?");
+    ASSERT_EQ(s.dialogs.questions.size(), 2u);
 }
 
 }  // namespace

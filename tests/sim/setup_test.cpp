@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "asm/asm.h"
 #include "asm/cpu12/cpu12.h"
@@ -337,6 +338,114 @@ TEST(Monitor, PromptLoadAndGo) {
     m.console->type_text("S1052000FF00DC\r");
     EXPECT_TRUE(m.run_until("Checksum error")) << m.console->screen();
     fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The kit's examples in the setups a student meets: the fresh start with an LED device attached
+// in the external I/O window, and the shipped descriptors. The lamps must show the program's
+// values.
+struct KitSetup : Target {
+    // Assembles a program from the kit's example folder (or the given text) and loads it.
+    void load(const std::string& name, const std::string& text) {
+        const fs::path dir = fs::path(KIT_BINARY_DIR) / "kit_setup_test";
+        fs::create_directories(dir);
+        const fs::path src = dir / (name + ".s12");
+        kit::testing::write_file(src, text);
+        kit::StringSink log;
+        asmcpu12::Cpu12Backend backend;
+        kasm::Assembler as(log, backend, kasm::kModelHCS12);
+        kasm::DriverSwitches sw;
+        sw.srec_name = (dir / name).string();
+        ASSERT_EQ(as.asm_main_with(sw, "\"" + src.string() + "\""), 1) << log.text();
+        sim::BusLoadTarget target(t.sim.bus());
+        const std::string s19 = (dir / (name + ".s19")).string();
+        ASSERT_EQ(t.loader.sim_load_srecords(s19.c_str(), target), sim::kLoadOk) << out.text();
+        t.onchip.sim_device_reset(true);
+    }
+    // The values the lamps showed over `steps` instructions, looked at every `every`.
+    std::set<int> shown(int handle, int steps, int every = 1) {
+        std::set<int> seen;
+        sim::RunLimit limit;
+        limit.max_instructions = every;
+        limit.breakpoints = false;
+        for (int done = 0; done < steps; done += every) {
+            t.run.sim_run(limit);
+            seen.insert(box.device_as<wbox::LatchDevice>(handle)->value());
+        }
+        return seen;
+    }
+    int handle_of_type(int type) {
+        for (int i = 0; i < sim::DeviceSlots::kSlotCount; ++i)
+            if (t.devices.slot(i).handle >= 0 && t.devices.slot(i).type == type)
+                return t.devices.slot(i).handle;
+        return -1;
+    }
+};
+
+std::string example(const char* name) {
+    return kit::testing::read_file(std::string(KIT_SOURCE_DIR) + "/runtime/examples/" + name +
+                                   ".s12");
+}
+
+std::string kit_target(const char* name) {
+    return std::string(KIT_SOURCE_DIR) + "/runtime/config/targets/" + name;
+}
+
+TEST(KitSetups, ExamplesLightTheLampsInTheSetupsAStudentMeets) {
+    struct Case {
+        const char* example;
+        const char* setup;  // a descriptor, or "attach" for an LED attached at 0400 by hand
+        int steps, every;
+        std::set<int> must_show;
+    } cases[] = {
+        {"count", "attach", 200, 1, {1, 2, 3, 0x10}},
+        {"count", "vu12_leds.hc12sim", 200, 1, {1, 2, 3, 0x10}},
+        {"subroutine", "vu12_leds.hc12sim", 400000, 500, {0x55, 0xAA}},
+        {"interrupt", "vu12_leds.hc12sim", 400000, 500, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        KitSetup k;
+        ASSERT_TRUE(k.t.sim.bus().sim_get_emulate());  // as a fresh start has it
+        if (std::string(c.setup) == "attach") {
+            Script s;
+            sim::SetupModel m(k.t, s.hooks());
+            s.attach = {{type_row(k.t, wbox::kLed), "$0400"}};
+            m.attach_new();
+            m.ok(true);
+        } else {
+            ASSERT_TRUE(k.t.descriptor.sim_descriptor_load(kit_target(c.setup).c_str()));
+        }
+        EXPECT_TRUE(k.t.sim.bus().sim_get_emulate()) << c.setup;
+        const int leds = k.handle_of_type(wbox::kLed);
+        ASSERT_GE(leds, 0) << c.setup;
+        k.load(c.example, example(c.example));
+        const std::set<int> seen = k.shown(leds, c.steps, c.every);
+        for (int v : c.must_show)
+            EXPECT_TRUE(seen.count(v)) << c.example << " in " << c.setup << ": no " << v;
+    }
+}
+
+// The plain chip: LEDs on Port B and DIP switches on Port A, the board's switch off.
+TEST(KitSetups, PlainChipDescriptorPutsTheDevicesOnTheChipsPorts) {
+    KitSetup k;
+    ASSERT_TRUE(k.t.descriptor.sim_descriptor_load(kit_target("dg256_ports.hc12sim").c_str()));
+    EXPECT_FALSE(k.t.sim.bus().sim_get_emulate());
+    EXPECT_STREQ(k.t.descriptor.sim_descriptor_display_name(), "dg256_ports");
+    sim::SetupModel m(k.t, {});
+    EXPECT_EQ(m.rows()[k.row_of("Port A")], "0000 Yes Port A");
+    EXPECT_EQ(m.rows()[k.row_of("Port B")], "0001 Yes Port B");
+    EXPECT_NE(m.switches_note().find("off"), std::string::npos);
+    const int dips = k.handle_of_type(wbox::kDipSwitch);
+    ASSERT_GE(dips, 0);
+    k.box.device_as<wbox::DipSwitch>(dips)->set_switches(0x3C);
+    // copies the switches to the lamps
+    k.load("portb",
+           "\torg $4000\nstart\tmovb #$FF,$03\n\tclr $02\nloop\tmovb $00,$01\n\tbra loop\n"
+           "\torg $FFFE\n\tfdb start\n");
+    EXPECT_TRUE(k.shown(k.handle_of_type(wbox::kLed), 1000).count(0x3C));
 }
 
 }  // namespace

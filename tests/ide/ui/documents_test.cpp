@@ -15,14 +15,16 @@ TEST_F(Documents, BackupScenarios) {
     struct Case {
         const char* name;
         bool edit, assemble, save, edit_again;
-        int answer;           // ASKABOUTSAVE: 1 yes, 0 no, -1 escape; 9: must not be asked
-        const char* on_disk;  // the file after closing
+        int answer;           // ASKABOUTSAVE: 1 keep the newer, 0 go back, -1 cancel; 9: not asked
+        const char* on_disk;  // the file after closing (after Cancel: while still open)
     } cases[] = {
         {"untouched", false, false, false, false, 9, "orig\n"},
         {"edit yes", true, false, false, false, 1, "orig\nedit"},
         {"edit no", true, false, false, false, 0, "orig\n"},
         {"edit assemble no", true, true, false, false, 0, "orig\n"},
-        {"edit assemble escape", true, true, false, false, -1, "orig\nedit"},
+        {"edit assemble keep", true, true, false, false, 1, "orig\nedit"},
+        {"edit assemble cancel", true, true, false, false, -1, "orig\nedit"},
+        {"edit cancel", true, false, false, false, -1, "orig\n"},
         {"save then assemble", true, false, true, false, 9, "orig\nedit"},
         {"save, edit, assemble, no", true, true, true, true, 0, "orig\nedit"},
         {"assemble unmodified", false, true, false, false, 9, "orig\n"},
@@ -43,12 +45,57 @@ TEST_F(Documents, BackupScenarios) {
         frame->activate_child(doc);
         frame->on_command(kClose);
         EXPECT_EQ(dialogs.asked.size(), c.answer == 9 ? 0u : 1u) << c.name;
-        EXPECT_TRUE(frame->documents().empty()) << c.name;
         EXPECT_EQ(read_file(path), c.on_disk) << c.name;
+        if (c.answer == -1) {
+            // nothing is dropped: the document and its backup stay
+            ASSERT_EQ(frame->documents().size(), 1u) << c.name;
+            EXPECT_EQ(read_file(backup), "orig\n") << c.name;
+            dialogs.custom_answers.push_back(0);
+            frame->on_command(kClose);
+        }
+        EXPECT_TRUE(frame->documents().empty()) << c.name;
         EXPECT_FALSE(fs::exists(backup)) << c.name;
         dialogs.custom_answers.clear();
         frame->on_command(kCloseAll);
     }
+}
+
+// After Assemble the file is not its last Save: the title keeps the mark, and the close question
+// names both versions with their times, the newer one the default.
+TEST_F(Documents, AssembledFileKeepsTheMarkAndTheQuestionNamesBothVersions) {
+    std::string path = make("t.s12", "orig\n");
+    fs::last_write_time(path, fs::last_write_time(path) - std::chrono::minutes(11));
+    auto* doc = open(path);
+    const std::string saved = ide::edit_clock_text(fs::last_write_time(dir + "/~t.s12~"),
+                                                   fs::file_time_type::clock::now());
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Valdor BRANT 6 for VU12 - [t.s12]");
+    doc->editor()->append("edit");
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Valdor BRANT 6 for VU12 - [t.s12 *]");
+    frame->on_command(kAssemble);
+    frame->activate_child(doc);
+    EXPECT_FALSE(doc->modified());
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Valdor BRANT 6 for VU12 - [t.s12 *]");
+    const std::string assembled =
+        ide::edit_clock_text(fs::last_write_time(path), fs::file_time_type::clock::now());
+    dialogs.asked.clear();
+    frame->on_command(kClose);  // Escape: stays open
+    ASSERT_EQ(dialogs.choices.size(), 1u);
+    const plat::ChoiceRequest& q = dialogs.choices[0];
+    EXPECT_EQ(q.name, "ASKABOUTSAVE");
+    EXPECT_EQ(q.text, "'t.s12' was written for Assemble after its last Save.");
+    ASSERT_EQ(q.choices.size(), 3u);
+    EXPECT_EQ(q.choices[0].label, "Keep the version assembled at " + assembled);
+    EXPECT_EQ(q.choices[0].answer, q.default_answer);
+    EXPECT_EQ(q.choices[1].label, "Go back to the version saved at " + saved);
+    EXPECT_EQ(q.choices[2].answer, q.escape_answer);
+    ASSERT_EQ(frame->documents().size(), 1u);
+    // saving makes the file its last Save: no mark, no question
+    doc->on_command(kSave);
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Valdor BRANT 6 for VU12 - [t.s12]");
+    frame->on_command(kClose);
+    EXPECT_TRUE(frame->documents().empty());
+    EXPECT_EQ(dialogs.choices.size(), 1u);
+    EXPECT_EQ(read_file(path), "orig\nedit");
 }
 
 TEST_F(Documents, OpenSamePathActivates) {
@@ -365,9 +412,10 @@ TEST_F(Documents, CloseAllPromptOverSeveralDocuments) {
         std::size_t asked;
         const char* on_disk[3];
     } cases[] = {
-        {"each", {1, 0, -1}, 3, {"t\nA", "t\n", "t\n"}},
+        {"each", {1, 0, 3}, 3, {"t\nA", "t\n", "t\n"}},
         {"save all", {2}, 1, {"t\nA", "t\nB", "t\nC"}},
         {"no, then save all", {0, 2}, 2, {"t\n", "t\nB", "t\nC"}},
+        {"cancel at the second", {1, -1}, 2, {"t\nA", "t\n", "t\n"}},
     };
     for (const auto& c : cases) {
         std::vector<ide::EditorDocument*> docs;
@@ -379,8 +427,16 @@ TEST_F(Documents, CloseAllPromptOverSeveralDocuments) {
         }
         dialogs.asked.clear();
         for (int a : c.answers) dialogs.custom_answers.push_back(a);
-        frame->edit_close_all_ask_save();
+        const bool cancelled = c.answers.back() == -1;
+        EXPECT_EQ(frame->edit_close_all_ask_save(), !cancelled) << c.name;
         EXPECT_EQ(dialogs.asked.size(), c.asked) << c.name;
+        if (cancelled) {
+            // the second and third stay open with their edits
+            ASSERT_EQ(frame->documents().size(), 2u) << c.name;
+            EXPECT_EQ(frame->documents()[0]->text_bytes(), "t\nB") << c.name;
+            dialogs.custom_answers = {3};
+            EXPECT_TRUE(frame->edit_close_all_ask_save());
+        }
         EXPECT_TRUE(frame->documents().empty()) << c.name;
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(read_file(dir + "/" + names[i]), c.on_disk[i]) << c.name << " " << i;

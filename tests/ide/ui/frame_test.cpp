@@ -116,7 +116,7 @@ TEST_F(FrameTest, ErrorLineJumpsToSource) {
                   b.rows()[static_cast<std::size_t>(n)].message);
         if (!c.first_row) ++n;
         if (!c.keep_open) {
-            dialogs.custom_answers.push_back(-1);
+            dialogs.custom_answers.push_back(1);
             frame->close_child(doc);
         }
         frame->activate_child(out);
@@ -229,8 +229,19 @@ TEST_F(FrameTest, ExitAsksAboutModifiedDocumentThenCloses) {
     EXPECT_FALSE(frame->isVisible());
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].kind, "ASKABOUTSAVE");
-    EXPECT_EQ(dialogs.asked[0].text, "'m.s12'");
+    EXPECT_EQ(dialogs.asked[0].text, "'m.s12' has changes that are not saved.");
     EXPECT_EQ(read_file(dir + "/m.s12"), "a\n");
+}
+
+TEST_F(FrameTest, ExitCancelledAtTheQuestionKeepsEverythingOpen) {
+    auto* doc = open(make("c.s12", "a\n"));
+    doc->editor()->append("b");
+    frame->on_command(kExit);  // the question's Escape
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_EQ(frame->documents().size(), 1u);
+    EXPECT_EQ(doc->text_bytes(), "a\nb");
+    dialogs.custom_answers.push_back(0);
+    frame->on_command(kExit);
 }
 
 TEST_F(FrameTest, ExitRefusedWhileAToolRuns) {

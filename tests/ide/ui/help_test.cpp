@@ -3,11 +3,16 @@
 #include <QAction>
 #include <QImage>
 #include <QPointer>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
+#include <cstring>
 
 #include "gui_fixture.h"
+#include "ide/ui/simulator_link.h"
 #include "platform/ui/help_viewer.h"
+#include "sim/controller.h"
 
 namespace {
 
@@ -157,6 +162,50 @@ TEST_F(HelpTest, KeysTableMatchesWhatTheKeysDo) {
     }
     EXPECT_GE(checked, 5);
     dialogs.custom_answers = {0, 0};
+}
+
+}  // namespace
+
+namespace {
+
+// Every page's links and pictures name files that are installed beside it.
+TEST_F(HelpTest, EveryLinkAndPictureOfThePagesIsThere) {
+    const std::filesystem::path folder = std::filesystem::path(apps_dir) / "help" / "br6_vu12";
+    int pages = 0, targets = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        if (e.path().extension() != ".html") continue;
+        ++pages;
+        const std::string text = read_file(e.path().string());
+        for (const char* attr : {"href=\"", "src=\""})
+            for (std::size_t at = text.find(attr); at != std::string::npos;
+                 at = text.find(attr, at + 1)) {
+                const std::size_t from = at + std::strlen(attr);
+                std::string target = text.substr(from, text.find('"', from) - from);
+                target = target.substr(0, target.find('#'));
+                if (target.empty() || target.find(':') != std::string::npos) continue;
+                ++targets;
+                EXPECT_TRUE(std::filesystem::is_regular_file(folder / target))
+                    << e.path().filename().string() << " -> " << target;
+            }
+    }
+    EXPECT_GE(pages, 7);
+    EXPECT_GE(targets, pages);
+}
+
+// The setup dialog's Help button opens its page.
+TEST_F(HelpTest, SetupDialogHelpShowsItsPage) {
+    frame->set_help_system(&help);
+    frame->paths().start_dir = apps_dir;
+    frame->on_command(ide::cmd::kSimulatorWindow);
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "HCS12TARGETSETUP" && w->isVisible()) {
+                w->findChild<QPushButton*>("help")->click();
+                w->findChild<QPushButton*>("2")->click();  // Cancel
+            }
+    });
+    frame->simulator().controller().on_command(sim::SIMCMD_SETUP);
+    EXPECT_EQ(help.shown, std::vector<std::string>{apps_dir + "/help/br6_vu12/setup.html"});
 }
 
 }  // namespace

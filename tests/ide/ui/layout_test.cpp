@@ -142,7 +142,7 @@ TEST_F(Layout, CloseAllShowsTheDocumentItAsksAbout) {
         if (q.kind == "ASKABOUTSAVE" && frame->edit_top_document())
             top_when_asked = frame->edit_top_document()->file().file_name;
     };
-    dialogs.custom_answers.push_back(-1);
+    dialogs.custom_answers.push_back(0);
     frame->on_command(kCloseAll);
     EXPECT_EQ(top_when_asked, "a.s12");
     EXPECT_TRUE(frame->documents().empty());

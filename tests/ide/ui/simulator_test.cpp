@@ -1,5 +1,7 @@
 // The simulator in br6_vu12: Assemble an example, open the simulator on its S-records, step,
 // edit memory, set a breakpoint from the listing menu and run fast to it.
+#include <Qsci/qsciscintilla.h>
+
 #include <QAction>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -11,11 +13,14 @@
 #include "ide/target.h"
 #include "ide/ui/assembler_link.h"
 #include "ide/ui/simulator_link.h"
+#include "platform/wirebox/library.h"
+#include "sim/run.h"
 #include "sim/ui/simulator_window.h"
 
 namespace {
 
 using namespace ide::cmd;
+namespace fs = std::filesystem;
 
 class SimulatorInIde : public GuiTest {
   protected:
@@ -106,6 +111,85 @@ TEST_F(SimulatorInIde, RestartMakesANewWindowAndClosingEnablesTheMenu) {
     frame->on_command(kSimulator);
     EXPECT_EQ(dialogs.requests.size(), asked + 1);
     EXPECT_EQ(window(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The first Assemble after the simulator window opened is offered for reload.
+TEST_F(SimulatorInIde, FirstAssembleAfterOpeningIsOfferedForReload) {
+    open_simulator();
+    ASSERT_EQ(frame->documents().size(), 1u);
+    ide::EditorDocument* doc = frame->documents()[0];
+    frame->activate_child(doc);
+    const std::string s19 = dir + "/count.s19";
+    // a later time than the load's, whatever the clock's grain
+    const auto before = fs::last_write_time(s19);
+    QsciScintilla* e = doc->editor();
+    for (int i = 0; i < e->lines(); ++i)
+        if (e->text(i).contains("clra")) {
+            e->insertAt("        nop\n", i, 0);
+            break;
+        }
+    frame->on_command(kAssemble);
+    fs::last_write_time(s19, before + std::chrono::seconds(2));
+    dialogs.asked.clear();
+    dialogs.box_answers.push_back(plat::kAnswerYes);
+    frame->activate_child(frame->simulator().window());
+    QApplication::processEvents();
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text, "An updated Loadfile exists, reload it?");
+    uint8_t b = 0;
+    frame->simulator().simulated().sim.sim_mem_peek(0x4008, &b);
+    EXPECT_EQ(b, 0xA7);  // the new nop
+}
+
+// The setup dialog from the simulator window: Select starts in the kit's descriptors, the
+// chosen one is remembered in the settings and comes back in a new frame.
+TEST_F(SimulatorInIde, ChosenSetupComesBackAtTheNextStart) {
+    frame->paths().start_dir = std::string(KIT_BINARY_DIR) + "/apps";
+    const std::string kit = std::string(KIT_BINARY_DIR) + "/config/targets";
+    ASSERT_TRUE(fs::exists(kit + "/vu12_leds.hc12sim"));
+    ASSERT_TRUE(fs::exists(kit + "/dg256_ports.hc12sim"));
+    open_simulator();
+    dialogs.file_answers.push_back(kit + "/vu12_leds.hc12sim");
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "HCS12TARGETSETUP" && w->isVisible()) {
+                w->findChild<QPushButton*>("1295")->click();  // Select
+                w->findChild<QPushButton*>("1")->click();     // OK
+            }
+    });
+    window()->controller().on_command(sim::SIMCMD_SETUP);
+    ASSERT_FALSE(dialogs.requests.empty());
+    EXPECT_EQ(dialogs.requests.back().title, "Select Target Description File");
+    EXPECT_EQ(dialogs.requests.back().initial_dir, fs::weakly_canonical(kit).string());
+    EXPECT_EQ(settings.values["Simulator Target"], kit + "/vu12_leds.hc12sim");
+
+    // the next start: a new frame over the same settings
+    frame.reset();
+    frame = std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_vu12(), settings, dialogs);
+    ide::ide_install_assembler(*frame);
+    frame->show();
+    open_simulator();
+    sim::Cpu12Target& t = frame->simulator().simulated();
+    EXPECT_STREQ(t.descriptor.sim_descriptor_display_name(), "vu12_leds");
+    int leds = 0;
+    for (int i = 0; i < sim::DeviceSlots::kSlotCount; ++i)
+        if (t.devices.slot(i).handle >= 0 && t.devices.slot(i).type == wbox::kLed &&
+            t.devices.slot(i).base == 0x400)
+            ++leds;
+    EXPECT_EQ(leds, 1);
+    // a descriptor that went away is forgotten, not an error at every start
+    settings.values["Simulator Target"] = dir + "/gone.hc12sim";
+    frame.reset();
+    frame = std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_vu12(), settings, dialogs);
+    dialogs.asked.clear();
+    frame->on_command(kSimulatorWindow);
+    for (const auto& q : dialogs.asked) EXPECT_EQ(q.text.find("gone"), std::string::npos) << q.text;
+    EXPECT_STREQ(frame->simulator().simulated().descriptor.sim_descriptor_display_name(),
+                 "<DEFAULT>");
 }
 
 }  // namespace

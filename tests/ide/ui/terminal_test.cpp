@@ -6,6 +6,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -178,8 +179,11 @@ TEST_F(TerminalTest, LoadSendsTheCommandThenPacedLinesUpToSX) {
     const auto t0 = Clock::now();
     t->on_command(ide::tcmd::kLoad, reinterpret_cast<std::intptr_t>(file.c_str()));
     EXPECT_TRUE(t->loading());
-    EXPECT_FALSE(t->query_close());
-    EXPECT_EQ(dialogs.asked.back().text, "Download in progress, can't quit now");
+    dialogs.box_answers.push_back(plat::kAnswerNo);
+    EXPECT_FALSE(t->query_close());  // No: the load goes on
+    EXPECT_EQ(dialogs.asked.back().text,
+              "A load to the target is running. Stop it and close the terminal?");
+    EXPECT_TRUE(t->loading());
     ASSERT_TRUE(wait_for([&] { return !t->loading(); }));
     EXPECT_TRUE(wait_for([&] {
         return pty->text().size() >= 2 + lines[0].size() + lines[1].size() + lines[2].size();
@@ -203,6 +207,34 @@ TEST_F(TerminalTest, LoadSendsTheCommandThenPacedLinesUpToSX) {
     EXPECT_FALSE(t->loading());
     wait_for([] { return false; }, 600);
     EXPECT_EQ(pty->text(), std::string("l\n\x04"));
+}
+
+// The window's own close button during a load: asked, and Yes stops the load with 0x04 before
+// the window goes.
+TEST_F(TerminalTest, CloseButtonDuringALoadAsksStopsThenCloses) {
+    ide::TerminalWindow* t = open_com1();
+    ASSERT_NE(t, nullptr);
+    std::string body;
+    for (int i = 0; i < 40; ++i) body += "S1051000CE0116\n";
+    const std::string file = make("long.s19", body);
+    t->on_command(ide::tcmd::kLoad, reinterpret_cast<std::intptr_t>(file.c_str()));
+    QTest::qWait(400);
+    QMdiSubWindow* sub = nullptr;
+    for (QMdiSubWindow* s : frame->mdi()->subWindowList())
+        if (s->widget() == t) sub = s;
+    ASSERT_NE(sub, nullptr);
+    QPointer<ide::TerminalWindow> alive = t;
+    dialogs.box_answers = {plat::kAnswerNo, plat::kAnswerYes};
+    sub->close();
+    QApplication::processEvents();
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_TRUE(t->loading());
+    sub->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(wait_for([&] { return alive.isNull(); }, 2000));
+    EXPECT_TRUE(wait_for([&] { return pty->text().find('\x04') != std::string::npos; }, 2000))
+        << pty->text();
+    EXPECT_NE(frame->status_text().toStdString(), "Loading to target");
 }
 
 TEST_F(TerminalTest, UnpluggingDuringALoadEndsIt) {

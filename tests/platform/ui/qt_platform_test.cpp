@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -56,7 +57,20 @@ TEST(QtDialogs, FilterAndNamedDialogs) {
             if (w->objectName() == "ASKABOUTSAVE" && w->isVisible())
                 static_cast<QDialog*>(w)->reject();
     });
-    EXPECT_EQ(d.custom_dialog("ASKABOUTSAVE", "'a.s12'"), -1);
+    plat::ChoiceRequest ask;
+    ask.name = "ASKABOUTSAVE";
+    ask.text = "'a.s12' has changes that are not saved.";
+    ask.choices = {{"Save the changes", 1}, {"Drop the changes", 0}, {"Cancel", -1}};
+    ask.default_answer = 1;
+    ask.escape_answer = -1;
+    EXPECT_EQ(d.choice_dialog(ask), -1);
+    // Enter presses the default button
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "ASKABOUTSAVE" && w->isVisible())
+                QTest::keyClick(w, Qt::Key_Return);
+    });
+    EXPECT_EQ(d.choice_dialog(ask), 1);
     QTimer::singleShot(0, [] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == "GOTOLINE" && w->isVisible()) {

@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <cstring>
 #include <filesystem>
@@ -178,13 +181,67 @@ TEST_F(Board, EveryDeviceTypeHasAWindowThatClosesWithTheDevice) {
     EXPECT_EQ(host->window_of(1), nullptr);
 }
 
+// The list makes its first row current when it gets the focus; that is no choice, and the
+// buttons that act on a row stay off until the user selects one.
+TEST_F(Board, DialogButtonsWaitForASelectedRow) {
+    auto focus = [](QListWidget* list) {
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(list, &in);
+        QApplication::processEvents();
+    };
+    ASSERT_GE(t.devices.sim_slot_attach(1, 0x400, 0), 0);
+    sim::SetupHooks hooks;
+    simui::TargetSetupDialog d(t, hooks, {});
+    d.show();
+    focus(d.list());
+    auto* connect = d.findChild<QPushButton*>("2156");
+    auto* disconnect = d.findChild<QPushButton*>("1288");
+    EXPECT_EQ(d.list()->currentRow(), 0);
+    EXPECT_FALSE(connect->isEnabled());
+    EXPECT_FALSE(disconnect->isEnabled());
+    const auto port_a = d.list()->findItems("0000 No  Port A", Qt::MatchExactly);
+    ASSERT_EQ(port_a.size(), 1);
+    port_a[0]->setSelected(true);
+    EXPECT_TRUE(connect->isEnabled());
+    EXPECT_FALSE(disconnect->isEnabled());
+    d.list()->clearSelection();
+    EXPECT_FALSE(connect->isEnabled());
+
+    sim::IoDetachModel detach(t);
+    simui::IoDetachDialog dd(detach);
+    dd.show();
+    focus(dd.list());
+    auto* off = dd.findChild<QPushButton*>("1288");
+    EXPECT_FALSE(off->isEnabled());
+    off->click();
+    EXPECT_EQ(dd.list()->count(), 1);  // the device stays
+    dd.list()->item(0)->setSelected(true);
+    ASSERT_TRUE(off->isEnabled());
+    off->click();
+    EXPECT_EQ(dd.list()->count(), 0);
+
+    sim::IoSetupModel io(t, -1);
+    simui::IoSetupDialog ios(io, {});
+    ios.show();
+    focus(ios.list());
+    EXPECT_FALSE(ios.findChild<QPushButton*>("1282")->isEnabled());
+    EXPECT_FALSE(ios.base()->isEnabled());
+    ios.list()->item(0)->setSelected(true);
+    EXPECT_TRUE(ios.base()->isEnabled());
+    d.reject();
+}
+
 TEST_F(Board, SetupDialogShowsThePeripherals) {
     sim::SetupHooks hooks;
+    hooks.show_help = [] {};
     simui::TargetSetupDialog d(t, hooks, {});
     d.show();
     QApplication::processEvents();
     ASSERT_GT(d.list()->count(), 10);
     EXPECT_EQ(d.list()->findItems("0000 No  Port A", Qt::MatchExactly).size(), 1);
+    // why the switches are greyed, and a way to the page that says more
+    EXPECT_NE(d.findChild<QLabel*>("note")->text().indexOf("Select"), -1);
+    EXPECT_NE(d.findChild<QPushButton*>("help"), nullptr);
     shot(&d, "hcs12targetsetup");
     sim::IoSetupModel io(t, -1);
     simui::IoSetupDialog ios(io, {});
