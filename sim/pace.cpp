@@ -34,8 +34,8 @@ TickPacer::Budget TickPacer::begin_tick(RunPace pace, uint64_t bus_hz, uint64_t 
     if (pace != RunPace::kChipSpeed || bus_hz == 0) return b;
     // The cycles of the wall time since the last tick, at most two ticks' worth in hand.
     const auto share = static_cast<int64_t>(bus_hz * kTickMs / 1000);
-    const auto due = static_cast<int64_t>(static_cast<unsigned __int128>(bus_hz) * elapsed /
-                                          1'000'000'000u);
+    const auto due =
+        static_cast<int64_t>(static_cast<unsigned __int128>(bus_hz) * elapsed / 1'000'000'000u);
     credit_ = std::min(credit_ + std::min(due, 2 * share), 2 * share);
     paced_ = true;
     tick_start_cycles_ = cycles;

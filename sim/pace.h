@@ -44,7 +44,9 @@ class TickPacer {
     // The tick ended at the cycle count `cycles`.
     void end_tick(uint64_t cycles);
     // The tick's wall time is spent (false for the fixed pace).
-    bool out_of_time(const Budget& b) const { return b.deadline != UINT64_MAX && now() >= b.deadline; }
+    bool out_of_time(const Budget& b) const {
+        return b.deadline != UINT64_MAX && now() >= b.deadline;
+    }
 
   private:
     Clock clock_;

@@ -160,6 +160,10 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
     g->addWidget(select, 4, 0);
     g->addWidget(save, 4, 1);
     g->addWidget(defaults, 4, 2);
+    pace_ = new QCheckBox("Run Fast at the chip's speed", this);
+    pace_->setToolTip("Off: Run Fast runs as fast as possible");
+    pace_->setChecked(model_->chip_speed());
+    g->addWidget(pace_, 4, 3);
     auto* end = new QHBoxLayout;
     end->addStretch();
     end->addWidget(ok);
@@ -223,6 +227,7 @@ void TargetSetupDialog::fill() {
 }
 
 void TargetSetupDialog::accept() {
+    model_->set_chip_speed(pace_->isChecked());
     result_ = model_->ok(preload_->isChecked());
     QDialog::accept();
 }
