@@ -1,12 +1,13 @@
 // The pace of Run Fast ticks: the chip's bus clock, as fast as possible, the tick's wall time,
 // and the stops that end a tick at once. A fake clock stands in for the wall clock.
+#include "sim/pace.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/wirebox/library.h"
-#include "sim/pace.h"
 #include "sim/run.h"
 
 namespace {
@@ -22,10 +23,10 @@ TEST(BusClock, FromTheOscillatorAndThePll) {
         uint8_t synr, refdv, clksel;
         uint64_t bus;
     } const cases[] = {
-        {16'000'000, 0, 0, 0x00, 8'000'000},    // no PLL: half the oscillator
-        {16'000'000, 2, 1, 0x00, 8'000'000},    // PLL set up but not selected
-        {16'000'000, 2, 1, 0x80, 24'000'000},   // 16 MHz * 3 / 2
-        {8'000'000, 5, 1, 0x80, 24'000'000},    // 8 MHz * 6 / 2
+        {16'000'000, 0, 0, 0x00, 8'000'000},        // no PLL: half the oscillator
+        {16'000'000, 2, 1, 0x00, 8'000'000},        // PLL set up but not selected
+        {16'000'000, 2, 1, 0x80, 24'000'000},       // 16 MHz * 3 / 2
+        {8'000'000, 5, 1, 0x80, 24'000'000},        // 8 MHz * 6 / 2
         {4'000'000, 0xC2, 0xF0, 0x80, 12'000'000},  // bits above SYNR's 6 and REFDV's 4
     };
     for (const Case& c : cases)
