@@ -1,9 +1,11 @@
 // The simulator window offscreen while Run Fast runs the sort program: per 100 ms tick, the
-// simulation of its 400 steps and the view's refresh after it, and the full refresh when a run
-// halts. The refresh after a tick should stay under 2 ms so the GUI keeps up.
+// simulation of its 400 steps at the fixed pace and the view's refresh after it, a whole tick as
+// fast as possible, and the full refresh when a run halts. The refresh after a tick should stay
+// under 2 ms so the GUI keeps up.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -40,7 +42,8 @@ struct Running : WithApp {
     simui::SimulatorWindow w{c};
     bool ok = false;
 
-    Running() {
+    explicit Running(sim::RunPace pace = sim::RunPace::kFixedSteps) {
+        t.run.set_pace(pace);
         if (!w.create()) return;
         w.show();
         const auto& program = sim::testing::kSortProgram;
@@ -85,6 +88,31 @@ void BM_RunFastTick(benchmark::State& state) {
     state.counters["view_ms_per_tick"] = 1e3 * (tick_s - sim_s) / n;
 }
 BENCHMARK(BM_RunFastTick)->Unit(benchmark::kMillisecond);
+
+// A tick as fast as possible: how long it holds the event loop, the simulation and the view's
+// refresh together (hold_ms against goal_hold_ms, 50).
+void BM_RunFastTickFastest(benchmark::State& state) {
+    Running r(sim::RunPace::kFastest);
+    if (!r.ok) {
+        state.SkipWithError("no window");
+        return;
+    }
+    double hold = 0, longest = 0;
+    int64_t ticks = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        r.c.on_timer();
+        QApplication::processEvents();
+        const double s = seconds(t0, Clock::now());
+        hold += s;
+        longest = std::max(longest, s);
+        ++ticks;
+    }
+    state.counters["hold_ms"] = 1e3 * hold / static_cast<double>(ticks);
+    state.counters["max_hold_ms"] = 1e3 * longest;
+    state.counters["goal_hold_ms"] = 50;
+}
+BENCHMARK(BM_RunFastTickFastest)->Unit(benchmark::kMillisecond);
 
 // The refresh when a run halts: every field, the grid, the listing and the whole panel.
 void BM_HaltRefresh(benchmark::State& state) {

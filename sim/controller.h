@@ -176,6 +176,8 @@ class SimulatorController final : public RunListener {
     // The run timer's tick.
     void on_timer();
     bool timer_active() const { return timer_; }
+    // Run Fast: the window runs its first tick at once.
+    bool running_fast() const { return t_.run.run_state() == kRunFast; }
 
     // User edits (the change notifications of the fields).
     void cell_edited(int cell, const std::string& text);

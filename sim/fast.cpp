@@ -13,7 +13,8 @@
 // decoded from; it is checked whenever the run enters it (branches, jumps, the handlers), and
 // emptied when the page map shows other memory there. A write into decoded memory drops the
 // decodings around that byte: the fast cases check the watched pages themselves, the bus notes
-// every other write.
+// every other write. The addresses of the request's stop map hold a stop case in place of their
+// decoding, so that only they are looked at.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -145,8 +146,10 @@ struct Entry {
 };
 static_assert(sizeof(Entry) == 16);
 
-// Cases by index: opcode * 4 + V, V 1-3 the 5-bit constant-offset indexed forms on X, Y, SP.
-constexpr uint16_t kMiss = 1024, kGeneric = 1025;
+// Cases by index: opcode * 4 + V, V 1-3 the 5-bit constant-offset indexed forms on X, Y, SP;
+// then the undecoded entry, the handlers and the stop mark.
+constexpr uint16_t kMiss = 1024, kGeneric = 1025, kMark = 1026;
+constexpr size_t kMapBytes = 8192;
 
 // Decodes the operand; V > 0 takes the entry's indexed operand.
 template <int M, int V>
@@ -178,9 +181,11 @@ inline int constant_index(const uint8_t* p, Entry& e) {
 struct DecodeCache {
     Entry entries[65536] = {};
     const void* const* cases = nullptr;  // of the batch function the labels belong to
-    const uint8_t* tag[256] = {};  // memory each page was decoded from (null: nothing decoded)
-    uint8_t* writes[256] = {};     // the bus's write pages the watch was set up for
-    uint8_t pages[256] = {};       // the tagged pages
+    const uint8_t* tag[256] = {};   // memory each page was decoded from (null: nothing decoded)
+    uint8_t* writes[256] = {};      // the bus's write pages the watch was set up for
+    uint8_t pages[256] = {};        // the tagged pages
+    uint8_t marks[kMapBytes] = {};  // the stop map the entries carry (see apply_marks)
+    bool any_marks = false;
     int tagged = 0;
     uint32_t map_gen = 0;
     int family = -1;
@@ -235,10 +240,35 @@ struct DecodeCache {
             for (int k = std::max(0, at - 7); k <= at; ++k) e[k].label = cases[kMiss];
         }
     }
+    // Takes the stop map of a request (null: none): the entries of addresses whose mark
+    // changed are decoded again, and a marked one decodes as the stop case.
+    void apply_marks(const uint8_t* map) {
+        if (map == nullptr) {
+            if (!any_marks) return;
+            for (size_t i = 0; i < kMapBytes; ++i)
+                if (marks[i] != 0) unmark(i, marks[i]);
+            any_marks = false;
+            return;
+        }
+        if (std::memcmp(map, marks, kMapBytes) == 0) return;
+        for (size_t i = 0; i < kMapBytes; ++i)
+            if (map[i] != marks[i]) unmark(i, static_cast<uint8_t>(map[i] ^ marks[i]));
+        std::memcpy(marks, map, kMapBytes);
+        any_marks = true;
+    }
+    void unmark(size_t byte, uint8_t bits) {
+        marks[byte] = static_cast<uint8_t>(marks[byte] & ~bits);
+        for (int b = 0; b < 8; ++b)
+            if ((bits >> b & 1) != 0)
+                entries[byte * 8 + static_cast<size_t>(b)].label = cases[kMiss];
+    }
+    bool marked(uint16_t pc) const { return ((marks[pc >> 3] >> (pc & 7)) & 1) != 0; }
     // Decodings for the batch function with the cases `by_index`.
     void adopt(MemoryBus& bus, const void* const* by_index) {
         cases = by_index;
         for (Entry& e : entries) e.label = cases[kMiss];
+        std::memset(marks, 0, sizeof marks);
+        any_marks = false;
         tagged = 0;
         for (const uint8_t*& t : tag) t = nullptr;
         flush(bus);
@@ -659,11 +689,6 @@ inline void fill(Entry& e, const uint8_t* code, const void* const* cases) {
 [[gnu::always_inline]] inline bool marked(const uint8_t* map, uint16_t pc) {
     return ((map[pc >> 3] >> (pc & 7)) & 1) != 0;
 }
-inline bool page_marked(const uint8_t* map, int page) {
-    uint64_t w[4];
-    std::memcpy(w, map + page * 32, sizeof w);
-    return (w[0] | w[1] | w[2] | w[3]) != 0;
-}
 
 }  // namespace
 
@@ -709,24 +734,22 @@ BatchResult Simulator::run_steps(const BatchRequest& q) {
     }
     // The device exchange around every instruction needs the plain steps.
     if (cpu_hooks_->poll) return run_steps_slow(q);
-    return q.stop_map != nullptr ? run_fast<true>(q) : run_fast<false>(q);
+    return run_fast(q);
 }
 
 // Threaded dispatch: every fast case ends with its own jump to the next instruction's case,
 // taken from the decode cache. Within `chunk` instructions neither the step limit nor the cycle
-// limit can be reached by fast cases, and no stop mark lies in their page; the handlers end a
-// chunk.
-template <bool Map>
+// limit can be reached by fast cases; the handlers and the stop marks end a chunk.
 BatchResult Simulator::run_fast(const BatchRequest& q) {
     // clang-format off
 #define KIT_L(h, l) &&op_##h##l##_0, &&op_##h##l##_1, &&op_##h##l##_2, &&op_##h##l##_3,
 #define KIT_L16(h) \
     KIT_L(h, 0) KIT_L(h, 1) KIT_L(h, 2) KIT_L(h, 3) KIT_L(h, 4) KIT_L(h, 5) KIT_L(h, 6) KIT_L(h, 7) \
     KIT_L(h, 8) KIT_L(h, 9) KIT_L(h, A) KIT_L(h, B) KIT_L(h, C) KIT_L(h, D) KIT_L(h, E) KIT_L(h, F)
-    static const void* const kCases[kGeneric + 1] = {
+    static const void* const kCases[kMark + 1] = {
         KIT_L16(0) KIT_L16(1) KIT_L16(2) KIT_L16(3) KIT_L16(4) KIT_L16(5) KIT_L16(6) KIT_L16(7)
         KIT_L16(8) KIT_L16(9) KIT_L16(A) KIT_L16(B) KIT_L16(C) KIT_L16(D) KIT_L16(E) KIT_L16(F)
-        &&miss, &&generic};
+        &&miss, &&generic, &&mark};
 #undef KIT_L16
 #undef KIT_L
     // clang-format on
@@ -735,6 +758,7 @@ BatchResult Simulator::run_fast(const BatchRequest& q) {
     DecodeCache& cache = *cache_;
     if (cache.cases != kCases) cache.adopt(bus_, kCases);
     cache.sync(bus_, family_);
+    cache.apply_marks(q.stop_map);
     Entry* const entries = cache.entries;
     const Mem mem{bus_, cache};
 
@@ -749,10 +773,7 @@ BatchResult Simulator::run_fast(const BatchRequest& q) {
         tally = 0;
     };
     BatchStop stop = BatchStop::kLimit;
-    bool slow = false, started = false;
-    // The page whose stop marks were looked at, and whether it has any.
-    int mark_page = -1;
-    bool careful = false;
+    bool slow = false;
     const Entry* e = nullptr;
 
 // Next instruction in the same cache page.
@@ -769,22 +790,11 @@ BatchResult Simulator::run_fast(const BatchRequest& q) {
         e += (length);   \
         KIT_GO;          \
     } while (0)
-// Next instruction anywhere: its cache page is checked against the page map first, and on
-// entering a page with marked addresses every instruction there ends a chunk.
+// Next instruction anywhere: its cache page is checked against the page map first.
 #define KIT_FAR                                                             \
     do {                                                                    \
         if (cache.tag[c.pc >> 8] != bus_.read_page(c.pc >> 8)) [[unlikely]] \
             cache.retag(bus_, c.pc >> 8);                                   \
-        if constexpr (Map) {                                                \
-            if ((c.pc >> 8) != mark_page) [[unlikely]] {                    \
-                mark_page = c.pc >> 8;                                      \
-                careful = page_marked(q.stop_map, mark_page);               \
-                if (careful) {                                              \
-                    left += chunk;                                          \
-                    chunk = 0;                                              \
-                }                                                           \
-            }                                                               \
-        }                                                                   \
         e = &entries[c.pc];                                                 \
         KIT_GO;                                                             \
     } while (0)
@@ -825,7 +835,6 @@ BatchResult Simulator::run_fast(const BatchRequest& q) {
     KIT_FAR;
 
 refill : {
-    // The limits, then the stop map (from the second instruction on).
     chunk = 0;
     settle();
     if (left == 0) goto done;
@@ -833,25 +842,32 @@ refill : {
         stop = BatchStop::kCycles;
         goto done;
     }
-    if constexpr (Map) {
-        if (started && marked(q.stop_map, c.pc)) {
-            stop = BatchStop::kAddress;
-            goto done;
-        }
-    }
-    started = true;
     const uint64_t room = (cycle_limit - cycles) / kMaxCycles;
-    chunk = careful ? 1 : std::min({left, std::max<uint64_t>(room, 1), kMaxChunk});
+    chunk = std::min({left, std::max<uint64_t>(room, 1), kMaxChunk});
     left -= chunk;
     --chunk;
     e = &entries[c.pc];
     goto * e->label;
 }
 
+mark : {
+    // A marked address stops the run, except as its first instruction, which the handlers run.
+    if (max_steps - left - chunk - 1 != 0) {
+        ++left;
+        stop = BatchStop::kAddress;
+        goto done;
+    }
+    goto generic;
+}
+
 miss : {
     const int off = c.pc & 0xFF;
     const uint8_t* code = cache.tag[c.pc >> 8];
     Entry& fresh = entries[c.pc];
+    if (cache.marked(c.pc)) {
+        fresh.label = &&mark;
+        goto mark;
+    }
     if (code == nullptr || off > 0xF8) {
         fresh.label = &&generic;
         goto generic;
@@ -952,9 +968,6 @@ done:
     }
     return res;
 }
-
-template BatchResult Simulator::run_fast<true>(const BatchRequest&);
-template BatchResult Simulator::run_fast<false>(const BatchRequest&);
 
 void Simulator::CacheDeleter::operator()(DecodeCache* cache) const { delete cache; }
 

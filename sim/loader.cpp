@@ -190,6 +190,7 @@ void BreakpointTable::sim_bp_clear_all() {
     for (BreakpointEntry& e : entries_) e = BreakpointEntry{};
     used_ = 0;
     high_ = 0;
+    ++changes_;
 }
 
 int BreakpointTable::sim_bp_find(uint32_t address) const {
@@ -222,6 +223,7 @@ uint8_t BreakpointTable::sim_bp_set(uint32_t address, bool temporary) {
         entries_[free].state = temporary ? kTemporary : kEnabled;
         ++used_;
         if (free >= high_) high_ = free + 1;
+        ++changes_;
     }
     uint8_t v = 0;
     if (memory_ != nullptr && memory_->read_byte(address, &v) != 0) v = 0;
@@ -234,17 +236,24 @@ int BreakpointTable::sim_bp_remove(uint32_t address) {
     entries_[i] = BreakpointEntry{};
     --used_;
     while (high_ > 0 && entries_[high_ - 1].address < 0) --high_;
+    ++changes_;
     return 1;
 }
 
 void BreakpointTable::sim_bp_enable(uint32_t address) {
     const int i = sim_bp_find(address);
-    if (i >= 0) entries_[i].state = kEnabled;
+    if (i >= 0 && entries_[i].state != kEnabled) {
+        entries_[i].state = kEnabled;
+        ++changes_;
+    }
 }
 
 void BreakpointTable::sim_bp_disable(uint32_t address) {
     const int i = sim_bp_find(address);
-    if (i >= 0) entries_[i].state = kDisabled;
+    if (i >= 0 && entries_[i].state != kDisabled) {
+        entries_[i].state = kDisabled;
+        ++changes_;
+    }
 }
 
 int BreakpointTable::sim_bp_hit(uint32_t pc, bool consume) {

@@ -118,6 +118,10 @@ class BreakpointTable {
 
     int count() const { return used_; }
     const BreakpointEntry& entry(int index) const { return entries_[index]; }
+    // Entries below this index may be in use.
+    int high() const { return high_; }
+    // Counts every change of an address or a state (a run rebuilds its stop marks from it).
+    uint32_t changes() const { return changes_; }
 
   private:
     ByteSource* memory_;
@@ -125,6 +129,7 @@ class BreakpointTable {
     BreakpointEntry entries_[kCapacity];
     int used_ = 0;
     int high_ = 0;  // entries at and above this index are free
+    uint32_t changes_ = 0;
 };
 
 }  // namespace sim

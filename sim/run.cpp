@@ -142,32 +142,42 @@ StepKind RunControl::sim_run_step(bool full_refresh) {
     return StepKind::kInstruction;
 }
 
-int RunControl::run_batch(int max_steps) {
+uint64_t RunControl::sim_bus_clock() const {
+    const CrgState& crg = onchip_.crg();
+    return sim_bus_clock_hz(oscillator_hz_, crg.reg[CrgState::kSynr], crg.reg[CrgState::kRefdv],
+                            crg.reg[CrgState::kClksel]);
+}
+
+const uint8_t* RunControl::breakpoint_map() {
+    if (bps_.changes() != map_changes_) {
+        map_changes_ = bps_.changes();
+        std::fill(std::begin(stop_map_), std::end(stop_map_), uint8_t{0});
+        map_used_ = false;
+        for (int i = 0; i < bps_.high(); ++i) {
+            const BreakpointEntry& e = bps_.entry(i);
+            if (e.address < 0 || e.state == BreakpointTable::kDisabled) continue;
+            const int a = e.address & 0xFFFF;
+            stop_map_[a >> 3] |= static_cast<uint8_t>(1u << (a & 7));
+            map_used_ = true;
+        }
+    }
+    return map_used_ ? stop_map_ : nullptr;
+}
+
+BatchResult RunControl::run_batch(uint64_t max_steps, uint64_t cycle_end, const uint8_t* map) {
     if (panel_irq_ != 0 || sim_.cpu_stopped() || onchip_.poll || (onchip_.bkp(0) & 0x80) != 0 ||
         onchip_.sim_onchip_irq_pending() || slots_.sim_io_irq_pending())
-        return 0;
+        return {};
     BatchRequest q;
-    q.max_steps = static_cast<uint64_t>(max_steps);
+    q.max_steps = max_steps;
     q.stop_on_hook = true;  // register and device accesses may raise interrupts
+    q.cycle_limit = cycle_end;
     const CrgState& crg = onchip_.crg();
-    if ((crg.reg[CrgState::kRtictl] & 0x70) != 0) q.cycle_limit = crg.next_tick;
-    // The map marks every breakpoint's low 16 bits; the exact test runs before the next batch.
-    int marked = 0;
-    for (int i = 0, found = 0; found < bps_.count() && i < BreakpointTable::kCapacity; ++i) {
-        const int a = bps_.entry(i).address;
-        if (a < 0) continue;
-        ++found;
-        stop_map_[(a & 0xFFFF) >> 3] |= static_cast<uint8_t>(1u << (a & 7));
-        marked = found;
-    }
-    if (marked != 0) q.stop_map = stop_map_;
+    if ((crg.reg[CrgState::kRtictl] & 0x70) != 0)
+        q.cycle_limit = std::min(cycle_end, crg.next_tick);
+    // The map marks the low 16 bits; the exact test runs before the next batch.
+    q.stop_map = map;
     const BatchResult r = sim_.run_steps(q);
-    for (int i = 0, found = 0; found < marked && i < BreakpointTable::kCapacity; ++i) {
-        const int a = bps_.entry(i).address;
-        if (a < 0) continue;
-        ++found;
-        stop_map_[(a & 0xFFFF) >> 3] = 0;
-    }
     panel_cycles_ += r.cycles;
     panel_bytes_ += r.bytes;
     total_bytes_ += r.bytes;
@@ -176,7 +186,7 @@ int RunControl::run_batch(int max_steps) {
         sim_cmd_halt();
         messages_->print(sim_.stop_message());
     }
-    return static_cast<int>(r.steps);
+    return r;
 }
 
 bool RunControl::sim_exec_and_show(bool execute) {
@@ -219,9 +229,17 @@ void RunControl::sim_set_pc_and_show(uint32_t address) {
 
 int RunControl::sim_timer_proc() {
     Batch batch(*this);
-    int steps = 0, budget = 0;
+    // Instructions of one batch: between two looks at the clock.
+    constexpr uint64_t kBatchSteps = uint64_t{1} << 18;
+    uint64_t steps = 0;
     if (state_ != kHalted) onchip_.sim_io_poll();
     finish_halt();
+    const bool fast = state_ == kRunFast;
+    TickPacer::Budget budget;
+    if (fast)
+        budget = pacer_.begin_tick(run_pace_, sim_bus_clock(), sim_.cycles(),
+                                   static_cast<uint64_t>(steps_per_tick_));
+    uint64_t look = TickPacer::kStepsPerClockLook;  // steps at the next look at the clock
     for (;;) {
         if (state_ == kHalted) {
             if (refresh_pending_) {
@@ -245,21 +263,25 @@ int RunControl::sim_timer_proc() {
             ++steps;
             break;
         }
-        if (!run_until_return_) {
-            const int n = run_batch(steps_per_tick_ - budget / 2);
-            if (n > 0) {
-                steps += n;
-                budget += 2 * n;
-                if (budget >= 2 * steps_per_tick_) break;
-                continue;
-            }
+        uint64_t n = 0;
+        if (!run_until_return_)
+            n = run_batch(std::min(budget.max_steps - steps, kBatchSteps), budget.cycle_end,
+                          breakpoint_map())
+                    .steps;
+        if (n == 0) {
+            sim_run_step(false);
+            n = 1;
         }
-        sim_run_step(false);
-        ++steps;
-        budget += 2;
-        if (budget >= 2 * steps_per_tick_) break;
+        steps += n;
+        // The budget lasts while steps, cycles and the tick's wall time are left.
+        if (steps >= budget.max_steps || sim_.cycles() >= budget.cycle_end) break;
+        if (n > 1 || steps >= look) {
+            if (pacer_.out_of_time(budget)) break;
+            look = steps + TickPacer::kStepsPerClockLook;
+        }
     }
-    return steps;
+    if (fast) pacer_.end_tick(sim_.cycles());
+    return static_cast<int>(std::min<uint64_t>(steps, INT32_MAX));
 }
 
 RunOutcome RunControl::sim_run(const RunLimit& limit) {
@@ -269,6 +291,25 @@ RunOutcome RunControl::sim_run(const RunLimit& limit) {
     bp_hit_ = false;
     state_ = kRunFast;
     onchip_.sim_io_poll();
+    // The batches stop at the breakpoints and the stop address; the exact tests run here.
+    const uint8_t* map = nullptr;
+    auto mark = [&] {
+        const uint8_t* bps = limit.breakpoints ? breakpoint_map() : nullptr;
+        if (bps != nullptr)
+            std::copy(bps, bps + sizeof run_map_, run_map_);
+        else
+            std::fill(std::begin(run_map_), std::end(run_map_), uint8_t{0});
+        if (limit.stop_address != RunLimit::kNoAddress) {
+            const uint32_t a = limit.stop_address & 0xFFFF;
+            run_map_[a >> 3] |= static_cast<uint8_t>(1u << (a & 7));
+        }
+        map = bps != nullptr || limit.stop_address != RunLimit::kNoAddress ? run_map_ : nullptr;
+    };
+    if (!limit.until_return) mark();
+    const uint64_t cycle_end =
+        limit.max_cycles != 0 && limit.max_cycles <= UINT64_MAX - start_cycles
+            ? start_cycles + limit.max_cycles
+            : UINT64_MAX;
     for (bool first = true;; first = false) {
         const uint64_t spent = sim_.cycles() - start_cycles;
         if (state_ == kHalted) {
@@ -304,6 +345,26 @@ RunOutcome RunControl::sim_run(const RunLimit& limit) {
                 break;
             }
         }
+        if (!limit.until_return) {
+            uint64_t most = UINT64_MAX;
+            if (limit.max_instructions != 0)
+                most = std::min(most, limit.max_instructions - out.instructions);
+            if (limit.max_steps != 0) most = std::min(most, limit.max_steps - out.steps);
+            const BatchResult r = run_batch(most, cycle_end, map);
+            if (r.steps != 0) {
+                const bool failed =
+                    r.stop == BatchStop::kIllegal || r.stop == BatchStop::kUnreadable;
+                out.steps += r.steps;
+                out.instructions += r.steps - (failed ? 1 : 0);
+                if (failed) {
+                    out.reason = RunStop::kError;
+                    break;
+                }
+                // A temporary breakpoint met on the way is gone: the marks follow the table.
+                if (limit.breakpoints && bps_.changes() != map_changes_) mark();
+                continue;
+            }
+        }
         const StepKind kind = sim_run_step(false);
         ++out.steps;
         if (kind == StepKind::kInstruction) ++out.instructions;
@@ -323,6 +384,9 @@ void RunControl::sim_cmd_run(bool fast) {
     Batch batch(*this);
     bp_hit_ = false;
     state_ = fast ? kRunFast : kRunSlow;
+    run_pace_ = next_fastest_ && pace_ != RunPace::kFixedSteps ? RunPace::kFastest : pace_;
+    next_fastest_ = false;
+    pacer_.start();
     onchip_.sim_io_poll();
     sim_exec_and_show(true);
 }

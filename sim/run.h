@@ -1,6 +1,7 @@
 // Run control of the CPU12 simulator: interrupt sources in their order, run steps, the 100 ms
-// tick of Run and Run Fast (at most 400 steps a tick), Halt, break-on-IO and break-on-IRQ, the
-// run reset and the monitor preload.
+// tick of Run and Run Fast (paced by pace.h: at the chip's bus clock, as fast as the host
+// allows, or a fixed number of steps), Halt, break-on-IO and break-on-IRQ, the run reset and the
+// monitor preload.
 //
 // `Cpu12Target` bundles one simulated target: the core, the device slots over a device library,
 // the on-chip registers and peripherals, the breakpoint table, the loader, the descriptor, the
@@ -16,6 +17,7 @@
 #include "sim/listing.h"
 #include "sim/loader.h"
 #include "sim/onchip.h"
+#include "sim/pace.h"
 #include "sim/sim.h"
 #include "util/sink.h"
 
@@ -69,9 +71,22 @@ struct RunOutcome {
 class RunControl final : public OnChipEvents {
   public:
     static constexpr int kStepsPerTick = 400;
-    // Run Fast steps a tick (the C IDE runs 500).
+    // Run Fast steps a tick at the fixed pace (the C IDE runs 500).
     void set_steps_per_tick(int n) { steps_per_tick_ = n > 0 ? n : kStepsPerTick; }
     int steps_per_tick() const { return steps_per_tick_; }
+    // The pace of Run Fast (the simulator setup's choice; the chip's speed at first).
+    void set_pace(RunPace pace) { pace_ = pace; }
+    RunPace pace() const { return pace_; }
+    // The next run goes as fast as possible whatever the pace (the debugger's Run); the fixed
+    // pace stays.
+    void sim_run_next_fastest() { next_fastest_ = true; }
+    // The pace of the current run.
+    RunPace run_pace() const { return run_pace_; }
+    // The oscillator of the target (0: the default) and the bus clock the CRG makes of it.
+    void set_oscillator_hz(uint64_t hz) { oscillator_hz_ = hz != 0 ? hz : kDefaultOscillatorHz; }
+    uint64_t oscillator_hz() const { return oscillator_hz_; }
+    uint64_t sim_bus_clock() const;
+    TickPacer& pacer() { return pacer_; }
 
     RunControl(Simulator& sim, OnChip& onchip, DeviceSlots& devices, BreakpointTable& bps,
                Listing& listing, kit::MessageSink& messages);
@@ -161,9 +176,12 @@ class RunControl final : public OnChipEvents {
     int pending_level();
     void notice(Notice n) { notices_ = static_cast<uint8_t>(notices_ | n); }
     void refresh_views();
-    // Runs up to `max_steps` instructions of a Run Fast tick in one batch while no interrupt,
-    // breakpoint module or polled device needs a look between them; 0 when it cannot.
-    int run_batch(int max_steps);
+    // Runs up to `max_steps` instructions in one batch, stopping before `cycle_end` and at the
+    // addresses of `map` (null: none), while no interrupt, breakpoint module or polled device
+    // needs a look between them; nothing when it cannot.
+    BatchResult run_batch(uint64_t max_steps, uint64_t cycle_end, const uint8_t* map);
+    // The stop marks of the enabled breakpoints (null: none), rebuilt when the table changed.
+    const uint8_t* breakpoint_map();
     bool at_return() const;
     // Completes a halt requested from inside an instruction.
     void finish_halt() {
@@ -181,6 +199,10 @@ class RunControl final : public OnChipEvents {
     kit::MessageSink* messages_;
     std::vector<RunListener*> listeners_;
     int steps_per_tick_ = kStepsPerTick;
+    RunPace pace_ = RunPace::kChipSpeed, run_pace_ = RunPace::kChipSpeed;
+    bool next_fastest_ = false;
+    uint64_t oscillator_hz_ = kDefaultOscillatorHz;
+    TickPacer pacer_;
     int depth_ = 0;
     uint8_t notices_ = 0;
 
@@ -194,7 +216,11 @@ class RunControl final : public OnChipEvents {
     bool refresh_pending_ = false;
     bool halt_pending_ = false;  // break-on-IO met inside an instruction
     uint64_t panel_cycles_ = 0, panel_bytes_ = 0, total_bytes_ = 0, interrupts_ = 0;
-    uint8_t stop_map_[8192] = {};  // breakpoint addresses of a batch, by their low 16 bits
+    // Addresses of enabled breakpoints by their low 16 bits (bit a & 7 of byte a >> 3).
+    uint8_t stop_map_[8192] = {};
+    uint32_t map_changes_ = ~0u;  // the table's change count the map was built at
+    bool map_used_ = false;
+    uint8_t run_map_[8192] = {};  // sim_run's: the breakpoints' and the stop address
 };
 
 // The memory reads of a CPU12 target without side effects (breakpoints, views).

@@ -104,6 +104,12 @@ class SetupModel {
     std::string derivative() const;
     bool preload() const;
     bool emulate() const;
+    // "Run Fast at the chip's speed" (else as fast as possible); OK keeps what was set.
+    bool chip_speed() const { return t_.run.pace() != RunPace::kFastest; }
+    void set_chip_speed(bool on) {
+        if (t_.run.pace() != RunPace::kFixedSteps)
+            t_.run.set_pace(on ? RunPace::kChipSpeed : RunPace::kFastest);
+    }
     // "Attach New Device" and "Show/Detach Device(s)".
     bool external_buttons() const { return emulate(); }
     // What the switches take away, and why Family, Type and "Emulate VU12" cannot be changed

@@ -264,7 +264,6 @@ class Simulator {
     StepStatus step_status(uint16_t pc, int length);
     // Plain steps with the device exchange; `started`: the run's first instruction is behind.
     BatchResult run_steps_slow(const BatchRequest& request, bool started = false);
-    template <bool Map>
     BatchResult run_fast(const BatchRequest& request);
     struct CacheDeleter {
         void operator()(DecodeCache* cache) const;

@@ -33,8 +33,10 @@ uint32_t SimTarget::ide_target_next_insn(uint32_t address) {
 }
 
 bool SimTarget::pump(int max_ticks) {
-    for (int i = 0; i < max_ticks && t_.run.run_state() != sim::kHalted; ++i)
-        t_.run.sim_timer_proc();
+    // Ticks run as fast as possible: the limit counts the steps of as many fixed ticks.
+    const int64_t most = int64_t{max_ticks} * sim::RunControl::kStepsPerTick;
+    for (int64_t steps = 0; steps < most && t_.run.run_state() != sim::kHalted;)
+        steps += t_.run.sim_timer_proc();
     return t_.run.run_state() == sim::kHalted;
 }
 

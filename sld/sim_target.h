@@ -18,7 +18,8 @@ class SimTarget final : public Target, public sim::RunListener {
 
     // Called after every halt of a run (breakpoint, return, error, Halt).
     void set_on_stopped(std::function<void()> f) { on_stopped_ = std::move(f); }
-    // Runs timer ticks while the target runs, at most `max_ticks`; true when it halted.
+    // Runs timer ticks while the target runs, at most the steps of `max_ticks` ticks of the
+    // fixed pace; true when it halted.
     bool pump(int max_ticks);
 
     int ide_target_get_register(int index) override;
@@ -26,7 +27,11 @@ class SimTarget final : public Target, public sim::RunListener {
     uint32_t ide_target_get_pc() override { return t_.sim.sim_get_pc(); }
     void ide_target_set_pc(uint32_t address) override { t_.run.sim_set_pc_and_show(address); }
     void ide_target_step() override { t_.run.sim_cmd_step(); }
-    void ide_target_run() override { t_.run.sim_cmd_run(true); }
+    // The debugger's Run goes as fast as possible.
+    void ide_target_run() override {
+        t_.run.sim_run_next_fastest();
+        t_.run.sim_cmd_run(true);
+    }
     void ide_target_halt() override {
         if (t_.run.run_state() != sim::kHalted) t_.run.sim_cmd_halt();
     }

@@ -150,6 +150,7 @@ void TuvaController::start_run(int state) {
     run_state_ = state;
     m_.bus().set_running(true);
     m_.bus().clear_halt_request();
+    pacer_.start();
     // The first instruction runs at once, so a breakpoint on the PC does not stop the run.
     if (!step_once(true)) {
         halt();
@@ -167,8 +168,10 @@ void TuvaController::on_timer() {
         return;
     }
     const bool fast = run_state_ == sim::kRunFast;
-    const int steps = fast ? kStepsPerTick : 1;
-    for (int i = 0; i < steps; ++i) {
+    sim::TickPacer::Budget budget;
+    budget.max_steps = 1;
+    if (fast) budget = pacer_.begin_tick(pace_, 0, cycles_, kStepsPerTick);
+    for (uint64_t i = 1; i <= budget.max_steps; ++i) {
         if (m_.breakpoints().sim_bp_hit(static_cast<uint32_t>(m_.cpu().tuva_get_pc()), true) != 0) {
             halt();
             return;
@@ -177,6 +180,7 @@ void TuvaController::on_timer() {
             halt();
             return;
         }
+        if (i % sim::TickPacer::kStepsPerClockLook == 0 && pacer_.out_of_time(budget)) break;
     }
     if (fast) {
         show_registers();

@@ -91,6 +91,12 @@ class TuvaController {
     void on_timer();
     bool timer_active() const { return timer_; }
     int run_state() const { return run_state_; }
+    // Run Fast: the window runs its first tick at once.
+    bool running_fast() const { return run_state_ == sim::kRunFast; }
+    // The pace of Run Fast: as fast as possible (TUVA has no clock to follow), or the fixed
+    // kStepsPerTick.
+    void set_pace(sim::RunPace pace) { pace_ = pace; }
+    sim::TickPacer& pacer() { return pacer_; }
 
     // User edits.
     void cell_edited(int cell, const std::string& text);
@@ -152,6 +158,8 @@ class TuvaController {
     int fill_guard_ = 0;
     int activations_ = 0;
     int run_state_ = sim::kHalted;
+    sim::RunPace pace_ = sim::RunPace::kFastest;
+    sim::TickPacer pacer_;
     uint64_t cycles_ = 0, bytes_ = 0;
     bool apply_ = false;
     int focus_request_ = -1;

@@ -127,12 +127,18 @@ class PanelWindow : public QWidget, public sim::SimulatorView {
         return b;
     }
     // Starts or stops the run timer as the controller wants it, for an update with its area.
+    // Run Fast has its first tick as soon as the command is over, not a tick later.
     void follow_timer(unsigned areas) {
         if ((areas & sim::kAreaTimer) == 0) return;
-        if (c_.timer_active())
+        if (c_.timer_active()) {
             timer_->start();
-        else
+            if (c_.running_fast())
+                QTimer::singleShot(0, this, [this] {
+                    if (created_ && c_.timer_active()) c_.on_timer();
+                });
+        } else {
             timer_->stop();
+        }
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {

@@ -174,6 +174,10 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
     g->addWidget(select, 5, 0);
     g->addWidget(save, 5, 1);
     g->addWidget(defaults, 5, 2);
+    pace_ = new QCheckBox("Run Fast at the chip's speed", this);
+    pace_->setToolTip("Off: Run Fast runs as fast as possible");
+    pace_->setChecked(model_->chip_speed());
+    g->addWidget(pace_, 5, 3);
     auto* end = new QHBoxLayout;
     if (show_help) {
         QPushButton* help = button("Help", "help");
@@ -247,6 +251,7 @@ void TargetSetupDialog::fill() {
 }
 
 void TargetSetupDialog::accept() {
+    model_->set_chip_speed(pace_->isChecked());
     result_ = model_->ok(preload_->isChecked());
     QDialog::accept();
 }

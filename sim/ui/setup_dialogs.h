@@ -61,6 +61,7 @@ class TargetSetupDialog : public QDialog {
     int result_code() const { return result_; }
     QListWidget* list() const { return list_; }
     QCheckBox* preload_box() const { return preload_; }
+    QCheckBox* pace_box() const { return pace_; }
     void accept() override;
     void reject() override;
 
@@ -74,6 +75,7 @@ class TargetSetupDialog : public QDialog {
     QComboBox *family_, *type_;
     QCheckBox *emulate_, *preload_;
     QLabel* note_;
+    QCheckBox* pace_;  // Run Fast at the chip's speed, else as fast as possible
     int result_ = 0;
 };
 

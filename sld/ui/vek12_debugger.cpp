@@ -43,7 +43,11 @@ class Vek12Debugger::Target final : public sld::Target {
     void ide_target_set_pc(uint32_t a) override { t_.ide_target_set_pc(a); }
     int ide_target_get_frame_base() override { return t_.ide_target_get_frame_base(); }
     void ide_target_step() override { t_.ide_target_step(); }
-    void ide_target_run() override { t_.ide_target_run(); }
+    // The debugger's Run goes as fast as possible, whatever the simulator's setup says.
+    void ide_target_run() override {
+        c_.run.sim_run_next_fastest();
+        t_.ide_target_run();
+    }
     void ide_target_halt() override { t_.ide_target_halt(); }
     void ide_target_reset() override { t_.ide_target_reset(); }
     bool ide_target_is_running() override { return t_.ide_target_is_running() != 0; }

@@ -85,6 +85,7 @@ struct Sim {
     View view;
 
     explicit Sim(bool views = true) {
+        t.run.set_pace(sim::RunPace::kFixedSteps);  // ticks of a known step count
         t.run.sim_set_views_enabled(views);
         EXPECT_TRUE(c.window_created(&view));
     }

@@ -432,6 +432,50 @@ TEST_F(RunStepsStops, LimitsAddressesHooksAndWait) {
     EXPECT_EQ(r.stop, BatchStop::kStopped);
 }
 
+// The decode cache carries the stop marks of the last batch: a mark that goes must not stop the
+// next batch, one that comes must, and a mark in the loop's page that the loop never reaches
+// leaves the batch alone.
+TEST(CoSimulation, StopMarksFollowTheMapFromBatchToBatch) {
+    Simulator stepped, batched;
+    for (Simulator* s : {&stepped, &batched}) {
+        s->sim_select_derivative("MC9S12DG256", true);
+        const uint8_t program[] = {0x08, 0x26, 0xFD, 0x20, 0xFB};  // INX; BNE *-1; BRA *-3
+        for (size_t i = 0; i < sizeof program; ++i)
+            s->bus().sim_mem_write(0x2000 + static_cast<uint32_t>(i), program[i]);
+        s->regs().pc = 0x2000;
+    }
+    struct Case {
+        int mark;  // -1: no map
+        uint64_t steps;
+        BatchStop stop;
+        uint64_t ran;
+    } const cases[] = {
+        {0x2001, 100, BatchStop::kAddress, 1},  // INX, then the mark
+        {-1, 100, BatchStop::kLimit, 100},      // the mark went
+        {0x2010, 1000, BatchStop::kLimit, 1000},
+        {0x2000, 100, BatchStop::kAddress, 1},  // BNE, then the loop's top
+        {0x2001, 100, BatchStop::kAddress, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mark);
+        uint8_t map[8192] = {};
+        BatchRequest q;
+        q.max_steps = c.steps;
+        if (c.mark >= 0) {
+            map[c.mark >> 3] |= static_cast<uint8_t>(1 << (c.mark & 7));
+            q.stop_map = map;
+        }
+        const sim::BatchResult r = batched.run_steps(q);
+        EXPECT_EQ(r.stop, c.stop);
+        EXPECT_EQ(r.steps, c.ran);
+        if (c.stop == BatchStop::kAddress) {
+            EXPECT_EQ(batched.regs().pc, c.mark);
+        }
+        for (uint64_t i = 0; i < r.steps; ++i) stepped.step();
+        ASSERT_EQ(state(batched), state(stepped));
+    }
+}
+
 // A register write that changes a peripheral link turns the device exchange on.
 class LinkOnWrite : public sim::BusHooks {
   public:

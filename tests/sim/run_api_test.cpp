@@ -19,6 +19,8 @@ struct Target {
     wbox::Library box;
     kit::StringSink out, messages;
     sim::Cpu12Target t{box, out, messages};
+    // Ticks of the fixed step count, so that the counts below are exact.
+    Target() { t.run.set_pace(sim::RunPace::kFixedSteps); }
 };
 
 // Assembles `source` as <name>.asm into <name>.s19 and loads it.

@@ -19,6 +19,8 @@ struct Run : ::testing::Test {
     wbox::Library box;
     kit::StringSink out, messages;
     sim::Cpu12Target t{box, out, messages};
+    // Ticks of the fixed step count, so that the counts below are exact.
+    Run() { t.run.set_pace(sim::RunPace::kFixedSteps); }
 
     // Assembles `source` as <name>.asm and loads <name>.s19.
     void load(const std::string& name, const std::string& source) {

@@ -20,6 +20,7 @@ struct Target {
 
     explicit Target(const std::vector<uint8_t>& program = sim::testing::kSortProgram,
                     bool rtie = true) {
+        t.run.set_pace(sim::RunPace::kFixedSteps);               // ticks of a known step count
         sim::testing::setup_rti_target(t, program, 0x10, rtie);  // RTI every 2048 cycles
     }
 };

@@ -3,6 +3,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -14,6 +17,7 @@
 #include <memory>
 
 #include "platform/wirebox/library.h"
+#include "sim/ui/setup_dialogs.h"
 #include "sim/ui/simulator_window.h"
 #include "tests/sim/assembled.h"
 
@@ -181,6 +185,62 @@ TEST_F(Window, ViewsOffPaintsNothingButCommandsAct) {
     c.on_command(sim::SIMCMD_STEP);
     EXPECT_EQ(t.sim.regs().pc, 0x4003);
     EXPECT_EQ(w->register_field(sim::kRegPC)->text(), "");
+}
+
+// Run Fast as fast as possible (chosen in the setup) on the real event loop: the ticks run far
+// more than the fixed 400 steps, a Halt clicked while it runs is handled within a tick, nothing
+// runs after it, and the panel shows the halted state.
+TEST_F(Window, HaltDuringAFastestRunStopsWithinATickAndShowsTheHaltedState) {
+    open();
+    dialogs.file = assemble("win_fastest", R"(
+        org     $4000
+start   ldx     #0
+loop    inx
+        stx     $1000
+        bra     loop
+)");
+    c.on_command(sim::SIMCMD_LOAD_NEW);
+    {
+        simui::TargetSetupDialog d(
+            t, {}, [](QWidget*, const std::string&) {}, w.get());
+        ASSERT_TRUE(d.pace_box()->isChecked());  // the chip's speed at first
+        d.pace_box()->setChecked(false);
+        d.accept();
+    }
+    ASSERT_EQ(t.run.pace(), sim::RunPace::kFastest);
+
+    int ticks = 0;
+    QObject::connect(w->run_timer(), &QTimer::timeout, w.get(), [&] { ++ticks; });
+    QElapsedTimer clock;
+    qint64 halt_late = -1;
+    uint64_t cycles_at_halt = 0;
+    QEventLoop loop;
+    clock.start();
+    w->tool_action(sim::SIMCMD_RUN_FAST)->trigger();
+    QTimer::singleShot(350, w.get(), [&] {
+        halt_late = clock.elapsed() - 350;
+        w->tool_action(sim::SIMCMD_HALT)->trigger();
+        cycles_at_halt = t.sim.cycles();
+        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    });
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+
+    EXPECT_GE(ticks, 2);
+    EXPECT_GT(t.run.total_bytes() / 3, uint64_t{10} * sim::RunControl::kStepsPerTick * ticks);
+    ASSERT_GE(halt_late, 0);
+    EXPECT_LT(halt_late, sim::TickPacer::kTickMs);
+    EXPECT_EQ(t.run.run_state(), sim::kHalted);
+    EXPECT_FALSE(w->run_timer()->isActive());
+    EXPECT_EQ(t.sim.cycles(), cycles_at_halt);
+    char pc[8], x[8];
+    std::snprintf(pc, sizeof pc, "%04X", static_cast<unsigned>(t.sim.regs().pc));
+    std::snprintf(x, sizeof x, "%04X", static_cast<unsigned>(t.sim.regs().x));
+    EXPECT_EQ(w->register_field(sim::kRegPC)->text(), pc);
+    EXPECT_EQ(w->register_field(sim::kRegX)->text(), x);
+    EXPECT_TRUE(w->button(sim::SIMCMD_STEP)->isEnabled());
+    EXPECT_FALSE(w->tool_action(sim::SIMCMD_HALT)->isEnabled());
+    EXPECT_TRUE(w->tool_action(sim::SIMCMD_RUN_FAST)->isEnabled());
 }
 
 }  // namespace
