@@ -410,7 +410,9 @@ TEST(OutputFileClashes, FilesReadAreNeverOutputs) {
     const fs::path d(tmp.str());
     write_text(d / "g.s12", kObject);
     ASSERT_EQ(run_tool(kApps + "sel12", {"-o", (d / "g.o12").string(), (d / "g.s12").string()}), 0);
-    const std::string script = "entry(start)\nmemory(RWX, 0x1000, 0x3000)\n";
+    const std::string script =
+        "memory(RWX , 0x1000, 0x3000)\ngroup(x, CODE) { text }\ngroup(w, BSS) { bss }\n"
+        "layout {\n  0x1000, 0x2FFF <= CODE,\n  0x3000, 0x3BFF <= BSS\n}\n";
     const std::string inc = "\tldaa #2\n";
     const std::string with_inc = std::string(kSource) + "\tinclude \"inc.s12\"\n";
     struct Case {
@@ -460,6 +462,8 @@ TEST(OutputFileClashes, FilesReadAreNeverOutputs) {
          in_ide("x.s19"),
          "Can't write 'x.s19': it is also an input file"},
     };
+    write_text(d / "s.lsc", script);
+    ASSERT_EQ(run_tool(kApps + "trl", {"-i", "s.lsc", "-o", "ok.s19", "g.o12"}, d.string()), 0);
     for (const Case& c : cases) {
         log.clear();
         for (const auto& [name, text] : c.files) write_text(d / name, text);
