@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "asm/backend.h"
+#include "util/atomic_file.h"
 #include "util/klist.h"
 #include "util/sink.h"
 #include "util/srec.h"
@@ -369,6 +370,12 @@ class Assembler : public BackendHost {
     std::string at(std::string_view name) const;
     std::string open_failure_text() const;
     void close_current_file();
+    // Outputs and inputs of one run are kept apart: an output whose file this run read is
+    // refused, and a file that is an output is not read.
+    bool was_read(const std::string& path) const;
+    void guard_output(const kit::AtomicFile& file);
+    // Commits an output unless its target is a file this run read (then discarded; false).
+    bool commit_output(kit::AtomicFile& file);
     // The next piece of the current file into the line buffer, counting physical lines.
     bool read_counted_line();
     void close_all_files();
@@ -459,6 +466,8 @@ class Assembler : public BackendHost {
     std::unordered_set<std::string> paths_;      // run-lifetime path and module texts
     std::unordered_set<std::string> open_real_;  // resolved paths of the files on the stack
     int open_error_ = 0;                         // why the last open failed
+    std::vector<kit::FileId> read_ids_;          // every file this run opened to read
+    std::vector<kit::FileId> output_ids_;        // the existing files its outputs replace
     std::vector<std::string> include_paths_;
     std::string program_dir_;
     std::string start_dir_;

@@ -2,6 +2,7 @@
 // the outputs and the summary.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -139,6 +140,8 @@ void Assembler::asm_init() {
     asm_include_paths_clear();
     close_all_files();
     asm_modules_clear();
+    read_ids_.clear();
+    output_ids_.clear();
     program_dir_ = program_directory();
     start_dir_ = work_dir_.empty() ? current_directory() : work_dir_;
     entry_defined_ = false;
@@ -359,6 +362,19 @@ int Assembler::asm_open_source(const char* path) {
         if (entry != nullptr && !prefix.empty()) display = std::string(entry) + "/" + norm;
     }
     if (fp == nullptr) return 0;
+    // An output met as an input is not read, and it is not written either.
+    if (kit::FileId id; kit::file_id(fp, &id)) {
+        if (std::find(read_ids_.begin(), read_ids_.end(), id) == read_ids_.end())
+            read_ids_.push_back(id);
+        if (std::find(output_ids_.begin(), output_ids_.end(), id) != output_ids_.end()) {
+            std::fclose(fp);
+            if (pass_ == 0)
+                run_error(kit::format("Can't read '%s': it is also an output file",
+                                      canonical_fwd(opened, work_dir_).c_str()),
+                          current_path(), file_line_);
+            return 1;
+        }
+    }
     // A file already on the stack, by whatever name it was reached, is not read again.
     std::string real = real_path_of(opened);
     if (open_real_.count(real) != 0) {
@@ -385,6 +401,24 @@ int Assembler::asm_open_source(const char* path) {
     if (pass_ == 0) modules_.push_front(ModuleName{normalize_path(display), f->module, opened});
     files_.push_back(std::move(f));
     return 1;
+}
+
+bool Assembler::was_read(const std::string& path) const {
+    kit::FileId id;
+    return kit::file_id(path, &id) &&
+           std::find(read_ids_.begin(), read_ids_.end(), id) != read_ids_.end();
+}
+
+void Assembler::guard_output(const kit::AtomicFile& file) {
+    if (kit::FileId id; kit::file_id(file.target(), &id)) output_ids_.push_back(id);
+}
+
+bool Assembler::commit_output(kit::AtomicFile& file) {
+    if (was_read(file.target())) {
+        file.discard();
+        return false;
+    }
+    return file.commit();
 }
 
 void Assembler::close_current_file() {
@@ -672,22 +706,33 @@ bool Assembler::open_outputs() {
     }
     main_path_ = files_.back()->path;
     outputs_ = std::make_unique<Outputs>();
+    // An output never replaces the source.
+    auto is_input = [&](const std::string& name) {
+        if (!was_read(at(name))) return false;
+        run_error(kit::format("Can't write '%s': it is also an input file", name.c_str()),
+                  main_path_, 0);
+        return true;
+    };
     if (listing_) {
         lst_name_ = base_name_ + ".lst";
         lst_path_ = lst_name_;
+        if (is_input(lst_path_)) return false;
         if (!outputs_->listing.open(at(lst_path_), "L")) {
             run_error(kit::format("Can't create '%s'", lst_path_.c_str()), main_path_, 0);
             return false;
         }
+        guard_output(outputs_->listing);
         lst_ = outputs_->listing.file();
         if (!lst_buffer_) lst_buffer_ = std::make_unique<char[]>(kOutputBuffer);
         std::setvbuf(lst_, lst_buffer_.get(), _IOFBF, kOutputBuffer);
     }
     srec_path_ = (switches_.srec_name.empty() ? base_name_ : switches_.srec_name) + ".s19";
+    if (is_input(srec_path_)) return false;
     if (!outputs_->srec.open(at(srec_path_), "S")) {
         run_error(kit::format("Can't create '%s'", srec_path_.c_str()), main_path_, 0);
         return false;
     }
+    guard_output(outputs_->srec);
     srec_ = outputs_->srec.file();
     if (!srec_buffer_) srec_buffer_ = std::make_unique<char[]>(kOutputBuffer);
     std::setvbuf(srec_, srec_buffer_.get(), _IOFBF, kOutputBuffer);
@@ -703,11 +748,13 @@ bool Assembler::open_outputs() {
         if (debug_recorder_ != nullptr) debug_recorder_->begin(*this, debug_);
     }
     if (!switches_.c_array_name.empty()) {
+        if (is_input(switches_.c_array_name)) return false;
         if (!outputs_->carray.open(at(switches_.c_array_name), "C")) {
             run_error(kit::format("Can't create '%s'", switches_.c_array_name.c_str()), main_path_,
                       0);
             return false;
         }
+        guard_output(outputs_->carray);
         carray_ = outputs_->carray.file();
         carray_col_ = 0;
         std::fputs("const unsigned char algo[] = {\n", carray_);
@@ -786,22 +833,22 @@ void Assembler::finish() {
     if (errors_ > 0) {
         // A run with errors leaves no load file, not even an older one.
         outputs_->srec.discard();
-        std::remove(at(srec_path_).c_str());
-    } else if (!outputs_->srec.commit()) {
+        if (!was_read(at(srec_path_))) kit::remove_failed_output(at(srec_path_));
+    } else if (!commit_output(outputs_->srec)) {
         run_error(kit::format("Can't write '%s'", srec_path_.c_str()), main_path_, 0);
     }
     srec_ = nullptr;
     if (carray_ != nullptr) {
         std::fputs(carray_col_ == 0 ? "};\n" : "\n};\n", carray_);
         carray_ = nullptr;
-        if (!outputs_->carray.commit())
+        if (!commit_output(outputs_->carray))
             run_error(kit::format("Can't write '%s'", switches_.c_array_name.c_str()), main_path_,
                       0);
     }
     if (lst_ != nullptr) {
         if (errors_ > 0) std::fprintf(lst_, "\n\n****** Total Errors: %d\n", errors_);
         lst_ = nullptr;
-        if (!outputs_->listing.commit())
+        if (!commit_output(outputs_->listing))
             run_error(kit::format("Can't write '%s'", lst_path_.c_str()), main_path_, 0);
     }
     if (debug_ != nullptr) {

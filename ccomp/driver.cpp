@@ -11,6 +11,7 @@
 #include "ccomp/stmt.h"
 #include "util/atomic_file.h"
 #include "util/cpu_family.h"
+#include "util/input_file.h"
 
 namespace ccomp {
 
@@ -78,16 +79,10 @@ int read_options(Cc& c, int argc, const char* const* argv) {
 
 // The whole of a regular file; false for a directory, a device or a read error.
 bool read_source(const char* name, std::string& text) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec)) return false;
-    FILE* f = std::fopen(name, "rb");
-    if (!f) return false;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    std::string all;
+    if (!kit::read_input(name, &all)) return false;
+    text += all;
+    return true;
 }
 
 int run(Cc& c, int argc, const char* const* argv, kit::AtomicFile& outfile, bool& to_file) {

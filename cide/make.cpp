@@ -875,7 +875,8 @@ int Make::make_main(int argc, const char* const* argv) {
         }
     } free_at_end{*this};
     if (!make_init(argc, argv)) return 0;
-    if (goals_.empty()) return 1;
+    // Nothing to make is success, unless reading the makefiles already ended the run.
+    if (goals_.empty()) return stop_ ? 0 : 1;
     const std::string first = fwd(goals_[0]);
     auto report_stop = [&]() {
         if (negative_)

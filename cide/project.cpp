@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 #include <utility>
 
 #include "ide/file_types.h"
+#include "util/atomic_file.h"
 #include "util/path.h"
 #include "util/txt.h"
 
@@ -91,6 +94,56 @@ std::string path_make_relative(std::string_view from_dir, std::string_view path)
 }
 
 Project::Project(kit::MessageSink& out, plat::Dialogs& dialogs) : out_(out), dialogs_(dialogs) {}
+
+bool prj_has_control_char(std::string_view name) {
+    return std::any_of(name.begin(), name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+}
+
+std::string prj_shown_name(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (u < 0x20 || u == 0x7F)
+            out += kit::format("\\x%02X", u);
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string Project::prj_unwritable_name() {
+    // What the makefile reader reads back never holds a line end; a name given since may.
+    auto breaks_line = [](std::string_view n) {
+        return n.find_first_of("\r\n") != std::string_view::npos;
+    };
+    for (const ProjectFileEntry* e : files())
+        for (const std::string* n : {&e->path, &e->custom_options})
+            if (breaks_line(*n)) return *n;
+    for (ProjectConfig* c : {&debug, &final_cfg}) {
+        for (const std::string* n :
+             {&c->target_name, &c->object_dir, &c->target_dir, &c->startup_object, &c->asm_options,
+              &c->compiler_options, &c->linker_options})
+            if (breaks_line(*n)) return *n;
+        for (OptionKind k :
+             {kOptInclude, kOptLibrary, kOptLibraryPath, kOptDefine, kOptAsmDefine, kOptUndefine})
+            for (const std::string& n : list_items(config_list(*c, k)))
+                if (breaks_line(n)) return n;
+    }
+    if (closing && open_project_documents)
+        for (const std::string& d : open_project_documents())
+            if (breaks_line(d)) return d;
+    for (const char* n : {prj_simulator_setup_rel(), prj_extmake_file(), prj_extmake_params()})
+        if (n != nullptr && breaks_line(n)) return n;
+    if (breaks_line(program_dir)) return program_dir;
+    return {};
+}
 
 void Project::error_box(const std::string& text) {
     dialogs_.message_box("Error", text, plat::BoxIcon::Error, plat::BoxButtons::Ok);
@@ -337,6 +390,11 @@ ProjectFileEntry* Project::prj_add_file_entry(const std::string& path, const std
 int Project::prj_add_file(const std::string& path_in, const std::string& options, int flags) {
     std::string path = fwd(path_in);
     if (path.empty()) return 0;
+    if (prj_has_control_char(path) || prj_has_control_char(options)) {
+        error_box("File '" + prj_shown_name(path_in) +
+                  "' can't be added to the project, its name holds a control character");
+        return 0;
+    }
     std::string abs = path[0] == '/' ? path : path_join_canonical(project_dir_, path);
     if (abs.size() >= ProjectFileEntry::kPath) {
         error_box("File '" + abs + "' can't be added to the project, its path is too long");
@@ -439,6 +497,11 @@ void Project::prj_set_startup_file(int use) {
 int Project::prj_workspace_add_project(const std::string& makefile_in) {
     std::string mf = fwd(makefile_in);
     if (mf.empty()) return 0;
+    if (prj_has_control_char(mf)) {
+        error_box("Project '" + prj_shown_name(makefile_in) +
+                  "' can't be added to the workspace, its name holds a control character");
+        return 0;
+    }
     std::string abs = mf[0] == '/' ? path_canonical_fwd(mf) : path_join_canonical(ws_dir_, mf);
     if (prj_workspace_find_by_path(abs)) {
         error_box("This project is already in the workspace");
@@ -487,6 +550,13 @@ int Project::prj_create_output_dirs() {
         error_box("Can not set directory '" + project_dir_ + "'");
         return 1;
     }
+    auto writable = [&](const std::string& dir) {
+        if (kit::folder_writable(dir)) return true;
+        error_box(
+            kit::format("The folder '%s' can't be written: %s", dir.c_str(), std::strerror(errno)));
+        return false;
+    };
+    if (!writable(project_dir_)) return 1;
     if (debug.object_dir.empty() || final_cfg.object_dir.empty()) {
         error_box("No object directory specified");
         return 1;
@@ -498,10 +568,10 @@ int Project::prj_create_output_dirs() {
     auto ensure = [&](const std::string& d, const char* what) {
         std::string p = fwd(d);
         if (p.empty() || p[0] != '/') p = project_dir_ + "/" + p;
-        if (is_dir(p)) return true;
+        if (is_dir(p)) return writable(p);
         std::error_code ec;
         fs::create_directories(p, ec);
-        if (is_dir(p)) return true;
+        if (is_dir(p)) return writable(p);
         error_box(std::string("Can not create ") + what + " directory '" + d + "'");
         return false;
     };

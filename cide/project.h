@@ -67,6 +67,10 @@ int prj_is_source_file(std::string_view path);    // assembler or C document
 std::string prj_make_escape(std::string_view name);
 std::string prj_make_unescape(std::string_view text);
 int prj_name_is_valid(std::string_view path);
+// True when a name holds a control character (a line end would become makefile text).
+bool prj_has_control_char(std::string_view name);
+// A name for a message: control characters as \n, \t or \xHH.
+std::string prj_shown_name(std::string_view name);
 
 // Path helpers of the project model ('/' separators; '\' read as a separator).
 std::string path_canonical_fwd(std::string_view path);
@@ -235,6 +239,8 @@ class Project {
 
     // Project makefile and workspace file.
     int prj_write_makefile();
+    // The first name or option the makefile would hold that has a line end, or empty.
+    std::string prj_unwritable_name();
     int prj_write_config_section(FILE* f, ProjectConfig& c);
     int prj_read_makefile();
     // Listed files that did not exist when the makefile was read (kept in the project).

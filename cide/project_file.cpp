@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -229,9 +230,19 @@ int Project::prj_write_config_section(FILE* f, ProjectConfig& c) {
 
 int Project::prj_write_makefile() {
     if (makefile_.empty()) return 1;
+    if (const std::string bad = prj_unwritable_name(); !bad.empty()) {
+        error_box("'" + prj_shown_name(bad) +
+                  "' holds a line end and can't be written into the project makefile");
+        return 0;
+    }
     kit::AtomicFile file;
     if (!file.open(makefile_, "M1")) {
-        out_.print("FATAL: Can't create temporary filename for MAKE\n");
+        const int why = errno;
+        if (why == EACCES || why == EPERM || why == EROFS)
+            out_.printf("FATAL: The project folder '%s' can't be written: %s\n",
+                        project_dir_.c_str(), std::strerror(why));
+        else
+            out_.print("FATAL: Can't create temporary filename for MAKE\n");
         return 0;
     }
     FILE* f = file.file();
@@ -486,6 +497,12 @@ int Project::prj_read_makefile() {
 int Project::prj_write_workspace() {
     if (ws_file_.empty()) return 1;
     kit::AtomicFile file;
+    for (const auto& w : ws_projects_)
+        if (prj_has_control_char(w.relative_dir) || prj_has_control_char(w.name)) {
+            error_box("'" + prj_shown_name(w.makefile) +
+                      "' holds a control character and can't be written into the workspace");
+            return 0;
+        }
     if (!file.open(ws_file_, "W")) return 0;
     FILE* f = file.file();
     std::fprintf(f, "#Vek V %s, Workspace", kVersion);

@@ -51,12 +51,6 @@ bool exists(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0;
 }
 
-bool rename_over(const std::string& from, const std::string& to) {
-    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-    ::unlink(to.c_str());
-    return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
 // Removes the temporaries it holds when the command ends, whatever the way out.
 struct Temps {
     std::string names[3];
@@ -68,15 +62,14 @@ struct Temps {
         if (!names[i].empty()) kit::remove_temp_file(names[i]);
         names[i].clear();
     }
-    // Keeps temporary i under the name `to` (when `keep`) or removes it; false when keeping
-    // fails, the temporary then still held.
+    // Keeps temporary i under the name `to` (when `keep`, with the mode of any output) or
+    // removes it; false when keeping fails, the temporary then still held.
     bool settle(int i, bool keep, const std::string& to) {
         if (!keep) {
             drop(i);
             return true;
         }
-        if (!rename_over(names[i], to)) return false;
-        kit::forget_temp_file(names[i]);
+        if (!kit::install_temp_file(names[i], to)) return false;
         names[i].clear();
         return true;
     }

@@ -10,6 +10,7 @@
 
 #include "ide/paths.h"
 #include "util/atomic_file.h"
+#include "util/input_file.h"
 
 namespace ide {
 
@@ -50,16 +51,10 @@ bool edit_file_write_time(const std::string& path, FileTime& out) {
 namespace {
 
 bool read_all(const std::string& path, std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
     std::string data;
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    if (ok) bytes = std::move(data);
-    return ok;
+    if (!kit::read_input(path, &data)) return false;
+    bytes = std::move(data);
+    return true;
 }
 
 // Through a temporary beside the file: a failed save leaves the old file whole, and the file's

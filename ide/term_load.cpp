@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "util/atomic_file.h"
+#include "util/input_file.h"
 
 namespace ide {
 
@@ -57,7 +57,7 @@ int hex_value(const std::string& s, size_t at, size_t digits, bool& ok) {
 }  // namespace
 
 bool term_load_lines(const std::string& path, std::vector<std::string>& lines) {
-    FILE* f = kit::open_regular_file(path.c_str());
+    FILE* f = kit::open_input(path);
     if (!f) return false;
     lines.clear();
     std::string line;
@@ -72,7 +72,7 @@ bool term_load_lines(const std::string& path, std::vector<std::string>& lines) {
 
 bool term_bootstrap_image(const std::string& path, uint32_t offset, int binary_size,
                           BootstrapImage& image) {
-    FILE* f = kit::open_regular_file(path.c_str());
+    FILE* f = kit::open_input(path);
     if (!f) return false;
     image = BootstrapImage{};
     std::string line;
@@ -171,13 +171,12 @@ int BootstrapRun::step() {
     switch (phase_) {
         case Phase::Start: {
             if (opt_.boot_path.empty()) return finish(kBootNoBootFile);
-            FILE* probe = kit::open_regular_file(opt_.boot_path.c_str());
+            FILE* probe = kit::open_input(opt_.boot_path);
             if (!probe) return finish(kBootNoBootFile);
             std::fclose(probe);
             if (opt_.load_application) {
                 app_ = std::make_unique<AppFile>();
-                app_->f =
-                    opt_.app_path.empty() ? nullptr : kit::open_regular_file(opt_.app_path.c_str());
+                app_->f = opt_.app_path.empty() ? nullptr : kit::open_input(opt_.app_path);
                 if (!app_->f) return finish(kBootNoAppFile);
             }
             if (!term_bootstrap_image(opt_.boot_path, opt_.offset, opt_.binary_size, image_))

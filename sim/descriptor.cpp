@@ -8,6 +8,7 @@
 #include <string>
 
 #include "util/atomic_file.h"
+#include "util/input_file.h"
 #include "util/path.h"
 
 namespace sim {
@@ -175,7 +176,7 @@ bool TargetDescriptor::sim_descriptor_load(const char* path) {
     if (path == nullptr || *path == 0) return false;
     slots_.sim_slots_close_all();
     sim_.sim_periph_unlink_all();
-    std::FILE* f = kit::open_regular_file(path);
+    std::FILE* f = kit::open_input(path);
     if (f == nullptr) {
         errors_->printf("Can't open '%s'", path);
         return false;

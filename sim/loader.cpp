@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sim/bus.h"
-#include "util/atomic_file.h"
+#include "util/input_file.h"
 
 namespace sim {
 
@@ -58,7 +58,7 @@ bool file_time(const char* path, std::time_t* sec, long* nsec) {
 }  // namespace
 
 int SRecordLoader::sim_load_srecords(const char* path, LoadTarget& target) {
-    std::FILE* f = path != nullptr && *path != 0 ? kit::open_regular_file(path) : nullptr;
+    std::FILE* f = path != nullptr && *path != 0 ? kit::open_input(path) : nullptr;
     if (f == nullptr) {
         out_->printf("Can't open load file '%s'\n", path != nullptr ? path : "");
         return kLoadNoFile;

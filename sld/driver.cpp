@@ -93,8 +93,9 @@ int sld_driver(const std::vector<std::string>& args, kit::MessageSink& out, kit:
                        : c == "next" ? kStepOver
                        : c == "step" ? kStepInto
                                      : kStepOut);
-            if (!target.pump(1000000)) {
-                err.print("sld: the program did not stop\n");
+            if (!target.pump(kRunLimit)) {
+                err.printf("sld: the program did not stop within %llu instructions\n",
+                           static_cast<unsigned long long>(kRunLimit));
                 return 1;
             }
             where();

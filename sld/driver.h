@@ -2,15 +2,19 @@
 //   sld PROGRAM.s19 COMMAND...
 // with the commands "break FILE:LINE", "run", "next", "step", "out", "where", "locals" and
 // "print NAME" (a local, an external or "module:static"; members as NAME.member, items as
-// NAME[i], pointer targets as *NAME). Every stop prints "at FILE:LINE".
+// NAME[i], pointer targets as *NAME). Every stop prints "at FILE:LINE". A run, next, step or out
+// that has not stopped after kRunLimit instructions ends the session with a message.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "util/sink.h"
 
 namespace sld {
+
+inline constexpr uint64_t kRunLimit = 10'000'000;
 
 // 0 when every command ran; 1 with a message on `err` otherwise.
 int sld_driver(const std::vector<std::string>& args, kit::MessageSink& out, kit::MessageSink& err);

@@ -4,6 +4,7 @@
 
 #include "sld/sld.h"
 #include "sld/watch.h"
+#include "util/input_file.h"
 #include "util/sink.h"
 #include "util/txt.h"
 
@@ -74,6 +75,14 @@ bool is_sx(const std::string& l) { return l.size() > 5 && l[0] == 'S' && l[1] ==
 char lang_of(const std::string& l) { return l[3]; }
 char rec_of(const std::string& l) { return l[5]; }
 char kind_of(const std::string& l) { return l.size() > 7 ? l[7] : '\0'; }
+// The text after "SX:C:T:" (empty when the record ends before it).
+const char* body_of(const std::string& l) { return l.size() > 7 ? l.c_str() + 7 : ""; }
+// A continued line without its backslash and line end.
+std::string without_continuation(const std::string& s) {
+    std::string t = without_newline(s);
+    if (!t.empty() && t.back() == '\\') t.pop_back();
+    return t;
+}
 
 }  // namespace
 
@@ -125,9 +134,14 @@ int Debugger::sld_read_debug_info(const std::string& path) {
     sld_free_symbols();
     sld_reset_context();
     entry_label_.clear();
-    FILE* f = std::fopen(path.c_str(), "r");
+    int error = 0;
+    FILE* f = kit::open_input(path, &error);
     if (f == nullptr) {
-        print(kit::format("Can't open file '%s'\n", path.c_str()));
+        if (kit::input_missing(error))
+            print(kit::format("Can't open file '%s'\n", path.c_str()));
+        else
+            print(kit::format("Can't open file '%s': %s\n", path.c_str(),
+                              kit::input_error_text(error).c_str()));
         return -1;
     }
     print("Reading debug info\n");
@@ -168,7 +182,7 @@ int Debugger::sld_read_debug_info(const std::string& path) {
         types_.set_multiline(false);
         for (const std::string& l : lines)
             if (is_sx(l) && rec_of(l) == 'T' && !kit::txt_is_continued(l.c_str()))
-                types_.sld_parse_type_record(l.c_str() + 7);
+                types_.sld_parse_type_record(body_of(l));
     };
     one_line_types();
     types_.set_multiline(true);
@@ -178,8 +192,7 @@ int Debugger::sld_read_debug_info(const std::string& path) {
         for (size_t i = 0; i < lines.size() && !cut; ++i) {
             const std::string& l = lines[i];
             if (!is_sx(l) || rec_of(l) != 'T' || !kit::txt_is_continued(l.c_str())) continue;
-            std::string joined = l.substr(7);
-            joined.erase(joined.size() - 2);  // backslash and newline
+            std::string joined = without_continuation(body_of(l));
             for (;;) {
                 if (++i >= lines.size()) {
                     print("Warning: Incomplete struct type description\n");
@@ -188,7 +201,7 @@ int Debugger::sld_read_debug_info(const std::string& path) {
                 }
                 const std::string& n = lines[i];
                 if (kit::txt_is_continued(n.c_str())) {
-                    joined += n.substr(0, n.size() - 2);
+                    joined += without_continuation(n);
                 } else {
                     joined += without_newline(n);
                     break;

@@ -1,5 +1,7 @@
 #include "sld/sim_target.h"
 
+#include <algorithm>
+
 namespace sld {
 
 SimTarget::SimTarget(sim::Cpu12Target& t) : t_(t) { t_.run.add_listener(this); }
@@ -32,11 +34,10 @@ uint32_t SimTarget::ide_target_next_insn(uint32_t address) {
     return n > 0 ? address + static_cast<uint32_t>(n) : 0;
 }
 
-bool SimTarget::pump(int max_ticks) {
-    // Ticks run as fast as possible: the limit counts the steps of as many fixed ticks.
-    const int64_t most = int64_t{max_ticks} * sim::RunControl::kStepsPerTick;
-    for (int64_t steps = 0; steps < most && t_.run.run_state() != sim::kHalted;)
-        steps += t_.run.sim_timer_proc();
+bool SimTarget::pump(uint64_t max_steps) {
+    // A tick that ran nothing still counts, so a target that never steps ends too.
+    for (uint64_t done = 0; done < max_steps && t_.run.run_state() != sim::kHalted;)
+        done += static_cast<uint64_t>(std::max(1, t_.run.sim_timer_proc()));
     return t_.run.run_state() == sim::kHalted;
 }
 

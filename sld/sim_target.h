@@ -18,9 +18,9 @@ class SimTarget final : public Target, public sim::RunListener {
 
     // Called after every halt of a run (breakpoint, return, error, Halt).
     void set_on_stopped(std::function<void()> f) { on_stopped_ = std::move(f); }
-    // Runs timer ticks while the target runs, at most the steps of `max_ticks` ticks of the
-    // fixed pace; true when it halted.
-    bool pump(int max_ticks);
+    // Runs timer ticks while the target runs, until it halted or about `max_steps` run steps
+    // (instructions and idle cycles) went by; true when it halted.
+    bool pump(uint64_t max_steps);
 
     int ide_target_get_register(int index) override;
     void ide_target_set_register(int index, int value) override;

@@ -3,6 +3,7 @@
 
 #include "sld/sld.h"
 #include "sld/watch.h"
+#include "util/input_file.h"
 #include "util/path.h"
 #include "util/sink.h"
 
@@ -153,7 +154,7 @@ void Debugger::sld_add_global(const std::string& module, const std::string& name
 }
 
 int Debugger::sld_load_module_source(SldModule& m) {
-    FILE* f = std::fopen(m.source_path.c_str(), "r");
+    FILE* f = kit::open_input(m.source_path);
     if (f == nullptr) return -1;
     m.lines.clear();
     char buf[1024];

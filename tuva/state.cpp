@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "util/atomic_file.h"
+#include "util/input_file.h"
 
 namespace tuva {
 
@@ -52,7 +53,7 @@ bool TuvaStateImage::tuva_state_save(const std::string& path, const Cpu& cpu, co
 
 bool TuvaStateImage::tuva_state_load(const std::string& path, Cpu& cpu, Bus& bus,
                                      kit::MessageSink& out) {
-    FILE* f = kit::open_regular_file(path.c_str());
+    FILE* f = kit::open_input(path);
     if (f == nullptr) {
         out.printf("Cannot open file '%s'\n", path.c_str());
         return false;

@@ -87,6 +87,19 @@ void release_later(int fd) {
     }
 }
 
+// The mode of a new output: the old file's mode (and owner and group where allowed), otherwise
+// 0666 less the umask.
+void give_mode(int fd, const struct stat* old) {
+    if (old != nullptr) {
+        ::fchmod(fd, old->st_mode & 07777);
+        // Owner only when allowed (root); the group where the user belongs to it.
+        if (::fchown(fd, ::geteuid() == 0 ? old->st_uid : static_cast<uid_t>(-1), old->st_gid) != 0)
+            errno = 0;
+    } else {
+        ::fchmod(fd, 0666 & ~current_umask());
+    }
+}
+
 }  // namespace
 
 std::string make_temp_file(const std::string& dir, const char* prefix) {
@@ -121,6 +134,11 @@ bool AtomicFile::open(const std::string& target, const char* prefix) {
     discard();
     const std::string real = resolve_links(target);
     struct stat st;
+    // A link that still names a link is a loop (or a chain too long to follow): never replaced.
+    if (::lstat(real.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        errno = ELOOP;
+        return false;
+    }
     const bool exists = ::stat(real.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {
         errno = EISDIR;
@@ -150,14 +168,7 @@ bool AtomicFile::open(const std::string& target, const char* prefix) {
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return false;
     remember(tmpl);
-    if (exists) {
-        ::fchmod(fd, st.st_mode & 07777);
-        // Owner only when allowed (root); the group where the user belongs to it.
-        if (::fchown(fd, ::geteuid() == 0 ? st.st_uid : static_cast<uid_t>(-1), st.st_gid) != 0)
-            errno = 0;
-    } else {
-        ::fchmod(fd, 0666 & ~current_umask());
-    }
+    give_mode(fd, exists ? &st : nullptr);
     fp_ = ::fdopen(fd, "wb");
     if (!fp_) {
         ::close(fd);
@@ -227,17 +238,44 @@ bool same_output(const std::string& a, const std::string& b) {
     return norm(a) == norm(b);
 }
 
-FILE* open_regular_file(const char* path, const char* mode) {
+bool folder_writable(const std::string& dir) {
+    const std::string probe = make_temp_file(dir, "wr");
+    if (probe.empty()) return false;
+    remove_temp_file(probe);
+    return true;
+}
+
+void remove_failed_output(const std::string& path) {
     struct stat st;
-    if (path == nullptr || ::stat(path, &st) != 0) {
-        if (path == nullptr) errno = ENOENT;
-        return nullptr;
+    if (!path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::unlink(path.c_str());
+}
+
+bool install_temp_file(const std::string& temp, const std::string& target) {
+    const std::string real = resolve_links(target);
+    struct stat st;
+    const bool exists = ::stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        give_mode(fd, exists ? &st : nullptr);
+        ::close(fd);
     }
-    if (!S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        return nullptr;
-    }
-    return std::fopen(path, mode);
+    if (std::rename(temp.c_str(), real.c_str()) != 0) return false;
+    forget(temp);
+    return true;
+}
+
+bool file_id(const std::string& path, FileId* id) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    *id = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+    return true;
+}
+
+bool file_id(FILE* f, FileId* id) {
+    struct stat st;
+    if (f == nullptr || ::fstat(::fileno(f), &st) != 0) return false;
+    *id = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+    return true;
 }
 
 bool check_standard_output(const char* program) {

@@ -67,10 +67,27 @@ std::string output_refusal(const std::string& output, const std::vector<std::str
 // once both are made absolute and normalised.
 bool same_output(const std::string& a, const std::string& b);
 
-// Opens an input for reading only when it is a regular file (a directory, device or FIFO gives
-// nullptr with errno EISDIR or EINVAL), so a reader never loads a directory as an empty file or
-// waits on an endless one.
-FILE* open_regular_file(const char* path, const char* mode = "rb");
+// True when a file can be made in `dir` (tried with a temporary that is removed again); false
+// with errno set otherwise.
+bool folder_writable(const std::string& dir);
+
+// Removes the output `path` of a failed run when it is a regular file; a symbolic link, a FIFO,
+// a device or a directory of that name stays.
+void remove_failed_output(const std::string& path);
+
+// Renames a temporary made by make_temp_file (and filled by someone else) over `target`, with the
+// mode an AtomicFile gives: an old target's mode, otherwise 0666 less the umask. The temporary is
+// forgotten on success; false (the temporary kept) when the rename fails.
+bool install_temp_file(const std::string& temp, const std::string& target);
+
+// A file by device and inode, to tell whether a run reads what it would write.
+struct FileId {
+    unsigned long long dev = 0, ino = 0;
+    bool operator==(const FileId&) const = default;
+};
+// The id of what `path` names (links followed); false when nothing is there.
+bool file_id(const std::string& path, FileId* id);
+bool file_id(FILE* f, FileId* id);
 
 // Flushes the standard output; when that or an earlier write failed (a full disk, /dev/full),
 // says so on standard error as "<program>: cannot write the standard output" and returns false.

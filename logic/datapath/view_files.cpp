@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "util/atomic_file.h"
+#include "util/input_file.h"
 #include "util/sink.h"
 
 namespace logic::datapath {
@@ -144,7 +145,7 @@ std::string lt_save_text_file(const std::string& path, const std::string& text) 
 }
 
 std::string lt_load_text_file(const std::string& path, std::string* text) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = kit::open_input(path);
     if (!f) return kit::format(kCannotOpenMessage, lt_file_name_part(path).c_str());
     text->clear();
     char buf[4096];

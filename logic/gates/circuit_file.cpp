@@ -7,8 +7,8 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "util/input_file.h"
 
 namespace logic {
 
@@ -195,14 +195,12 @@ bool lt_circuit_save_file(CircuitBox& box, const std::string& path) {
 }
 
 bool lt_circuit_load_file(CircuitBox& box, const std::string& path, bool* tvstate) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!kit::read_input(path, &text)) {
         if (box.message) box.message("Kan inte öppna filen '" + file_part(path) + "'", {});
         return false;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    return lt_circuit_read(box, s.str(), tvstate);
+    return lt_circuit_read(box, text, tvstate);
 }
 
 }  // namespace logic

@@ -1,8 +1,12 @@
 #include "cide/build.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 #include "cide/runner.h"
@@ -157,6 +161,54 @@ TEST(BuildCommands, FailingToolFailsTheBuild) {
               std::string::npos)
         << f.out.text();
     EXPECT_TRUE(temporaries(f.dir.path()).empty());
+}
+
+// A project folder the user cannot write: each build names the folder and runs nothing. The
+// builds run as an unprivileged user in a child, so the folder's mode holds for root too.
+TEST(BuildCommands, ReadOnlyProjectFolderIsNamed) {
+    BuildFixture f;
+    fs::permissions(f.root, fs::perms::all);
+    ::chmod(f.p.c_str(), 0555);
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipe_fds[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        std::string report;
+        const std::vector<std::pair<const char*, std::function<void()>>> actions = {
+            {"build", [&] { f.build.prj_build(); }},
+            {"build all", [&] { f.build.prj_build_all(); }},
+            {"make file", [&] { f.build.prj_make_file("main.c"); }},
+            {"write makefile", [&] { f.prj.prj_write_makefile(); }},
+        };
+        for (const auto& [what, run] : actions) {
+            f.dialogs.asked.clear();
+            f.out.clear();
+            f.runner.runs.clear();
+            run();
+            report += std::string(what) + ":";
+            for (const auto& a : f.dialogs.asked) report += " [" + a.text + "]";
+            report += " " + f.out.text() + " runs " + std::to_string(f.runner.runs.size()) + "\n";
+        }
+        (void)!::write(pipe_fds[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string report;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;)
+        report.append(buf, static_cast<size_t>(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::chmod(f.p.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string named = "[The folder '" + f.p + "' can't be written: Permission denied]";
+    EXPECT_EQ(report, "build: " + named + "  runs 0\nbuild all: " + named +
+                          "  runs 0\nmake file: " + named +
+                          "  runs 0\nwrite makefile: FATAL: The project folder '" + f.p +
+                          "' can't be written: Permission denied\n runs 0\n");
 }
 
 // Two projects built at the same time on two threads: each make and its tools work in their

@@ -374,6 +374,21 @@ TEST(MakeRun, DeepDependencyChainsEndWithAMessage) {
     EXPECT_TRUE(deep.runner.runs.empty());
 }
 
+// A makefile larger than the make's memory pool ends the run as a failure, goal or not.
+TEST(MakeRun, ExhaustedPoolFailsTheRun) {
+    std::string text;
+    for (int i = 0; i < 14000; ++i)
+        text += "M" + std::to_string(i) + " = " + std::string(500, 'x') + "\n";
+    for (const char* rule : {"", "all:\n\techo all\n"}) {
+        ScratchDir dir;
+        write_file("m", text + rule);
+        MakeRun m;
+        EXPECT_EQ(m.run({"-fm"}), 0) << rule;
+        EXPECT_NE(m.out.text().find("Can't get ARENA"), std::string::npos) << rule;
+        EXPECT_TRUE(m.runner.runs.empty()) << rule;
+    }
+}
+
 TEST(MakeLanguage, AnOverLongLineIsOneLine) {
     ScratchDir dir;
     // Its rest would otherwise read as a rule of its own.

@@ -198,6 +198,43 @@ TEST(ProjectModel, FilesAndClashes) {
     EXPECT_STREQ(cide::prj_type_extension(4), "???");
 }
 
+// A name with a control character is refused where it enters the project, and a line end never
+// reaches the makefile or the workspace file, where it would become a rule.
+TEST(ProjectModel, ControlCharactersInNamesAreRefused) {
+    ProjectFixture f;
+    struct Case {
+        std::string name, shown;
+    } cases[] = {
+        {"z\ndebug/main.o12:\n\ttouch MARK\n#.c", "z\\ndebug/main.o12:\\n\\ttouch MARK\\n#.c"},
+        {"cr\r.s12", "cr\\x0D.s12"},
+        {"tab\t.h", "tab\\t.h"},
+        {"del\x7F.c", "del\\x7F.c"},
+    };
+    for (const Case& c : cases) {
+        write_file(f.pdir + "/" + c.name, "int x;\n");
+        f.dialogs.asked.clear();
+        EXPECT_EQ(f.prj->prj_add_file(c.name, "", 1), 0) << c.shown;
+        EXPECT_EQ(f.boxes(), std::vector<std::string>{"File '" + c.shown +
+                                                      "' can't be added to the project, its name "
+                                                      "holds a control character"});
+    }
+    EXPECT_TRUE(f.prj->files().empty());
+    EXPECT_EQ(f.prj->prj_workspace_add_project("a\nb.m12"), 0);
+
+    // Names given some other way (a settings field) are checked when the makefile is written.
+    f.prj->prj_config_init_defaults(cide::kExecutable);
+    ASSERT_EQ(f.prj->prj_write_makefile(), 1);
+    const std::string before = read_file(f.pdir + "/robot.m12");
+    f.prj->debug.target_name = "x\ndebug/main.o12:\n\ttouch MARK";
+    f.dialogs.asked.clear();
+    EXPECT_EQ(f.prj->prj_write_makefile(), 0);
+    EXPECT_EQ(f.boxes(),
+              std::vector<std::string>{"'x\\ndebug/main.o12:\\n\\ttouch MARK' holds a line end and "
+                                       "can't be written into the project makefile"});
+    EXPECT_EQ(read_file(f.pdir + "/robot.m12"), before);
+    EXPECT_TRUE(temporaries(f.dir.path()).empty());
+}
+
 TEST(ProjectModel, OptionListsAndTable) {
     ProjectFixture f;
     auto& p = *f.prj;

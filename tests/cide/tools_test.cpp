@@ -1,6 +1,7 @@
 #include "cide/tools.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "cide/make.h"
 #include "cide/runner.h"
@@ -125,6 +126,25 @@ TEST(ToolCommands, CompKeepsIntermediatesAndRejectsBadSources) {
         EXPECT_EQ(f.tools.make_cmd_comp(c.text), 1) << c.text;
         EXPECT_EQ(f.out.text(), c.message) << c.text;
         EXPECT_TRUE(f.runner.runs.empty());
+    }
+}
+
+// The object, the kept assembly and the kept preprocessed text get 0666 less the umask, like
+// every tool's output, not the private mode of the temporaries they were.
+TEST(ToolCommands, KeptFilesFollowTheUmask) {
+    for (mode_t mask : {mode_t{022}, mode_t{002}}) {
+        ToolsFixture f;
+        write_file("main.c", "");
+        fs::create_directory("out");
+        f.runner.answer = fake_tool_outputs;
+        const mode_t old = ::umask(mask);
+        EXPECT_EQ(f.tools.make_cmd_comp("-S -P -o\"out/main.o12\" \"main.c\""), 0) << f.out.text();
+        ::umask(old);
+        for (const char* kept : {"out/main.o12", "out/main.S", "out/main.prep"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(kept, &st), 0) << kept;
+            EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask) << kept << " umask " << mask;
+        }
     }
 }
 

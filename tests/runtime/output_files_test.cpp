@@ -297,6 +297,15 @@ TEST_P(OutputFiles, FifoWithoutReaderFailsAtOnceAndStays) {
     EXPECT_EQ(strays(), std::vector<std::string>{});
 }
 
+TEST_P(OutputFiles, SymbolicLinkLoopIsRefused) {
+    fs::create_symlink("loop.b", target);
+    fs::create_symlink(writer.output, dir / "loop.b");
+    EXPECT_NE(run_writer(writer, dir, {}), 0);
+    EXPECT_TRUE(fs::is_symlink(target));
+    EXPECT_TRUE(fs::is_symlink(dir / "loop.b"));
+    EXPECT_EQ(strays({"loop.b"}), std::vector<std::string>{});
+}
+
 TEST_P(OutputFiles, DirectoryIsNeverReplaced) {
     fs::create_directory(target);
     EXPECT_NE(run_writer(writer, dir, {}), 0);
@@ -380,6 +389,128 @@ TEST(OutputFileClashes, InputsAndCollidingOutputsAreRefused) {
                                        (d / "in.o12").string()}),
               0);
     EXPECT_TRUE(fs::is_directory(d / "mapdir"));
+}
+
+// The assembler of the IDE in this process, from folder `d`; its result (1: no errors) and log.
+int assemble_in(const fs::path& d, const std::string& command, std::string* log = nullptr,
+                const kasm::DriverSwitches& switches = {}) {
+    kit::StringSink out;
+    asmcpu12::Cpu12Backend backend;
+    kasm::Assembler as(out, backend, kasm::kModelHCS12);
+    as.set_work_dir(d.string());
+    const int r = as.asm_main_with(switches, command);
+    if (log != nullptr) *log = out.text();
+    return r;
+}
+
+// Every file a run reads (a linker script, the source, an include) stays as it was, whatever
+// output is named like it.
+TEST(OutputFileClashes, FilesReadAreNeverOutputs) {
+    TempDir tmp;
+    const fs::path d(tmp.str());
+    write_text(d / "g.s12", kObject);
+    ASSERT_EQ(run_tool(kApps + "sel12", {"-o", (d / "g.o12").string(), (d / "g.s12").string()}), 0);
+    const std::string script =
+        "memory(RWX , 0x1000, 0x3000)\ngroup(x, CODE) { text }\ngroup(w, BSS) { bss }\n"
+        "layout {\n  0x1000, 0x2FFF <= CODE,\n  0x3000, 0x3BFF <= BSS\n}\n";
+    const std::string inc = "\tldaa #2\n";
+    const std::string with_inc = std::string(kSource) + "\tinclude \"inc.s12\"\n";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // written first
+        std::function<bool(const fs::path&)> refused;            // true when the run failed
+        std::string message;                                     // part of what it said
+    };
+    auto tool = [](const std::string& name, std::vector<std::string> args) {
+        return [name, args](const fs::path& dir) { return run_tool(kApps + name, args, dir) != 0; };
+    };
+    std::string log;
+    auto in_ide = [&log](std::string command, kasm::DriverSwitches sw = {}) {
+        return [&log, command, sw](const fs::path& dir) {
+            return assemble_in(dir, command, &log, sw) != 1;
+        };
+    };
+    kasm::DriverSwitches named_k;
+    named_k.srec_name = "k";
+    const std::vector<Case> cases = {
+        {"trl -o onto its script",
+         {{"s.lsc", script}},
+         tool("trl", {"-i", "s.lsc", "-o", "s.lsc", "g.o12"}),
+         ""},
+        {"trl -m onto its script",
+         {{"s.lsc", script}},
+         tool("trl", {"-i", "s.lsc", "-m", "s.lsc", "-o", "p.s19", "g.o12"}),
+         ""},
+        {"sel12 object onto an include",
+         {{"m.s12", with_inc}, {"inc.s12", inc}},
+         tool("sel12", {"-o", "inc.s12", "m.s12"}),
+         ""},
+        {"sel12 listing onto an include",
+         {{"m.s12", std::string(kSource) + "\tinclude \"m.lst\"\n"}, {"m.lst", inc}},
+         tool("sel12", {"-L", "-o", "m.o12", "m.s12"}),
+         ""},
+        {"assembler listing onto an include",
+         {{"m.s12", std::string(kSource) + "\tinclude \"m.lst\"\n"}, {"m.lst", inc}},
+         in_ide("-L m.s12"),
+         "Can't read '"},
+        {"assembler load file onto an include",
+         {{"m.s12", std::string(kSource) + "\tinclude \"k.s19\"\n"}, {"k.s19", inc}},
+         in_ide("m.s12", named_k),
+         "it is also an output file"},
+        {"assembler load file onto its source",
+         {{"x.s19", kSource}},
+         in_ide("x.s19"),
+         "Can't write 'x.s19': it is also an input file"},
+    };
+    write_text(d / "s.lsc", script);
+    ASSERT_EQ(run_tool(kApps + "trl", {"-i", "s.lsc", "-o", "ok.s19", "g.o12"}, d.string()), 0);
+    for (const Case& c : cases) {
+        log.clear();
+        for (const auto& [name, text] : c.files) write_text(d / name, text);
+        EXPECT_TRUE(c.refused(d)) << c.what;
+        for (const auto& [name, text] : c.files)
+            EXPECT_EQ(kit::testing::read_file(d / name), text) << c.what << ": " << name;
+        EXPECT_NE(log.find(c.message), std::string::npos) << c.what << ": " << log;
+    }
+    EXPECT_FALSE(fs::exists(d / "p.s19"));
+}
+
+// A failed run removes only a regular file it would have written: a link, a FIFO or a device
+// named like its output stays.
+TEST(OutputFileClashes, FailedRunsLeaveSpecialFiles) {
+    TempDir tmp;
+    const fs::path d(tmp.str());
+    write_text(d / "bad.s12", "\tldaa #1\n\tnosuchop\n");
+    write_text(d / "u.s12", "\ttext\n\txref nowhere\n\tjsr nowhere\n");
+    ASSERT_EQ(run_tool(kApps + "sel12", {"-o", (d / "u.o12").string(), (d / "u.s12").string()}), 0);
+    write_text(d / "real.s19", "old");
+    struct Case {
+        const char* what;
+        std::string output;
+        std::function<int()> run;  // nonzero: the run failed
+    };
+    const std::vector<Case> cases = {
+        {"assembler", "bad.s19", [&] { return assemble_in(d, "bad.s12") != 1; }},
+        {"trl", "u.s19",
+         [&] {
+             return run_tool(kApps + "trl", {"-o", "u.s19", "u.o12"}, d.string());
+         }},
+    };
+    for (const Case& c : cases) {
+        const fs::path out = d / c.output;
+        fs::create_symlink("real.s19", out);
+        EXPECT_NE(c.run(), 0) << c.what;
+        EXPECT_TRUE(fs::is_symlink(out)) << c.what << ": the link";
+        EXPECT_EQ(kit::testing::read_file(d / "real.s19"), "old") << c.what;
+        fs::remove(out);
+        // a FIFO with a reader, so that the run can open it
+        ASSERT_EQ(::mkfifo(out.c_str(), 0666), 0);
+        const int reader = ::open(out.c_str(), O_RDONLY | O_NONBLOCK);
+        EXPECT_NE(c.run(), 0) << c.what;
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(out))) << c.what << ": the FIFO";
+        ::close(reader);
+        fs::remove(out);
+    }
 }
 
 // Standard output that cannot be written and inputs that are no regular files are failures.

@@ -3,6 +3,8 @@
 // and globals equal what the same source prints when built with the host's gcc.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -121,7 +123,7 @@ struct Session : ::testing::Test {
     }
     void step(sld::SldStepKind kind) {
         d.sld_step(kind);
-        ASSERT_TRUE(target.pump(20000)) << "the target did not stop";
+        ASSERT_TRUE(target.pump(sld::kRunLimit)) << "the target did not stop";
     }
 
     // The debugger's text for a host name: "x", "gb.f1", "garr[2]", "*gp".
@@ -261,6 +263,24 @@ TEST_F(Session, CommandLineDriver) {
     EXPECT_NE(e2.text().find("no debug information"), std::string::npos);
 }
 
+// A program that never stops ends the command line's session within its limit, not by the clock.
+TEST(Driver, EndlessLoopEndsWithAMessage) {
+    const std::string dir = (fs::current_path() / "sld_work" / "forever").string();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string log;
+    ASSERT_TRUE(build(dir, {std::string(KIT_FIXTURES) + "/forever.c"}, &log)) << log;
+    kit::StringSink o, e;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(sld::sld_driver({dir + "/prog.s19", "run", "run"}, o, e), 1) << o.text();
+    const auto spent = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(e.text(), "sld: the program did not stop within " + std::to_string(sld::kRunLimit) +
+                            " instructions\n");
+    EXPECT_LT(spent, std::chrono::seconds(20));
+    std::printf("an endless loop ended after %.2f s\n",
+                std::chrono::duration<double>(spent).count());
+}
+
 TEST(Modules, ReaderOnSeveralModulesAndALibrary) {
     const std::string dir = (fs::current_path() / "sld_work" / "two").string();
     fs::remove_all(dir);
@@ -302,9 +322,9 @@ TEST(Modules, ReaderOnSeveralModulesAndALibrary) {
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(d.watches().sld_watch_expand(*w), 'i');
     d.sld_step(sld::kStepRun);  // _main
-    ASSERT_TRUE(target.pump(20000));
+    ASSERT_TRUE(target.pump(sld::kRunLimit));
     d.sld_step(sld::kStepRun);  // __lowexit
-    ASSERT_TRUE(target.pump(20000));
+    ASSERT_TRUE(target.pump(sld::kRunLimit));
     EXPECT_EQ(d.sld_exec_module()->name, "_startup");
     EXPECT_EQ(w->members[0]->value_text, "27");
     EXPECT_EQ(w->members[1]->value_text, "97 'a'");

@@ -1,8 +1,12 @@
 // The reader on hand-made load files and on a program of several modules and a library.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "sld/sld.h"
 #include "tests/sld/helpers.h"
+#include "tests/support/mutate.h"
 
 namespace {
 
@@ -146,6 +150,50 @@ TEST_F(Reader, CutLinesAreTolerated) {
             const int r = read(text);
             EXPECT_TRUE(r == 1 || r == -1) << rows[i].substr(0, cut);
         }
+}
+
+// A type record cut at its end, with or without a line end or a continuation mark.
+TEST_F(Reader, TruncatedTypeRecordsEnd) {
+    for (const char* tail : {"SX:C:T", "SX:C:T\\\n", "SX:C:T\\", "SX:C:T:", "SX:C:T:\\\n",
+                             "SX:C:T:m:typ16-m Z (4)S pt {\\\nSX:C:T\\\n"}) {
+        const int r = read(std::string("S9030000FC\nSX:C:M:m$$DIR/m.c\n") + tail);
+        EXPECT_TRUE(r == 1 || r == -1) << tail;
+    }
+}
+
+// Load files and module sources that are no regular files are refused at once.
+TEST_F(Reader, NonRegularFilesAreRefused) {
+    read("SX:C:s:_f\nSX:C:M:m$/dev/zero\nSX:C:F:m:_f:1000:1\nSX:C:X:m:1:1:1000\n");
+    const sld::SldModule* m = d.sld_find_module("m");
+    ASSERT_NE(m, nullptr);
+    EXPECT_FALSE(m->source_loaded);
+    const std::string fifo = dir + "/fifo.s19";
+    ::mkfifo(fifo.c_str(), 0666);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), dir}) {
+        host.output.clear();
+        EXPECT_EQ(d.sld_read_debug_info(path), -1) << path;
+        EXPECT_EQ(host.output, "Can't open file '" + path + "': Not a regular file\n");
+    }
+}
+
+// Mutated load files: every read ends with a session or a refusal.
+TEST_F(Reader, MutatedFilesEnd) {
+    const std::string golden =
+        "S10B4000CF400086054220FDBB\nS9034000BC\nSX:C:s:_f\nSX:C:M:m$$DIR/m.c\n"
+        "SX:A:M:a$$DIR/m.c\nSX:C:F:m:_f:00004000:10\nSX:C:E:m:_f:00004100:20\n"
+        "SX:C:X:m:10:4:4000\nSX:A:X:a:3:4002\nSX:C:Z:m:18:0:40F0\n"
+        "SX:C:S:F:m:f:_f:(typ11)\nSX:C:S:L:m:f:i:-2:(typ11)\n"
+        "SX:C:S:G:m:g:_g:00003000:(typ16-m)\nSX:C:S:S:m:s:00003002:(typ17-m)\n"
+        "SX:C:T: typ11 I (2)\nSX:C:T:m:typ17-m a **(typ11)\nSX:C:T:m:typ18-m A (6)*(typ11)\n"
+        "SX:C:T:m:typ19-m B (2,3:4)\nSX:C:T:m:typ16-m Z (4)S pt {\\\nx:(0,1:2):(typ19-m);\\\n"
+        "y:(2):(typ18-m);\\\n}\n";
+    ASSERT_EQ(read(golden), 1) << host.output;
+    kit::testing::Mutator mutate(4242, "SX:CAMTXZFEsLG$\\(){};*-0123456789abcdef\r\n ");
+    const int runs = kit::testing::mutation_runs();
+    for (int i = 0; i < runs; ++i) {
+        const int r = read(mutate(golden));
+        EXPECT_TRUE(r == 1 || r == -1) << "seed " << mutate.seed() << " run " << i;
+    }
 }
 
 TEST_F(Reader, RelativeSourcePaths) {

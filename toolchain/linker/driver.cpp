@@ -290,17 +290,13 @@ void Linker::archive() {
     finish_output(f, text, output_);
 }
 
-// Removes a plain file or link, never a directory, device or FIFO of that name.
-void Linker::remove_file(const std::string& name) {
-    struct stat st;
-    if (!name.empty() && ::lstat(name.c_str(), &st) == 0 &&
-        (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
-        ::unlink(name.c_str());
-}
+// Removes a plain file, never a link, directory, device or FIFO of that name.
+void Linker::remove_file(const std::string& name) { kit::remove_failed_output(name); }
 
 // Outputs that would destroy an input, a directory or each other end the run before anything is
 // written.
-void Linker::check_outputs(const std::vector<std::string>& inputs) {
+void Linker::check_outputs(std::vector<std::string> inputs) {
+    inputs.insert(inputs.end(), script_files_.begin(), script_files_.end());
     std::vector<std::string> outputs{output_};
     if (map_wanted_) outputs.push_back(map_name_);
     for (const std::string& o : outputs) {

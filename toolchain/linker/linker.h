@@ -378,7 +378,7 @@ class Linker {
     int link_and_load();
     void remove_old_output();
     static void remove_file(const std::string& name);
-    void check_outputs(const std::vector<std::string>& inputs);
+    void check_outputs(std::vector<std::string> inputs);
     void link(std::string& linkout, const std::string& linkout_file);
     void load(const std::string& linkout_text, const std::string& linkout_file);
     void allocate_defaults();
@@ -448,6 +448,7 @@ class Linker {
     bool seen_layout_ = false;
     kit::StringList script_dirs_;
     std::vector<std::string> scripts_read_;
+    std::vector<std::string> script_files_;  // the script files as opened: inputs, never outputs
     int script_depth_ = 0;
     std::vector<TrlMemoryBlock> memory_;
     std::vector<std::unique_ptr<TrlGroup>> groups_;

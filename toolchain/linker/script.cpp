@@ -366,9 +366,15 @@ bool Linker::trl_open_script(const std::string& path, std::string& text, int* er
     std::string p = path;
     for (char& c : p)
         if (c == '\\') c = '/';
-    if (read_text(p, text, error)) return true;
+    if (read_text(p, text, error)) {
+        script_files_.push_back(p);
+        return true;
+    }
     for (const std::string& dir : script_dirs_)
-        if (read_text(dir + "/" + p, text, error)) return true;
+        if (read_text(dir + "/" + p, text, error)) {
+            script_files_.push_back(dir + "/" + p);
+            return true;
+        }
     return false;
 }
 

@@ -132,12 +132,6 @@ Options parse_options(const std::vector<std::string>& args, kit::MessageSink& ou
     return o;
 }
 
-// An output that names the source would replace it.
-static bool is_source(const std::string& source, const std::string& output) {
-    std::error_code ec;
-    return std::filesystem::equivalent(source, output, ec);
-}
-
 bool RelocAssembler::open_files() {
     base_ = kit::path_strip_ext(kit::path_file_name(opt_.source));
     if (asm_open_source(opt_.source.c_str()) == 0) {
@@ -153,9 +147,10 @@ bool RelocAssembler::open_files() {
         open_problem_ = kit::format("Can't open '%s'", output.c_str());
         return false;
     };
-    if (opt_.listing && is_source(opt_.source, base_ + ".lst")) return refuse(base_ + ".lst");
-    if (is_source(opt_.source, object_path_)) return refuse(object_path_);
-    if (is_source(opt_.source, opt_.c_array)) return refuse(opt_.c_array);
+    // An output that names the source would replace it.
+    if (opt_.listing && was_read(base_ + ".lst")) return refuse(base_ + ".lst");
+    if (was_read(object_path_)) return refuse(object_path_);
+    if (!opt_.c_array.empty() && was_read(opt_.c_array)) return refuse(opt_.c_array);
     // Two outputs in one file would keep only the last one written.
     std::vector<std::string> outputs{object_path_};
     if (opt_.listing) outputs.push_back(base_ + ".lst");
@@ -169,11 +164,14 @@ bool RelocAssembler::open_files() {
             }
     if (opt_.listing) {
         if (!listing_file_.open(base_ + ".lst", "R")) return refuse(base_ + ".lst");
+        guard_output(listing_file_);
         listing_out_ = std::make_unique<kit::FileOut>(listing_file_.file());
     }
     if (!object_file_.open(object_path_, "R")) return refuse(object_path_);
+    guard_output(object_file_);
     if (!opt_.c_array.empty()) {
         if (!carray_file_.open(opt_.c_array, "R")) return refuse(opt_.c_array);
+        guard_output(carray_file_);
         std::fputs("const unsigned char algo[] = {\n", carray_file_.file());
     }
     return true;
@@ -349,7 +347,7 @@ void RelocAssembler::write_object() {
     out.write(g_.text());
     if (opt_.debug) out.write(dbg_.text());
     kit::obj_write_end(out);
-    if (out.failed() || !object_file_.commit()) {
+    if (out.failed() || !commit_output(object_file_)) {
         ++errors_;
         out_.printf("%s: Can't write '%s'\n", kProgram, object_path_.c_str());
     }
@@ -412,13 +410,13 @@ int RelocAssembler::run(const Options& options) {
     };
     if (carray_file_.file() != nullptr) {
         std::fputs("};\n", carray_file_.file());
-        if (!carray_file_.commit()) cannot_write(opt_.c_array);
+        if (!commit_output(carray_file_)) cannot_write(opt_.c_array);
     }
     lst_ = nullptr;
     if (listing_out_) {
         if (errors_ > 0) listing_out_->printf("\n\n****** Total Errors: %d\n", errors_);
         listing_out_.reset();
-        if (!listing_file_.commit()) cannot_write(base_ + ".lst");
+        if (!commit_output(listing_file_)) cannot_write(base_ + ".lst");
     }
     object_file_.discard();
     summary();

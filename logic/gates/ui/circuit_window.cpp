@@ -9,13 +9,13 @@
 #include <QTextBlock>
 #include <QValidator>
 #include <filesystem>
-#include <fstream>
 
 #include "logic/gates/circuit_file.h"
 #include "logic/gates/circuit_geometry.h"
 #include "logic/gates/commands.h"
 #include "logic/gates/ui/circuit_symbols.h"
 #include "logic/gates/ui/frame.h"
+#include "util/input_file.h"
 
 namespace logic {
 
@@ -344,11 +344,13 @@ void CircuitWindow::load() {
     auto path = lt_file_dialog(tb1_request(plat::FileDialogRequest::Open));
     // cancelling the dialog, or a file that cannot be read, keeps the circuit as it is
     if (!path) return;
-    if (!std::ifstream(*path, std::ios::binary)) {
+    FILE* probe = kit::open_input(*path);
+    if (probe == nullptr) {
         message("Kan inte öppna filen '" + std::filesystem::path(*path).filename().string() + "'",
                 {});
         return;
     }
+    std::fclose(probe);
     editor.clear_work_area();
     editor.reset_after_clear();
     sync_fields();

@@ -1,15 +1,18 @@
 // State files: .vx6 .vx12 .vx3, .hwt, .mmtuva and .mctuva written, read back, and bad files
 // rejected without a change.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "logic/datapath/control.h"
 #include "logic/datapath/micro.h"
 #include "logic/datapath/view_files.h"
+#include "tests/support/mutate.h"
 
 namespace logic::datapath {
 namespace {
@@ -159,6 +162,76 @@ TEST_F(DiskTest, SaveAndLoadMessages) {
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
     EXPECT_EQ(files, 1);
+}
+
+// Files that are no regular files are refused with the usual message, at once.
+TEST_F(DiskTest, NonRegularFilesAreRefused) {
+    const std::string fifo = (dir / "f.vx12").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), dir.string()}) {
+        std::string text = "kept";
+        EXPECT_EQ(lt_load_text_file(path, &text),
+                  "Kan inte öppna filen '" + lt_file_name_part(path) + "'")
+            << path;
+    }
+}
+
+// Mutated state files from disk: each read takes the whole file or names a line and changes
+// nothing.
+TEST_F(DiskTest, MutatedFilesReadOrNameTheLine) {
+    ManualControlModel manual;
+    manual.datapath().mem.cells[1] = 0x11;
+    manual.set_box(2, 3, true);
+    ControlTableModel simple(ControlTableModel::kSimple), memory(ControlTableModel::kWithMemory);
+    simple.set_field(2, ControlTableModel::kColSource, "3C");
+    memory.set_box(4, 1, true);
+    HardwiredUnit hw;
+    hw.set_equation(0, "Q3*I0B");
+    hw.set_equation(7, "(Q1+N)*Z");
+    struct Kind {
+        const char* name;
+        std::string golden;
+        std::function<std::pair<int, bool>(const std::string&)> read;  // result, unchanged
+    };
+    auto table = [](ControlTableModel::Variant v) {
+        return [v](const std::string& text) {
+            ControlTableModel m(v);
+            const std::string before = lt_write_table_state(m);
+            const int r = lt_read_table_state(m, text);
+            return std::make_pair(r, lt_write_table_state(m) == before);
+        };
+    };
+    const Kind kinds[] = {
+        {"vx6", lt_write_manual_state(manual),
+         [](const std::string& text) {
+             ManualControlModel m;
+             const std::string before = lt_write_manual_state(m);
+             const int r = lt_read_manual_state(m, text);
+             return std::make_pair(r, lt_write_manual_state(m) == before);
+         }},
+        {"vx12", lt_write_table_state(simple), table(ControlTableModel::kSimple)},
+        {"vx3", lt_write_table_state(memory), table(ControlTableModel::kWithMemory)},
+        {"hwt", lt_hw_write_state(hw),
+         [](const std::string& text) {
+             HardwiredUnit m;
+             const std::string before = lt_hw_write_state(m);
+             const int r = lt_hw_read_state(m, text);
+             return std::make_pair(r, lt_hw_write_state(m) == before);
+         }},
+    };
+    const std::string path = (dir / "m.state").string();
+    for (const Kind& k : kinds) {
+        kit::testing::Mutator mutate(606, "01x ##<VOLTRIX:QIZN*+()0123456789ABCDEF\r\n");
+        const int runs = kit::testing::mutation_runs();
+        for (int i = 0; i < runs; ++i) {
+            ASSERT_EQ(lt_save_text_file(path, mutate(k.golden)), "");
+            std::string text;
+            ASSERT_EQ(lt_load_text_file(path, &text), "");
+            const auto [r, unchanged] = k.read(text);
+            EXPECT_TRUE(r == 0 || (r > 0 && unchanged))
+                << k.name << " seed " << mutate.seed() << " run " << i << " line " << r;
+        }
+    }
 }
 
 TEST(HwtFileTest, LayoutRoundTripAndLongEquations) {

@@ -1,13 +1,14 @@
 #include "logic/gates/circuit_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-#include <random>
 #include <sstream>
 
 #include "tests/logic/gates/circuit_fixture.h"
 #include "tests/logic/gates/tools.h"
 #include "tests/support/files.h"
+#include "tests/support/mutate.h"
 
 namespace logic {
 namespace {
@@ -139,40 +140,31 @@ TEST(Tb1, FilesAndTheirMessages) {
     EXPECT_TRUE(r.box.components[0].used);
     EXPECT_FALSE(lt_circuit_load_file(r.box, (dir / "nope.tb1").string(), nullptr));
     EXPECT_EQ(r.last(), "Kan inte öppna filen 'nope.tb1'");
+    // a FIFO, an endless device and a folder are no circuits
+    ASSERT_EQ(::mkfifo((dir / "fifo.tb1").c_str(), 0666), 0);
+    std::filesystem::create_directory(dir / "dir.tb1");
+    for (const std::string name : {"fifo.tb1", "dir.tb1"}) {
+        Box n;
+        EXPECT_FALSE(lt_circuit_load_file(n.box, (dir / name).string(), nullptr)) << name;
+        EXPECT_EQ(n.last(), "Kan inte öppna filen '" + name + "'");
+    }
+    Box z;
+    EXPECT_FALSE(lt_circuit_load_file(z.box, "/dev/zero", nullptr));
+    EXPECT_EQ(z.last(), "Kan inte öppna filen 'zero'");
 }
 
 TEST(Tb1, MutatedFilesEndWithMessagesNeverACrash) {
     const std::string sources[] = {fixture("gates.tb1"), fixture("adder.tb1"), fixture("mux.tb1"),
                                    fixture("clocked.tb1")};
-    const std::string alphabet = "0123456789-+[]:,=<>!/*#IVNUMTYPEXuq \r\n\t\x01\xff";
-    std::mt19937 rng(20261219);
+    kit::testing::Mutator mutate(20261219, "0123456789-+[]:,=<>!/*#IVNUMTYPEXuq \r\n\t\x01\xff");
     int read_whole = 0;
-    for (int round = 0; round < 3000; ++round) {
-        std::string text = sources[round % 4];
-        int edits = 1 + static_cast<int>(rng() % 6);
-        for (int e = 0; e < edits; ++e) {
-            std::size_t at = rng() % (text.size() + 1);
-            char c = alphabet[rng() % alphabet.size()];
-            switch (rng() % 4) {
-                case 0:
-                    text.insert(at, 1, c);
-                    break;
-                case 1:
-                    if (at < text.size()) text[at] = c;
-                    break;
-                case 2:
-                    if (at < text.size()) text.erase(at, 1 + rng() % 8);
-                    break;
-                case 3:
-                    text.insert(at, text.substr(rng() % text.size(), rng() % 40));
-                    break;
-            }
-        }
+    const int runs = kit::testing::mutation_runs(3000);
+    for (int round = 0; round < runs; ++round) {
         Box b;
-        bool ok = lt_circuit_read(b.box, text, nullptr);
+        bool ok = lt_circuit_read(b.box, mutate(sources[round % 4]), nullptr);
         read_whole += ok;
         if (!ok) {
-            ASSERT_EQ(b.messages.size(), 1u) << "seed round " << round;
+            ASSERT_EQ(b.messages.size(), 1u) << "seed " << mutate.seed() << " run " << round;
         }
         int used = 0;
         for (const ComponentSlot& s : b.box.components) used += s.used;
