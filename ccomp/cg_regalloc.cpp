@@ -121,6 +121,13 @@ void cc_spill_reg(Cg& g, AddrMode* holder, int kind) {
         cc_op_error(g, 9000, g.stmt, holder, kind);
         return;
     }
+    // An entry left at this depth belongs to a holder that was given up without a release.
+    const int depth = *counter(g, kind) + 1;
+    for (SpillEntry& s : g.spill)
+        if (s.holder && s.kind == kind && s.depth == depth) {
+            cc_temp_free(g, s.slot);
+            s = SpillEntry{};
+        }
     SpillEntry* e = nullptr;
     for (SpillEntry& s : g.spill)
         if (!s.holder) {
@@ -133,7 +140,7 @@ void cc_spill_reg(Cg& g, AddrMode* holder, int kind) {
         return;
     }
     e->kind = kind;
-    e->depth = *counter(g, kind) + 1;
+    e->depth = depth;
     e->holder = holder;
     e->slot = cc_temp_alloc(g, kind == RK_B || kind == RK_A ? 1 : 2);
     cc_emit(g, g.stmt, op_store, kind, e->slot, nullptr);

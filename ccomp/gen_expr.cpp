@@ -519,8 +519,19 @@ AddrMode* cc_gen_shift(Cg& g, ExprNode* e, StmtNode* st, uint32_t flags, int op)
                 return cc_legalize(g, b, flags, 1);
             }
             AddrMode* c = operand(g, st, cnt);
-            AddrMode* a = cc_alloc_reg(g, RK_A);
-            cc_emit(g, st, op_load, RK_A, c, nullptr);
+            AddrMode* a;
+            if (c->mode == am_ack && (c->reg == RK_D || c->reg == RK_B)) {
+                // a count computed in B (or D): TBA
+                if (c->reg == RK_D && c->low) {
+                    cc_release(g, c->high);
+                    c = c->low;
+                }
+                a = cc_alloc_reg(g, RK_A);
+                cc_emit(g, st, op_tba, 0, nullptr, nullptr);
+            } else {
+                a = cc_alloc_reg(g, RK_A);
+                cc_emit(g, st, op_load, RK_A, c, nullptr);
+            }
             cc_release(g, c);
             AddrMode* b = cc_gen_in_acc(g, e->left, st);
             cc_emit(g, st, op, 1, a, b);
@@ -1171,16 +1182,22 @@ AddrMode* g_fcall(Cg& g, AddrMode* area, StmtNode* st, ExprNode* e, uint32_t fla
     } else {
         cc_append_insn_stmt(g, st, op_jsr, 0, target, nullptr);
     }
-    for (int i = 0; i < 4; ++i) {
-        if (!saved[i]) continue;
-        const bool clash = (kinds[i] == RK_Y && result_size == 4) ||
-                           (kinds[i] == RK_A && result_size >= 2) ||
-                           (kinds[i] == RK_B && result_size >= 1);
-        if (clash)
-            cc_op_error(g, 9003, st, saved[i], kinds[i]);  // would overwrite the result
-        else
-            cc_release(g, saved[i]);
+    // A saved register the result comes back in: the result goes to a scratch slot so that the
+    // saved value can return to its register.
+    AddrMode* slot = nullptr;
+    for (int i = 0; i < 4; ++i)
+        if (saved[i] &&
+            ((kinds[i] == RK_Y && result_size == 4) || (kinds[i] == RK_A && result_size >= 2) ||
+             (kinds[i] == RK_B && result_size >= 1)))
+            slot = cc_temp_alloc(g, result_size);
+    if (slot && result_size == 4) {
+        cc_emit(g, st, op_storehigh, RK_Y, slot, nullptr);
+        cc_emit(g, st, op_storelow, RK_D, slot, nullptr);
+    } else if (slot) {
+        cc_emit(g, st, op_store, result_size == 1 ? RK_B : RK_D, slot, nullptr);
     }
+    for (int i = 3; i >= 0; --i)
+        if (saved[i]) cc_release(g, saved[i]);
     if (bytes) {
         leas(g, st, bytes);
         depth(g, st, -bytes);
@@ -1191,6 +1208,7 @@ AddrMode* g_fcall(Cg& g, AddrMode* area, StmtNode* st, ExprNode* e, uint32_t fla
         cc_release(g, target);
     if (aggregate) return result;
     if ((flags & F_NOVALUE) || e->kind == TK_VOID) return nullptr;
+    if (slot) return cc_legalize(g, slot, flags, e->size);
     switch (e->size) {
         case 1:
             return cc_alloc_reg(g, RK_B);

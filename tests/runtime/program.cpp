@@ -149,9 +149,17 @@ std::string compile_c(const std::string& dir, const std::string& source, const s
                     &log) != 0)
         return "dorn12 " + options + " failed: " + log;
     *assembly = read_file(dir + "/p.s12");
-    for (const char* mark : {"OP_ERROR", "CGERR", "INVALID MODE"})
-        if (assembly->find(mark) != std::string::npos)
-            return std::string("dorn12 ") + options + " wrote " + mark + ": " + log;
+    for (const char* mark : {"OP_ERROR", "CGERR", "INVALID MODE", "---> CODEGEN"}) {
+        const size_t at = assembly->find(mark);
+        if (at == std::string::npos) continue;
+        // the marked line and the two after it
+        const size_t from = assembly->rfind('\n', at) + 1;
+        size_t to = from;
+        for (int i = 0; i < 3 && to != std::string::npos; ++i) to = assembly->find('\n', to + 1);
+        return std::string("dorn12 ") + options + " wrote " + mark + ":\n" +
+               assembly->substr(from, to == std::string::npos ? std::string::npos : to - from) +
+               "\n" + log;
+    }
     return "";
 }
 
