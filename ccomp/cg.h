@@ -61,7 +61,8 @@ enum AmFlag : uint32_t {
 };
 
 // Register kinds (also the size field of many instructions).
-enum RegKind : int { RK_B = 1, RK_D = 2, RK_X = 3, RK_Y = 5, RK_A = 6, RK_YD = 7 };
+// RK_CCR is only pushed and pulled.
+enum RegKind : int { RK_B = 1, RK_D = 2, RK_X = 3, RK_Y = 5, RK_A = 6, RK_YD = 7, RK_CCR = 8 };
 
 struct AddrMode {
     uint32_t mode;
@@ -239,8 +240,11 @@ struct SwitchTable {
 constexpr int kSpillEntries = 100;
 constexpr int kScratchSlots = 100;
 
+// A register's previous contents, saved when the holder at `depth` took it. Records that take
+// over a holder (copies, changed modes) keep its depth, so the entry is found by kind and depth.
 struct SpillEntry {
     int kind;
+    int depth;
     AddrMode* slot;
     AddrMode* holder;
 };
@@ -265,6 +269,7 @@ struct Cg {
 
     // registers
     int cnt_b = 0, cnt_a = 0, cnt_x = 0, cnt_y = 0;
+    bool keep_flags = false;  // between a compare and its branch: reloads keep the condition codes
     SpillEntry spill[kSpillEntries] = {};
     ScratchSlot* scratch[kScratchSlots] = {};
     int scratch_total = 0;  // base of new slot offsets
@@ -324,6 +329,8 @@ AddrMode* cc_alloc_word_reg(Cg& g);
 void cc_spill_reg(Cg& g, AddrMode* holder, int kind);
 int cc_restore_reg(Cg& g, AddrMode* holder);
 void cc_release(Cg& g, AddrMode* p);
+// `to` takes over the registers `from` holds, with the saves their release gives back.
+void cc_hand_over(Cg& g, AddrMode* from, AddrMode* to);
 AddrMode* cc_load_long(Cg& g, AddrMode* p, StmtNode* stmt);
 void cc_store_long(Cg& g, AddrMode* p, StmtNode* stmt);
 AddrMode* cc_gen_address(Cg& g, ExprNode* node, StmtNode* stmt);

@@ -323,8 +323,8 @@ AddrMode* cc_legalize(Cg& g, AddrMode* p, uint32_t flags, int size) {
                 cc_emit(g, st, op_load, RK_X, p, nullptr);
                 AddrMode* x = cc_make_amode(g, nullptr, am_xack);
                 x->reg = RK_X;
-                x->depth = p->depth;
                 x->symbol = p->symbol;
+                cc_hand_over(g, p, x);
                 return x;
             }
             r = load_step();

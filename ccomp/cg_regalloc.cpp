@@ -121,6 +121,13 @@ void cc_spill_reg(Cg& g, AddrMode* holder, int kind) {
         cc_op_error(g, 9000, g.stmt, holder, kind);
         return;
     }
+    // An entry left at this depth belongs to a holder that was given up without a release.
+    const int depth = *counter(g, kind) + 1;
+    for (SpillEntry& s : g.spill)
+        if (s.holder && s.kind == kind && s.depth == depth) {
+            cc_temp_free(g, s.slot);
+            s = SpillEntry{};
+        }
     SpillEntry* e = nullptr;
     for (SpillEntry& s : g.spill)
         if (!s.holder) {
@@ -133,27 +140,40 @@ void cc_spill_reg(Cg& g, AddrMode* holder, int kind) {
         return;
     }
     e->kind = kind;
+    e->depth = depth;
     e->holder = holder;
     e->slot = cc_temp_alloc(g, kind == RK_B || kind == RK_A ? 1 : 2);
     cc_emit(g, g.stmt, op_store, kind, e->slot, nullptr);
 }
 
-int cc_restore_reg(Cg& g, AddrMode* holder) {
-    if (!holder) return 0;
+namespace {
+
+// Gives back what the holder of `kind` at `depth` saved; 1 when something was reloaded.
+int restore(Cg& g, int kind, int depth) {
     for (SpillEntry& e : g.spill) {
-        if (e.holder != holder || e.kind != holder->reg) continue;
-        if (e.kind != RK_B && e.kind != RK_A && e.kind != RK_X && e.kind != RK_Y) {
-            cc_op_error(g, 9001, g.stmt, holder, e.kind);
-            e = SpillEntry{};
-            return 0;
+        if (!e.holder || e.kind != kind || e.depth != depth) continue;
+        if (g.keep_flags) {
+            cc_emit(g, g.stmt, op_pushreg, RK_CCR, nullptr, nullptr);
+            cc_append_insn_stmt(g, g.stmt, op_push_depth, 1, nullptr, nullptr);
         }
         cc_emit(g, g.stmt, op_load, e.kind, e.slot, nullptr);
+        if (g.keep_flags) {
+            cc_append_insn_stmt(g, g.stmt, op_push_depth, -1, nullptr, nullptr);
+            cc_emit(g, g.stmt, op_pullreg, RK_CCR, nullptr, nullptr);
+        }
         AddrMode* slot = e.slot;
         e = SpillEntry{};
         cc_release(g, slot);
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int cc_restore_reg(Cg& g, AddrMode* holder) {
+    if (!holder || holder->depth <= 0) return 0;
+    return restore(g, holder->reg, holder->depth);
 }
 
 void cc_release(Cg& g, AddrMode* p) {
@@ -181,13 +201,13 @@ void cc_release(Cg& g, AddrMode* p) {
         case am_xreg:
         case am_xack:
         case am_ixack:
-            cc_restore_reg(g, p);
+            if (p->depth > 0) restore(g, RK_X, p->depth);
             if (p->reg == RK_X || p->depth > 0) --g.cnt_x;
             break;
         case 6:
         case am_yack:
         case am_iyack:
-            cc_restore_reg(g, p);
+            if (p->depth > 0) restore(g, RK_Y, p->depth);
             if (p->reg == RK_Y || p->depth > 0) --g.cnt_y;
             break;
         case am_loc:
@@ -213,6 +233,14 @@ void cc_release(Cg& g, AddrMode* p) {
             break;
     }
     p->depth = -1;
+}
+
+void cc_hand_over(Cg& g, AddrMode* from, AddrMode* to) {
+    if (!from || !to || from == to) return;
+    for (SpillEntry& e : g.spill)
+        if (e.holder == from) e.holder = to;
+    to->depth = from->depth;
+    from->depth = -1;
 }
 
 namespace {
@@ -248,7 +276,7 @@ AddrMode* cc_load_long(Cg& g, AddrMode* p, StmtNode* st) {
             x->mode = am_xack;
             x->leaf = cc_const_leaf(g, 0);
             x->low = nullptr;
-            p->low->depth = -1;  // the copy holds X now
+            cc_hand_over(g, p->low, x);
             p = x;
         }
     }
@@ -311,12 +339,42 @@ AddrMode* gen(Cg& g, ExprNode* node, uint32_t flags, StmtNode* st) {
 
 AddrMode* x_holder_copy(Cg& g, AddrMode* p, uint32_t mode) {
     AddrMode* x = p->low ? cc_copy_amode(g, p->low) : cc_alloc_reg(g, RK_X);
-    if (p->low) p->low->depth = -1;
+    if (p->low) cc_hand_over(g, p->low, x);
     x->mode = mode;
     x->low = x->high = x->origin = nullptr;
     x->leaf = cc_const_leaf(g, 0);
     x->reg = RK_X;
     return x;
+}
+
+// The value at D+X (or [D,X]) into the D holder the operand has, which it gives back.
+AddrMode* load_dx(Cg& g, AddrMode* p, int size, StmtNode* st) {
+    AddrMode* d = p->high;
+    if (size == 1 || size == 2) {
+        cc_emit(g, st, op_load, size == 1 ? RK_B : RK_D, p, nullptr);
+        cc_release(g, p->low);
+        p->depth = -1;
+        if (!d) return cc_alloc_reg(g, size == 1 ? RK_B : RK_D);
+        if (size == 1 && d->reg == RK_D) {
+            cc_release(g, d->high);
+            return d->low ? d->low : d;
+        }
+        return d;
+    }
+    if (size == 4) {
+        AddrMode* a = cc_copy_amode(g, p);
+        if (p->mode == am_dxack) a->mode = am_dxsum;
+        cc_emit(g, st, op_lea, RK_X, a, nullptr);
+        AddrMode* x0 = cc_make_amode(g, nullptr, am_xack);
+        cc_emit(g, st, op_loadlow, RK_D, x0, nullptr);
+        AddrMode* y = cc_alloc_reg(g, RK_Y);
+        cc_emit(g, st, op_loadhigh, RK_Y, x0, nullptr);
+        cc_release(g, p->low);
+        p->depth = -1;
+        return cc_make_ydpair(g, d ? d : cc_alloc_reg(g, RK_D), y);
+    }
+    cc_op_error(g, 4001, st, p, size);
+    return p;
 }
 
 bool is_plain_operand(uint32_t m) {
@@ -414,34 +472,8 @@ AddrMode* cc_gen_value(Cg& g, ExprNode* node, StmtNode* st) {
             return p->high ? p->high : cc_alloc_reg(g, RK_D);
         }
         case am_dxack:
-        case am_idxack: {
-            AddrMode* d = p->high;
-            if (size == 1 || size == 2) {
-                cc_emit(g, st, op_load, size == 1 ? RK_B : RK_D, p, nullptr);
-                cc_release(g, p->low);
-                p->depth = -1;
-                if (!d) return cc_alloc_reg(g, size == 1 ? RK_B : RK_D);
-                if (size == 1 && d->reg == RK_D) {
-                    cc_release(g, d->high);
-                    return d->low ? d->low : d;
-                }
-                return d;
-            }
-            if (size == 4) {
-                AddrMode* a = cc_copy_amode(g, p);
-                if (p->mode == am_dxack) a->mode = am_dxsum;
-                cc_emit(g, st, op_lea, RK_X, a, nullptr);
-                AddrMode* x0 = cc_make_amode(g, nullptr, am_xack);
-                cc_emit(g, st, op_loadlow, RK_D, x0, nullptr);
-                AddrMode* y = cc_alloc_reg(g, RK_Y);
-                cc_emit(g, st, op_loadhigh, RK_Y, x0, nullptr);
-                cc_release(g, p->low);
-                p->depth = -1;
-                return cc_make_ydpair(g, d ? d : cc_alloc_reg(g, RK_D), y);
-            }
-            cc_op_error(g, 4001, st, p, size);
-            return p;
-        }
+        case am_idxack:
+            return load_dx(g, p, size, st);
         case am_autoinc: {
             if (size == 4) return cc_load_long(g, p, st);
             if (size != 1 && size != 2) {
@@ -478,9 +510,8 @@ AddrMode* cc_gen_xmem(Cg& g, ExprNode* node, StmtNode* st) {
     if (p->mode == am_xreg) {
         AddrMode* x = cc_make_amode(g, p, am_xack);
         x->reg = RK_X;
-        x->depth = p->depth;
         x->symbol = p->symbol;
-        p->depth = -1;  // the X count went with the new record
+        cc_hand_over(g, p, x);
         return x;
     }
     AddrMode* x = cc_alloc_reg(g, RK_X);
@@ -496,8 +527,7 @@ AddrMode* cc_load_xptr(Cg& g, AddrMode* p, StmtNode* st) {
         cc_emit(g, st, op_load, RK_X, p, nullptr);
         AddrMode* x = cc_make_amode(g, p, am_xreg);
         x->reg = RK_X;
-        x->depth = p->depth;
-        p->depth = -1;
+        cc_hand_over(g, p, x);
         return x;
     }
     AddrMode* x = cc_alloc_reg(g, RK_X);
@@ -521,6 +551,8 @@ void cc_load_pointer(Cg& g, StmtNode* st, int kind, AddrMode* p) {
 }
 
 AddrMode* cc_load_acc(Cg& g, AddrMode* from, int size, StmtNode* st) {
+    if (from && (from->mode == am_dxack || from->mode == am_idxack))
+        return load_dx(g, from, size, st);
     if (size == 4) return cc_load_long(g, from, st);
     AddrMode* r = cc_alloc_reg(g, size == 1 ? RK_B : RK_D);
     cc_emit(g, st, op_load, r->reg, from, nullptr);

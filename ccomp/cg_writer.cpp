@@ -50,6 +50,8 @@ const char* reg_letter(int kind) {
             return "Y";
         case RK_A:
             return "A";
+        case RK_CCR:
+            return "C";
         default:
             return "?";
     }
@@ -1238,7 +1240,7 @@ void cc_put_insn(Cg& g, InsnRecord* r, bool live) {
         case op_pushreg:
         case op_pullreg: {
             const char* l = r->size == RK_B || r->size == RK_D || r->size == RK_X ||
-                                    r->size == RK_Y || r->size == RK_A
+                                    r->size == RK_Y || r->size == RK_A || r->size == RK_CCR
                                 ? reg_letter(r->size)
                                 : nullptr;
             bool push = r->op == op_pushreg;

@@ -157,9 +157,11 @@ bool cc_drop_tfr_to_d(Cg& g) {
 
 namespace {
 
-// Stores a 1- or 2-byte value; returns the register holding it (or null).
+// Stores a 1- or 2-byte value; returns the register holding it (the constant 0 after a CLR).
 AddrMode* store_small(Cg& g, StmtNode* st, AddrMode* v, AddrMode* dest, int size, ExprNode* right) {
-    return size == 1 ? cc_gen_store_byte(g, st, v, dest, right) : cc_gen_store_word(g, st, v, dest);
+    AddrMode* r =
+        size == 1 ? cc_gen_store_byte(g, st, v, dest, right) : cc_gen_store_word(g, st, v, dest);
+    return r ? r : cc_amode_imm(g, 0);
 }
 
 AddrMode* finish(Cg& g, AddrMode* r, uint32_t flags, int size) {

@@ -519,8 +519,19 @@ AddrMode* cc_gen_shift(Cg& g, ExprNode* e, StmtNode* st, uint32_t flags, int op)
                 return cc_legalize(g, b, flags, 1);
             }
             AddrMode* c = operand(g, st, cnt);
-            AddrMode* a = cc_alloc_reg(g, RK_A);
-            cc_emit(g, st, op_load, RK_A, c, nullptr);
+            AddrMode* a;
+            if (c->mode == am_ack && (c->reg == RK_D || c->reg == RK_B)) {
+                // a count computed in B (or D): TBA
+                if (c->reg == RK_D && c->low) {
+                    cc_release(g, c->high);
+                    c = c->low;
+                }
+                a = cc_alloc_reg(g, RK_A);
+                cc_emit(g, st, op_tba, 0, nullptr, nullptr);
+            } else {
+                a = cc_alloc_reg(g, RK_A);
+                cc_emit(g, st, op_load, RK_A, c, nullptr);
+            }
             cc_release(g, c);
             AddrMode* b = cc_gen_in_acc(g, e->left, st);
             cc_emit(g, st, op, 1, a, b);
@@ -689,7 +700,7 @@ AddrMode* dx_into_x(Cg& g, StmtNode* st, AddrMode* p) {
     cc_emit(g, st, op_lea, RK_X, cc_copy_amode(g, p), nullptr);
     cc_release(g, p->high);
     AddrMode* x = p->low ? cc_copy_amode(g, p->low) : cc_alloc_reg(g, RK_X);
-    if (p->low) p->low->depth = -1;
+    if (p->low) cc_hand_over(g, p->low, x);
     x->low = x->high = x->origin = nullptr;
     x->leaf = cc_const_leaf(g, 0);
     x->reg = RK_X;
@@ -724,8 +735,7 @@ AddrMode* offset_form(Cg& g, StmtNode* st, ExprNode* left, AddrMode* k, int size
             cc_emit(g, st, op_load, RK_X, p, nullptr);
             AddrMode* x = cc_make_amode(g, p, am_xreg);
             x->reg = RK_X;
-            x->depth = p->depth;
-            p->depth = -1;
+            cc_hand_over(g, p, x);
             return with_base(g, st, x, k);
         }
         case am_yack: {
@@ -1172,16 +1182,22 @@ AddrMode* g_fcall(Cg& g, AddrMode* area, StmtNode* st, ExprNode* e, uint32_t fla
     } else {
         cc_append_insn_stmt(g, st, op_jsr, 0, target, nullptr);
     }
-    for (int i = 0; i < 4; ++i) {
-        if (!saved[i]) continue;
-        const bool clash = (kinds[i] == RK_Y && result_size == 4) ||
-                           (kinds[i] == RK_A && result_size >= 2) ||
-                           (kinds[i] == RK_B && result_size >= 1);
-        if (clash)
-            cc_op_error(g, 9003, st, saved[i], kinds[i]);  // would overwrite the result
-        else
-            cc_release(g, saved[i]);
+    // A saved register the result comes back in: the result goes to a scratch slot so that the
+    // saved value can return to its register.
+    AddrMode* slot = nullptr;
+    for (int i = 0; i < 4; ++i)
+        if (saved[i] &&
+            ((kinds[i] == RK_Y && result_size == 4) || (kinds[i] == RK_A && result_size >= 2) ||
+             (kinds[i] == RK_B && result_size >= 1)))
+            slot = cc_temp_alloc(g, result_size);
+    if (slot && result_size == 4) {
+        cc_emit(g, st, op_storehigh, RK_Y, slot, nullptr);
+        cc_emit(g, st, op_storelow, RK_D, slot, nullptr);
+    } else if (slot) {
+        cc_emit(g, st, op_store, result_size == 1 ? RK_B : RK_D, slot, nullptr);
     }
+    for (int i = 3; i >= 0; --i)
+        if (saved[i]) cc_release(g, saved[i]);
     if (bytes) {
         leas(g, st, bytes);
         depth(g, st, -bytes);
@@ -1192,6 +1208,7 @@ AddrMode* g_fcall(Cg& g, AddrMode* area, StmtNode* st, ExprNode* e, uint32_t fla
         cc_release(g, target);
     if (aggregate) return result;
     if ((flags & F_NOVALUE) || e->kind == TK_VOID) return nullptr;
+    if (slot) return cc_legalize(g, slot, flags, e->size);
     switch (e->size) {
         case 1:
             return cc_alloc_reg(g, RK_B);
@@ -1306,11 +1323,11 @@ AddrMode* cc_gen_convert(Cg& g, StmtNode* st, AddrMode* p, int from, int to, uin
     if (to_word) {
         if (from == TK_CHAR || from == TK_UCHAR) {
             AddrMode* b = into_acc(g, st, p, 1);
-            if (b->reg == RK_D) return b;
-            AddrMode* a = cc_alloc_reg(g, RK_A);
+            // A byte that came in D (a narrowed word) has the old high byte in A.
+            AddrMode* a = b->reg == RK_D ? nullptr : cc_alloc_reg(g, RK_A);
             cc_emit(g, st, from == TK_CHAR ? op_sex : op_clra, from == TK_CHAR ? 8 : 0, nullptr,
                     nullptr);
-            return cc_make_dreg(g, b, a);
+            return a ? cc_make_dreg(g, b, a) : b;
         }
         if (from == TK_LONG || from == TK_ULONG) {
             AddrMode* v = into_acc(g, st, p, 4);
@@ -1321,6 +1338,10 @@ AddrMode* cc_gen_convert(Cg& g, StmtNode* st, AddrMode* p, int from, int to, uin
     if (to_long) {
         if (from == TK_CHAR || from == TK_UCHAR) {
             AddrMode* b = into_acc(g, st, p, 1);
+            if (b->reg == RK_D && b->low) {  // a narrowed word: only B is the value
+                cc_release(g, b->high);
+                b = b->low;
+            }
             AddrMode* a = cc_alloc_reg(g, RK_A);
             AddrMode* y = cc_alloc_reg(g, RK_Y);
             if (from == TK_CHAR) {  // extended by the source's signedness, as C converts
@@ -1399,6 +1420,14 @@ AddrMode* cc_gen_test_long(Cg& g, ExprNode* e, StmtNode* st) {
 
 namespace {
 
+// Releases a compared operand; what its holders saved comes back without touching the flags.
+void release_keeping_flags(Cg& g, AddrMode* p) {
+    const bool was = g.keep_flags;
+    g.keep_flags = true;
+    cc_release(g, p);
+    g.keep_flags = was;
+}
+
 // l compared with r in the accumulator reg of size bytes; a costly r is evaluated first into a
 // temporary.
 void compare_in_acc(Cg& g, StmtNode* st, ExprNode* l, ExprNode* r, int size, int reg) {
@@ -1420,8 +1449,8 @@ void compare_in_acc(Cg& g, StmtNode* st, ExprNode* l, ExprNode* r, int size, int
     if (slot)
         cc_temp_free(g, slot);
     else
-        cc_release(g, rhs);
-    cc_release(g, acc);
+        release_keeping_flags(g, rhs);
+    release_keeping_flags(g, acc);
 }
 
 }  // namespace
@@ -1436,7 +1465,7 @@ bool cc_gen_compare(Cg& g, StmtNode* st, ExprNode* e) {
             if (cc_is_zero_const(r)) {
                 AddrMode* p = operand(g, st, l);
                 cc_emit(g, st, op_tst, 1, p, nullptr);
-                cc_release(g, p);
+                release_keeping_flags(g, p);
                 return kind == TK_UCHAR;
             }
             compare_in_acc(g, st, l, r, 1, RK_B);
@@ -1450,11 +1479,11 @@ bool cc_gen_compare(Cg& g, StmtNode* st, ExprNode* e) {
         }
         case TK_LONG:
         case TK_ULONG:
-            cc_release(g, cc_gen_runtime_binop(g, e, st, ".cmp32"));
+            release_keeping_flags(g, cc_gen_runtime_binop(g, e, st, ".cmp32"));
             return kind == TK_ULONG;
         case TK_FLOAT:
         case TK_DOUBLE:
-            cc_release(g, cc_gen_runtime_binop(g, e, st, ".cmpf"));
+            release_keeping_flags(g, cc_gen_runtime_binop(g, e, st, ".cmpf"));
             return false;
         default:
             cc_internal_error(g.c, 40);
@@ -1484,11 +1513,11 @@ int holds_op(int cmp, bool is_unsigned) {
 
 void test_value(Cg& g, StmtNode* st, ExprNode* e) {
     if (is_float_kind(e->kind)) {
-        cc_release(g, cc_gen_runtime_unop(g, e, st, ".tstf"));
+        release_keeping_flags(g, cc_gen_runtime_unop(g, e, st, ".tstf"));
         return;
     }
     if (e->size == 4) {
-        cc_release(g, cc_gen_test_long(g, e, st));
+        release_keeping_flags(g, cc_gen_test_long(g, e, st));
         return;
     }
     if (e->size == 1) {
@@ -1499,7 +1528,7 @@ void test_value(Cg& g, StmtNode* st, ExprNode* e) {
         AddrMode* p = stepped ? cc_gen_value(g, e, st) : operand(g, st, e);
         if (!(p && (p->mode == am_ack) && cc_insn_tests_b(cc_last_insn(g))))
             cc_emit(g, st, op_tst, 1, p, nullptr);
-        cc_release(g, p);
+        release_keeping_flags(g, p);
         return;
     }
     AddrMode* p = cc_gen_value(g, e, st);
@@ -1510,7 +1539,7 @@ void test_value(Cg& g, StmtNode* st, ExprNode* e) {
         cc_emit(g, st, op_tst, 2, d, nullptr);
         p = d;
     }
-    cc_release(g, p);
+    release_keeping_flags(g, p);
 }
 
 void jump(Cg& g, StmtNode* st, ExprNode* c, int label, bool when) {

@@ -547,12 +547,21 @@ int32_t cc_extract_constant(Cc& c, ExprNode* n) {
     return 0;
 }
 
+namespace {
+
+// A const of this type has one initialiser: its value can stand for a read of it.
+bool is_scalar_type(const TypeRecord* t) {
+    return cc_is_arith_kind(t->kind) || (t->kind == TK_PTR && !t->array);
+}
+
+}  // namespace
+
 void cc_collect_offsets(Cc& c, ExprNode** ref) {
     ExprNode* n = *ref;
     if (!n || n->op == OP_ICONST || n->op == OP_FCONST) return;
     if (n->op == OP_IND && n->left && n->left->op == OP_GLOBAL && n->left->sym &&
         n->left->sym->is_const && (n->left->sym->flags & SF_CONST_INIT) && n->left->sym->type &&
-        n->left->sym->type->kind != TK_FUNC) {
+        is_scalar_type(n->left->sym->type)) {
         ExprNode* k = new_const(c, n->left->sym->init_value, n);
         *ref = k;
         return;

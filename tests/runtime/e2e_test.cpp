@@ -14,8 +14,6 @@
 
 namespace {
 
-using kit::testing::read_file;
-
 // Return value (as int16) and res[] as the host computes them.
 bool host_results(const std::string& dir, const std::string& src, std::vector<long>* out,
                   std::string* log) {
@@ -59,29 +57,13 @@ TEST_P(E2e, ResultsEqualTheHost) {
     const std::string name = GetParam().program;
     const std::string src = std::string(KIT_FIXTURES) + "/e2e/" + name + ".c";
     const std::string dir = rttest::fresh_dir("e2e_" + label(GetParam()));
-    const std::string bin = std::string(KIT_BINARY_DIR) + "/apps/";
-    std::string log;
-    ASSERT_EQ(rttest::run_command("\"" + bin + "cpp\" \"" + src + "\" \"" + dir + "/p.i\"", &log),
-              0)
-        << log;
-    ASSERT_EQ(rttest::run_command("cd \"" + dir + "\" && \"" + bin + "dorn12\" " +
-                                      GetParam().options + " p.i p.s12",
-                                  &log),
-              0)
-        << log;
-    const std::string assembly = read_file(dir + "/p.s12");
-    EXPECT_EQ(assembly.find("OP_ERROR"), std::string::npos) << assembly;
-    EXPECT_EQ(assembly.find("CGERR"), std::string::npos) << assembly;
-    EXPECT_EQ(assembly.find("INVALID MODE"), std::string::npos) << assembly;
-
     std::vector<long> want;
+    std::string log;
     ASSERT_TRUE(host_results(dir, src, &want, &log)) << log;
 
     rttest::Program p;
-    p.asm_options = "-g";
-    p.link_options = "-g";
-    p.ram_fill = 0x5A;  // data the program does not set reads as garbage, not as zeros
-    rttest::build_and_run(&p, dir, {{"p", assembly}}, {"libc.e12", "libe.e12"}, 5000000);
+    std::string assembly;
+    rttest::compile_and_run_c(&p, dir, src, GetParam().options, &assembly);
     ASSERT_EQ(p.error, "") << assembly;
     ASSERT_TRUE(p.symbols.count("_res")) << p.map;
     const uint32_t res = p.symbols["_res"];
@@ -110,7 +92,7 @@ const Build kMoreBuilds[] = {{"reload", "-Oni"},  {"reload", "-O -Oni"}, {"bytes
 std::vector<Build> all_builds() {
     std::vector<Build> out;
     for (const std::string& program : programs())
-        for (const char* options : {"", "-O", "-Osp"}) out.push_back({program, options});
+        for (const char* options : rttest::kCompilerModes) out.push_back({program, options});
     for (const Build& b : kMoreBuilds) out.push_back(b);
     return out;
 }

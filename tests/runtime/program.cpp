@@ -139,4 +139,38 @@ void build_and_run(Program* p, const std::string& dir,
     }
 }
 
+std::string compile_c(const std::string& dir, const std::string& source, const std::string& options,
+                      std::string* assembly) {
+    const std::string bin = std::string(KIT_BINARY_DIR) + "/apps/";
+    std::string log;
+    if (run_command("\"" + bin + "cpp\" \"" + source + "\" \"" + dir + "/p.i\"", &log) != 0)
+        return "cpp failed: " + log;
+    if (run_command("cd \"" + dir + "\" && \"" + bin + "dorn12\" " + options + " p.i p.s12",
+                    &log) != 0)
+        return "dorn12 " + options + " failed: " + log;
+    *assembly = read_file(dir + "/p.s12");
+    for (const char* mark : {"OP_ERROR", "CGERR", "INVALID MODE", "---> CODEGEN"}) {
+        const size_t at = assembly->find(mark);
+        if (at == std::string::npos) continue;
+        // the marked line and the two after it
+        const size_t from = assembly->rfind('\n', at) + 1;
+        size_t to = from;
+        for (int i = 0; i < 3 && to != std::string::npos; ++i) to = assembly->find('\n', to + 1);
+        return std::string("dorn12 ") + options + " wrote " + mark + ":\n" +
+               assembly->substr(from, to == std::string::npos ? std::string::npos : to - from) +
+               "\n" + log;
+    }
+    return "";
+}
+
+void compile_and_run_c(Program* p, const std::string& dir, const std::string& source,
+                       const std::string& options, std::string* assembly, long step_cap) {
+    p->error = compile_c(dir, source, options, assembly);
+    if (!p->error.empty()) return;
+    p->asm_options = "-g";
+    p->link_options = "-g";
+    p->ram_fill = 0x5A;  // data the program does not set reads as garbage, not as zeros
+    build_and_run(p, dir, {{"p", *assembly}}, {"libc.e12", "libe.e12"}, step_cap);
+}
+
 }  // namespace rttest

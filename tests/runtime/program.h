@@ -39,4 +39,16 @@ void build_and_run(Program* p, const std::string& dir,
                    const std::vector<std::pair<std::string, std::string>>& sources,
                    const std::vector<std::string>& libs, long step_cap = 20000000);
 
+// The dorn12 option sets every C program of the tests is built with.
+inline constexpr const char* kCompilerModes[] = {"", "-O", "-Osp"};
+
+// A C source file through cpp and dorn12 with `options` into *assembly; "" or the failure with
+// its output. Code-generator error blocks in the output count as failures.
+std::string compile_c(const std::string& dir, const std::string& source, const std::string& options,
+                      std::string* assembly);
+
+// compile_c, then build_and_run with -g, RAM filled with 0x5A and the C libraries.
+void compile_and_run_c(Program* p, const std::string& dir, const std::string& source,
+                       const std::string& options, std::string* assembly, long step_cap = 5000000);
+
 }  // namespace rttest
