@@ -81,7 +81,9 @@ TEST_P(E2e, ResultsEqualTheHost) {
     p.asm_options = "-g";
     p.link_options = "-g";
     p.ram_fill = 0x5A;  // data the program does not set reads as garbage, not as zeros
-    rttest::build_and_run(&p, dir, {{"p", assembly}}, {"libc.e12", "libe.e12"}, 5000000);
+    p.hcs12x = std::string(GetParam().options).find("-m-12x") != std::string::npos;
+    rttest::build_and_run(&p, dir, {{"p", assembly}}, {"libc.e12", "libe.e12", "libcc.e12"},
+                          5000000);
     ASSERT_EQ(p.error, "") << assembly;
     ASSERT_TRUE(p.symbols.count("_res")) << p.map;
     const uint32_t res = p.symbols["_res"];
@@ -110,7 +112,7 @@ const Build kMoreBuilds[] = {{"reload", "-Oni"},  {"reload", "-O -Oni"}, {"bytes
 std::vector<Build> all_builds() {
     std::vector<Build> out;
     for (const std::string& program : programs())
-        for (const char* options : {"", "-O", "-Osp"}) out.push_back({program, options});
+        for (const char* options : {"", "-O", "-Osp", "-m-12x"}) out.push_back({program, options});
     for (const Build& b : kMoreBuilds) out.push_back(b);
     return out;
 }

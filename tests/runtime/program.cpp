@@ -109,7 +109,7 @@ void build_and_run(Program* p, const std::string& dir,
                       " -L \"" + root + "/lib/vek12\"";
     for (const auto& l : libs) cmd += " -l " + l;
     cmd += objs;
-    if (run_command(cmd, &log) != 0) {
+    if (run_command(cmd, &log) != 0 || log.find("Warning") != std::string::npos) {
         p->error = "trl failed: " + log;
         return;
     }
@@ -119,8 +119,8 @@ void build_and_run(Program* p, const std::string& dir,
         p->error = "no __start/__lowexit in the map:\n" + p->map;
         return;
     }
-    p->sim.set_cpu_family(kit::CpuFamily::kHcs12);
-    p->sim.sim_select_derivative("MC9S12DG256", true);
+    p->sim.set_cpu_family(p->hcs12x ? kit::CpuFamily::kHcs12x : kit::CpuFamily::kHcs12);
+    p->sim.sim_select_derivative(p->hcs12x ? "MC9S12XDP512" : "MC9S12DG256", true);
     if (p->ram_fill >= 0)
         for (uint32_t a = 0x1000; a < 0x4000; ++a)
             p->sim.sim_mem_write(a, static_cast<uint8_t>(p->ram_fill));

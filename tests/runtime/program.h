@@ -20,6 +20,7 @@ struct Program {
     std::string asm_options;   // more sel12 options
     std::string link_options;  // more trl options
     int ram_fill = -1;         // 0..255: written over the RAM before the load
+    bool hcs12x = false;       // run on an HCS12X derivative instead of an HCS12 one
 
     uint8_t byte(uint32_t address);
     uint16_t word(uint32_t address) { return uint16_t(byte(address) << 8 | byte(address + 1)); }

@@ -83,8 +83,8 @@ bool build(const std::string& dir, const std::vector<std::string>& sources, std:
     }
     return run("cd " + q(dir) + " && " + q(SLD_TRL) + " -g -I " + q(bin + "/config/vek12") +
                    " -i default.lsc -m prog.map -o prog.s19 -L " + q(bin + "/lib/vek12") +
-                   " -l libcd.e12 -l libed.e12 " + q(bin + "/runtime/obj/debug/_startup.o12") +
-                   objs,
+                   " -l libcd.e12 -l libed.e12 -l libccd.e12 " +
+                   q(bin + "/runtime/obj/debug/_startup.o12") + objs,
                log) == 0;
 }
 
@@ -275,11 +275,14 @@ TEST(Modules, ReaderOnSeveralModulesAndALibrary) {
     sldtest::RecordingHost host;
     sld::Debugger d{target, host};
     ASSERT_EQ(d.sld_prepare_program(dir + "/prog.s19"), 1) << host.output;
-    ASSERT_EQ(d.modules().size(), 3u);
+    // The debug library's module keeps its debug lines: strlen is shown as assembly source.
+    ASSERT_EQ(d.modules().size(), 4u);
     EXPECT_EQ(d.modules()[0]->name, "_startup");
     EXPECT_EQ(d.modules()[0]->language, 'A');
     EXPECT_EQ(d.modules()[1]->name, "two_a");
     EXPECT_EQ(d.modules()[2]->name, "two_b");
+    EXPECT_EQ(d.modules()[3]->name, "string");
+    EXPECT_EQ(d.modules()[3]->language, 'A');
     EXPECT_EQ(d.entry_module(), d.modules()[0].get());
     EXPECT_EQ(d.entry_label(), "__start");
     const sld::SldFunction* twice = d.sld_find_function("_twice");
