@@ -228,7 +228,8 @@ bool build(rttest::Program* p, const std::string& dir, const char* source, std::
         *why = "no code generated";
         return false;
     }
-    rttest::build_and_run(p, dir, {{"p", text.str()}}, {"libc.e12", "libe.e12"}, 50000000);
+    rttest::build_and_run(p, dir, {{"p", text.str()}}, {"libc.e12", "libe.e12", "libcc.e12"},
+                          50000000);
     *why = p->error;
     return p->error.empty();
 }

@@ -56,18 +56,8 @@ void write_function(Cc& c, SymbolRecord* fn, StmtNode* body) {
     int line = fn->pos ? fn->pos->line0 : fn->decl_line;
     int col = fn->pos ? fn->pos->col0 : 0;
     cc_sld_fstart(c, fn, line, col);
-    bool frame = fn->inline_asm || c.locals_size != 0 || !c.func_params.empty();
-    if (c.opt.debug && frame) {
-        SldRecord r{};
-        if (cc_sld_queue_symbol(c, fn, &r)) cc_sld_stmt(c, r);
-        for (SymbolRecord* p : c.func_params)
-            if (cc_sld_queue_symbol(c, p, &r)) cc_sld_stmt(c, r);
-        for (SymbolRecord* l = c.labels.first; l; l = l->next)
-            if (cc_sld_queue_symbol(c, l, &r)) cc_sld_stmt(c, r);
-        for (SymbolRecord* l : c.func_locals)
-            if (cc_sld_queue_symbol(c, l, &r)) cc_sld_stmt(c, r);
-    }
-    // The generator writes the statement-line and exit records in code order.
+    // The generator writes the symbol lines at the frame entry, once the frame size is known,
+    // and the statement-line and exit records in code order.
     cc_gen_function(c, fn, body, static_cast<int>(c.func_params.size()));
     cc_out_source_lines_in(c, text, fn->body_line1);
     cc_sld_fend(c, fn, fn->body_line1);

@@ -1024,7 +1024,8 @@ const char* branch_mnemonic(int op) {
     }
 }
 
-const char* pair_text(int code) {
+// The HCS12X model names the low byte of X in a transfer to B (XL,B).
+const char* pair_text(int code, bool hcs12x) {
     switch (code) {
         case 1:
             return "X,D";
@@ -1041,7 +1042,7 @@ const char* pair_text(int code) {
         case 9:
             return "Y,D";
         case 12:
-            return "X,B";
+            return hcs12x ? "XL,B" : "X,B";
         default:
             return nullptr;
     }
@@ -1127,7 +1128,7 @@ void cc_put_insn(Cg& g, InsnRecord* r, bool live) {
             return cg_text(g, "\tEDIVS\n");
         case op_tfr:
         case op_exg: {
-            const char* t = pair_text(r->size);
+            const char* t = pair_text(r->size, cc_family(g.c) == kit::CpuFamily::kHcs12x);
             if (!t) return cg_printf(g, "-CGERR %s\n", r->op == op_tfr ? "op_tfr" : "op_exg");
             return cg_printf(g, "\t%s\t%s\n", r->op == op_tfr ? "TFR" : "EXG", t);
         }

@@ -787,6 +787,10 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
                 cc_error(c, M_UNKNOWN_TYPE_OPERAND_SIZE);
             if (is_function) {
                 s->emitted = 1;
+                // The return and parameter types, for the debug lines of the parameters.
+                cc_sld_new_type(c, s->type->base);
+                for (SymbolRecord* p = s->type->members.first; p; p = p->next)
+                    cc_sld_new_type(c, p->type);
                 if (!s->segment_given) {
                     if (s->far || c.far_code_pragma) {
                         if (!s->far) s->far = 1;

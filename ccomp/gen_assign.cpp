@@ -1422,7 +1422,8 @@ AddrMode* cc_gen_incdec(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int op
         case TK_PTR: {
             AddrMode* dest = cc_gen_address(g, l, st);
             if (cc_family(g.c) == kit::CpuFamily::kHcs12x && (step == 1 || step == -1)) {
-                AddrMode* r = keep ? cc_alloc_word_reg(g) : nullptr;
+                // The old value in D: an index register here would read as a pointer to it.
+                AddrMode* r = keep ? cc_alloc_reg(g, RK_D) : nullptr;
                 if (r) cc_emit(g, st, op_load, r->reg, dest, nullptr);
                 cc_emit(g, st, (op == op_add) == (step > 0) ? op_inc : op_dec, 2, dest, nullptr);
                 store_back_autoinc(g, st, dest);

@@ -391,6 +391,18 @@ void cc_gen_function(Cc& c, SymbolRecord* fn, StmtNode* body, int param_count) {
     cc_temps_init(g, fn);
     cc_reset_regs(g);
     FuncGen f(g, fn, param_count);
+    // The function, its parameters, labels and locals: written at the frame entry, where the
+    // frame size (locals and scratch) is known.
+    if (c.opt.debug && (fn->inline_asm || c.locals_size != 0 || !c.func_params.empty())) {
+        SldRecord r{};
+        if (cc_sld_queue_symbol(c, fn, &r)) cc_append_sld(g, r, nullptr, nullptr);
+        for (SymbolRecord* p : c.func_params)
+            if (cc_sld_queue_symbol(c, p, &r)) cc_append_sld(g, r, nullptr, nullptr);
+        for (SymbolRecord* l = c.labels.first; l; l = l->next)
+            if (cc_sld_queue_symbol(c, l, &r)) cc_append_sld(g, r, nullptr, nullptr);
+        for (SymbolRecord* l : c.func_locals)
+            if (cc_sld_queue_symbol(c, l, &r)) cc_append_sld(g, r, nullptr, nullptr);
+    }
     statement(f, body);
     // Exit: the shared return label, the frame and the return instruction.
     cc_new_label(g, f.return_label);

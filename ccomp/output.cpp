@@ -125,6 +125,8 @@ void cc_out_header(Cc& c) {
     cc_out_text(c, cc_family(c) == kit::CpuFamily::kHcs12x  ? "HCS12X\n"
                    : cc_family(c) == kit::CpuFamily::kXgate ? "XGATE\n"
                                                             : "HCS12\n");
+    // The assembler's instruction set follows: INCW, DECW and the XL/XH transfers are HCS12X only.
+    if (cc_family(c) == kit::CpuFamily::kHcs12x) cc_out_text(c, "\tOPTION\tHCS12X\n");
     c.output.frame_reg = "SP";
     c.output.push_depth = 0;
     c.output.open_len = 0;

@@ -4,8 +4,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/runtime/program.h"
 #include "tests/support/files.h"
@@ -154,6 +157,46 @@ TEST(CLibrary, StringAndMemoryFunctions) {
 }
 
 using kit::testing::read_file;
+
+// Names of the G: records of an archive, and its count of debug lines.
+std::vector<std::string> archive_globals(const std::string& text, int* debug_lines) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    *debug_lines = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("G:", 0) == 0) out.push_back(line.substr(line.rfind(':') + 1));
+        if (line.rfind("SY:", 0) == 0) ++*debug_lines;
+    }
+    return out;
+}
+
+// A C program links all four libraries of a set (the C IDE always adds libcc): no symbol may
+// stand in two of them, or the link warns of multiple instances. The debug set carries the
+// modules' debug lines and the same definitions.
+TEST(Libraries, EachRoutineInOneLibraryDebugSetWithDebugLines) {
+    const std::string dir = std::string(KIT_BINARY_DIR) + "/lib/vek12/";
+    const std::pair<const char*, const char*> sets[] = {
+        {"libc", "libcd"}, {"libe", "libed"}, {"libcc", "libccd"}, {"librtk", "librtkd"}};
+    std::map<std::string, std::string> owner;
+    for (const auto& [plain, debug] : sets) {
+        int plain_debug = 0, debug_lines = 0;
+        const std::vector<std::string> p =
+            archive_globals(read_file(dir + plain + ".e12"), &plain_debug);
+        const std::vector<std::string> d =
+            archive_globals(read_file(dir + debug + ".e12"), &debug_lines);
+        EXPECT_FALSE(p.empty()) << plain;
+        EXPECT_EQ(p, d) << debug;
+        EXPECT_EQ(plain_debug, 0) << plain;
+        EXPECT_GT(debug_lines, 0) << debug;
+        for (const std::string& name : p) {
+            const auto [it, fresh] = owner.emplace(name, plain);
+            EXPECT_TRUE(fresh) << name << " in " << it->second << " and " << plain;
+        }
+    }
+    for (const char* routine : {"mulf", "divf", "mulu32", "divs32", "_strlen", "_putchar"})
+        EXPECT_TRUE(owner.count(routine)) << routine;
+}
 
 // The preprocessor wrapper: no host macros or headers, the kit's headers and names.
 TEST(CppWrapper, TargetNamesAndHeadersOnly) {

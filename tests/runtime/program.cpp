@@ -109,7 +109,7 @@ void build_and_run(Program* p, const std::string& dir,
                       " -L \"" + root + "/lib/vek12\"";
     for (const auto& l : libs) cmd += " -l " + l;
     cmd += objs;
-    if (run_command(cmd, &log) != 0) {
+    if (run_command(cmd, &log) != 0 || log.find("Warning") != std::string::npos) {
         p->error = "trl failed: " + log;
         return;
     }
@@ -119,8 +119,8 @@ void build_and_run(Program* p, const std::string& dir,
         p->error = "no __start/__lowexit in the map:\n" + p->map;
         return;
     }
-    p->sim.set_cpu_family(kit::CpuFamily::kHcs12);
-    p->sim.sim_select_derivative("MC9S12DG256", true);
+    p->sim.set_cpu_family(p->hcs12x ? kit::CpuFamily::kHcs12x : kit::CpuFamily::kHcs12);
+    p->sim.sim_select_derivative(p->hcs12x ? "MC9S12XDP512" : "MC9S12DG256", true);
     if (p->ram_fill >= 0)
         for (uint32_t a = 0x1000; a < 0x4000; ++a)
             p->sim.sim_mem_write(a, static_cast<uint8_t>(p->ram_fill));
@@ -170,7 +170,8 @@ void compile_and_run_c(Program* p, const std::string& dir, const std::string& so
     p->asm_options = "-g";
     p->link_options = "-g";
     p->ram_fill = 0x5A;  // data the program does not set reads as garbage, not as zeros
-    build_and_run(p, dir, {{"p", *assembly}}, {"libc.e12", "libe.e12"}, step_cap);
+    p->hcs12x = options.find("-m-12x") != std::string::npos;
+    build_and_run(p, dir, {{"p", *assembly}}, {"libc.e12", "libe.e12", "libcc.e12"}, step_cap);
 }
 
 }  // namespace rttest

@@ -20,6 +20,7 @@ struct Program {
     std::string asm_options;   // more sel12 options
     std::string link_options;  // more trl options
     int ram_fill = -1;         // 0..255: written over the RAM before the load
+    bool hcs12x = false;       // run on an HCS12X derivative instead of an HCS12 one
 
     uint8_t byte(uint32_t address);
     uint16_t word(uint32_t address) { return uint16_t(byte(address) << 8 | byte(address + 1)); }
@@ -40,7 +41,7 @@ void build_and_run(Program* p, const std::string& dir,
                    const std::vector<std::string>& libs, long step_cap = 20000000);
 
 // The dorn12 option sets every C program of the tests is built with.
-inline constexpr const char* kCompilerModes[] = {"", "-O", "-Osp"};
+inline constexpr const char* kCompilerModes[] = {"", "-O", "-Osp", "-m-12x"};
 
 // A C source file through cpp and dorn12 with `options` into *assembly; "" or the failure with
 // its output. Code-generator error blocks in the output count as failures.

@@ -80,7 +80,7 @@ std::vector<Outcome> run_calls(const std::string& name, const std::vector<Call>&
             calls.begin() + static_cast<long>(std::min(first + 120, calls.size())));
         Program p;
         rttest::build_and_run(&p, rttest::fresh_dir(name + std::to_string(first)),
-                              {{"harness", harness(part)}}, {"libe.e12"});
+                              {{"harness", harness(part)}}, {"libcc.e12", "libe.e12"});
         EXPECT_EQ(p.error, "");
         if (!p.error.empty()) return out;
         if (steps != nullptr) *steps += p.steps;

@@ -3,8 +3,12 @@
 // and globals equal what the same source prints when built with the host's gcc.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -85,8 +89,8 @@ bool build(const std::string& dir, const std::vector<std::string>& sources, std:
     }
     return run("cd " + q(dir) + " && " + q(SLD_TRL) + " -g -I " + q(bin + "/config/vek12") +
                    " -i default.lsc -m prog.map -o prog.s19 -L " + q(bin + "/lib/vek12") +
-                   " -l libcd.e12 -l libed.e12 " + q(bin + "/runtime/obj/debug/_startup.o12") +
-                   objs,
+                   " -l libcd.e12 -l libed.e12 -l libccd.e12 " +
+                   q(bin + "/runtime/obj/debug/_startup.o12") + objs,
                log) == 0;
 }
 
@@ -295,11 +299,14 @@ TEST(Modules, ReaderOnSeveralModulesAndALibrary) {
     sldtest::RecordingHost host;
     sld::Debugger d{target, host};
     ASSERT_EQ(d.sld_prepare_program(dir + "/prog.s19"), 1) << host.output;
-    ASSERT_EQ(d.modules().size(), 3u);
+    // The debug library's module keeps its debug lines: strlen is shown as assembly source.
+    ASSERT_EQ(d.modules().size(), 4u);
     EXPECT_EQ(d.modules()[0]->name, "_startup");
     EXPECT_EQ(d.modules()[0]->language, 'A');
     EXPECT_EQ(d.modules()[1]->name, "two_a");
     EXPECT_EQ(d.modules()[2]->name, "two_b");
+    EXPECT_EQ(d.modules()[3]->name, "string");
+    EXPECT_EQ(d.modules()[3]->language, 'A');
     EXPECT_EQ(d.entry_module(), d.modules()[0].get());
     EXPECT_EQ(d.entry_label(), "__start");
     const sld::SldFunction* twice = d.sld_find_function("_twice");
@@ -329,5 +336,213 @@ TEST(Modules, ReaderOnSeveralModulesAndALibrary) {
     EXPECT_EQ(w->members[0]->value_text, "27");
     EXPECT_EQ(w->members[1]->value_text, "97 'a'");
 }
+
+// ---- locals at every function exit, against the host's debugger -----------------------------
+
+// One stop at a function's exit line: the values of its parameters and locals as text.
+struct ExitStop {
+    int line = 0;
+    int column = 0;  // of the closing brace
+    std::map<std::string, std::string> values;
+    std::map<std::string, int> sizes;  // target only: bytes of each scalar
+};
+
+// The target run: a break at the exit of every function of the program's module; at each stop
+// the debugger's locals (scalars only). The RAM is filled with `fill` first, so that a value
+// the program never set shows as different between two fills.
+std::vector<ExitStop> target_exit_stops(const std::string& dir, uint8_t fill, std::string* error) {
+    wbox::Library box;
+    kit::StringSink out, messages;
+    sim::Cpu12Target cpu{box, out, messages};
+    sld::SimTarget target{cpu};
+    sldtest::RecordingHost host;
+    sld::Debugger d{target, host};
+    std::vector<ExitStop> stops;
+    target.set_on_stopped([&] { d.sld_on_target_stopped(); });
+    for (uint32_t a = 0x1000; a < 0x4000; ++a) cpu.sim.sim_mem_write(a, fill);
+    if (d.sld_prepare_program(dir + "/prog.s19") != 1 ||
+        d.sld_start_session(dir + "/prog.s19") != 1) {
+        *error = "no session: " + host.output;
+        return stops;
+    }
+    const sld::SldModule* prog = nullptr;
+    for (const auto& m : d.modules())
+        if (m->language == 'C') prog = m.get();
+    if (prog == nullptr) {
+        *error = "no C module";
+        return stops;
+    }
+    // At the exit address itself: a one-line function's exit line is also its first line.
+    for (const auto& f : prog->functions)
+        d.sld_add_user_break(prog, f->exit_line, f->exit_address)->flags |= sld::kBreakResolved;
+    d.sld_set_target_breaks();
+    for (int n = 0; n < 400; ++n) {
+        d.sld_step(sld::kStepRun);
+        if (!target.pump(200000)) {
+            *error = "the target did not stop";
+            return stops;
+        }
+        if (d.sld_exec_module() != prog) break;  // __lowexit
+        const sld::SldFunction* f = d.scope_of(prog, target.ide_target_get_pc());
+        if (f == nullptr) {
+            *error = "stopped outside the functions";
+            return stops;
+        }
+        if (target.ide_target_get_pc() != f->exit_address) continue;  // the break at _main
+        d.sld_refresh_views();
+        ExitStop s;
+        s.line = f->exit_line;
+        s.column = f->exit != nullptr ? f->exit->column : 0;
+        for (sld::SldWatch* w : d.watches().local_watches())
+            if (w->node_kind == 'd' && !s.values.count(w->name)) {
+                s.values[w->name] = w->value_text;
+                s.sizes[w->name] = w->size;
+            }
+        stops.push_back(std::move(s));
+    }
+    return stops;
+}
+
+// The host run under gdb: the same exit lines, "info args" and "info locals" at each stop. gdb
+// stops at the start of a line, so a closing brace that shares its line with code is moved to
+// a line of its own in the host's copy of the source.
+bool host_exit_stops(const std::string& dir, const std::string& src,
+                     const std::map<int, int>& exits, std::vector<ExitStop>* stops,
+                     std::string* log) {
+    std::ifstream in_src(src);
+    std::ofstream copy(dir + "/h.c");
+    std::map<int, int> host_line;
+    std::string text_line;
+    int shift = 0;
+    for (int n = 1; std::getline(in_src, text_line); ++n) {
+        const auto e = exits.find(n);
+        const size_t col = e != exits.end() ? static_cast<size_t>(e->second) : 0;
+        if (e != exits.end() && col < text_line.size() &&
+            text_line.find_first_not_of(" \t") < col) {
+            copy << text_line.substr(0, col) << "\n" << text_line.substr(col) << "\n";
+            host_line[n] = n + ++shift;
+        } else {
+            copy << text_line << "\n";
+            host_line[n] = n + shift;
+        }
+    }
+    copy.close();
+    std::ofstream(dir + "/host.c")
+        << "#include <stdio.h>\n#define main prog_main\n#include \"h.c\"\n"
+           "#undef main\nint main(void) { return prog_main(), 0; }\n";
+    if (run("gcc -g -O0 -w -o " + q(dir + "/host") + " " + q(dir + "/host.c"), log) != 0)
+        return false;
+    std::ofstream cmds(dir + "/gdb.cmd");
+    cmds << "set pagination off\nset print pretty off\nset print elements 4\n";
+    for (const auto& [line, column] : exits)
+        cmds << "break h.c:" << host_line[line] << "\ncommands\nsilent\nprintf \"@" << line
+             << "\\n\"\ninfo args\ninfo locals\ncontinue\nend\n";
+    cmds << "run\n";
+    cmds.close();
+    std::string text;
+    if (run("gdb -batch -nx -x " + q(dir + "/gdb.cmd") + " " + q(dir + "/host"), &text) != 0) {
+        *log += text;
+        return false;
+    }
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() > 1 && line[0] == '@') {
+            stops->push_back(ExitStop{std::stoi(line.substr(1)), 0, {}, {}});
+            continue;
+        }
+        const size_t eq = line.find(" = ");
+        if (stops->empty() || eq == std::string::npos || line[0] == ' ') continue;
+        stops->back().values.emplace(line.substr(0, eq), line.substr(eq + 3));
+    }
+    return !stops->empty();
+}
+
+// True when both texts are the same number (integers compared in the target's width).
+bool same_value(const std::string& host, const std::string& target, int size) {
+    if (host.empty() || !(std::isdigit(static_cast<unsigned char>(host[0])) || host[0] == '-'))
+        return true;  // an enumerator's name, an address: not compared
+    if (host.rfind("0x", 0) == 0) return true;
+    if (host.find_first_of(".en") != std::string::npos && host.find('\'') == std::string::npos) {
+        const double h = std::strtod(host.c_str(), nullptr),
+                     t = std::strtod(target.c_str(), nullptr);
+        return std::fabs(h - t) <= 1e-6 * std::fabs(h) + 1e-30 ||
+               host.find("nan") != std::string::npos;
+    }
+    const long long h = std::strtoll(host.c_str(), nullptr, 10);
+    const long long t = std::strtoll(target.c_str(), nullptr, 10);
+    const unsigned long long mask = size >= 8 ? ~0ULL : (1ULL << (8 * size)) - 1;
+    return ((static_cast<unsigned long long>(h) ^ static_cast<unsigned long long>(t)) & mask) == 0;
+}
+
+std::vector<std::string> e2e_programs() {
+    std::vector<std::string> out;
+    for (const auto& e :
+         fs::directory_iterator(std::string(KIT_SOURCE_DIR) + "/tests/runtime/fixtures/e2e"))
+        if (e.path().extension() == ".c") out.push_back(e.path().stem().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class ExitLocals : public ::testing::TestWithParam<std::string> {};
+
+// Every parameter and local of every function of the end-to-end programs, read through the
+// debugger at the function's exit (recursion, calls inside expressions, long arithmetic and
+// frames with compiler temporaries among them), equals what gdb reads in the host build at the
+// same line; values that differ between two RAM fills (never set) are left out.
+TEST_P(ExitLocals, EqualTheHostAtEveryFunctionExit) {
+    std::string version;
+    if (run("gdb --version", &version) != 0) {
+        const char* ci = std::getenv("CI");
+        if (ci != nullptr && std::string(ci) == "true") FAIL() << "gdb is not installed";
+        GTEST_SKIP() << "gdb is not installed";
+    }
+    const std::string src =
+        std::string(KIT_SOURCE_DIR) + "/tests/runtime/fixtures/e2e/" + GetParam() + ".c";
+    const std::string dir = (fs::current_path() / "sld_work" / ("exit_" + GetParam())).string();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string log;
+    fs::copy_file(src, dir + "/p.c");
+    ASSERT_TRUE(build(dir, {dir + "/p.c"}, &log)) << log;
+    std::string error;
+    const std::vector<ExitStop> a = target_exit_stops(dir, 0x00, &error);
+    ASSERT_EQ(error, "");
+    const std::vector<ExitStop> b = target_exit_stops(dir, 0xFF, &error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(a.size(), b.size());
+    std::map<int, int> exits;
+    for (const ExitStop& s : a) exits[s.line] = s.column;
+    std::vector<ExitStop> want;
+    ASSERT_TRUE(host_exit_stops(dir, dir + "/p.c", exits, &want, &log)) << log;
+    ASSERT_FALSE(a.empty()) << "no function exit reached";
+    // Arguments are evaluated in another order on the host: a stop is matched with any unused
+    // host stop at the same line whose values agree.
+    std::vector<bool> used(want.size(), false);
+    for (size_t i = 0; i < a.size(); ++i) {
+        std::string first_diff;
+        bool matched = false;
+        for (size_t k = 0; k < want.size() && !matched; ++k) {
+            if (used[k] || want[k].line != a[i].line) continue;
+            std::string diff;
+            for (const auto& [name, text] : want[k].values) {
+                const auto it = a[i].values.find(name);
+                if (it == a[i].values.end() || it->second != b[i].values.at(name)) continue;
+                if (!same_value(text, it->second, a[i].sizes.at(name)))
+                    diff += "  " + name + " is " + it->second + " in the debugger, " + text +
+                            " on the host\n";
+            }
+            if (diff.empty()) {
+                used[k] = matched = true;
+            } else if (first_diff.empty()) {
+                first_diff = diff;
+            }
+        }
+        EXPECT_TRUE(matched) << "exit line " << a[i].line << ", stop " << i << ":\n"
+                             << (first_diff.empty() ? "  no host stop left\n" : first_diff);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ExitLocals, ::testing::ValuesIn(e2e_programs()));
 
 }  // namespace
