@@ -295,7 +295,8 @@ int SimulatorLink::Impl::target_setup() {
 
 std::string SimulatorLink::Impl::descriptor_dir() const {
     std::error_code ec;
-    if (const char* p = target_.descriptor.sim_remembered_descriptor_path()) return kit::path_dir_name(p);
+    if (const char* p = target_.descriptor.sim_remembered_descriptor_path())
+        return kit::path_dir_name(p);
     const std::string& start = frame_.paths().start_dir;
     if (start.empty()) return {};
     const std::filesystem::path kit = std::filesystem::path(start) / ".." / "config" / "targets";
