@@ -37,6 +37,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -86,7 +87,8 @@ struct AsmSection {
 // One symbol record.
 struct AsmSymbol {
     char name[kMaxIdent + 1] = {};
-    int def_line = 0;  // global line of definition; 0 for a placeholder
+    int def_line = 0;       // global line of definition; 0 for a placeholder
+    int def_file_line = 0;  // the same line counted within the file that defined it
     int exit_line = 0;
     int32_t value = 0;
     int exit_value = 0;
@@ -281,6 +283,8 @@ class Assembler : public BackendHost {
         cmdline_defines_.emplace_back(std::move(name), value);
     }
     const char* current_module() const;
+    // True while the line comes from the main source (not from an included file).
+    bool in_main_file() const { return files_.size() <= 1; }
     const std::string& end_symbol() const { return end_symbol_; }
     FILE* debug_file() const { return debug_; }
     const AsmInstruction& instruction() const { return ins_; }
@@ -338,6 +342,7 @@ class Assembler : public BackendHost {
     struct ModuleName {
         std::string display;
         std::string module;
+        std::string path;  // as opened
     };
     struct SymbolOverflow {};
 
@@ -354,6 +359,10 @@ class Assembler : public BackendHost {
     void run_error(std::string_view text, const char* path, int line);
     const char* intern_path(std::string_view path);
     std::string module_name_of(std::string_view path) const;
+    // The module name of a file of this run: its name part, or for a second file of that name
+    // part its name with the extension, then with a number.
+    const char* file_module(const std::string& real, std::string_view opened);
+    void asm_modules_clear();
     // Opens a source for reading; a failure's reason stays for open_failure_text.
     FILE* open_read(const std::string& path);
     // `name` as found from the run's folder.
@@ -444,9 +453,12 @@ class Assembler : public BackendHost {
     // files
     std::vector<std::unique_ptr<SourceFile>> files_;  // back() is the current file
     std::deque<ModuleName> modules_;                  // newest first
-    std::unordered_set<std::string> paths_;           // run-lifetime path and module texts
-    std::unordered_set<std::string> open_real_;       // resolved paths of the files on the stack
-    int open_error_ = 0;                              // why the last open failed
+    // Module name of each file of the run (by resolved path), and the names given.
+    std::unordered_map<std::string, const char*> file_modules_;
+    std::unordered_set<std::string> module_names_;
+    std::unordered_set<std::string> paths_;      // run-lifetime path and module texts
+    std::unordered_set<std::string> open_real_;  // resolved paths of the files on the stack
+    int open_error_ = 0;                         // why the last open failed
     std::vector<std::string> include_paths_;
     std::string program_dir_;
     std::string start_dir_;

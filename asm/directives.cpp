@@ -183,8 +183,8 @@ void Assembler::RegisterSymSize(int32_t /*location*/, int count, int size) {
 // Labels of data lines are defined by the directive, at the location before any byte.
 void Assembler::define_directive_label(int32_t location) {
     if (!label_present_) return;
-    asm_define_symbol(line_, location, true);
-    asm_pending_label_set(line_, location);
+    asm_define_symbol(label_name_, location, true);
+    asm_pending_label_set(label_name_, location);
     label_by_directive_ = true;
     show_loc_ = true;
 }
@@ -322,12 +322,12 @@ void Assembler::dir_equ(bool set) {
     }
     const bool has_operand = !is_blank(*lx_.cursor);
     const char* operand = lx_.cursor;
-    AsmSymbol* s = asm_symbol_find(line_);
+    AsmSymbol* s = asm_symbol_find(label_name_);
     if (pass_ == 0) {
         const int32_t value = asm_eval(operand);
         const int flags = kSymDefined | kSymAbsolute | (set ? kSymSet : 0);
         if (s == nullptr) {
-            s = asm_symbol_insert(line_, value, global_line_, flags, -1);
+            s = asm_symbol_insert(label_name_, value, global_line_, flags, -1);
             if (s != nullptr) s->section = asm_section_find("abs", true);
         } else if (s->flags & kSymUndef) {
             s->flags = (s->flags & ~kSymUndef) | flags;

@@ -138,7 +138,7 @@ void Assembler::asm_init() {
     switches_ = DriverSwitches{};
     asm_include_paths_clear();
     close_all_files();
-    modules_.clear();
+    asm_modules_clear();
     program_dir_ = program_directory();
     start_dir_ = work_dir_.empty() ? current_directory() : work_dir_;
     entry_defined_ = false;
@@ -166,6 +166,28 @@ std::string Assembler::module_name_of(std::string_view path) const {
     for (char& c : name)
         if (static_cast<unsigned char>(c) >= 0x80 || !is_alnum(c)) c = '_';
     return name;
+}
+
+const char* Assembler::file_module(const std::string& real, std::string_view opened) {
+    if (auto it = file_modules_.find(real); it != file_modules_.end()) return it->second;
+    std::string name = module_name_of(opened);
+    if (module_names_.count(name) != 0) {
+        std::string full(kit::path_file_name(opened));
+        for (char& c : full)
+            if (static_cast<unsigned char>(c) >= 0x80 || !is_alnum(c)) c = '_';
+        name = full;
+        for (int n = 2; module_names_.count(name) != 0; ++n) name = full + std::to_string(n);
+    }
+    module_names_.insert(name);
+    const char* m = intern_path(name);
+    file_modules_.emplace(real, m);
+    return m;
+}
+
+void Assembler::asm_modules_clear() {
+    modules_.clear();
+    file_modules_.clear();
+    module_names_.clear();
 }
 
 const char* Assembler::current_path() const {
@@ -350,7 +372,7 @@ int Assembler::asm_open_source(const char* path) {
     file_line_ = 0;
     auto f = std::make_unique<SourceFile>();
     f->path = intern_path(opened);
-    f->module = intern_path(module_name_of(opened));
+    f->module = file_module(real, opened);
     f->fp = fp;
     if (!spare_buffers_.empty()) {
         f->buf = std::move(spare_buffers_.back());
@@ -360,9 +382,8 @@ int Assembler::asm_open_source(const char* path) {
     }
     open_real_.insert(real);
     f->real = std::move(real);
+    if (pass_ == 0) modules_.push_front(ModuleName{normalize_path(display), f->module, opened});
     files_.push_back(std::move(f));
-    if (pass_ == 0)
-        modules_.push_front(ModuleName{normalize_path(display), module_name_of(opened)});
     return 1;
 }
 
@@ -859,7 +880,7 @@ int Assembler::run(std::string_view command_line) {
     source_arg_.clear();
     parse_command_line(command_line);
     reset_pass_state();
-    modules_.clear();
+    asm_modules_clear();
     try {
         if (source_arg_.empty()) {
             run_error("No source file given", "", 0);
@@ -895,7 +916,7 @@ int Assembler::run(std::string_view command_line) {
     if (outputs_) asm_remove_outputs();
     summary();
     // The symbol records stay readable until the next run.
-    modules_.clear();
+    asm_modules_clear();
     return errors_ == 0 ? 1 : 0;
 }
 

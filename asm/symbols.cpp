@@ -216,18 +216,23 @@ void Assembler::asm_define_symbol(const char* line_text, int32_t value, bool pha
             s->flags = (s->flags & ~kSymUndef) | kSymDefined;
             s->value = value;
             s->def_line = global_line_;
+            s->def_file_line = file_line_;
         } else if (s->flags & (kSymDefined | kSymExtern)) {
             s->flags = kSymMulti;
         } else if (s->flags & (kSymGlobal | kSymFuncEntry | kSymFuncExit)) {
             s->flags |= kSymDefined;
             s->value = value;
             s->def_line = global_line_;
+            s->def_file_line = file_line_;
         } else {
             asm_error("(F1023)");
         }
         return;
     }
-    if (s->def_line == 0) s->def_line = global_line_;
+    if (s->def_line == 0) {
+        s->def_line = global_line_;
+        s->def_file_line = file_line_;
+    }
     if (s->flags & kSymMulti) {
         asm_error("Multiple definition");
     } else if (!(s->flags & (kSymNoPhase | kSymAbsolute)) && phase_check && s->value != value) {

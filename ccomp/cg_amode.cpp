@@ -52,8 +52,9 @@ AddrMode* cc_amode_label(Cg& g, int label) {
 
 AddrMode* cc_amode_frame(Cg& g, int32_t offset) {
     AddrMode* p = cc_make_amode(g, nullptr, am_loc);
-    if (offset < -32768 || offset > 32766) {
-        // Such a frame cannot be addressed: an error, not a silent 0.
+    if (offset < -65535 || offset > 65535) {
+        // Beyond the largest frame (65535 bytes): an error, not a silent 0. The n,SP operand
+        // adds the frame size, and its 16 bits wrap like the address.
         cc_internal_error(g.c, 20);
         offset = 0;
     }

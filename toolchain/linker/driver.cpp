@@ -506,11 +506,13 @@ void Linker::load(const std::string& linkout_text, const std::string& linkout_fi
         TrlSegment* bss = nullptr;
         for (const auto& seg : segments_) {
             if (kit::txt_equal_nocase(seg->name, "abs")) continue;
-            if (seg->size == 0) seg->base = seg->ref = 0;
+            const bool is_bss = kit::txt_equal_nocase(seg->name, "bss");
+            // An empty bss keeps its place: the heap and a ROM link's data copy follow it.
+            if (seg->size == 0 && !(is_bss && seg->base >= 0)) seg->base = seg->ref = 0;
             if (seg->start_sym) seg->start_sym->value = static_cast<int32_t>(seg->base);
             if (seg->size_sym) seg->size_sym->value = static_cast<int32_t>(seg->size);
             if (seg->end_sym) seg->end_sym->value = static_cast<int32_t>(seg->base + seg->size);
-            if (kit::txt_equal_nocase(seg->name, "bss")) bss = seg.get();
+            if (is_bss) bss = seg.get();
         }
         set_heap_start(bss);
         if (mapp) trl_write_map(map, output_, rom_);

@@ -23,6 +23,11 @@ bool record_of(const std::string& line, std::string_view tag, const TrlSegment& 
     return true;
 }
 
+// A short branch's displacement byte counts from the end of the instruction: -128..127.
+bool branch_out_of_range(char kind, char size, int64_t v) {
+    return kind == 'P' && size == 'B' && (v < -128 || v > 127);
+}
+
 int64_t mask(int64_t v, int size) {
     if (size == 1) return v & 0xFF;
     if (size == 2) return v & 0xFFFF;
@@ -141,6 +146,13 @@ int Linker::trl_relocate_segment(const TrlModuleFile& linkout, std::string* map,
         }
         bool trunc = false;
         int64_t v = insval(buffer.data(), r.offset, base, target, r.kind, r.size_letter, &trunc);
+        if (branch_out_of_range(r.kind, r.size_letter, v)) {
+            trl_diag(1,
+                     "branch out of range (%d) in module '%s', segment '%s' (line %d): to "
+                     "segment '%s' offset %X",
+                     static_cast<int>(v), r.module, seg.name, r.line, ts->name, r.target_offset);
+            trunc = false;
+        }
         if (map && verbose_) {
             if (first) {
                 *map += rule;
@@ -198,6 +210,13 @@ int Linker::trl_relocate_segment(const TrlModuleFile& linkout, std::string* map,
         }
         bool trunc = false;
         int64_t v = insval(buffer.data(), r.offset, base, target, r.kind, r.size_letter, &trunc);
+        if (branch_out_of_range(r.kind, r.size_letter, v)) {
+            trl_diag(1,
+                     "branch out of range (%d) in module '%s', segment '%s' (line %d): to "
+                     "symbol '%s'",
+                     static_cast<int>(v), r.module, seg.name, r.line, s->name);
+            trunc = false;
+        }
         if (map && verbose_) {
             if (first) {
                 *map += rule;

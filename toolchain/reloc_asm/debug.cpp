@@ -187,16 +187,18 @@ void RelocAssembler::emit_debug_symbols() {
         const Segment* sg = segment_of(s.section);
         const std::string_view seg =
             sg != nullptr ? std::string_view(sg->name) : std::string_view("text");
+        // A function belongs to the file that defines its entry, with that file's lines.
+        const std::string_view module = debug_module(s.module);
         if (entry) {
             kit::sel_write_sy_asm_fstart(
-                dbg_, {module_, seg, s.name, static_cast<uint32_t>(s.value), s.def_line});
+                dbg_, {module, seg, s.name, static_cast<uint32_t>(s.value), s.def_file_line});
             if (!exit)
                 asm_warning_at(kit::format("Function '%s' has no exit definition", s.name),
-                               s.source_path, s.def_line);
+                               s.source_path, s.def_file_line);
         }
         if (exit) {
             kit::sel_write_sy_asm_fend(
-                dbg_, {module_, seg, s.name, static_cast<uint32_t>(s.exit_value), s.exit_line});
+                dbg_, {module, seg, s.name, static_cast<uint32_t>(s.exit_value), s.exit_line});
             if (!entry)
                 asm_warning_at(kit::format("Function '%s' has no entry definition", s.name),
                                s.source_path, s.exit_line);
@@ -211,13 +213,16 @@ void RelocAssembler::emit_debug_symbols() {
                 .append(std::to_string(s.debug_type))
                 .append("-")
                 .append(module_.c_str());
-        std::string text;
-        if (s.flags & kasm::kSymGlobal)
-            text.append("G:").append(s.name).append(":").append(s.name);
-        else
-            text.append("S:").append(s.name);
-        text.append(":(").append(type).append(")\n");
-        kit::sel_write_sy_c_sym_other(dbg_, {module_, text});
+        const std::string rest = "(" + type + ")\n";
+        if (s.flags & kasm::kSymGlobal) {
+            // The linker finds an exported symbol's address by its name.
+            kit::sel_write_sy_c_sym_other(
+                dbg_, {module_, std::string("G:") + s.name + ":" + s.name + ":" + rest});
+            return;
+        }
+        // A static one carries its segment and offset, which the linker turns into its address.
+        kit::sel_write_sy_c_sym(dbg_,
+                                {'S', module_, seg, s.name, static_cast<uint32_t>(s.value), rest});
     });
 }
 

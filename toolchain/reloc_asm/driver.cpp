@@ -2,6 +2,7 @@
 // summary and the exit code.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -199,10 +200,17 @@ void RelocAssembler::run_pass(bool second) {
             continue;
         }
         if (opt_.debug && !c_mode_ && code_line() && current_ != nullptr)
-            kit::sel_write_sy_asm_line(dbg_, {module_, file_line(), current_->name,
-                                              static_cast<uint32_t>(line_location())});
+            kit::sel_write_sy_asm_line(
+                dbg_, {in_main_file() ? std::string_view(module_) : current_module(), file_line(),
+                       current_->name, static_cast<uint32_t>(line_location())});
         asm_list_line();
     }
+}
+
+std::string_view RelocAssembler::debug_module(const char* file_module) const {
+    if (file_module == nullptr || modules_.empty() || modules_.back().module == file_module)
+        return module_;
+    return file_module;
 }
 
 void RelocAssembler::sel_begin_pass2() {
@@ -223,11 +231,25 @@ void RelocAssembler::sel_begin_pass2() {
     debug_path_ = has_separator(real) ? real : current_directory() + "/" + real;
     if (opt_.debug) {
         kit::sel_write_dbg_module(dbg_, {c_mode_ ? 'C' : 'A', module_, debug_path_});
+        // Each included file is a source of its own, once: in the -d folder like the main
+        // source, else by the absolute path it was read from, so that the debugger finds it.
         std::vector<const ModuleName*> mods;
         for (const ModuleName& m : modules_) mods.push_back(&m);
         if (!mods.empty()) mods.pop_back();  // the main source
-        for (const ModuleName* m : mods)
-            kit::sel_write_dbg_module(dbg_, {'A', m->module, m->display});
+        std::vector<std::string_view> written;
+        for (const ModuleName* m : mods) {
+            if (std::find(written.begin(), written.end(), m->module) != written.end()) continue;
+            written.push_back(m->module);
+            std::string path = m->path;
+            if (!opt_.source_dir.empty()) {
+                path = opt_.source_dir + "/" + kit::path_file_name(m->path);
+            } else {
+                std::error_code ec;
+                const std::filesystem::path full = std::filesystem::absolute(m->path, ec);
+                if (!ec) path = full.string();
+            }
+            kit::sel_write_dbg_module(dbg_, {'A', m->module, path});
+        }
     }
     if (current_ != nullptr) current_->saved = loc_;
     sel_sections_clear_locations();
@@ -362,7 +384,7 @@ int RelocAssembler::run(const Options& options) {
     switches_.debug_info = opt_.debug;
     for (const std::string& p : opt_.include_paths) asm_add_include_path(p.c_str());
     reset_pass_state();
-    modules_.clear();
+    asm_modules_clear();
     if (!open_files()) {
         if (!output_clash_) std_.printf("%s: %s\n", kProgram, open_problem_.c_str());
         close_all_files();

@@ -225,6 +225,14 @@ int RelocAssembler::classify(const char* start, ExprValue* out, bool /*report*/)
     return 0;
 }
 
+// sel_emit_rel16_disp: a long branch within the segment; its 16 bits wrap like the program
+// counter, so a distance beyond them is a warning.
+void RelocAssembler::check_long_displacement(int32_t target) {
+    if (pass() != 1) return;
+    const int64_t d = int64_t{target} - line_location() - (insn_length_ >= 0 ? insn_length_ : 4);
+    if (d < -32768 || d > 65535) warning("Displacement (16-bits) truncated");
+}
+
 // sel_eval_operand_expr: an operand expression with its relocatable terms.
 int RelocAssembler::eval_operand(const char** cursor, ExprValue* out, bool report) {
     const char* const start = *cursor;
@@ -235,15 +243,19 @@ int RelocAssembler::eval_operand(const char** cursor, ExprValue* out, bool repor
     int r = Assembler::eval_operand(cursor, out, report);
     if (r == 0 && out->term_count > 0) r = classify(start, out, report);
     in_operand_ = saved;
-    if (r != 0 || !out->relocatable) return r;
+    if (r != 0) return r;
+    const char* after = *cursor;
+    const bool last = kasm::is_blank(*after);
+    const int f = branch_format_;
+    if (!out->relocatable) {
+        if (f == asmcpu12::kFmtLongBranch && last) check_long_displacement(out->value);
+        return r;
+    }
 
     AsmSymbol* sym = out->terms[0].symbol;
     const int32_t k = out->value;
-    const char* after = *cursor;
-    const bool last = kasm::is_blank(*after);
     const bool pcr =
         after[0] == ',' && strncasecmp(after, ",pcr", 4) == 0 && !kasm::is_ident_char(after[4]);
-    const int f = branch_format_;
     if ((is_branch_format(f) && last) || pcr) {
         const bool unknown = (sym->flags & (kasm::kSymExtern | kasm::kSymUndef)) != 0;
         const bool same = !unknown && current_ != nullptr && sym->section == current_->section;
@@ -251,6 +263,7 @@ int RelocAssembler::eval_operand(const char** cursor, ExprValue* out, bool repor
         out->term_count = 0;
         if (same && !(f == asmcpu12::kFmtLongBranch && !pcr && (sym->flags & kasm::kSymGlobal))) {
             out->value = k + sym->value;
+            if (f == asmcpu12::kFmtLongBranch && !pcr) check_long_displacement(out->value);
             return 0;
         }
         if (!pcr && (f == asmcpu12::kFmtLongBranch ||
@@ -282,7 +295,8 @@ int RelocAssembler::eval_operand(const char** cursor, ExprValue* out, bool repor
             error(f == asmcpu12::kFmtLoop || f == asmcpu12::kFmtXBranch
                       ? "Illegal branch operand"
                       : "Illegal expression for operand");
-        out->value = line_location();
+        // The refused branch gets the displacement 0.
+        out->value = line_location() + (insn_length_ >= 0 ? insn_length_ : 0);
         return 0;
     }
     const int index = operand_seen_++;
@@ -399,6 +413,19 @@ int RelocAssembler::encode_line(const kasm::AsmInstruction& ins, const char* cur
             }
             ++o;
         }
+    // sel_emit_page_reloc: a far call to a relocatable address leaves its page byte 0 for the
+    // linker, which writes the page of the address's symbol there.
+    AsmSymbol* page_of = nullptr;
+    if (ins.format == asmcpu12::kFmtCall && base.size() == 4 && base[0] == 0x4A) {
+        bool page_relocated = false;
+        for (size_t k = 0; k < seen.size(); ++k) {
+            if (runs[k].start == 3) page_relocated = true;
+            if (seen[k].kind == 'O' && runs[k].start == 1 && runs[k].length == 2)
+                page_of = seen[k].symbol;
+        }
+        if (page_relocated) page_of = nullptr;
+        if (page_of != nullptr) base[3] = 0;
+    }
     capture_ = false;
     operand_probe_ = -1;
     operand_seen_ = 0;
@@ -451,6 +478,8 @@ int RelocAssembler::encode_line(const kasm::AsmInstruction& ins, const char* cur
         if (ins.format == asmcpu12::kFmtCall && size == 'B' && run.start == n - 1) kind = 'F';
         write_reloc(u.symbol, at + static_cast<uint32_t>(run.start), kind, size);
     }
+    if (page_of != nullptr)
+        write_reloc(page_of, static_cast<uint32_t>(line_location() + 3), 'F', 'B');
     return r;
 }
 

@@ -149,11 +149,14 @@ class RelocAssembler : private BackendHolder, public kasm::Assembler {
     void write_symbol_table(kit::TextOut* listing);
     void summary();
     void emit_debug_symbols();
+    // The module that debug records name for a file's module: the object's for the main source.
+    std::string_view debug_module(const char* file_module) const;
     void list_banner();
     bool is_abs_section(const kasm::AsmSection* s) const;
     // Classifies an evaluated operand: folds pairs of one base, keeps at most one term.
     int classify(const char* start, kasm::ExprValue* out, bool report);
     int32_t probe_eval(const char* start, int probe_index, int32_t probe_value);
+    void check_long_displacement(int32_t target);
     Segment* segment_of(const kasm::AsmSection* s);
     // The segment name after a directive; empty once its error is reported.
     std::string sel_segment_name_operand();

@@ -258,7 +258,8 @@ void RelocAssembler::sel_dir_function(int mark) {
     if (mark != 0) sel_declare_symbol(name, mark);
     AsmSymbol* s = asm_symbol_get(name);
     if (s == nullptr) return;
-    s->module = current_module();
+    // The file that defines the symbol names its module; a mark before the definition names one.
+    if (s->module == nullptr) s->module = current_module();
     const auto undefined = [](const AsmSymbol* x) {
         return (x->flags & (kasm::kSymExtern | kasm::kSymUndef)) != 0 ||
                !(x->flags & kasm::kSymDefined);
@@ -277,7 +278,7 @@ void RelocAssembler::sel_dir_function(int mark) {
             return;
         }
         s->exit_value = loc_;
-        s->exit_line = global_line_;
+        s->exit_line = file_line();
         return;
     }
     p = kasm::skip_space_tab(lx_.cursor);
@@ -301,7 +302,7 @@ void RelocAssembler::sel_dir_function(int mark) {
         return;
     }
     s->exit_value = e->value;
-    s->exit_line = e->def_line;
+    s->exit_line = e->def_file_line;
     s->flags |= kasm::kSymFuncEntry | kasm::kSymFuncExit | kasm::kSymGlobal;
 }
 

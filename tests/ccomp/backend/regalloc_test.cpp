@@ -132,14 +132,17 @@ TEST_F(RegFixture, FullSpillTableIsReported) {
     EXPECT_EQ(list().back(), "error 9003");
 }
 
-TEST_F(RegFixture, FrameOffsetsOutsideSixteenBitsAreAnError) {
-    ExprNode* n = node(OP_FRAME, 32766);
-    EXPECT_EQ(cc_amode_offset(cc_amode_local(g, n)), 32766);
+TEST_F(RegFixture, FrameOffsetsBeyondTheLargestFrameAreAnError) {
+    // A frame of 65535 bytes is addressed from -65535 to 65535 before the frame size is added.
+    ExprNode* n = node(OP_FRAME, 65535);
+    EXPECT_EQ(cc_amode_offset(cc_amode_local(g, n)), 65535);
+    n->value = -65535;
+    EXPECT_EQ(cc_amode_offset(cc_amode_local(g, n)), -65535);
     EXPECT_EQ(c.errors, 0);
-    n->value = 32767;
+    n->value = 65536;
     EXPECT_EQ(cc_amode_offset(cc_amode_local(g, n)), 0);
     EXPECT_EQ(c.errors, 1);
-    n->value = -32769;
+    n->value = -65536;
     cc_amode_local(g, n);
     EXPECT_EQ(c.errors, 2);
 }

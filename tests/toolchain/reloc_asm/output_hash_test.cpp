@@ -41,7 +41,7 @@ TEST(ObjectFingerprint, RelocatableBlocks) {
     std::string lst = kit::testing::read_file("hash_blocks.lst");
     lst.erase(0, lst.find("\nFile: "));  // the banner names the version
     EXPECT_GT(obj.size(), 200000u);
-    EXPECT_EQ(fnv64(obj), 11657418244939561062ull) << fnv64(obj);
+    EXPECT_EQ(fnv64(obj), 15989226734484878154ull) << fnv64(obj);
     EXPECT_EQ(fnv64(lst), 2711228265035183039ull) << fnv64(lst);
 }
 
