@@ -32,9 +32,9 @@ std::string compile(const std::string& dir, const std::string& source, std::stri
 uint32_t referenced_at(const std::string& map, const std::string& name) {
     const std::string key = "'" + name + "', but referenced at ";
     const size_t at = map.find(key);
-    return at == std::string::npos ? 0u
-                                   : static_cast<uint32_t>(
-                                         std::stoul(map.substr(at + key.size(), 8), nullptr, 16));
+    return at == std::string::npos
+               ? 0u
+               : static_cast<uint32_t>(std::stoul(map.substr(at + key.size(), 8), nullptr, 16));
 }
 
 // Two far functions in two banked pages of the MC9S12DG256 FLASH; the second calls the first.
@@ -86,8 +86,9 @@ TEST_P(Chain, MainReturnsItsValue) {
 const ChainRun kRuns[] = {
     {"banked_far_calls", kBankedCalls, "-i banked.lsc", 17 + 107, nullptr, 0},
     {"rom_empty_bss", "short g = 5;\nshort main(void) { return g; }\n", "-P", 5, "_g", 5},
-    {"rom_with_bss", "short g = 5, h = 7;\nshort b;\nshort main(void) { b = g + 1; return b + h; }\n",
-     "-P", 13, "_h", 7},
+    {"rom_with_bss",
+     "short g = 5, h = 7;\nshort b;\nshort main(void) { b = g + 1; return b + h; }\n", "-P", 13,
+     "_h", 7},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, Chain, ::testing::ValuesIn(kRuns),

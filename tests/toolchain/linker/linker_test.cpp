@@ -517,6 +517,25 @@ TEST_F(Trl, ShortBranchesOutOfRangeAreErrors) {
     }
 }
 
+TEST_F(Trl, FarCallsIntoNearSegmentsGetTheWindowsPage) {
+    // CALL sub,0 with sub in text: the page of the fixed window the address lies in, else 0
+    // (never the address's low byte).
+    write_file(dir_ / "nc.o12",
+               "mod:nc:O12:nc.o12\nseg:text:5\nC:text\t4A0000003D\n"
+               "RL:text:nc:00000001:O:W:00000004:text:2\nRL:text:nc:00000003:F:B:00000004:text:2\n"
+               "e\n");
+    const std::pair<const char*, const char*> cases[] = {{"text:0xC000", "4AC0043F3D"},
+                                                         {"text:0x4000", "4A40043E3D"},
+                                                         {"text:0x1010", "4A1014003D"}};
+    for (const auto& [base, code] : cases) {
+        const Result r = trl({"-R", base, "-o", "nc.s19", "nc.o12"});
+        EXPECT_EQ(r.code, 0) << base << r.err;
+        EXPECT_NE(read_file(dir_ / "nc.s19").find(code), std::string::npos) << base;
+    }
+}
+
+// ----- allocation and scripts -----
+
 // ----- allocation and scripts -----
 
 // ----- allocation and scripts -----
