@@ -146,7 +146,7 @@ TEST(ChainDebug, AnIncludedFileIsASourceOfItsOwn) {
                           {{"m",
                             "\texport _main\n\ttext\n_main:\tjsr sub\n\trts\nmain_end:\n"
                             "\tinclude \"lib.inc\"\n\tfunction _main, main_end\n"
-                            "\tsegment data\ntab:\tfdb 41\n"}},
+                            "\tsegment data\ntab:\tfdb 41\narr:\tfcb 1,2,3\n"}},
                           {});
     ASSERT_EQ(p.error, "");
     EXPECT_EQ(p.sim.regs().d(), 42);
@@ -180,13 +180,19 @@ TEST(ChainDebug, AnIncludedFileIsASourceOfItsOwn) {
     const sld::SldModule* m = d.sld_find_module("m");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->points.size(), 2u);  // the include's lines are not the main file's
-    bool tab = false;
-    for (const sld::SldGlobal& g : d.sld_global_list())
+    int found = 0;
+    for (const sld::SldGlobal& g : d.sld_global_list()) {
         if (g.shown_name() == "m:tab") {
-            tab = true;
+            ++found;
             EXPECT_EQ(p.word(g.address), 41);
         }
-    EXPECT_TRUE(tab) << s19;
+        if (g.shown_name() == "m:arr") {
+            ++found;
+            EXPECT_EQ(p.byte(g.address + 2), 3);
+            EXPECT_NE(g.type_id, sld::kNoType);
+        }
+    }
+    EXPECT_EQ(found, 2) << s19;
 }
 
 }  // namespace
