@@ -363,6 +363,7 @@ class Linker {
                                      bool absolute);
     // Far translation of an address: page and 16-bit offset by the -hb / -hl mode.
     int trl_translate(int64_t address, int* page, int* offset) const;
+    int64_t near_page(int64_t address) const;
 
     // Read-only views for tests and the map.
     const std::vector<std::unique_ptr<TrlSegment>>& segments() const { return segments_; }

@@ -54,6 +54,13 @@ int Linker::trl_translate(int64_t address, int* page, int* offset) const {
     return rc;
 }
 
+int64_t Linker::near_page(int64_t address) const {
+    // The page of a call into a segment that is not far: where the address lies in a window
+    // of the translation, that window's page; elsewhere the page does not matter, and it is 0.
+    int page = 0, offset = 0;
+    return trl_translate(address, &page, &offset) < 0 ? 0 : page;
+}
+
 int64_t Linker::insval(uint8_t* buffer, int64_t position, int64_t base, int64_t target, char kind,
                        char size, bool* truncated) {
     *truncated = false;
@@ -134,6 +141,7 @@ int Linker::trl_relocate_segment(const TrlModuleFile& linkout, std::string* map,
             return -1;
         }
         int64_t target = ts->ref + r.target_offset;
+        if (!ts->far && r.kind == 'F') target = near_page(target);
         if (ts->far) {
             int page = 0, off = 0;
             if (trl_translate(ts->base + r.target_offset, &page, &off) < 0) {
@@ -197,6 +205,7 @@ int Linker::trl_relocate_segment(const TrlModuleFile& linkout, std::string* map,
             target = s->value;
         } else if (!ss->far) {
             target = shown = ss->ref + s->value;
+            if (r.kind == 'F') target = near_page(target);
         } else {
             shown = ss->ref + s->value;
             int page = 0, off = 0;

@@ -396,12 +396,21 @@ int RelocAssembler::run(const Options& options) {
         if (opt_.debug) emit_debug_symbols();
         write_object();
     } catch (const SymbolOverflow&) {
-        ++errors_;
+        // Fatal: the run ends here, without an object file, a listing or a summary.
         kit::Diagnostic d;
         d.file = current_path();
         d.line = file_line_;
-        out_.report(d, kit::format("\"%s\" (%d): error: %s\n", current_path(), file_line_,
+        d.severity = kit::Severity::Fatal;
+        d.number = 1010;
+        out_.report(d, kit::format("\"%s\" (%d): fatal error: %s\n", current_path(), file_line_,
                                    "(F1010) Symbol table overflow"));
+        close_all_files();
+        listing_out_.reset();
+        listing_file_.discard();
+        carray_file_.discard();
+        object_file_.discard();
+        lst_ = nullptr;
+        return kFatalExit;
     }
     close_all_files();
     auto cannot_write = [&](const std::string& name) {

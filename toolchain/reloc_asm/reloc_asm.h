@@ -33,6 +33,8 @@ inline constexpr const char* kTarget = "MC68HC12";
 inline constexpr const char* kVersion = "1.6.2";
 inline constexpr const char* kNotice = "Teaching kit edition - relocatable objects for TRL.";
 inline constexpr int kMaxSegmentName = 128;
+// Exit code of a fatal error (the status -1 as a process sees it).
+inline constexpr int kFatalExit = 255;
 
 // Relocation request codes: low byte the field size, bits 8..11 the kind.
 enum RelocCode : int { kRelA = 0x100, kRelO = 0x200, kRelP = 0x400, kRelF = 0x800 };

@@ -463,6 +463,81 @@ TEST_F(Trl, FarReferencesAndTruncation) {
               std::string::npos);
 }
 
+TEST_F(Trl, ShortBranchesOutOfRangeAreErrors) {
+    // bra at text:0 (field at 1, holding -1) to a place in segment far1, which follows text (2
+    // bytes) at 0x1002, or to a symbol that another module exports there.
+    struct Case {
+        int target;         // offset in far1
+        bool global;        // through an RG record
+        const char* field;  // the byte written, or nullptr for the error
+    };
+    const Case cases[] = {
+        {127, false, "7F"}, {128, false, nullptr}, {200, false, nullptr},
+        {127, true, "7F"},  {198, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string far1 =
+            kit::format("mod:f:O12:f.o12\nseg:far1:%d\nC:far1\t%s\n%se\n", c.target + 1,
+                        std::string(2 * (c.target + 1), '0').c_str(),
+                        c.global ? kit::format("G:far1:f:%8.8X:dest\n", c.target).c_str() : "");
+        write_file(dir_ / "f.o12", far1);
+        const std::string reloc =
+            c.global ? "RG:text:b:00000001:P:B:dest:3\n"
+                     : kit::format("RL:text:b:00000001:P:B:%8.8X:far1:3\n", c.target);
+        write_file(dir_ / "b.o12",
+                   "mod:b:O12:b.o12\nseg:text:2\nseg:far1:0\nC:text\t20FF\n" + reloc + "e\n");
+        fs::remove(dir_ / "b.s19");
+        const Result r =
+            trl({"-R", "text:0x1000", "-R", "far1:+text", "-o", "b.s19", "b.o12", "f.o12"});
+        const std::string what = kit::format("%s %d", c.global ? "RG" : "RL", c.target);
+        if (c.field != nullptr) {
+            EXPECT_EQ(r.code, 0) << what << r.err;
+            EXPECT_NE(read_file(dir_ / "b.s19").find(std::string("S1051000") + "20" + c.field),
+                      std::string::npos)
+                << what;
+            continue;
+        }
+        EXPECT_EQ(r.code, 1) << what;
+        const std::string to =
+            c.global ? "symbol 'dest'" : kit::format("segment 'far1' offset %8.8X", c.target);
+        EXPECT_EQ(r.err, kit::format("Error: branch out of range (%d) in module 'b', segment "
+                                     "'text' (line 3): to %s\n",
+                                     c.target, to.c_str()))
+            << what;
+        EXPECT_FALSE(fs::exists(dir_ / "b.s19")) << what;
+    }
+    // Backwards: -128 fits, -129 does not.
+    for (int back : {128, 129}) {
+        write_file(dir_ / "k.o12",
+                   kit::format("mod:k:O12:k.o12\nseg:text:%d\nC:text\t%s20FF\n"
+                               "RL:text:k:%8.8X:P:B:00000000:text:9\ne\n",
+                               back, std::string(2 * (back - 2), '0').c_str(), back - 1));
+        const Result r = trl({"-R", "text:0x1000", "-o", "k.s19", "k.o12"});
+        EXPECT_EQ(r.code, back == 128 ? 0 : 1) << back << r.err;
+    }
+}
+
+TEST_F(Trl, FarCallsIntoNearSegmentsGetTheWindowsPage) {
+    // CALL sub,0 with sub in text: the page of the fixed window the address lies in, else 0
+    // (never the address's low byte).
+    write_file(dir_ / "nc.o12",
+               "mod:nc:O12:nc.o12\nseg:text:5\nC:text\t4A0000003D\n"
+               "RL:text:nc:00000001:O:W:00000004:text:2\nRL:text:nc:00000003:F:B:00000004:text:2\n"
+               "e\n");
+    const std::pair<const char*, const char*> cases[] = {{"text:0xC000", "4AC0043F3D"},
+                                                         {"text:0x4000", "4A40043E3D"},
+                                                         {"text:0x1010", "4A1014003D"}};
+    for (const auto& [base, code] : cases) {
+        const Result r = trl({"-R", base, "-o", "nc.s19", "nc.o12"});
+        EXPECT_EQ(r.code, 0) << base << r.err;
+        EXPECT_NE(read_file(dir_ / "nc.s19").find(code), std::string::npos) << base;
+    }
+}
+
+// ----- allocation and scripts -----
+
+// ----- allocation and scripts -----
+
 // ----- allocation and scripts -----
 
 TEST_F(Trl, ScriptErrors) {

@@ -182,6 +182,107 @@ TEST_F(Sel12, PcRelativeOffsetsToOtherSegmentsAndImports) {
     EXPECT_EQ(r.code, 1);
 }
 
+TEST_F(Sel12, FarCallsLeaveTheirPageToTheLinker) {
+    // The page byte of CALL to a relocatable address is 0 with an F record for the same symbol,
+    // whatever page the source wrote; an indexed CALL keeps the page it was given.
+    struct Case {
+        const char* source;
+        const char* code;
+        std::vector<std::string> relocs;
+    };
+    const Case cases[] = {
+        {"\timport _ff\n\tcall _ff,0\n",
+         "C:text\t4A000000",
+         {"RG:text:t:00000001:O:W:_ff:2", "RG:text:t:00000003:F:B:_ff:2"}},
+        {"\timport _ff\n\tcall _ff+2,$30\n",
+         "C:text\t4A000200",
+         {"RG:text:t:00000001:O:W:_ff:2", "RG:text:t:00000003:F:B:_ff:2"}},
+        {"\tfarseg bank\nsub:\trtc\n\ttext\n\tnop\n\tcall sub,0\n",
+         "C:text\tA74A000000",
+         {"RL:text:t:00000002:O:W:00000000:bank:5", "RL:text:t:00000004:F:B:00000000:bank:5"}},
+        {"\tcall 0,x,2\n", "C:text\t4B0002", {}},
+        {"\tcall $8000,$38\n", "C:text\t4A800038", {}},
+    };
+    for (const Case& c : cases) {
+        const Result r = assemble(c.source);
+        EXPECT_EQ(r.code, 0) << c.source << r.err;
+        const std::string o = object();
+        EXPECT_EQ(lines_with(o, "C:text"), (std::vector<std::string>{c.code})) << c.source;
+        std::vector<std::string> relocs = lines_with(o, "RG:");
+        for (const std::string& l : lines_with(o, "RL:")) relocs.push_back(l);
+        EXPECT_EQ(relocs, c.relocs) << c.source;
+    }
+}
+
+TEST_F(Sel12, RefusedBranchesGetDisplacementZero) {
+    const Result r = assemble(
+        "\timport ext\n\tsegment data\ndat:\tnop\n\ttext\n\tbra ext\n\tbrset 0,x,#1,ext\n"
+        "\tdbne a,ext\n\tdbne a,dat\n");
+    EXPECT_EQ(r.code, 4) << r.err;
+    EXPECT_EQ(lines_with(object(), "C:text"),
+              (std::vector<std::string>{"C:text\t20000E000100042000042000"}));
+}
+
+TEST_F(Sel12, LabelsMayEndInAColon) {
+    // The colon belongs to no name: constants, data labels and code labels alike.
+    const Result r = assemble(
+        "K:\tequ 5\nS: set 6\n\texport DT\n\tsegment data\nDT:\tfcb K\n\ttext\nL:\tldd #K\n"
+        "\tldx #S\n\tldy #DT\n\tbra L\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string o = object();
+    EXPECT_EQ(lines_with(o, "C:"),
+              (std::vector<std::string>{"C:text\tCC0005CE0006CD000020F5", "C:data\t05"}));
+    EXPECT_EQ(lines_with(o, "G:"), (std::vector<std::string>{"G:data:t:00000000:DT"}));
+}
+
+TEST_F(Sel12, IncludedFilesAreDebugSourcesOfTheirOwn) {
+    // An included file has its own module (main.inc beside main.s12 keeps its extension in the
+    // name), its own line numbers, and its functions; static data has its segment and offset.
+    fs::create_directory(dir_ / "src");
+    write_file(dir_ / "src/main.inc", "sub:\tldd #1\n\trts\nsub_end:\n\tfunction sub, sub_end\n");
+    write_file(dir_ / "src/main.s12",
+               "\texport main\n\ttext\nmain:\tjsr sub\n\trts\nmain_end:\n\tinclude \"main.inc\"\n"
+               "\tfunction main, main_end\n\tsegment data\nval:\tfdb 5\ntab:\tfcb 1,2,3\n");
+    Result r = sel12({"-g", "src/main.s12"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::string o = object("main.o12");
+    const std::string inc = (dir_ / "src/main.inc").string();
+    EXPECT_EQ(lines_with(o, "SY:A:M"),
+              (std::vector<std::string>{"SY:A:M:main$src/main.s12", "SY:A:M:main_inc$" + inc}));
+    EXPECT_EQ(lines_with(o, "SY:A:X"),
+              (std::vector<std::string>{"SY:A:X:main:3:text:0", "SY:A:X:main:4:text:3",
+                                        "SY:A:X:main_inc:1:text:4", "SY:A:X:main_inc:2:text:7"}));
+    EXPECT_NE(o.find("SY:A:F:main_inc:text:sub:00000004:1\nSY:A:E:main_inc:text:sub:8:3\n"),
+              std::string::npos)
+        << o;
+    EXPECT_NE(o.find("SY:A:F:main:text:main:00000000:3\nSY:A:E:main:text:main:4:5\n"),
+              std::string::npos)
+        << o;
+    EXPECT_NE(o.find("SY:C:S:S:main:data:tab:00000002:(typ16-main)\n"), std::string::npos) << o;
+    EXPECT_NE(o.find("SY:C:S:S:main:data:val:00000000:(typ6)\n"), std::string::npos) << o;
+
+    // With -d the included file is looked for in that folder too.
+    r = sel12({"-g", "-d", "/dbg", "src/main.s12"});
+    EXPECT_EQ(
+        lines_with(object("main.o12"), "SY:A:M"),
+        (std::vector<std::string>{"SY:A:M:main$/dbg/main.s12", "SY:A:M:main_inc$/dbg/main.inc"}));
+}
+
+TEST_F(Sel12, SymbolTableOverflowIsFatal) {
+    std::string source;
+    for (int i = 0; i <= kasm::kSymbolChunk * kasm::kMaxSymbolChunks; ++i)
+        source += "l" + std::to_string(i) + ":\n";
+    const Result r = assemble(source, {"-L"});
+    EXPECT_EQ(r.code, sel12::kFatalExit);
+    EXPECT_NE(r.err.find("(40001): fatal error: (F1010) Symbol table overflow\n"),
+              std::string::npos)
+        << r.err.substr(0, 400);
+    EXPECT_EQ(r.out, "");  // no summary
+    EXPECT_EQ(made_files(), std::set<std::string>{"t.s12"});
+}
+
+// ---- the command line ----
+
 // ---- the command line ----
 
 TEST(Sel12Options, Table) {
@@ -415,6 +516,11 @@ TEST_F(Sel12, WarningsAndSummary) {
         // FILE names the real source once; -r takes precedence.
         {"\tfile \"x.c\"\n\tfile \"y.c\"\n", {"-w"}, 0, "-- 1 warning(s).\n"},
         {"\tfile \"x.c\"\n", {"-w", "-r", "z.c"}, 0, "-- 1 warning(s).\n"},
+        // A long branch within the segment whose distance its 16 bits wrap.
+        {"st:\tnop\n\tds 40000\n\tlbra st\n\tlbra fw\n\tds 30000\nfw:\tnop\n",
+         {"-w"},
+         0,
+         "-- 1 warning(s).\n"},
     };
     for (const Case& c : cases) {
         const Result r = assemble(c.source, c.options);
@@ -431,6 +537,9 @@ TEST_F(Sel12, WarningsAndSummary) {
     EXPECT_NE(r.err.find("(1): warning: Already defined from command line, this line is ignored"),
               std::string::npos);
     EXPECT_EQ(lines_with(object(), "mod:")[0], "mod:z:O12:z.o12");
+    r = assemble("st:\tnop\n\tds 40000\n\tlbra st\n", {"-w"});
+    EXPECT_NE(r.err.find("(3): warning: Displacement (16-bits) truncated\n"), std::string::npos)
+        << r.err;
     r = assemble("\timport buf:10, val\n", {"-w"});
     EXPECT_EQ(r.err.find("warning: Unsized import, word (2 bytes) assumed"),
               r.err.rfind("warning:"))
