@@ -150,7 +150,7 @@ TEST_F(TuvaControllerTest, FastTicksEndOnTimeOrAfterTheFixedSteps) {
     c.on_command(sim::SIMCMD_RUN_FAST);
     long before = m.steps();
     c.on_timer();
-    EXPECT_EQ(m.steps() - before, 45 * sim::TickPacer::kStepsPerClockLook);
+    EXPECT_EQ(m.steps() - before, sim::TickPacer::kSliceMs * sim::TickPacer::kStepsPerClockLook);
     EXPECT_TRUE(c.timer_active());
     c.set_pace(sim::RunPace::kFixedSteps);
     before = m.steps();
