@@ -1,7 +1,14 @@
-// dorn12: lines per second on a generated source of a few thousand lines, and the code size
-// and cycle count of a CRC and a sort program run in the simulator.
+// dorn12: lines per second on a generated source of a few thousand lines, peak memory and time
+// on a 5 MB one, a struct of 65,536 members, and the code size and cycle count of a CRC and a
+// sort program run in the simulator.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -166,6 +173,74 @@ void BM_CompileSwitchCases(benchmark::State& state) {
     compile_text(state, "switch", long_switch(static_cast<int>(state.range(0))), "-O");
 }
 BENCHMARK(BM_CompileSwitchCases)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// A 5 MB source (the generated functions, repeated) compiled by the dorn12 program itself: its
+// peak memory per source byte (bytes_per_source_byte against goal_bytes_per_byte, 20) and time.
+void BM_CompileFiveMegabytes(benchmark::State& state) {
+    const std::string dir = temp_dir("five");
+    int lines = 0;
+    const size_t per = generated_source(100, &lines).size() / 100;
+    std::string text = generated_source(static_cast<int>((5u << 20) / per) + 1, &lines);
+    text = text.substr(text.find('\n') + 1);
+    std::ofstream(dir + "/p.c") << text;
+    const std::string in = dir + "/p.c", out = dir + "/p.s12";
+    double seconds = 0;
+    long peak_kb = 0;
+    for (auto _ : state) {
+        const char* argv[] = {DORN12, in.c_str(), out.c_str(), nullptr};
+        const auto t0 = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        if (posix_spawn(&pid, DORN12, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+            state.SkipWithError("dorn12 did not start");
+            return;
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("dorn12 failed on the 5 MB source");
+            return;
+        }
+        peak_kb = std::max(peak_kb, usage.ru_maxrss);
+    }
+    const double bytes = static_cast<double>(text.size());
+    state.counters["source_MB"] = bytes / (1 << 20);
+    state.counters["peak_MB"] = static_cast<double>(peak_kb) / 1024;
+    state.counters["bytes_per_source_byte"] = static_cast<double>(peak_kb) * 1024 / bytes;
+    state.counters["goal_bytes_per_byte"] = 20;
+    state.counters["seconds"] = seconds / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CompileFiveMegabytes)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A struct of 65,536 members and reads of some of them: member lookup by hash (seconds against
+// goal_seconds, 1).
+void BM_StructOf65536Members(benchmark::State& state) {
+    std::ostringstream s;
+    s << "struct big {\n";
+    for (int i = 0; i < 65536; ++i) s << "    char m" << i << ";\n";
+    s << "};\nstruct big b;\nshort f(void)\n{\n    return b.m0";
+    for (int i = 1; i < 65536; i += 4099) s << " + b.m" << i;
+    s << " + b.m65535;\n}\n";
+    const std::string dir = temp_dir("members");
+    std::ofstream(dir + "/p.c") << s.str();
+    const std::string in = dir + "/p.c", out = dir + "/p.s12";
+    double seconds = 0;
+    for (auto _ : state) {
+        kit::StringSink err, msg;
+        ccomp::CcIo io{err, msg, nullptr, {}};
+        const char* argv[] = {"dorn12", in.c_str(), out.c_str()};
+        const auto t0 = std::chrono::steady_clock::now();
+        if (ccomp::cc_main(3, argv, io) != 0) {
+            state.SkipWithError(err.text().c_str());
+            return;
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["seconds"] = seconds / static_cast<double>(state.iterations());
+    state.counters["goal_seconds"] = 1;
+}
+BENCHMARK(BM_StructOf65536Members)->Unit(benchmark::kMillisecond);
 
 const char* kCrc =
     "#include <stdint.h>\n"

@@ -97,6 +97,7 @@ void BM_RunFastTickFastest(benchmark::State& state) {
         state.SkipWithError("no window");
         return;
     }
+    r.w.run_timer()->stop();  // the ticks are ours
     double hold = 0, longest = 0;
     int64_t ticks = 0;
     for (auto _ : state) {

@@ -1,5 +1,6 @@
 // Bump arenas and the symbol lists that serve as scopes.
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,6 +70,20 @@ void cc_free_arena(Cc& c) { free_chain(c.global_arena); }
 void cc_free_all(Cc& c) {
     free_chain(c.global_arena);
     free_chain(c.func_arena);
+    free_chain(c.kept_arena);
+}
+
+void cc_end_func_arena(Cc& c, bool keep) {
+    Arena& f = c.func_arena;
+    if (!keep || !f.block) {
+        free_chain(f);
+        return;
+    }
+    ArenaBlock* oldest = f.block;
+    while (oldest->prev) oldest = oldest->prev;
+    oldest->prev = c.kept_arena.block;
+    c.kept_arena.block = f.block;
+    f = Arena{};
 }
 
 const char* cc_strdup(Cc& c, const char* text) {
@@ -89,6 +104,99 @@ const char* cc_strdup(Cc& c, const std::string& text) {
 SymbolRecord* cc_lookup_in_list(const char* name, SymbolRecord* last) {
     for (SymbolRecord* s = last; s; s = s->prev)
         if (s->name && std::strcmp(s->name, name) == 0) return s;
+    return nullptr;
+}
+
+// Open addressing over the names of one list: the newest record of a name wins, as the search
+// from the end of the list finds it. The table lies in the global arena, so that a list of the
+// file scope can be indexed from inside a function body.
+struct NameHash {
+    SymbolRecord* last = nullptr;  // the newest record indexed
+    uint32_t count = 0, mask = 0;
+    SymbolRecord** slots = nullptr;
+};
+
+namespace {
+
+constexpr int kHashFrom = 32;  // list length from which a lookup builds the hash
+
+uint32_t name_hash(const char* s) {
+    uint32_t h = 2166136261u;
+    for (; *s; ++s) h = (h ^ static_cast<unsigned char>(*s)) * 16777619u;
+    return h;
+}
+
+SymbolRecord** hash_slots(Cc& c, uint32_t n) {
+    ++c.global_count;
+    auto* slots = static_cast<SymbolRecord**>(cc_alloc(c, sizeof(SymbolRecord*) * n));
+    --c.global_count;
+    return slots;
+}
+
+void hash_put(Cc& c, NameHash& h, SymbolRecord* s);
+
+void hash_grow(Cc& c, NameHash& h) {
+    const uint32_t old_size = h.mask + 1;
+    SymbolRecord** old = h.slots;
+    const uint32_t size = h.slots ? old_size * 2 : 64;
+    h.slots = hash_slots(c, size);
+    h.mask = size - 1;
+    h.count = 0;
+    if (old)
+        for (uint32_t i = 0; i < old_size; ++i)
+            if (old[i]) hash_put(c, h, old[i]);
+}
+
+void hash_put(Cc& c, NameHash& h, SymbolRecord* s) {
+    if (!s->name || !s->name[0]) return;
+    if (!h.slots || (h.count + 1) * 2 > h.mask + 1) hash_grow(c, h);
+    for (uint32_t i = name_hash(s->name) & h.mask;; i = (i + 1) & h.mask) {
+        if (!h.slots[i]) {
+            h.slots[i] = s;
+            ++h.count;
+            return;
+        }
+        if (std::strcmp(h.slots[i]->name, s->name) == 0) {
+            h.slots[i] = s;
+            return;
+        }
+    }
+}
+
+// Brings the hash up to the list's end: the records after the indexed one, or the whole list
+// when that one is no longer on it (the list was cut back).
+void hash_sync(Cc& c, NameHash& h, const SymbolList& list) {
+    if (h.last == list.last) return;
+    SymbolRecord* s = list.last;
+    while (s && s != h.last) s = s->prev;
+    if (!s) {
+        h = NameHash{};
+        for (SymbolRecord* r = list.first; r; r = r->next) hash_put(c, h, r);
+    } else {
+        for (SymbolRecord* r = s->next; r; r = r->next) hash_put(c, h, r);
+    }
+    h.last = list.last;
+}
+
+}  // namespace
+
+SymbolRecord* cc_find_in_list(Cc& c, const SymbolList& list, const char* name) {
+    if (!list.hash) {
+        int n = 0;
+        for (SymbolRecord* s = list.last; s; s = s->prev, ++n) {
+            if (s->name && std::strcmp(s->name, name) == 0) return s;
+            if (n > kHashFrom) break;
+        }
+        if (n <= kHashFrom) return nullptr;
+        ++c.global_count;
+        list.hash = cc_new<NameHash>(c);
+        --c.global_count;
+    }
+    NameHash& h = *list.hash;
+    hash_sync(c, h, list);
+    if (!h.slots) return nullptr;
+    for (uint32_t i = name_hash(name) & h.mask; h.slots[i]; i = (i + 1) & h.mask)
+        if (std::strcmp(h.slots[i]->name, name) == 0) return h.slots[i];
     return nullptr;
 }
 
@@ -172,7 +280,7 @@ void cc_insert_symbol(Cc& c, SymbolRecord*& sym, SymbolList& list) {
         cc_append_global(c, s);
         return;
     } else if (s->name && s->name[0]) {
-        SymbolRecord* same = cc_lookup_in_list(s->name, list.last);
+        SymbolRecord* same = cc_find_in_list(c, list, s->name);
         switch (s->sclass) {
             case SC_STATIC:
             case SC_GLOBAL:

@@ -76,7 +76,9 @@ StmtNode* cc_make_stmt(Cc& c) {
 }
 
 void cc_function_body(Cc& c, SymbolRecord* fn, const std::vector<const char*>& params) {
+    const bool nested = c.body_depth++ > 0;
     c.cur_function = fn;
+    const size_t sld_entries = c.sld.entries.size();
     c.global_count = 0;
     c.locals = c.local_tags = c.labels = SymbolList{};
     c.locals_size = 0;
@@ -161,6 +163,19 @@ void cc_function_body(Cc& c, SymbolRecord* fn, const std::vector<const char*>& p
     c.func_params.clear();
     c.func_locals.clear();
     c.global_count = 1;
+    // The records of the body go with it, but for those that outlive it: declarations that
+    // reach the file scope (extern and function declarations, a rejected nested definition),
+    // and types of the debug type table, written at the end of the unit.
+    --c.body_depth;
+    if (nested) {
+        c.hold_func_arena = true;
+        return;
+    }
+    bool keep = c.hold_func_arena;
+    for (size_t i = sld_entries; i < c.sld.entries.size(); ++i)
+        if (c.sld.entries[i].type && !c.sld.entries[i].type->permanent) keep = true;
+    c.hold_func_arena = false;
+    cc_end_func_arena(c, keep);
 }
 
 }  // namespace ccomp

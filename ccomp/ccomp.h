@@ -169,9 +169,12 @@ enum StorageClass : int {
 struct SymbolRecord;
 struct SourceText;
 
+struct NameHash;
 struct SymbolList {
     SymbolRecord* first = nullptr;
     SymbolRecord* last = nullptr;
+    // The names of a long list by hash (cc_find_in_list), kept up to `last` on each lookup.
+    mutable NameHash* hash = nullptr;
 };
 
 struct TypeRecord {
@@ -449,8 +452,10 @@ class Cc {
     int stmt_line = 0, stmt_col = 0;
     bool in_statement = false;
 
-    // arenas
-    Arena global_arena, func_arena;
+    // arenas; `kept_arena` holds the function blocks that records of the whole unit point into
+    Arena global_arena, func_arena, kept_arena;
+    int body_depth = 0;            // function bodies being compiled (a nested one is an error)
+    bool hold_func_arena = false;  // a declaration in the body reached the file scope
     int global_count = 1;
 
     // reader
@@ -720,11 +725,15 @@ void path_normalize_cc(std::string& dest, std::string& src);
 void* cc_alloc(Cc& c, size_t size);
 void cc_free_arena(Cc& c);
 void cc_free_all(Cc& c);
+// The end of a function body: its records go, or with `keep` stay to the end of the unit.
+void cc_end_func_arena(Cc& c, bool keep);
 template <class T>
 T* cc_new(Cc& c) {
     return static_cast<T*>(cc_alloc(c, sizeof(T)));
 }
 SymbolRecord* cc_lookup_in_list(const char* name, SymbolRecord* last);
+// The same over a whole list, through a hash of its names once the list is long.
+SymbolRecord* cc_find_in_list(Cc& c, const SymbolList& list, const char* name);
 SymbolRecord* cc_lookup_symbol(Cc& c, const char* name);
 SymbolRecord* cc_lookup_global(Cc& c, const char* name);
 void cc_append_global(Cc& c, SymbolRecord* sym);

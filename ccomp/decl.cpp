@@ -745,6 +745,8 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
         }
         if (d.name) {
             bool is_extern = sclass == SC_EXTERN;
+            // A declaration in a body that reaches the file scope keeps records of the body.
+            if (in_block && (is_extern || type->kind == TK_FUNC)) c.hold_func_arena = true;
             if (is_extern) ++c.global_count;
             SymbolRecord* s = cc_new<SymbolRecord>(c);
             s->name = d.name;

@@ -636,7 +636,7 @@ TypeRecord* postfix(Cc& c, ExprNode** tree, TypeRecord* t) {
             std::string member = c.tok_text;
             cc_next_token(c);
             SymbolRecord* m = (t->kind == TK_STRUCT || t->kind == TK_UNION)
-                                  ? cc_lookup_in_list(member.c_str(), t->members.last)
+                                  ? cc_find_in_list(c, t->members, member.c_str())
                                   : nullptr;
             if (!m) {
                 cc_error(c, M_STRUCT_UNION_MEMBER_EXPECTED);

@@ -19,7 +19,7 @@ class TickPacer {
   public:
     static constexpr int kTickMs = 100;
     // The longest a tick holds the host (it leaves room for the refresh after it).
-    static constexpr int kSliceMs = 45;
+    static constexpr int kSliceMs = 40;
     // Instructions between two looks at the clock while single steps run.
     static constexpr int kStepsPerClockLook = 256;
 

@@ -339,6 +339,40 @@ TEST(DeclExit, LongParameterListEndsWith100) {
     EXPECT_TRUE(r.asm_text.empty());
 }
 
+// Lists long enough to be looked up by hash: members and locals, a name found far from the end
+// of its list, and a list cut back at the end of a block.
+TEST(DeclLongLists, NamesAreFoundAsTheListStands) {
+    auto numbered = [](const char* prefix, int n, const char* sep) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += (i ? sep : "") + std::string(prefix) + std::to_string(i);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string source;
+        std::vector<std::string> messages;
+    } const cases[] = {
+        {"members far apart",
+         "struct big { int " + numbered("m", 3000, "; int ") +
+             "; };\nstruct big b;\nint f(void) { return b.m0 + b.m1500 + b.m2999; }\n",
+         {}},
+        {"unknown member of a long struct",
+         "struct big { int " + numbered("m", 3000, "; int ") +
+             "; };\nstruct big b;\nint f(void) { return b.m3000; }\n",
+         {"(3) Error: struct/union member expected"}},
+        // The second block's x is not the first block's, which the hash saw.
+        {"blocks after many locals",
+         "int f(void) {\n int " + numbered("v", 40, ", ") +
+             ";\n { int x; x = 1; }\n { int x; x = 2; }\n return v0;\n}\n",
+         {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        cctest::Run r = cctest::compile(k.source, {}, "_" + std::to_string(&k - cases));
+        EXPECT_EQ(r.messages(), k.messages);
+    }
+}
+
 TEST(DeclExit, IntSizeFollowsModel) {
     cctest::Run r = cctest::compile("int i; unsigned u; enum e { A } v;\n", {"-m-long"});
     EXPECT_TRUE(r.has_line("; global 'i' global long size=4"));

@@ -142,6 +142,24 @@ TEST_F(TuvaControllerTest, RunFastStopsAtABreakpointAndWritesThePort) {
     EXPECT_EQ(lib.calls, (std::vector<std::string>{"Out 1 $03 0", "Out 1 $02 0", "Out 1 $01 0"}));
 }
 
+// A fast tick runs as fast as possible until its wall time is spent (the program ends in a
+// loop that never stops); the fixed pace runs its 400 steps.
+TEST_F(TuvaControllerTest, FastTicksEndOnTimeOrAfterTheFixedSteps) {
+    uint64_t now = 0;
+    c.pacer().set_clock([&] { return now += 1'000'000; });  // each look: 1 ms
+    c.on_command(sim::SIMCMD_RUN_FAST);
+    long before = m.steps();
+    c.on_timer();
+    EXPECT_EQ(m.steps() - before, sim::TickPacer::kSliceMs * sim::TickPacer::kStepsPerClockLook);
+    EXPECT_TRUE(c.timer_active());
+    c.set_pace(sim::RunPace::kFixedSteps);
+    before = m.steps();
+    c.on_timer();
+    EXPECT_EQ(m.steps() - before, TuvaController::kStepsPerTick);
+    c.on_command(sim::SIMCMD_HALT);
+    EXPECT_EQ(c.run_state(), sim::kHalted);
+}
+
 TEST_F(TuvaControllerTest, BreakpointOnThePcDoesNotStopRunButTheNextDoes) {
     m.breakpoints().sim_bp_set(0x00, false);
     m.breakpoints().sim_bp_set(0x02, false);
