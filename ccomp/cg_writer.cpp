@@ -1172,7 +1172,9 @@ void cc_put_insn(Cg& g, InsnRecord* r, bool live) {
         case op_frame_leave:
         case op_frame_leave_alt:
         case op_leas: {
-            int32_t n = N(p);
+            // SP wraps at 16 bits: a frame of up to 65535 bytes is one LEAS of the offset's
+            // 16-bit form.
+            const int n = static_cast<int16_t>(static_cast<uint16_t>(N(p)));
             if (n != 0) cg_printf(g, "\tLEAS\t%d,SP\n", n);
             return;
         }

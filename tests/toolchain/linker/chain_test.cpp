@@ -115,17 +115,20 @@ TEST(ChainFarCall, TheLoadFileHoldsEachCalleesPage) {
     EXPECT_NE(p.map.find("00388000 "), std::string::npos) << p.map;
 }
 
-TEST(ChainFrame, ALargestFrameCompiles) {
-    // 65535 bytes of locals are accepted; one byte more ends the compilation.
+TEST(ChainFrame, ALargestFrameAssembles) {
+    // 65535 bytes of locals are accepted and assemble (SP wraps at 16 bits, so the frame is one
+    // LEAS of the offset's 16-bit form; such a frame covers the whole address space, so it cannot
+    // run); one byte more ends the compilation.
     const std::string dir = rttest::fresh_dir("chain_frame");
     std::string log;
-    EXPECT_FALSE(
-        compile(dir, "int main(void) { char a[65535]; a[0] = 1; return a[0]; }\n", &log).empty())
-        << log;
+    const std::string assembly =
+        compile(dir, "int main(void) { char a[65535]; a[0] = 1; return a[0]; }\n", &log);
+    ASSERT_FALSE(assembly.empty()) << log;
     EXPECT_EQ(log.find("Internal Error"), std::string::npos) << log;
-    EXPECT_NE(read_file(dir + "/p.s12").find("\tLEAS\t-65535,SP\n\tLDAB\t#1\n\tSTAB\t0,SP\n"),
-              std::string::npos)
-        << read_file(dir + "/p.s12");
+    EXPECT_NE(assembly.find("\tLEAS\t1,SP\n\tLDAB\t#1\n\tSTAB\t0,SP\n"), std::string::npos)
+        << assembly;
+    EXPECT_EQ(rttest::run_command("cd \"" + dir + "\" && \"" + kApps + "sel12\" p.s12", &log), 0)
+        << log;
     log.clear();
     EXPECT_TRUE(
         compile(dir, "int main(void) { char a[65536]; a[0] = 1; return a[0]; }\n", &log).empty());
