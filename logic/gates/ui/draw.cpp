@@ -135,12 +135,28 @@ int lt_error_box(const std::string& text) {
 int lt_warning_box(const std::string& text) {
     return lt_dialogs().message_box(kLtCaption, text, plat::BoxIcon::Warning, plat::BoxButtons::Ok);
 }
+namespace {
+
+std::function<std::string()> g_question_source;
+
+// "Voltrix - <window>" for a question of a window, else "Voltrix".
+std::string question_caption() {
+    const std::string who = g_question_source ? g_question_source() : std::string();
+    return who.empty() ? std::string(kLtCaption) : std::string(kLtCaption) + " - " + who;
+}
+
+}  // namespace
+
+void lt_set_question_source(std::function<std::string()> name) {
+    g_question_source = std::move(name);
+}
+
 int lt_yesnocancel_box(const std::string& text) {
-    return lt_dialogs().message_box(kLtCaption, text, plat::BoxIcon::Question,
+    return lt_dialogs().message_box(question_caption(), text, plat::BoxIcon::Question,
                                     plat::BoxButtons::YesNoCancel);
 }
 int lt_yesno_box(const std::string& text) {
-    return lt_dialogs().message_box(kLtCaption, text, plat::BoxIcon::Question,
+    return lt_dialogs().message_box(question_caption(), text, plat::BoxIcon::Question,
                                     plat::BoxButtons::YesNo);
 }
 

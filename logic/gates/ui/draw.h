@@ -11,6 +11,7 @@
 #include <QPen>
 #include <QString>
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ std::optional<std::string> lt_file_dialog(plat::FileDialogRequest r);
 // The folder the next such dialog starts in; an empty name goes back to the home folder.
 void lt_set_file_folder(const std::string& folder);
 std::string lt_file_folder();
+// The name of the window whose questions the boxes ask (the frame's window in front); the
+// question boxes name it in their caption.
+void lt_set_question_source(std::function<std::string()> name);
 int lt_error_box(const std::string& text);
 int lt_warning_box(const std::string& text);
 int lt_yesnocancel_box(const std::string& text);

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <vector>
 
 #include "logic/gates/shell.h"
 #include "platform/ui/help.h"
@@ -90,6 +91,11 @@ TrainerFrame::TrainerFrame(plat::HelpSystem& help, std::string start_dir)
     setWindowIcon(lt_program_icon());
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName("MdiClient");
+    // a question names the window in front, which is the one asking
+    lt_set_question_source([this]() -> std::string {
+        QMdiSubWindow* w = mdi_->activeSubWindow();
+        return w != nullptr ? w->windowTitle().toStdString() : std::string();
+    });
     // a child larger than the client area is reached by scrolling, on small screens too
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -107,7 +113,10 @@ TrainerFrame::TrainerFrame(plat::HelpSystem& help, std::string start_dir)
     install_menu(MenuId::Main);
 }
 
-TrainerFrame::~TrainerFrame() { disconnect(mdi_, nullptr, this, nullptr); }
+TrainerFrame::~TrainerFrame() {
+    lt_set_question_source(nullptr);
+    disconnect(mdi_, nullptr, this, nullptr);
+}
 
 void TrainerFrame::add_menu_items(QMenu* menu, const std::vector<MenuItem>& items) {
     for (const MenuItem& it : items) {
@@ -224,9 +233,17 @@ void TrainerFrame::child_activated(QMdiSubWindow* w) {
         if (auto* t = dynamic_cast<CommandTarget*>(s->widget())) t->on_activated(s == w);
 }
 
+// Each window in turn comes to the front and closes, asking about its changes; Cancel ends
+// the closing there.
 bool TrainerFrame::close_all() {
-    for (QMdiSubWindow* w : mdi_->subWindowList()) w->close();
-    return mdi_->subWindowList().isEmpty();
+    std::vector<QPointer<QMdiSubWindow>> all;
+    for (QMdiSubWindow* w : mdi_->subWindowList()) all.emplace_back(w);
+    for (const QPointer<QMdiSubWindow>& w : all) {
+        if (w.isNull()) continue;
+        mdi_->setActiveSubWindow(w);
+        if (!w->close()) return false;
+    }
+    return true;
 }
 
 void TrainerFrame::closeEvent(QCloseEvent* e) {

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -30,6 +32,50 @@ std::unique_ptr<V> open(int command) {
     EXPECT_NE(v, nullptr) << command;
     if (v) v->setAttribute(Qt::WA_DeleteOnClose, false);
     return std::unique_ptr<V>(v);
+}
+
+// Avsluta with three changed windows: each in turn comes to the front and asks, naming itself
+// in the caption; Cancel keeps that window and those after it open.
+TEST_F(ViewTest, ExitAsksEveryChangedWindowInFront) {
+    plat::RecordingHelp help;
+    TrainerFrame frame(help, "/opt/voltrix");
+    frame.set_extra_view_factory(make_datapath_view);
+    frame.resize(1000, 740);
+    frame.show();
+    for (int command : {40007, 40065, 40049}) {
+        ASSERT_TRUE(frame.on_command(command));
+        QApplication::processEvents();
+        auto* panel = frame.active_view()->findChild<QLineEdit*>("memory_field");
+        ASSERT_NE(panel, nullptr) << command;
+        panel->selectAll();
+        QTest::keyClicks(panel, "42");
+    }
+    frame.mdi()->setActiveSubWindow(frame.mdi()->subWindowList().back());
+    struct Asked {
+        std::string caption, in_front;
+    };
+    std::vector<Asked> asked;
+    dialogs.on_question = [&](const std::string& caption, const std::string&) {
+        QMdiSubWindow* front = frame.mdi()->activeSubWindow();
+        asked.push_back({caption, front ? front->windowTitle().toStdString() : ""});
+    };
+    dialogs.answer = plat::kAnswerCancel;
+    EXPECT_FALSE(frame.close());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption, "Voltrix - Dataväg med manuell styrenhet");
+    EXPECT_EQ(frame.views().size(), 3u);
+
+    asked.clear();
+    dialogs.answer = plat::kAnswerNo;
+    EXPECT_TRUE(frame.close());
+    ASSERT_EQ(asked.size(), 3u);
+    const char* const titles[] = {"Dataväg med manuell styrenhet", "TUVA-datorn med fast styrenhet",
+                                  "TUVA-datorn med mikroprogrammerad styrenhet"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(asked[i].in_front, titles[i]);
+        EXPECT_EQ(asked[i].caption, std::string("Voltrix - ") + titles[i]);
+    }
+    dialogs.on_question = nullptr;
 }
 
 TEST_F(ViewTest, EveryMenuCommandOpensItsViewInTheFrame) {
