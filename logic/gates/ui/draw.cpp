@@ -42,15 +42,24 @@ QPen solid(int width, QColor c) {
 
 }  // namespace
 
-int lt_create_gdi_objects(int screen_height, int dpi_y) {
+int lt_create_gdi_objects(int screen_height, int dpi_y, QSize view_area) {
     int base = lt_base_size_for_height(screen_height);
     if (base == 0) {
         lt_dialogs().message_box(kLtCaption, kLtTooLow, plat::BoxIcon::Error, plat::BoxButtons::Ok);
         return -1;
     }
+    if (dpi_y <= 0) dpi_y = 96;
+    // the smallest font still draws the tiny texts (base - 5 points) with a pixel or more
+    constexpr int kSmallestBase = 8;
+    while (view_area.isValid() && base > kSmallestBase) {
+        const QFontMetrics fm(make_font(base, dpi_y, false));
+        if (kLtLargestViewUnitsX * std::max(1, fm.averageCharWidth()) <= view_area.width() &&
+            kLtLargestViewUnitsY * std::max(1, fm.lineSpacing()) <= view_area.height())
+            break;
+        --base;
+    }
     auto* g = new LtGdi;
     g->base_size = base;
-    if (dpi_y <= 0) dpi_y = 96;
     g->font_small = make_font(base - 2, dpi_y, false);
     g->font_tiny = make_font(base - 5, dpi_y, false);
     g->font_main = make_font(base, dpi_y, false);

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QLineEdit>
 #include <QPen>
+#include <QSize>
 #include <QString>
 #include <array>
 #include <functional>
@@ -36,7 +37,11 @@ struct LtGdi {
 
 // Creates the drawing objects for a screen of this height and resolution; -1 (after the error
 // box) when the screen is too small.
-int lt_create_gdi_objects(int screen_height, int dpi_y);
+// With the size that a view may take in the frame, the font (and with it every unit) is made
+// smaller than the screen height alone would give until the largest view fits in it.
+int lt_create_gdi_objects(int screen_height, int dpi_y, QSize view_area = QSize());
+// The largest views, in units: the register-transfer windows of the TUVA computer.
+inline constexpr int kLtLargestViewUnitsX = 111, kLtLargestViewUnitsY = 45;
 // The drawing objects; created for the primary screen on first use.
 const LtGdi& lt_gdi();
 inline int lt_u() { return lt_gdi().unit_x; }

@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
@@ -76,6 +77,54 @@ TEST_F(ViewTest, ExitAsksEveryChangedWindowInFront) {
         EXPECT_EQ(asked[i].caption, std::string("Voltrix - ") + titles[i]);
     }
     dialogs.on_question = nullptr;
+}
+
+// On a 1024x768 screen every window fits the frame with all its controls: the font and the
+// units shrink for the register-transfer windows, and the circuit box, drawn on a fixed grid,
+// scrolls inside a child window of the area's size.
+TEST_F(ViewTest, EveryWindowFitsA1024By768Screen) {
+    const QRect screen(0, 0, 1024, 768);
+    plat::RecordingHelp help;
+    TrainerFrame frame(help, "/opt/voltrix");
+    frame.set_extra_view_factory(make_datapath_view);
+    ASSERT_EQ(lt_create_gdi_objects(768, 96, frame.view_area_for(screen)), 0);
+    EXPECT_LT(lt_gdi().base_size, 12);
+    frame.resize(1024 - 4, 768 - 30);  // inside the window manager's frame
+    frame.show();
+    QApplication::processEvents();
+    QMdiArea* mdi = frame.mdi();
+    dialogs.answer = plat::kAnswerNo;
+    for (const ViewEntry& e : lt_view_table()) {
+        SCOPED_TRACE(e.title);
+        ASSERT_TRUE(frame.on_command(e.command));
+        QApplication::processEvents();
+        QMdiSubWindow* sub = mdi->activeSubWindow();
+        ASSERT_NE(sub, nullptr);
+        EXPECT_TRUE(mdi->viewport()->rect().contains(sub->geometry()))
+            << sub->geometry().width() << "x" << sub->geometry().height() << " in "
+            << mdi->viewport()->width() << "x" << mdi->viewport()->height();
+        QWidget* v = frame.active_view();
+        if (sub->widget() == v) {
+            // every control of the view lies inside the part of it that the child shows
+            const QRect shown = sub->contentsRect();
+            for (QWidget* c : v->findChildren<QWidget*>()) {
+                if (!c->isVisibleTo(v) || c->parentWidget() != v) continue;
+                const QRect r(c->mapTo(sub, QPoint(0, 0)), c->size());
+                EXPECT_TRUE(shown.contains(r))
+                    << c->metaObject()->className() << " " << c->objectName().toStdString()
+                    << " at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+            }
+        } else {
+            EXPECT_EQ(e.command, kCmdCircuitBox) << "only the fixed grid scrolls";
+            auto* scroller = qobject_cast<QScrollArea*>(sub->widget());
+            ASSERT_NE(scroller, nullptr);
+            EXPECT_TRUE(scroller->verticalScrollBar()->isVisible());
+        }
+        shot(sub, (std::string("fit_") + std::string(e.window_class)).c_str());
+        sub->close();
+        QApplication::processEvents();
+    }
+    lt_create_gdi_objects(768, 96);
 }
 
 TEST_F(ViewTest, EveryMenuCommandOpensItsViewInTheFrame) {
