@@ -258,28 +258,28 @@ QMdiSubWindow* TrainerFrame::add_view(QWidget* w, const ViewEntry& e) {
     w->setProperty("voltrixCommand", e.command);
     w->setAttribute(Qt::WA_DeleteOnClose);
     const QSize size = w->size();
-    // a picture that cannot shrink to the area scrolls inside a child of the area's size
-    const QSize room = mdi_->viewport()->size();
-    QWidget* shown = w;
-    QSize wanted = size;
-    if (mdi_->isVisible() && (size.width() > room.width() || size.height() > room.height())) {
-        shown = new ViewScroller(w);
-        wanted = size + QSize(shown->style()->pixelMetric(QStyle::PM_ScrollBarExtent),
-                              shown->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    }
-    QMdiSubWindow* sub = mdi_->addSubWindow(shown);
+    QMdiSubWindow* sub = mdi_->addSubWindow(w);
     sub->setObjectName(QString::fromUtf8(e.window_class.data(), e.window_class.size()));
     sub->setWindowIcon(lt_program_icon());
     sub->move(0, 0);
     sub->show();
-    // the area cuts a new child to its own size: the child takes the view's full size, or as
-    // much of it as the area holds when the view scrolls in it
-    QSize full = sub->size() - shown->size() + wanted;
-    if (shown != w) full = full.boundedTo(room);
+    // the area cuts a new child to its own size: the child takes the view's full size with its
+    // own frame, or, for a picture that cannot shrink to the area, the area's size with the view
+    // scrolling inside
+    const QSize frame = sub->size() - w->size();
+    const QSize room = mdi_->viewport()->size();
+    QSize full = frame + size;
+    if (mdi_->isVisible() && (full.width() > room.width() || full.height() > room.height())) {
+        mdi_->removeSubWindow(w);  // the child stays, empty
+        auto* scroller = new ViewScroller(w);
+        sub->setWidget(scroller);
+        w->resize(size);
+        const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        full = (full + QSize(bar, bar)).boundedTo(room);
+    }
     sub->resize(full);
-    if (shown != w) w->resize(size);
     mdi_->setActiveSubWindow(sub);
-    if (auto* scroller = qobject_cast<QScrollArea*>(shown)) {
+    if (auto* scroller = qobject_cast<QScrollArea*>(sub->widget())) {
         // the picture starts at its top left, whatever took the focus
         scroller->horizontalScrollBar()->setValue(0);
         scroller->verticalScrollBar()->setValue(0);
