@@ -410,7 +410,8 @@ bool MicroView::ask_save_memory() {
     if (!unit_.memory_modified) return false;
     const int a = lt_ask(kSaveMemoryQuestion, true);
     if (a < 0) return true;
-    if (a == 1) save_memory();
+    // Yes with nothing written (the dialog cancelled) keeps the memory, as Cancel
+    if (a == 1 && !save_memory()) return true;
     unit_.memory_modified = false;
     return false;
 }
@@ -433,10 +434,12 @@ void MicroView::load_micro() {
         unit_.memory().lt_mm_read_file(text);
 }
 
-void MicroView::save_memory() {
-    if (lt_save_state_file("Spara Tillstånd", kMemoryFilter, kMemoryExt,
-                           lt_write_primary_memory(unit_.datapath().mem.cells.data())))
-        unit_.memory_modified = false;
+bool MicroView::save_memory() {
+    if (!lt_save_state_file("Spara Tillstånd", kMemoryFilter, kMemoryExt,
+                            lt_write_primary_memory(unit_.datapath().mem.cells.data())))
+        return false;
+    unit_.memory_modified = false;
+    return true;
 }
 
 void MicroView::load_memory() {

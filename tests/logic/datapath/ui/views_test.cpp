@@ -127,6 +127,30 @@ TEST_F(ViewTest, EveryWindowFitsA1024By768Screen) {
     lt_create_gdi_objects(768, 96);
 }
 
+// A changed state stays changed until a file is written: a cancelled save dialog, from the
+// Save command or from Yes to the question on closing, keeps the change and the window.
+TEST_F(ViewTest, CancelledSaveKeepsTheChange) {
+    auto v = open<ManualView>(40007);
+    activate(v.get());
+    QLineEdit* mem = v->panel().memory_field();
+    mem->selectAll();
+    QTest::keyClicks(mem, "42");
+    ASSERT_TRUE(v->model().modified);
+    dialogs.save_path.clear();  // the dialog cancelled
+    EXPECT_TRUE(v->on_command(ManualView::kCmdSave));
+    EXPECT_TRUE(v->model().modified);
+    dialogs.answer = plat::kAnswerYes;
+    QCloseEvent e;
+    QApplication::sendEvent(v.get(), &e);
+    EXPECT_FALSE(e.isAccepted());
+    EXPECT_TRUE(v->model().modified);
+    dialogs.save_path = dir() + "/kept.vx6";
+    QCloseEvent again;
+    QApplication::sendEvent(v.get(), &again);
+    EXPECT_TRUE(again.isAccepted());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(dialogs.save_path)));
+}
+
 TEST_F(ViewTest, EveryMenuCommandOpensItsViewInTheFrame) {
     struct Case {
         int command;
