@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
     int dpi = screen ? static_cast<int>(screen->logicalDotsPerInchY()) : 96;
     // the register-transfer views are installed here as the frame's extra view factory
     frame.setGeometry(area);
-    if (logic::lt_create_gdi_objects(height, dpi) != 0) return 0;
+    // on a small screen the font (and every unit) shrinks until the largest window fits
+    if (logic::lt_create_gdi_objects(height, dpi, frame.view_area_for(area)) != 0) return 0;
     frame.showMaximized();
     return app.exec();
 }

@@ -369,7 +369,10 @@ bool EditorDocument::eventFilter(QObject* watched, QEvent* event) {
     if (watched != editor_ || event->type() != QEvent::KeyPress || auto_indented_line_ < 0)
         return QWidget::eventFilter(watched, event);
     const auto* k = static_cast<QKeyEvent*>(event);
-    if (k->key() != Qt::Key_Tab || k->modifiers() != Qt::NoModifier || editor_->hasSelectedText())
+    int line = 0, index = 0;
+    editor_->getCursorPosition(&line, &index);
+    if (k->key() != Qt::Key_Tab || k->modifiers() != Qt::NoModifier || editor_->hasSelectedText() ||
+        line != auto_indented_line_)
         return QWidget::eventFilter(watched, event);
     // the editor's Tab inserts without a character notification: insert it here
     editor_->SendScintilla(SB::SCI_REPLACESEL, 0UL, "\t");

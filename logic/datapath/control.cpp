@@ -221,9 +221,7 @@ void HardwiredUnit::set_equation(int index, std::string_view text) {
 }
 
 void HardwiredUnit::set_memory_text(std::string_view text) {
-    uint8_t byte;
-    if (lt_get_hex_byte(text, &byte, &prompts.error) > 0)
-        dp_.mem.cells[dp_.mem.view_address] = byte;
+    lt_dp_type_memory(dp_, text, &prompts.error);
     refresh_enabled_ = true;
     clock_enabled_ = false;
     modified = true;

@@ -344,10 +344,7 @@ void ManualControlModel::reset() {
 }
 
 void ManualControlModel::set_memory_text(std::string_view text) {
-    uint8_t byte;
-    if (lt_get_hex_byte(text, &byte, &prompts.error) < 0) return;
-    dp_.mem.cells[dp_.mem.view_address] = byte;
-    modified = true;
+    if (lt_dp_type_memory(dp_, text, &prompts.error)) modified = true;
     if (dp_.mem.mr) evaluate();
 }
 

@@ -265,10 +265,7 @@ void MicroUnit::toggle_reset() {
 void MicroUnit::toggle_clear() { clear_box = !clear_box; }
 
 void MicroUnit::set_memory_text(std::string_view text) {
-    uint8_t byte;
-    if (lt_get_hex_byte(text, &byte, &prompts.error) < 0) return;
-    dp_.mem.cells[dp_.mem.view_address] = byte;
-    memory_modified = true;
+    if (lt_dp_type_memory(dp_, text, &prompts.error)) memory_modified = true;
 }
 
 bool MicroUnit::scroll_memory(int request, int position) {
@@ -341,19 +338,21 @@ bool MicroEditor::lt_mm_apply() {
     return true;
 }
 
-void MicroEditor::lt_mm_ask_apply() {
-    if (dirty && ask_yes_no && ask_yes_no(kApplyQuestion)) lt_mm_apply();
+bool MicroEditor::lt_mm_ask_apply() {
+    // a word that Yes could not write keeps its edit (and the question)
+    if (dirty && ask_yes_no && ask_yes_no(kApplyQuestion) && !lt_mm_apply()) return false;
     dirty = false;
+    return true;
 }
 
 void MicroEditor::step(int delta) {
-    lt_mm_ask_apply();
+    if (!lt_mm_ask_apply()) return;
     if (!step_enabled(delta)) return;
     lt_mm_show_address(address + delta);
 }
 
 int MicroEditor::close() {
-    lt_mm_ask_apply();
+    if (!lt_mm_ask_apply()) return -1;
     return applied ? 1 : 0;
 }
 

@@ -125,11 +125,14 @@ class MicroEditor {
     void lt_mm_show_address(int address);
     // Writes the fields into the word; false (with the message) for a bad next address.
     bool lt_mm_apply();
-    void lt_mm_ask_apply();
+    // The question before leaving a changed word; false when Yes found a bad next address (the
+    // message is shown, the edit and the word stay).
+    bool lt_mm_ask_apply();
     // A step button: -256, -16, -1, 1, 16, 256.
     void step(int delta);
     bool step_enabled(int delta) const;
-    // "&Close": the result of the dialog, 1 when changes were applied.
+    // "&Close": the result of the dialog, 1 when changes were applied; -1 when the dialog stays
+    // because the word could not be written.
     int close();
     static int lt_mm_parse_address(std::string_view text);
 

@@ -185,6 +185,7 @@ void lt_dp_combine(DatapathState& d) {
 }
 
 bool lt_dp_clock(DatapathState& d) {
+    d.mem.typed_over = -1;
     RegisterModule& s = d.reg[kS];
     RegisterModule& pc = d.reg[kPC];
     if (s.inc) ++s.value;
@@ -239,6 +240,21 @@ bool lt_dp_scroll_memory(DatapathState& d, int request, int position) {
     const int at = lt_scroll_target(d.mem.view_address, request, position);
     if (at < 0) return false;
     d.mem.view_address = static_cast<uint8_t>(at);
+    d.mem.typed_over = -1;
+    return true;
+}
+
+bool lt_dp_type_memory(DatapathState& d, std::string_view text, const MessageFn* report) {
+    uint8_t& cell = d.mem.cells[d.mem.view_address];
+    if (d.mem.typed_over < 0) d.mem.typed_over = cell;
+    uint8_t byte = 0;
+    if (lt_get_hex_byte(text, &byte, report) < 0) {
+        cell = static_cast<uint8_t>(d.mem.typed_over);
+        d.mem.typed_over = -1;
+        return false;
+    }
+    cell = byte;
+    if (text.size() >= 2) d.mem.typed_over = -1;
     return true;
 }
 

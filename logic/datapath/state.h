@@ -107,6 +107,7 @@ struct DatapathState {
         uint8_t mw = 0, mr = 0;
         uint8_t view_address = 0;
         std::array<uint8_t, 256> cells{};
+        int typed_over = -1;  // the byte the shown cell held before the typing in it began
     } mem;
     // Bus conflicts (the warning box).
     MessageFn warning;
@@ -132,5 +133,9 @@ void lt_dp_reset_registers(DatapathState& d);
 int lt_scroll_target(int at, int request, int position);
 // Moves view_address; true when the request was one of ScrollRequest.
 bool lt_dp_scroll_memory(DatapathState& d, int request, int position);
+// The text of the memory field after a keystroke. A hexadecimal text writes its byte into the
+// cell shown (two digits end the typing); any other text, with lt_get_hex_byte's message, puts
+// back the byte the cell held before the typing began and returns false.
+bool lt_dp_type_memory(DatapathState& d, std::string_view text, const MessageFn* report);
 
 }  // namespace logic::datapath

@@ -165,7 +165,8 @@ bool CircuitEditor::save_question() {
     if (box_.component_count == 0 || !ask_save) return true;
     int a = ask_save("Vill du spara denna koppling?");
     if (a == plat::kAnswerCancel) return false;
-    if (a == plat::kAnswerYes && save) save();
+    // Yes with nothing written (the dialog cancelled) keeps the circuit, as Cancel
+    if (a == plat::kAnswerYes && save) return save();
     return true;
 }
 

@@ -31,8 +31,8 @@ class CircuitEditor {
 
     // The save question "Vill du spara denna koppling?": kAnswerYes, kAnswerNo or kAnswerCancel.
     std::function<int(const std::string&)> ask_save;
-    // Saves the circuit (Yes to the save question).
-    std::function<void()> save;
+    // Saves the circuit (Yes to the save question); false when nothing was written.
+    std::function<bool()> save;
 
     // Mouse, in client pixels.
     void mouse_move(Point p);

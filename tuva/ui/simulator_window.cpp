@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolBar>
@@ -242,8 +243,13 @@ void TuvaSimulatorWindow::build() {
     panel->picture = tuva_panel_picture(layout_);
     panel->setFixedSize(panel->picture.size());
     panel_ = panel;
-    box->addWidget(panel_);
-    box->addStretch(1);
+    // the picture cannot shrink: on a screen too low for it, it scrolls under the toolbar
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName("panel_scroller");
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(false);
+    scroller->setWidget(panel_);
+    box->addWidget(scroller, 1);
 
     const QString edit_style =
         "QLineEdit { padding: 0px; margin: 0px; border: 1px solid #707070; background: white; "

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
 #include <QTimer>
 #include <filesystem>
 
@@ -155,10 +156,18 @@ void TuvaSimulatorLink::open_window() {
         delete w;
         return;
     }
-    // the panel whole, centred in the work area
-    const QSize most = w->maximumSize();
+    // the panel whole, centred in the work area; on a low screen as much as the area holds,
+    // the panel scrolling inside
+    const QSize room = frame_.mdi()->viewport()->size();
+    QSize size = w->maximumSize() + QSize(12, 36);
+    if (size.height() > room.height()) {
+        // room for the panel's scroll bar beside it
+        const int bar = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        size.rwidth() += bar;
+        w->setMaximumWidth(w->maximumWidth() + bar);
+    }
     QMdiSubWindow* s = ide_add_simulator_subwindow(frame_, w, tuva::TuvaController::kCaption,
-                                                   most + QSize(12, 36));
+                                                   size.boundedTo(room));
     sub_ = s;
     child_ = w;
     s->show();

@@ -165,9 +165,11 @@ void HardwiredView::paintEvent(QPaintEvent*) {
     paint_counter(p);
 }
 
-void HardwiredView::save() {
-    if (lt_save_state_file("Spara Tillstånd", kFilter, kExtension, lt_hw_write_state(model_)))
-        model_.modified = false;
+bool HardwiredView::save() {
+    if (!lt_save_state_file("Spara Tillstånd", kFilter, kExtension, lt_hw_write_state(model_)))
+        return false;
+    model_.modified = false;
+    return true;
 }
 
 void HardwiredView::load() {

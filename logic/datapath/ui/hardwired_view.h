@@ -36,7 +36,7 @@ class HardwiredView final : public StateFileView {
 
   private:
     void after_evaluation();
-    void save();
+    bool save() override;
     void load();
     void paint_counter(QPainter& p) const;
 

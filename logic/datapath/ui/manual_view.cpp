@@ -101,10 +101,12 @@ void ManualView::paintEvent(QPaintEvent*) {
     p.drawLine(2 * u, 27 * v, 68 * u, 27 * v);
 }
 
-void ManualView::save() {
-    if (lt_save_state_file("Spara Tillstånd", kManualFile.filter, kManualFile.extension,
-                           lt_write_manual_state(model_)))
-        model_.modified = false;
+bool ManualView::save() {
+    if (!lt_save_state_file("Spara Tillstånd", kManualFile.filter, kManualFile.extension,
+                            lt_write_manual_state(model_)))
+        return false;
+    model_.modified = false;
+    return true;
 }
 
 void ManualView::load() {

@@ -33,7 +33,7 @@ class ManualView final : public StateFileView {
     void paintEvent(QPaintEvent*) override;
     bool& modified_flag() override { return model_.modified; }
 
-    void save() override;
+    bool save() override;
     void load() override;
 
   private:

@@ -220,11 +220,26 @@ void MicroMemoryDialog::show_fields() {
 }
 
 void MicroMemoryDialog::step(int delta) {
+    const int before = editor_.address;
+    const bool was_dirty = editor_.dirty;
     editor_.step(delta);
+    if (was_dirty && editor_.dirty && editor_.address == before) {
+        // the word could not be written: its edit stays for the user to mend
+        next_->setFocus();
+        return;
+    }
     show_fields();
 }
 
-void MicroMemoryDialog::close_dialog() { done(editor_.close()); }
+void MicroMemoryDialog::close_dialog() {
+    const int result = editor_.close();
+    if (result >= 0) {
+        done(result);
+        return;
+    }
+    next_->setFocus();
+    next_->selectAll();
+}
 
 void MicroMemoryDialog::reject() { editor_.touch(); }
 
@@ -395,7 +410,8 @@ bool MicroView::ask_save_memory() {
     if (!unit_.memory_modified) return false;
     const int a = lt_ask(kSaveMemoryQuestion, true);
     if (a < 0) return true;
-    if (a == 1) save_memory();
+    // Yes with nothing written (the dialog cancelled) keeps the memory, as Cancel
+    if (a == 1 && !save_memory()) return true;
     unit_.memory_modified = false;
     return false;
 }
@@ -405,7 +421,11 @@ void MicroView::save_micro() {
     if (p.empty()) return;
     const std::string err =
         lt_save_text_file(p, unit_.memory().lt_mm_write_file(lt_file_name_part(p)));
-    if (!err.empty()) logic::lt_error_box(err);
+    if (!err.empty()) {
+        logic::lt_error_box(err);
+        return;
+    }
+    unit_.micro_edited = false;  // saved: nothing to ask about on closing
 }
 
 void MicroView::load_micro() {
@@ -414,10 +434,12 @@ void MicroView::load_micro() {
         unit_.memory().lt_mm_read_file(text);
 }
 
-void MicroView::save_memory() {
-    if (lt_save_state_file("Spara Tillstånd", kMemoryFilter, kMemoryExt,
-                           lt_write_primary_memory(unit_.datapath().mem.cells.data())))
-        unit_.memory_modified = false;
+bool MicroView::save_memory() {
+    if (!lt_save_state_file("Spara Tillstånd", kMemoryFilter, kMemoryExt,
+                            lt_write_primary_memory(unit_.datapath().mem.cells.data())))
+        return false;
+    unit_.memory_modified = false;
+    return true;
 }
 
 void MicroView::load_memory() {

@@ -90,7 +90,7 @@ class MicroView final : public DatapathView {
     bool ask_save_memory();  // true when cancelled
     void save_micro();
     void load_micro();
-    void save_memory();
+    bool save_memory();  // true when the file was written
     void load_memory();
     void paint_sequencer(QPainter& p) const;
 

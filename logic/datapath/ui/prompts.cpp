@@ -19,11 +19,12 @@ int lt_ask(const std::string& text, bool with_cancel) {
     return a == plat::kAnswerYes ? 1 : (a == plat::kAnswerNo ? 0 : -1);
 }
 
-bool lt_ask_save_state(bool modified, const std::function<void()>& save) {
+bool lt_ask_save_state(bool modified, const std::function<bool()>& save) {
     if (!modified) return true;
     const int a = lt_ask("Vill du spara detta tillstånd?", true);
     if (a < 0) return false;
-    if (a == 1) save();
+    // Yes with the save dialog cancelled (or the file not written) keeps the state, as Cancel
+    if (a == 1) return save();
     return true;
 }
 

@@ -13,8 +13,8 @@ namespace logic::datapath {
 Prompts lt_model_prompts();
 
 // "Vill du spara detta tillstånd?" before closing or loading: false when cancelled; on Yes
-// `save` runs first.
-bool lt_ask_save_state(bool modified, const std::function<void()>& save);
+// `save` runs first, and a save that wrote nothing counts as Cancel.
+bool lt_ask_save_state(bool modified, const std::function<bool()>& save);
 // Yes/No and Yes/No/Cancel questions: 1 yes, 0 no, -1 cancel.
 int lt_ask(const std::string& text, bool with_cancel);
 // A box without caption and icon, OK only.

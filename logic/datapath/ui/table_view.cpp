@@ -282,11 +282,13 @@ void TableView::paintEvent(QPaintEvent*) {
         p.drawLine(tx - 2, (7 + row) * v, right_edge, (7 + row) * v);
 }
 
-void TableView::save() {
+bool TableView::save() {
     const ViewFileKind& kind = lt_view_file_kind(model_);
-    if (lt_save_state_file("Spara Tillstånd", kind.filter, kind.extension,
-                           lt_write_table_state(model_)))
-        model_.modified = false;
+    if (!lt_save_state_file("Spara Tillstånd", kind.filter, kind.extension,
+                            lt_write_table_state(model_)))
+        return false;
+    model_.modified = false;
+    return true;
 }
 
 void TableView::load() {

@@ -25,19 +25,18 @@ StateFileView::StateFileView(QWidget* parent, const char* class_name, const QStr
 
 bool StateFileView::on_command(int id) {
     if (id == load_command_) {
-        if (lt_ask_save_state(modified_flag(), [this] { save(); })) load();
+        if (lt_ask_save_state(modified_flag(), [this] { return save(); })) load();
         return true;
     }
     if (id == save_command_) {
         save();
-        modified_flag() = false;
         return true;
     }
     return false;
 }
 
 void StateFileView::closeEvent(QCloseEvent* e) {
-    if (!lt_ask_save_state(modified_flag(), [this] { save(); })) {
+    if (!lt_ask_save_state(modified_flag(), [this] { return save(); })) {
         e->ignore();
         return;
     }

@@ -27,7 +27,8 @@ class StateFileView : public DatapathView {
 
   protected:
     virtual bool& modified_flag() = 0;
-    virtual void save() = 0;
+    // Saves through the file dialog; true when the file was written (the state is unchanged).
+    virtual bool save() = 0;
     virtual void load() = 0;
     void closeEvent(QCloseEvent* e) override;
 

@@ -81,7 +81,7 @@ CircuitWindow::CircuitWindow(QWidget* parent) : QWidget(parent) {
         return lt_dialogs().message_box(kCaption, q, plat::BoxIcon::Question,
                                         plat::BoxButtons::YesNoCancel);
     };
-    editor.save = [this] { save(); };
+    editor.save = [this] { return save(); };
 
     mode_button = button(this, "Analysera", QRect(10, 10, 90, 26));
     clock_button = button(this, "Klocksignal", QRect(110, 10, 90, 26));
@@ -329,14 +329,14 @@ void CircuitWindow::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
-void CircuitWindow::save() {
+bool CircuitWindow::save() {
     if (box.component_count == 0) {
         message("Det finns ingen koppling att spara", {});
-        return;
+        return false;
     }
     auto path = lt_file_dialog(tb1_request(plat::FileDialogRequest::Save));
-    if (!path) return;
-    lt_circuit_save_file(box, *path);
+    if (!path) return false;
+    return lt_circuit_save_file(box, *path);
 }
 
 void CircuitWindow::load() {

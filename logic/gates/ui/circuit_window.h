@@ -55,7 +55,7 @@ class CircuitWindow final : public QWidget, public CommandTarget {
     void style_field(QLineEdit* e, bool editable);
     void message(const std::string& text, CircuitField f);
     void load();
-    void save();
+    bool save();
     void button_texts();
 
     std::array<std::array<QLineEdit*, kCircuitPins>, kCircuitSlots> fields_{};

@@ -42,15 +42,24 @@ QPen solid(int width, QColor c) {
 
 }  // namespace
 
-int lt_create_gdi_objects(int screen_height, int dpi_y) {
+int lt_create_gdi_objects(int screen_height, int dpi_y, QSize view_area) {
     int base = lt_base_size_for_height(screen_height);
     if (base == 0) {
         lt_dialogs().message_box(kLtCaption, kLtTooLow, plat::BoxIcon::Error, plat::BoxButtons::Ok);
         return -1;
     }
+    if (dpi_y <= 0) dpi_y = 96;
+    // the smallest font still draws the tiny texts (base - 5 points) with a pixel or more
+    constexpr int kSmallestBase = 8;
+    while (view_area.isValid() && base > kSmallestBase) {
+        const QFontMetrics fm(make_font(base, dpi_y, false));
+        if (kLtLargestViewUnitsX * std::max(1, fm.averageCharWidth()) <= view_area.width() &&
+            kLtLargestViewUnitsY * std::max(1, fm.lineSpacing()) <= view_area.height())
+            break;
+        --base;
+    }
     auto* g = new LtGdi;
     g->base_size = base;
-    if (dpi_y <= 0) dpi_y = 96;
     g->font_small = make_font(base - 2, dpi_y, false);
     g->font_tiny = make_font(base - 5, dpi_y, false);
     g->font_main = make_font(base, dpi_y, false);
@@ -135,12 +144,28 @@ int lt_error_box(const std::string& text) {
 int lt_warning_box(const std::string& text) {
     return lt_dialogs().message_box(kLtCaption, text, plat::BoxIcon::Warning, plat::BoxButtons::Ok);
 }
+namespace {
+
+std::function<std::string()> g_question_source;
+
+// "Voltrix - <window>" for a question of a window, else "Voltrix".
+std::string question_caption() {
+    const std::string who = g_question_source ? g_question_source() : std::string();
+    return who.empty() ? std::string(kLtCaption) : std::string(kLtCaption) + " - " + who;
+}
+
+}  // namespace
+
+void lt_set_question_source(std::function<std::string()> name) {
+    g_question_source = std::move(name);
+}
+
 int lt_yesnocancel_box(const std::string& text) {
-    return lt_dialogs().message_box(kLtCaption, text, plat::BoxIcon::Question,
+    return lt_dialogs().message_box(question_caption(), text, plat::BoxIcon::Question,
                                     plat::BoxButtons::YesNoCancel);
 }
 int lt_yesno_box(const std::string& text) {
-    return lt_dialogs().message_box(kLtCaption, text, plat::BoxIcon::Question,
+    return lt_dialogs().message_box(question_caption(), text, plat::BoxIcon::Question,
                                     plat::BoxButtons::YesNo);
 }
 

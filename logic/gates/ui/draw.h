@@ -9,8 +9,10 @@
 #include <QFont>
 #include <QLineEdit>
 #include <QPen>
+#include <QSize>
 #include <QString>
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +37,11 @@ struct LtGdi {
 
 // Creates the drawing objects for a screen of this height and resolution; -1 (after the error
 // box) when the screen is too small.
-int lt_create_gdi_objects(int screen_height, int dpi_y);
+// With the size that a view may take in the frame, the font (and with it every unit) is made
+// smaller than the screen height alone would give until the largest view fits in it.
+int lt_create_gdi_objects(int screen_height, int dpi_y, QSize view_area = QSize());
+// The largest views, in units: the register-transfer windows of the TUVA computer.
+inline constexpr int kLtLargestViewUnitsX = 111, kLtLargestViewUnitsY = 45;
 // The drawing objects; created for the primary screen on first use.
 const LtGdi& lt_gdi();
 inline int lt_u() { return lt_gdi().unit_x; }
@@ -50,6 +56,9 @@ std::optional<std::string> lt_file_dialog(plat::FileDialogRequest r);
 // The folder the next such dialog starts in; an empty name goes back to the home folder.
 void lt_set_file_folder(const std::string& folder);
 std::string lt_file_folder();
+// The name of the window whose questions the boxes ask (the frame's window in front); the
+// question boxes name it in their caption.
+void lt_set_question_source(std::function<std::string()> name);
 int lt_error_box(const std::string& text);
 int lt_warning_box(const std::string& text);
 int lt_yesnocancel_box(const std::string& text);

@@ -13,6 +13,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <vector>
 
 #include "logic/gates/shell.h"
 #include "platform/ui/help.h"
@@ -90,6 +94,11 @@ TrainerFrame::TrainerFrame(plat::HelpSystem& help, std::string start_dir)
     setWindowIcon(lt_program_icon());
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName("MdiClient");
+    // a question names the window in front, which is the one asking
+    lt_set_question_source([this]() -> std::string {
+        QMdiSubWindow* w = mdi_->activeSubWindow();
+        return w != nullptr ? w->windowTitle().toStdString() : std::string();
+    });
     // a child larger than the client area is reached by scrolling, on small screens too
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -107,7 +116,10 @@ TrainerFrame::TrainerFrame(plat::HelpSystem& help, std::string start_dir)
     install_menu(MenuId::Main);
 }
 
-TrainerFrame::~TrainerFrame() { disconnect(mdi_, nullptr, this, nullptr); }
+TrainerFrame::~TrainerFrame() {
+    lt_set_question_source(nullptr);
+    disconnect(mdi_, nullptr, this, nullptr);
+}
 
 void TrainerFrame::add_menu_items(QMenu* menu, const std::vector<MenuItem>& items) {
     for (const MenuItem& it : items) {
@@ -181,17 +193,64 @@ QAction* TrainerFrame::menu_action(int command) const {
 
 QWidget* TrainerFrame::active_view() const {
     QMdiSubWindow* w = mdi_->activeSubWindow();
-    return w ? w->widget() : nullptr;
+    return w ? view_of(w) : nullptr;
 }
 
 std::vector<QWidget*> TrainerFrame::views() const {
     std::vector<QWidget*> out;
-    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder))
-        out.push_back(w->widget());
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder)) out.push_back(view_of(w));
     return out;
 }
 
-QWidget* TrainerFrame::circuit_view() const { return circuit_ ? circuit_->widget() : nullptr; }
+QWidget* TrainerFrame::circuit_view() const { return circuit_ ? view_of(circuit_) : nullptr; }
+
+namespace {
+
+// A view whose picture is larger than the frame's area, in a scrolled child of the area's size.
+// Closing it closes the view, which may ask about its changes and refuse.
+class ViewScroller final : public QScrollArea {
+  public:
+    explicit ViewScroller(QWidget* view) {
+        setObjectName("voltrixScroller");
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(false);
+        setWidget(view);
+        setWindowTitle(view->windowTitle());
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+
+  protected:
+    void closeEvent(QCloseEvent* e) override {
+        if (widget() != nullptr && !widget()->close()) {
+            e->ignore();
+            return;
+        }
+        e->accept();
+    }
+};
+
+}  // namespace
+
+QWidget* TrainerFrame::view_of(const QMdiSubWindow* w) {
+    if (w == nullptr) return nullptr;
+    if (auto* s = qobject_cast<QScrollArea*>(w->widget());
+        s != nullptr && s->objectName() == "voltrixScroller")
+        return s->widget();
+    return w->widget();
+}
+
+QSize TrainerFrame::view_area_for(const QRect& available) const {
+    const QStyle* st = mdi_->style();
+    const int border = st->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    const int title = st->pixelMetric(QStyle::PM_TitleBarHeight);
+    // the window manager's own frame is unknown until the frame is shown
+    const int wm_title = isVisible() ? frameGeometry().height() - geometry().height() : 30;
+    const int wm_sides = isVisible() ? frameGeometry().width() - geometry().width() : 4;
+    const int h = available.height() - wm_title - menuBar()->sizeHint().height() - title -
+                  2 * border - 2 * mdi_->frameWidth();
+    const int w = available.width() - wm_sides - 2 * border - 2 * mdi_->frameWidth();
+    return {std::max(w, 1), std::max(h, 1)};
+}
 
 QMdiSubWindow* TrainerFrame::add_view(QWidget* w, const ViewEntry& e) {
     w->setWindowTitle(QString::fromUtf8(e.title.data(), e.title.size()));
@@ -204,29 +263,55 @@ QMdiSubWindow* TrainerFrame::add_view(QWidget* w, const ViewEntry& e) {
     sub->setWindowIcon(lt_program_icon());
     sub->move(0, 0);
     sub->show();
-    // the area cuts a new child to its own size; the view keeps its full size and scrolls
-    sub->resize(sub->size() - w->size() + size);
+    // the area cuts a new child to its own size: the child takes the view's full size with its
+    // own frame, or, for a picture that cannot shrink to the area, the area's size with the view
+    // scrolling inside
+    const QSize frame = sub->size() - w->size();
+    const QSize room = mdi_->viewport()->size();
+    QSize full = frame + size;
+    if (mdi_->isVisible() && (full.width() > room.width() || full.height() > room.height())) {
+        mdi_->removeSubWindow(w);  // the child stays, empty
+        auto* scroller = new ViewScroller(w);
+        sub->setWidget(scroller);
+        w->resize(size);
+        const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        full = (full + QSize(bar, bar)).boundedTo(room);
+    }
+    sub->resize(full);
     mdi_->setActiveSubWindow(sub);
+    if (auto* scroller = qobject_cast<QScrollArea*>(sub->widget())) {
+        // the picture starts at its top left, whatever took the focus
+        scroller->horizontalScrollBar()->setValue(0);
+        scroller->verticalScrollBar()->setValue(0);
+    }
     return sub;
 }
 
 void TrainerFrame::child_activated(QMdiSubWindow* w) {
     MenuId id = MenuId::Main;
     bool hw = false;
-    if (w && w->widget()) {
-        id = static_cast<MenuId>(w->widget()->property("voltrixMenu").toInt());
-        hw = w->widget()->property("voltrixCommand").toInt() == kCmdHardwired;
+    if (QWidget* v = view_of(w)) {
+        id = static_cast<MenuId>(v->property("voltrixMenu").toInt());
+        hw = v->property("voltrixCommand").toInt() == kCmdHardwired;
     }
     if (id != menu_) install_menu(id);
     accelerators_enabled_ = !hw;
     for (QAction* a : accel_) a->setEnabled(accelerators_enabled_);
     for (QMdiSubWindow* s : mdi_->subWindowList())
-        if (auto* t = dynamic_cast<CommandTarget*>(s->widget())) t->on_activated(s == w);
+        if (auto* t = dynamic_cast<CommandTarget*>(view_of(s))) t->on_activated(s == w);
 }
 
+// Each window in turn comes to the front and closes, asking about its changes; Cancel ends
+// the closing there.
 bool TrainerFrame::close_all() {
-    for (QMdiSubWindow* w : mdi_->subWindowList()) w->close();
-    return mdi_->subWindowList().isEmpty();
+    std::vector<QPointer<QMdiSubWindow>> all;
+    for (QMdiSubWindow* w : mdi_->subWindowList()) all.emplace_back(w);
+    for (const QPointer<QMdiSubWindow>& w : all) {
+        if (w.isNull()) continue;
+        mdi_->setActiveSubWindow(w);
+        if (!w->close()) return false;
+    }
+    return true;
 }
 
 void TrainerFrame::closeEvent(QCloseEvent* e) {
@@ -261,7 +346,7 @@ bool TrainerFrame::on_command(int id) {
                                                                       : nullptr;
         if (single && *single) {
             mdi_->setActiveSubWindow(*single);
-            (*single)->widget()->setFocus();
+            view_of(*single)->setFocus();
             return true;
         }
         QWidget* w = lt_make_gate_view(id, mdi_);

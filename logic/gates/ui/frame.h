@@ -53,6 +53,11 @@ class TrainerFrame final : public QMainWindow, public CommandTarget {
     // The about box while it is shown (tests).
     QDialog* about_box() const { return about_; }
     const std::string& start_dir() const { return start_dir_; }
+    // The room a view has inside the frame when the frame fills `available` (the screen's work
+    // area): without the window manager's title, the menu bar and a child's own frame.
+    QSize view_area_for(const QRect& available) const;
+    // The view a child window shows (inside the scroller of a view too large for the area).
+    static QWidget* view_of(const QMdiSubWindow* w);
 
   protected:
     void closeEvent(QCloseEvent* e) override;

@@ -300,6 +300,40 @@ TEST_F(DatapathTest, ResetKeepsMemoryCarryAndFlags) {
     EXPECT_EQ(d.reg[kMA].oe, 1);
 }
 
+// Keystrokes in the memory field: the texts the field holds one after another.
+TEST_F(DatapathTest, TypingIntoTheMemoryField) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> texts;
+        uint8_t cell;  // afterwards; the cell held 0x5A before
+        int errors;
+    };
+    const Case cases[] = {
+        {"two digits", {"4", "42"}, 0x42, 0},
+        {"one digit counts as the high one", {"7"}, 0x70, 0},
+        {"a bad second key puts back the old byte", {"7", "7G"}, 0x5A, 1},
+        {"an emptied field puts back the old byte", {"4", ""}, 0x5A, 1},
+        {"a bad first key", {"G"}, 0x5A, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.mem.cells[3] = 0x5A;
+        d.mem.view_address = 3;
+        d.mem.typed_over = -1;
+        int errors = 0;
+        const MessageFn report = [&](const std::string&) { ++errors; };
+        for (const char* t : c.texts) lt_dp_type_memory(d, t, &report);
+        EXPECT_EQ(d.mem.cells[3], c.cell);
+        EXPECT_EQ(errors, c.errors);
+    }
+    // two digits end the typing: a later bad text goes back to them
+    d.mem.typed_over = -1;
+    lt_dp_type_memory(d, "42", nullptr);
+    lt_dp_type_memory(d, "4", nullptr);
+    EXPECT_FALSE(lt_dp_type_memory(d, "4X", nullptr));
+    EXPECT_EQ(d.mem.cells[3], 0x42);
+}
+
 TEST_F(DatapathTest, MemoryView) {
     struct Case {
         int from, request, position, to;

@@ -455,6 +455,25 @@ TEST_F(MicroTest, EditorApplyAndQuestions) {
     EXPECT_FALSE(mm.word(0x10).used);
     EXPECT_EQ(editor.close(), 0);
 
+    // Yes with a bad next address keeps the edit: the step stays, Close reports -1 (the dialog
+    // stays) until the address is mended.
+    answer = true;
+    editor.lt_mm_show_address(0x10);
+    editor.bits[3] = true;
+    editor.next_address = "7G";
+    editor.touch();
+    editor.step(1);
+    EXPECT_EQ(editor.address, 0x10);
+    EXPECT_EQ(editor.close(), -1);
+    EXPECT_TRUE(editor.dirty);
+    EXPECT_TRUE(editor.bits[3]);
+    EXPECT_FALSE(mm.word(0x10).used);
+    editor.next_address = "011";
+    EXPECT_EQ(editor.close(), 1);
+    EXPECT_TRUE(mm.word(0x10).used);
+    answer = false;
+    editor.applied = false;
+
     // Yes applies; an untouched word of zeros applied is still used.
     answer = true;
     editor.lt_mm_show_address(0x20);

@@ -14,12 +14,16 @@ struct Editor : testing::Box {
     std::vector<std::string> asked;
     int answer = plat::kAnswerNo;
     int saves = 0;
+    bool save_writes = true;  // false: the save dialog cancelled
     Editor() {
         ed.ask_save = [this](const std::string& q) {
             asked.push_back(q);
             return answer;
         };
-        ed.save = [this] { ++saves; };
+        ed.save = [this] {
+            ++saves;
+            return save_writes;
+        };
     }
     // Places a new component at the point as the mouse would.
     int place(int type, Point p) {
@@ -163,12 +167,16 @@ TEST(CircuitEditor, SaveQuestion) {
     EXPECT_FALSE(e.ed.clear_work_area_asked());
     EXPECT_TRUE(e.box.components[0].used);
     e.answer = plat::kAnswerYes;
+    e.save_writes = false;  // Yes, then the save dialog cancelled: nothing is lost
+    EXPECT_FALSE(e.ed.clear_work_area_asked());
+    EXPECT_TRUE(e.box.components[0].used);
+    e.save_writes = true;
     EXPECT_TRUE(e.ed.clear_work_area_asked());
-    EXPECT_EQ(e.saves, 1);
+    EXPECT_EQ(e.saves, 2);
     EXPECT_FALSE(e.box.components[0].used);
     EXPECT_EQ(e.box.name_field[0], "");
     EXPECT_EQ(e.box.component_count, 0);
-    EXPECT_EQ(e.asked, std::vector<std::string>(2, "Vill du spara denna koppling?"));
+    EXPECT_EQ(e.asked, std::vector<std::string>(3, "Vill du spara denna koppling?"));
 }
 
 TEST(CircuitEditor, TableModeButton) {

@@ -13,6 +13,8 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <set>
 #include <thread>
@@ -175,6 +177,30 @@ TEST_F(Br6Tuva, AutoIndentKeepsTypedProgramsAsTyped) {
         QTest::keyClicks(bare->editor(), line);
     }
     EXPECT_EQ(bare->text_bytes(), "\tLDAA\t#1\n\tINCA\n\tFCB 3\nAGAIN BRA AGAIN");
+}
+
+// On a 1024x768 screen the simulator window fits the frame and its panel, a picture that
+// cannot shrink, scrolls: the last memory row (the ports and the reset vector) comes into view.
+TEST_F(Br6Tuva, SimulatorFitsA1024By768Screen) {
+    frame->resize(1024 - 4, 768 - 30);  // inside the window manager's frame
+    QApplication::processEvents();
+    tuvaui::TuvaSimulatorWindow* w = simulate("table");
+    ASSERT_NE(w, nullptr);
+    QMdiArea* mdi = frame->mdi();
+    QMdiSubWindow* sub = mdi->activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(mdi->viewport()->rect().contains(sub->geometry()))
+        << sub->width() << "x" << sub->height() << " in " << mdi->viewport()->width() << "x"
+        << mdi->viewport()->height();
+    auto* scroller = w->findChild<QScrollArea*>("panel_scroller");
+    ASSERT_NE(scroller, nullptr);
+    scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    for (int a : {0xF0, 0xFF}) {
+        const QRect r(w->cell(a)->mapTo(scroller->viewport(), QPoint(0, 0)), w->cell(a)->size());
+        EXPECT_TRUE(scroller->viewport()->rect().contains(r)) << a;
+    }
+    save(sub, "br6_tuva_1024x768.png");
 }
 
 TEST_F(Br6Tuva, StepTheTableExampleAndRunToABreakpoint) {

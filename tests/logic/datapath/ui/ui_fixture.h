@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,12 @@ class RecordingDialogs final : public plat::Dialogs {
     std::string save_path, open_path;
     std::vector<std::string> dialog_folders;  // the folder each file dialog started in
 
-    int message_box(const std::string&, const std::string& text, plat::BoxIcon icon,
+    // sees each question with its caption as it is asked
+    std::function<void(const std::string& caption, const std::string& text)> on_question;
+
+    int message_box(const std::string& caption, const std::string& text, plat::BoxIcon icon,
                     plat::BoxButtons buttons) override {
+        if (icon == plat::BoxIcon::Question && on_question) on_question(caption, text);
         switch (icon) {
             case plat::BoxIcon::Error:
                 errors.push_back(text);

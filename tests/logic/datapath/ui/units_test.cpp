@@ -145,6 +145,7 @@ TEST_F(ViewTest, MicroEditorWritesAWordAndTheUnitSteps) {
     QFile f(QString::fromStdString(dialogs.save_path));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("[MYADD]\"256\"\n"));
+    EXPECT_FALSE(v->model().micro_edited) << "saved: closing has nothing to ask about it";
     v->model().datapath().mem.cells[5] = 0xAB;
     dialogs.save_path = dir() + "/prog.mctuva";
     v->on_command(MicroView::kCmdSaveMemory);
@@ -171,6 +172,13 @@ TEST_F(ViewTest, MicroEditorWritesAWordAndTheUnitSteps) {
     mem->selectAll();
     QTest::keyClicks(mem, "11");
     EXPECT_TRUE(v->model().memory_modified);
+    // a text that is no hexadecimal byte puts back the byte from before the typing
+    mem->selectAll();
+    errors.clear();
+    QTest::keyClicks(mem, "7G");
+    EXPECT_EQ(errors, std::vector<std::string>{kHexDigitMessage});
+    EXPECT_EQ(mem->text(), "11");
+    EXPECT_EQ(v->model().datapath().mem.cells[v->model().datapath().mem.view_address], 0x11);
     dialogs.answer = plat::kAnswerCancel;
     QCloseEvent e;
     QApplication::sendEvent(v, &e);
@@ -192,6 +200,30 @@ TEST_F(ViewTest, MicroEditorStepButtons) {
     EXPECT_EQ(d.editor().address, 1);
     EXPECT_FALSE(mm.word(0).used);
     EXPECT_FALSE(d.bit_box(3)->isChecked());
+
+    // Yes with a bad next address: the message, and the dialog stays with the edit, for Close
+    // and for a step alike
+    auto* next = static_cast<QLineEdit*>(d.control(1063));
+    QTest::mouseClick(d.bit_box(5), Qt::LeftButton);
+    next->selectAll();
+    QTest::keyClicks(next, "7FG");
+    dialogs.answer = plat::kAnswerYes;
+    for (int button : {1002, 1053}) {
+        SCOPED_TRACE(button);
+        errors.clear();
+        QTest::mouseClick(static_cast<QPushButton*>(d.control(button)), Qt::LeftButton);
+        EXPECT_EQ(errors, std::vector<std::string>{MicroEditor::kBadAddressMessage});
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.editor().address, 1);
+        EXPECT_TRUE(d.bit_box(5)->isChecked());
+        EXPECT_EQ(next->text(), "7FG");
+    }
+    EXPECT_FALSE(mm.word(1).used);
+    next->selectAll();
+    QTest::keyClicks(next, "002");
+    QTest::mouseClick(static_cast<QPushButton*>(d.control(1002)), Qt::LeftButton);
+    EXPECT_TRUE(mm.word(1).used);
+    EXPECT_EQ(d.result(), 1);
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
@@ -30,6 +33,122 @@ std::unique_ptr<V> open(int command) {
     EXPECT_NE(v, nullptr) << command;
     if (v) v->setAttribute(Qt::WA_DeleteOnClose, false);
     return std::unique_ptr<V>(v);
+}
+
+// Avsluta with three changed windows: each in turn comes to the front and asks, naming itself
+// in the caption; Cancel keeps that window and those after it open.
+TEST_F(ViewTest, ExitAsksEveryChangedWindowInFront) {
+    plat::RecordingHelp help;
+    TrainerFrame frame(help, "/opt/voltrix");
+    frame.set_extra_view_factory(make_datapath_view);
+    frame.resize(1000, 740);
+    frame.show();
+    for (int command : {40007, 40065, 40049}) {
+        ASSERT_TRUE(frame.on_command(command));
+        QApplication::processEvents();
+        auto* panel = frame.active_view()->findChild<QLineEdit*>("memory_field");
+        ASSERT_NE(panel, nullptr) << command;
+        panel->selectAll();
+        QTest::keyClicks(panel, "42");
+    }
+    frame.mdi()->setActiveSubWindow(frame.mdi()->subWindowList().back());
+    struct Asked {
+        std::string caption, in_front;
+    };
+    std::vector<Asked> asked;
+    dialogs.on_question = [&](const std::string& caption, const std::string&) {
+        QMdiSubWindow* front = frame.mdi()->activeSubWindow();
+        asked.push_back({caption, front ? front->windowTitle().toStdString() : ""});
+    };
+    dialogs.answer = plat::kAnswerCancel;
+    EXPECT_FALSE(frame.close());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption, "Voltrix - Dataväg med manuell styrenhet");
+    EXPECT_EQ(frame.views().size(), 3u);
+
+    asked.clear();
+    dialogs.answer = plat::kAnswerNo;
+    EXPECT_TRUE(frame.close());
+    ASSERT_EQ(asked.size(), 3u);
+    const char* const titles[] = {"Dataväg med manuell styrenhet", "TUVA-datorn med fast styrenhet",
+                                  "TUVA-datorn med mikroprogrammerad styrenhet"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(asked[i].in_front, titles[i]);
+        EXPECT_EQ(asked[i].caption, std::string("Voltrix - ") + titles[i]);
+    }
+    dialogs.on_question = nullptr;
+}
+
+// On a 1024x768 screen every window fits the frame with all its controls: the font and the
+// units shrink for the register-transfer windows, and the circuit box, drawn on a fixed grid,
+// scrolls inside a child window of the area's size.
+TEST_F(ViewTest, EveryWindowFitsA1024By768Screen) {
+    const QRect screen(0, 0, 1024, 768);
+    plat::RecordingHelp help;
+    TrainerFrame frame(help, "/opt/voltrix");
+    frame.set_extra_view_factory(make_datapath_view);
+    ASSERT_EQ(lt_create_gdi_objects(768, 96, frame.view_area_for(screen)), 0);
+    EXPECT_LT(lt_gdi().base_size, 12);
+    frame.resize(1024 - 4, 768 - 30);  // inside the window manager's frame
+    frame.show();
+    QApplication::processEvents();
+    QMdiArea* mdi = frame.mdi();
+    dialogs.answer = plat::kAnswerNo;
+    for (const ViewEntry& e : lt_view_table()) {
+        SCOPED_TRACE(e.title);
+        ASSERT_TRUE(frame.on_command(e.command));
+        QApplication::processEvents();
+        QMdiSubWindow* sub = mdi->activeSubWindow();
+        ASSERT_NE(sub, nullptr);
+        EXPECT_TRUE(mdi->viewport()->rect().contains(sub->geometry()))
+            << sub->geometry().width() << "x" << sub->geometry().height() << " in "
+            << mdi->viewport()->width() << "x" << mdi->viewport()->height();
+        QWidget* v = frame.active_view();
+        if (sub->widget() == v) {
+            // every control of the view lies inside the part of it that the child shows
+            const QRect shown = sub->contentsRect();
+            for (QWidget* c : v->findChildren<QWidget*>()) {
+                if (!c->isVisibleTo(v) || c->parentWidget() != v) continue;
+                const QRect r(c->mapTo(sub, QPoint(0, 0)), c->size());
+                EXPECT_TRUE(shown.contains(r))
+                    << c->metaObject()->className() << " " << c->objectName().toStdString()
+                    << " at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+            }
+        } else {
+            EXPECT_EQ(e.command, kCmdCircuitBox) << "only the fixed grid scrolls";
+            auto* scroller = qobject_cast<QScrollArea*>(sub->widget());
+            ASSERT_NE(scroller, nullptr);
+            EXPECT_TRUE(scroller->verticalScrollBar()->isVisible());
+        }
+        shot(sub, (std::string("fit_") + std::string(e.window_class)).c_str());
+        sub->close();
+        QApplication::processEvents();
+    }
+    lt_create_gdi_objects(768, 96);
+}
+
+// A changed state stays changed until a file is written: a cancelled save dialog, from the
+// Save command or from Yes to the question on closing, keeps the change and the window.
+TEST_F(ViewTest, CancelledSaveKeepsTheChange) {
+    auto v = open<ManualView>(40007);
+    activate(v.get());
+    QLineEdit* mem = v->panel().memory_field();
+    mem->selectAll();
+    QTest::keyClicks(mem, "42");
+    ASSERT_TRUE(v->model().modified);
+    dialogs.save_path.clear();  // the dialog cancelled
+    EXPECT_TRUE(v->on_command(ManualView::kCmdSave));
+    EXPECT_TRUE(v->model().modified);
+    dialogs.answer = plat::kAnswerYes;
+    QCloseEvent e;
+    QApplication::sendEvent(v.get(), &e);
+    EXPECT_FALSE(e.isAccepted());
+    EXPECT_TRUE(v->model().modified);
+    dialogs.save_path = dir() + "/kept.vx6";
+    QCloseEvent again;
+    QApplication::sendEvent(v.get(), &again);
+    EXPECT_TRUE(again.isAccepted());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(dialogs.save_path)));
 }
 
 TEST_F(ViewTest, EveryMenuCommandOpensItsViewInTheFrame) {

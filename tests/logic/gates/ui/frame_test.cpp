@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTranslator>
@@ -104,8 +105,9 @@ TEST_F(FrameTest, UnknownCommandsReachTheActiveChildAndCloseCanBeRefused) {
     EXPECT_EQ(s->got, (std::vector<int>{40051, kCmdDelete}));
     menu(kCmdGates);
     menu(kCmdExit);
-    // the stubborn child stays and so does the frame
-    EXPECT_EQ(frame->views().size(), 1u);
+    // the stubborn child stays and so does the frame; the closing ends there, the window after
+    // it stays too
+    EXPECT_EQ(frame->views().size(), 2u);
     EXPECT_TRUE(frame->isVisible());
     s->refuse = false;
     menu(kCmdExit);
@@ -169,20 +171,35 @@ TEST_F(FrameTest, ScreenTooLowIsRefused) {
     }
 }
 
+// A view drawn on a fixed grid that the area cannot hold scrolls inside a child of the area's
+// size: the child's title bar and buttons stay in sight.
 TEST_F(FrameTest, ChildLargerThanTheClientAreaScrolls) {
     frame->resize(800, 560);
+    QApplication::processEvents();
     menu(kCmdCircuitBox);
     QApplication::processEvents();
     QMdiArea* mdi = frame->mdi();
-    ASSERT_LT(mdi->viewport()->height(), frame->active_view()->height());
-    EXPECT_TRUE(mdi->verticalScrollBar()->isVisible());
-    EXPECT_TRUE(mdi->horizontalScrollBar()->isVisible());
-    // the bottom of the box comes into view
-    mdi->verticalScrollBar()->setValue(mdi->verticalScrollBar()->maximum());
-    QApplication::processEvents();
+    QMdiSubWindow* sub = mdi->activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(mdi->viewport()->rect().contains(sub->geometry()));
     QWidget* box = frame->active_view();
-    QPoint bottom = box->mapTo(mdi->viewport(), QPoint(0, box->height() - 1));
-    EXPECT_LT(bottom.y(), mdi->viewport()->height());
+    ASSERT_EQ(box, frame->circuit_view());
+    auto* scroller = qobject_cast<QScrollArea*>(sub->widget());
+    ASSERT_NE(scroller, nullptr);
+    ASSERT_LT(scroller->viewport()->height(), box->height());
+    EXPECT_EQ(scroller->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(scroller->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(scroller->horizontalScrollBar()->isVisible());
+    // the bottom of the box comes into view
+    scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    QPoint bottom = box->mapTo(scroller->viewport(), QPoint(0, box->height() - 1));
+    EXPECT_LT(bottom.y(), scroller->viewport()->height());
+    // closing the child closes the box itself
+    EXPECT_TRUE(sub->close());
+    QApplication::processEvents();
+    EXPECT_EQ(frame->circuit_view(), nullptr);
+    EXPECT_TRUE(frame->views().empty());
 }
 
 TEST_F(FrameTest, TileAndCascadeKeys) {
