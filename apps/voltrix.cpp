@@ -12,8 +12,10 @@
 #include "logic/gates/ui/frame.h"
 #include "platform/ui/help_viewer.h"
 #include "platform/ui/qt_dialogs.h"
+#include "util/atomic_file.h"
 
 int main(int argc, char** argv) {
+    kit::install_temp_cleanup();
     QApplication app(argc, argv);
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);

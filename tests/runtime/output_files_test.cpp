@@ -317,9 +317,16 @@ TEST_P(OutputFiles, ReadOnlyFolderFailsAndKeepsTheOldFile) {
     write_text(target, "old");
     ::chmod(target.c_str(), 0666);
     ::chmod(dir.c_str(), 0555);
-    EXPECT_NE(run_writer(writer, dir, {022, RLIM_INFINITY, true}), 0);
+    const int r = run_writer(writer, dir, {022, RLIM_INFINITY, true});
     ::chmod(dir.c_str(), 0777);
-    EXPECT_EQ(kit::testing::read_file(target), "old");
+    // the editor writes a writable file in place then
+    if (std::string(writer.name) == "editor save") {
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(kit::testing::read_file(target), "\tnop\n");
+    } else {
+        EXPECT_NE(r, 0);
+        EXPECT_EQ(kit::testing::read_file(target), "old");
+    }
     EXPECT_EQ(strays(), std::vector<std::string>{});
 }
 
@@ -332,6 +339,37 @@ TEST_P(OutputFiles, FullDiskFailsAndKeepsTheOldFile) {
     else
         EXPECT_EQ(kit::testing::read_file(target), "old");
     EXPECT_EQ(strays(), std::vector<std::string>{});
+}
+
+// A writable file in a folder the user cannot write: the editor keeps the old contents in
+// memory and writes the file in place; when that fails too (a full disk), the old contents go
+// back and the report says which way the save went.
+TEST(EditorSave, FolderThatRefusesATemporaryGetsTheFileWrittenInPlace) {
+    struct Case {
+        rlim_t fsize;
+        int expected;  // saved | in place << 1 | restored << 2
+        const char* left;
+    } cases[] = {{RLIM_INFINITY, 1 | 2, "new text\n"}, {8, 2 | 4, "old"}};
+    for (const Case& c : cases) {
+        TempDir tmp;
+        const fs::path d = fs::path(tmp.str()) / "ro";
+        fs::create_directories(d);
+        fs::permissions(tmp.str(), fs::perms::all);
+        write_text(d / "edit.s12", "old");
+        ::chmod((d / "edit.s12").c_str(), 0666);
+        ::chmod(d.c_str(), 0555);
+        Writer w{"editor", "edit.s12", nullptr, [](const fs::path& dir) {
+                     ide::DocumentFile doc;
+                     doc.path = (dir / "edit.s12").string();
+                     ide::SaveReport how;
+                     const bool ok = ide::edit_save_file(doc, "new text\n", &how);
+                     return (ok ? 1 : 0) | (how.in_place ? 2 : 0) | (how.restored ? 4 : 0);
+                 }};
+        EXPECT_EQ(run_writer(w, d, {022, c.fsize, true}), c.expected) << c.fsize;
+        ::chmod(d.c_str(), 0755);
+        EXPECT_EQ(kit::testing::read_file(d / "edit.s12"), c.left) << c.fsize;
+        EXPECT_EQ(std::distance(fs::directory_iterator(d), {}), 1) << c.fsize;
+    }
 }
 
 // Outputs that would destroy an input or each other are refused before anything is written.
@@ -591,5 +629,38 @@ TEST(OutputFileClashes, KilledToolsLeaveNoTemporaries) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << k.tool;
     }
 }
+
+#if KIT_GUI_APPS
+// The GUI programs catch SIGTERM, SIGINT and SIGHUP like the tools, so that one killed during an
+// assembly or a save removes its temporaries, and then end by that signal.
+TEST(OutputFileClashes, GuiProgramsCatchTheEndingSignals) {
+    TempDir tmp;
+    constexpr unsigned long long kWanted =
+        1ull << (SIGHUP - 1) | 1ull << (SIGINT - 1) | 1ull << (SIGTERM - 1);
+    for (const char* program : {"br6_vu12", "br6_tuva", "vek12", "Voltrix"}) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::setenv("HOME", tmp.path.c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", tmp.path.c_str(), 1);
+            ::_exit(exec_tool(kApps + program, {}));
+        }
+        unsigned long long caught = 0;
+        const std::string status = "/proc/" + std::to_string(pid) + "/status";
+        for (int i = 0; i < 1000 && (caught & kWanted) != kWanted; ++i) {
+            const std::string text = kit::testing::read_file(status);
+            if (const size_t at = text.find("SigCgt:"); at != std::string::npos)
+                caught = std::strtoull(text.c_str() + at + 7, nullptr, 16);
+            if ((caught & kWanted) != kWanted)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid, SIGTERM);
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        EXPECT_EQ(caught & kWanted, kWanted) << program;
+        EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM) << program << " " << st;
+    }
+}
+#endif
 
 }  // namespace
