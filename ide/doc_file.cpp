@@ -82,6 +82,7 @@ bool write_all(const std::string& path, std::string_view bytes, SaveReport* repo
     kit::AtomicFile file;
     if (!file.open(path, "~ed")) {
         if (errno != EACCES && errno != EPERM && errno != EROFS) return false;
+        if (report != nullptr) report->folder_refused = true;
         std::string old;
         if (!kit::read_input(path, &old)) return false;
         if (report != nullptr) report->in_place = true;

@@ -40,9 +40,10 @@ bool edit_file_write_time(const std::string& path, FileTime& out);
 // Whole file as bytes (NUL bytes included); sets file and seen time. False when unreadable.
 bool edit_load_file(DocumentFile& doc, std::string& bytes);
 // How a save went: through a temporary renamed over the file, or, when the file's folder refuses
-// a temporary, in place after the old contents were kept in memory. A failed write in place puts
-// the old contents back where it can (`restored`).
+// a temporary (`folder_refused`), in place after the old contents of an existing file were kept
+// in memory. A failed write in place puts the old contents back where it can (`restored`).
 struct SaveReport {
+    bool folder_refused = false;
     bool in_place = false;
     bool restored = false;
 };

@@ -219,8 +219,11 @@ bool EditorDocument::load() {
 bool EditorDocument::save_file() {
     SaveReport how;
     if (!edit_save_file(file_, text_bytes(), &how)) {
-        if (!how.in_place)
+        if (!how.folder_refused)
             frame_.ide_error_box("Can't write to file '%s', is file write protected?", file_.path);
+        else if (!how.in_place)
+            frame_.ide_error_box("Can't write to file '%s': its folder can't be written",
+                                 file_.path);
         else if (how.restored)
             frame_.ide_error_box(
                 "Can't write to file '%s': its folder can't be written, and writing the file in "

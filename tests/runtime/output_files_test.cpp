@@ -346,10 +346,13 @@ TEST_P(OutputFiles, FullDiskFailsAndKeepsTheOldFile) {
 // back and the report says which way the save went.
 TEST(EditorSave, FolderThatRefusesATemporaryGetsTheFileWrittenInPlace) {
     struct Case {
+        const char* name;  // the file saved; "edit.s12" is there before
         rlim_t fsize;
-        int expected;  // saved | in place << 1 | restored << 2
+        int expected;  // saved | in place << 1 | restored << 2 | folder refused << 3
         const char* left;
-    } cases[] = {{RLIM_INFINITY, 1 | 2, "new text\n"}, {8, 2 | 4, "old"}};
+    } cases[] = {{"edit.s12", RLIM_INFINITY, 1 | 2 | 8, "new text\n"},
+                 {"edit.s12", 8, 2 | 4 | 8, "old"},
+                 {"new.s12", RLIM_INFINITY, 8, nullptr}};
     for (const Case& c : cases) {
         TempDir tmp;
         const fs::path d = fs::path(tmp.str()) / "ro";
@@ -358,16 +361,21 @@ TEST(EditorSave, FolderThatRefusesATemporaryGetsTheFileWrittenInPlace) {
         write_text(d / "edit.s12", "old");
         ::chmod((d / "edit.s12").c_str(), 0666);
         ::chmod(d.c_str(), 0555);
-        Writer w{"editor", "edit.s12", nullptr, [](const fs::path& dir) {
+        const std::string name = c.name;
+        Writer w{"editor", c.name, nullptr, [name](const fs::path& dir) {
                      ide::DocumentFile doc;
-                     doc.path = (dir / "edit.s12").string();
+                     doc.path = (dir / name).string();
                      ide::SaveReport how;
                      const bool ok = ide::edit_save_file(doc, "new text\n", &how);
-                     return (ok ? 1 : 0) | (how.in_place ? 2 : 0) | (how.restored ? 4 : 0);
+                     return (ok ? 1 : 0) | (how.in_place ? 2 : 0) | (how.restored ? 4 : 0) |
+                            (how.folder_refused ? 8 : 0);
                  }};
-        EXPECT_EQ(run_writer(w, d, {022, c.fsize, true}), c.expected) << c.fsize;
+        EXPECT_EQ(run_writer(w, d, {022, c.fsize, true}), c.expected) << c.name << " " << c.fsize;
         ::chmod(d.c_str(), 0755);
-        EXPECT_EQ(kit::testing::read_file(d / "edit.s12"), c.left) << c.fsize;
+        if (c.left != nullptr)
+            EXPECT_EQ(kit::testing::read_file(d / c.name), c.left) << c.fsize;
+        else
+            EXPECT_FALSE(fs::exists(d / c.name));
         EXPECT_EQ(std::distance(fs::directory_iterator(d), {}), 1) << c.fsize;
     }
 }
