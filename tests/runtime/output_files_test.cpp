@@ -476,6 +476,18 @@ TEST(OutputFileClashes, FilesReadAreNeverOutputs) {
             return assemble_in(dir, command, &log, sw) != 1;
         };
     };
+    // a library with f, and a module that calls it
+    write_text(d / "f.s12", "\ttext\n\txdef f\nf\trts\n");
+    write_text(d / "u.s12", "\ttext\n\txref f\nstart\tjsr f\n");
+    for (const char* m : {"f", "u"})
+        ASSERT_EQ(run_tool(kApps + "sel12",
+                           {"-o", std::string(m) + ".o12", std::string(m) + ".s12"}, d.string()),
+                  0);
+    ASSERT_EQ(run_tool(kApps + "trl", {"-Ac", "-o", "lib.e12", "f.o12"}, d.string()), 0);
+    const std::string library = kit::testing::read_file(d / "lib.e12");
+    ASSERT_EQ(
+        run_tool(kApps + "trl", {"-L", ".", "-l", "lib.e12", "-o", "ok.s19", "u.o12"}, d.string()),
+        0);
     kasm::DriverSwitches named_k;
     named_k.srec_name = "k";
     const std::vector<Case> cases = {
@@ -486,6 +498,10 @@ TEST(OutputFileClashes, FilesReadAreNeverOutputs) {
         {"trl -m onto its script",
          {{"s.lsc", script}},
          tool("trl", {"-i", "s.lsc", "-m", "s.lsc", "-o", "p.s19", "g.o12"}),
+         ""},
+        {"trl -o onto a library",
+         {{"lib.e12", library}},
+         tool("trl", {"-L", ".", "-l", "lib.e12", "-o", "lib.e12", "u.o12"}),
          ""},
         {"sel12 object onto an include",
          {{"m.s12", with_inc}, {"inc.s12", inc}},
