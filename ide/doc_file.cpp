@@ -66,9 +66,10 @@ bool write_bytes(FILE* f, std::string_view bytes) {
     return ok;
 }
 
-// The whole file rewritten through its own name.
-bool write_in_place(const std::string& path, std::string_view bytes) {
+// The whole file rewritten through its own name; *opened says whether it was touched.
+bool write_in_place(const std::string& path, std::string_view bytes, bool* opened) {
     FILE* f = std::fopen(path.c_str(), "wb");
+    *opened = f != nullptr;
     if (f == nullptr) return false;
     bool ok = write_bytes(f, bytes);
     ok = std::fflush(f) == 0 && ok;
@@ -85,10 +86,17 @@ bool write_all(const std::string& path, std::string_view bytes, SaveReport* repo
         if (report != nullptr) report->folder_refused = true;
         std::string old;
         if (!kit::read_input(path, &old)) return false;
-        if (report != nullptr) report->in_place = true;
-        if (write_in_place(path, bytes)) return true;
-        const bool restored = write_in_place(path, old);
-        if (report != nullptr) report->restored = restored;
+        bool opened = false;
+        if (write_in_place(path, bytes, &opened)) {
+            if (report != nullptr) report->in_place = true;
+            return true;
+        }
+        if (!opened) return false;  // the file is write protected too, and untouched
+        const bool restored = write_in_place(path, old, &opened);
+        if (report != nullptr) {
+            report->in_place = true;
+            report->restored = restored;
+        }
         return false;
     }
     if (!write_bytes(file.file(), bytes)) return false;

@@ -347,19 +347,21 @@ TEST_P(OutputFiles, FullDiskFailsAndKeepsTheOldFile) {
 TEST(EditorSave, FolderThatRefusesATemporaryGetsTheFileWrittenInPlace) {
     struct Case {
         const char* name;  // the file saved; "edit.s12" is there before
+        mode_t mode;       // of edit.s12
         rlim_t fsize;
         int expected;  // saved | in place << 1 | restored << 2 | folder refused << 3
         const char* left;
-    } cases[] = {{"edit.s12", RLIM_INFINITY, 1 | 2 | 8, "new text\n"},
-                 {"edit.s12", 8, 2 | 4 | 8, "old"},
-                 {"new.s12", RLIM_INFINITY, 8, nullptr}};
+    } cases[] = {{"edit.s12", 0666, RLIM_INFINITY, 1 | 2 | 8, "new text\n"},
+                 {"edit.s12", 0666, 8, 2 | 4 | 8, "old"},
+                 {"edit.s12", 0444, RLIM_INFINITY, 8, "old"},
+                 {"new.s12", 0666, RLIM_INFINITY, 8, nullptr}};
     for (const Case& c : cases) {
         TempDir tmp;
         const fs::path d = fs::path(tmp.str()) / "ro";
         fs::create_directories(d);
         fs::permissions(tmp.str(), fs::perms::all);
         write_text(d / "edit.s12", "old");
-        ::chmod((d / "edit.s12").c_str(), 0666);
+        ::chmod((d / "edit.s12").c_str(), c.mode);
         ::chmod(d.c_str(), 0555);
         const std::string name = c.name;
         Writer w{"editor", c.name, nullptr, [name](const fs::path& dir) {
