@@ -8,8 +8,10 @@
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_settings.h"
 #include "sld/ui/vek12_debugger.h"
+#include "util/atomic_file.h"
 
 int main(int argc, char** argv) {
+    kit::install_temp_cleanup();
     QApplication app(argc, argv);
     plat::QtSettingsStore settings(ide::IdeProfile::vek12().settings_key.c_str());
     plat::QtDialogs dialogs;

@@ -13,8 +13,10 @@
 #include "logic/gates/ui/translations.h"
 #include "platform/ui/help_viewer.h"
 #include "platform/ui/qt_dialogs.h"
+#include "util/atomic_file.h"
 
 int main(int argc, char** argv) {
+    kit::install_temp_cleanup();
     QApplication app(argc, argv);
     logic::lt_install_swedish_qt_texts(app);
     std::error_code ec;

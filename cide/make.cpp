@@ -885,8 +885,10 @@ int Make::make_main(int argc, const char* const* argv) {
             out_.printf("'%s' - %d error(s)\n", first.c_str(), errors_);
         else
             out_.print("User cancelled tool\n");
-        if (errors_ != 0 && file_exists(paths_.at(goals_[0])) &&
-            ::unlink(paths_.at(goals_[0]).c_str()) == 0)
+        // Only a plain file goes; a link, FIFO or device named like the goal stays.
+        struct stat st;
+        if (errors_ != 0 && ::lstat(paths_.at(goals_[0]).c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode) && ::unlink(paths_.at(goals_[0]).c_str()) == 0)
             out_.printf("Removed '%s'\n", first.c_str());
         return 0;
     };

@@ -390,9 +390,14 @@ ProjectFileEntry* Project::prj_add_file_entry(const std::string& path, const std
 int Project::prj_add_file(const std::string& path_in, const std::string& options, int flags) {
     std::string path = fwd(path_in);
     if (path.empty()) return 0;
-    if (prj_has_control_char(path) || prj_has_control_char(options)) {
+    if (prj_has_control_char(path)) {
         error_box("File '" + prj_shown_name(path_in) +
                   "' can't be added to the project, its name holds a control character");
+        return 0;
+    }
+    if (options.find_first_of("\r\n") != std::string::npos) {
+        error_box("File '" + path_in +
+                  "' can't be added to the project, its options hold a line end");
         return 0;
     }
     std::string abs = path[0] == '/' ? path : path_join_canonical(project_dir_, path);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -57,17 +58,49 @@ bool read_all(const std::string& path, std::string& bytes) {
     return true;
 }
 
-// Through a temporary beside the file: a failed save leaves the old file whole, and the file's
-// mode and links are kept.
-bool write_all(const std::string& path, std::string_view bytes) {
-    kit::AtomicFile file;
-    if (!file.open(path, "~ed")) return false;
+bool write_bytes(FILE* f, std::string_view bytes) {
     bool ok = true;
     for (std::size_t at = 0; ok && at < bytes.size(); at += 0x20000) {
         std::size_t piece = std::min<std::size_t>(0x20000, bytes.size() - at);
-        ok = std::fwrite(bytes.data() + at, 1, piece, file.file()) == piece;
+        ok = std::fwrite(bytes.data() + at, 1, piece, f) == piece;
     }
-    if (!ok) return false;
+    return ok;
+}
+
+// The whole file rewritten through its own name; *opened says whether it was touched.
+bool write_in_place(const std::string& path, std::string_view bytes, bool* opened) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    *opened = f != nullptr;
+    if (f == nullptr) return false;
+    bool ok = write_bytes(f, bytes);
+    ok = std::fflush(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
+}
+
+// Through a temporary beside the file: a failed save leaves the old file whole, and the file's
+// mode and links are kept. A folder that refuses the temporary gets the file written in place.
+bool write_all(const std::string& path, std::string_view bytes, SaveReport* report = nullptr) {
+    kit::AtomicFile file;
+    if (!file.open(path, "~ed")) {
+        if (errno != EACCES && errno != EPERM && errno != EROFS) return false;
+        if (report != nullptr) report->folder_refused = true;
+        std::string old;
+        if (!kit::read_input(path, &old)) return false;
+        bool opened = false;
+        if (write_in_place(path, bytes, &opened)) {
+            if (report != nullptr) report->in_place = true;
+            return true;
+        }
+        if (!opened) return false;  // the file is write protected too, and untouched
+        const bool restored = write_in_place(path, old, &opened);
+        if (report != nullptr) {
+            report->in_place = true;
+            report->restored = restored;
+        }
+        return false;
+    }
+    if (!write_bytes(file.file(), bytes)) return false;
     return file.commit();
 }
 
@@ -86,8 +119,9 @@ bool edit_load_file(DocumentFile& doc, std::string& bytes) {
     return true;
 }
 
-bool edit_save_file(DocumentFile& doc, std::string_view bytes) {
-    if (!write_all(doc.path, bytes)) return false;
+bool edit_save_file(DocumentFile& doc, std::string_view bytes, SaveReport* report) {
+    if (report != nullptr) *report = SaveReport{};
+    if (!write_all(doc.path, bytes, report)) return false;
     auto t = time_of(doc.path);
     // A write within the clock tick of the last backup refresh must still read as later.
     if (t && !doc.backup_path.empty()) {

@@ -39,9 +39,17 @@ bool edit_backup_collides(const DocumentFile& doc);
 bool edit_file_write_time(const std::string& path, FileTime& out);
 // Whole file as bytes (NUL bytes included); sets file and seen time. False when unreadable.
 bool edit_load_file(DocumentFile& doc, std::string& bytes);
+// How a save went: through a temporary renamed over the file, or, when the file's folder refuses
+// a temporary (`folder_refused`), in place after the old contents of an existing file were kept
+// in memory. A failed write in place puts the old contents back where it can (`restored`).
+struct SaveReport {
+    bool folder_refused = false;
+    bool in_place = false;
+    bool restored = false;
+};
 // Writes the bytes exactly; afterwards file time = backup time = seen time = the file's time.
 // False when the file cannot be written completely.
-bool edit_save_file(DocumentFile& doc, std::string_view bytes);
+bool edit_save_file(DocumentFile& doc, std::string_view bytes, SaveReport* report = nullptr);
 // Copies the file to the backup (times copied too); nothing without a backup path.
 void edit_make_backup(DocumentFile& doc);
 // Copies the backup over the file; 0 without a backup path or when the backup is unreadable.

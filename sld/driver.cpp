@@ -4,6 +4,7 @@
 #include "sld/sim_target.h"
 #include "sld/sld.h"
 #include "sld/watch.h"
+#include "util/input_file.h"
 
 namespace sld {
 
@@ -64,6 +65,14 @@ int sld_driver(const std::vector<std::string>& args, kit::MessageSink& out, kit:
         err.print(
             "Usage: sld PROGRAM.s19 [break FILE:LINE | run | next | step | out | where | "
             "locals | print NAME]...\n");
+        return 1;
+    }
+    int error = 0;
+    if (FILE* f = kit::open_input(args[0], &error)) {
+        std::fclose(f);
+    } else {
+        err.printf("sld: can't open '%s': %s\n", args[0].c_str(),
+                   kit::input_error_text(error).c_str());
         return 1;
     }
     wbox::Library box;

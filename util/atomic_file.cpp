@@ -254,6 +254,10 @@ void remove_failed_output(const std::string& path) {
 bool install_temp_file(const std::string& temp, const std::string& target) {
     const std::string real = resolve_links(target);
     struct stat st;
+    if (::lstat(real.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        errno = ELOOP;
+        return false;
+    }
     const bool exists = ::stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     if (const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
         give_mode(fd, exists ? &st : nullptr);

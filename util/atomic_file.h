@@ -77,7 +77,8 @@ void remove_failed_output(const std::string& path);
 
 // Renames a temporary made by make_temp_file (and filled by someone else) over `target`, with the
 // mode an AtomicFile gives: an old target's mode, otherwise 0666 less the umask. The temporary is
-// forgotten on success; false (the temporary kept) when the rename fails.
+// forgotten on success; false (the temporary kept) when the rename fails or the target is a
+// link loop.
 bool install_temp_file(const std::string& temp, const std::string& target);
 
 // A file by device and inode, to tell whether a run reads what it would write.

@@ -9,11 +9,14 @@
 #include "ide/ui/splash.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_settings.h"
+#include "util/atomic_file.h"
 
 namespace ide {
 
 int ide_run_program(int argc, char** argv, IdeProfile profile,
                     const std::function<void(IdeFrame&)>& install) {
+    // A program killed in the middle of an assembly or a save leaves no temporaries.
+    kit::install_temp_cleanup();
     QApplication app(argc, argv);
     plat::QtSettingsStore settings(profile.settings_key.c_str());
     plat::QtDialogs dialogs;

@@ -219,8 +219,23 @@ bool EditorDocument::load() {
 }
 
 bool EditorDocument::save_file() {
-    if (!edit_save_file(file_, text_bytes())) {
-        frame_.ide_error_box("Can't write to file '%s', is file write protected?", file_.path);
+    SaveReport how;
+    if (!edit_save_file(file_, text_bytes(), &how)) {
+        if (!how.folder_refused)
+            frame_.ide_error_box("Can't write to file '%s', is file write protected?", file_.path);
+        else if (!how.in_place)
+            frame_.ide_error_box("Can't write to file '%s': its folder can't be written",
+                                 file_.path);
+        else if (how.restored)
+            frame_.ide_error_box(
+                "Can't write to file '%s': its folder can't be written, and writing the file in "
+                "place failed; the old contents were put back",
+                file_.path);
+        else
+            frame_.ide_error_box(
+                "Can't write to file '%s': its folder can't be written, and writing the file in "
+                "place failed; the file may be incomplete",
+                file_.path);
         return false;
     }
     editor_->SendScintilla(SB::SCI_SETSAVEPOINT);

@@ -292,6 +292,16 @@ TEST(MakeRun, FailedCommandStopsAndRemovesTheGoal) {
     EXPECT_EQ(m.runner.lines(), (std::vector<std::string>{"bad"}));
     EXPECT_EQ(m.out.text(), "Stopped build...\n'prog' - 3 error(s)\nRemoved 'prog'\n");
     EXPECT_FALSE(fs::exists("prog"));
+    // a link named like the goal is no file the build made
+    write_file("real", "kept");
+    fs::create_symlink("real", "prog");
+    set_time("real", 0);
+    MakeRun again;
+    again.runner.answer = m.runner.answer;
+    EXPECT_EQ(again.run({"-fm"}), 0);
+    EXPECT_EQ(again.out.text(), "Stopped build...\n'prog' - 3 error(s)\n");
+    EXPECT_TRUE(fs::is_symlink("prog"));
+    EXPECT_EQ(read_file("real"), "kept");
 }
 
 TEST(MakeRun, UserStopEndsTheRunAfterTheRunningCommand) {

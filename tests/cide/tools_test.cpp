@@ -110,6 +110,11 @@ TEST(ToolCommands, CompKeepsIntermediatesAndRejectsBadSources) {
     EXPECT_EQ(f.out.text().find("Can't rename file '"), 7u) << f.out.text();
     EXPECT_NE(f.out.text().find("' to 'gone/main.o12'\n"), std::string::npos) << f.out.text();
     EXPECT_TRUE(temporaries(f.dir.path()).empty());
+    // an object named by a link loop is refused, the link stays
+    fs::create_symlink("loop.o12", "out/loop.o12");
+    EXPECT_EQ(f.tools.make_cmd_comp("-o\"out/loop.o12\" \"main.c\""), 1);
+    EXPECT_TRUE(fs::is_symlink("out/loop.o12"));
+    EXPECT_TRUE(temporaries(f.dir.path()).empty());
 
     struct Case {
         const char* text;

@@ -317,9 +317,16 @@ TEST_P(OutputFiles, ReadOnlyFolderFailsAndKeepsTheOldFile) {
     write_text(target, "old");
     ::chmod(target.c_str(), 0666);
     ::chmod(dir.c_str(), 0555);
-    EXPECT_NE(run_writer(writer, dir, {022, RLIM_INFINITY, true}), 0);
+    const int r = run_writer(writer, dir, {022, RLIM_INFINITY, true});
     ::chmod(dir.c_str(), 0777);
-    EXPECT_EQ(kit::testing::read_file(target), "old");
+    // the editor writes a writable file in place then
+    if (std::string(writer.name) == "editor save") {
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(kit::testing::read_file(target), "\tnop\n");
+    } else {
+        EXPECT_NE(r, 0);
+        EXPECT_EQ(kit::testing::read_file(target), "old");
+    }
     EXPECT_EQ(strays(), std::vector<std::string>{});
 }
 
@@ -332,6 +339,47 @@ TEST_P(OutputFiles, FullDiskFailsAndKeepsTheOldFile) {
     else
         EXPECT_EQ(kit::testing::read_file(target), "old");
     EXPECT_EQ(strays(), std::vector<std::string>{});
+}
+
+// A writable file in a folder the user cannot write: the editor keeps the old contents in
+// memory and writes the file in place; when that fails too (a full disk), the old contents go
+// back and the report says which way the save went.
+TEST(EditorSave, FolderThatRefusesATemporaryGetsTheFileWrittenInPlace) {
+    struct Case {
+        const char* name;  // the file saved; "edit.s12" is there before
+        mode_t mode;       // of edit.s12
+        rlim_t fsize;
+        int expected;  // saved | in place << 1 | restored << 2 | folder refused << 3
+        const char* left;
+    } cases[] = {{"edit.s12", 0666, RLIM_INFINITY, 1 | 2 | 8, "new text\n"},
+                 {"edit.s12", 0666, 8, 2 | 4 | 8, "old"},
+                 {"edit.s12", 0444, RLIM_INFINITY, 8, "old"},
+                 {"new.s12", 0666, RLIM_INFINITY, 8, nullptr}};
+    for (const Case& c : cases) {
+        TempDir tmp;
+        const fs::path d = fs::path(tmp.str()) / "ro";
+        fs::create_directories(d);
+        fs::permissions(tmp.str(), fs::perms::all);
+        write_text(d / "edit.s12", "old");
+        ::chmod((d / "edit.s12").c_str(), c.mode);
+        ::chmod(d.c_str(), 0555);
+        const std::string name = c.name;
+        Writer w{"editor", c.name, nullptr, [name](const fs::path& dir) {
+                     ide::DocumentFile doc;
+                     doc.path = (dir / name).string();
+                     ide::SaveReport how;
+                     const bool ok = ide::edit_save_file(doc, "new text\n", &how);
+                     return (ok ? 1 : 0) | (how.in_place ? 2 : 0) | (how.restored ? 4 : 0) |
+                            (how.folder_refused ? 8 : 0);
+                 }};
+        EXPECT_EQ(run_writer(w, d, {022, c.fsize, true}), c.expected) << c.name << " " << c.fsize;
+        ::chmod(d.c_str(), 0755);
+        if (c.left != nullptr)
+            EXPECT_EQ(kit::testing::read_file(d / c.name), c.left) << c.fsize;
+        else
+            EXPECT_FALSE(fs::exists(d / c.name));
+        EXPECT_EQ(std::distance(fs::directory_iterator(d), {}), 1) << c.fsize;
+    }
 }
 
 // Outputs that would destroy an input or each other are refused before anything is written.
@@ -430,6 +478,18 @@ TEST(OutputFileClashes, FilesReadAreNeverOutputs) {
             return assemble_in(dir, command, &log, sw) != 1;
         };
     };
+    // a library with f, and a module that calls it
+    write_text(d / "f.s12", "\ttext\n\txdef f\nf\trts\n");
+    write_text(d / "u.s12", "\ttext\n\txref f\nstart\tjsr f\n");
+    for (const char* m : {"f", "u"})
+        ASSERT_EQ(run_tool(kApps + "sel12",
+                           {"-o", std::string(m) + ".o12", std::string(m) + ".s12"}, d.string()),
+                  0);
+    ASSERT_EQ(run_tool(kApps + "trl", {"-Ac", "-o", "lib.e12", "f.o12"}, d.string()), 0);
+    const std::string library = kit::testing::read_file(d / "lib.e12");
+    ASSERT_EQ(
+        run_tool(kApps + "trl", {"-L", ".", "-l", "lib.e12", "-o", "ok.s19", "u.o12"}, d.string()),
+        0);
     kasm::DriverSwitches named_k;
     named_k.srec_name = "k";
     const std::vector<Case> cases = {
@@ -440,6 +500,10 @@ TEST(OutputFileClashes, FilesReadAreNeverOutputs) {
         {"trl -m onto its script",
          {{"s.lsc", script}},
          tool("trl", {"-i", "s.lsc", "-m", "s.lsc", "-o", "p.s19", "g.o12"}),
+         ""},
+        {"trl -o onto a library",
+         {{"lib.e12", library}},
+         tool("trl", {"-L", ".", "-l", "lib.e12", "-o", "lib.e12", "u.o12"}),
          ""},
         {"sel12 object onto an include",
          {{"m.s12", with_inc}, {"inc.s12", inc}},
@@ -591,5 +655,38 @@ TEST(OutputFileClashes, KilledToolsLeaveNoTemporaries) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << k.tool;
     }
 }
+
+#if KIT_GUI_APPS
+// The GUI programs catch SIGTERM, SIGINT and SIGHUP like the tools, so that one killed during an
+// assembly or a save removes its temporaries, and then end by that signal.
+TEST(OutputFileClashes, GuiProgramsCatchTheEndingSignals) {
+    TempDir tmp;
+    constexpr unsigned long long kWanted =
+        1ull << (SIGHUP - 1) | 1ull << (SIGINT - 1) | 1ull << (SIGTERM - 1);
+    for (const char* program : {"br6_vu12", "br6_tuva", "vek12", "Voltrix"}) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::setenv("HOME", tmp.path.c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", tmp.path.c_str(), 1);
+            ::_exit(exec_tool(kApps + program, {}));
+        }
+        unsigned long long caught = 0;
+        const std::string status = "/proc/" + std::to_string(pid) + "/status";
+        for (int i = 0; i < 1000 && (caught & kWanted) != kWanted; ++i) {
+            const std::string text = kit::testing::read_file(status);
+            if (const size_t at = text.find("SigCgt:"); at != std::string::npos)
+                caught = std::strtoull(text.c_str() + at + 7, nullptr, 16);
+            if ((caught & kWanted) != kWanted)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid, SIGTERM);
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        EXPECT_EQ(caught & kWanted, kWanted) << program;
+        EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM) << program << " " << st;
+    }
+}
+#endif
 
 }  // namespace

@@ -2,6 +2,7 @@
 // code and libraries), debugged in the simulator: every stop's line and the values of its locals
 // and globals equal what the same source prints when built with the host's gcc.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -267,8 +268,9 @@ TEST_F(Session, CommandLineDriver) {
     EXPECT_NE(e2.text().find("no debug information"), std::string::npos);
 }
 
-// A program that never stops ends the command line's session within its limit, not by the clock.
-TEST(Driver, EndlessLoopEndsWithAMessage) {
+// A program that never stops ends the command line's session within its limit, not by the clock;
+// an input that is no file ends it at once.
+TEST(Driver, EndlessLoopAndBadInputsEndWithAMessage) {
     const std::string dir = (fs::current_path() / "sld_work" / "forever").string();
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -281,6 +283,16 @@ TEST(Driver, EndlessLoopEndsWithAMessage) {
     EXPECT_EQ(e.text(), "sld: the program did not stop within " + std::to_string(sld::kRunLimit) +
                             " instructions\n");
     EXPECT_LT(spent, std::chrono::seconds(20));
+    // inputs that are no load files at all
+    ::mkfifo((dir + "/fifo.s19").c_str(), 0666);
+    for (const std::string& path : {dir + "/fifo.s19", std::string("/dev/zero"), dir}) {
+        kit::StringSink o2, e2;
+        EXPECT_EQ(sld::sld_driver({path, "run"}, o2, e2), 1);
+        EXPECT_EQ(e2.text(), "sld: can't open '" + path + "': Not a regular file\n");
+    }
+    kit::StringSink o3, e3;
+    EXPECT_EQ(sld::sld_driver({dir + "/none.s19"}, o3, e3), 1);
+    EXPECT_EQ(e3.text(), "sld: can't open '" + dir + "/none.s19': File not found\n");
     std::printf("an endless loop ended after %.2f s\n",
                 std::chrono::duration<double>(spent).count());
 }

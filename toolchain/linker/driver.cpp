@@ -296,7 +296,7 @@ void Linker::remove_file(const std::string& name) { kit::remove_failed_output(na
 // Outputs that would destroy an input, a directory or each other end the run before anything is
 // written.
 void Linker::check_outputs(std::vector<std::string> inputs) {
-    inputs.insert(inputs.end(), script_files_.begin(), script_files_.end());
+    inputs.insert(inputs.end(), read_files_.begin(), read_files_.end());
     std::vector<std::string> outputs{output_};
     if (map_wanted_) outputs.push_back(map_name_);
     for (const std::string& o : outputs) {
@@ -314,6 +314,8 @@ void Linker::remove_old_output() {
         if (!f->name.empty() && !f->link_output &&
             std::filesystem::equivalent(f->name, output_, ec))
             return;
+    for (const std::string& f : read_files_)
+        if (std::filesystem::equivalent(f, output_, ec)) return;
     remove_file(output_);
 }
 
@@ -446,6 +448,8 @@ int Linker::run(const std::vector<std::string>& args) {
 int Linker::link_and_load() {
     if (load_) {
         load_inputs();
+        // The libraries are known now; none of them is an output either.
+        check_outputs({});
         if (trl_count_unresolved() > 0) {
             trl_report_undefined();
             remove_old_output();

@@ -53,6 +53,7 @@ int Linker::trl_open_libraries() {
                          kit::input_error_text(error));
                 continue;
             }
+            read_files_.push_back(path);
             auto lib = std::make_unique<TrlLibrary>();
             lib->path = trl_display_path(path);
             lib->request = trl_display_path(n.name);
@@ -73,6 +74,7 @@ int Linker::trl_open_libraries() {
         if (kit::input_missing(error)) trl_diag(2, "can't open library '%s'", n.name);
         if (error != 0)
             trl_diag(2, "can't open library '%s': %s", n.name, kit::input_error_text(error));
+        read_files_.push_back(path);
         auto lib = std::make_unique<TrlLibrary>();
         lib->path = trl_display_path(path);
         lib->request = lib->path;

@@ -449,7 +449,7 @@ class Linker {
     bool seen_layout_ = false;
     kit::StringList script_dirs_;
     std::vector<std::string> scripts_read_;
-    std::vector<std::string> script_files_;  // the script files as opened: inputs, never outputs
+    std::vector<std::string> read_files_;  // scripts and libraries as opened: never outputs
     int script_depth_ = 0;
     std::vector<TrlMemoryBlock> memory_;
     std::vector<std::unique_ptr<TrlGroup>> groups_;

@@ -367,12 +367,12 @@ bool Linker::trl_open_script(const std::string& path, std::string& text, int* er
     for (char& c : p)
         if (c == '\\') c = '/';
     if (read_text(p, text, error)) {
-        script_files_.push_back(p);
+        read_files_.push_back(p);
         return true;
     }
     for (const std::string& dir : script_dirs_)
         if (read_text(dir + "/" + p, text, error)) {
-            script_files_.push_back(dir + "/" + p);
+            read_files_.push_back(dir + "/" + p);
             return true;
         }
     return false;
