@@ -72,13 +72,15 @@ int line_of(const std::string& path, const std::string& text) {
 
 // Each C source through cpp, dorn12 -g and sel12 -g, then trl -g after the debug start-up code
 // with the debug libraries into dir/prog.s19.
-bool build(const std::string& dir, const std::vector<std::string>& sources, std::string* log) {
+bool build(const std::string& dir, const std::vector<std::string>& sources, std::string* log,
+           const std::string& options = "") {
     const std::string bin = std::string(KIT_BINARY_DIR);
     std::string objs;
     for (const std::string& src : sources) {
         const std::string m = fs::path(src).stem().string();
         if (run(q(bin + "/apps/cpp") + " " + q(src) + " " + q(dir + "/" + m + ".i"), log) != 0 ||
-            run("cd " + q(dir) + " && " + q(bin + "/apps/dorn12") + " -g " + m + ".i " + m + ".s12",
+            run("cd " + q(dir) + " && " + q(bin + "/apps/dorn12") + " -g " + options + " " + m +
+                    ".i " + m + ".s12",
                 log) != 0 ||
             run("cd " + q(dir) + " && " + q(SLD_SEL12) + " -e -g -o " + m + ".o12 " + m + ".s12",
                 log) != 0)
@@ -455,16 +457,34 @@ bool same_value(const std::string& host, const std::string& target, int size) {
     return ((static_cast<unsigned long long>(h) ^ static_cast<unsigned long long>(t)) & mask) == 0;
 }
 
-std::vector<std::string> e2e_programs() {
-    std::vector<std::string> out;
+// A program of the end-to-end table and the compiler options of its build.
+struct ExitBuild {
+    std::string program;
+    std::string options;
+};
+
+std::string exit_build_label(const ExitBuild& b) {
+    return b.program + (b.options.empty() ? "_plain" : "_O");
+}
+std::string exit_build_name(const ::testing::TestParamInfo<ExitBuild>& info) {
+    return exit_build_label(info.param);
+}
+void PrintTo(const ExitBuild& b, std::ostream* os) { *os << exit_build_label(b); }
+
+std::vector<ExitBuild> e2e_programs() {
+    std::vector<ExitBuild> out;
     for (const auto& e :
          fs::directory_iterator(std::string(KIT_SOURCE_DIR) + "/tests/runtime/fixtures/e2e"))
-        if (e.path().extension() == ".c") out.push_back(e.path().stem().string());
-    std::sort(out.begin(), out.end());
+        if (e.path().extension() == ".c")
+            for (const char* options : {"", "-O"})
+                out.push_back({e.path().stem().string(), options});
+    std::sort(out.begin(), out.end(), [](const ExitBuild& a, const ExitBuild& b) {
+        return a.program != b.program ? a.program < b.program : a.options < b.options;
+    });
     return out;
 }
 
-class ExitLocals : public ::testing::TestWithParam<std::string> {};
+class ExitLocals : public ::testing::TestWithParam<ExitBuild> {};
 
 // Every parameter and local of every function of the end-to-end programs, read through the
 // debugger at the function's exit (recursion, calls inside expressions, long arithmetic and
@@ -478,13 +498,14 @@ TEST_P(ExitLocals, EqualTheHostAtEveryFunctionExit) {
         GTEST_SKIP() << "gdb is not installed";
     }
     const std::string src =
-        std::string(KIT_SOURCE_DIR) + "/tests/runtime/fixtures/e2e/" + GetParam() + ".c";
-    const std::string dir = (fs::current_path() / "sld_work" / ("exit_" + GetParam())).string();
+        std::string(KIT_SOURCE_DIR) + "/tests/runtime/fixtures/e2e/" + GetParam().program + ".c";
+    const std::string dir =
+        (fs::current_path() / "sld_work" / ("exit_" + exit_build_label(GetParam()))).string();
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::string log;
     fs::copy_file(src, dir + "/p.c");
-    ASSERT_TRUE(build(dir, {dir + "/p.c"}, &log)) << log;
+    ASSERT_TRUE(build(dir, {dir + "/p.c"}, &log, GetParam().options)) << log;
     std::string error;
     const std::vector<ExitStop> a = target_exit_stops(dir, 0x00, &error);
     ASSERT_EQ(error, "");
@@ -499,21 +520,25 @@ TEST_P(ExitLocals, EqualTheHostAtEveryFunctionExit) {
     // Arguments are evaluated in another order on the host: a stop is matched with any unused
     // host stop at the same line whose values agree.
     std::vector<bool> used(want.size(), false);
+    int compared = 0;
     for (size_t i = 0; i < a.size(); ++i) {
         std::string first_diff;
         bool matched = false;
         for (size_t k = 0; k < want.size() && !matched; ++k) {
             if (used[k] || want[k].line != a[i].line) continue;
             std::string diff;
+            int values = 0;
             for (const auto& [name, text] : want[k].values) {
                 const auto it = a[i].values.find(name);
                 if (it == a[i].values.end() || it->second != b[i].values.at(name)) continue;
+                ++values;
                 if (!same_value(text, it->second, a[i].sizes.at(name)))
                     diff += "  " + name + " is " + it->second + " in the debugger, " + text +
                             " on the host\n";
             }
             if (diff.empty()) {
                 used[k] = matched = true;
+                compared += values;
             } else if (first_diff.empty()) {
                 first_diff = diff;
             }
@@ -521,8 +546,11 @@ TEST_P(ExitLocals, EqualTheHostAtEveryFunctionExit) {
         EXPECT_TRUE(matched) << "exit line " << a[i].line << ", stop " << i << ":\n"
                              << (first_diff.empty() ? "  no host stop left\n" : first_diff);
     }
+    RecordProperty("stops", static_cast<int>(a.size()));
+    RecordProperty("values", compared);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ExitLocals, ::testing::ValuesIn(e2e_programs()));
+INSTANTIATE_TEST_SUITE_P(Programs, ExitLocals, ::testing::ValuesIn(e2e_programs()),
+                         exit_build_name);
 
 }  // namespace
