@@ -326,7 +326,8 @@ struct ExitStop {
     int line = 0;
     int column = 0;  // of the closing brace
     std::map<std::string, std::string> values;
-    std::map<std::string, int> sizes;  // target only: bytes of each scalar
+    std::map<std::string, int> sizes;   // target only: bytes of each scalar
+    std::map<std::string, char> kinds;  // target only: the watch node kind of every local
 };
 
 // The target run: a break at the exit of every function of the program's module; at each stop
@@ -375,11 +376,13 @@ std::vector<ExitStop> target_exit_stops(const std::string& dir, uint8_t fill, st
         ExitStop s;
         s.line = f->exit_line;
         s.column = f->exit != nullptr ? f->exit->column : 0;
-        for (sld::SldWatch* w : d.watches().local_watches())
+        for (sld::SldWatch* w : d.watches().local_watches()) {
+            s.kinds.emplace(w->name, w->node_kind);
             if (w->node_kind == 'd' && !s.values.count(w->name)) {
                 s.values[w->name] = w->value_text;
                 s.sizes[w->name] = w->size;
             }
+        }
         stops.push_back(std::move(s));
     }
     return stops;
@@ -430,7 +433,7 @@ bool host_exit_stops(const std::string& dir, const std::string& src,
     std::string line;
     while (std::getline(in, line)) {
         if (line.size() > 1 && line[0] == '@') {
-            stops->push_back(ExitStop{std::stoi(line.substr(1)), 0, {}, {}});
+            stops->push_back(ExitStop{std::stoi(line.substr(1)), 0, {}, {}, {}});
             continue;
         }
         const size_t eq = line.find(" = ");
@@ -529,6 +532,12 @@ TEST_P(ExitLocals, EqualTheHostAtEveryFunctionExit) {
             std::string diff;
             int values = 0;
             for (const auto& [name, text] : want[k].values) {
+                // A pointer on the host is a pointer (to data or to a function) in the
+                // debugger's types too.
+                const auto kind = a[i].kinds.find(name);
+                if (text.rfind("0x", 0) == 0 && kind != a[i].kinds.end() && kind->second != 'f' &&
+                    kind->second != 'l')
+                    diff += "  " + name + " is no pointer in the debugger\n";
                 const auto it = a[i].values.find(name);
                 if (it == a[i].values.end() || it->second != b[i].values.at(name)) continue;
                 ++values;
