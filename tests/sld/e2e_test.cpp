@@ -333,7 +333,8 @@ struct ExitStop {
 // The target run: a break at the exit of every function of the program's module; at each stop
 // the debugger's locals (scalars only). The RAM is filled with `fill` first, so that a value
 // the program never set shows as different between two fills.
-std::vector<ExitStop> target_exit_stops(const std::string& dir, uint8_t fill, std::string* error) {
+std::vector<ExitStop> target_exit_stops(const std::string& dir, uint8_t fill, bool hcs12x,
+                                        std::string* error) {
     wbox::Library box;
     kit::StringSink out, messages;
     sim::Cpu12Target cpu{box, out, messages};
@@ -341,6 +342,10 @@ std::vector<ExitStop> target_exit_stops(const std::string& dir, uint8_t fill, st
     sldtest::RecordingHost host;
     sld::Debugger d{target, host};
     std::vector<ExitStop> stops;
+    if (hcs12x) {
+        cpu.sim.set_cpu_family(kit::CpuFamily::kHcs12x);
+        cpu.sim.sim_select_derivative("MC9S12XDP512", true);
+    }
     target.set_on_stopped([&] { d.sld_on_target_stopped(); });
     for (uint32_t a = 0x1000; a < 0x4000; ++a) cpu.sim.sim_mem_write(a, fill);
     if (d.sld_prepare_program(dir + "/prog.s19") != 1 ||
@@ -467,7 +472,7 @@ struct ExitBuild {
 };
 
 std::string exit_build_label(const ExitBuild& b) {
-    return b.program + (b.options.empty() ? "_plain" : "_O");
+    return b.program + (b.options.empty() ? "_plain" : b.options == "-O" ? "_O" : "_m_12x");
 }
 std::string exit_build_name(const ::testing::TestParamInfo<ExitBuild>& info) {
     return exit_build_label(info.param);
@@ -479,7 +484,7 @@ std::vector<ExitBuild> e2e_programs() {
     for (const auto& e :
          fs::directory_iterator(std::string(KIT_SOURCE_DIR) + "/tests/runtime/fixtures/e2e"))
         if (e.path().extension() == ".c")
-            for (const char* options : {"", "-O"})
+            for (const char* options : {"", "-O", "-m-12x"})
                 out.push_back({e.path().stem().string(), options});
     std::sort(out.begin(), out.end(), [](const ExitBuild& a, const ExitBuild& b) {
         return a.program != b.program ? a.program < b.program : a.options < b.options;
@@ -492,7 +497,8 @@ class ExitLocals : public ::testing::TestWithParam<ExitBuild> {};
 // Every parameter and local of every function of the end-to-end programs, read through the
 // debugger at the function's exit (recursion, calls inside expressions, long arithmetic and
 // frames with compiler temporaries among them), equals what gdb reads in the host build at the
-// same line; values that differ between two RAM fills (never set) are left out.
+// same line; values that differ between two RAM fills (never set) are left out. Plain, -O and
+// -m-12x builds (the last on an HCS12X derivative).
 TEST_P(ExitLocals, EqualTheHostAtEveryFunctionExit) {
     std::string version;
     if (run("gdb --version", &version) != 0) {
@@ -510,9 +516,10 @@ TEST_P(ExitLocals, EqualTheHostAtEveryFunctionExit) {
     fs::copy_file(src, dir + "/p.c");
     ASSERT_TRUE(build(dir, {dir + "/p.c"}, &log, GetParam().options)) << log;
     std::string error;
-    const std::vector<ExitStop> a = target_exit_stops(dir, 0x00, &error);
+    const bool hcs12x = GetParam().options == "-m-12x";
+    const std::vector<ExitStop> a = target_exit_stops(dir, 0x00, hcs12x, &error);
     ASSERT_EQ(error, "");
-    const std::vector<ExitStop> b = target_exit_stops(dir, 0xFF, &error);
+    const std::vector<ExitStop> b = target_exit_stops(dir, 0xFF, hcs12x, &error);
     ASSERT_EQ(error, "");
     ASSERT_EQ(a.size(), b.size());
     std::map<int, int> exits;
