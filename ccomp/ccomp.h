@@ -702,7 +702,8 @@ enum CcMessage : int {
     M_UNKNOWN_OPTION_IGNORED = 150,          // Unknown option '%s', ignored
     M_WARNING = 151,                         // Warning:
     M_LINE = 152,                            // \"%s\", line %d:
-    kMessageCount = 153,
+    M_FAR_POINTER_ACCESS = 153,              // far pointer access is not generated
+    kMessageCount = 154,
     kFirstWarning = M_CAST_CHANGED_CONSTANT,
     kLastWarning = M_REMOVED_DEAD_CODE,
 };

@@ -162,6 +162,7 @@ const char* const cc_messages[] = {
     /* 150 */ "Unknown option '%s', ignored",
     /* 151 */ "Warning: ",
     /* 152 */ "\"%s\", line %d: ",
+    /* 153 */ "Access through a far pointer is not supported (use a near pointer)",
 };
 
 static_assert(sizeof cc_messages / sizeof cc_messages[0] == kMessageCount,

@@ -46,6 +46,9 @@ TypeRecord* expr_primary(Cc& c, ExprNode** tree);
 TypeRecord* postfix(Cc& c, ExprNode** tree, TypeRecord* t);
 
 TypeRecord* deref_type(Cc& c, TypeRecord* t, ExprNode** tree) {
+    // No code reads, writes or follows a 3-byte far pointer: refused rather than accessed as a
+    // near one. sizeof still works.
+    if (t->kind == TK_FARPTR && c.sizeof_ctx == 0) cc_error(c, M_FAR_POINTER_ACCESS);
     switch (t->kind) {
         case TK_RES8:
         case TK_RESU8:

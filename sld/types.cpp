@@ -209,7 +209,8 @@ int TypeTable::define_pointer(int id, const std::string& name, const char* p, ch
     if (filled(id) || id < 0 || id >= kTypeSlots) return 0;
     int size = pointer_size();
     p = skip_blanks(p);
-    if (*p == '(') {  // a size of its own (far pointers)
+    // A size of its own (far pointers); "(typ14)" after a function's '*' is its chain.
+    if (*p == '(' && std::isdigit(static_cast<unsigned char>(p[1]))) {
         ++p;
         int n = 0;
         if (take_int(p, &n) && n > 0) size = n;

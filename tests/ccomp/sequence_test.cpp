@@ -241,6 +241,18 @@ const Sequence kSequences[] = {
      "unsigned short u;\nunsigned short f(void) { return u--; }\n",
      {"-m-12x"},
      {"\tLDD\t_u", "\tDECW\t_u", "\tRTS"}},
+    // the old value while D holds another: parked in D too, not read through an index register
+    {"word_increment_value_used_with_d_busy_hcs12x",
+     "long r[4];\nshort k, a, b;\nvoid f(void) { r[k++] = a + b; }\n",
+     {"-m-12x"},
+     {"\tLEAS\t-2,SP", "\tLDD\t_a", "\tADDD\t_b", "\tLDY\t#0", "\tBITA\t#$80", "\tBEQ\t.+3",
+      "\tDEY", "\tSTD\t0,SP", "\tLDD\t_k", "\tINCW\t_k", "\tLSLD", "\tLSLD", "\tADDD\t#_r",
+      "\tTFR\tD,X", "\tLDD\t0,SP", "\tSTY\t0,X", "\tSTD\t2,X", "\tLEAS\t2,SP", "\tRTS"}},
+    {"byte_quotient_from_x_hcs12x",
+     "unsigned char c, d;\nvoid f(void) { c /= d; }\n",
+     {"-m-12x"},
+     {"\tLDAB\t_d", "\tCLRA", "\tTFR\tD,X", "\tLDAB\t_c", "\tCLRA", "\tIDIV", "\tTFR\tXL,B",
+      "\tSTAB\t_c", "\tRTS"}},
     {"member_plus_parameter_in_place",
      "struct P { short a, b; };\nvoid f(struct P *p, short x) { p->b += x; }\n",
      {},
@@ -525,7 +537,8 @@ std::vector<std::string> body_of(const std::string& text) {
 bool is_register(std::string name) {
     for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     return name == "A" || name == "B" || name == "D" || name == "X" || name == "Y" ||
-           name == "SP" || name == "PC" || name == "PCR";
+           name == "SP" || name == "PC" || name == "PCR" || name == "XL" || name == "XH" ||
+           name == "YL" || name == "YH";  // the byte halves of the HCS12X transfers
 }
 
 // The symbols the lines use and do not define: numbered labels go after the lines (branch

@@ -75,13 +75,15 @@ int line_of(const std::string& path, const std::string& text) {
 
 // Each C source through cpp, dorn12 -g and sel12 -g, then trl -g after the debug start-up code
 // with the debug libraries into dir/prog.s19.
-bool build(const std::string& dir, const std::vector<std::string>& sources, std::string* log) {
+bool build(const std::string& dir, const std::vector<std::string>& sources, std::string* log,
+           const std::string& options = "") {
     const std::string bin = std::string(KIT_BINARY_DIR);
     std::string objs;
     for (const std::string& src : sources) {
         const std::string m = fs::path(src).stem().string();
         if (run(q(bin + "/apps/cpp") + " " + q(src) + " " + q(dir + "/" + m + ".i"), log) != 0 ||
-            run("cd " + q(dir) + " && " + q(bin + "/apps/dorn12") + " -g " + m + ".i " + m + ".s12",
+            run("cd " + q(dir) + " && " + q(bin + "/apps/dorn12") + " -g " + options + " " + m +
+                    ".i " + m + ".s12",
                 log) != 0 ||
             run("cd " + q(dir) + " && " + q(SLD_SEL12) + " -e -g -o " + m + ".o12 " + m + ".s12",
                 log) != 0)
@@ -356,13 +358,15 @@ struct ExitStop {
     int line = 0;
     int column = 0;  // of the closing brace
     std::map<std::string, std::string> values;
-    std::map<std::string, int> sizes;  // target only: bytes of each scalar
+    std::map<std::string, int> sizes;   // target only: bytes of each scalar
+    std::map<std::string, char> kinds;  // target only: the watch node kind of every local
 };
 
 // The target run: a break at the exit of every function of the program's module; at each stop
 // the debugger's locals (scalars only). The RAM is filled with `fill` first, so that a value
 // the program never set shows as different between two fills.
-std::vector<ExitStop> target_exit_stops(const std::string& dir, uint8_t fill, std::string* error) {
+std::vector<ExitStop> target_exit_stops(const std::string& dir, uint8_t fill, bool hcs12x,
+                                        std::string* error) {
     wbox::Library box;
     kit::StringSink out, messages;
     sim::Cpu12Target cpu{box, out, messages};
@@ -370,6 +374,10 @@ std::vector<ExitStop> target_exit_stops(const std::string& dir, uint8_t fill, st
     sldtest::RecordingHost host;
     sld::Debugger d{target, host};
     std::vector<ExitStop> stops;
+    if (hcs12x) {
+        cpu.sim.set_cpu_family(kit::CpuFamily::kHcs12x);
+        cpu.sim.sim_select_derivative("MC9S12XDP512", true);
+    }
     target.set_on_stopped([&] { d.sld_on_target_stopped(); });
     for (uint32_t a = 0x1000; a < 0x4000; ++a) cpu.sim.sim_mem_write(a, fill);
     if (d.sld_prepare_program(dir + "/prog.s19") != 1 ||
@@ -405,11 +413,13 @@ std::vector<ExitStop> target_exit_stops(const std::string& dir, uint8_t fill, st
         ExitStop s;
         s.line = f->exit_line;
         s.column = f->exit != nullptr ? f->exit->column : 0;
-        for (sld::SldWatch* w : d.watches().local_watches())
+        for (sld::SldWatch* w : d.watches().local_watches()) {
+            s.kinds.emplace(w->name, w->node_kind);
             if (w->node_kind == 'd' && !s.values.count(w->name)) {
                 s.values[w->name] = w->value_text;
                 s.sizes[w->name] = w->size;
             }
+        }
         stops.push_back(std::move(s));
     }
     return stops;
@@ -460,7 +470,7 @@ bool host_exit_stops(const std::string& dir, const std::string& src,
     std::string line;
     while (std::getline(in, line)) {
         if (line.size() > 1 && line[0] == '@') {
-            stops->push_back(ExitStop{std::stoi(line.substr(1)), 0, {}, {}});
+            stops->push_back(ExitStop{std::stoi(line.substr(1)), 0, {}, {}, {}});
             continue;
         }
         const size_t eq = line.find(" = ");
@@ -487,21 +497,40 @@ bool same_value(const std::string& host, const std::string& target, int size) {
     return ((static_cast<unsigned long long>(h) ^ static_cast<unsigned long long>(t)) & mask) == 0;
 }
 
-std::vector<std::string> e2e_programs() {
-    std::vector<std::string> out;
+// A program of the end-to-end table and the compiler options of its build.
+struct ExitBuild {
+    std::string program;
+    std::string options;
+};
+
+std::string exit_build_label(const ExitBuild& b) {
+    return b.program + (b.options.empty() ? "_plain" : b.options == "-O" ? "_O" : "_m_12x");
+}
+std::string exit_build_name(const ::testing::TestParamInfo<ExitBuild>& info) {
+    return exit_build_label(info.param);
+}
+void PrintTo(const ExitBuild& b, std::ostream* os) { *os << exit_build_label(b); }
+
+std::vector<ExitBuild> e2e_programs() {
+    std::vector<ExitBuild> out;
     for (const auto& e :
          fs::directory_iterator(std::string(KIT_SOURCE_DIR) + "/tests/runtime/fixtures/e2e"))
-        if (e.path().extension() == ".c") out.push_back(e.path().stem().string());
-    std::sort(out.begin(), out.end());
+        if (e.path().extension() == ".c")
+            for (const char* options : {"", "-O", "-m-12x"})
+                out.push_back({e.path().stem().string(), options});
+    std::sort(out.begin(), out.end(), [](const ExitBuild& a, const ExitBuild& b) {
+        return a.program != b.program ? a.program < b.program : a.options < b.options;
+    });
     return out;
 }
 
-class ExitLocals : public ::testing::TestWithParam<std::string> {};
+class ExitLocals : public ::testing::TestWithParam<ExitBuild> {};
 
 // Every parameter and local of every function of the end-to-end programs, read through the
 // debugger at the function's exit (recursion, calls inside expressions, long arithmetic and
 // frames with compiler temporaries among them), equals what gdb reads in the host build at the
-// same line; values that differ between two RAM fills (never set) are left out.
+// same line; values that differ between two RAM fills (never set) are left out. Plain, -O and
+// -m-12x builds (the last on an HCS12X derivative).
 TEST_P(ExitLocals, EqualTheHostAtEveryFunctionExit) {
     std::string version;
     if (run("gdb --version", &version) != 0) {
@@ -510,17 +539,19 @@ TEST_P(ExitLocals, EqualTheHostAtEveryFunctionExit) {
         GTEST_SKIP() << "gdb is not installed";
     }
     const std::string src =
-        std::string(KIT_SOURCE_DIR) + "/tests/runtime/fixtures/e2e/" + GetParam() + ".c";
-    const std::string dir = (fs::current_path() / "sld_work" / ("exit_" + GetParam())).string();
+        std::string(KIT_SOURCE_DIR) + "/tests/runtime/fixtures/e2e/" + GetParam().program + ".c";
+    const std::string dir =
+        (fs::current_path() / "sld_work" / ("exit_" + exit_build_label(GetParam()))).string();
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::string log;
     fs::copy_file(src, dir + "/p.c");
-    ASSERT_TRUE(build(dir, {dir + "/p.c"}, &log)) << log;
+    ASSERT_TRUE(build(dir, {dir + "/p.c"}, &log, GetParam().options)) << log;
     std::string error;
-    const std::vector<ExitStop> a = target_exit_stops(dir, 0x00, &error);
+    const bool hcs12x = GetParam().options == "-m-12x";
+    const std::vector<ExitStop> a = target_exit_stops(dir, 0x00, hcs12x, &error);
     ASSERT_EQ(error, "");
-    const std::vector<ExitStop> b = target_exit_stops(dir, 0xFF, &error);
+    const std::vector<ExitStop> b = target_exit_stops(dir, 0xFF, hcs12x, &error);
     ASSERT_EQ(error, "");
     ASSERT_EQ(a.size(), b.size());
     std::map<int, int> exits;
@@ -531,21 +562,31 @@ TEST_P(ExitLocals, EqualTheHostAtEveryFunctionExit) {
     // Arguments are evaluated in another order on the host: a stop is matched with any unused
     // host stop at the same line whose values agree.
     std::vector<bool> used(want.size(), false);
+    int compared = 0;
     for (size_t i = 0; i < a.size(); ++i) {
         std::string first_diff;
         bool matched = false;
         for (size_t k = 0; k < want.size() && !matched; ++k) {
             if (used[k] || want[k].line != a[i].line) continue;
             std::string diff;
+            int values = 0;
             for (const auto& [name, text] : want[k].values) {
+                // A pointer on the host is a pointer (to data or to a function) in the
+                // debugger's types too.
+                const auto kind = a[i].kinds.find(name);
+                if (text.rfind("0x", 0) == 0 && kind != a[i].kinds.end() && kind->second != 'f' &&
+                    kind->second != 'l')
+                    diff += "  " + name + " is no pointer in the debugger\n";
                 const auto it = a[i].values.find(name);
                 if (it == a[i].values.end() || it->second != b[i].values.at(name)) continue;
+                ++values;
                 if (!same_value(text, it->second, a[i].sizes.at(name)))
                     diff += "  " + name + " is " + it->second + " in the debugger, " + text +
                             " on the host\n";
             }
             if (diff.empty()) {
                 used[k] = matched = true;
+                compared += values;
             } else if (first_diff.empty()) {
                 first_diff = diff;
             }
@@ -553,8 +594,11 @@ TEST_P(ExitLocals, EqualTheHostAtEveryFunctionExit) {
         EXPECT_TRUE(matched) << "exit line " << a[i].line << ", stop " << i << ":\n"
                              << (first_diff.empty() ? "  no host stop left\n" : first_diff);
     }
+    RecordProperty("stops", static_cast<int>(a.size()));
+    RecordProperty("values", compared);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ExitLocals, ::testing::ValuesIn(e2e_programs()));
+INSTANTIATE_TEST_SUITE_P(Programs, ExitLocals, ::testing::ValuesIn(e2e_programs()),
+                         exit_build_name);
 
 }  // namespace

@@ -65,6 +65,12 @@ TEST_F(Types, PointersArraysAndBitFields) {
     EXPECT_EQ(t.sld_bitfield_width(bf), 3);
     EXPECT_EQ(t.sld_bitfield_shift(bf), 4);
     EXPECT_EQ(t.sld_type_size(t.sld_type_id("typ20-m")), 3);  // a far pointer
+    // A pointer to a function, as the compiler writes it.
+    t.sld_parse_type_record("m:typ21-m * (typ14) \n");
+    const int fp = t.sld_type_id("typ21-m");
+    EXPECT_EQ(t.sld_type_kind(fp), 'F');
+    EXPECT_EQ(t.sld_type_size(fp), 2);
+    EXPECT_EQ(t.sld_pointee_type(fp), 14);
 }
 
 TEST_F(Types, OneLineDefinitionsKeepTheFirst) {

@@ -54,7 +54,7 @@ class Scratch {
     std::string dir_;
 };
 
-// GNU syntax: "$" hex, "%" binary, ".+N" and [K,PCR] by labels.
+// GNU syntax: "$" hex, "%" binary, ".+N" and [K,PCR] by labels, XL,B as X,B.
 inline std::string gnu_syntax(const std::string& text) {
     std::istringstream in(text);
     std::string line, out;
@@ -87,6 +87,8 @@ inline std::string gnu_syntax(const std::string& text) {
                 l.replace(pcr, 5, "-" + lab + "-4,pc]");
             }
         }
+        // GNU as writes the HCS12X transfer from the low byte of X as TFR X,B (the same 0x51).
+        if (const size_t xl = l.find("\tXL,B"); xl != std::string::npos) l.erase(xl + 2, 1);
         out += l + "\n";
     }
     return out;
