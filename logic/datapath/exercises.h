@@ -10,6 +10,7 @@
 
 #include "logic/datapath/hex.h"
 #include "logic/datapath/state.h"
+#include "logic/gates/commands.h"
 
 namespace logic::datapath {
 
@@ -154,10 +155,10 @@ ControlTableModel::Alu lt_view_alu(int f, uint8_t a, uint8_t b, int cin);
 class RwmModel {
   public:
     // Arrow-key commands.
-    static constexpr int kCmdDown = 32784;
-    static constexpr int kCmdUp = 32785;
-    static constexpr int kCmdRight = 40046;
-    static constexpr int kCmdLeft = 40047;
+    static constexpr int kCmdDown = logic::kCmdDown;
+    static constexpr int kCmdUp = logic::kCmdUp;
+    static constexpr int kCmdRight = logic::kCmdRight;
+    static constexpr int kCmdLeft = logic::kCmdLeft;
 
     RwmModel();
 

@@ -18,12 +18,14 @@ struct ViewFileKind {
     const char* extension;
     const char* header;
 };
-inline constexpr ViewFileKind kManualFile = {40050, 40054, "Koppling (*.vx6)", ".vx6",
+inline constexpr ViewFileKind kManualFile = {kCmdLoadManualState, kCmdSaveManualState,
+                                             "Koppling (*.vx6)", ".vx6",
                                              "## VOLTRIX: Dataväg med manuell styrenhet"};
-inline constexpr ViewFileKind kSimpleFile = {40051, 40055, "Koppling (*.vx12)", ".vx12",
+inline constexpr ViewFileKind kSimpleFile = {kCmdLoadSimpleState, kCmdSaveSimpleState,
+                                             "Koppling (*.vx12)", ".vx12",
                                              "## VOLTRIX: Enkel Dataväg"};
-inline constexpr ViewFileKind kRwmFile = {40053, 40057, "Koppling (*.vx3)", ".vx3",
-                                          "## VOLTRIX: Enkel Dataväg med RWM"};
+inline constexpr ViewFileKind kRwmFile = {kCmdLoadRwmState, kCmdSaveRwmState, "Koppling (*.vx3)",
+                                          ".vx3", "## VOLTRIX: Enkel Dataväg med RWM"};
 const ViewFileKind& lt_view_file_kind(const ControlTableModel& m);
 
 inline constexpr const char* kCannotCreateMessage = "Kan inte skapa filen '%s'";

@@ -148,22 +148,27 @@ std::vector<MenuItem> lt_menu(MenuId id) {
                  item(kCmdCircuitClose, "Stäng Kopplingsboxen")}};
             break;
         case MenuId::View3:
-            groups = {{item(40053, "Läs in tillstånd"), item(40057, "Spara tillstånd")}};
+            groups = {{item(kCmdLoadRwmState, "Läs in tillstånd"),
+                       item(kCmdSaveRwmState, "Spara tillstånd")}};
             break;
         case MenuId::View6:
-            groups = {{item(40050, "Läs in tillstånd"), item(40054, "Spara tillstånd")}};
+            groups = {{item(kCmdLoadManualState, "Läs in tillstånd"),
+                       item(kCmdSaveManualState, "Spara tillstånd")}};
             break;
         case MenuId::View12:
-            groups = {{item(40051, "Läs in tillstånd"), item(40055, "Spara tillstånd")}};
+            groups = {{item(kCmdLoadSimpleState, "Läs in tillstånd"),
+                       item(kCmdSaveSimpleState, "Spara tillstånd")}};
             break;
         case MenuId::HwTuva:
-            groups = {{item(40063, "Läs in tillstånd"), item(40064, "Spara tillstånd")}};
+            groups = {{item(kCmdLoadPrimaryMemory, "Läs in tillstånd"),
+                       item(kCmdSavePrimaryMemory, "Spara tillstånd")}};
             break;
         case MenuId::Marc:
-            groups = {
-                {item(40063, "Läs till primärminne"), item(40064, "Spara primärminnesinnehåll")},
-                {item(40066, "Läs till mikrominne"), item(40067, "Spara mikrominnesinnehåll"),
-                 item(40068, "Exportera mikrominnesinnehåll")}};
+            groups = {{item(kCmdLoadPrimaryMemory, "Läs till primärminne"),
+                       item(kCmdSavePrimaryMemory, "Spara primärminnesinnehåll")},
+                      {item(kCmdLoadMicroMemory, "Läs till mikrominne"),
+                       item(kCmdSaveMicroMemory, "Spara mikrominnesinnehåll"),
+                       item(40068, "Exportera mikrominnesinnehåll")}};
             break;
     }
     for (auto& g : groups) {

@@ -39,6 +39,17 @@ enum Command : int {
     kCmdCircuitBox = 40034,
     kCmdMicroprogrammed = 40049,
     kCmdHardwired = 40065,
+    // state files of the datapath views
+    kCmdLoadManualState = 40050,
+    kCmdLoadSimpleState = 40051,
+    kCmdLoadRwmState = 40053,
+    kCmdSaveManualState = 40054,
+    kCmdSaveSimpleState = 40055,
+    kCmdSaveRwmState = 40057,
+    kCmdLoadPrimaryMemory = 40063,  // the TUVA views' primary memory
+    kCmdSavePrimaryMemory = 40064,
+    kCmdLoadMicroMemory = 40066,
+    kCmdSaveMicroMemory = 40067,
     // circuit box
     kCmdCircuitClose = 40042,
     kCmdCircuitLoad = 40043,

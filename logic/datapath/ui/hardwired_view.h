@@ -17,8 +17,8 @@ namespace logic::datapath {
 class HardwiredView final : public StateFileView {
     Q_OBJECT
   public:
-    static constexpr int kCmdLoad = 40063;
-    static constexpr int kCmdSave = 40064;
+    static constexpr int kCmdLoad = kCmdLoadPrimaryMemory;
+    static constexpr int kCmdSave = kCmdSavePrimaryMemory;
 
     explicit HardwiredView(QWidget* parent = nullptr);
 

@@ -15,8 +15,8 @@ namespace logic::datapath {
 class ManualView final : public StateFileView {
     Q_OBJECT
   public:
-    static constexpr int kCmdLoad = 40050;
-    static constexpr int kCmdSave = 40054;
+    static constexpr int kCmdLoad = kCmdLoadManualState;
+    static constexpr int kCmdSave = kCmdSaveManualState;
 
     explicit ManualView(QWidget* parent = nullptr);
 

@@ -59,10 +59,10 @@ class MicroMemoryDialog final : public QDialog {
 class MicroView final : public DatapathView {
     Q_OBJECT
   public:
-    static constexpr int kCmdLoadMemory = 40063;
-    static constexpr int kCmdSaveMemory = 40064;
-    static constexpr int kCmdLoadMicro = 40066;
-    static constexpr int kCmdSaveMicro = 40067;
+    static constexpr int kCmdLoadMemory = kCmdLoadPrimaryMemory;
+    static constexpr int kCmdSaveMemory = kCmdSavePrimaryMemory;
+    static constexpr int kCmdLoadMicro = kCmdLoadMicroMemory;
+    static constexpr int kCmdSaveMicro = kCmdSaveMicroMemory;
     static constexpr int kCmdExport = 40068;
     static constexpr int kCmdHelp = 40078;
 

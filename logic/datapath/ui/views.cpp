@@ -11,19 +11,19 @@ namespace logic {
 QWidget* make_datapath_view(int command_id, QWidget* parent) {
     using namespace datapath;
     switch (command_id) {
-        case 40006:
+        case kCmdBusTransfer:
             return new BusTransferView(parent);
-        case 40028:
+        case kCmdSimpleDatapath:
             return new TableView(ControlTableModel::kSimple, parent);
-        case 40004:
+        case kCmdDatapathRwm:
             return new TableView(ControlTableModel::kWithMemory, parent);
-        case 40027:
+        case kCmdRwm:
             return new RwmView(parent);
-        case 40007:
+        case kCmdManualDatapath:
             return new ManualView(parent);
-        case 40065:
+        case kCmdHardwired:
             return new HardwiredView(parent);
-        case 40049:
+        case kCmdMicroprogrammed:
             if (MicroView* open = MicroView::instance()) return open;
             return new MicroView(parent);
         default:
