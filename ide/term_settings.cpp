@@ -1,5 +1,8 @@
 #include "ide/term_settings.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -263,6 +266,28 @@ void TerminalSettings::term_settings_from_window(int port, const TerminalWindowS
     static_cast<TerminalLook&>(p) = w;
     p.blocks = w.blocks;
     p.used = 1;
+}
+
+PortAccess term_port_access(const std::string& device) {
+    struct stat st {};
+    if (device.empty() || ::stat(device.c_str(), &st) != 0) return PortAccess::Missing;
+    if (!S_ISCHR(st.st_mode)) return PortAccess::NotSerial;
+    if (::access(device.c_str(), R_OK | W_OK) != 0) return PortAccess::NoPermission;
+    return PortAccess::Ok;
+}
+
+const char* term_port_access_text(PortAccess a) {
+    switch (a) {
+        case PortAccess::Ok:
+            return "";
+        case PortAccess::Missing:
+            return "missing";
+        case PortAccess::NoPermission:
+            return "no permission";
+        case PortAccess::NotSerial:
+            return "not a serial device";
+    }
+    return "";
 }
 
 std::vector<std::string> PortMap::present_devices(const std::string& dev_dir) {

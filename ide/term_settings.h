@@ -98,6 +98,12 @@ bool term_read_line(FILE* in, std::string& line);
 // COM1..COM10 and the device each one opens. Unset ports take the serial devices present
 // (/dev/ttyUSB*, then /dev/ttyACM*, then /dev/ttyS*) in order; the user's choices are kept in
 // the settings store as "Port1".."Port10".
+// Whether this user can open a serial device, and why not.
+enum class PortAccess { Ok, Missing, NoPermission, NotSerial };
+PortAccess term_port_access(const std::string& device);
+// "" for Ok, else "missing", "no permission" or "not a serial device".
+const char* term_port_access_text(PortAccess a);
+
 class PortMap {
   public:
     explicit PortMap(plat::SettingsStore* store = nullptr) : store_(store) {}

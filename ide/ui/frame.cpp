@@ -132,6 +132,10 @@ void IdeFrame::build_menus() {
         std::string t = kit::format("COM&%d", i + 1);
         add(term, t.c_str(), kCom1 + i);
     }
+    if (term) {
+        term->addSeparator();
+        add(term, "COM Port &Map...", kPortMap);
+    }
     add(debug, "&Simulator", kSimulator);
     add(debug, "&Assemble", kAssemble);
 

@@ -1,7 +1,12 @@
 // The terminal's settings and their text form, the screen, and the download steps.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -167,6 +172,45 @@ TEST(TermSettings, PortMapPrefersUsbThenAcmThenSerialAndKeepsChoices) {
     EXPECT_EQ(map.device(0), "/dev/ttyX");
     EXPECT_EQ(map.device(1), d + "/ttyUSB0");
     EXPECT_EQ(map.device(10), "");
+}
+
+// Why a port cannot be opened: a missing path, a file that is no device, a terminal device this
+// user may not open (a pseudo-terminal of root's, seen from an unprivileged child), one it may.
+TEST(TermSettings, PortAccessSaysWhyAPortCannotOpen) {
+    Scratch s;
+    s.file("plain", "");
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string pty = ::ptsname(master);
+    ::chmod(pty.c_str(), 0600);
+    struct Case {
+        std::string device;
+        ide::PortAccess want;
+        const char* text;
+    } cases[] = {
+        {(s.dir / "ttyNone").string(), ide::PortAccess::Missing, "missing"},
+        {"", ide::PortAccess::Missing, "missing"},
+        {(s.dir / "plain").string(), ide::PortAccess::NotSerial, "not a serial device"},
+        {pty, ide::PortAccess::Ok, ""},  // its owner may open it
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ide::term_port_access(c.device), c.want) << c.device;
+        EXPECT_STREQ(ide::term_port_access_text(ide::term_port_access(c.device)), c.text);
+    }
+    if (::geteuid() == 0) {
+        // the same device for a user without rights on it
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+            ::_exit(ide::term_port_access(pty) == ide::PortAccess::NoPermission ? 0 : 1);
+        }
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    ::close(master);
 }
 
 std::vector<std::string> screen_rows(const TerminalScreen& s, int n) {

@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -291,6 +294,45 @@ TEST_F(TerminalTest, BootstrapSendsTheImageThatSrecordCuts) {
     EXPECT_EQ(pty->text(), expected);
     EXPECT_NE(dialogs.asked[dialogs.asked.size() - 2].text.find("omitted due to offset"),
               std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using PortMapTest = GuiTest;
+
+// With no port that opens, the map is still in the Terminal menu, and each greyed port says why.
+TEST_F(PortMapTest, ReachableWithNoPortAndGreyedPortsSayWhy) {
+    auto* host = new ide::TerminalHost(*frame);
+    host->ports().set_device(0, dir + "/ttyGone");
+    host->ports().set_device(1, make("notatty", ""));
+    host->refresh_menu();
+    QAction* com1 = frame->action(ide::cmd::kCom1);
+    QAction* com2 = frame->action(ide::cmd::kCom1 + 1);
+    EXPECT_FALSE(com1->isEnabled());
+    EXPECT_TRUE(com1->text().endsWith("/ttyGone (missing)")) << com1->text().toStdString();
+    EXPECT_TRUE(com2->text().endsWith("(not a serial device)")) << com2->text().toStdString();
+    QAction* map = frame->action(ide::cmd::kPortMap);
+    ASSERT_NE(map, nullptr);
+    frame->ide_update_menus();
+    EXPECT_TRUE(map->isEnabled());
+
+    // the map shows each port's state; OK keeps an edited device
+    bool shown = false;
+    host->port_map_script = [&](ide::PortMapDialog& d) {
+        shown = true;
+        EXPECT_EQ(d.state(0)->text().toStdString(), "missing");
+        EXPECT_EQ(d.state(1)->text().toStdString(), "not a serial device");
+        d.device(0)->setText("/dev/null");
+        EXPECT_EQ(d.state(0)->text().toStdString(), "can be opened");
+        d.grab().save(QString::fromStdString(dir + "/portmap.png"));
+        d.accept();
+    };
+    map->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(host->ports().device(0), "/dev/null");
+    EXPECT_EQ(settings.values["Port1"], "/dev/null");
 }
 
 }  // namespace
