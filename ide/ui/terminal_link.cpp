@@ -138,7 +138,7 @@ TerminalWindow* TerminalHost::term_open_window(int port) {
         }
     auto* t = new TerminalWindow(frame_, settings_, port, ports_.device(port));
     if (!t->is_open()) {
-        frame_.output_sink().print("Can't open the terminal: " + t->open_error() + "\n");
+        frame_.output_sink().print_message("Can't open the terminal: " + t->open_error() + "\n");
         delete t;
         return nullptr;
     }

@@ -371,7 +371,7 @@ void TerminalWindow::port_lost(const std::string& why) {
     port_.close();
     if (loading_) finish_load("The serial port was lost during the load: " + why);
     if (boot_) cancel_bootstrap();
-    frame_.output_sink().print(
+    frame_.output_sink().print_message(
         kit::format("COM%d: the serial port was lost: %s\n", index_ + 1, why.c_str()));
     update_title();
 }
@@ -524,7 +524,11 @@ bool TerminalWindow::on_command(int id, std::intptr_t arg) {
 
 bool TerminalWindow::term_load_file(const std::string& path) {
     if (!port_.isOpen()) {
-        error_box(kit::format("Can't open (load): %s", path.c_str()));
+        // the file is fine: the line to the board is gone
+        error_box(
+            kit::format("Can't load %s: the serial port COM%d (%s) is closed; close this "
+                        "terminal and open it again",
+                        path.c_str(), index_ + 1, device_.c_str()));
         return false;
     }
     if (!term_load_lines(path, lines_)) {
@@ -607,7 +611,7 @@ void TerminalWindow::setup() {
             error_box("Can't set serial port parameters");
         settings_.term_settings_from_window(index_, ws_);
         if (!rec.device.empty() && rec.device != device_)
-            frame_.output_sink().print(
+            frame_.output_sink().print_message(
                 kit::format("COM%d now opens %s; close and open the terminal to use it\n",
                             index_ + 1, rec.device.c_str()));
         if (rec.device != device_ && on_device_changed) on_device_changed(index_, rec.device);

@@ -251,6 +251,13 @@ TEST_F(TerminalTest, UnpluggingDuringALoadEndsIt) {
     pty->stop();  // the board goes away
     EXPECT_TRUE(wait_for([&] { return !t->loading(); }, 8000));
     EXPECT_LT(t->lines_sent(), 40);
+    // Reload on the lost port names the port, not the file that is there
+    dialogs.asked.clear();
+    t->on_command(ide::tcmd::kReload);
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_EQ(dialogs.asked.back().text, "Can't load " + file + ": the serial port COM1 (" +
+                                             pty->com +
+                                             ") is closed; close this terminal and open it again");
     EXPECT_TRUE(t->query_close());
 }
 
