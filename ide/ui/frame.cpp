@@ -137,6 +137,7 @@ void IdeFrame::build_menus() {
         add(term, "COM Port &Map...", kPortMap);
     }
     add(debug, "&Simulator", kSimulator);
+    add(debug, "&Device Windows", kDeviceWindows);
     add(debug, "&Assemble", kAssemble);
 
     windows_menu_ = bar->addMenu("&Windows");

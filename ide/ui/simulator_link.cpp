@@ -132,7 +132,7 @@ SimulatorLink::Impl::Impl(IdeFrame& frame)
       target_(box_, frame.output_sink(), boxes_),
       controller_(target_, *this, *this),
       debug_(controller_, *this) {
-    device_windows_ = std::make_unique<wboxui::DeviceWindowHost>(box_, &frame);
+    device_windows_ = std::make_unique<wboxui::DeviceWindowHost>(box_, &frame, frame.mdi());
     // the setup chosen last time, while its descriptor is still there
     std::error_code ec;
     if (auto p = frame.settings().read(kTargetSetting);
@@ -171,6 +171,9 @@ bool SimulatorLink::Impl::on_frame_command(int id, std::intptr_t arg) {
         case cmd::kSimulatorRestart:
             close_window();
             return on_frame_command(cmd::kSimulatorWindow, 0);
+        case cmd::kDeviceWindows:
+            device_windows_->show_all();
+            return true;
         default:
             return false;
     }
@@ -280,6 +283,7 @@ int SimulatorLink::Impl::target_setup() {
         if (sub_ != nullptr) sub_->setWindowTitle(QString::fromStdString(text));
     };
     hooks.show_help = [this] { frame_.ide_show_help("setup.html"); };
+    hooks.show_devices = [this] { device_windows_->show_all(); };
     simui::TargetSetupDialog d(target_, std::move(hooks), frame_error_box(frame_), &frame_);
     d.exec();
     // the next start comes back to this setup (Default forgets it)

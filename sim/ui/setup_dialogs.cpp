@@ -132,6 +132,7 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
         d.exec();
     };
     const std::function<void()> show_help = hooks.show_help;
+    const std::function<void()> show_devices = hooks.show_devices;
     model_ = std::make_unique<sim::SetupModel>(target, std::move(hooks));
 
     auto* g = new QGridLayout(this);
@@ -174,6 +175,11 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
     g->addWidget(select, 5, 0);
     g->addWidget(save, 5, 1);
     g->addWidget(defaults, 5, 2);
+    if (show_devices) {
+        QPushButton* windows = button("Show Device Windows", "showdevices");
+        connect(windows, &QPushButton::clicked, this, [show_devices] { show_devices(); });
+        g->addWidget(windows, 5, 3);
+    }
     auto* end = new QHBoxLayout;
     if (show_help) {
         QPushButton* help = button("Help", "help");

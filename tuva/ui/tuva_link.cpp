@@ -58,7 +58,7 @@ TuvaSimulatorLink::TuvaSimulatorLink(ide::IdeFrame& frame)
     : QObject(&frame),
       frame_(frame),
       box_(std::make_unique<wbox::Library>()),
-      device_windows_(std::make_unique<wboxui::DeviceWindowHost>(*box_, &frame)),
+      device_windows_(std::make_unique<wboxui::DeviceWindowHost>(*box_, &frame, frame.mdi())),
       machine_(std::make_unique<tuva::Machine>(frame.output_sink(), box_.get())),
       controller_(std::make_unique<tuva::TuvaController>(*machine_, *this, *this, choices_)) {
     run_wbox_dialog =
@@ -106,6 +106,9 @@ bool TuvaSimulatorLink::on_frame_command(int id, std::intptr_t arg) {
         case cmd::kSimulatorRestart:
             close_window();
             return on_frame_command(cmd::kSimulatorWindow, 0);
+        case cmd::kDeviceWindows:
+            device_windows_->show_all();
+            return true;
         default:
             return false;
     }

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -181,6 +182,15 @@ TEST_F(SimulatorInIde, ChosenSetupComesBackAtTheNextStart) {
             t.devices.slot(i).base == 0x400)
             ++leds;
     EXPECT_EQ(leds, 1);
+    // the devices' windows are windows of the frame's area; the menu shows a closed one again
+    QMdiSubWindow* device = nullptr;
+    for (QMdiSubWindow* s : frame->mdi()->subWindowList())
+        if (s->windowTitle() == "LED at $0400") device = s;
+    ASSERT_NE(device, nullptr);
+    device->close();
+    EXPECT_FALSE(device->isVisible());
+    frame->on_command(kDeviceWindows);
+    EXPECT_TRUE(device->isVisible());
     // a descriptor that went away is forgotten, not an error at every start
     settings.values["Simulator Target"] = dir + "/gone.hc12sim";
     frame.reset();
