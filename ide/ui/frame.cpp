@@ -524,7 +524,32 @@ void IdeFrame::ide_open_command_line_file(std::string_view text) {
         return;
     }
     edit_open_document(false, path);
-    paths_.dialog_dir = dir.empty() ? canonical_path(".") : canonical_path(dir);
+    remember_dialog_dir(dir.empty() ? canonical_path(".") : canonical_path(dir));
+}
+
+void IdeFrame::remember_dialog_dir(const std::string& dir) {
+    paths_.dialog_dir = dir;
+    if (!dir.empty()) settings_.write(kLastFolderSetting, dir);
+}
+
+void IdeFrame::ide_start_folders() {
+    if (paths_.start_dir.empty()) ide_error("Can't retrieve start directory");
+    // the dialogs and the terminal's log start among the user's files, never in the program's
+    // folder: the folder used last, else home
+    std::error_code ec;
+    if (auto last = settings_.read(kLastFolderSetting);
+        last && !last->empty() && std::filesystem::is_directory(*last, ec)) {
+        paths_.dialog_dir = *last;
+        return;
+    }
+    const char* home = std::getenv("HOME");
+    if (home && *home && std::filesystem::is_directory(home, ec)) paths_.dialog_dir = home;
+}
+
+std::string IdeFrame::user_folder() const {
+    if (!paths_.dialog_dir.empty()) return paths_.dialog_dir;
+    const char* home = std::getenv("HOME");
+    return home && *home ? home : ".";
 }
 
 bool IdeFrame::ide_choose_load_file() {
@@ -674,7 +699,7 @@ std::optional<std::string> IdeFrame::ide_open_file_dialog(const std::string& ini
     r.must_exist = !may_not_exist;
     r.default_ext = profile_.source_ext;
     auto chosen = dialogs_.file_dialog(r);
-    if (chosen) paths_.dialog_dir = dir_part(*chosen);
+    if (chosen) remember_dialog_dir(dir_part(*chosen));
     return chosen;
 }
 
@@ -688,7 +713,7 @@ std::optional<std::string> IdeFrame::ide_save_file_dialog(const std::string& ini
     r.overwrite_prompt = overwrite_prompt;
     r.default_ext = profile_.source_ext;
     auto chosen = dialogs_.file_dialog(r);
-    if (chosen) paths_.dialog_dir = dir_part(*chosen);
+    if (chosen) remember_dialog_dir(dir_part(*chosen));
     return chosen;
 }
 

@@ -621,8 +621,10 @@ void TerminalWindow::setup() {
 
 void TerminalWindow::start_logging() {
     if (log_) return;
-    log_ = std::fopen("logfile.log", "wb");
-    if (!log_) error_box("Cannot create logfile");
+    // beside the user's files, not in the program's folder
+    log_path_ = frame_.user_folder() + "/logfile.log";
+    log_ = std::fopen(log_path_.c_str(), "wb");
+    if (!log_) error_box("Cannot create logfile '" + log_path_ + "'");
     update_title();
 }
 

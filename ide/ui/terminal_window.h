@@ -89,6 +89,8 @@ class TerminalWindow : public QWidget, public IdeChild {
     const TerminalScreen& screen() const { return screen_; }
     std::string title() const;
     bool loading() const { return loading_; }
+    // Where Start Logging writes: logfile.log in the user's folder.
+    const std::string& log_path() const { return log_path_; }
     int port_index() const { return index_; }
     // Load progress: lines sent and lines in all.
     int lines_sent() const { return static_cast<int>(next_line_); }
@@ -145,6 +147,7 @@ class TerminalWindow : public QWidget, public IdeChild {
     TerminalScreen screen_;
     QTimer receive_timer_;
     FILE* log_ = nullptr;
+    std::string log_path_;
     bool confirmed_ = false;
     int char_w_ = 8, line_h_ = 16;
 

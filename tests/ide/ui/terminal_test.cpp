@@ -240,6 +240,19 @@ TEST_F(TerminalTest, CloseButtonDuringALoadAsksStopsThenCloses) {
     EXPECT_NE(frame->status_text().toStdString(), "Loading to target");
 }
 
+// Start Logging writes beside the user's files, not where the program lies.
+TEST_F(TerminalTest, LogGoesToTheUsersFolder) {
+    ide::TerminalWindow* t = open_com1();
+    ASSERT_NE(t, nullptr);
+    frame->paths().dialog_dir = dir;
+    t->on_command(ide::tcmd::kStartLog);
+    EXPECT_EQ(t->log_path(), dir + "/logfile.log");
+    pty->send("hello");
+    wait_for([] { return false; }, 300);
+    t->on_command(ide::tcmd::kStopLog);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/logfile.log"));
+}
+
 TEST_F(TerminalTest, UnpluggingDuringALoadEndsIt) {
     ide::TerminalWindow* t = open_com1();
     ASSERT_NE(t, nullptr);
