@@ -291,6 +291,20 @@ void IdeFrame::arrange(bool tile) {
     if (!tile) top->raise();
 }
 
+void IdeFrame::arrange_icons() {
+    QList<QMdiSubWindow*> icons;
+    for (QMdiSubWindow* s : mdi_->subWindowList(QMdiArea::CreationOrder))
+        if (s->isVisible() && s->isMinimized()) icons.push_back(s);
+    if (icons.isEmpty()) return;
+    const QRect a = mdi_->viewport()->rect();
+    const QSize size = icons.front()->size();
+    const auto rects =
+        ide_arrange_icons({a.x(), a.y(), a.width(), a.height()}, static_cast<int>(icons.size()),
+                          size.width(), size.height());
+    for (int i = 0; i < icons.size(); ++i)
+        icons[i]->move(rects[static_cast<std::size_t>(i)].x, rects[static_cast<std::size_t>(i)].y);
+}
+
 void IdeFrame::ide_status_text(std::string_view text) {
     status0_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     status0_->repaint();
@@ -837,7 +851,7 @@ bool IdeFrame::on_command(int id, std::intptr_t arg) {
             arrange(true);
             return true;
         case kArrangeIcons:
-            mdi_->tileSubWindows();
+            arrange_icons();
             return true;
         case kCloseAll:
             close_all();

@@ -216,6 +216,7 @@ class IdeFrame : public QMainWindow {
     bool busy_ = false;  // Assemble or a tool is running
     bool destroying_ = false;
     void remember_dialog_dir(const std::string& dir);
+    void arrange_icons();
     std::unique_ptr<SimulatorLink> simulator_;
 };
 
