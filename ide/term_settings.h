@@ -28,6 +28,10 @@ struct CommSettings {
 };
 
 inline constexpr int kHandshakeCts = 1, kHandshakeDsr = 2, kXonXoffOut = 4, kXonXoffIn = 8;
+
+// What the Linux serial driver does with the settings it has no mode for, one sentence each
+// (empty when every setting works as asked).
+std::vector<std::string> term_linux_limits(const CommSettings& b);
 inline constexpr size_t kLoadComMax = 31;  // characters of a load command
 inline constexpr int kPortCount = 8;       // COM1..COM8 with settings
 inline constexpr int kDevicePorts = 10;    // COM1..COM10 that can be opened

@@ -841,9 +841,19 @@ bool IdeFrame::on_command(int id, std::intptr_t arg) {
         case kAbout:
             dialogs_.custom_dialog("IDD_ABOUT", profile_.version);
             return true;
-        case kHelp:
-            ide_show_help();
+        case kHelp: {
+            // the page of the window the student is in, where we have one
+            std::string page = "index.html";
+            if (IdeChild* c = child_of(active_child())) {
+                const char* own = c->kind() == ChildKind::Simulator  ? "simulator.html"
+                                  : c->kind() == ChildKind::Terminal ? "terminal.html"
+                                                                     : nullptr;
+                std::error_code ec;
+                if (own && std::filesystem::is_regular_file(ide_help_page(own), ec)) page = own;
+            }
+            ide_show_help(page);
             return true;
+        }
         case kCascade:
             arrange(false);
             return true;

@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QSerialPort>
 
 #include "ide/commands.h"
@@ -101,6 +102,11 @@ PortMapDialog::PortMapDialog(PortMap& ports, QWidget* parent) : QDialog(parent),
     auto* bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(bb, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(bb, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QPushButton* help = bb->addButton(QDialogButtonBox::Help);
+    help->setObjectName("help");
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (show_help) show_help();
+    });
     g->addWidget(bb, 10, 0, 1, 3);
 }
 
@@ -122,6 +128,7 @@ void PortMapDialog::accept() {
 
 void TerminalHost::term_port_map() {
     PortMapDialog d(ports_, &frame_);
+    d.show_help = [this] { frame_.ide_show_help("terminal.html"); };
     if (port_map_script)
         port_map_script(d);
     else

@@ -23,6 +23,7 @@ class PortMapDialog : public QDialog {
     QLineEdit* device(int port) const { return devices_[port]; }
     QLabel* state(int port) const { return states_[port]; }
     void accept() override;
+    std::function<void()> show_help;  // the Help button
 
   private:
     void show_state(int port);

@@ -106,7 +106,15 @@ SetupSerialDialog::SetupSerialDialog(SetupSerialRecord& record, QWidget* parent)
     fl->addWidget(xon_in_ = new QCheckBox("Receive", flow), 0, 2);
     fl->addWidget(cts_ = new QCheckBox("Enable CTS", flow), 1, 1);
     fl->addWidget(dsr_ = new QCheckBox("Enable DSR", flow), 1, 2);
+    limits_ = new QLabel(flow);
+    limits_->setObjectName("limits");
+    limits_->setWordWrap(true);
+    fl->addWidget(limits_, 2, 0, 1, 3);
     top->addWidget(flow, 4, 0, 1, 2);
+    for (QButtonGroup* g : {dtr_, rts_})
+        connect(g, &QButtonGroup::idClicked, this, [this] { show_limits(); });
+    for (QCheckBox* c : {xon_out_, xon_in_, cts_, dsr_})
+        connect(c, &QCheckBox::toggled, this, [this] { show_limits(); });
 
     auto* term_box = new QGroupBox("Terminal", this);
     auto* tl = new QGridLayout(term_box);
@@ -178,10 +186,18 @@ void SetupSerialDialog::show_block(const CommSettings& in) {
         load_com_->setText(QString::fromStdString(rec_.look.load_com));
         device_->setText(QString::fromStdString(rec_.device));
     }
+    show_limits();
 }
 
-void SetupSerialDialog::accept() {
-    CommSettings& b = rec_.block;
+void SetupSerialDialog::show_limits() {
+    QString text;
+    for (const std::string& l : term_linux_limits(shown_block()))
+        text += (text.isEmpty() ? "On this system: " : " ") + QString::fromStdString(l);
+    limits_->setText(text);
+}
+
+CommSettings SetupSerialDialog::shown_block() const {
+    CommSettings b = rec_.block;
     auto take = [](QButtonGroup* g, auto& field) {
         if (g->checkedId() != -1)
             field = static_cast<std::decay_t<decltype(field)>>(g->checkedId());
@@ -195,6 +211,15 @@ void SetupSerialDialog::accept() {
     b.handshake = (xon_out_->isChecked() ? kXonXoffOut : 0) |
                   (xon_in_->isChecked() ? kXonXoffIn : 0) |
                   (cts_->isChecked() ? kHandshakeCts : 0) | (dsr_->isChecked() ? kHandshakeDsr : 0);
+    return b;
+}
+
+void SetupSerialDialog::accept() {
+    rec_.block = shown_block();
+    auto take = [](QButtonGroup* g, auto& field) {
+        if (g->checkedId() != -1)
+            field = static_cast<std::decay_t<decltype(field)>>(g->checkedId());
+    };
     if (rec_.terminal_part) {
         take(enter_, rec_.look.new_line);
         take(recv_, rec_.look.line_feed);

@@ -61,13 +61,20 @@ class SetupSerialDialog : public QDialog {
     void accept() override;
     static const int kBauds[15];
 
+    // What this system does instead of the settings shown that it has no mode for.
+    QLabel* limits() const { return limits_; }
+
   private:
     void show_block(const CommSettings& b);
+    // The block as the controls show it now.
+    CommSettings shown_block() const;
+    void show_limits();
     SetupSerialRecord& rec_;
     SetupSerialRecord copy_;
     QButtonGroup *baud_, *bits_, *stop_, *parity_, *dtr_, *rts_, *enter_, *recv_;
     QCheckBox *xon_out_, *xon_in_, *cts_, *dsr_;
     QLineEdit *load_com_, *device_;
+    QLabel* limits_;
 };
 
 class TerminalWindow : public QWidget, public IdeChild {

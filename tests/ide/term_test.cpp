@@ -174,6 +174,31 @@ TEST(TermSettings, PortMapPrefersUsbThenAcmThenSerialAndKeepsChoices) {
     EXPECT_EQ(map.device(10), "");
 }
 
+// The settings the Linux driver has no mode for are said, each once; the rest work as asked.
+TEST(TermSettings, LinuxLimitsNameWhatIsNotDoneAsAsked) {
+    auto with = [](int dtr, int rts, int handshake) {
+        CommSettings b;
+        b.line_modes = dtr | rts << 2;
+        b.handshake = handshake;
+        return ide::term_linux_limits(b);
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(with(1, 1, 0), V{});
+    EXPECT_EQ(with(0, 0, kHandshakeCts), V{});
+    EXPECT_EQ(with(2, 1, 0), V{"DTR handshake is not available: DTR stays on."});
+    EXPECT_EQ(with(1, 2, 0),
+              V{"RTS handshake works only with CTS (RTS/CTS together): RTS stays on."});
+    EXPECT_EQ(with(1, 2, kHandshakeCts), V{});  // RTS/CTS is what the driver does
+    EXPECT_EQ(with(1, 3, 0), V{"RTS toggle is not available: RTS stays on."});
+    EXPECT_EQ(with(1, 1, kHandshakeDsr), V{"DSR flow control is not available: ignored."});
+    EXPECT_EQ(with(1, 1, kXonXoffOut | kXonXoffIn),
+              V{"Xon/Xoff uses the driver's characters (^Q and ^S)."});
+    EXPECT_EQ(with(1, 1, kXonXoffIn | kHandshakeCts),
+              (V{"Xon/Xoff uses the driver's characters (^Q and ^S).",
+                 "Xon/Xoff works both ways when either box is checked.",
+                 "Xon/Xoff and CTS together: Xon/Xoff is used."}));
+}
+
 // Why a port cannot be opened: a missing path, a file that is no device, a terminal device this
 // user may not open (a pseudo-terminal of root's, seen from an unprivileged child), one it may.
 TEST(TermSettings, PortAccessSaysWhyAPortCannotOpen) {

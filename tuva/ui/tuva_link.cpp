@@ -126,9 +126,9 @@ void TuvaSimulatorLink::open_window() {
         return;
     }
     // the panel whole, centred in the work area
-    const QSize most = w->maximumSize();
+    const QSize most = w->full_size();
     QMdiSubWindow* s = ide_add_simulator_subwindow(frame_, w, tuva::TuvaController::kCaption,
-                                                   most + QSize(12, 36));
+                                                   most + QSize(12, 36), most);
     sub_ = s;
     child_ = w;
     s->show();

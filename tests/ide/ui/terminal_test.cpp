@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -321,6 +322,22 @@ TEST_F(TerminalTest, BootstrapSendsTheImageThatSrecordCuts) {
 namespace {
 
 using PortMapTest = GuiTest;
+
+// The serial settings dialog says at once what this system does instead of a setting it lacks.
+TEST_F(PortMapTest, SerialSetupSaysWhatLinuxCannotDo) {
+    ide::SetupSerialRecord rec;
+    rec.caption = "Terminal Preferences";
+    rec.block.line_modes = 1 | 1 << 2;
+    ide::SetupSerialDialog d(rec);
+    EXPECT_TRUE(d.limits()->text().isEmpty());
+    for (QCheckBox* c : d.findChildren<QCheckBox*>())
+        if (c->text() == "Enable DSR") c->setChecked(true);
+    EXPECT_EQ(d.limits()->text().toStdString(),
+              "On this system: DSR flow control is not available: ignored.");
+    d.show();
+    QApplication::processEvents();
+    d.grab().save(QString::fromStdString(dir + "/serial_setup.png"));
+}
 
 // With no port that opens, the map is still in the Terminal menu, and each greyed port says why.
 TEST_F(PortMapTest, ReachableWithNoPortAndGreyedPortsSayWhy) {
