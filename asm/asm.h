@@ -378,6 +378,7 @@ class Assembler : public BackendHost {
     bool commit_output(kit::AtomicFile& file);
     // The next piece of the current file into the line buffer, counting physical lines.
     bool read_counted_line();
+    void skip_rest_of_line(SourceFile& f);
     void close_all_files();
     // expressions
     void expr_begin(ExprValue* out);

@@ -428,6 +428,23 @@ void Assembler::close_current_file() {
     files_.pop_back();
 }
 
+void Assembler::skip_rest_of_line(SourceFile& f) {
+    for (;;) {
+        if (const void* nl = std::memchr(f.buf.get() + f.begin, '\n', f.end - f.begin)) {
+            f.begin = static_cast<size_t>(static_cast<const char*>(nl) - f.buf.get()) + 1;
+            return;
+        }
+        f.begin = f.end = 0;
+        if (f.at_end) return;
+        const size_t got = std::fread(f.buf.get(), 1, kReadBlock, f.fp);
+        if (got == 0) {
+            f.at_end = true;
+            return;
+        }
+        f.end = got;
+    }
+}
+
 bool Assembler::read_counted_line() {
     SourceFile& f = *files_.back();
     line_changed();
@@ -457,6 +474,10 @@ bool Assembler::read_counted_line() {
     std::memcpy(line_, f.buf.get() + f.begin, n);
     line_[n] = '\0';
     f.begin += n;
+    // An over-long line is one line: its first kMaxLine characters, the rest dropped (one
+    // warning for it, not one message for every piece).
+    const bool cut = n == static_cast<size_t>(kMaxLine) && line_[n - 1] != '\n';
+    if (cut) skip_rest_of_line(f);
     // The rest of an over-long line is no new line of the file.
     if (!f.mid_line) {
         ++file_line_;
@@ -465,7 +486,7 @@ bool Assembler::read_counted_line() {
     }
     const size_t len = f.has_nul ? std::strlen(line_) : n;
     line_len_ = len;
-    f.mid_line = len > 0 && line_[len - 1] != '\n';
+    f.mid_line = !cut && len > 0 && line_[len - 1] != '\n';
     return true;
 }
 

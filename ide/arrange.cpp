@@ -41,4 +41,14 @@ std::vector<WinRect> ide_tile_horizontal(WinRect area, int n) {
     return out;
 }
 
+std::vector<WinRect> ide_arrange_icons(WinRect area, int n, int w, int h) {
+    std::vector<WinRect> out;
+    const int per_row = std::max(1, area.w / std::max(1, w));
+    for (int i = 0; i < n; ++i) {
+        const int row = i / per_row, col = i % per_row;
+        out.push_back({area.x + col * w, area.y + std::max(0, area.h - (row + 1) * h), w, h});
+    }
+    return out;
+}
+
 }  // namespace ide

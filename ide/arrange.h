@@ -20,4 +20,8 @@ std::vector<WinRect> ide_cascade(WinRect area, int n, int step);
 // of about equal rows.
 std::vector<WinRect> ide_tile_horizontal(WinRect area, int n);
 
+// The icons of minimised windows (each w by h) in rows along the bottom of the area, left to
+// right, the next row above when one is full.
+std::vector<WinRect> ide_arrange_icons(WinRect area, int n, int w, int h);
+
 }  // namespace ide

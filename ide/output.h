@@ -74,6 +74,12 @@ class OutputSink final : public kit::MessageSink {
     void report(const kit::Diagnostic& d, std::string_view text) override {
         if (target_) target_->append(text, d);
     }
+    // A message of its own: it starts on a new row when the last one was left open ("No
+    // Errors." ends without a newline).
+    void print_message(std::string_view text) {
+        if (target_ && !target_->pending().empty()) target_->append("\n");
+        print(text);
+    }
     void attach(OutputBuffer* buffer) { target_ = buffer; }
     void detach(const OutputBuffer* buffer) {
         if (target_ == buffer) target_ = nullptr;

@@ -1,5 +1,8 @@
 #include "ide/term_settings.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -263,6 +266,44 @@ void TerminalSettings::term_settings_from_window(int port, const TerminalWindowS
     static_cast<TerminalLook&>(p) = w;
     p.blocks = w.blocks;
     p.used = 1;
+}
+
+std::vector<std::string> term_linux_limits(const CommSettings& b) {
+    std::vector<std::string> out;
+    if (b.dtr_mode() == 2) out.push_back("DTR handshake is not available: DTR stays on.");
+    if (b.rts_mode() == 2 && !(b.handshake & kHandshakeCts))
+        out.push_back("RTS handshake works only with CTS (RTS/CTS together): RTS stays on.");
+    if (b.rts_mode() == 3) out.push_back("RTS toggle is not available: RTS stays on.");
+    if (b.handshake & kHandshakeDsr) out.push_back("DSR flow control is not available: ignored.");
+    const int xon = b.handshake & (kXonXoffOut | kXonXoffIn);
+    if (xon) out.push_back("Xon/Xoff uses the driver's characters (^Q and ^S).");
+    if (xon && xon != (kXonXoffOut | kXonXoffIn))
+        out.push_back("Xon/Xoff works both ways when either box is checked.");
+    if (xon && (b.handshake & kHandshakeCts))
+        out.push_back("Xon/Xoff and CTS together: Xon/Xoff is used.");
+    return out;
+}
+
+PortAccess term_port_access(const std::string& device) {
+    struct stat st {};
+    if (device.empty() || ::stat(device.c_str(), &st) != 0) return PortAccess::Missing;
+    if (!S_ISCHR(st.st_mode)) return PortAccess::NotSerial;
+    if (::access(device.c_str(), R_OK | W_OK) != 0) return PortAccess::NoPermission;
+    return PortAccess::Ok;
+}
+
+const char* term_port_access_text(PortAccess a) {
+    switch (a) {
+        case PortAccess::Ok:
+            return "";
+        case PortAccess::Missing:
+            return "missing";
+        case PortAccess::NoPermission:
+            return "no permission";
+        case PortAccess::NotSerial:
+            return "not a serial device";
+    }
+    return "";
 }
 
 std::vector<std::string> PortMap::present_devices(const std::string& dev_dir) {

@@ -28,6 +28,10 @@ struct CommSettings {
 };
 
 inline constexpr int kHandshakeCts = 1, kHandshakeDsr = 2, kXonXoffOut = 4, kXonXoffIn = 8;
+
+// What the Linux serial driver does with the settings it has no mode for, one sentence each
+// (empty when every setting works as asked).
+std::vector<std::string> term_linux_limits(const CommSettings& b);
 inline constexpr size_t kLoadComMax = 31;  // characters of a load command
 inline constexpr int kPortCount = 8;       // COM1..COM8 with settings
 inline constexpr int kDevicePorts = 10;    // COM1..COM10 that can be opened
@@ -98,6 +102,12 @@ bool term_read_line(FILE* in, std::string& line);
 // COM1..COM10 and the device each one opens. Unset ports take the serial devices present
 // (/dev/ttyUSB*, then /dev/ttyACM*, then /dev/ttyS*) in order; the user's choices are kept in
 // the settings store as "Port1".."Port10".
+// Whether this user can open a serial device, and why not.
+enum class PortAccess { Ok, Missing, NoPermission, NotSerial };
+PortAccess term_port_access(const std::string& device);
+// "" for Ok, else "missing", "no permission" or "not a serial device".
+const char* term_port_access_text(PortAccess a);
+
 class PortMap {
   public:
     explicit PortMap(plat::SettingsStore* store = nullptr) : store_(store) {}

@@ -171,8 +171,13 @@ int SimulatorController::carry_out(int id) {
             touch(kAreaLamps);
             // A file that cannot be opened is a failure too: the PC stays where it is.
             if (result != kLoadOk) {
-                dialogs_.error_box("Failed to load:\r\n'" + t_.loader.load_file() +
-                                   "'\r\nYou should check simulator setup");
+                // what is wrong: the file, its contents, or the memory the setup gives
+                const char* why = result == kLoadNoFile ? "The file can't be opened"
+                                  : t_.loader.last_load_format_error()
+                                      ? "It is not an S-record file (the Output window names "
+                                        "the line)"
+                                      : "You should check simulator setup";
+                dialogs_.error_box("Failed to load:\r\n'" + t_.loader.load_file() + "'\r\n" + why);
                 return 0;
             }
             // the window shows this file: the next newer one is offered at activation

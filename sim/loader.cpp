@@ -58,6 +58,7 @@ bool file_time(const char* path, std::time_t* sec, long* nsec) {
 }  // namespace
 
 int SRecordLoader::sim_load_srecords(const char* path, LoadTarget& target) {
+    format_error_ = false;
     std::FILE* f = path != nullptr && *path != 0 ? kit::open_input(path) : nullptr;
     if (f == nullptr) {
         out_->printf("Can't open load file '%s'\n", path != nullptr ? path : "");
@@ -72,6 +73,7 @@ int SRecordLoader::sim_load_srecords(const char* path, LoadTarget& target) {
     auto bad = [&](const char* why) {
         out_->printf("%s in line %d of '%s'\n", why, number, path);
         result = kLoadBad;
+        format_error_ = true;
     };
     while (result == kLoadOk && read_line(f, &line)) {
         ++number;

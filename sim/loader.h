@@ -58,6 +58,9 @@ class SRecordLoader {
     void set_load_file(const std::string& path) { load_file_ = path; }
     const std::string& load_file() const { return load_file_; }
     const std::string& load_file_name() const { return load_name_; }
+    // The last load stopped at a line that is no S-record (rather than at memory it could not
+    // write).
+    bool last_load_format_error() const { return format_error_; }
     void clear_load_file_name() { load_name_.clear(); }
 
   private:
@@ -65,6 +68,7 @@ class SRecordLoader {
     kit::MessageSink* messages_;
     uint32_t start_ = 0;
     std::string load_file_, load_name_;
+    bool format_error_ = false;
     std::time_t load_time_ = 0;
     long load_time_ns_ = 0;
 };

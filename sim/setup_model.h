@@ -72,6 +72,8 @@ struct SetupHooks {
     std::function<void(const std::string&)> set_caption;
     // The dialog's help page; no Help button without it.
     std::function<void()> show_help;
+    // Shows the devices' windows again; no button without it.
+    std::function<void()> show_devices;
 };
 
 // HCS12TARGETSETUP.

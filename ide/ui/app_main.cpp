@@ -36,6 +36,7 @@ int ide_run_program(int argc, char** argv, IdeProfile profile,
     if (!frame.paths().start_dir.empty() && ::chdir(frame.paths().start_dir.c_str()) != 0) {
         // stay in the folder we were started in
     }
+    frame.ide_start_folders();
     frame.ide_show_over_work_area();
     QPointer<SplashScreen> splash = ide_splash_show(frame.profile(), &frame, profile.splash_ms);
     if (splash) splash->set_text_line("");

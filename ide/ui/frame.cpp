@@ -132,7 +132,12 @@ void IdeFrame::build_menus() {
         std::string t = kit::format("COM&%d", i + 1);
         add(term, t.c_str(), kCom1 + i);
     }
+    if (term) {
+        term->addSeparator();
+        add(term, "COM Port &Map...", kPortMap);
+    }
     add(debug, "&Simulator", kSimulator);
+    add(debug, "&Device Windows", kDeviceWindows);
     add(debug, "&Assemble", kAssemble);
 
     windows_menu_ = bar->addMenu("&Windows");
@@ -284,6 +289,20 @@ void IdeFrame::arrange(bool tile) {
     }
     // the active window stays active, Cascade keeps it on top
     if (!tile) top->raise();
+}
+
+void IdeFrame::arrange_icons() {
+    QList<QMdiSubWindow*> icons;
+    for (QMdiSubWindow* s : mdi_->subWindowList(QMdiArea::CreationOrder))
+        if (s->isVisible() && s->isMinimized()) icons.push_back(s);
+    if (icons.isEmpty()) return;
+    const QRect a = mdi_->viewport()->rect();
+    const QSize size = icons.front()->size();
+    const auto rects =
+        ide_arrange_icons({a.x(), a.y(), a.width(), a.height()}, static_cast<int>(icons.size()),
+                          size.width(), size.height());
+    for (int i = 0; i < icons.size(); ++i)
+        icons[i]->move(rects[static_cast<std::size_t>(i)].x, rects[static_cast<std::size_t>(i)].y);
 }
 
 void IdeFrame::ide_status_text(std::string_view text) {
@@ -519,7 +538,32 @@ void IdeFrame::ide_open_command_line_file(std::string_view text) {
         return;
     }
     edit_open_document(false, path);
-    paths_.dialog_dir = dir.empty() ? canonical_path(".") : canonical_path(dir);
+    remember_dialog_dir(dir.empty() ? canonical_path(".") : canonical_path(dir));
+}
+
+void IdeFrame::remember_dialog_dir(const std::string& dir) {
+    paths_.dialog_dir = dir;
+    if (!dir.empty()) settings_.write(kLastFolderSetting, dir);
+}
+
+void IdeFrame::ide_start_folders() {
+    if (paths_.start_dir.empty()) ide_error("Can't retrieve start directory");
+    // the dialogs and the terminal's log start among the user's files, never in the program's
+    // folder: the folder used last, else home
+    std::error_code ec;
+    if (auto last = settings_.read(kLastFolderSetting);
+        last && !last->empty() && std::filesystem::is_directory(*last, ec)) {
+        paths_.dialog_dir = *last;
+        return;
+    }
+    const char* home = std::getenv("HOME");
+    if (home && *home && std::filesystem::is_directory(home, ec)) paths_.dialog_dir = home;
+}
+
+std::string IdeFrame::user_folder() const {
+    if (!paths_.dialog_dir.empty()) return paths_.dialog_dir;
+    const char* home = std::getenv("HOME");
+    return home && *home ? home : ".";
 }
 
 bool IdeFrame::ide_choose_load_file() {
@@ -669,7 +713,7 @@ std::optional<std::string> IdeFrame::ide_open_file_dialog(const std::string& ini
     r.must_exist = !may_not_exist;
     r.default_ext = profile_.source_ext;
     auto chosen = dialogs_.file_dialog(r);
-    if (chosen) paths_.dialog_dir = kit::path_dir_name(*chosen);
+    if (chosen) remember_dialog_dir(kit::path_dir_name(*chosen));
     return chosen;
 }
 
@@ -683,7 +727,7 @@ std::optional<std::string> IdeFrame::ide_save_file_dialog(const std::string& ini
     r.overwrite_prompt = overwrite_prompt;
     r.default_ext = profile_.source_ext;
     auto chosen = dialogs_.file_dialog(r);
-    if (chosen) paths_.dialog_dir = kit::path_dir_name(*chosen);
+    if (chosen) remember_dialog_dir(kit::path_dir_name(*chosen));
     return chosen;
 }
 
@@ -797,9 +841,19 @@ bool IdeFrame::on_command(int id, std::intptr_t arg) {
         case kAbout:
             dialogs_.custom_dialog("IDD_ABOUT", profile_.version);
             return true;
-        case kHelp:
-            ide_show_help();
+        case kHelp: {
+            // the page of the window the student is in, where we have one
+            std::string page = "index.html";
+            if (IdeChild* c = child_of(active_child())) {
+                const char* own = c->kind() == ChildKind::Simulator  ? "simulator.html"
+                                  : c->kind() == ChildKind::Terminal ? "terminal.html"
+                                                                     : nullptr;
+                std::error_code ec;
+                if (own && std::filesystem::is_regular_file(ide_help_page(own), ec)) page = own;
+            }
+            ide_show_help(page);
             return true;
+        }
         case kCascade:
             arrange(false);
             return true;
@@ -807,7 +861,7 @@ bool IdeFrame::on_command(int id, std::intptr_t arg) {
             arrange(true);
             return true;
         case kArrangeIcons:
-            mdi_->tileSubWindows();
+            arrange_icons();
             return true;
         case kCloseAll:
             close_all();

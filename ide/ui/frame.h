@@ -126,6 +126,12 @@ class IdeFrame : public QMainWindow {
     const IdeProfile& profile() const { return profile_; }
     plat::Dialogs& dialogs() { return dialogs_; }
     plat::SettingsStore& settings() { return settings_; }
+    // At start-up: "Can't retrieve start directory" without one; the file dialogs start in the
+    // folder used last (kept in the settings), else in the user's home.
+    void ide_start_folders();
+    // The user's folder for files the IDE writes on its own (the terminal's log).
+    std::string user_folder() const;
+    static constexpr const char* kLastFolderSetting = "Last Folder";
 
     // Handlers of the command families a program plugs in (terminals, simulator); the first
     // that answers true has carried out the command.
@@ -209,6 +215,8 @@ class IdeFrame : public QMainWindow {
     QPointer<FindDialog> find_dialog_;
     bool busy_ = false;  // Assemble or a tool is running
     bool destroying_ = false;
+    void remember_dialog_dir(const std::string& dir);
+    void arrange_icons();
     std::unique_ptr<SimulatorLink> simulator_;
 };
 

@@ -132,7 +132,7 @@ SimulatorLink::Impl::Impl(IdeFrame& frame)
       target_(box_, frame.output_sink(), boxes_),
       controller_(target_, *this, *this),
       debug_(controller_, *this) {
-    device_windows_ = std::make_unique<wboxui::DeviceWindowHost>(box_, &frame);
+    device_windows_ = std::make_unique<wboxui::DeviceWindowHost>(box_, &frame, frame.mdi());
     // the setup chosen last time, while its descriptor is still there
     std::error_code ec;
     if (auto p = frame.settings().read(kTargetSetting);
@@ -176,19 +176,46 @@ bool SimulatorLink::Impl::on_frame_command(int id, std::intptr_t arg) {
         case cmd::kFamily2:
             if (frame_.profile().family_commands) target_.sim.sim_set_family(id - cmd::kFamily0);
             return true;
+        case cmd::kDeviceWindows:
+            device_windows_->show_all();
+            return true;
         default:
             return false;
     }
 }
 
+namespace {
+
+// Applies sim_window_fit to the window inside a subwindow whenever the user sizes it.
+class FitToPanel final : public QObject {
+  public:
+    FitToPanel(QMdiSubWindow* sub, QSize panel) : QObject(sub), sub_(sub), panel_(panel) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == sub_ && e->type() == QEvent::Resize && sub_->widget() &&
+            !(sub_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) {
+            const QSize now = sub_->widget()->size();
+            const QSize fit = simui::sim_window_fit(now, panel_);
+            if (fit != now) sub_->resize(sub_->size() + (fit - now));
+        }
+        return false;
+    }
+
+  private:
+    QMdiSubWindow* sub_;
+    QSize panel_;
+};
+
+}  // namespace
+
 QMdiSubWindow* ide_add_simulator_subwindow(IdeFrame& frame, QWidget* window, const char* title,
-                                           QSize size) {
+                                           QSize size, QSize panel) {
     QMdiSubWindow* s = frame.mdi()->addSubWindow(
         window, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                     Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     s->setAttribute(Qt::WA_DeleteOnClose);
     s->setWindowTitle(title);
     s->resize(size);
+    if (panel.isValid()) s->installEventFilter(new FitToPanel(s, panel));
     const QSize area = frame.mdi()->viewport()->size();
     s->move(std::max(0, (area.width() - s->width()) / 2),
             std::max(0, (area.height() - s->height()) / 2));
@@ -214,10 +241,10 @@ void SimulatorLink::Impl::open_window() {
         return;
     }
     // 600 by 800, no larger than the panel
-    const QSize most = w->maximumSize();
+    const QSize most = w->full_size();
     QMdiSubWindow* s = ide_add_simulator_subwindow(
         frame_, w, simui::SimulatorWindow::kTitle,
-        QSize(std::min(600, most.width() + 12), std::min(800, most.height() + 36)));
+        QSize(std::min(600, most.width() + 12), std::min(800, most.height() + 36)), most);
     sub_ = s;
     child_ = w;
     s->show();
@@ -285,6 +312,7 @@ int SimulatorLink::Impl::target_setup() {
         if (sub_ != nullptr) sub_->setWindowTitle(QString::fromStdString(text));
     };
     hooks.show_help = [this] { frame_.ide_show_help("setup.html"); };
+    hooks.show_devices = [this] { device_windows_->show_all(); };
     simui::TargetSetupDialog d(target_, std::move(hooks), frame_error_box(frame_), &frame_);
     d.exec();
     // the next start comes back to this setup (Default forgets it)

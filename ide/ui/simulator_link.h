@@ -30,9 +30,10 @@ class DebugTarget;
 bool ide_choose_simulator_load_file(IdeFrame& frame);
 
 // Puts a simulator window into the frame's MDI area with the fixed frame buttons, `title` and
-// `size`, centred in the area; the caller shows it.
+// `size`, centred in the area; the caller shows it. With a `panel` size the window follows
+// sim_window_fit when the user sizes it.
 QMdiSubWindow* ide_add_simulator_subwindow(IdeFrame& frame, QWidget* window, const char* title,
-                                           QSize size);
+                                           QSize size, QSize panel = QSize());
 // Takes a simulator subwindow out of the MDI area (its window has left its controller); it is
 // deleted once the command that may be running in it has returned. `owner` stops hearing it.
 void ide_remove_simulator_subwindow(IdeFrame& frame, QMdiSubWindow* sub, QObject* owner);

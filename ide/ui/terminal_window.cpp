@@ -106,7 +106,15 @@ SetupSerialDialog::SetupSerialDialog(SetupSerialRecord& record, QWidget* parent)
     fl->addWidget(xon_in_ = new QCheckBox("Receive", flow), 0, 2);
     fl->addWidget(cts_ = new QCheckBox("Enable CTS", flow), 1, 1);
     fl->addWidget(dsr_ = new QCheckBox("Enable DSR", flow), 1, 2);
+    limits_ = new QLabel(flow);
+    limits_->setObjectName("limits");
+    limits_->setWordWrap(true);
+    fl->addWidget(limits_, 2, 0, 1, 3);
     top->addWidget(flow, 4, 0, 1, 2);
+    for (QButtonGroup* g : {dtr_, rts_})
+        connect(g, &QButtonGroup::idClicked, this, [this] { show_limits(); });
+    for (QCheckBox* c : {xon_out_, xon_in_, cts_, dsr_})
+        connect(c, &QCheckBox::toggled, this, [this] { show_limits(); });
 
     auto* term_box = new QGroupBox("Terminal", this);
     auto* tl = new QGridLayout(term_box);
@@ -178,10 +186,18 @@ void SetupSerialDialog::show_block(const CommSettings& in) {
         load_com_->setText(QString::fromStdString(rec_.look.load_com));
         device_->setText(QString::fromStdString(rec_.device));
     }
+    show_limits();
 }
 
-void SetupSerialDialog::accept() {
-    CommSettings& b = rec_.block;
+void SetupSerialDialog::show_limits() {
+    QString text;
+    for (const std::string& l : term_linux_limits(shown_block()))
+        text += (text.isEmpty() ? "On this system: " : " ") + QString::fromStdString(l);
+    limits_->setText(text);
+}
+
+CommSettings SetupSerialDialog::shown_block() const {
+    CommSettings b = rec_.block;
     auto take = [](QButtonGroup* g, auto& field) {
         if (g->checkedId() != -1)
             field = static_cast<std::decay_t<decltype(field)>>(g->checkedId());
@@ -195,6 +211,15 @@ void SetupSerialDialog::accept() {
     b.handshake = (xon_out_->isChecked() ? kXonXoffOut : 0) |
                   (xon_in_->isChecked() ? kXonXoffIn : 0) |
                   (cts_->isChecked() ? kHandshakeCts : 0) | (dsr_->isChecked() ? kHandshakeDsr : 0);
+    return b;
+}
+
+void SetupSerialDialog::accept() {
+    rec_.block = shown_block();
+    auto take = [](QButtonGroup* g, auto& field) {
+        if (g->checkedId() != -1)
+            field = static_cast<std::decay_t<decltype(field)>>(g->checkedId());
+    };
     if (rec_.terminal_part) {
         take(enter_, rec_.look.new_line);
         take(recv_, rec_.look.line_feed);
@@ -371,7 +396,7 @@ void TerminalWindow::port_lost(const std::string& why) {
     port_.close();
     if (loading_) finish_load("The serial port was lost during the load: " + why);
     if (boot_) cancel_bootstrap();
-    frame_.output_sink().print(
+    frame_.output_sink().print_message(
         kit::format("COM%d: the serial port was lost: %s\n", index_ + 1, why.c_str()));
     update_title();
 }
@@ -524,7 +549,11 @@ bool TerminalWindow::on_command(int id, std::intptr_t arg) {
 
 bool TerminalWindow::term_load_file(const std::string& path) {
     if (!port_.isOpen()) {
-        error_box(kit::format("Can't open (load): %s", path.c_str()));
+        // the file is fine: the line to the board is gone
+        error_box(
+            kit::format("Can't load %s: the serial port COM%d (%s) is closed; close this "
+                        "terminal and open it again",
+                        path.c_str(), index_ + 1, device_.c_str()));
         return false;
     }
     if (!term_load_lines(path, lines_)) {
@@ -607,7 +636,7 @@ void TerminalWindow::setup() {
             error_box("Can't set serial port parameters");
         settings_.term_settings_from_window(index_, ws_);
         if (!rec.device.empty() && rec.device != device_)
-            frame_.output_sink().print(
+            frame_.output_sink().print_message(
                 kit::format("COM%d now opens %s; close and open the terminal to use it\n",
                             index_ + 1, rec.device.c_str()));
         if (rec.device != device_ && on_device_changed) on_device_changed(index_, rec.device);
@@ -617,8 +646,10 @@ void TerminalWindow::setup() {
 
 void TerminalWindow::start_logging() {
     if (log_) return;
-    log_ = std::fopen("logfile.log", "wb");
-    if (!log_) error_box("Cannot create logfile");
+    // beside the user's files, not in the program's folder
+    log_path_ = frame_.user_folder() + "/logfile.log";
+    log_ = std::fopen(log_path_.c_str(), "wb");
+    if (!log_) error_box("Cannot create logfile '" + log_path_ + "'");
     update_title();
 }
 

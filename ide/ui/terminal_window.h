@@ -61,13 +61,20 @@ class SetupSerialDialog : public QDialog {
     void accept() override;
     static const int kBauds[15];
 
+    // What this system does instead of the settings shown that it has no mode for.
+    QLabel* limits() const { return limits_; }
+
   private:
     void show_block(const CommSettings& b);
+    // The block as the controls show it now.
+    CommSettings shown_block() const;
+    void show_limits();
     SetupSerialRecord& rec_;
     SetupSerialRecord copy_;
     QButtonGroup *baud_, *bits_, *stop_, *parity_, *dtr_, *rts_, *enter_, *recv_;
     QCheckBox *xon_out_, *xon_in_, *cts_, *dsr_;
     QLineEdit *load_com_, *device_;
+    QLabel* limits_;
 };
 
 class TerminalWindow : public QWidget, public IdeChild {
@@ -89,6 +96,8 @@ class TerminalWindow : public QWidget, public IdeChild {
     const TerminalScreen& screen() const { return screen_; }
     std::string title() const;
     bool loading() const { return loading_; }
+    // Where Start Logging writes: logfile.log in the user's folder.
+    const std::string& log_path() const { return log_path_; }
     int port_index() const { return index_; }
     // Load progress: lines sent and lines in all.
     int lines_sent() const { return static_cast<int>(next_line_); }
@@ -145,6 +154,7 @@ class TerminalWindow : public QWidget, public IdeChild {
     TerminalScreen screen_;
     QTimer receive_timer_;
     FILE* log_ = nullptr;
+    std::string log_path_;
     bool confirmed_ = false;
     int char_w_ = 8, line_h_ = 16;
 

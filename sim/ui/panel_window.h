@@ -37,6 +37,15 @@ class PanelWidget : public QWidget {
     Window& w_;
 };
 
+// The sizing of a simulator window for a size the user asks for: a window wider than its panel
+// keeps that size; one no wider but taller than the panel with 7 pixels to spare gets the
+// panel's width and that height; any other size stays.
+inline QSize sim_window_fit(QSize wanted, QSize panel) {
+    if (wanted.width() > panel.width()) return wanted;
+    if (wanted.height() > panel.height() + 7) return {panel.width(), panel.height() + 7};
+    return wanted;
+}
+
 template <class Controller>
 class PanelWindow : public QWidget, public sim::SimulatorView {
   public:
@@ -94,6 +103,9 @@ class PanelWindow : public QWidget, public sim::SimulatorView {
     }
     // Texts of the last context menu (for tests).
     const std::vector<sim::MenuItem>& last_menu() const { return last_menu_; }
+    // The toolbar and the whole panel: the window's size after creation and the measure of its
+    // sizing rule (sim_window_fit).
+    QSize full_size() const { return full_size_; }
 
   protected:
     PanelWindow(Controller& controller, int tick_ms, QWidget* parent)
@@ -165,6 +177,7 @@ class PanelWindow : public QWidget, public sim::SimulatorView {
     QTimer* timer_ = nullptr;
     std::vector<sim::MenuItem> last_menu_;
     bool created_ = false;
+    QSize full_size_;
 };
 
 }  // namespace simui

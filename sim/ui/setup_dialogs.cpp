@@ -132,6 +132,7 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
         d.exec();
     };
     const std::function<void()> show_help = hooks.show_help;
+    const std::function<void()> show_devices = hooks.show_devices;
     model_ = std::make_unique<sim::SetupModel>(target, std::move(hooks));
 
     auto* g = new QGridLayout(this);
@@ -174,10 +175,15 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
     g->addWidget(select, 5, 0);
     g->addWidget(save, 5, 1);
     g->addWidget(defaults, 5, 2);
+    if (show_devices) {
+        QPushButton* windows = button("Show Device Windows", "showdevices");
+        connect(windows, &QPushButton::clicked, this, [show_devices] { show_devices(); });
+        g->addWidget(windows, 5, 3);
+    }
     pace_ = new QCheckBox("Run Fast at the chip's speed", this);
     pace_->setToolTip("Off: Run Fast runs as fast as possible");
     pace_->setChecked(model_->chip_speed());
-    g->addWidget(pace_, 5, 3);
+    g->addWidget(pace_, 6, 0, 1, 4);
     auto* end = new QHBoxLayout;
     if (show_help) {
         QPushButton* help = button("Help", "help");
@@ -187,7 +193,7 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
     end->addStretch();
     end->addWidget(ok);
     end->addWidget(cancel);
-    g->addLayout(end, 6, 0, 1, 4);
+    g->addLayout(end, 7, 0, 1, 4);
 
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
         model_->select(selected_row(list_));

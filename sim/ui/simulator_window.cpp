@@ -221,9 +221,8 @@ void SimulatorWindow::build() {
             });
         }
     }
-    const QSize full(panel_->width(), toolbar_->sizeHint().height() + panel_->height());
-    setMaximumSize(full);
-    resize(full);
+    full_size_ = QSize(panel_->width(), toolbar_->sizeHint().height() + panel_->height());
+    resize(full_size_);
 }
 
 void SimulatorWindow::on_scroll(QScrollBar* bar, int action) {

@@ -194,6 +194,19 @@ TEST(DriverTest, LineRules) {
     EXPECT_EQ(lbl->value, 0x10);
     EXPECT_NE(run.listing().find("000010                      2. lbl\n"), std::string::npos);
 
+    // An over-long line is one line: one warning, nothing for the rest of it, whatever it holds.
+    for (const std::string& line : {"* " + std::string(25000, 'x') + "\n",
+                                    "\tnop ; " + std::string(9000, 'y') + " badop\n"}) {
+        EXPECT_EQ(run.assemble("\torg $10\n" + line + "\tnop\n"), 1) << run.messages();
+        const std::string m = run.messages();
+        std::size_t count = 0;
+        for (std::size_t at = m.find("\"<dir>/t.s12\""); at != std::string::npos;
+             at = m.find("\"<dir>/t.s12\"", at + 1))
+            ++count;
+        EXPECT_EQ(count, 1u) << m;
+        EXPECT_NE(m.find("(2): warning: Source line is to long"), std::string::npos) << m;
+    }
+
     // Lines after an over-long one keep their physical numbers.
     EXPECT_EQ(run.assemble(long_comment + long_comment + "\tbadop\n"), 0);
     EXPECT_NE(run.messages().find("\"<dir>/t.s12\" (3): error: Illegal mnemonic"),

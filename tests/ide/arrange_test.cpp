@@ -57,3 +57,20 @@ TEST(Arrange, TileStacksFullWidthRowsThenColumnsWithoutGaps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Arrange, IconsFillRowsFromTheBottomLeft) {
+    using ide::WinRect;
+    const auto r = ide::ide_arrange_icons({0, 0, 250, 300}, 5, 100, 30);
+    ASSERT_EQ(r.size(), 5u);
+    // two per row of 250: bottom row, then the one above
+    EXPECT_EQ(r[0], (WinRect{0, 270, 100, 30}));
+    EXPECT_EQ(r[1], (WinRect{100, 270, 100, 30}));
+    EXPECT_EQ(r[2], (WinRect{0, 240, 100, 30}));
+    EXPECT_EQ(r[4], (WinRect{0, 210, 100, 30}));
+    // an area narrower than one icon still gives one per row
+    EXPECT_EQ(ide::ide_arrange_icons({10, 20, 50, 100}, 2, 100, 30)[1], (WinRect{10, 60, 100, 30}));
+}
+
+}  // namespace

@@ -86,6 +86,17 @@ TEST(OutputSink, DropsWithoutWindowAndFollowsAttach) {
     EXPECT_TRUE(b.records().empty());
 }
 
+TEST(OutputSink, AMessageOfItsOwnStartsOnANewRow) {
+    ide::OutputSink sink;
+    OutputBuffer b;
+    sink.attach(&b);
+    sink.print("No Errors.");
+    sink.print_message("COM1 now opens /dev/ttyUSB0\n");
+    sink.print_message("COM2 too\n");  // after a finished row nothing is added
+    EXPECT_EQ(texts(b),
+              (std::vector<std::string>{"No Errors.", "COM1 now opens /dev/ttyUSB0", "COM2 too"}));
+}
+
 TEST(ParseFileLineRef, Table) {
     struct Case {
         const char* line;

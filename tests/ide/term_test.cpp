@@ -1,7 +1,12 @@
 // The terminal's settings and their text form, the screen, and the download steps.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -167,6 +172,70 @@ TEST(TermSettings, PortMapPrefersUsbThenAcmThenSerialAndKeepsChoices) {
     EXPECT_EQ(map.device(0), "/dev/ttyX");
     EXPECT_EQ(map.device(1), d + "/ttyUSB0");
     EXPECT_EQ(map.device(10), "");
+}
+
+// The settings the Linux driver has no mode for are said, each once; the rest work as asked.
+TEST(TermSettings, LinuxLimitsNameWhatIsNotDoneAsAsked) {
+    auto with = [](int dtr, int rts, int handshake) {
+        CommSettings b;
+        b.line_modes = dtr | rts << 2;
+        b.handshake = handshake;
+        return ide::term_linux_limits(b);
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(with(1, 1, 0), V{});
+    EXPECT_EQ(with(0, 0, kHandshakeCts), V{});
+    EXPECT_EQ(with(2, 1, 0), V{"DTR handshake is not available: DTR stays on."});
+    EXPECT_EQ(with(1, 2, 0),
+              V{"RTS handshake works only with CTS (RTS/CTS together): RTS stays on."});
+    EXPECT_EQ(with(1, 2, kHandshakeCts), V{});  // RTS/CTS is what the driver does
+    EXPECT_EQ(with(1, 3, 0), V{"RTS toggle is not available: RTS stays on."});
+    EXPECT_EQ(with(1, 1, kHandshakeDsr), V{"DSR flow control is not available: ignored."});
+    EXPECT_EQ(with(1, 1, kXonXoffOut | kXonXoffIn),
+              V{"Xon/Xoff uses the driver's characters (^Q and ^S)."});
+    EXPECT_EQ(with(1, 1, kXonXoffIn | kHandshakeCts),
+              (V{"Xon/Xoff uses the driver's characters (^Q and ^S).",
+                 "Xon/Xoff works both ways when either box is checked.",
+                 "Xon/Xoff and CTS together: Xon/Xoff is used."}));
+}
+
+// Why a port cannot be opened: a missing path, a file that is no device, a terminal device this
+// user may not open (a pseudo-terminal of root's, seen from an unprivileged child), one it may.
+TEST(TermSettings, PortAccessSaysWhyAPortCannotOpen) {
+    Scratch s;
+    s.file("plain", "");
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string pty = ::ptsname(master);
+    ::chmod(pty.c_str(), 0600);
+    struct Case {
+        std::string device;
+        ide::PortAccess want;
+        const char* text;
+    } cases[] = {
+        {(s.dir / "ttyNone").string(), ide::PortAccess::Missing, "missing"},
+        {"", ide::PortAccess::Missing, "missing"},
+        {(s.dir / "plain").string(), ide::PortAccess::NotSerial, "not a serial device"},
+        {pty, ide::PortAccess::Ok, ""},  // its owner may open it
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ide::term_port_access(c.device), c.want) << c.device;
+        EXPECT_STREQ(ide::term_port_access_text(ide::term_port_access(c.device)), c.text);
+    }
+    if (::geteuid() == 0) {
+        // the same device for a user without rights on it
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+            ::_exit(ide::term_port_access(pty) == ide::PortAccess::NoPermission ? 0 : 1);
+        }
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    ::close(master);
 }
 
 std::vector<std::string> screen_rows(const TerminalScreen& s, int n) {

@@ -319,14 +319,27 @@ TEST(Controller, LoadFailuresAreReportedAndLeaveThePc) {
     s.load(assemble("ctl_fail", kProgram));
     s.c.on_command(SIMCMD_STEP);
     const uint16_t pc = s.t.sim.regs().pc;
-    for (const char* bad : {"ctl_missing.s19", "ctl_bad.s19"}) {
-        std::ofstream("ctl_bad.s19") << "S1xx\n";
+    std::ofstream("ctl_bad.s19") << "S1xx\n";
+    std::ofstream("ctl_text.s19") << "hello\n";
+    // a record at an address the setup leaves unmapped (the EEPROM window is off)
+    std::ofstream("ctl_unmapped.s19") << "S1040F00AA42\n";
+    s.t.sim.bus().sim_set_emulate(false);
+    struct Case {
+        const char* file;
+        const char* why;
+    } cases[] = {
+        {"ctl_missing.s19", "The file can't be opened"},
+        {"ctl_bad.s19", "It is not an S-record file (the Output window names the line)"},
+        {"ctl_text.s19", "It is not an S-record file (the Output window names the line)"},
+        {"ctl_unmapped.s19", "You should check simulator setup"},
+    };
+    for (const Case& c : cases) {
         s.dialogs.boxes.clear();
-        s.dialogs.files.push_back(bad);
+        s.dialogs.files.push_back(c.file);
         EXPECT_EQ(s.c.on_command(SIMCMD_LOAD_NEW), 0);
-        ASSERT_EQ(s.dialogs.boxes.size(), 1u) << bad;
-        EXPECT_EQ(s.dialogs.boxes[0], std::string("Failed to load:\r\n'") + bad +
-                                          "'\r\nYou should check simulator setup");
+        ASSERT_EQ(s.dialogs.boxes.size(), 1u) << c.file;
+        EXPECT_EQ(s.dialogs.boxes[0],
+                  std::string("Failed to load:\r\n'") + c.file + "'\r\n" + c.why);
         EXPECT_EQ(s.t.sim.regs().pc, pc);
     }
     EXPECT_EQ(s.c.on_command(SIMCMD_LOAD_NEW), 0);  // cancelled

@@ -299,9 +299,8 @@ void TuvaSimulatorWindow::build() {
         make_button(row == 0 ? sim::SIMCMD_CLEAR_CYCLES : sim::SIMCMD_CLEAR_BYTES, "C",
                     QRect(r.right() + 6, r.y(), r.height() + 2, r.height()), true);
     }
-    const QSize full(panel_->width(), toolbar_->sizeHint().height() + panel_->height());
-    setMaximumSize(full);
-    resize(full);
+    full_size_ = QSize(panel_->width(), toolbar_->sizeHint().height() + panel_->height());
+    resize(full_size_);
 }
 
 void TuvaSimulatorWindow::update_areas(unsigned areas) {

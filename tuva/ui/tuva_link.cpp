@@ -83,7 +83,7 @@ TuvaSimulatorLink::TuvaSimulatorLink(ide::IdeFrame& frame)
     : QObject(&frame),
       frame_(frame),
       box_(std::make_unique<wbox::Library>()),
-      device_windows_(std::make_unique<wboxui::DeviceWindowHost>(*box_, &frame)),
+      device_windows_(std::make_unique<wboxui::DeviceWindowHost>(*box_, &frame, frame.mdi())),
       machine_out_(std::make_unique<RowPerMessage>(frame.output_sink())),
       machine_(std::make_unique<tuva::Machine>(*machine_out_, box_.get())),
       controller_(std::make_unique<tuva::TuvaController>(*machine_, *this, *this, choices_)) {
@@ -140,6 +140,9 @@ bool TuvaSimulatorLink::on_frame_command(int id, std::intptr_t arg) {
         case cmd::kSimulatorRestart:
             close_window();
             return on_frame_command(cmd::kSimulatorWindow, 0);
+        case cmd::kDeviceWindows:
+            device_windows_->show_all();
+            return true;
         default:
             return false;
     }
@@ -158,16 +161,13 @@ void TuvaSimulatorLink::open_window() {
     }
     // the panel whole, centred in the work area; on a low screen as much as the area holds,
     // the panel scrolling inside
+    const QSize most = w->full_size();
     const QSize room = frame_.mdi()->viewport()->size();
-    QSize size = w->maximumSize() + QSize(12, 36);
-    if (size.height() > room.height()) {
-        // room for the panel's scroll bar beside it
-        const int bar = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-        size.rwidth() += bar;
-        w->setMaximumWidth(w->maximumWidth() + bar);
-    }
+    QSize size = most + QSize(12, 36);
+    if (size.height() > room.height())
+        size.rwidth() += w->style()->pixelMetric(QStyle::PM_ScrollBarExtent);  // its scroll bar
     QMdiSubWindow* s = ide_add_simulator_subwindow(frame_, w, tuva::TuvaController::kCaption,
-                                                   size.boundedTo(room));
+                                                   size.boundedTo(room), most);
     sub_ = s;
     child_ = w;
     s->show();

@@ -5,10 +5,13 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -289,7 +292,7 @@ class ConsoleWindow final : public DeviceWindow {
 }  // namespace
 
 DeviceWindow::DeviceWindow(wbox::Library& lib, int handle, QWidget* parent)
-    : QWidget(parent, Qt::Tool), lib_(lib), handle_(handle) {
+    : QWidget(parent, parent != nullptr ? Qt::Tool : Qt::Widget), lib_(lib), handle_(handle) {
     if (wbox::Device* d = device()) setWindowTitle(title_of(d));
 }
 
@@ -316,7 +319,26 @@ DeviceWindow* make_device_window(wbox::Library& lib, int handle, QWidget* parent
     }
 }
 
-DeviceWindowHost::DeviceWindowHost(wbox::Library& lib, QWidget* owner) : lib_(lib), owner_(owner) {
+QPoint device_window_place(QSize area, QSize size, const std::vector<QRect>& taken) {
+    constexpr int kGap = 8;
+    const int w = size.width(), h = size.height();
+    auto free_at = [&](const QRect& r) {
+        for (const QRect& t : taken)
+            if (t.adjusted(-kGap / 2, -kGap / 2, kGap / 2, kGap / 2).intersects(r)) return false;
+        return true;
+    };
+    // columns from the right edge leftwards, each filled from the top
+    for (int x = area.width() - w - kGap; x >= 0; x -= w + kGap)
+        for (int y = kGap; y + h <= area.height(); y += kGap) {
+            const QRect r(x, y, w, h);
+            if (free_at(r)) return r.topLeft();
+        }
+    // no free place: the top right corner, as far inside as the size allows
+    return {std::max(0, area.width() - w - kGap), std::min(kGap, std::max(0, area.height() - h))};
+}
+
+DeviceWindowHost::DeviceWindowHost(wbox::Library& lib, QWidget* owner, QMdiArea* area)
+    : lib_(lib), owner_(owner), area_(area) {
     lib_.set_observer(this);
     for (int h : lib_.handles()) device_opened(h);
     connect(&timer_, &QTimer::timeout, this, [this] { flush(); });
@@ -325,33 +347,87 @@ DeviceWindowHost::DeviceWindowHost(wbox::Library& lib, QWidget* owner) : lib_(li
 
 DeviceWindowHost::~DeviceWindowHost() {
     lib_.set_observer(nullptr);
-    for (auto& [h, w] : windows_) delete w;
+    for (auto& [h, w] : windows_) {
+        QObject::disconnect(w, nullptr, this, nullptr);
+        delete frame_of(h);
+    }
+}
+
+void DeviceWindowHost::place(QWidget* frame) {
+    std::vector<QRect> taken;
+    for (auto& [h, other] : windows_)
+        if (QWidget* f = frame_of(h); f != frame && f->isVisible()) taken.push_back(f->geometry());
+    if (area_) {
+        frame->move(device_window_place(area_->viewport()->size(), frame->size(), taken));
+        return;
+    }
+    // a tool window: inside the owner's screen, down the owner's right side
+    QRect room = owner_ ? owner_->geometry() : QRect(0, 0, 800, 600);
+    if (owner_ && owner_->screen()) room &= owner_->screen()->availableGeometry();
+    for (QRect& t : taken) t.translate(-room.topLeft());
+    frame->move(room.topLeft() +
+                device_window_place(room.size(), frame->frameGeometry().size(), taken));
 }
 
 void DeviceWindowHost::device_opened(int handle) {
     if (windows_.count(handle)) return;
-    DeviceWindow* w = make_device_window(lib_, handle, owner_);
+    DeviceWindow* w = make_device_window(lib_, handle, area_ ? nullptr : owner_);
     if (!w) return;
     windows_[handle] = w;
+    // a window its area closed (at the IDE's exit) is no longer ours
+    connect(w, &QObject::destroyed, this, [this, handle] {
+        windows_.erase(handle);
+        dirty_.erase(handle);
+    });
     w->resize(w->sizeHint());
-    // down the right side of the owner, one below the other
-    if (owner_) {
-        const QRect r = owner_->geometry();
-        int y = r.top() + 40;
-        for (auto& [h, other] : windows_)
-            if (other != w) y = std::max(y, other->geometry().bottom() + 30);
-        w->move(std::max(r.left(), r.right() - w->width() - 20), y);
+    QWidget* frame = w;
+    if (area_) {
+        QMdiSubWindow* sub =
+            area_->addSubWindow(w, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                       Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+        // its close button hides it; show_all brings it back while the device is open
+        sub->setAttribute(Qt::WA_DeleteOnClose, false);
+        sub->resize(sub->sizeHint());
+        frame = sub;
     }
+    place(frame);
     w->refresh();
-    w->show();
+    frame->show();
 }
 
 void DeviceWindowHost::device_closed(int handle) {
     auto it = windows_.find(handle);
     dirty_.erase(handle);
     if (it == windows_.end()) return;
-    it->second->deleteLater();
+    DeviceWindow* w = it->second;
+    QObject::disconnect(w, nullptr, this, nullptr);
+    QWidget* frame = frame_of(handle);
     windows_.erase(it);
+    if (area_ && frame != w) area_->removeSubWindow(frame);
+    frame->hide();
+    frame->deleteLater();
+}
+
+QWidget* DeviceWindowHost::frame_of(int handle) const {
+    DeviceWindow* w = window_of(handle);
+    if (!w) return nullptr;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()); sub && area_) return sub;
+    return w;
+}
+
+void DeviceWindowHost::show_all() {
+    // a window its area took along (the IDE closing its windows) comes back too
+    for (int h : lib_.handles())
+        if (!windows_.count(h)) device_opened(h);
+    for (auto& [h, w] : windows_) {
+        QWidget* frame = frame_of(h);
+        if (!frame->isVisible()) {
+            place(frame);
+            frame->show();
+        }
+        w->show();
+        frame->raise();
+    }
 }
 
 DeviceWindow* DeviceWindowHost::window_of(int handle) const {

@@ -8,6 +8,9 @@
 #include <QWidget>
 #include <map>
 #include <set>
+#include <vector>
+
+class QMdiArea;
 
 #include "platform/wirebox/library.h"
 
@@ -28,15 +31,22 @@ class DeviceWindow : public QWidget {
     int handle_;
 };
 
-// Makes the window that stands for one device (nullptr for a type without one).
+// Makes the window that stands for one device (nullptr for a type without one). With a parent
+// it is a tool window of it; without one a plain widget for an MDI area.
 DeviceWindow* make_device_window(wbox::Library& lib, int handle, QWidget* parent);
+
+// Where a new window of `size` goes in an area of `area`: down the right side below the
+// windows already there (`taken`), then in the next column to the left, always inside the area
+// when it fits at all.
+QPoint device_window_place(QSize area, QSize size, const std::vector<QRect>& taken);
 
 class DeviceWindowHost : public QObject, public wbox::Library::Observer {
     Q_OBJECT
   public:
-    // The windows are tool windows of `owner`; the host observes `lib` until it goes (destroy
-    // the host before the library).
-    DeviceWindowHost(wbox::Library& lib, QWidget* owner);
+    // The windows are subwindows of `area` when one is given (ordinary windows of the IDE),
+    // else tool windows of `owner`; the host observes `lib` until it goes (destroy the host
+    // before the library).
+    DeviceWindowHost(wbox::Library& lib, QWidget* owner, QMdiArea* area = nullptr);
     ~DeviceWindowHost() override;
 
     void device_opened(int handle) override;
@@ -44,12 +54,19 @@ class DeviceWindowHost : public QObject, public wbox::Library::Observer {
     void device_closed(int handle) override;
 
     DeviceWindow* window_of(int handle) const;
+    // The window as the user moves it: its MDI subwindow, or itself.
+    QWidget* frame_of(int handle) const;
+    // Shows every device's window again, those closed with their close button too.
+    void show_all();
+    int count() const { return static_cast<int>(windows_.size()); }
     // Repaints what changed since the last call (the timer calls it every 50 ms).
     void flush();
 
   private:
+    void place(QWidget* frame);
     wbox::Library& lib_;
     QWidget* owner_;
+    QMdiArea* area_;
     std::map<int, DeviceWindow*> windows_;
     std::set<int> dirty_;
     QTimer timer_;

@@ -301,3 +301,46 @@ TEST_F(FrameTest, Screenshot) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file dialogs start among the user's files: the folder used last (kept over a restart),
+// else home; never the program's folder. Without a start directory the start-up says so.
+TEST_F(FrameTest, FileDialogsStartInTheLastFolderOrHome) {
+    const std::string home = dir + "/home", src = dir + "/src";
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(src);
+    const char* old_home = std::getenv("HOME");
+    const std::string saved_home = old_home ? old_home : "";
+    ::setenv("HOME", home.c_str(), 1);
+    frame->paths().start_dir = dir;
+    frame->ide_start_folders();
+    frame->on_command(kOpen);
+    ASSERT_FALSE(dialogs.requests.empty());
+    EXPECT_EQ(dialogs.requests.back().initial_dir, home);
+    dialogs.file_answers.push_back(make("src/a.s12", "x\n"));
+    frame->on_command(kOpen);
+    EXPECT_EQ(settings.values[ide::IdeFrame::kLastFolderSetting], src);
+
+    // the next start
+    frame = std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_vu12(), settings, dialogs);
+    dialogs.asked.clear();
+    frame->ide_start_folders();  // no start directory here
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text, "Can't retrieve start directory");
+    frame->on_command(kNew);
+    EXPECT_EQ(dialogs.requests.back().initial_dir, src);
+    // a last folder that went away: home again
+    std::filesystem::remove_all(src);
+    frame = std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_vu12(), settings, dialogs);
+    frame->paths().start_dir = dir;
+    frame->ide_start_folders();
+    EXPECT_EQ(frame->paths().dialog_dir, home);
+    EXPECT_EQ(frame->user_folder(), home);
+    if (old_home)
+        ::setenv("HOME", saved_home.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+}
+
+}  // namespace

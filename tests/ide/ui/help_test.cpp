@@ -192,6 +192,20 @@ TEST_F(HelpTest, EveryLinkAndPictureOfThePagesIsThere) {
     EXPECT_GE(targets, pages);
 }
 
+// Help in the simulator window shows its page; in a document, the contents.
+TEST_F(HelpTest, HelpOfTheActiveWindow) {
+    frame->set_help_system(&help);
+    frame->paths().start_dir = apps_dir;
+    auto* doc = open(make("h.s12", "\tnop\n"));
+    frame->on_command(ide::cmd::kSimulatorWindow);
+    QApplication::processEvents();
+    frame->on_command(ide::cmd::kHelp);
+    frame->activate_child(doc);
+    frame->on_command(ide::cmd::kHelp);
+    EXPECT_EQ(help.shown,
+              (std::vector<std::string>{apps_dir + "/help/br6_vu12/simulator.html", index}));
+}
+
 // The setup dialog's Help button opens its page.
 TEST_F(HelpTest, SetupDialogHelpShowsItsPage) {
     frame->set_help_system(&help);

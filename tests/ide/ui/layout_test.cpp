@@ -221,3 +221,30 @@ TEST_F(Layout, LeftoverBackupQuestionSaysWhatEachAnswerDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Arrange Icons puts the minimised windows along the bottom and leaves the others where they are.
+TEST_F(Layout, ArrangeIconsMovesOnlyTheMinimisedWindows) {
+    auto* keep = open(make("k.s12", "k\n"));
+    std::vector<QMdiSubWindow*> icons;
+    for (const char* n : {"a.s12", "b.s12", "c.s12"}) {
+        icons.push_back(sub(open(make(n, "x\n"))));
+        icons.back()->showMinimized();
+        icons.back()->move(30, 40);
+    }
+    QApplication::processEvents();
+    const QRect before = sub(keep)->geometry();
+    frame->on_command(ide::cmd::kArrangeIcons);
+    EXPECT_EQ(sub(keep)->geometry(), before);
+    const int bottom = frame->mdi()->viewport()->height();
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        EXPECT_TRUE(icons[i]->isMinimized());
+        EXPECT_EQ(icons[i]->geometry().bottom() + 1, bottom) << i;
+        if (i > 0) {
+            EXPECT_GT(icons[i]->x(), icons[i - 1]->x()) << i;
+        }
+    }
+}
+
+}  // namespace

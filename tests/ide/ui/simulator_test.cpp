@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -117,6 +118,37 @@ TEST_F(SimulatorInIde, RestartMakesANewWindowAndClosingEnablesTheMenu) {
 
 namespace {
 
+// Sizing the simulator window: wider than the panel stays, no wider but much taller snaps to the
+// panel, smaller stays; no fixed maximum.
+TEST_F(SimulatorInIde, SizingFollowsThePanelRules) {
+    const QSize panel(500, 600);
+    struct Case {
+        QSize wanted, got;
+    } cases[] = {
+        {{700, 900}, {700, 900}},  // wider: as asked
+        {{400, 900}, {500, 607}},  // taller: the panel with 7 to spare
+        {{400, 605}, {400, 605}},
+        {{300, 200}, {300, 200}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(simui::sim_window_fit(c.wanted, panel), c.got);
+
+    open_simulator();
+    simui::SimulatorWindow* w = window();
+    QMdiSubWindow* sub = nullptr;
+    for (QMdiSubWindow* s : frame->mdi()->subWindowList())
+        if (s->widget() == w) sub = s;
+    ASSERT_NE(sub, nullptr);
+    const QSize full = w->full_size();
+    EXPECT_EQ(w->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    const QSize border = sub->size() - w->size();
+    sub->resize(QSize(full.width() - 40, full.height() + 200) + border);
+    EXPECT_EQ(w->size(), QSize(full.width(), full.height() + 7));
+    sub->resize(QSize(full.width() + 60, full.height() + 200) + border);
+    EXPECT_EQ(w->size(), QSize(full.width() + 60, full.height() + 200));
+    sub->resize(QSize(300, 200) + border);
+    EXPECT_EQ(w->size(), QSize(300, 200));
+}
+
 // The first Assemble after the simulator window opened is offered for reload.
 TEST_F(SimulatorInIde, FirstAssembleAfterOpeningIsOfferedForReload) {
     open_simulator();
@@ -181,6 +213,15 @@ TEST_F(SimulatorInIde, ChosenSetupComesBackAtTheNextStart) {
             t.devices.slot(i).base == 0x400)
             ++leds;
     EXPECT_EQ(leds, 1);
+    // the devices' windows are windows of the frame's area; the menu shows a closed one again
+    QMdiSubWindow* device = nullptr;
+    for (QMdiSubWindow* s : frame->mdi()->subWindowList())
+        if (s->windowTitle() == "LED at $0400") device = s;
+    ASSERT_NE(device, nullptr);
+    device->close();
+    EXPECT_FALSE(device->isVisible());
+    frame->on_command(kDeviceWindows);
+    EXPECT_TRUE(device->isVisible());
     // a descriptor that went away is forgotten, not an error at every start
     settings.values["Simulator Target"] = dir + "/gone.hc12sim";
     frame.reset();

@@ -4,6 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -237,6 +241,19 @@ TEST_F(TerminalTest, CloseButtonDuringALoadAsksStopsThenCloses) {
     EXPECT_NE(frame->status_text().toStdString(), "Loading to target");
 }
 
+// Start Logging writes beside the user's files, not where the program lies.
+TEST_F(TerminalTest, LogGoesToTheUsersFolder) {
+    ide::TerminalWindow* t = open_com1();
+    ASSERT_NE(t, nullptr);
+    frame->paths().dialog_dir = dir;
+    t->on_command(ide::tcmd::kStartLog);
+    EXPECT_EQ(t->log_path(), dir + "/logfile.log");
+    pty->send("hello");
+    wait_for([] { return false; }, 300);
+    t->on_command(ide::tcmd::kStopLog);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/logfile.log"));
+}
+
 TEST_F(TerminalTest, UnpluggingDuringALoadEndsIt) {
     ide::TerminalWindow* t = open_com1();
     ASSERT_NE(t, nullptr);
@@ -248,6 +265,13 @@ TEST_F(TerminalTest, UnpluggingDuringALoadEndsIt) {
     pty->stop();  // the board goes away
     EXPECT_TRUE(wait_for([&] { return !t->loading(); }, 8000));
     EXPECT_LT(t->lines_sent(), 40);
+    // Reload on the lost port names the port, not the file that is there
+    dialogs.asked.clear();
+    t->on_command(ide::tcmd::kReload);
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_EQ(dialogs.asked.back().text, "Can't load " + file + ": the serial port COM1 (" +
+                                             pty->com +
+                                             ") is closed; close this terminal and open it again");
     EXPECT_TRUE(t->query_close());
 }
 
@@ -291,6 +315,61 @@ TEST_F(TerminalTest, BootstrapSendsTheImageThatSrecordCuts) {
     EXPECT_EQ(pty->text(), expected);
     EXPECT_NE(dialogs.asked[dialogs.asked.size() - 2].text.find("omitted due to offset"),
               std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using PortMapTest = GuiTest;
+
+// The serial settings dialog says at once what this system does instead of a setting it lacks.
+TEST_F(PortMapTest, SerialSetupSaysWhatLinuxCannotDo) {
+    ide::SetupSerialRecord rec;
+    rec.caption = "Terminal Preferences";
+    rec.block.line_modes = 1 | 1 << 2;
+    ide::SetupSerialDialog d(rec);
+    EXPECT_TRUE(d.limits()->text().isEmpty());
+    for (QCheckBox* c : d.findChildren<QCheckBox*>())
+        if (c->text() == "Enable DSR") c->setChecked(true);
+    EXPECT_EQ(d.limits()->text().toStdString(),
+              "On this system: DSR flow control is not available: ignored.");
+    d.show();
+    QApplication::processEvents();
+    d.grab().save(QString::fromStdString(dir + "/serial_setup.png"));
+}
+
+// With no port that opens, the map is still in the Terminal menu, and each greyed port says why.
+TEST_F(PortMapTest, ReachableWithNoPortAndGreyedPortsSayWhy) {
+    auto* host = new ide::TerminalHost(*frame);
+    host->ports().set_device(0, dir + "/ttyGone");
+    host->ports().set_device(1, make("notatty", ""));
+    host->refresh_menu();
+    QAction* com1 = frame->action(ide::cmd::kCom1);
+    QAction* com2 = frame->action(ide::cmd::kCom1 + 1);
+    EXPECT_FALSE(com1->isEnabled());
+    EXPECT_TRUE(com1->text().endsWith("/ttyGone (missing)")) << com1->text().toStdString();
+    EXPECT_TRUE(com2->text().endsWith("(not a serial device)")) << com2->text().toStdString();
+    QAction* map = frame->action(ide::cmd::kPortMap);
+    ASSERT_NE(map, nullptr);
+    frame->ide_update_menus();
+    EXPECT_TRUE(map->isEnabled());
+
+    // the map shows each port's state; OK keeps an edited device
+    bool shown = false;
+    host->port_map_script = [&](ide::PortMapDialog& d) {
+        shown = true;
+        EXPECT_EQ(d.state(0)->text().toStdString(), "missing");
+        EXPECT_EQ(d.state(1)->text().toStdString(), "not a serial device");
+        d.device(0)->setText("/dev/null");
+        EXPECT_EQ(d.state(0)->text().toStdString(), "can be opened");
+        d.grab().save(QString::fromStdString(dir + "/portmap.png"));
+        d.accept();
+    };
+    map->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(host->ports().device(0), "/dev/null");
+    EXPECT_EQ(settings.values["Port1"], "/dev/null");
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ class XSession : public ::testing::Test {
     std::string dir;
 
     void SetUp() override {
-        for (const char* t : {"Xvfb", "openbox", "xdotool", "xwininfo", "import"})
+        for (const char* t : {"Xvfb", "openbox", "xdotool", "xwininfo", "import", "convert"})
             if (!on_path(t)) GTEST_SKIP() << t << " is missing";
         dir = std::string(KIT_BINARY_DIR) + "/ide_xsession_test";
         fs::remove_all(dir);
@@ -144,6 +144,55 @@ TEST_F(XSession, FrameOnTheWorkAreaAndNoQuestionUnderTheSplash) {
     x("import -window root " + std::string(KIT_BINARY_DIR) + "/br6_vu12_x_frame.png");
     // Yes made a fresh backup of the file as it is
     EXPECT_EQ(kit::testing::read_file(dir + "/~a.s12~"), "\tnop\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The devices' windows are windows of the IDE's work area, not windows of their own that a
+// window manager keeps above the IDE and its dialogs; the chosen setup comes back at the start.
+TEST_F(XSession, DeviceWindowsLiveInTheWorkArea) {
+    const std::string src = dir + "/c.s12";
+    kit::testing::write_file(src,
+                             "\torg $4000\nstart\tmovb #$55,$0400\nhere\tbra here\n"
+                             "\torg $FFFE\n\tfdb start\n");
+    fs::create_directories(dir + "/Valdor");
+    kit::testing::write_file(dir + "/Valdor/BRANT6_VU12.conf",
+                             "[General]\nSimulator%20Target=" + std::string(KIT_BINARY_DIR) +
+                                 "/config/targets/vu12_leds.hc12sim\n");
+    ide = spawn(
+        {std::string(KIT_BINARY_DIR) + "/apps/br6_vu12", src},
+        {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + dir, "HOME=" + dir});
+    ASSERT_GT(ide, 0);
+    std::string frame = wait_for(
+        "DISPLAY=" + display + " xdotool search --onlyvisible --name '^Valdor BRANT 6'", 30000);
+    ASSERT_FALSE(frame.empty());
+    const std::string id = frame.substr(0, frame.find('\n'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the splash goes
+    x("xdotool windowactivate --sync " + id);
+    x("xdotool key alt+d a");  // Assemble
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    x("xdotool key alt+d s");  // Simulator: the Load File dialog offers c.s19
+    ASSERT_FALSE(
+        wait_for("DISPLAY=" + display + " xdotool search --onlyvisible --name '^Load File$'", 20000)
+            .empty());
+    x("xdotool key Return");
+    // the simulator window comes with the remembered setup's devices: the LED window's dark
+    // panel shows at the top right of the work area
+    const std::string shot = std::string(KIT_BINARY_DIR) + "/br6_vu12_x_devices.png";
+    int dark = 0;
+    for (int t = 0; t < 30 && dark <= 200; ++t) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        x("import -window root " + shot);
+        dark = std::atoi(
+            run("convert '" + shot + "' -crop 400x400+1200+30 +repage txt: | grep -c '#282828'")
+                .c_str());
+    }
+    EXPECT_GT(dark, 200) << "no LED window in sight";
+    EXPECT_TRUE(x("xdotool search --onlyvisible --name '^LED at'").empty())
+        << "a device window is a window of its own";
+    EXPECT_TRUE(x("xdotool search --onlyvisible --name '^DIPSWITCH at'").empty());
 }
 
 }  // namespace

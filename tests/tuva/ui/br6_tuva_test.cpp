@@ -79,7 +79,7 @@ TEST_F(Br6Tuva, ProfileTitlesMenusAndFileTypes) {
     for (QAction* m : frame->menuBar()->actions())
         if (m->text() == "&Debug")
             for (QAction* a : m->menu()->actions()) debug.push_back(a->text().toStdString());
-    EXPECT_EQ(debug, (std::vector<std::string>{"&Simulator", "&Assemble"}));
+    EXPECT_EQ(debug, (std::vector<std::string>{"&Simulator", "&Device Windows", "&Assemble"}));
 
     // the open dialog offers TUVA sources
     frame->on_command(kOpen);

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -179,6 +181,66 @@ TEST_F(Board, EveryDeviceTypeHasAWindowThatClosesWithTheDevice) {
     t.devices.sim_slots_close_all();
     QApplication::processEvents();
     EXPECT_EQ(host->window_of(1), nullptr);
+}
+
+// In an IDE's MDI area the windows are ordinary subwindows: each inside the area, none over
+// another, back after their close button, gone with their device.
+TEST_F(Board, WindowsInTheAreaStayInSightAndComeBack) {
+    host.reset();
+    QMdiArea area;
+    area.resize(700, 420);
+    area.show();
+    host = std::make_unique<wboxui::DeviceWindowHost>(box, &area, &area);
+    std::vector<int> handles;
+    for (int i = 0; i < 9; ++i) {
+        const int slot =
+            t.devices.sim_slot_attach(i % 2 ? wbox::kDipSwitch : wbox::kLed, 0x400 + i, 0);
+        ASSERT_GE(slot, 0);
+        handles.push_back(t.devices.slot(slot).handle);
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(area.subWindowList().size(), 9);
+    const QRect room(QPoint(0, 0), area.viewport()->size());
+    std::vector<QRect> seen;
+    for (int h : handles) {
+        QWidget* f = host->frame_of(h);
+        ASSERT_NE(f, nullptr);
+        EXPECT_NE(f, host->window_of(h));  // the subwindow, not a window of its own
+        EXPECT_FALSE(host->window_of(h)->isWindow());
+        EXPECT_TRUE(room.contains(f->geometry())) << h;
+        for (const QRect& r : seen) EXPECT_FALSE(r.intersects(f->geometry())) << h;
+        seen.push_back(f->geometry());
+    }
+    shot(&area, "device_area");
+    QWidget* first = host->frame_of(handles[0]);
+    first->close();
+    EXPECT_FALSE(first->isVisible());
+    host->show_all();
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(host->window_of(handles[0])->isVisible());
+    t.devices.sim_slots_close_all();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+    EXPECT_EQ(host->count(), 0);
+    host.reset();
+}
+
+TEST(DeviceWindowPlace, DownTheRightThenTheNextColumnAlwaysInside) {
+    const QSize area(300, 200), size(100, 60);
+    std::vector<QRect> taken;
+    for (int i = 0; i < 8; ++i) {
+        const QPoint p = wboxui::device_window_place(area, size, taken);
+        const QRect r(p, size);
+        EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(r)) << i;
+        taken.push_back(r);
+    }
+    EXPECT_EQ(taken[0].topLeft(), QPoint(192, 8));
+    EXPECT_EQ(taken[1].left(), 192);  // below the first
+    EXPECT_GT(taken[1].top(), taken[0].bottom());
+    EXPECT_LT(taken[3].left(), 192);  // the second column
+    // an area too small for the window: the top right, as far in as it goes
+    EXPECT_EQ(wboxui::device_window_place(QSize(50, 30), size, {}), QPoint(0, 0));
 }
 
 // The list makes its first row current when it gets the focus; that is no choice, and the
