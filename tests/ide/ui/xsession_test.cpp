@@ -161,7 +161,7 @@ TEST_F(XSession, DeviceWindowsLiveInTheWorkArea) {
     kit::testing::write_file(dir + "/Valdor/BRANT6_VU12.conf",
                              "[General]\nSimulator%20Target=" + std::string(KIT_BINARY_DIR) +
                                  "/config/targets/vu12_leds.hc12sim\n");
-    ide = spawn(
+    ide = spawn_quiet(
         {std::string(KIT_BINARY_DIR) + "/apps/br6_vu12", src},
         {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + dir, "HOME=" + dir});
     ASSERT_GT(ide, 0);
