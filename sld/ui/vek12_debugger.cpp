@@ -357,6 +357,10 @@ void Vek12Debugger::halted(bool) {
     });
 }
 
+void Vek12Debugger::refresh() {
+    if (frame_.simulator().simulated().run.run_state() == sim::kRunSlow) halted(false);
+}
+
 void Vek12Debugger::after_sim_command(int id) {
     switch (id) {
         case 768:

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "ide/ui/simulator_link.h"
+#include "sim/controller.h"
 #include "sim/ui/simulator_window.h"
 #include "sld/ui/debugger_window.h"
 #include "tests/sld/ui/vek12_fixture.h"
@@ -175,6 +176,39 @@ TEST_F(Vek12Session, TheDebuggerStaysInFrontOfTheSimulator) {
     mdi->setActiveSubWindow(sim);
     QTest::qWait(20);
     EXPECT_EQ(mdi->activeSubWindow(), sim);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vek12Session, RunSlowShowsEveryStepInTheDebugger) {
+    const std::string program =
+        "int count;\n"
+        "\n"
+        "void main(void)\n"
+        "{\n"
+        "    for (;;)\n"
+        "        count = count + 1;\n"
+        "}\n";
+    ASSERT_NO_FATAL_FAILURE(build_and_debug(program));
+    sldui::WatchPane* globals = dbg->global_pane();
+    globals->combo()->setEditText("count");
+    ASSERT_TRUE(globals->add_from_combo());
+    ASSERT_EQ(value(globals, row(globals, "count")), "0");
+    // the simulator's Run (slow): the watch and the current line follow while it runs
+    sim::SimulatorController& sim = frame->simulator().controller();
+    const sim::RunControl& run = frame->simulator().simulated().run;
+    sim.on_command(sim::SIMCMD_RUN);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return run.run_state() == sim::kRunSlow && value(globals, row(globals, "count")) != "0";
+        },
+        10000));
+    EXPECT_EQ(line(), sldtest::line_in(program, "count = count + 1;"));
+    sim.on_command(sim::SIMCMD_HALT);
+    wait_stop();
+    EXPECT_NE(value(globals, row(globals, "count")), "0");
 }
 
 }  // namespace
