@@ -381,10 +381,9 @@ void CideShell::prj_shutdown() {
 // ---- Find in Files, properties
 
 void CideShell::prj_find_in_files() {
-    // the object folder of the open project stands for the working folder
+    // the search starts in the open project's folder
     std::error_code ec;
-    fif_.prepare_dialog(loaded_ && !p_.object_dir_path().empty() ? p_.object_dir_path()
-                                                                 : fs::current_path(ec).string());
+    fif_.prepare_dialog(loaded_ ? p_.project_dir() : fs::current_path(ec).string());
     if (host_.find_in_files_dialog(fif_) != 1) return;
     host_.output_clear();
     fif_.running = true;

@@ -190,7 +190,7 @@ TEST_F(Vek12, NewProjectBuildsFixesErrorsAndSearches) {
     EXPECT_NE(out.find("Searching for 'counter'"), std::string::npos) << out;
     EXPECT_NE(out.find(dir + "/main.c:"), std::string::npos) << out;
     EXPECT_NE(out.find(dir + "/util.c:1:extern int counter;"), std::string::npos) << out;
-    EXPECT_NE(out.find("Search finished, 2 occurance(s) found"), std::string::npos) << out;
+    EXPECT_NE(out.find("Search finished, 5 occurance(s) found"), std::string::npos) << out;
     // a found line jumps to its file
     int found = -1;
     for (int n = 0; n <= b.last_line() && found < 0; ++n)
@@ -547,6 +547,48 @@ TEST_F(Vek12, FamilyCommandsReachTheSimulator) {
         EXPECT_TRUE(br6.on_command(c.id));
         EXPECT_EQ(br6.simulator().simulated().sim.sim_get_family(), 1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vek12, FindInFilesStartsInTheProjectAndCountsTheLinesFound) {
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    const std::string dir = ws + "/robot";
+    write_file(dir + "/util.c",
+               "int needle;\nint f(void)\n{\n    needle++;\n    return needle + needle;\n}\n");
+    write_file(dir + "/debug/old.c", "int needle;\n");
+    std::string start_folder;
+    answer["FINDINFILES"] = [&](QDialog& d) {
+        start_folder = d.findChild<QComboBox*>("1234")->currentText().toStdString();
+        d.findChild<QComboBox*>("2058")->setEditText("needle");
+        d.findChild<QComboBox*>("1233")->setEditText("*.c");
+        d.findChild<QComboBox*>("1234")->setEditText(QString::fromStdString(dir + "/debug"));
+        return int(QDialog::Accepted);
+    };
+    frame->on_command(kFindInFiles);
+    EXPECT_EQ(start_folder, dir);
+    EXPECT_NE(output().find("Search finished, 1 occurance(s) found"), std::string::npos)
+        << output();
+
+    // the project folder typed over the history's debug folder stays as typed
+    answer["FINDINFILES"] = [&](QDialog& d) {
+        d.show();
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        QLineEdit* edit = d.findChild<QComboBox*>("1234")->lineEdit();
+        edit->setFocus();
+        QApplication::processEvents();
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromStdString(dir));
+        EXPECT_EQ(d.findChild<QComboBox*>("1234")->currentText().toStdString(), dir);
+        return int(QDialog::Accepted);
+    };
+    frame->on_command(kFindInFiles);
+    // three lines in util.c, none in main.c
+    EXPECT_NE(output().find("Search finished, 3 occurance(s) found"), std::string::npos)
+        << output();
 }
 
 }  // namespace
