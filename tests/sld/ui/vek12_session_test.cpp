@@ -11,6 +11,7 @@
 #include "ide/ui/simulator_link.h"
 #include "sim/controller.h"
 #include "sim/ui/simulator_window.h"
+#include "sld/driver.h"
 #include "sld/ui/debugger_window.h"
 #include "tests/sld/ui/vek12_fixture.h"
 
@@ -209,6 +210,69 @@ TEST_F(Vek12Session, RunSlowShowsEveryStepInTheDebugger) {
     sim.on_command(sim::SIMCMD_HALT);
     wait_stop();
     EXPECT_NE(value(globals, row(globals, "count")), "0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vek12Session, ConsoleDebuggerOnTheSameProgram) {
+    const std::string program =
+        "struct point {\n"
+        "    int x;\n"
+        "    int y;\n"
+        "};\n"
+        "struct point pt;\n"
+        "struct point *pp;\n"
+        "int total;\n"
+        "\n"
+        "void main(void)\n"
+        "{\n"
+        "    pp = &pt;\n"
+        "    pt.x = 3;\n"
+        "    pt.y = 4;\n"
+        "    total = pp->x + pp->y;\n"
+        "    for (;;)\n"
+        "        ;\n"
+        "}\n";
+    { std::ofstream(dir + "/main.c", std::ios::binary) << program; }
+    frame->on_command(kBuild);
+    ASSERT_TRUE(std::filesystem::exists(s19())) << output();
+    const std::string at_sum = "main.c:" + std::to_string(sldtest::line_in(program, "total ="));
+    kit::StringSink o, e;
+    EXPECT_EQ(sld::sld_driver({s19(), "break", at_sum, "run", "run", "print", "pp->x", "print",
+                               "nosuch", "print", "pp->y", "print", "pt.y"},
+                              o, e),
+              1);
+    EXPECT_NE(o.text().find("at " + at_sum + "\npp->x = 3\npp->y = 4\npt.y = 4\n"),
+              std::string::npos)
+        << o.text();
+    EXPECT_EQ(e.text(), "sld: no value for 'nosuch'\n");
+
+    struct Case {
+        std::vector<std::string> args;
+        int result;
+        std::string out, err;  // beginnings
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: sld PROGRAM.s19", ""},
+        {{"-h"}, 0, "Usage: sld PROGRAM.s19", ""},
+        {{"-x", s19()}, 1, "", "sld: unknown option '-x'\nUsage:"},
+        {{dir + "/missing.s19"},
+         1,
+         "",
+         "sld: can't open '" + dir + "/missing.s19': File not found"},
+        {{dir}, 1, "", "sld: can't open '" + dir + "': Not a regular file"},
+        {{s19(), "break", "main.c:1", "run"}, 1, "", "sld: no code at 'main.c:1'\n"},
+        {{s19(), "break", "main.c:x", "run"}, 1, "", "sld: no code at 'main.c:x'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        kit::StringSink out, err;
+        EXPECT_EQ(sld::sld_driver(c.args, out, err), c.result);
+        EXPECT_EQ(out.text().substr(0, c.out.size()), c.out);
+        EXPECT_EQ(err.text().substr(0, c.err.size()), c.err) << err.text();
+    }
 }
 
 }  // namespace
