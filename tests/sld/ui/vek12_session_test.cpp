@@ -2,6 +2,7 @@
 // stepped and run, on programs built with the real tools.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -273,6 +274,60 @@ TEST_F(Vek12Session, ConsoleDebuggerOnTheSameProgram) {
         EXPECT_EQ(out.text().substr(0, c.out.size()), c.out);
         EXPECT_EQ(err.text().substr(0, c.err.size()), c.err) << err.text();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vek12Session, WatchPanesAtBracesStructuresAndTheComboBox) {
+    const std::string program =
+        "struct point {\n"
+        "    int x;\n"
+        "    int y;\n"
+        "};\n"
+        "int total;\n"
+        "\n"
+        "int add(int a, int b)\n"
+        "{\n"
+        "    return a + b;\n"
+        "}\n"
+        "\n"
+        "void main(void)\n"
+        "{\n"
+        "    struct point p;\n"
+        "    int i;\n"
+        "    p.x = 3;\n"
+        "    p.y = -4;\n"
+        "    i = 1;\n"
+        "    total = add(p.x, i);\n"
+        "    for (;;)\n"
+        "        ;\n"
+        "}\n";
+    ASSERT_NO_FATAL_FAILURE(build_and_debug(program));
+    sldui::WatchPane* autos = dbg->auto_pane();
+    // stopped at main's brace: its locals are there already
+    EXPECT_EQ(line(), sldtest::line_in(program, "void main(void)") + 1);
+    EXPECT_TRUE(row(autos, "p{..}").isValid());
+    EXPECT_TRUE(row(autos, "i").isValid());
+    // a structure shows its address in hex and its members until it is expanded
+    for (int n = 0; n < 6 && line() != sldtest::line_in(program, "i = 1;"); ++n) command(kDbgNext);
+    const std::string p = value(autos, row(autos, "p{..}"));
+    EXPECT_EQ(p.rfind("0x", 0), 0u) << p;
+    EXPECT_NE(p.find(" {x=3, y=-4}"), std::string::npos) << p;
+    // into add: stopped at its brace, the parameters are shown
+    command(kDbgNext);
+    command(kDbgStepInto);
+    EXPECT_EQ(line(), sldtest::line_in(program, "int add(int a") + 1);
+    EXPECT_TRUE(row(autos, "a").isValid());
+    EXPECT_TRUE(row(autos, "b").isValid());
+    EXPECT_FALSE(row(autos, "p{..}").isValid());
+
+    // a double click in the global combo box adds the name typed there
+    sldui::WatchPane* globals = dbg->global_pane();
+    globals->combo()->setEditText("total");
+    QTest::mouseDClick(globals->combo()->lineEdit(), Qt::LeftButton);
+    EXPECT_TRUE(row(globals, "total").isValid());
 }
 
 }  // namespace
