@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -68,13 +69,36 @@ CideFrame::CideFrame(plat::SettingsStore& settings, plat::Dialogs& dialogs, QWid
 
     toolbar_ = addToolBar("Build");
     toolbar_->setObjectName("BuildToolbar");
-    for (int id : {cmd::kMake, cmd::kBuild, cmd::kBuildAll, cmd::kClean})
-        if (QAction* a = action(id)) toolbar_->addAction(a);
-    QAction* stop = toolbar_->addAction("Stop");
-    stop->setData(cmd::kStopBuild);
-    connect(stop, &QAction::triggered, this, [this] { on_command(cmd::kStopBuild); });
-    toolbar_->addSeparator();
-    if (QAction* a = action(cmd::kFindInFiles)) toolbar_->addAction(a);
+    // what each button does, and its key
+    struct Tool {
+        int id;
+        const char* tip;
+        QKeySequence key;
+    };
+    const Tool tools[] = {
+        {cmd::kMake, "Make: compile the file in the editor on top", Qt::CTRL | Qt::Key_F7},
+        {cmd::kBuild, "Build: compile what changed and link the target", Qt::Key_F7},
+        {cmd::kBuildAll, "Build All: compile every file again and link", Qt::SHIFT | Qt::Key_F7},
+        {cmd::kClean, "Clean: remove the files the build made", Qt::CTRL | Qt::SHIFT | Qt::Key_F7},
+        {cmd::kStopBuild, "Stop the build: end the running tool and start no other",
+         Qt::CTRL | Qt::Key_Pause},
+        {cmd::kFindInFiles, "Find in Files: search a text in the files of a folder",
+         Qt::CTRL | Qt::SHIFT | Qt::Key_F},
+    };
+    for (const Tool& t : tools) {
+        if (t.id == cmd::kFindInFiles) toolbar_->addSeparator();
+        QAction* a = action(t.id);
+        if (t.id == cmd::kStopBuild) {
+            a = toolbar_->addAction("Stop");
+            a->setData(cmd::kStopBuild);
+            connect(a, &QAction::triggered, this, [this] { on_command(cmd::kStopBuild); });
+        } else if (a != nullptr) {
+            toolbar_->addAction(a);
+        }
+        if (a == nullptr) continue;
+        a->setShortcut(t.key);
+        a->setToolTip(QString("%1 (%2)").arg(t.tip, t.key.toString(QKeySequence::NativeText)));
+    }
 
     // the toolbar shows the build items: they follow the document on top
     activated_ =
@@ -250,6 +274,9 @@ void CideFrame::ide_update_menus() {
     if (building_ || !idle() || st.search_running)
         for (int id : {cmd::kMake, cmd::kBuild, cmd::kBuildAll, cmd::kClean, cmd::kFindInFiles})
             if (QAction* a = action(id)) a->setEnabled(false);
+    if (toolbar_ != nullptr)
+        for (QAction* a : toolbar_->actions())
+            if (a->data().toInt() == cmd::kStopBuild) a->setEnabled(building_ || st.search_running);
     set_debugging_bar(st.debugging);
 }
 

@@ -111,7 +111,8 @@ TEST(MenuRules, DebuggingMenuFollowsTheTarget) {
     s.target_running = true;
     auto m = cide::prj_menu_states(s);
     EXPECT_TRUE(m[kDbgBreak]);
-    for (int id : {kDbgNext, kDbgStepInto, kDbgRun, kDbgRestart, kDbgClose}) EXPECT_FALSE(m[id]);
+    for (int id : {kDbgNext, kDbgStepInto, kDbgRun, kDbgRestart}) EXPECT_FALSE(m[id]);
+    EXPECT_TRUE(m[kDbgClose]);
     s.target_running = false;
     s.disassembly_view = true;
     m = cide::prj_menu_states(s);

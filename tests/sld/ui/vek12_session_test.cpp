@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QToolBar>
 
 #include "ide/ui/simulator_link.h"
 #include "sim/controller.h"
@@ -328,6 +329,57 @@ TEST_F(Vek12Session, WatchPanesAtBracesStructuresAndTheComboBox) {
     globals->combo()->setEditText("total");
     QTest::mouseDClick(globals->combo()->lineEdit(), Qt::LeftButton);
     EXPECT_TRUE(row(globals, "total").isValid());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vek12Session, ButtonsSayWhatTheyDoAndHaltAndEndWorkWhileTheProgramRuns) {
+    ASSERT_NO_FATAL_FAILURE(build_and_debug(kLoop));
+    QStringList labels;
+    for (QToolBar* bar : {frame->build_toolbar(), dbg->toolbar(), dbg->window()->toolbar()})
+        for (QAction* a : bar->actions()) {
+            if (a->data().toInt() == 0) continue;
+            SCOPED_TRACE(a->text().toStdString());
+            const QString tip = a->toolTip();
+            EXPECT_TRUE(tip.endsWith(")") && !tip.endsWith("()")) << tip.toStdString();
+            // the buttons that show their label say more in the tip (the debugger window's
+            // show pictures)
+            if (bar == dbg->window()->toolbar()) continue;
+            EXPECT_GT(tip.size(), a->text().size() + 8) << tip.toStdString();
+            labels << a->text().remove('&');
+        }
+    EXPECT_EQ(labels.removeDuplicates(), 0) << labels.join(",").toStdString();
+
+    auto enabled = [&](int id) {
+        for (QAction* a : dbg->toolbar()->actions())
+            if (a->data().toInt() == id) return a->isEnabled();
+        return false;
+    };
+    // a key steps
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    const int brace = line();
+    QTest::keyClick(frame.get(), Qt::Key_F10);
+    wait_stop();
+    EXPECT_GT(line(), brace);
+    // running into the endless loop: Halt and End are there, the steps are not
+    frame->on_command(kDbgRun);
+    ASSERT_TRUE(d().target().ide_target_is_running());
+    EXPECT_TRUE(enabled(kDbgBreak));
+    EXPECT_TRUE(enabled(kDbgClose));
+    EXPECT_FALSE(enabled(kDbgNext));
+    EXPECT_TRUE(frame->action(kDbgClose)->isEnabled());
+    tool(kDbgBreak);
+    EXPECT_FALSE(d().target().ide_target_is_running());
+    EXPECT_FALSE(enabled(kDbgBreak));
+    EXPECT_TRUE(enabled(kDbgNext));
+    frame->on_command(kDbgRun);
+    ASSERT_TRUE(d().target().ide_target_is_running());
+    tool(kDbgClose);
+    EXPECT_FALSE(dbg->session_active());
+    EXPECT_TRUE(enabled(kRunSimulator));
 }
 
 }  // namespace
