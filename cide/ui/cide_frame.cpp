@@ -192,7 +192,12 @@ void CideFrame::build_menus() {
     items(build, {{"&Make", kMake}, {"&Build", kBuild}, {"Build &All", kBuildAll}, {"", 0}});
     QMenu* conf = build->addMenu("&Configuration");
     items(conf, {{"&Debug", kConfigDebug}, {"&Final", kConfigFinal}});
-    items(build, {{"", 0}, {"C&lean", kClean}});
+    items(build,
+          {{"", 0}, {"C&lean", kClean}, {"", 0}, {"Show Tool &Commands", kShowToolCommands}});
+    if (QAction* a = action(kShowToolCommands)) {
+        a->setCheckable(true);
+        a->setChecked(tools_.show_commands);
+    }
 
     QMenu* com = menu("&Open Terminal");
     for (int i = 0; i < 8; ++i) add(com, kit::format("COM&%d", i + 1).c_str(), kCom1 + i);
@@ -513,6 +518,10 @@ bool CideFrame::on_command(int id, std::intptr_t arg) {
         case kClean:
         case kUpdateDependencies:
             run_build_command(id);
+            return true;
+        case kShowToolCommands:
+            tools_.show_commands = !tools_.show_commands;
+            if (QAction* a = action(kShowToolCommands)) a->setChecked(tools_.show_commands);
             return true;
         case kStopBuild:
             tools_.request_stop();

@@ -519,9 +519,18 @@ void CideShell::on_popup(int id, TreeItem& item) {
                 int type = ide::ide_doc_type(item.text);
                 if (type != ide::kDocAsm && type != ide::kDocC) return;
                 FileSettingsModel m = FileSettingsModel::from(*e);
+                const FileSettingsModel before = m;
                 if (host_.file_settings(type, m) == 1) {
                     m.apply(*e);
                     write_makefile_or_box("Failed writing '%s'");
+                    // the file is made again with its new options at the next build
+                    if (m.use_project != before.use_project || m.options != before.options)
+                        for (const ProjectConfig* c : {&p_.debug, &p_.final_cfg}) {
+                            std::error_code ec;
+                            fs::remove(fs::path(p_.project_dir()) / c->object_dir /
+                                           Project::prj_object_name(e->path),
+                                       ec);
+                        }
                 }
             }
             return;

@@ -592,3 +592,42 @@ TEST_F(Vek12, FindInFilesStartsInTheProjectAndCountsTheLinesFound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Vek12, FileSettingsRebuildTheFileAndTheSwitchShowsToolCommands) {
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    const std::string dir = ws + "/robot";
+    frame->on_command(kBuild);
+    ASSERT_TRUE(fs::exists(dir + "/debug/robot_Debug.s19")) << output();
+    // new options for main.c: the next Build compiles it again, and only it
+    cide::TreeItem* node = frame->shell().tree().prj_tree_find_project("robot");
+    ASSERT_NE(node, nullptr);
+    cide::TreeItem* main_c = nullptr;
+    for (auto& f : node->children[1]->children)
+        if (f->text == "main.c") main_c = f.get();
+    ASSERT_NE(main_c, nullptr);
+    answer["CFILESETTING"] = [](QDialog& d) {
+        d.findChild<QCheckBox*>("1198")->setChecked(false);
+        d.findChild<QLineEdit*>("1199")->setText("-w4");
+        return int(QDialog::Accepted);
+    };
+    frame->project_manager()->choose(cide::kPopupFileSettings, *main_c);
+    EXPECT_TRUE(frame->action(kShowToolCommands)->isCheckable());
+    frame->on_command(kShowToolCommands);
+    EXPECT_TRUE(frame->action(kShowToolCommands)->isChecked());
+    frame->on_command(kBuild);
+    std::string out = output();
+    EXPECT_NE(out.find("\nmain.c\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\ndorn12 "), std::string::npos) << out;
+    EXPECT_NE(out.find("\ntrl "), std::string::npos) << out;
+    EXPECT_EQ(out.find("_startup.s12"), std::string::npos) << out;
+    // switched off: no command lines
+    frame->on_command(kShowToolCommands);
+    frame->on_command(kBuildAll);
+    out = output();
+    EXPECT_NE(out.find("\nmain.c\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\ndorn12 "), std::string::npos) << out;
+}
+
+}  // namespace
