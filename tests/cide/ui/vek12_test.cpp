@@ -583,6 +583,7 @@ TEST_F(Vek12, FindInFilesStartsInTheProjectAndCountsTheLinesFound) {
         edit->clear();
         QTest::keyClicks(edit, QString::fromStdString(dir));
         EXPECT_EQ(d.findChild<QComboBox*>("1234")->currentText().toStdString(), dir);
+        d.grab().save(QString::fromStdString(shots() + "/find_in_files.png"));
         return int(QDialog::Accepted);
     };
     frame->on_command(kFindInFiles);
@@ -622,6 +623,7 @@ TEST_F(Vek12, FileSettingsRebuildTheFileAndTheSwitchShowsToolCommands) {
     EXPECT_NE(out.find("\ndorn12 "), std::string::npos) << out;
     EXPECT_NE(out.find("\ntrl "), std::string::npos) << out;
     EXPECT_EQ(out.find("_startup.s12"), std::string::npos) << out;
+    frame->grab().save(QString::fromStdString(shots() + "/build_tool_commands.png"));
     // switched off: no command lines
     frame->on_command(kShowToolCommands);
     frame->on_command(kBuildAll);

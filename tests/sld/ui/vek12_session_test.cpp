@@ -8,7 +8,9 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolBar>
+#include <QToolTip>
 
 #include "ide/ui/simulator_link.h"
 #include "sim/controller.h"
@@ -316,6 +318,8 @@ TEST_F(Vek12Session, WatchPanesAtBracesStructuresAndTheComboBox) {
     const std::string p = value(autos, row(autos, "p{..}"));
     EXPECT_EQ(p.rfind("0x", 0), 0u) << p;
     EXPECT_NE(p.find(" {x=3, y=-4}"), std::string::npos) << p;
+    autos->tree()->resizeColumnToContents(1);
+    autos->grab().save(QString::fromStdString(sldtest::shots() + "/auto_pane_struct.png"));
     // into add: stopped at its brace, the parameters are shown
     command(kDbgNext);
     command(kDbgStepInto);
@@ -351,6 +355,15 @@ TEST_F(Vek12Session, ButtonsSayWhatTheyDoAndHaltAndEndWorkWhileTheProgramRuns) {
             labels << a->text().remove('&');
         }
     EXPECT_EQ(labels.removeDuplicates(), 0) << labels.join(",").toStdString();
+    // a tip as it shows over the Debug toolbar (the whole screen in an X session)
+    QAction* over = dbg->toolbar()->actions()[5];
+    QToolTip::showText(dbg->toolbar()->mapToGlobal(
+                           dbg->toolbar()->actionGeometry(over).bottomLeft() + QPoint(4, 4)),
+                       over->toolTip(), dbg->toolbar());
+    QTest::qWait(100);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QString::fromStdString(sldtest::shots() + "/debug_toolbar_tip.png"));
+    QToolTip::hideText();
 
     auto enabled = [&](int id) {
         for (QAction* a : dbg->toolbar()->actions())
