@@ -1,6 +1,7 @@
 #include "cide/ui/shell.h"
 
 #include <filesystem>
+#include <map>
 
 #include "cide/ui/commands.h"
 #include "ide/file_types.h"
@@ -82,11 +83,12 @@ void CideShell::prj_read_workspace(const char* path) {
         return;
     }
     p_.prj_read_workspace_file();
+    drop_projects_of_the_same_name();
     ws_open_ = true;
     count_ = 0;
     tree_.prj_tree_update_root(p_, 0);
     for (const auto& w : p_.workspace_projects()) {
-        tree_.prj_tree_add_project(w.name)->missing = !fs::exists(w.makefile, ec);
+        tree_.prj_tree_add_project(w.name)->missing = !fs::is_regular_file(w.makefile, ec);
         ++count_;
     }
     tree_.prj_tree_update_root(p_, count_);
@@ -94,7 +96,7 @@ void CideShell::prj_read_workspace(const char* path) {
     p_.reading_workspace = true;
     const WorkspaceProject* first = nullptr;
     for (const auto& w : projects) {
-        if (!fs::exists(w.makefile, ec)) continue;
+        if (!fs::is_regular_file(w.makefile, ec)) continue;
         if (!first) first = &w;
         prj_activate_project(w.name.c_str());
         prj_close_project();
@@ -106,6 +108,26 @@ void CideShell::prj_read_workspace(const char* path) {
     }
     host_.status("Ready");
     host_.update_menus();
+}
+
+void CideShell::drop_projects_of_the_same_name() {
+    // the tree and the commands know a project by its name: of several projects of one name the
+    // first that is a file stays
+    std::error_code ec;
+    const auto& list = p_.workspace_projects();
+    std::map<std::string, size_t> kept;
+    for (size_t i = 0; i < list.size(); ++i) {
+        auto [at, fresh] = kept.emplace(list[i].name, i);
+        if (!fresh && !fs::is_regular_file(list[at->second].makefile, ec) &&
+            fs::is_regular_file(list[i].makefile, ec))
+            at->second = i;
+    }
+    for (size_t i = list.size(); i-- > 0;) {
+        if (kept.at(list[i].name) == i) continue;
+        p_.warning_box("There is already a project named '" + list[i].name +
+                       "' in the workspace: '" + list[i].makefile + "' is left out");
+        p_.prj_workspace_remove_at(i);
+    }
 }
 
 void CideShell::prj_close_workspace() {

@@ -633,3 +633,39 @@ TEST_F(Vek12, FileSettingsRebuildTheFileAndTheSwitchShowsToolCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Vek12, AFolderNamedAsAProjectIsNoSecondActiveProject) {
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    frame->on_command(kCloseWorkspace);
+    // a folder robot.m12 listed before the real project, and a folder of another name
+    fs::create_directories(ws + "/robot.m12");
+    fs::create_directories(ws + "/other.m12");
+    const std::string w12 = read_file(ws + "/class.w12");
+    const size_t head = w12.find('\n');
+    write_file(ws + "/class.w12", w12.substr(0, head) + "\nrobot.m12\nother.m12" +
+                                      (head == std::string::npos ? "" : w12.substr(head)));
+    dialogs.asked.clear();
+    frame->on_command(kRecent0);
+    ASSERT_TRUE(frame->shell().prj_is_project_open()) << read_file(ws + "/class.w12");
+    EXPECT_EQ(frame->project().project_makefile(), ws + "/robot/robot.m12");
+    int robots = 0;
+    for (auto& n : frame->shell().tree().root().children) robots += n->text == "robot";
+    EXPECT_EQ(robots, 1);
+    cide::TreeItem* robot = frame->shell().tree().prj_tree_find_project("robot");
+    ASSERT_NE(robot, nullptr);
+    EXPECT_TRUE(robot->bold);
+    EXPECT_FALSE(robot->missing);
+    EXPECT_EQ(robot->children[1]->children.size(), 1u);  // main.c
+    cide::TreeItem* other = frame->shell().tree().prj_tree_find_project("other");
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(other->missing);
+    EXPECT_FALSE(other->bold);
+    bool told = false;
+    for (const auto& a : dialogs.asked)
+        told = told || a.text.find("is left out") != std::string::npos;
+    EXPECT_TRUE(told);
+}
+
+}  // namespace
