@@ -669,3 +669,35 @@ TEST_F(Vek12, AFolderNamedAsAProjectIsNoSecondActiveProject) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Vek12, BadWorkspaceAndProjectNamesSayWhatIsWrong) {
+    struct Case {
+        int command;
+        std::string name;
+        std::string message;
+    };
+    const Case cases[] = {
+        {kNewWorkspace, "class.txt", "The Workspace name has wrong extension (should be 'w12')"},
+        {kNewWorkspace, "cl ass.w12", "The Workspace name contains invalid characters"},
+        {kNewProject, "robot.c", "The Project name has wrong extension (should be 'm12')"},
+        {kNewProject, "ro$bot.m12", "The Project name contains invalid characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.command == kNewProject && !frame->shell().prj_is_workspace_open()) {
+            dialogs.file_answers.push_back(ws + "/class.w12");
+            frame->on_command(kNewWorkspace);
+        }
+        dialogs.asked.clear();
+        dialogs.file_answers.push_back(ws + "/" + c.name);
+        frame->on_command(c.command);
+        ASSERT_FALSE(dialogs.asked.empty());
+        EXPECT_EQ(dialogs.asked.back().text.substr(0, c.message.size()), c.message);
+        EXPECT_EQ(dialogs.asked.back().kind, "box");
+    }
+    EXPECT_FALSE(frame->shell().prj_is_project_open());
+}
+
+}  // namespace
