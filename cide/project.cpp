@@ -605,19 +605,25 @@ void Project::prj_enter_object_dir() {
 // ---- names and dialogs
 
 int Project::check_name(const std::string& path, const char* ext, const char* what) {
-    if (ide::ide_ext_equals(path, ext) && prj_name_is_valid(path)) return 1;
-    error_box(
-        kit::format("'%s' is not a valid %s name: use letters, digits, '_' and '-' and the "
-                    "extension .%s",
-                    kit::path_file_name(path).c_str(), what, ext));
-    return 0;
+    if (!ide::ide_ext_equals(path, ext)) {
+        error_box(kit::format("The %s name has wrong extension (should be '%s')", what, ext));
+        return 0;
+    }
+    if (!prj_name_is_valid(path)) {
+        error_box(
+            kit::format("The %s name contains invalid characters\n'%s': use letters, "
+                        "digits, '_' and '-'",
+                        what, kit::path_file_name(path).c_str()));
+        return 0;
+    }
+    return 1;
 }
 
 int Project::prj_check_workspace_name(const std::string& path) {
-    return check_name(path, "w12", "workspace");
+    return check_name(path, "w12", "Workspace");
 }
 int Project::prj_check_project_name(const std::string& path) {
-    return check_name(path, "m12", "project");
+    return check_name(path, "m12", "Project");
 }
 
 std::vector<plat::FileFilter> Project::prj_source_filter() {

@@ -226,6 +226,10 @@ class Project {
     WorkspaceProject* prj_workspace_find_by_name(std::string_view n);
     const char* prj_workspace_project_dir(std::string_view name);
     void prj_workspace_free() { ws_projects_.clear(); }
+    void prj_workspace_remove_at(size_t i) {
+        if (i < ws_projects_.size())
+            ws_projects_.erase(ws_projects_.begin() + static_cast<long>(i));
+    }
     const std::vector<WorkspaceProject>& workspace_projects() const { return ws_projects_; }
 
     // Directories.

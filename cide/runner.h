@@ -28,8 +28,11 @@ class PlatformToolRunner final : public ToolRunner {
         runner_.request_stop();
     }
     void clear_stop() { stop_.store(false); }
+    // Each tool's command line goes to the Output window before it runs.
+    bool show_commands = false;
 
   private:
+    void show(const std::string& line);
     plat::ProcessRunner& runner_;
     std::atomic<bool> stop_{false};
 };

@@ -1,5 +1,8 @@
 #include "sld/driver.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "platform/wirebox/library.h"
 #include "sld/sim_target.h"
 #include "sld/sld.h"
@@ -23,48 +26,89 @@ class StreamHost final : public Host {
     kit::MessageSink& err_;
 };
 
-// The watch for "x", "s.m", "a[2]" or "*p"; null when there is none.
+// A node opened for its members, items or target; false when it has none.
+bool open(WatchModel& w, SldWatch& n) { return n.expanded || w.sld_watch_expand(n) != 0; }
+
+SldWatch* member_of(const std::vector<std::unique_ptr<SldWatch>>& members, const std::string& m) {
+    for (const auto& x : members)
+        if (x->name == m) return x.get();
+    return nullptr;
+}
+
+// The watch for a name followed by any chain of ".member", "->member" and "[i]", or for "*"
+// before such a chain (a local, an external or "module:static"); null when there is none.
 const SldWatch* lookup(Debugger& d, const std::string& text) {
     WatchModel& w = d.watches();
-    std::string base = text, member;
-    int item = -1;
-    const bool deref = !base.empty() && base[0] == '*';
-    if (deref) base.erase(0, 1);
-    if (const size_t dot = base.find('.'); dot != std::string::npos) {
-        member = base.substr(dot + 1);
-        base.resize(dot);
-    }
-    if (const size_t br = base.find('['); br != std::string::npos) {
-        item = std::atoi(base.c_str() + br + 1);
-        base.resize(br);
-    }
+    const bool deref = !text.empty() && text[0] == '*';
+    size_t i = deref ? 1 : 0;
+    const size_t name_end = text.find_first_of(".-[", i);
+    const std::string base = text.substr(i, name_end - i);
+    i = name_end == std::string::npos ? text.size() : name_end;
     SldWatch* e = nullptr;
     for (SldWatch* l : w.local_watches())
         if (l->name == base) e = l;
     if (e == nullptr) e = w.find(base);
     if (e == nullptr && d.sld_find_global(base) != nullptr) e = w.sld_watch_add_global(base);
-    if (e == nullptr) return nullptr;
-    if ((deref || !member.empty() || item >= 0) && !e->expanded && w.sld_watch_expand(*e) == 0)
-        return nullptr;
-    if (deref) return e->pointer_child.get();
-    if (!member.empty()) {
-        for (const auto& m : e->members)
-            if (m->name == member) return m.get();
-        return nullptr;
+    while (e != nullptr && i < text.size()) {
+        const bool arrow = text.compare(i, 2, "->") == 0;
+        if (arrow || text[i] == '.') {
+            i += arrow ? 2 : 1;
+            const size_t end = std::min(text.find_first_of(".-[", i), text.size());
+            const std::string m = text.substr(i, end - i);
+            i = end;
+            if (!open(w, *e)) return nullptr;
+            if (arrow) {
+                SldWatch* target = e->pointer_child.get();
+                e = target != nullptr && open(w, *target) ? member_of(target->members, m) : nullptr;
+            } else {
+                e = member_of(e->members, m);
+            }
+        } else if (text[i] == '[') {
+            const size_t close = text.find(']', i);
+            if (close == std::string::npos) return nullptr;
+            const int item = std::atoi(text.c_str() + i + 1);
+            i = close + 1;
+            if (!open(w, *e)) return nullptr;
+            SldWatch* array = e->items.empty() && e->pointer_child ? e->pointer_child.get() : e;
+            e = item >= 0 && item < static_cast<int>(array->items.size())
+                    ? array->items[static_cast<size_t>(item)].get()
+                    : nullptr;
+        } else {
+            return nullptr;
+        }
     }
-    if (item >= 0)
-        return item < static_cast<int>(e->items.size()) ? e->items[static_cast<size_t>(item)].get()
-                                                        : nullptr;
-    return e;
+    if (e == nullptr || !deref) return e;
+    return open(w, *e) ? e->pointer_child.get() : nullptr;
 }
+
+constexpr const char* kUsage =
+    "Usage: sld PROGRAM.s19 [break FILE:LINE | run | next | step | out | where | locals | "
+    "print NAME]...\n"
+    "  Debugs a load file built with debug information (-g) in the simulator. Every stop prints\n"
+    "  \"at FILE:LINE\"; NAME is a variable with any chain of .member, ->member and [i], or "
+    "*NAME.\n";
 
 }  // namespace
 
 int sld_driver(const std::vector<std::string>& args, kit::MessageSink& out, kit::MessageSink& err) {
     if (args.empty()) {
-        err.print(
-            "Usage: sld PROGRAM.s19 [break FILE:LINE | run | next | step | out | where | "
-            "locals | print NAME]...\n");
+        err.print(kUsage);
+        return 1;
+    }
+    if (args[0] == "--help" || args[0] == "-h") {
+        out.print(kUsage);
+        return 0;
+    }
+    if (!args[0].empty() && args[0][0] == '-') {
+        err.printf("sld: unknown option '%s'\n%s", args[0].c_str(), kUsage);
+        return 1;
+    }
+    int error = 0;
+    if (FILE* f = kit::open_input(args[0], &error)) {
+        std::fclose(f);
+    } else {
+        err.printf("sld: can't open '%s': %s\n", args[0].c_str(),
+                   kit::input_error_text(error).c_str());
         return 1;
     }
     int error = 0;
@@ -94,6 +138,7 @@ int sld_driver(const std::vector<std::string>& args, kit::MessageSink& out, kit:
         else
             out.printf("at 0x%X\n", target.ide_target_get_pc());
     };
+    bool failed = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& c = args[i];
         const bool has_arg = i + 1 < args.size();
@@ -120,7 +165,14 @@ int sld_driver(const std::vector<std::string>& args, kit::MessageSink& out, kit:
                 err.printf("sld: no module for '%s'\n", at.c_str());
                 return 1;
             }
-            d.sld_add_user_break(m, std::atoi(at.c_str() + colon + 1), 0);
+            const int line = std::atoi(at.c_str() + colon + 1);
+            bool code = false;
+            for (const auto& p : m->points) code = code || p->line == line;
+            if (!code) {
+                err.printf("sld: no code at '%s'\n", at.c_str());
+                return 1;
+            }
+            d.sld_add_user_break(m, line, 0);
         } else if (c == "locals") {
             d.sld_refresh_views();
             for (const SldWatch* l : d.watches().local_watches())
@@ -129,9 +181,11 @@ int sld_driver(const std::vector<std::string>& args, kit::MessageSink& out, kit:
             d.sld_refresh_views();
             const std::string& name = args[++i];
             const SldWatch* w = lookup(d, name);
+            // the commands after a name without a value still run
             if (w == nullptr) {
                 err.printf("sld: no value for '%s'\n", name.c_str());
-                return 1;
+                failed = true;
+                continue;
             }
             out.printf("%s = %s\n", name.c_str(), w->value_text.c_str());
         } else {
@@ -139,7 +193,7 @@ int sld_driver(const std::vector<std::string>& args, kit::MessageSink& out, kit:
             return 1;
         }
     }
-    return 0;
+    return failed ? 1 : 0;
 }
 
 }  // namespace sld

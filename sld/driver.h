@@ -1,9 +1,10 @@
 // A command-line front end over the debugger and the simulator, for tests and scripted grading:
 //   sld PROGRAM.s19 COMMAND...
-// with the commands "break FILE:LINE", "run", "next", "step", "out", "where", "locals" and
-// "print NAME" (a local, an external or "module:static"; members as NAME.member, items as
-// NAME[i], pointer targets as *NAME). Every stop prints "at FILE:LINE". A run, next, step or out
-// that has not stopped after kRunLimit instructions ends the session with a message.
+// with the commands "break FILE:LINE" (a line with code), "run", "next", "step", "out", "where",
+// "locals" and "print NAME" (a local, an external or "module:static", followed by any chain of
+// .member, ->member and [i], or *NAME). Every stop prints "at FILE:LINE"; "--help" prints the
+// usage. A run, next, step or out that has not stopped after kRunLimit instructions ends the
+// session with a message.
 #pragma once
 
 #include <cstdint>

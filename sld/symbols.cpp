@@ -221,10 +221,9 @@ const SldGlobal* Debugger::sld_find_global(const std::string& shown) const {
 
 const std::vector<SldLocal>* Debugger::sld_current_locals(const SldModule* m) {
     if (m == nullptr || m->language != 'C') return nullptr;
-    const uint32_t pc = target_->ide_target_get_pc();
-    for (const auto& f : m->functions)
-        if (f->start_address < pc && pc < f->end_address) return &f->locals;
-    return nullptr;
+    // from the function's first instruction on (the stop at its opening brace included)
+    const SldFunction* f = scope_of(m, target_->ide_target_get_pc());
+    return f != nullptr ? &f->locals : nullptr;
 }
 
 const SldFunction* Debugger::scope_of(const SldModule* m, uint32_t address) const {

@@ -240,7 +240,7 @@ void WatchModel::sld_watch_classify(SldWatch* parent, SldWatch& w, int type) {
     const int c = t.sld_type_class(type);
     const char kind = t.sld_type_kind(type);
     if (w.format == kFormatUnset) {
-        if (c == kClassPointer || c == kClassArray)
+        if (c == kClassPointer || c == kClassArray || c == kClassStruct)
             w.format = kFormatHex;
         else if (c == kClassFloat)
             w.format = kFormatFloat;
@@ -317,6 +317,57 @@ std::unique_ptr<SldWatch> WatchModel::new_child(SldWatch& parent) {
     return c;
 }
 
+void WatchModel::make_members(SldWatch& w, Members& out) {
+    const SldType* e = d_.types().sld_type_entry(w.type_id);
+    if (e == nullptr) return;
+    for (const SldMember& m : e->members) {
+        auto child = new_child(w);
+        child->name = m.name;
+        sld_watch_classify(&w, *child, m.type);
+        child->root = false;
+        if (m.width >= 0) {
+            child->bit_width = static_cast<short>(m.width);
+            child->bit_shift = static_cast<short>(m.shift);
+        }
+        // Members sit at the offsets the compiler wrote.
+        child->member_offset = w.member_offset + m.offset;
+        child->type_id = m.type;
+        out.push_back(std::move(child));
+    }
+}
+
+void WatchModel::update_members(SldWatch& w, Members& members) {
+    for (auto& m : members) {
+        m->base_node = w.base_node != nullptr ? w.base_node : &w;
+        if (m->base_node == &w) m->member_offset -= w.member_offset;
+        sld_watch_update(*m);
+        if (m->base_node == &w) m->member_offset += w.member_offset;
+    }
+}
+
+std::string WatchModel::member_preview(SldWatch& w) {
+    constexpr size_t kColumn = 40;  // the value text's width
+    if (preview_depth_ > 1) return " {..}";
+    Members members;
+    const char kind = w.node_kind;
+    make_members(w, members);
+    w.node_kind = kind;
+    ++preview_depth_;
+    update_members(w, members);
+    --preview_depth_;
+    std::string text = " {";
+    for (size_t i = 0; i < members.size(); ++i) {
+        const std::string item =
+            (i != 0 ? ", " : "") + members[i]->name + "=" + members[i]->value_text;
+        if (text.size() + item.size() + 1 > kColumn) {
+            text += i != 0 ? ", ...}" : "...}";
+            return text;
+        }
+        text += item;
+    }
+    return text + "}";
+}
+
 char WatchModel::sld_watch_expand(SldWatch& w) {
     const TypeTable& t = d_.types();
     const int c = t.sld_type_class(w.type_id);
@@ -338,22 +389,8 @@ char WatchModel::sld_watch_expand(SldWatch& w) {
             w.node_kind = 'i';
         }
         w.format = kFormatHex;
-        const SldType* e = t.sld_type_entry(w.type_id);
-        if (e == nullptr) return 0;
-        for (const SldMember& m : e->members) {
-            auto child = new_child(w);
-            child->name = m.name;
-            sld_watch_classify(&w, *child, m.type);
-            child->root = false;
-            if (m.width >= 0) {
-                child->bit_width = static_cast<short>(m.width);
-                child->bit_shift = static_cast<short>(m.shift);
-            }
-            // Members sit at the offsets the compiler wrote.
-            child->member_offset = w.member_offset + m.offset;
-            child->type_id = m.type;
-            w.members.push_back(std::move(child));
-        }
+        if (t.sld_type_entry(w.type_id) == nullptr) return 0;
+        make_members(w, w.members);
     } else if (c == kClassArray) {
         const int elem = t.sld_pointee_type(w.type_id);
         if (elem == kNoType) return 0;
@@ -510,13 +547,11 @@ void WatchModel::sld_watch_update(SldWatch& w) {
             w.value[0] = w.value[2] = a;
             w.base_value = a;
             w.value_text = sld_watch_value_text(w);
+            // the members are their own rows once expanded; before, the value shows them
             if (w.expanded)
-                for (auto& m : w.members) {
-                    m->base_node = w.base_node != nullptr ? w.base_node : &w;
-                    if (m->base_node == &w) m->member_offset -= w.member_offset;
-                    sld_watch_update(*m);
-                    if (m->base_node == &w) m->member_offset += w.member_offset;
-                }
+                update_members(w, w.members);
+            else
+                w.value_text += member_preview(w);
             break;
         default:
             break;

@@ -138,6 +138,14 @@ class WatchModel {
     void values_changed();
     void remove_locals();
     std::unique_ptr<SldWatch> new_child(SldWatch& parent);
+    using Members = std::vector<std::unique_ptr<SldWatch>>;
+    // The member entries of a structure or union, as its expansion makes them.
+    void make_members(SldWatch& w, Members& out);
+    // Reads the members of a structure or union at its address.
+    void update_members(SldWatch& w, Members& members);
+    // " {name=value, ...}" of a structure or union that is not expanded, cut to fit the column.
+    std::string member_preview(SldWatch& w);
+    int preview_depth_ = 0;
 
     Debugger& d_;
     std::array<std::unique_ptr<SldWatch>, kSlots> slots_;

@@ -296,6 +296,8 @@ int run_find_in_files(QWidget* owner, FindInFiles& f, const DialogRunner& r) {
         for (const auto& s : h.entries()) c->addItem(qs(s));
         c->setEditText(qs(h.current()));
         c->lineEdit()->setMaxLength(max);
+        // what the user types stays as typed: no completion from the history
+        c->setCompleter(nullptr);
         return c;
     };
     auto* what = combo("2058", f.text, 511);

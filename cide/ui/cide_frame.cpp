@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -68,13 +69,36 @@ CideFrame::CideFrame(plat::SettingsStore& settings, plat::Dialogs& dialogs, QWid
 
     toolbar_ = addToolBar("Build");
     toolbar_->setObjectName("BuildToolbar");
-    for (int id : {cmd::kMake, cmd::kBuild, cmd::kBuildAll, cmd::kClean})
-        if (QAction* a = action(id)) toolbar_->addAction(a);
-    QAction* stop = toolbar_->addAction("Stop");
-    stop->setData(cmd::kStopBuild);
-    connect(stop, &QAction::triggered, this, [this] { on_command(cmd::kStopBuild); });
-    toolbar_->addSeparator();
-    if (QAction* a = action(cmd::kFindInFiles)) toolbar_->addAction(a);
+    // what each button does, and its key
+    struct Tool {
+        int id;
+        const char* tip;
+        QKeySequence key;
+    };
+    const Tool tools[] = {
+        {cmd::kMake, "Make: compile the file in the editor on top", Qt::CTRL | Qt::Key_F7},
+        {cmd::kBuild, "Build: compile what changed and link the target", Qt::Key_F7},
+        {cmd::kBuildAll, "Build All: compile every file again and link", Qt::SHIFT | Qt::Key_F7},
+        {cmd::kClean, "Clean: remove the files the build made", Qt::CTRL | Qt::SHIFT | Qt::Key_F7},
+        {cmd::kStopBuild, "Stop the build: end the running tool and start no other",
+         Qt::CTRL | Qt::Key_Pause},
+        {cmd::kFindInFiles, "Find in Files: search a text in the files of a folder",
+         Qt::CTRL | Qt::SHIFT | Qt::Key_F},
+    };
+    for (const Tool& t : tools) {
+        if (t.id == cmd::kFindInFiles) toolbar_->addSeparator();
+        QAction* a = action(t.id);
+        if (t.id == cmd::kStopBuild) {
+            a = toolbar_->addAction("Stop");
+            a->setData(cmd::kStopBuild);
+            connect(a, &QAction::triggered, this, [this] { on_command(cmd::kStopBuild); });
+        } else if (a != nullptr) {
+            toolbar_->addAction(a);
+        }
+        if (a == nullptr) continue;
+        a->setShortcut(t.key);
+        a->setToolTip(QString("%1 (%2)").arg(t.tip, t.key.toString(QKeySequence::NativeText)));
+    }
 
     // the toolbar shows the build items: they follow the document on top
     activated_ =
@@ -168,7 +192,12 @@ void CideFrame::build_menus() {
     items(build, {{"&Make", kMake}, {"&Build", kBuild}, {"Build &All", kBuildAll}, {"", 0}});
     QMenu* conf = build->addMenu("&Configuration");
     items(conf, {{"&Debug", kConfigDebug}, {"&Final", kConfigFinal}});
-    items(build, {{"", 0}, {"C&lean", kClean}});
+    items(build,
+          {{"", 0}, {"C&lean", kClean}, {"", 0}, {"Show Tool &Commands", kShowToolCommands}});
+    if (QAction* a = action(kShowToolCommands)) {
+        a->setCheckable(true);
+        a->setChecked(tools_.show_commands);
+    }
 
     QMenu* com = menu("&Open Terminal");
     for (int i = 0; i < 8; ++i) add(com, kit::format("COM&%d", i + 1).c_str(), kCom1 + i);
@@ -250,6 +279,9 @@ void CideFrame::ide_update_menus() {
     if (building_ || !idle() || st.search_running)
         for (int id : {cmd::kMake, cmd::kBuild, cmd::kBuildAll, cmd::kClean, cmd::kFindInFiles})
             if (QAction* a = action(id)) a->setEnabled(false);
+    if (toolbar_ != nullptr)
+        for (QAction* a : toolbar_->actions())
+            if (a->data().toInt() == cmd::kStopBuild) a->setEnabled(building_ || st.search_running);
     set_debugging_bar(st.debugging);
 }
 
@@ -486,6 +518,10 @@ bool CideFrame::on_command(int id, std::intptr_t arg) {
         case kClean:
         case kUpdateDependencies:
             run_build_command(id);
+            return true;
+        case kShowToolCommands:
+            tools_.show_commands = !tools_.show_commands;
+            if (QAction* a = action(kShowToolCommands)) a->setChecked(tools_.show_commands);
             return true;
         case kStopBuild:
             tools_.request_stop();

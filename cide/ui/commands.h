@@ -31,7 +31,8 @@ inline constexpr int kViewProjectManager = 42116;
 inline constexpr int kClean = 42117;
 inline constexpr int kInsertFiles = 42118;
 inline constexpr int kSetActiveProject = 42119;
-inline constexpr int kStopBuild = 42120;  // toolbar Stop: ends the running tool
+inline constexpr int kStopBuild = 42120;         // toolbar Stop: ends the running tool
+inline constexpr int kShowToolCommands = 42121;  // Build menu switch: tool command lines in Output
 
 // the debugging menu (source-level debugger)
 inline constexpr int kDbgNext = 42155;

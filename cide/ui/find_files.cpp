@@ -59,7 +59,8 @@ void fif_walk(const std::string& folder, const std::vector<std::string>& pattern
             if (stop) return;
             std::error_code ec;
             const std::string name = e.path().filename().string();
-            if (e.is_directory(ec) || fnmatch(pat.c_str(), name.c_str(), 0) != 0) continue;
+            // regular files only: a FIFO or a device would never end
+            if (!e.is_regular_file(ec) || fnmatch(pat.c_str(), name.c_str(), 0) != 0) continue;
             visit(name, folder);
         }
     }
@@ -68,7 +69,8 @@ void fif_walk(const std::string& folder, const std::vector<std::string>& pattern
         if (stop) return;
         std::error_code ec;
         const std::string name = e.path().filename().string();
-        if (!e.is_directory(ec) || name[0] == '.') continue;
+        // a link to a folder is not followed: it may lead to '/' or back up the tree
+        if (!e.is_directory(ec) || e.is_symlink(ec) || name[0] == '.') continue;
         fif_walk(folder + "/" + name, patterns, true, stop, visit);
     }
 }
@@ -106,7 +108,6 @@ void prj_find_in_files_run(FindInFiles& f, kit::MessageSink& out, const GrepRun&
                      f.stop = true;
                      return;
                  }
-                 if (rc == 0) ++f.count;
                  // "<line>:<text>" lines become "path:line:text" messages with their place
                  size_t at = 0;
                  while (at < output.size()) {
@@ -123,6 +124,7 @@ void prj_find_in_files_run(FindInFiles& f, kit::MessageSink& out, const GrepRun&
                          d.line = std::atoi(line.substr(0, colon).c_str());
                          d.severity = kit::Severity::Note;
                          out.report(d, path + ":" + line + "\n");
+                         ++f.count;
                      } else {
                          out.print(line + "\n");
                      }

@@ -27,7 +27,7 @@ struct FindInFiles {
     FifHistory text{8}, folder{4}, types{4};
     bool whole_words = false, match_case = false, regex = false, subfolders = false;
     bool running = false, stop = false;
-    int count = 0;  // files with a match
+    int count = 0;  // lines found
 
     // Fills the empty folder and type slots before the dialog shows.
     void prepare_dialog(const std::string& current_dir);
@@ -38,8 +38,8 @@ struct FindInFiles {
 std::vector<std::string> fif_split_patterns(std::string_view list);
 
 // Visits every matching file of the folder (in name order, pattern by pattern), then with
-// subfolders each subfolder not starting with '.' (depth first, in name order), while
-// `stop` stays clear.
+// subfolders each subfolder not starting with '.' and not reached through a symbolic link
+// (depth first, in name order), while `stop` stays clear.
 void fif_walk(const std::string& folder, const std::vector<std::string>& patterns, bool subfolders,
               const bool& stop,
               const std::function<void(const std::string& name, const std::string& dir)>& visit);

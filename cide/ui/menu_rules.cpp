@@ -54,6 +54,7 @@ std::map<int, bool> prj_menu_states(const ShellState& s) {
         if (s.target_running) {
             set(dbg, false);
             m[kDbgBreak] = true;
+            m[kDbgClose] = true;  // the end of debugging halts the program first
         } else if (s.disassembly_view) {
             set(dbg, false);
             set({kDbgStepInto, kDbgRestart, kDbgClose}, true);

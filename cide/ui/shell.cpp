@@ -1,6 +1,7 @@
 #include "cide/ui/shell.h"
 
 #include <filesystem>
+#include <map>
 
 #include "cide/ui/commands.h"
 #include "ide/file_types.h"
@@ -82,11 +83,12 @@ void CideShell::prj_read_workspace(const char* path) {
         return;
     }
     p_.prj_read_workspace_file();
+    drop_projects_of_the_same_name();
     ws_open_ = true;
     count_ = 0;
     tree_.prj_tree_update_root(p_, 0);
     for (const auto& w : p_.workspace_projects()) {
-        tree_.prj_tree_add_project(w.name)->missing = !fs::exists(w.makefile, ec);
+        tree_.prj_tree_add_project(w.name)->missing = !fs::is_regular_file(w.makefile, ec);
         ++count_;
     }
     tree_.prj_tree_update_root(p_, count_);
@@ -94,7 +96,7 @@ void CideShell::prj_read_workspace(const char* path) {
     p_.reading_workspace = true;
     const WorkspaceProject* first = nullptr;
     for (const auto& w : projects) {
-        if (!fs::exists(w.makefile, ec)) continue;
+        if (!fs::is_regular_file(w.makefile, ec)) continue;
         if (!first) first = &w;
         prj_activate_project(w.name.c_str());
         prj_close_project();
@@ -106,6 +108,26 @@ void CideShell::prj_read_workspace(const char* path) {
     }
     host_.status("Ready");
     host_.update_menus();
+}
+
+void CideShell::drop_projects_of_the_same_name() {
+    // the tree and the commands know a project by its name: of several projects of one name the
+    // first that is a file stays
+    std::error_code ec;
+    const auto& list = p_.workspace_projects();
+    std::map<std::string, size_t> kept;
+    for (size_t i = 0; i < list.size(); ++i) {
+        auto [at, fresh] = kept.emplace(list[i].name, i);
+        if (!fresh && !fs::is_regular_file(list[at->second].makefile, ec) &&
+            fs::is_regular_file(list[i].makefile, ec))
+            at->second = i;
+    }
+    for (size_t i = list.size(); i-- > 0;) {
+        if (kept.at(list[i].name) == i) continue;
+        p_.warning_box("There is already a project named '" + list[i].name +
+                       "' in the workspace: '" + list[i].makefile + "' is left out");
+        p_.prj_workspace_remove_at(i);
+    }
 }
 
 void CideShell::prj_close_workspace() {
@@ -381,10 +403,9 @@ void CideShell::prj_shutdown() {
 // ---- Find in Files, properties
 
 void CideShell::prj_find_in_files() {
-    // the object folder of the open project stands for the working folder
+    // the search starts in the open project's folder
     std::error_code ec;
-    fif_.prepare_dialog(loaded_ && !p_.object_dir_path().empty() ? p_.object_dir_path()
-                                                                 : fs::current_path(ec).string());
+    fif_.prepare_dialog(loaded_ ? p_.project_dir() : fs::current_path(ec).string());
     if (host_.find_in_files_dialog(fif_) != 1) return;
     host_.output_clear();
     fif_.running = true;
@@ -520,9 +541,18 @@ void CideShell::on_popup(int id, TreeItem& item) {
                 int type = ide::ide_doc_type(item.text);
                 if (type != ide::kDocAsm && type != ide::kDocC) return;
                 FileSettingsModel m = FileSettingsModel::from(*e);
+                const FileSettingsModel before = m;
                 if (host_.file_settings(type, m) == 1) {
                     m.apply(*e);
                     write_makefile_or_box("Failed writing '%s'");
+                    // the file is made again with its new options at the next build
+                    if (m.use_project != before.use_project || m.options != before.options)
+                        for (const ProjectConfig* c : {&p_.debug, &p_.final_cfg}) {
+                            std::error_code ec;
+                            fs::remove(fs::path(p_.project_dir()) / c->object_dir /
+                                           Project::prj_object_name(e->path),
+                                       ec);
+                        }
                 }
             }
             return;

@@ -95,6 +95,8 @@ class CideShell {
     void write_makefile_or_box(const char* format);
     // The makefile with a "##OF" line for each open document of the project.
     int write_makefile_with_open_files();
+    // Of several workspace projects of one name only the first that is a file stays.
+    void drop_projects_of_the_same_name();
     bool create_project_dialog();
     bool open_project_dialog(bool check);
     plat::FileDialogRequest project_request(bool create) const;

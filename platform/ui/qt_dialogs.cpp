@@ -32,12 +32,20 @@ QString qt_filter(const std::vector<FileFilter>& filters) {
     return parts.join(";;");
 }
 
+QString qt_box_text(const std::string& text) {
+    constexpr qsizetype kLine = 200, kHead = 130, kTail = 60;
+    QStringList lines = QString::fromStdString(text).split('\n');
+    for (QString& l : lines)
+        if (l.size() > kLine) l = l.left(kHead) + " ... " + l.right(kTail);
+    return lines.join('\n');
+}
+
 int QtDialogs::message_box(const std::string& title, const std::string& text, BoxIcon icon,
                            BoxButtons buttons) {
     if (before_show) before_show();
     QMessageBox box(owner_);
     box.setWindowTitle(QString::fromStdString(title));
-    box.setText(QString::fromStdString(text));
+    box.setText(qt_box_text(text));
     switch (icon) {
         case BoxIcon::Error:
             box.setIcon(QMessageBox::Critical);

@@ -35,5 +35,8 @@ class QtDialogs final : public Dialogs {
 
 // The filter string of a Qt file dialog: "Label (*.a *.b);;...".
 QString qt_filter(const std::vector<FileFilter>& filters);
+// A message box's text: a line of more than 200 characters keeps its beginning and its end, so
+// no box grows wider than the screen.
+QString qt_box_text(const std::string& text);
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
@@ -176,19 +177,26 @@ void SldWindow::build_toolbar() {
         const char* tip;
         const char* mark;
         QColor colour;
+        QKeySequence key;  // the frame's Debug toolbar holds the others
+        const char* key_text;
     };
     const Button buttons[] = {
-        {kCmdStepOver, "Step Over", "O", QColor(0, 0, 192)},
-        {kCmdStepInto, "Step Into/Instruction", "I", QColor(0, 0, 192)},
-        {kCmdStepOut, "Step Out", "U", QColor(0, 0, 192)},
-        {kCmdRunNoBreaks, "Run, Ignore breakpoints", "R!", QColor(0, 128, 0)},
-        {kCmdRun, "Run", "R", QColor(0, 128, 0)},
-        {kCmdBreakDialog, "Breakpoints", "B", QColor(240, 0, 0)},
-        {kCmdRestart, "Restart", "<<", QColor(64, 64, 64)},
+        {kCmdStepOver, "Step Over", "O", QColor(0, 0, 192), {}, "F10"},
+        {kCmdStepInto, "Step Into/Instruction", "I", QColor(0, 0, 192), {}, "F11"},
+        {kCmdStepOut, "Step Out", "U", QColor(0, 0, 192), {}, "Shift+F11"},
+        {kCmdRunNoBreaks, "Run, Ignore breakpoints", "R!", QColor(0, 128, 0), Qt::CTRL | Qt::Key_F5,
+         nullptr},
+        {kCmdRun, "Run", "R", QColor(0, 128, 0), {}, "F5"},
+        {kCmdBreakDialog, "Breakpoints", "B", QColor(240, 0, 0), Qt::CTRL | Qt::Key_B, nullptr},
+        {kCmdRestart, "Restart", "<<", QColor(64, 64, 64), {}, "Ctrl+Shift+F5"},
     };
     for (const Button& b : buttons) {
         QAction* a = toolbar_->addAction(tool_icon(b.mark, b.colour), b.tip);
-        a->setToolTip(b.tip);
+        const QString key = b.key_text != nullptr
+                                ? QKeySequence(b.key_text).toString(QKeySequence::NativeText)
+                                : b.key.toString(QKeySequence::NativeText);
+        if (!b.key.isEmpty()) a->setShortcut(b.key);
+        a->setToolTip(QString("%1 (%2)").arg(b.tip, key));
         a->setData(b.id);
         connect(a, &QAction::triggered, this, [this, id = b.id] { dispatch(id); });
     }

@@ -1,9 +1,11 @@
 #include "sld/ui/dock_pane.h"
 
+#include <QCursor>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
+#include <algorithm>
 
 namespace sldui {
 
@@ -92,7 +94,26 @@ void DockPane::mouseMoveEvent(QMouseEvent* e) {
         }
         return;
     }
-    if (drag_.move(at.x(), at.y()) != sld::PaneDrag::kNothing) show_band();
+    const QPoint to = confined(e);
+    const sld::PaneDrag::Report r = drag_.move(to.x(), to.y());
+    if (r == sld::PaneDrag::kNothing) return;
+    show_band();
+    if (drag_step)
+        drag_step(r == sld::PaneDrag::kMovingReport ? 0 : sld::sld_pane_sizing_code(drag_.edge()),
+                  to_q(drag_.rect()));
+}
+
+QPoint DockPane::confined(const QMouseEvent* e) {
+    const QPoint at = e->position().toPoint();
+    QWidget* o = owner();
+    if (o == nullptr) return at;
+    const QRect area(o->mapToGlobal(QPoint(0, 0)), o->size());
+    const QPoint global = mapToGlobal(at);
+    if (area.contains(global)) return at;
+    const QPoint kept(std::clamp(global.x(), area.left(), area.right()),
+                      std::clamp(global.y(), area.top(), area.bottom()));
+    QCursor::setPos(kept);
+    return mapFromGlobal(kept);
 }
 
 void DockPane::mousePressEvent(QMouseEvent* e) {
@@ -108,9 +129,12 @@ void DockPane::mousePressEvent(QMouseEvent* e) {
 
 void DockPane::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
+    const bool sizing = drag_.state() == sld::PaneDrag::kSizing;
     if (!drag_.button_up()) return;
     releaseMouse();
     if (band_ != nullptr) band_->hide();
+    if (sizing)
+        if (QWidget* w = target_window()) w->update();
     if (drag_done) drag_done(to_q(drag_.rect()));
 }
 

@@ -25,6 +25,9 @@ class DockPane : public QWidget {
     const sld::PaneDrag& drag() const { return drag_; }
     // The rectangle proposed at the end of a drag; by default the window takes it.
     std::function<void(const QRect&)> drag_done;
+    // Each step of a drag: 0 while moving, the sizing code (1 left, 2 right, 3 top, 6 bottom)
+    // while resizing, with the proposed rectangle.
+    std::function<void(int code, const QRect&)> drag_step;
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -37,6 +40,9 @@ class DockPane : public QWidget {
     QWidget* target_window() const;
     QWidget* owner() const;
     void show_band();
+    // The mouse position of an event in this pane, with the cursor kept inside the owner
+    // window during a drag.
+    QPoint confined(const QMouseEvent* e);
 
     QWidget* window_;
     bool vertical_;

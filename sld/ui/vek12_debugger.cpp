@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -116,26 +117,45 @@ Vek12Debugger::Vek12Debugger(cide::CideFrame& frame) : frame_(frame) {
 }
 
 void Vek12Debugger::build_toolbar() {
+    using namespace cide::cmd;
     toolbar_ = frame_.addToolBar("Debug");
     toolbar_->setObjectName("DebugToolbar");
     struct Item {
         int id;
         const char* text;
+        const char* tip;
+        QKeySequence key;
     };
-    const Item items[] = {{cide::cmd::kRunSimulator, "Start"}, {cide::cmd::kDbgClose, "Stop"},
-                          {cide::cmd::kDbgRestart, "Restart"}, {cide::cmd::kDbgNext, "Over"},
-                          {cide::cmd::kDbgStepInto, "Into"},   {cide::cmd::kDbgStepOut, "Out"},
-                          {kCmdRunToCursor, "To Cursor"},      {kCmdToggleBreak, "Breakpoint"}};
+    const Item items[] = {
+        {kRunSimulator, "Start", "Start debugging the project's program in the simulator",
+         QKeySequence(Qt::Key_F5)},
+        {kDbgRun, "Run", "Run to the next breakpoint", QKeySequence(Qt::Key_F5)},
+        {kDbgBreak, "Halt", "Halt the running program where it is", QKeySequence(Qt::Key_F6)},
+        {kDbgClose, "End", "End debugging and close the simulator",
+         QKeySequence(Qt::SHIFT | Qt::Key_F5)},
+        {kDbgRestart, "Restart", "Restart the program from its entry point",
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5)},
+        {kDbgNext, "Over", "Step over: run the current line, calls included",
+         QKeySequence(Qt::Key_F10)},
+        {kDbgStepInto, "Into", "Step into the function called on the current line",
+         QKeySequence(Qt::Key_F11)},
+        {kDbgStepOut, "Out", "Step out: run to the end of the current function",
+         QKeySequence(Qt::SHIFT | Qt::Key_F11)},
+        {kCmdRunToCursor, "To Cursor", "Run to the line of the cursor",
+         QKeySequence(Qt::CTRL | Qt::Key_F10)},
+        {kCmdToggleBreak, "Breakpoint", "Set or remove a breakpoint on the line of the cursor",
+         QKeySequence(Qt::Key_F9)},
+    };
     for (const Item& i : items) {
         QAction* a = toolbar_->addAction(i.text);
         a->setData(i.id);
+        a->setShortcut(i.key);
+        a->setToolTip(QString("%1 (%2)").arg(i.tip, i.key.toString(QKeySequence::NativeText)));
         connect(a, &QAction::triggered, this, [this, id = i.id] {
-            if (id == cide::cmd::kRunSimulator || id == cide::cmd::kDbgClose ||
-                id == cide::cmd::kDbgRestart || id == cide::cmd::kDbgNext ||
-                id == cide::cmd::kDbgStepInto || id == cide::cmd::kDbgStepOut)
-                frame_.on_command(id);
-            else
+            if (id == kCmdRunToCursor || id == kCmdToggleBreak)
                 on_command(id);
+            else
+                frame_.on_command(id);
             update_toolbar();
         });
     }
@@ -143,11 +163,15 @@ void Vek12Debugger::build_toolbar() {
 }
 
 void Vek12Debugger::update_toolbar() {
+    using namespace cide::cmd;
     if (toolbar_ == nullptr) return;
-    const bool on = d_->session(), halted = !d_->target().ide_target_is_running();
+    const bool on = d_->session(), running = d_->target().ide_target_is_running();
     for (QAction* a : toolbar_->actions()) {
         const int id = a->data().toInt();
-        a->setEnabled(id == cide::cmd::kRunSimulator ? !on : on && halted);
+        a->setEnabled(id == kRunSimulator ? !on
+                      : id == kDbgClose   ? on
+                      : id == kDbgBreak   ? on && running
+                                          : on && !running);
     }
 }
 
@@ -359,6 +383,10 @@ void Vek12Debugger::halted(bool) {
     QTimer::singleShot(0, this, [this] {
         if (stop_pending_) sld_on_target_stopped();
     });
+}
+
+void Vek12Debugger::refresh() {
+    if (frame_.simulator().simulated().run.run_state() == sim::kRunSlow) halted(false);
 }
 
 void Vek12Debugger::after_sim_command(int id) {

@@ -58,6 +58,8 @@ class Vek12Debugger final : public QObject,
 
     // RunListener
     void halted(bool at_stop_point) override;
+    // Run Slow shows every step, and the debugger follows each one.
+    void refresh() override;
     // DebuggerListener
     void views_changed() override;
     void breakpoints_changed() override { update_editor_marks(); }

@@ -1,5 +1,6 @@
 #include "sld/ui/watch_panes.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
@@ -22,6 +23,24 @@ class GlobalCombo final : public QComboBox {
   public:
     GlobalCombo(sld::Debugger& d, QWidget* parent) : QComboBox(parent), d_(d) {}
     std::function<void()> dropped;
+    std::function<void()> double_clicked;  // in the edit field, or on an item of the list
+    void watch_double_clicks() {
+        lineEdit()->installEventFilter(this);
+        view()->viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonDblClick && double_clicked) {
+            if (o == view()->viewport()) {
+                const QModelIndex i =
+                    view()->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+                if (i.isValid()) setEditText(i.data().toString());
+                hidePopup();
+            }
+            double_clicked();
+            return true;
+        }
+        return QComboBox::eventFilter(o, e);
+    }
     void fill() {
         const QString text = currentText();
         clear();
@@ -379,6 +398,8 @@ WatchPane::WatchPane(sld::Debugger& d, bool local, QWidget* parent)
         connect(combo->lineEdit(), &QLineEdit::textEdited, this,
                 [this] { add_->setEnabled(true); });
         connect(add_, &QPushButton::clicked, this, [this] { add_from_combo(); });
+        combo->double_clicked = [this] { add_from_combo(); };
+        combo->watch_double_clicks();
     }
     pane_ = new DockPane(nullptr, false, this);
     tree_ = new ColumnTree(model, pane_);

@@ -206,9 +206,12 @@ TEST_F(Watches, SlotsNamesAndRemembering) {
 }
 
 TEST_F(Watches, LocalsFollowTheFunction) {
-    t.pc = 0x1000;  // at the first instruction: no locals yet
+    t.pc = 0x0FFF;  // before the function
     w.sld_update_auto_pane();
     EXPECT_TRUE(w.local_watches().empty());
+    t.pc = 0x1000;  // at its first instruction (the stop at its brace) the locals are there
+    w.sld_update_auto_pane();
+    EXPECT_EQ(w.local_watches().size(), 1u);
     t.pc = 0x1002;
     t.sp = 0x3E00;
     t.mem[0x3E02] = 0xFF;

@@ -111,7 +111,8 @@ TEST(MenuRules, DebuggingMenuFollowsTheTarget) {
     s.target_running = true;
     auto m = cide::prj_menu_states(s);
     EXPECT_TRUE(m[kDbgBreak]);
-    for (int id : {kDbgNext, kDbgStepInto, kDbgRun, kDbgRestart, kDbgClose}) EXPECT_FALSE(m[id]);
+    for (int id : {kDbgNext, kDbgStepInto, kDbgRun, kDbgRestart}) EXPECT_FALSE(m[id]);
+    EXPECT_TRUE(m[kDbgClose]);
     s.target_running = false;
     s.disassembly_view = true;
     m = cide::prj_menu_states(s);
@@ -414,6 +415,28 @@ TEST(FindInFiles, WalkOrderFilesBeforeFoldersDotFoldersSkipped) {
     EXPECT_EQ(seen.size(), 2u);
 }
 
+TEST(FindInFiles, WalkSearchesRegularFilesAndDoesNotFollowLinksToFolders) {
+    ScratchDir dir;
+    const std::string d = dir.path().string();
+    for (const char* f : {"a.c", "sub/b.c"}) {
+        fs::create_directories(fs::path(d + "/" + f).parent_path());
+        kit::testing::write_file(d + "/" + f, "\n");
+    }
+    fs::create_directory_symlink("/", d + "/root");
+    fs::create_directory_symlink("..", d + "/sub/up");
+    fs::create_directory_symlink(d + "/sub", d + "/again");
+    fs::create_symlink("loop2", d + "/loop1");  // a loop of links
+    fs::create_symlink("loop1", d + "/loop2");
+    fs::create_symlink("a.c", d + "/link.c");  // a link to a file is a file
+    ASSERT_EQ(::mkfifo((d + "/pipe.c").c_str(), 0600), 0);
+    std::vector<std::string> seen;
+    bool stop = false;
+    cide::fif_walk(d, {"*"}, true, stop, [&](const std::string& name, const std::string& folder) {
+        seen.push_back(fs::path(folder + "/" + name).lexically_relative(d).string());
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"a.c", "link.c", "sub/b.c"}));
+}
+
 TEST(FindInFiles, GrepArgumentsKeepTextAndPathWhole) {
     const char* texts[] = {"say \"hi\"", "$(rm -rf x)",          "`id`",
                            "-v",         "--files-with-matches", "a;b|c&d"};
@@ -447,7 +470,7 @@ TEST(FindInFiles, GrepArgumentsKeepTextAndPathWhole) {
     }
 }
 
-TEST(FindInFiles, RunCountsFilesWithMatchesAndReportsErrors) {
+TEST(FindInFiles, RunCountsFoundLinesAndReportsErrors) {
     ScratchDir dir;
     const std::string d = dir.path().string();
     for (const char* f : {"a.c", "b.c", "c.c"}) kit::testing::write_file(d + "/" + f, "\n");
@@ -471,7 +494,7 @@ TEST(FindInFiles, RunCountsFilesWithMatchesAndReportsErrors) {
     cide::prj_find_in_files_run(f, out, grep, nullptr);
     EXPECT_EQ(out.text(), "Searching for 'needle'\n" + d + "/a.c:3:int needle;\n" + d +
                               "/a.c:7:needle++;\ngrep: b.c: Permission denied\nError searching '" +
-                              d + "/b.c'\nSearch finished, 1 occurance(s) found");
+                              d + "/b.c'\nSearch finished, 2 occurance(s) found");
     // an empty text searches nothing
     cide::FindInFiles empty;
     kit::StringSink none;

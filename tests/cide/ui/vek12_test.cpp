@@ -190,7 +190,7 @@ TEST_F(Vek12, NewProjectBuildsFixesErrorsAndSearches) {
     EXPECT_NE(out.find("Searching for 'counter'"), std::string::npos) << out;
     EXPECT_NE(out.find(dir + "/main.c:"), std::string::npos) << out;
     EXPECT_NE(out.find(dir + "/util.c:1:extern int counter;"), std::string::npos) << out;
-    EXPECT_NE(out.find("Search finished, 2 occurance(s) found"), std::string::npos) << out;
+    EXPECT_NE(out.find("Search finished, 5 occurance(s) found"), std::string::npos) << out;
     // a found line jumps to its file
     int found = -1;
     for (int n = 0; n <= b.last_line() && found < 0; ++n)
@@ -547,6 +547,157 @@ TEST_F(Vek12, FamilyCommandsReachTheSimulator) {
         EXPECT_TRUE(br6.on_command(c.id));
         EXPECT_EQ(br6.simulator().simulated().sim.sim_get_family(), 1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vek12, FindInFilesStartsInTheProjectAndCountsTheLinesFound) {
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    const std::string dir = ws + "/robot";
+    write_file(dir + "/util.c",
+               "int needle;\nint f(void)\n{\n    needle++;\n    return needle + needle;\n}\n");
+    write_file(dir + "/debug/old.c", "int needle;\n");
+    std::string start_folder;
+    answer["FINDINFILES"] = [&](QDialog& d) {
+        start_folder = d.findChild<QComboBox*>("1234")->currentText().toStdString();
+        d.findChild<QComboBox*>("2058")->setEditText("needle");
+        d.findChild<QComboBox*>("1233")->setEditText("*.c");
+        d.findChild<QComboBox*>("1234")->setEditText(QString::fromStdString(dir + "/debug"));
+        return int(QDialog::Accepted);
+    };
+    frame->on_command(kFindInFiles);
+    EXPECT_EQ(start_folder, dir);
+    EXPECT_NE(output().find("Search finished, 1 occurance(s) found"), std::string::npos)
+        << output();
+
+    // the project folder typed over the history's debug folder stays as typed
+    answer["FINDINFILES"] = [&](QDialog& d) {
+        d.show();
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        QLineEdit* edit = d.findChild<QComboBox*>("1234")->lineEdit();
+        edit->setFocus();
+        QApplication::processEvents();
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromStdString(dir));
+        EXPECT_EQ(d.findChild<QComboBox*>("1234")->currentText().toStdString(), dir);
+        d.grab().save(QString::fromStdString(shots() + "/find_in_files.png"));
+        return int(QDialog::Accepted);
+    };
+    frame->on_command(kFindInFiles);
+    // three lines in util.c, none in main.c
+    EXPECT_NE(output().find("Search finished, 3 occurance(s) found"), std::string::npos)
+        << output();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vek12, FileSettingsRebuildTheFileAndTheSwitchShowsToolCommands) {
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    const std::string dir = ws + "/robot";
+    frame->on_command(kBuild);
+    ASSERT_TRUE(fs::exists(dir + "/debug/robot_Debug.s19")) << output();
+    // new options for main.c: the next Build compiles it again, and only it
+    cide::TreeItem* node = frame->shell().tree().prj_tree_find_project("robot");
+    ASSERT_NE(node, nullptr);
+    cide::TreeItem* main_c = nullptr;
+    for (auto& f : node->children[1]->children)
+        if (f->text == "main.c") main_c = f.get();
+    ASSERT_NE(main_c, nullptr);
+    answer["CFILESETTING"] = [](QDialog& d) {
+        d.findChild<QCheckBox*>("1198")->setChecked(false);
+        d.findChild<QLineEdit*>("1199")->setText("-w4");
+        return int(QDialog::Accepted);
+    };
+    frame->project_manager()->choose(cide::kPopupFileSettings, *main_c);
+    EXPECT_TRUE(frame->action(kShowToolCommands)->isCheckable());
+    frame->on_command(kShowToolCommands);
+    EXPECT_TRUE(frame->action(kShowToolCommands)->isChecked());
+    frame->on_command(kBuild);
+    std::string out = output();
+    EXPECT_NE(out.find("\nmain.c\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\ndorn12 "), std::string::npos) << out;
+    EXPECT_NE(out.find("\ntrl "), std::string::npos) << out;
+    EXPECT_EQ(out.find("_startup.s12"), std::string::npos) << out;
+    frame->grab().save(QString::fromStdString(shots() + "/build_tool_commands.png"));
+    // switched off: no command lines
+    frame->on_command(kShowToolCommands);
+    frame->on_command(kBuildAll);
+    out = output();
+    EXPECT_NE(out.find("\nmain.c\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\ndorn12 "), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vek12, AFolderNamedAsAProjectIsNoSecondActiveProject) {
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    frame->on_command(kCloseWorkspace);
+    // a folder robot.m12 listed before the real project, and a folder of another name
+    fs::create_directories(ws + "/robot.m12");
+    fs::create_directories(ws + "/other.m12");
+    const std::string w12 = read_file(ws + "/class.w12");
+    const size_t head = w12.find('\n');
+    write_file(ws + "/class.w12", w12.substr(0, head) + "\nrobot.m12\nother.m12" +
+                                      (head == std::string::npos ? "" : w12.substr(head)));
+    dialogs.asked.clear();
+    frame->on_command(kRecent0);
+    ASSERT_TRUE(frame->shell().prj_is_project_open()) << read_file(ws + "/class.w12");
+    EXPECT_EQ(frame->project().project_makefile(), ws + "/robot/robot.m12");
+    int robots = 0;
+    for (auto& n : frame->shell().tree().root().children) robots += n->text == "robot";
+    EXPECT_EQ(robots, 1);
+    cide::TreeItem* robot = frame->shell().tree().prj_tree_find_project("robot");
+    ASSERT_NE(robot, nullptr);
+    EXPECT_TRUE(robot->bold);
+    EXPECT_FALSE(robot->missing);
+    EXPECT_EQ(robot->children[1]->children.size(), 1u);  // main.c
+    cide::TreeItem* other = frame->shell().tree().prj_tree_find_project("other");
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(other->missing);
+    EXPECT_FALSE(other->bold);
+    bool told = false;
+    for (const auto& a : dialogs.asked)
+        told = told || a.text.find("is left out") != std::string::npos;
+    EXPECT_TRUE(told);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vek12, BadWorkspaceAndProjectNamesSayWhatIsWrong) {
+    struct Case {
+        int command;
+        std::string name;
+        std::string message;
+    };
+    const Case cases[] = {
+        {kNewWorkspace, "class.txt", "The Workspace name has wrong extension (should be 'w12')"},
+        {kNewWorkspace, "cl ass.w12", "The Workspace name contains invalid characters"},
+        {kNewProject, "robot.c", "The Project name has wrong extension (should be 'm12')"},
+        {kNewProject, "ro$bot.m12", "The Project name contains invalid characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.command == kNewProject && !frame->shell().prj_is_workspace_open()) {
+            dialogs.file_answers.push_back(ws + "/class.w12");
+            frame->on_command(kNewWorkspace);
+        }
+        dialogs.asked.clear();
+        dialogs.file_answers.push_back(ws + "/" + c.name);
+        frame->on_command(c.command);
+        ASSERT_FALSE(dialogs.asked.empty());
+        EXPECT_EQ(dialogs.asked.back().text.substr(0, c.message.size()), c.message);
+        EXPECT_EQ(dialogs.asked.back().kind, "box");
+    }
+    EXPECT_FALSE(frame->shell().prj_is_project_open());
 }
 
 }  // namespace

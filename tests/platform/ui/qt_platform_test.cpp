@@ -104,6 +104,29 @@ TEST(QtDialogs, SeveralFilesTypedInQuotesAreAllChosen) {
     EXPECT_EQ(d.file_dialog_files(r), (std::vector<std::string>{dir + "/b01.c", dir + "/b03.c"}));
 }
 
+TEST(QtDialogs, AnOverlongLineIsCutInTheBox) {
+    app();
+    const std::string path = "/w/" + std::string(1500, 'p') + "/robot.m12";
+    const std::string text = "Project file: '" + path + "' can't be found\nsecond line";
+    const QString shown = plat::qt_box_text(text);
+    EXPECT_LT(shown.size(), 260);
+    EXPECT_TRUE(shown.startsWith("Project file: '/w/ppp"));
+    EXPECT_TRUE(shown.contains("robot.m12' can't be found\nsecond line"));
+    EXPECT_EQ(plat::qt_box_text("short\ntext").toStdString(), "short\ntext");
+    plat::QtDialogs d;
+    int width = 0;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QDialog*>(w); b && b->isVisible()) {
+                width = b->width();
+                b->reject();
+            }
+    });
+    d.message_box("t", text, plat::BoxIcon::Error, plat::BoxButtons::Ok);
+    EXPECT_GT(width, 0);
+    EXPECT_LT(width, 1000);
+}
+
 TEST(QtDialogs, AboutShowsItsTextsOnceAndEveryDialogClosesTheSplashFirst) {
     app();
     plat::QtDialogs d;

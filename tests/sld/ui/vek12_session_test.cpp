@@ -2,14 +2,20 @@
 // stepped and run, on programs built with the real tools.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolTip>
 
 #include "ide/ui/simulator_link.h"
+#include "sim/controller.h"
 #include "sim/ui/simulator_window.h"
+#include "sld/driver.h"
 #include "sld/ui/debugger_window.h"
 #include "tests/sld/ui/vek12_fixture.h"
 
@@ -175,6 +181,218 @@ TEST_F(Vek12Session, TheDebuggerStaysInFrontOfTheSimulator) {
     mdi->setActiveSubWindow(sim);
     QTest::qWait(20);
     EXPECT_EQ(mdi->activeSubWindow(), sim);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vek12Session, RunSlowShowsEveryStepInTheDebugger) {
+    const std::string program =
+        "int count;\n"
+        "\n"
+        "void main(void)\n"
+        "{\n"
+        "    for (;;)\n"
+        "        count = count + 1;\n"
+        "}\n";
+    ASSERT_NO_FATAL_FAILURE(build_and_debug(program));
+    sldui::WatchPane* globals = dbg->global_pane();
+    globals->combo()->setEditText("count");
+    ASSERT_TRUE(globals->add_from_combo());
+    ASSERT_EQ(value(globals, row(globals, "count")), "0");
+    // the simulator's Run (slow): the watch and the current line follow while it runs
+    sim::SimulatorController& sim = frame->simulator().controller();
+    const sim::RunControl& run = frame->simulator().simulated().run;
+    sim.on_command(sim::SIMCMD_RUN);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return run.run_state() == sim::kRunSlow && value(globals, row(globals, "count")) != "0";
+        },
+        10000));
+    EXPECT_EQ(line(), sldtest::line_in(program, "count = count + 1;"));
+    sim.on_command(sim::SIMCMD_HALT);
+    wait_stop();
+    EXPECT_NE(value(globals, row(globals, "count")), "0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vek12Session, ConsoleDebuggerOnTheSameProgram) {
+    const std::string program =
+        "struct point {\n"
+        "    int x;\n"
+        "    int y;\n"
+        "};\n"
+        "struct point pt;\n"
+        "struct point *pp;\n"
+        "int total;\n"
+        "\n"
+        "void main(void)\n"
+        "{\n"
+        "    pp = &pt;\n"
+        "    pt.x = 3;\n"
+        "    pt.y = 4;\n"
+        "    total = pp->x + pp->y;\n"
+        "    for (;;)\n"
+        "        ;\n"
+        "}\n";
+    { std::ofstream(dir + "/main.c", std::ios::binary) << program; }
+    frame->on_command(kBuild);
+    ASSERT_TRUE(std::filesystem::exists(s19())) << output();
+    const std::string at_sum = "main.c:" + std::to_string(sldtest::line_in(program, "total ="));
+    kit::StringSink o, e;
+    EXPECT_EQ(sld::sld_driver({s19(), "break", at_sum, "run", "run", "print", "pp->x", "print",
+                               "nosuch", "print", "pp->y", "print", "pt.y"},
+                              o, e),
+              1);
+    EXPECT_NE(o.text().find("at " + at_sum + "\npp->x = 3\npp->y = 4\npt.y = 4\n"),
+              std::string::npos)
+        << o.text();
+    EXPECT_EQ(e.text(), "sld: no value for 'nosuch'\n");
+
+    struct Case {
+        std::vector<std::string> args;
+        int result;
+        std::string out, err;  // beginnings
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: sld PROGRAM.s19", ""},
+        {{"-h"}, 0, "Usage: sld PROGRAM.s19", ""},
+        {{"-x", s19()}, 1, "", "sld: unknown option '-x'\nUsage:"},
+        {{dir + "/missing.s19"},
+         1,
+         "",
+         "sld: can't open '" + dir + "/missing.s19': File not found"},
+        {{dir}, 1, "", "sld: can't open '" + dir + "': Not a regular file"},
+        {{s19(), "break", "main.c:1", "run"}, 1, "", "sld: no code at 'main.c:1'\n"},
+        {{s19(), "break", "main.c:x", "run"}, 1, "", "sld: no code at 'main.c:x'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        kit::StringSink out, err;
+        EXPECT_EQ(sld::sld_driver(c.args, out, err), c.result);
+        EXPECT_EQ(out.text().substr(0, c.out.size()), c.out);
+        EXPECT_EQ(err.text().substr(0, c.err.size()), c.err) << err.text();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vek12Session, WatchPanesAtBracesStructuresAndTheComboBox) {
+    const std::string program =
+        "struct point {\n"
+        "    int x;\n"
+        "    int y;\n"
+        "};\n"
+        "int total;\n"
+        "\n"
+        "int add(int a, int b)\n"
+        "{\n"
+        "    return a + b;\n"
+        "}\n"
+        "\n"
+        "void main(void)\n"
+        "{\n"
+        "    struct point p;\n"
+        "    int i;\n"
+        "    p.x = 3;\n"
+        "    p.y = -4;\n"
+        "    i = 1;\n"
+        "    total = add(p.x, i);\n"
+        "    for (;;)\n"
+        "        ;\n"
+        "}\n";
+    ASSERT_NO_FATAL_FAILURE(build_and_debug(program));
+    sldui::WatchPane* autos = dbg->auto_pane();
+    // stopped at main's brace: its locals are there already
+    EXPECT_EQ(line(), sldtest::line_in(program, "void main(void)") + 1);
+    EXPECT_TRUE(row(autos, "p{..}").isValid());
+    EXPECT_TRUE(row(autos, "i").isValid());
+    // a structure shows its address in hex and its members until it is expanded
+    for (int n = 0; n < 6 && line() != sldtest::line_in(program, "i = 1;"); ++n) command(kDbgNext);
+    const std::string p = value(autos, row(autos, "p{..}"));
+    EXPECT_EQ(p.rfind("0x", 0), 0u) << p;
+    EXPECT_NE(p.find(" {x=3, y=-4}"), std::string::npos) << p;
+    autos->tree()->resizeColumnToContents(1);
+    autos->grab().save(QString::fromStdString(sldtest::shots() + "/auto_pane_struct.png"));
+    // into add: stopped at its brace, the parameters are shown
+    command(kDbgNext);
+    command(kDbgStepInto);
+    EXPECT_EQ(line(), sldtest::line_in(program, "int add(int a") + 1);
+    EXPECT_TRUE(row(autos, "a").isValid());
+    EXPECT_TRUE(row(autos, "b").isValid());
+    EXPECT_FALSE(row(autos, "p{..}").isValid());
+
+    // a double click in the global combo box adds the name typed there
+    sldui::WatchPane* globals = dbg->global_pane();
+    globals->combo()->setEditText("total");
+    QTest::mouseDClick(globals->combo()->lineEdit(), Qt::LeftButton);
+    EXPECT_TRUE(row(globals, "total").isValid());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vek12Session, ButtonsSayWhatTheyDoAndHaltAndEndWorkWhileTheProgramRuns) {
+    ASSERT_NO_FATAL_FAILURE(build_and_debug(kLoop));
+    QStringList labels;
+    for (QToolBar* bar : {frame->build_toolbar(), dbg->toolbar(), dbg->window()->toolbar()})
+        for (QAction* a : bar->actions()) {
+            if (a->data().toInt() == 0) continue;
+            SCOPED_TRACE(a->text().toStdString());
+            const QString tip = a->toolTip();
+            EXPECT_TRUE(tip.endsWith(")") && !tip.endsWith("()")) << tip.toStdString();
+            // the buttons that show their label say more in the tip (the debugger window's
+            // show pictures)
+            if (bar == dbg->window()->toolbar()) continue;
+            EXPECT_GT(tip.size(), a->text().size() + 8) << tip.toStdString();
+            labels << a->text().remove('&');
+        }
+    EXPECT_EQ(labels.removeDuplicates(), 0) << labels.join(",").toStdString();
+    // a tip as it shows over the Debug toolbar (the whole screen in an X session)
+    QAction* over = dbg->toolbar()->actions()[5];
+    QToolTip::showText(dbg->toolbar()->mapToGlobal(
+                           dbg->toolbar()->actionGeometry(over).bottomLeft() + QPoint(4, 4)),
+                       over->toolTip(), dbg->toolbar());
+    QTest::qWait(100);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QString::fromStdString(sldtest::shots() + "/debug_toolbar_tip.png"));
+    QToolTip::hideText();
+
+    auto enabled = [&](int id) {
+        for (QAction* a : dbg->toolbar()->actions())
+            if (a->data().toInt() == id) return a->isEnabled();
+        return false;
+    };
+    // a key steps
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    const int brace = line();
+    QTest::keyClick(frame.get(), Qt::Key_F10);
+    wait_stop();
+    EXPECT_GT(line(), brace);
+    // running into the endless loop: Halt and End are there, the steps are not
+    frame->on_command(kDbgRun);
+    ASSERT_TRUE(d().target().ide_target_is_running());
+    EXPECT_TRUE(enabled(kDbgBreak));
+    EXPECT_TRUE(enabled(kDbgClose));
+    EXPECT_FALSE(enabled(kDbgNext));
+    EXPECT_TRUE(frame->action(kDbgClose)->isEnabled());
+    tool(kDbgBreak);
+    EXPECT_FALSE(d().target().ide_target_is_running());
+    EXPECT_FALSE(enabled(kDbgBreak));
+    EXPECT_TRUE(enabled(kDbgNext));
+    frame->on_command(kDbgRun);
+    ASSERT_TRUE(d().target().ide_target_is_running());
+    tool(kDbgClose);
+    EXPECT_FALSE(dbg->session_active());
+    EXPECT_TRUE(enabled(kRunSimulator));
 }
 
 }  // namespace
