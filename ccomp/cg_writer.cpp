@@ -858,6 +858,10 @@ void put_blockmove(Cg& g, const InsnRecord* r) {
 }
 
 void put_blockpush(Cg& g, const InsnRecord* r) {
+    if (r->size <= 1) {  // DBNE from 0 would run 65,536 times
+        cg_text(g, "\tMOVB\t0,X,0,SP\n");
+        return;
+    }
     unsigned l = static_cast<unsigned>(cc_next_label(g));
     cg_printf(g, "\tLDD\t#%d\n", r->size - 1);
     cg_label(g, l);

@@ -509,8 +509,14 @@ void cc_gen_struct_assign(Cg& g, StmtNode* st, ExprNode* e) {
         cc_release(g, p);
         return r;
     };
+    ExprNode* from = e->right;
+    if (from && (from->op == OP_SASSIGN || from->op == OP_ASSIGN) && from->left) {
+        // x = y = z: y = z first, then y is the source
+        cc_release(g, cc_gen_expr(g, st, from, F_NOVALUE));
+        from = from->left;
+    }
     AddrMode* dest = pointer(e->left);
-    AddrMode* src = pointer(e->right);
+    AddrMode* src = pointer(from);
     AddrMode* d = nullptr;
     if (n >= 9) {
         d = cc_alloc_reg(g, RK_D);

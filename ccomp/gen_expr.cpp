@@ -263,17 +263,31 @@ bool cc_op_commutes(Cg& g, int op) {
     }
 }
 
+namespace {
+
+// A word operand of a logic op, which works byte by byte: a pointer indirection ([n,SP],
+// [addr]) is reached through X instead.
+AddrMode* byte_pair_operand(Cg& g, StmtNode* st, AddrMode* p, int size) {
+    if (size != 2 || !p || (p->mode != am_globind && p->mode != am_locind)) return p;
+    AddrMode* x = cc_alloc_reg(g, RK_X);
+    cc_emit(g, st, op_lea, RK_X, p, nullptr);  // the pointer itself
+    cc_release(g, p);
+    return x;
+}
+
+}  // namespace
+
 AddrMode* cc_gen_logic(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags, int op) {
     const int size = e->size;
     AddrMode* acc;
     if (cc_is_cheap(e->right)) {
         acc = cc_gen_in_acc(g, e->left, st);
-        AddrMode* r = operand(g, st, e->right);
+        AddrMode* r = byte_pair_operand(g, st, operand(g, st, e->right), size);
         cc_emit(g, st, op, size, r, nullptr);
         cc_release(g, r);
     } else if (cc_is_cheap(e->left) && cc_op_commutes(g, op)) {
         acc = cc_gen_in_acc(g, e->right, st);
-        AddrMode* l = operand(g, st, e->left);
+        AddrMode* l = byte_pair_operand(g, st, operand(g, st, e->left), size);
         cc_emit(g, st, op, size, l, nullptr);
         cc_release(g, l);
     } else if (cc_is_cheap(e->left)) {
@@ -1133,7 +1147,13 @@ AddrMode* g_fcall(Cg& g, AddrMode* area, StmtNode* st, ExprNode* e, uint32_t fla
             object = cc_copy_amode(g, result);
             object->mode = am_loc;
         }
-        cc_emit(g, st, op_lea, RK_X, object, nullptr);
+        if (object->mode == am_ack) {
+            // the destination's address was computed in D (arr[i] = f())
+            cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
+            cc_release(g, object);
+        } else {
+            cc_emit(g, st, op_lea, RK_X, object, nullptr);
+        }
         cc_emit(g, st, op_pushreg, RK_X, nullptr, nullptr);
         depth(g, st, 2);
         cc_release(g, x);
@@ -1206,7 +1226,13 @@ AddrMode* g_fcall(Cg& g, AddrMode* area, StmtNode* st, ExprNode* e, uint32_t fla
         cc_release(g, held);
     else if (target->mode != am_imm)
         cc_release(g, target);
-    if (aggregate) return result;
+    if (aggregate) {
+        if (area || result->mode != am_loc) return result;
+        // a struct value is used by its address: the address of the temporary
+        AddrMode* at = cc_copy_amode(g, result);
+        at->mode = am_adrloc;
+        return at;
+    }
     if ((flags & F_NOVALUE) || e->kind == TK_VOID) return nullptr;
     if (slot) return cc_legalize(g, slot, flags, e->size);
     switch (e->size) {

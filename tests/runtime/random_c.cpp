@@ -30,10 +30,9 @@ struct Type {
 
 enum { T_C, T_SC, T_UC, T_S, T_US, T_I, T_U, T_SI, T_L, T_UL, kTypeCount, T_STRUCT = 100 };
 
-const Type kTypes[kTypeCount] = {{"tc", 1, true},  {"tsc", 1, true}, {"tuc", 1, false},
-                                 {"ts", 2, true},  {"tus", 2, false}, {"ti", 2, true},
-                                 {"tu", 2, false}, {"tsi", 2, true}, {"tl", 4, true},
-                                 {"tul", 4, false}};
+const Type kTypes[kTypeCount] = {
+    {"tc", 1, true}, {"tsc", 1, true}, {"tuc", 1, false}, {"ts", 2, true}, {"tus", 2, false},
+    {"ti", 2, true}, {"tu", 2, false}, {"tsi", 2, true},  {"tl", 4, true}, {"tul", 4, false}};
 
 const char kPrelude[] = R"(#ifdef KIT_HOST
 #include <stdint.h>
@@ -83,11 +82,11 @@ struct Function {
 };
 
 class Gen {
-public:
+  public:
     explicit Gen(uint32_t seed) : r_(seed) {}
     std::string program();
 
-private:
+  private:
     Rng r_;
     std::vector<Place> globals_;
     std::vector<Member> members_;
@@ -98,7 +97,9 @@ private:
 
     const char* tn(int t) { return kTypes[t].name; }
     int any_type() { return r_.below(kTypeCount); }
-    std::string cast(int t, const std::string& s) { return "(" + std::string(tn(t)) + ")(" + s + ")"; }
+    std::string cast(int t, const std::string& s) {
+        return "(" + std::string(tn(t)) + ")(" + s + ")";
+    }
     std::string constant(int t);
     std::string literal(int t);  // a constant of t's range without a cast
     std::string index(int n, int depth);
@@ -195,7 +196,8 @@ std::string Gen::call(int t, int depth) {
     f_->cost += h.cost * f_->mult;
     std::string s = h.name + "(" + args(h, depth - 1) + ")";
     if (h.ret == T_STRUCT) {
-        const Member& m = members_[static_cast<size_t>(r_.below(static_cast<int>(members_.size())))];
+        const Member& m =
+            members_[static_cast<size_t>(r_.below(static_cast<int>(members_.size())))];
         return cast(t, s + "." + m.name);
     }
     return cast(t, s);
@@ -231,7 +233,10 @@ std::string Gen::expr(int t, int depth) {
                                " & " + (w <= 2 ? "15" : "31") + ")");
         case 6:
             return cast(t, expr(t, d) + " >> (" + expr(T_UC, d) + " & " +
-                               (w == 1 ? "7" : w == 2 ? "15" : "31") + ")");
+                               (w == 1   ? "7"
+                                : w == 2 ? "15"
+                                         : "31") +
+                               ")");
         case 7:
         case 8: {
             static const char* const ops[] = {" < ", " <= ", " > ", " >= ", " == ", " != "};
@@ -239,8 +244,8 @@ std::string Gen::expr(int t, int depth) {
             return cast(t, expr(s, d) + ops[r_.below(6)] + expr(s, d));
         }
         case 9:
-            return cast(t, expr(any_type(), d) + (r_.chance(50) ? " && " : " || ") +
-                               expr(any_type(), d));
+            return cast(
+                t, expr(any_type(), d) + (r_.chance(50) ? " && " : " || ") + expr(any_type(), d));
         case 10:
             switch (r_.below(3)) {
                 case 0:
@@ -276,7 +281,8 @@ void Gen::assign(const std::string& ind) {
             for (const Place& q : f_->places)
                 if (q.simple && q.text != p.text) simple.push_back(&q);
             if (!p.simple || simple.empty()) break;
-            const Place& q = *simple[static_cast<size_t>(r_.below(static_cast<int>(simple.size())))];
+            const Place& q =
+                *simple[static_cast<size_t>(r_.below(static_cast<int>(simple.size())))];
             emit(ind + lv + " = " + q.text + " = " + expr(q.type, 2) + ";\n");
             return;
         }
@@ -307,12 +313,18 @@ void Gen::assign(const std::string& ind) {
         }
         case 5:
             if (ty.is_signed || p.bits) break;
-            emit(ind + lv + " <<= " + expr(T_UC, 2) + " & " + (w == 1 ? "7" : w == 2 ? "15" : "31") +
+            emit(ind + lv + " <<= " + expr(T_UC, 2) + " & " +
+                 (w == 1   ? "7"
+                  : w == 2 ? "15"
+                           : "31") +
                  ";\n");
             return;
         case 6:
             emit(ind + lv + " >>= " + expr(T_UC, 2) + " & " +
-                 (w == 1 || p.bits ? "7" : w == 2 ? "15" : "31") + ";\n");
+                 (w == 1 || p.bits ? "7"
+                  : w == 2         ? "15"
+                                   : "31") +
+                 ";\n");
             return;
         case 7: {
             static const char* const ops[] = {" &= ", " |= ", " ^= "};
@@ -459,7 +471,8 @@ void Gen::helper(int i) {
     h.struct_param = r_.chance(25);
     Function f;
     f_ = &f;
-    std::string head = (h.ret == T_STRUCT ? std::string("struct S") : tn(h.ret)) + " " + h.name + "(";
+    std::string head =
+        (h.ret == T_STRUCT ? std::string("struct S") : tn(h.ret)) + " " + h.name + "(";
     for (int k = 0; k < np; ++k) {
         const std::string name = "p" + std::to_string(k);
         head += (k ? ", " : "") + std::string(tn(h.params[static_cast<size_t>(k)])) + " " + name;
@@ -518,8 +531,11 @@ std::string Gen::program() {
     out_ = kPrelude;
     // the struct: two bit fields and three members of random types
     // (a struct that starts with a bit field is one bit-field word)
-    members_ = {{"m0", any_type(), 0}, {"b1", T_U, 1 + r_.below(7)}, {"b2", T_U, 1 + r_.below(9)},
-                {"m3", any_type(), 0}, {"m4", any_type(), 0}};
+    members_ = {{"m0", any_type(), 0},
+                {"b1", T_U, 1 + r_.below(7)},
+                {"b2", T_U, 1 + r_.below(9)},
+                {"m3", any_type(), 0},
+                {"m4", any_type(), 0}};
     emit("struct S {\n");
     for (const Member& m : members_)
         emit(m.bits ? "    unsigned " + m.name + " : " + std::to_string(m.bits) + ";\n"
@@ -585,8 +601,8 @@ std::string Gen::program() {
     for (const Place& g : globals_) {
         if (g.text == "*gp" || g.text.rfind("ps->", 0) == 0 || g.text == "gsa") continue;
         if (g.array)
-            emit("    for (i = 0; i < " + std::to_string(g.array) + "; i++) ck = ck * 31UL + (tul)" +
-                 g.text + "[i];\n");
+            emit("    for (i = 0; i < " + std::to_string(g.array) +
+                 "; i++) ck = ck * 31UL + (tul)" + g.text + "[i];\n");
         else
             emit("    ck = ck * 31UL + (tul)" + g.text + ";\n");
     }

@@ -2,7 +2,9 @@
 // sanitizer (the programs must be free of it) and, with KIT_RANDOM_C_TARGET=1, through the whole
 // chain in every compiler mode against the host's checksums. KIT_RANDOM_C_SEEDS=n runs n seeds
 // (default 300), KIT_RANDOM_C_START=s starts at seed s (default 1); the seeds are shared out
-// over the shards.
+// over the shards. KIT_RANDOM_C_FILE=path runs that program (a saved or reduced one) instead.
+#include "tests/runtime/random_c.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "tests/runtime/program.h"
-#include "tests/runtime/random_c.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -39,9 +40,9 @@ bool host_checks(const std::string& dir, std::vector<uint32_t>* out, std::string
         << "; ++i) printf(\" %lu\", (unsigned long)res_ck[i]);\n"
            "  printf(\"\\n\");\n  return 0;\n}\n";
     if (rttest::run_command("cd \"" + dir +
-                                 "\" && gcc -w -O0 -DKIT_HOST -fsanitize=undefined "
-                                 "-fno-sanitize-recover=all -o host driver.c", log) !=
-        0)
+                                "\" && gcc -w -O0 -DKIT_HOST -fsanitize=undefined "
+                                "-fno-sanitize-recover=all -o host driver.c",
+                            log) != 0)
         return false;
     std::string text;
     if (rttest::run_command("\"" + dir + "/host\"", &text) != 0) {
@@ -61,8 +62,8 @@ bool host_checks(const std::string& dir, std::vector<uint32_t>* out, std::string
 }
 
 // What went wrong with one mode of one program; empty when its checksums equal the host's.
-std::string run_mode(const std::string& dir, const char* options,
-                     const std::vector<uint32_t>& want, bool* refused) {
+std::string run_mode(const std::string& dir, const char* options, const std::vector<uint32_t>& want,
+                     bool* refused) {
     rttest::Program p;
     std::string assembly;
     rttest::compile_and_run_c(&p, dir, dir + "/p.c", options, &assembly, 20000000);
@@ -94,10 +95,12 @@ TEST_P(RandomC, ChecksumsEqualTheHost) {
     const long start = env_number("KIT_RANDOM_C_START", 1);
     const bool target = env_number("KIT_RANDOM_C_TARGET", 0) != 0;
     int runs = 0, wrong = 0, refused = 0;
-    for (long i = GetParam(); i < count; i += kShards) {
+    const char* file = std::getenv("KIT_RANDOM_C_FILE");
+    for (long i = GetParam(); i < (file && *file ? 1 : count); i += kShards) {
         const auto seed = static_cast<uint32_t>(start + i);
         const std::string dir = rttest::fresh_dir("random_c_" + std::to_string(GetParam()));
-        const std::string program = rttest::random_c_program(seed);
+        const std::string program =
+            file && *file ? kit::testing::read_file(file) : rttest::random_c_program(seed);
         kit::testing::write_file(dir + "/p.c", program);
         std::vector<uint32_t> want;
         std::string log;
@@ -117,8 +120,8 @@ TEST_P(RandomC, ChecksumsEqualTheHost) {
         }
     }
     if (target)
-        std::printf("random C shard %d: %d builds, %d wrong, %d refused\n", GetParam(), runs,
-                    wrong, refused);
+        std::printf("random C shard %d: %d builds, %d wrong, %d refused\n", GetParam(), runs, wrong,
+                    refused);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, RandomC, ::testing::Range(0, kShards));
