@@ -1307,8 +1307,11 @@ void cc_put_insn(Cg& g, InsnRecord* r, bool live) {
                       add ? "\tADDD\t#0x%4.4X\n\tBCC\t.+3\n\tINY\n"
                           : "\tSUBD\t#0x%4.4X\n\tBCC\t.+3\n\tDEY\n",
                       v & 0xFFFF);
-            if ((v >> 16) != 0)
-                cg_printf(g, add ? "\tLEAY\t0x%4.4X,Y\n" : "\tLEAY\t-0x%4.4X,Y\n", v >> 16);
+            if ((v >> 16) != 0) {
+                // the high word added or taken away, as the 16-bit offset it wraps to
+                const uint16_t high = static_cast<uint16_t>(add ? v >> 16 : 0u - (v >> 16));
+                cg_printf(g, "\tLEAY\t%d,Y\n", static_cast<int>(static_cast<int16_t>(high)));
+            }
             return;
         }
         case op_push_depth:
