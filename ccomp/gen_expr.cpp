@@ -1,4 +1,6 @@
 // Expression dispatcher and the operator generators.
+#include <utility>
+
 #include "ccomp/gen.h"
 #include "ccomp/output.h"
 
@@ -40,7 +42,7 @@ AddrMode* binop_parked(Cg& g, StmtNode* st, ExprNode* left, ExprNode* right, int
                        int slot_size) {
     AddrMode* acc = cc_gen_in_acc(g, right, st);
     AddrMode* slot = cc_temp_alloc(g, slot_size);
-    cc_emit(g, st, op_store, acc->reg, slot, nullptr);
+    cc_emit(g, st, op_store, slot_size == 1 ? RK_B : acc->reg, slot, nullptr);
     cc_release(g, acc);
     acc = cc_gen_in_acc(g, left, st);
     cc_emit(g, st, op, size, slot, nullptr);
@@ -178,6 +180,8 @@ AddrMode* cc_gen_expr(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
             case OP_LOR: {
                 const int l1 = cc_next_label(g);
                 const int l2 = cc_next_label(g);
+                HeldRegs held;
+                cc_park_held(g, st, &held);
                 cc_jump_if_false(g, st, e, l1);
                 AddrMode* d = cc_alloc_reg(g, RK_D);
                 cc_emit(g, st, op_load, RK_D, cc_amode_imm(g, 1), nullptr);
@@ -185,7 +189,7 @@ AddrMode* cc_gen_expr(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
                 cc_new_label(g, l1);
                 cc_emit(g, st, op_load, RK_D, cc_amode_imm(g, 0), nullptr);
                 cc_new_label(g, l2);
-                return d;
+                return cc_legalize(g, cc_unpark_held(g, st, &held, d, 2), flags, 2);
             }
             default:
                 cc_internal_error(g.c, 39);
@@ -1036,6 +1040,8 @@ AddrMode* cc_gen_cond(Cg& g, StmtNode* st, ExprNode* e) {
         return nullptr;
     }
     const int size = e->size == 4 ? 4 : (e->kind == TK_STRUCT || e->kind == TK_UNION) ? 2 : e->size;
+    HeldRegs held;
+    cc_park_held(g, st, &held);
     cc_jump_if_false(g, st, e->left, l1);
     AddrMode* a = cc_gen_in_acc(g, pair->left, st);
     branch(g, st, op_bra, l2);
@@ -1043,7 +1049,7 @@ AddrMode* cc_gen_cond(Cg& g, StmtNode* st, ExprNode* e) {
     cc_new_label(g, l1);
     AddrMode* b = cc_gen_in_acc(g, pair->right, st);
     cc_new_label(g, l2);
-    return cc_legalize(g, b, F_ALL, size);
+    return cc_legalize(g, cc_unpark_held(g, st, &held, b, size), F_ALL, size);
 }
 
 // ---- runtime routines -----------------------------------------------------------------------
@@ -1344,7 +1350,12 @@ AddrMode* cc_gen_convert(Cg& g, StmtNode* st, AddrMode* p, int from, int to, uin
             AddrMode* v = into_acc(g, st, p, 4);
             return cc_legalize(g, low_half(g, v, 1), F_ALL, 1);
         }
-        return cc_legalize(g, into_acc(g, st, p, kind_size(from)), F_ALL, 1);
+        AddrMode* v = into_acc(g, st, p, kind_size(from));
+        if (v->mode == am_ack && v->reg == RK_D && v->low) {  // the byte is B: A is free again
+            cc_release(g, v->high);
+            v = v->low;
+        }
+        return cc_legalize(g, v, F_ALL, 1);
     }
     if (to_word) {
         if (from == TK_CHAR || from == TK_UCHAR) {
@@ -1584,6 +1595,12 @@ void jump(Cg& g, StmtNode* st, ExprNode* c, int label, bool when) {
         case OP_GT:
         case OP_GE: {
             cc_swap_const_compare(c);
+            if ((c->op == OP_GT || c->op == OP_GE) && c->left && is_float_kind(c->left->kind)) {
+                // The float compare reports a NaN as greater: a > b is asked as b < a, so that
+                // every ordered compare with a NaN is false.
+                std::swap(c->left, c->right);
+                c->op = c->op == OP_GT ? OP_LT : OP_LE;
+            }
             const bool u = cc_gen_compare(g, st, c);
             int op = holds_op(c->op, u);
             if (!when) op = cc_invert_branch(op);
