@@ -182,7 +182,8 @@ void put_amode(Cg& g, const char* mn, const AddrMode* p, int size, bool word, bo
         }
         case am_globind:
             if (word || size == 1)
-                cg_printf(g, "\t%s\t[%s,pcr]\n", mn, K(g, p).c_str());
+                cg_printf(g, "\t%s%s\t[%s,pcr]\n", mn, size == 1 && split && !word ? "B" : "",
+                          K(g, p).c_str());
             else
                 cg_invalid_mode(g, "put_amode, not handled ", p, size);
             return;

@@ -448,7 +448,18 @@ AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
         if (r && r->op == OP_CALL) {
             AddrMode* area =
                 cc_gen_deref(g, l->op == OP_IND ? l->left : l, TK_STRUCT, e->size, st, 0x82);
+            AddrMode* slot = nullptr;
+            if (area && area->mode == am_ack) {
+                // an address computed in D (arr[i] = f()) waits in a scratch slot: pushing the
+                // arguments needs D and X
+                slot = cc_temp_alloc(g, 2);
+                cc_emit(g, st, op_store, RK_D, slot, nullptr);
+                cc_release(g, area);
+                area = cc_copy_amode(g, slot);
+                area->mode = am_locind;
+            }
             g_fcall(g, area, st, r, (flags & F_NOVALUE) ? 0x40 : 0x240);
+            if (slot) cc_temp_free(g, slot);
             return nullptr;
         }
         cc_gen_struct_assign(g, st, e);

@@ -42,7 +42,7 @@ AddrMode* binop_parked(Cg& g, StmtNode* st, ExprNode* left, ExprNode* right, int
                        int slot_size) {
     AddrMode* acc = cc_gen_in_acc(g, right, st);
     AddrMode* slot = cc_temp_alloc(g, slot_size);
-    cc_emit(g, st, op_store, slot_size == 1 ? RK_B : acc->reg, slot, nullptr);
+    cc_emit(g, st, op_store, slot_size == 1 ? static_cast<int>(RK_B) : acc->reg, slot, nullptr);
     cc_release(g, acc);
     acc = cc_gen_in_acc(g, left, st);
     cc_emit(g, st, op, size, slot, nullptr);
@@ -1101,9 +1101,12 @@ int cc_push_arg(Cg& g, ExprNode* a, StmtNode* st) {
             cc_load_pointer(g, st, RK_X, p);
             cc_release(g, p);
         }
+        // the copy loop counts in D: a value held there is saved around it
+        AddrMode* d = a->size > 1 ? cc_alloc_reg(g, RK_D) : nullptr;
         leas(g, st, -a->size);
         cc_append_insn_stmt(g, st, op_blockpush, a->size, x, nullptr);
         depth(g, st, a->size);
+        if (d) cc_release(g, d);
         cc_release(g, x);
         return a->size;
     }
