@@ -481,6 +481,13 @@ AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
             (cc_is_zero_const(r) ||
              (r->op == OP_FCONST && r->fvalue == 0.0 && !std::signbit(r->fvalue)))) {
             cc_release(g, v);
+            if (dest->mode == am_globind || dest->mode == am_locind) {
+                // both halves through the pointer: it goes to X first
+                AddrMode* x = cc_alloc_reg(g, RK_X);
+                cc_emit(g, st, op_lea, RK_X, dest, nullptr);
+                cc_release(g, dest);
+                dest = x;
+            }
             AddrMode* d = cc_alloc_reg(g, RK_D);
             cc_emit(g, st, op_load, RK_D, cc_amode_imm(g, 0), nullptr);
             cc_emit(g, st, op_storelow, RK_D, dest, nullptr);
