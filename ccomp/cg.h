@@ -331,6 +331,19 @@ int cc_restore_reg(Cg& g, AddrMode* holder);
 void cc_release(Cg& g, AddrMode* p);
 // `to` takes over the registers `from` holds, with the saves their release gives back.
 void cc_hand_over(Cg& g, AddrMode* from, AddrMode* to);
+
+// Code with branches inside an expression (?:, a compare as a value) must not save or reload a
+// register on one path only: the registers held when it starts go to scratch slots first, the
+// code runs with every register free, and they come back at the join.
+struct HeldRegs {
+    int counts[4] = {};       // B, A, X, Y
+    AddrMode* slots[4] = {};  // where each held register went
+    SpillEntry spill[kSpillEntries] = {};
+};
+void cc_park_held(Cg& g, StmtNode* st, HeldRegs* h);
+// Brings the parked registers back; returns the value (size bytes), moved to a scratch slot
+// when it sits in one of them.
+AddrMode* cc_unpark_held(Cg& g, StmtNode* st, HeldRegs* h, AddrMode* value, int size);
 AddrMode* cc_load_long(Cg& g, AddrMode* p, StmtNode* stmt);
 void cc_store_long(Cg& g, AddrMode* p, StmtNode* stmt);
 AddrMode* cc_gen_address(Cg& g, ExprNode* node, StmtNode* stmt);

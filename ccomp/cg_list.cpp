@@ -516,7 +516,8 @@ int unreachable_after(JumpState& s, InsnRecord* p) {
     if (!s.g.c.opt.remove_dead) return 0;
     int n = 0;
     for (InsnRecord* r = p->next; r && r->op != op_label; r = r->next) {
-        if (!r->live || r->op == op_pseudo) continue;
+        // push-depth marks stay: the pushes and pulls around them may live on
+        if (!r->live || r->op == op_pseudo || r->op == op_push_depth) continue;
         s.kill(r);
         ++n;
     }

@@ -245,6 +245,61 @@ void cc_hand_over(Cg& g, AddrMode* from, AddrMode* to) {
 
 namespace {
 
+constexpr int kParkKinds[4] = {RK_B, RK_A, RK_X, RK_Y};
+
+}  // namespace
+
+void cc_park_held(Cg& g, StmtNode* st, HeldRegs* h) {
+    for (int i = 0; i < 4; ++i) {
+        int* cnt = counter(g, kParkKinds[i]);
+        h->counts[i] = *cnt;
+        if (*cnt == 0) continue;
+        h->slots[i] = cc_temp_alloc(g, kParkKinds[i] == RK_B || kParkKinds[i] == RK_A ? 1 : 2);
+        cc_emit(g, st, op_store, kParkKinds[i], h->slots[i], nullptr);
+        *cnt = 0;
+    }
+    for (int i = 0; i < kSpillEntries; ++i) {
+        h->spill[i] = g.spill[i];
+        g.spill[i] = SpillEntry{};
+    }
+}
+
+AddrMode* cc_unpark_held(Cg& g, StmtNode* st, HeldRegs* h, AddrMode* value, int size) {
+    bool clash = false;
+    for (int i = 0; i < 4; ++i) clash |= h->slots[i] && *counter(g, kParkKinds[i]) != 0;
+    if (clash && value) {
+        AddrMode* v = value->mode == am_ack || value->mode == am_dack
+                          ? value
+                          : cc_load_acc(g, value, size, st);
+        AddrMode* slot = cc_temp_alloc(g, size);
+        if (size == 4) {
+            cc_emit(g, st, op_storehigh, RK_Y, slot, nullptr);
+            cc_emit(g, st, op_storelow, RK_D, slot, nullptr);
+        } else {
+            cc_emit(g, st, op_store, size == 1 ? RK_B : RK_D, slot, nullptr);
+        }
+        cc_release(g, v);
+        value = slot;
+    }
+    for (int i = 0; i < 4; ++i) {
+        *counter(g, kParkKinds[i]) += h->counts[i];
+        if (!h->slots[i]) continue;
+        cc_emit(g, st, op_load, kParkKinds[i], h->slots[i], nullptr);
+        cc_temp_free(g, h->slots[i]);
+    }
+    for (int i = 0; i < kSpillEntries; ++i)
+        if (h->spill[i].holder) {
+            for (SpillEntry& e : g.spill)
+                if (!e.holder) {
+                    e = h->spill[i];
+                    break;
+                }
+        }
+    return value;
+}
+
+namespace {
+
 // LEAX/LEAY by the step of an auto-increment operand, then the register back to its variable.
 void advance_autoinc(Cg& g, AddrMode* p, StmtNode* st, int bytes) {
     int step = p->step < 0 ? -bytes : bytes;

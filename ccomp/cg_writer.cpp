@@ -182,7 +182,8 @@ void put_amode(Cg& g, const char* mn, const AddrMode* p, int size, bool word, bo
         }
         case am_globind:
             if (word || size == 1)
-                cg_printf(g, "\t%s\t[%s,pcr]\n", mn, K(g, p).c_str());
+                cg_printf(g, "\t%s%s\t[%s,pcr]\n", mn, size == 1 && split && !word ? "B" : "",
+                          K(g, p).c_str());
             else
                 cg_invalid_mode(g, "put_amode, not handled ", p, size);
             return;
@@ -858,6 +859,10 @@ void put_blockmove(Cg& g, const InsnRecord* r) {
 }
 
 void put_blockpush(Cg& g, const InsnRecord* r) {
+    if (r->size <= 1) {  // DBNE from 0 would run 65,536 times
+        cg_text(g, "\tMOVB\t0,X,0,SP\n");
+        return;
+    }
     unsigned l = static_cast<unsigned>(cc_next_label(g));
     cg_printf(g, "\tLDD\t#%d\n", r->size - 1);
     cg_label(g, l);
@@ -1306,8 +1311,11 @@ void cc_put_insn(Cg& g, InsnRecord* r, bool live) {
                       add ? "\tADDD\t#0x%4.4X\n\tBCC\t.+3\n\tINY\n"
                           : "\tSUBD\t#0x%4.4X\n\tBCC\t.+3\n\tDEY\n",
                       v & 0xFFFF);
-            if ((v >> 16) != 0)
-                cg_printf(g, add ? "\tLEAY\t0x%4.4X,Y\n" : "\tLEAY\t-0x%4.4X,Y\n", v >> 16);
+            if ((v >> 16) != 0) {
+                // the high word added or taken away, as the 16-bit offset it wraps to
+                const uint16_t high = static_cast<uint16_t>(add ? v >> 16 : 0u - (v >> 16));
+                cg_printf(g, "\tLEAY\t%d,Y\n", static_cast<int>(static_cast<int16_t>(high)));
+            }
             return;
         }
         case op_push_depth:

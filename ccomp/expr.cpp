@@ -455,7 +455,8 @@ ExprNode* call_args(Cc& c, SymbolRecord* first, bool has_list, const char* name,
                 bool to_char = !pt || is_char_kind(pk) || pk == TK_ELLIPSIS || pk == TK_VOID;
                 TypeRecord* to = to_char ? &c.t_char : &c.t_int;
                 if (cc_convert(c, &a, t, to, false)) t = to;
-            } else if (is_short_kind(t->kind)) {
+            } else if (t->kind == TK_SHORT) {
+                // an unsigned short stays unsigned: it widens to a long parameter without sign
                 if (cc_convert(c, &a, t, &c.t_int, false)) t = &c.t_int;
             } else if (t->kind == TK_FLOAT) {
                 if (cc_convert(c, &a, t, &c.t_double, false)) t = &c.t_double;
@@ -804,6 +805,15 @@ TypeRecord* cc_expr_unary(Cc& c, ExprNode** tree) {
             TypeRecord* t = cc_expr_unary(c, tree);
             if (!t) return nullptr;
             if (!cc_is_integer_kind(t->kind)) cc_error(c, M_INTEGER_VALUED_TYPE_EXPECTED);
+            // the operand is promoted as for unary minus (~ of an unsigned char is an int)
+            if (c.opt.short_int) {
+                if (is_char_kind(t->kind) && !c.opt.no_promotion &&
+                    cc_convert(c, tree, t, &c.t_short, false))
+                    t = &c.t_short;
+            } else if ((is_char_kind(t->kind) || is_short_kind(t->kind)) &&
+                       cc_convert(c, tree, t, &c.t_long, false)) {
+                t = &c.t_long;
+            }
             ExprNode* n = cc_make_node(c, OP_COMPL, *tree, nullptr);
             set_type(n, t);
             *tree = n;

@@ -448,7 +448,18 @@ AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
         if (r && r->op == OP_CALL) {
             AddrMode* area =
                 cc_gen_deref(g, l->op == OP_IND ? l->left : l, TK_STRUCT, e->size, st, 0x82);
+            AddrMode* slot = nullptr;
+            if (area && area->mode == am_ack) {
+                // an address computed in D (arr[i] = f()) waits in a scratch slot: pushing the
+                // arguments needs D and X
+                slot = cc_temp_alloc(g, 2);
+                cc_emit(g, st, op_store, RK_D, slot, nullptr);
+                cc_release(g, area);
+                area = cc_copy_amode(g, slot);
+                area->mode = am_locind;
+            }
             g_fcall(g, area, st, r, (flags & F_NOVALUE) ? 0x40 : 0x240);
+            if (slot) cc_temp_free(g, slot);
             return nullptr;
         }
         cc_gen_struct_assign(g, st, e);
@@ -470,6 +481,13 @@ AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
             (cc_is_zero_const(r) ||
              (r->op == OP_FCONST && r->fvalue == 0.0 && !std::signbit(r->fvalue)))) {
             cc_release(g, v);
+            if (dest->mode == am_globind || dest->mode == am_locind) {
+                // both halves through the pointer: it goes to X first
+                AddrMode* x = cc_alloc_reg(g, RK_X);
+                cc_emit(g, st, op_lea, RK_X, dest, nullptr);
+                cc_release(g, dest);
+                dest = x;
+            }
             AddrMode* d = cc_alloc_reg(g, RK_D);
             cc_emit(g, st, op_load, RK_D, cc_amode_imm(g, 0), nullptr);
             cc_emit(g, st, op_storelow, RK_D, dest, nullptr);
@@ -509,8 +527,14 @@ void cc_gen_struct_assign(Cg& g, StmtNode* st, ExprNode* e) {
         cc_release(g, p);
         return r;
     };
+    ExprNode* from = e->right;
+    if (from && (from->op == OP_SASSIGN || from->op == OP_ASSIGN) && from->left) {
+        // x = y = z: y = z first, then y is the source
+        cc_release(g, cc_gen_expr(g, st, from, F_NOVALUE));
+        from = from->left;
+    }
     AddrMode* dest = pointer(e->left);
-    AddrMode* src = pointer(e->right);
+    AddrMode* src = pointer(from);
     AddrMode* d = nullptr;
     if (n >= 9) {
         d = cc_alloc_reg(g, RK_D);

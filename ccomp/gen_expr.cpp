@@ -1,4 +1,6 @@
 // Expression dispatcher and the operator generators.
+#include <utility>
+
 #include "ccomp/gen.h"
 #include "ccomp/output.h"
 
@@ -40,7 +42,7 @@ AddrMode* binop_parked(Cg& g, StmtNode* st, ExprNode* left, ExprNode* right, int
                        int slot_size) {
     AddrMode* acc = cc_gen_in_acc(g, right, st);
     AddrMode* slot = cc_temp_alloc(g, slot_size);
-    cc_emit(g, st, op_store, acc->reg, slot, nullptr);
+    cc_emit(g, st, op_store, slot_size == 1 ? static_cast<int>(RK_B) : acc->reg, slot, nullptr);
     cc_release(g, acc);
     acc = cc_gen_in_acc(g, left, st);
     cc_emit(g, st, op, size, slot, nullptr);
@@ -178,6 +180,8 @@ AddrMode* cc_gen_expr(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
             case OP_LOR: {
                 const int l1 = cc_next_label(g);
                 const int l2 = cc_next_label(g);
+                HeldRegs held;
+                cc_park_held(g, st, &held);
                 cc_jump_if_false(g, st, e, l1);
                 AddrMode* d = cc_alloc_reg(g, RK_D);
                 cc_emit(g, st, op_load, RK_D, cc_amode_imm(g, 1), nullptr);
@@ -185,7 +189,7 @@ AddrMode* cc_gen_expr(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
                 cc_new_label(g, l1);
                 cc_emit(g, st, op_load, RK_D, cc_amode_imm(g, 0), nullptr);
                 cc_new_label(g, l2);
-                return d;
+                return cc_legalize(g, cc_unpark_held(g, st, &held, d, 2), flags, 2);
             }
             default:
                 cc_internal_error(g.c, 39);
@@ -263,17 +267,31 @@ bool cc_op_commutes(Cg& g, int op) {
     }
 }
 
+namespace {
+
+// A word operand of a logic op, which works byte by byte: a pointer indirection ([n,SP],
+// [addr]) is reached through X instead.
+AddrMode* byte_pair_operand(Cg& g, StmtNode* st, AddrMode* p, int size) {
+    if (size != 2 || !p || (p->mode != am_globind && p->mode != am_locind)) return p;
+    AddrMode* x = cc_alloc_reg(g, RK_X);
+    cc_emit(g, st, op_lea, RK_X, p, nullptr);  // the pointer itself
+    cc_release(g, p);
+    return x;
+}
+
+}  // namespace
+
 AddrMode* cc_gen_logic(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags, int op) {
     const int size = e->size;
     AddrMode* acc;
     if (cc_is_cheap(e->right)) {
         acc = cc_gen_in_acc(g, e->left, st);
-        AddrMode* r = operand(g, st, e->right);
+        AddrMode* r = byte_pair_operand(g, st, operand(g, st, e->right), size);
         cc_emit(g, st, op, size, r, nullptr);
         cc_release(g, r);
     } else if (cc_is_cheap(e->left) && cc_op_commutes(g, op)) {
         acc = cc_gen_in_acc(g, e->right, st);
-        AddrMode* l = operand(g, st, e->left);
+        AddrMode* l = byte_pair_operand(g, st, operand(g, st, e->left), size);
         cc_emit(g, st, op, size, l, nullptr);
         cc_release(g, l);
     } else if (cc_is_cheap(e->left)) {
@@ -1022,6 +1040,8 @@ AddrMode* cc_gen_cond(Cg& g, StmtNode* st, ExprNode* e) {
         return nullptr;
     }
     const int size = e->size == 4 ? 4 : (e->kind == TK_STRUCT || e->kind == TK_UNION) ? 2 : e->size;
+    HeldRegs held;
+    cc_park_held(g, st, &held);
     cc_jump_if_false(g, st, e->left, l1);
     AddrMode* a = cc_gen_in_acc(g, pair->left, st);
     branch(g, st, op_bra, l2);
@@ -1029,7 +1049,7 @@ AddrMode* cc_gen_cond(Cg& g, StmtNode* st, ExprNode* e) {
     cc_new_label(g, l1);
     AddrMode* b = cc_gen_in_acc(g, pair->right, st);
     cc_new_label(g, l2);
-    return cc_legalize(g, b, F_ALL, size);
+    return cc_legalize(g, cc_unpark_held(g, st, &held, b, size), F_ALL, size);
 }
 
 // ---- runtime routines -----------------------------------------------------------------------
@@ -1081,9 +1101,12 @@ int cc_push_arg(Cg& g, ExprNode* a, StmtNode* st) {
             cc_load_pointer(g, st, RK_X, p);
             cc_release(g, p);
         }
+        // the copy loop counts in D: a value held there is saved around it
+        AddrMode* d = a->size > 1 ? cc_alloc_reg(g, RK_D) : nullptr;
         leas(g, st, -a->size);
         cc_append_insn_stmt(g, st, op_blockpush, a->size, x, nullptr);
         depth(g, st, a->size);
+        if (d) cc_release(g, d);
         cc_release(g, x);
         return a->size;
     }
@@ -1133,7 +1156,13 @@ AddrMode* g_fcall(Cg& g, AddrMode* area, StmtNode* st, ExprNode* e, uint32_t fla
             object = cc_copy_amode(g, result);
             object->mode = am_loc;
         }
-        cc_emit(g, st, op_lea, RK_X, object, nullptr);
+        if (object->mode == am_ack) {
+            // the destination's address was computed in D (arr[i] = f())
+            cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
+            cc_release(g, object);
+        } else {
+            cc_emit(g, st, op_lea, RK_X, object, nullptr);
+        }
         cc_emit(g, st, op_pushreg, RK_X, nullptr, nullptr);
         depth(g, st, 2);
         cc_release(g, x);
@@ -1206,7 +1235,13 @@ AddrMode* g_fcall(Cg& g, AddrMode* area, StmtNode* st, ExprNode* e, uint32_t fla
         cc_release(g, held);
     else if (target->mode != am_imm)
         cc_release(g, target);
-    if (aggregate) return result;
+    if (aggregate) {
+        if (area || result->mode != am_loc) return result;
+        // a struct value is used by its address: the address of the temporary
+        AddrMode* at = cc_copy_amode(g, result);
+        at->mode = am_adrloc;
+        return at;
+    }
     if ((flags & F_NOVALUE) || e->kind == TK_VOID) return nullptr;
     if (slot) return cc_legalize(g, slot, flags, e->size);
     switch (e->size) {
@@ -1318,7 +1353,12 @@ AddrMode* cc_gen_convert(Cg& g, StmtNode* st, AddrMode* p, int from, int to, uin
             AddrMode* v = into_acc(g, st, p, 4);
             return cc_legalize(g, low_half(g, v, 1), F_ALL, 1);
         }
-        return cc_legalize(g, into_acc(g, st, p, kind_size(from)), F_ALL, 1);
+        AddrMode* v = into_acc(g, st, p, kind_size(from));
+        if (v->mode == am_ack && v->reg == RK_D && v->low) {  // the byte is B: A is free again
+            cc_release(g, v->high);
+            v = v->low;
+        }
+        return cc_legalize(g, v, F_ALL, 1);
     }
     if (to_word) {
         if (from == TK_CHAR || from == TK_UCHAR) {
@@ -1558,6 +1598,12 @@ void jump(Cg& g, StmtNode* st, ExprNode* c, int label, bool when) {
         case OP_GT:
         case OP_GE: {
             cc_swap_const_compare(c);
+            if ((c->op == OP_GT || c->op == OP_GE) && c->left && is_float_kind(c->left->kind)) {
+                // The float compare reports a NaN as greater: a > b is asked as b < a, so that
+                // every ordered compare with a NaN is false.
+                std::swap(c->left, c->right);
+                c->op = c->op == OP_GT ? OP_LT : OP_LE;
+            }
             const bool u = cc_gen_compare(g, st, c);
             int op = holds_op(c->op, u);
             if (!when) op = cc_invert_branch(op);

@@ -138,6 +138,15 @@ void gen_switch(FuncGen& f, StmtNode* s) {
         for (const StmtNode* c = s->body; c; c = c->body) {
             const int label = f.case_labels[c] = cc_next_label(g);
             if (c->type == ST_DEFAULT) continue;
+            if (size == 1) {
+                // The value is a promoted char: a label outside its range never matches.
+                const bool is_signed = s->expr->kind == TK_CHAR;
+                if (c->value < (is_signed ? -128 : 0) || c->value > (is_signed ? 127 : 255))
+                    continue;
+                cc_emit(g, s, op_cmp, 1, cc_amode_imm(g, c->value & 0xFF), v);
+                branch(g, s, op_beq, label);
+                continue;
+            }
             if (size > 2)
                 cc_emit(g, s, op_cmplong, 0, cc_amode_imm(g, c->value), nullptr);
             else

@@ -399,6 +399,24 @@ void cc_init_static(Cc& c, SymbolRecord* sym) {
 int cc_init_auto(Cc& c, SymbolRecord* sym) {
     cc_next_token(c);  // '='
     TypeRecord* t = sym->type;
+    if (is_struct_kind(t->kind) && c.tok != T_LBRACE) {
+        // struct s t = expression: an assignment of the struct value
+        ExprNode* value = nullptr;
+        TypeRecord* vt = cc_assign_or_none(c, &value);
+        if (!vt || !value || vt->kind != t->kind || vt->size != t->size) {
+            cc_error(c, M_ILLEGAL_INITIALIZATION);
+            return 0;
+        }
+        ExprNode* ind = cc_make_node(c, OP_IND, frame_slot(c, sym), nullptr);
+        ind->kind = t->kind;
+        ind->size = t->size;
+        ExprNode* as = cc_make_node(c, OP_ASSIGN, ind, value);
+        as->kind = t->kind;
+        as->size = t->size;
+        append_init(c, as);
+        sym->flags |= SF_DEFINED;
+        return t->size;
+    }
     if (is_struct_kind(t->kind)) return copy_from_image(c, sym, false);
     if (is_array_type(t)) return copy_from_image(c, sym, true);
     int line = c.tok_line0, col = c.tok_col0;

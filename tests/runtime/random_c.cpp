@@ -334,11 +334,11 @@ void Gen::assign(const std::string& ind) {
         case 8:
             if (ty.is_signed && w > 1) break;
             switch (r_.below(4)) {
-                case 0:
-                    emit(ind + lv + "++;\n");
+                case 0:  // (*gp)++, not *(gp++)
+                    emit(ind + "(" + lv + ")++;\n");
                     return;
                 case 1:
-                    emit(ind + lv + "--;\n");
+                    emit(ind + "(" + lv + ")--;\n");
                     return;
                 case 2:
                     emit(ind + "++" + lv + ";\n");

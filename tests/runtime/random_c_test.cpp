@@ -1,8 +1,9 @@
 // Random C programs (tests/runtime/random_c.h), built for the host with the undefined-behaviour
-// sanitizer (the programs must be free of it) and, with KIT_RANDOM_C_TARGET=1, through the whole
-// chain in every compiler mode against the host's checksums. KIT_RANDOM_C_SEEDS=n runs n seeds
-// (default 300), KIT_RANDOM_C_START=s starts at seed s (default 1); the seeds are shared out
-// over the shards.
+// sanitizer (the programs must be free of it) and through the whole chain in every compiler mode
+// against the host's checksums (KIT_RANDOM_C_TARGET=0 leaves the target out).
+// KIT_RANDOM_C_SEEDS=n runs n seeds (default 300), KIT_RANDOM_C_START=s starts at seed s
+// (default 1); the seeds are shared out over the shards. KIT_RANDOM_C_FILE=path runs that program
+// (a saved or reduced one) instead, once in every shard.
 #include "tests/runtime/random_c.h"
 
 #include <gtest/gtest.h>
@@ -93,12 +94,14 @@ TEST_P(RandomC, ChecksumsEqualTheHost) {
     }
     const long count = env_number("KIT_RANDOM_C_SEEDS", 300);
     const long start = env_number("KIT_RANDOM_C_START", 1);
-    const bool target = env_number("KIT_RANDOM_C_TARGET", 0) != 0;
+    const bool target = env_number("KIT_RANDOM_C_TARGET", 1) != 0;
     int runs = 0, wrong = 0, refused = 0;
-    for (long i = GetParam(); i < count; i += kShards) {
+    const char* file = std::getenv("KIT_RANDOM_C_FILE");
+    for (long i = GetParam(); i < (file && *file ? GetParam() + 1 : count); i += kShards) {
         const auto seed = static_cast<uint32_t>(start + i);
         const std::string dir = rttest::fresh_dir("random_c_" + std::to_string(GetParam()));
-        const std::string program = rttest::random_c_program(seed);
+        const std::string program =
+            file && *file ? kit::testing::read_file(file) : rttest::random_c_program(seed);
         kit::testing::write_file(dir + "/p.c", program);
         std::vector<uint32_t> want;
         std::string log;
