@@ -111,14 +111,6 @@ int sld_driver(const std::vector<std::string>& args, kit::MessageSink& out, kit:
                    kit::input_error_text(error).c_str());
         return 1;
     }
-    int error = 0;
-    if (FILE* f = kit::open_input(args[0], &error)) {
-        std::fclose(f);
-    } else {
-        err.printf("sld: can't open '%s': %s\n", args[0].c_str(),
-                   kit::input_error_text(error).c_str());
-        return 1;
-    }
     wbox::Library box;
     kit::StringSink sim_out;
     sim::Cpu12Target cpu(box, sim_out, err);
