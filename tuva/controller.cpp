@@ -118,14 +118,16 @@ void TuvaController::show_all() {
           sim::kAreaStack | sim::kAreaControls);
 }
 
-bool TuvaController::step_once(bool shown) {
-    int length = 0;
-    int cycles = 0;
-    const bool ok = m_.execute(&length, &cycles);
-    if (ok) {
-        cycles_ += static_cast<uint64_t>(cycles);
-        bytes_ += static_cast<uint64_t>(length);
-    }
+StopReason TuvaController::run_piece(const RunLimit& limit, bool shown) {
+    RunTally t;
+    const StopReason why = m_.run_on(limit, &t);
+    count(t, shown);
+    return why;
+}
+
+void TuvaController::count(const RunTally& t, bool shown) {
+    cycles_ += t.cycles;
+    bytes_ += t.bytes;
     if (shown) {
         listing_.follow(m_.cpu(), m_.cpu().tuva_get_pc());
         show_registers();
@@ -133,26 +135,25 @@ bool TuvaController::step_once(bool shown) {
         touch(sim::kAreaListing | sim::kAreaStack);
     }
     touch(sim::kAreaCounters | sim::kAreaLamps);
-    return ok && !m_.bus().halt_requested();
 }
 
 void TuvaController::halt() {
     set_timer(false);
     run_state_ = sim::kHalted;
-    m_.bus().set_running(false);
-    m_.bus().clear_halt_request();
+    m_.run_end();
     show_all();
     apply_ = false;
 }
 
 void TuvaController::start_run(int state) {
-    m_.state().tuva_snapshot_before_run(m_.cpu(), m_.bus());
+    m_.run_begin();
     run_state_ = state;
-    m_.bus().set_running(true);
-    m_.bus().clear_halt_request();
     pacer_.start();
     // The first instruction runs at once, so a breakpoint on the PC does not stop the run.
-    if (!step_once(true)) {
+    RunLimit first;
+    first.budget.max_steps = 1;
+    first.check_first = false;
+    if (run_piece(first, true) != StopReason::kLimit) {
         halt();
         return;
     }
@@ -167,20 +168,19 @@ void TuvaController::on_timer() {
         set_timer(false);
         return;
     }
+    // Run: one shown step a tick; Run Fast: unshown steps for the pacer's share of the tick.
     const bool fast = run_state_ == sim::kRunFast;
-    sim::TickPacer::Budget budget;
-    budget.max_steps = 1;
-    if (fast) budget = pacer_.begin_tick(pace_, 0, cycles_, kStepsPerTick);
-    for (uint64_t i = 1; i <= budget.max_steps; ++i) {
-        if (m_.breakpoints().sim_bp_hit(static_cast<uint32_t>(m_.cpu().tuva_get_pc()), true) != 0) {
-            halt();
-            return;
-        }
-        if (!step_once(!fast)) {
-            halt();
-            return;
-        }
-        if (i % sim::TickPacer::kStepsPerClockLook == 0 && pacer_.out_of_time(budget)) break;
+    RunLimit limit;
+    limit.budget.max_steps = 1;
+    if (fast) {
+        limit.budget = pacer_.begin_tick(pace_, 0, m_.cycles(), kStepsPerTick);
+        limit.pacer = &pacer_;
+    }
+    const StopReason why = run_piece(limit, !fast);
+    if (fast) pacer_.end_tick(m_.cycles());
+    if (why != StopReason::kLimit) {
+        halt();
+        return;
     }
     if (fast) {
         show_registers();
@@ -218,16 +218,17 @@ int TuvaController::on_command(int id) {
         case sim::SIMCMD_HALT:
             halt();
             return 0;
-        case sim::SIMCMD_STEP:
+        case sim::SIMCMD_STEP: {
             if (run_state_ != sim::kHalted) return 0;
             stepping_ = true;
-            m_.state().tuva_snapshot_before_run(cpu, m_.bus());
-            step_once(true);
-            m_.bus().clear_halt_request();
+            RunTally t;
+            m_.step(&t);
+            count(t, true);
             stepping_ = false;
             focus_request_ = kFocusWindow;
             touch(sim::kAreaFocus | sim::kAreaControls);
             return 0;
+        }
         case sim::SIMCMD_CLEAR_CYCLES:
             cycles_ = 0;
             touch(sim::kAreaCounters);

@@ -141,8 +141,9 @@ class TuvaController {
     void show_all();
     void set_timer(bool on);
     void halt();
-    // One instruction: false when it stopped the run (undefined opcode or a port halt).
-    bool step_once(bool shown);
+    // A piece of the machine's run, counted on the panel (and shown with `shown`).
+    StopReason run_piece(const RunLimit& limit, bool shown);
+    void count(const RunTally& t, bool shown);
     void start_run(int state);
     int reload();
     int bp_state(int address) const;
