@@ -29,48 +29,6 @@ void TuvaListing::follow(Cpu& cpu, int pc) {
     build(cpu, pc);
 }
 
-std::vector<MenuItem> tuva_general_menu(bool break_on_io, bool running,
-                                        const std::string& reload_name) {
-    std::vector<MenuItem> m;
-    m.push_back({sim::SIMCMD_BREAKPOINT_TABLE, "&Breakpoint Table"});
-    m.push_back(break_on_io ? MenuItem{sim::SIMCMD_NO_BREAK_ON_IO, "&Disable Break on IO"}
-                            : MenuItem{sim::SIMCMD_BREAK_ON_IO, "&Enable Break on IO"});
-    m.push_back({sim::SIMCMD_CLEAR_ALL_BREAKS, "&Clear All Breaks"});
-    m.push_back({0, ""});
-    if (running) {
-        m.push_back({sim::SIMCMD_HALT, "&Halt"});
-        return m;
-    }
-    m.push_back({kCmdSaveState, "Save state"});
-    m.push_back({kCmdLoadState, "Load state"});
-    m.push_back({0, ""});
-    m.push_back({sim::SIMCMD_LOAD_NEW, "Load &New"});
-    if (!reload_name.empty()) m.push_back({sim::SIMCMD_RELOAD, "Reload (" + reload_name + ")"});
-    m.push_back({0, ""});
-    m.push_back({sim::SIMCMD_RESET_SIMULATOR, "&Reset Simulator"});
-    m.push_back({sim::SIMCMD_RESET_CPU, "Reset &CPU"});
-    m.push_back({sim::SIMCMD_RUN, "R&un"});
-    m.push_back({sim::SIMCMD_RUN_FAST, "Run &Fast"});
-    m.push_back({0, ""});
-    m.push_back({sim::SIMCMD_SETUP, "Simulator Setup"});
-    return m;
-}
-
-int tuva_grid_focus_move(int cell, int command) {
-    switch (command) {
-        case sim::SIMCMD_GRID_LEFT:
-            return (cell + 255) & 0xFF;
-        case sim::SIMCMD_GRID_RIGHT:
-            return (cell + 1) & 0xFF;
-        case sim::SIMCMD_GRID_UP:
-            return (cell + 240) & 0xFF;
-        case sim::SIMCMD_GRID_DOWN:
-            return (cell + 16) & 0xFF;
-        default:
-            return cell;
-    }
-}
-
 TuvaController::TuvaController(Machine& machine, TuvaDialogs& dialogs, sim::SimulatorFrame& frame,
                                TuvaWboxChoices& choices)
     : m_(machine), dialogs_(dialogs), frame_(frame), choices_(choices) {

@@ -456,14 +456,5 @@ TEST_F(TuvaControllerTest, ContextMenusFollowTheRunState) {
     EXPECT_EQ(reg(kPC), "04") << "the breakpoint at 04 comes first";
 }
 
-TEST(TuvaGrid, FocusMovesWrapWithinTheGrid) {
-    const int cases[][3] = {
-        {0x00, sim::SIMCMD_GRID_LEFT, 0xFF}, {0xFF, sim::SIMCMD_GRID_RIGHT, 0x00},
-        {0x05, sim::SIMCMD_GRID_UP, 0xF5},   {0xF5, sim::SIMCMD_GRID_DOWN, 0x05},
-        {0x21, sim::SIMCMD_GRID_DOWN, 0x31},
-    };
-    for (const auto& k : cases) EXPECT_EQ(tuva_grid_focus_move(k[0], k[1]), k[2]);
-}
-
 }  // namespace
 }  // namespace tuva
