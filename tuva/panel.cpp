@@ -38,8 +38,7 @@ TuvaPanelLayout tuva_panel_layout(int lh, int cw) {
     l.buttons_y = l.listing_y - lh - 14;
     // the two counter rows end where the buttons begin
     l.counters_y = std::min(l.counters_y, l.buttons_y - 2 * (lh + 4) - 4);
-    l.regs_x = std::max(l.listing_x + kListingColumns * cw + 24,
-                        kTuvaLampPlaces[0].x + 12 * cw);
+    l.regs_x = std::max(l.listing_x + kListingColumns * cw + 24, kTuvaLampPlaces[0].x + 12 * cw);
     l.cell_w = 2 * cw + 10;
     l.cell_h = lh + 5;
     l.grid_x = 14;
@@ -136,9 +135,7 @@ Point tuva_register_label(const TuvaPanelLayout& l, int index) {
     return {l.regs_x, centre_y(tuva_register_rect(l, index))};
 }
 
-Point tuva_lamp_label(int lamp) {
-    return {kTuvaLampPlaces[lamp].x + 12, kTuvaLampPlaces[lamp].y};
-}
+Point tuva_lamp_label(int lamp) { return {kTuvaLampPlaces[lamp].x + 12, kTuvaLampPlaces[lamp].y}; }
 
 bool tuva_control_enabled(int id, bool running, bool apply, bool previous) {
     switch (id) {

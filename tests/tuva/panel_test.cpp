@@ -14,7 +14,8 @@ namespace tuva {
 namespace {
 
 const sim::ControlPlace* find(const std::vector<sim::ControlPlace>& v, int id) {
-    auto it = std::find_if(v.begin(), v.end(), [id](const sim::ControlPlace& p) { return p.id == id; });
+    auto it =
+        std::find_if(v.begin(), v.end(), [id](const sim::ControlPlace& p) { return p.id == id; });
     return it == v.end() ? nullptr : &*it;
 }
 
@@ -40,9 +41,9 @@ TEST(TuvaPanelLayout, ControlsAndTextsSitWhereThePanelPutsThem) {
     }
     EXPECT_GE(find(places, kCtlRegister0 + 2)->w, 8 * l.cw) << "CC shows eight digits";
     const std::pair<int, std::string> buttons[] = {
-        {sim::SIMCMD_STEP, "Step"},  {kCmdClearMemory, "Clear"},    {kCmdPrevious, "Previous"},
-        {sim::SIMCMD_APPLY_REGISTERS, "Apply"}, {sim::SIMCMD_CLEAR_CYCLES, "C"},
-        {sim::SIMCMD_CLEAR_BYTES, "C"}};
+        {sim::SIMCMD_STEP, "Step"},      {kCmdClearMemory, "Clear"},
+        {kCmdPrevious, "Previous"},      {sim::SIMCMD_APPLY_REGISTERS, "Apply"},
+        {sim::SIMCMD_CLEAR_CYCLES, "C"}, {sim::SIMCMD_CLEAR_BYTES, "C"}};
     for (const auto& [id, caption] : buttons) {
         const sim::ControlPlace* p = find(places, id);
         ASSERT_NE(p, nullptr) << id;
@@ -89,10 +90,12 @@ TEST(TuvaPanelLayout, NothingOverlapsAtAnyFontSize) {
         areas.push_back({-4, tuva_counter_rect(l, 1)});
         for (int i = 0; i < kTuvaLampCount; ++i) {
             const Point c = kTuvaLampPlaces[i];
-            areas.push_back({-10 - i, {c.x - kLampRadius, c.y - kLampRadius, 2 * kLampRadius + 1,
-                                       2 * kLampRadius + 1}});
+            areas.push_back(
+                {-10 - i,
+                 {c.x - kLampRadius, c.y - kLampRadius, 2 * kLampRadius + 1, 2 * kLampRadius + 1}});
         }
-        for (int col = 0; col < 16; ++col) areas.push_back({-20 - col, tuva_grid_heading_rect(l, col)});
+        for (int col = 0; col < 16; ++col)
+            areas.push_back({-20 - col, tuva_grid_heading_rect(l, col)});
         for (size_t i = 0; i < areas.size(); ++i) {
             const Rect& a = areas[i].second;
             EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.w <= l.width && a.y + a.h <= l.height)
