@@ -29,48 +29,6 @@ void TuvaListing::follow(Cpu& cpu, int pc) {
     build(cpu, pc);
 }
 
-std::vector<MenuItem> tuva_general_menu(bool break_on_io, bool running,
-                                        const std::string& reload_name) {
-    std::vector<MenuItem> m;
-    m.push_back({sim::SIMCMD_BREAKPOINT_TABLE, "&Breakpoint Table"});
-    m.push_back(break_on_io ? MenuItem{sim::SIMCMD_NO_BREAK_ON_IO, "&Disable Break on IO"}
-                            : MenuItem{sim::SIMCMD_BREAK_ON_IO, "&Enable Break on IO"});
-    m.push_back({sim::SIMCMD_CLEAR_ALL_BREAKS, "&Clear All Breaks"});
-    m.push_back({0, ""});
-    if (running) {
-        m.push_back({sim::SIMCMD_HALT, "&Halt"});
-        return m;
-    }
-    m.push_back({kCmdSaveState, "Save state"});
-    m.push_back({kCmdLoadState, "Load state"});
-    m.push_back({0, ""});
-    m.push_back({sim::SIMCMD_LOAD_NEW, "Load &New"});
-    if (!reload_name.empty()) m.push_back({sim::SIMCMD_RELOAD, "Reload (" + reload_name + ")"});
-    m.push_back({0, ""});
-    m.push_back({sim::SIMCMD_RESET_SIMULATOR, "&Reset Simulator"});
-    m.push_back({sim::SIMCMD_RESET_CPU, "Reset &CPU"});
-    m.push_back({sim::SIMCMD_RUN, "R&un"});
-    m.push_back({sim::SIMCMD_RUN_FAST, "Run &Fast"});
-    m.push_back({0, ""});
-    m.push_back({sim::SIMCMD_SETUP, "Simulator Setup"});
-    return m;
-}
-
-int tuva_grid_focus_move(int cell, int command) {
-    switch (command) {
-        case sim::SIMCMD_GRID_LEFT:
-            return (cell + 255) & 0xFF;
-        case sim::SIMCMD_GRID_RIGHT:
-            return (cell + 1) & 0xFF;
-        case sim::SIMCMD_GRID_UP:
-            return (cell + 240) & 0xFF;
-        case sim::SIMCMD_GRID_DOWN:
-            return (cell + 16) & 0xFF;
-        default:
-            return cell;
-    }
-}
-
 TuvaController::TuvaController(Machine& machine, TuvaDialogs& dialogs, sim::SimulatorFrame& frame,
                                TuvaWboxChoices& choices)
     : m_(machine), dialogs_(dialogs), frame_(frame), choices_(choices) {
@@ -118,14 +76,16 @@ void TuvaController::show_all() {
           sim::kAreaStack | sim::kAreaControls);
 }
 
-bool TuvaController::step_once(bool shown) {
-    int length = 0;
-    int cycles = 0;
-    const bool ok = m_.execute(&length, &cycles);
-    if (ok) {
-        cycles_ += static_cast<uint64_t>(cycles);
-        bytes_ += static_cast<uint64_t>(length);
-    }
+StopReason TuvaController::run_piece(const RunLimit& limit, bool shown) {
+    RunTally t;
+    const StopReason why = m_.run_on(limit, &t);
+    count(t, shown);
+    return why;
+}
+
+void TuvaController::count(const RunTally& t, bool shown) {
+    cycles_ += t.cycles;
+    bytes_ += t.bytes;
     if (shown) {
         listing_.follow(m_.cpu(), m_.cpu().tuva_get_pc());
         show_registers();
@@ -133,26 +93,25 @@ bool TuvaController::step_once(bool shown) {
         touch(sim::kAreaListing | sim::kAreaStack);
     }
     touch(sim::kAreaCounters | sim::kAreaLamps);
-    return ok && !m_.bus().halt_requested();
 }
 
 void TuvaController::halt() {
     set_timer(false);
     run_state_ = sim::kHalted;
-    m_.bus().set_running(false);
-    m_.bus().clear_halt_request();
+    m_.run_end();
     show_all();
     apply_ = false;
 }
 
 void TuvaController::start_run(int state) {
-    m_.state().tuva_snapshot_before_run(m_.cpu(), m_.bus());
+    m_.run_begin();
     run_state_ = state;
-    m_.bus().set_running(true);
-    m_.bus().clear_halt_request();
     pacer_.start();
     // The first instruction runs at once, so a breakpoint on the PC does not stop the run.
-    if (!step_once(true)) {
+    RunLimit first;
+    first.budget.max_steps = 1;
+    first.check_first = false;
+    if (run_piece(first, true) != StopReason::kLimit) {
         halt();
         return;
     }
@@ -167,20 +126,19 @@ void TuvaController::on_timer() {
         set_timer(false);
         return;
     }
+    // Run: one shown step a tick; Run Fast: unshown steps for the pacer's share of the tick.
     const bool fast = run_state_ == sim::kRunFast;
-    sim::TickPacer::Budget budget;
-    budget.max_steps = 1;
-    if (fast) budget = pacer_.begin_tick(pace_, 0, cycles_, kStepsPerTick);
-    for (uint64_t i = 1; i <= budget.max_steps; ++i) {
-        if (m_.breakpoints().sim_bp_hit(static_cast<uint32_t>(m_.cpu().tuva_get_pc()), true) != 0) {
-            halt();
-            return;
-        }
-        if (!step_once(!fast)) {
-            halt();
-            return;
-        }
-        if (i % sim::TickPacer::kStepsPerClockLook == 0 && pacer_.out_of_time(budget)) break;
+    RunLimit limit;
+    limit.budget.max_steps = 1;
+    if (fast) {
+        limit.budget = pacer_.begin_tick(pace_, 0, m_.cycles(), kStepsPerTick);
+        limit.pacer = &pacer_;
+    }
+    const StopReason why = run_piece(limit, !fast);
+    if (fast) pacer_.end_tick(m_.cycles());
+    if (why != StopReason::kLimit) {
+        halt();
+        return;
     }
     if (fast) {
         show_registers();
@@ -218,16 +176,17 @@ int TuvaController::on_command(int id) {
         case sim::SIMCMD_HALT:
             halt();
             return 0;
-        case sim::SIMCMD_STEP:
+        case sim::SIMCMD_STEP: {
             if (run_state_ != sim::kHalted) return 0;
             stepping_ = true;
-            m_.state().tuva_snapshot_before_run(cpu, m_.bus());
-            step_once(true);
-            m_.bus().clear_halt_request();
+            RunTally t;
+            m_.step(&t);
+            count(t, true);
             stepping_ = false;
             focus_request_ = kFocusWindow;
             touch(sim::kAreaFocus | sim::kAreaControls);
             return 0;
+        }
         case sim::SIMCMD_CLEAR_CYCLES:
             cycles_ = 0;
             touch(sim::kAreaCounters);

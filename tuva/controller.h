@@ -12,16 +12,9 @@
 #include "sim/controller.h"
 #include "sim/panel.h"
 #include "tuva/machine.h"
+#include "tuva/panel.h"
 
 namespace tuva {
-
-// Commands of this window beside the shared simulator numbers.
-enum TuvaCommand : int {
-    kCmdClearMemory = 782,
-    kCmdPrevious = 783,
-    kCmdSaveState = 784,
-    kCmdLoadState = 785,
-};
 
 // The dialogs of the TUVA window beside the shared ones.
 class TuvaDialogs : public sim::SimulatorDialogs {
@@ -38,8 +31,8 @@ class TuvaDialogs : public sim::SimulatorDialogs {
 // The 12 disassembly lines of 31 characters that follow the PC.
 class TuvaListing {
   public:
-    static constexpr int kLines = 12;
-    static constexpr int kColumns = 31;
+    static constexpr int kLines = kListingLines;
+    static constexpr int kColumns = kListingColumns;
 
     // Keeps the first address while PC lies on one of the first eleven lines, else starts the
     // lines at PC.
@@ -57,12 +50,6 @@ class TuvaListing {
     int pc_mark_ = -1;
     int selected_ = -1;
 };
-
-// The general context menu of the TUVA window.
-std::vector<sim::MenuItem> tuva_general_menu(bool break_on_io, bool running,
-                                             const std::string& reload_name);
-// The focus move of the 256-cell grid: by 1 or 16 cells, wrapping within 0-255.
-int tuva_grid_focus_move(int cell, int command);
 
 class TuvaController {
   public:
@@ -141,8 +128,9 @@ class TuvaController {
     void show_all();
     void set_timer(bool on);
     void halt();
-    // One instruction: false when it stopped the run (undefined opcode or a port halt).
-    bool step_once(bool shown);
+    // A piece of the machine's run, counted on the panel (and shown with `shown`).
+    StopReason run_piece(const RunLimit& limit, bool shown);
+    void count(const RunTally& t, bool shown);
     void start_run(int state);
     int reload();
     int bp_state(int address) const;

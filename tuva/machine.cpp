@@ -23,12 +23,6 @@ bool Machine::load(const std::string& path) {
     return ok;
 }
 
-bool Machine::execute_one() {
-    int length = 0;
-    int cycles = 0;
-    return execute(&length, &cycles);
-}
-
 bool Machine::execute(int* length, int* cycles_out) {
     int cycles = 0;
     int flow = 0;
@@ -45,32 +39,58 @@ bool Machine::execute(int* length, int* cycles_out) {
     return true;
 }
 
-StopReason Machine::step() {
+StopReason Machine::step(RunTally* tally) {
     state_.tuva_snapshot_before_run(cpu_, bus_);
-    return execute_one() ? StopReason::kStep : StopReason::kUndefined;
+    RunLimit one;
+    one.budget.max_steps = 1;
+    one.check_first = false;
+    RunTally t;
+    const StopReason why = run_on(one, tally != nullptr ? tally : &t);
+    bus_.clear_halt_request();
+    return why == StopReason::kLimit ? StopReason::kStep : why;
 }
 
-StopReason Machine::run(long max_steps) {
+void Machine::run_begin() {
     state_.tuva_snapshot_before_run(cpu_, bus_);
     bus_.set_running(true);
     bus_.clear_halt_request();
-    StopReason why = StopReason::kLimit;
-    for (long i = 0; i < max_steps; ++i) {
-        if (i > 0 && bps_.sim_bp_hit(static_cast<uint32_t>(cpu_.tuva_get_pc()), true) != 0) {
-            why = StopReason::kBreakpoint;
+}
+
+StopReason Machine::run_on(const RunLimit& limit, RunTally* tally) {
+    const sim::TickPacer::Budget& b = limit.budget;
+    for (uint64_t n = 0; n < b.max_steps;) {
+        if ((n > 0 || limit.check_first) && bps_.count() != 0 &&
+            bps_.sim_bp_hit(static_cast<uint32_t>(cpu_.tuva_get_pc()), true) != 0)
+            return StopReason::kBreakpoint;
+        int length = 0;
+        int cycles = 0;
+        if (!execute(&length, &cycles)) return StopReason::kUndefined;
+        ++n;
+        ++tally->steps;
+        tally->bytes += static_cast<uint64_t>(length);
+        tally->cycles += static_cast<uint64_t>(cycles);
+        if (bus_.halt_requested()) return StopReason::kIoBreak;
+        if (cycles_ >= b.cycle_end) break;
+        if (limit.pacer != nullptr && n % sim::TickPacer::kStepsPerClockLook == 0 &&
+            limit.pacer->out_of_time(b))
             break;
-        }
-        if (!execute_one()) {
-            why = StopReason::kUndefined;
-            break;
-        }
-        if (bus_.halt_requested()) {
-            why = StopReason::kIoBreak;
-            break;
-        }
     }
+    return StopReason::kLimit;
+}
+
+void Machine::run_end() {
     bus_.clear_halt_request();
     bus_.set_running(false);
+}
+
+StopReason Machine::run(long max_steps) {
+    run_begin();
+    RunLimit limit;
+    limit.budget.max_steps = max_steps > 0 ? static_cast<uint64_t>(max_steps) : 0;
+    limit.check_first = false;
+    RunTally tally;
+    const StopReason why = run_on(limit, &tally);
+    run_end();
     return why;
 }
 

@@ -1,10 +1,12 @@
 // One TUVA computer without a window: bus, CPU, undo image and breakpoints, with the load,
-// step, run and state commands a simulator window drives.
+// step, run and state commands a simulator window drives. The run loop is here only: the
+// window's Run and Run Fast ticks call it a piece at a time.
 #pragma once
 
 #include <string>
 
 #include "sim/loader.h"
+#include "sim/pace.h"
 #include "tuva/bus.h"
 #include "tuva/cpu.h"
 #include "tuva/state.h"
@@ -17,7 +19,25 @@ enum class StopReason {
     kBreakpoint,  // PC reached a breakpoint
     kIoBreak,     // a port access while break-on-IO was set
     kUndefined,   // PC stands on an undefined opcode (reported)
-    kLimit,       // the step limit ran out
+    kLimit,       // the step limit, the cycle end or the tick's wall time ran out
+};
+
+// What one piece of a run may spend.
+struct RunLimit {
+    // Steps, cycles (against Machine::cycles) and wall time; the wall time is looked at every
+    // TickPacer::kStepsPerClockLook steps when a pacer is given.
+    sim::TickPacer::Budget budget;
+    const sim::TickPacer* pacer = nullptr;
+    // A breakpoint at PC stops before the first instruction too; a run's first piece leaves it
+    // unchecked, so a breakpoint on the PC does not stop the run that starts there.
+    bool check_first = true;
+};
+
+// What a piece of a run did: instructions, their bytes and cycles.
+struct RunTally {
+    uint64_t steps = 0;
+    uint64_t bytes = 0;
+    uint64_t cycles = 0;
 };
 
 // Loads S-records into the writable TUVA RAM through the bus.
@@ -55,13 +75,17 @@ class Machine {
     bool load(const std::string& path);
 
     // Step: snapshot, one instruction.
-    StopReason step();
+    StopReason step(RunTally* tally = nullptr);
     // Run: snapshot, then instructions until a breakpoint at PC (not checked before the
     // first), a break-on-IO halt, an undefined opcode or `max_steps` instructions.
     StopReason run(long max_steps);
-    // One instruction at PC without the undo snapshot: its length and cycles; false when it is
-    // undefined (reported, PC unchanged).
-    bool execute(int* length, int* cycles);
+
+    // A run in pieces. run_begin takes the undo snapshot (the whole run is one step back) and
+    // puts the bus in run mode, where a port access with break-on-IO set halts; run_on runs
+    // until a stop or the limit; run_end leaves run mode.
+    void run_begin();
+    StopReason run_on(const RunLimit& limit, RunTally* tally);
+    void run_end();
     // Previous: back to the state before the last step or run, once.
     void previous();
     bool previous_enabled() const { return state_.tuva_previous_button_update(); }
@@ -75,8 +99,9 @@ class Machine {
     long steps() const { return steps_; }
 
   private:
-    // One instruction at PC; false when it is undefined (reported, PC unchanged).
-    bool execute_one();
+    // One instruction at PC: its length and cycles; false when it is undefined (reported, PC
+    // unchanged).
+    bool execute(int* length, int* cycles);
 
     kit::MessageSink& out_;
     Bus bus_;

@@ -324,6 +324,7 @@ void IdeFrame::ide_update_menus() {
     c.debugger_active = debugger_active;
     QWidget* w = active_child();
     if (simulator_) simulator_->fill_menu_context(c);
+    for (const auto& hook : menu_context_hooks) hook(c);
     if (IdeChild* ch = child_of(w)) {
         c.active = ch->kind();
         ch->fill_menu_context(c);

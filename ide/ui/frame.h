@@ -136,6 +136,8 @@ class IdeFrame : public QMainWindow {
     // Handlers of the command families a program plugs in (terminals, simulator); the first
     // that answers true has carried out the command.
     std::vector<std::function<bool(int id, std::intptr_t arg)>> command_hooks;
+    // What such a handler adds to the menu states (a simulator window of its own is open).
+    std::vector<std::function<void(MenuContext&)>> menu_context_hooks;
 
     // The simulator, its window and the debug target layer.
     SimulatorLink& simulator() { return *simulator_; }

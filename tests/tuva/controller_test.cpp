@@ -181,6 +181,65 @@ TEST_F(TuvaControllerTest, BreakOnIoHaltsTheRunWithoutADeviceCall) {
     EXPECT_FALSE(c.io_break_lamp());
 }
 
+// Run shows each tick's step and counts it; Halt takes the bus out of run mode, so a port
+// access after it reaches the device although break-on-IO is still set.
+TEST_F(TuvaControllerTest, RunTicksOneShownStepAndHaltEndsRunMode) {
+    connect_fe_led();
+    c.on_command(sim::SIMCMD_BREAK_ON_IO);
+    c.on_command(sim::SIMCMD_RUN);  // LDS at once
+    EXPECT_TRUE(c.timer_active());
+    EXPECT_TRUE(c.running_lamp());
+    EXPECT_EQ(reg(kPC), "02");
+    c.on_timer();  // LDAA #3
+    EXPECT_EQ(reg(kPC), "04");
+    EXPECT_EQ(reg(kA), "03");
+    EXPECT_EQ(c.listing().pc_mark(), 4);
+    EXPECT_EQ(c.panel_bytes(), 4u);
+    c.on_command(sim::SIMCMD_HALT);
+    EXPECT_FALSE(c.timer_active());
+    EXPECT_FALSE(c.running_lamp());
+    EXPECT_FALSE(m.bus().running());
+    c.on_command(sim::SIMCMD_STEP);  // STAA $FE
+    EXPECT_EQ(reg(kPC), "06");
+    EXPECT_EQ(lib.calls, (std::vector<std::string>{"Out 1 $03 0"}));
+    EXPECT_EQ(c.panel_bytes(), 6u);
+    c.on_command(kCmdPrevious);  // the Step only
+    EXPECT_EQ(reg(kPC), "04");
+}
+
+// A port access by the instruction that starts a run halts it before the timer runs.
+TEST_F(TuvaControllerTest, IoBreakOnTheFirstInstructionHaltsAtOnce) {
+    connect_fe_led();
+    c.on_command(sim::SIMCMD_BREAK_ON_IO);
+    for (int command : {sim::SIMCMD_RUN, sim::SIMCMD_RUN_FAST}) {
+        SCOPED_TRACE(command);
+        m.cpu().tuva_set_reg(kPC, 0x04);  // STAA $FE
+        c.on_command(command);
+        EXPECT_FALSE(c.timer_active());
+        EXPECT_EQ(c.run_state(), sim::kHalted);
+        EXPECT_EQ(reg(kPC), "06");
+        EXPECT_TRUE(lib.calls.empty());
+    }
+}
+
+// A breakpoint is looked at before the first step of every tick: the run on the loop at DONE
+// stops without another step.
+TEST_F(TuvaControllerTest, FastTickChecksTheBreakpointBeforeItsFirstStep) {
+    c.set_pace(sim::RunPace::kFixedSteps);
+    c.on_command(sim::SIMCMD_RUN_FAST);
+    c.on_timer();
+    ASSERT_EQ(reg(kPC), "0B");
+    const long steps = m.steps();
+    const uint64_t bytes = c.panel_bytes();
+    EXPECT_EQ(steps, 1 + TuvaController::kStepsPerTick);
+    m.breakpoints().sim_bp_set(0x0B, true);
+    c.on_timer();
+    EXPECT_EQ(c.run_state(), sim::kHalted);
+    EXPECT_EQ(m.steps(), steps);
+    EXPECT_EQ(c.panel_bytes(), bytes);
+    EXPECT_FALSE(m.breakpoints().sim_bp_exists(0x0B)) << "a temporary one is used up";
+}
+
 TEST_F(TuvaControllerTest, PreviousUndoesExactlyOneStep) {
     EXPECT_FALSE(c.previous_enabled());
     c.on_command(sim::SIMCMD_STEP);  // LDS
@@ -395,15 +454,6 @@ TEST_F(TuvaControllerTest, ContextMenusFollowTheRunState) {
     c.menu_chosen(sim::SIMCMD_GOTO_HERE);
     run_out();
     EXPECT_EQ(reg(kPC), "04") << "the breakpoint at 04 comes first";
-}
-
-TEST(TuvaGrid, FocusMovesWrapWithinTheGrid) {
-    const int cases[][3] = {
-        {0x00, sim::SIMCMD_GRID_LEFT, 0xFF}, {0xFF, sim::SIMCMD_GRID_RIGHT, 0x00},
-        {0x05, sim::SIMCMD_GRID_UP, 0xF5},   {0xF5, sim::SIMCMD_GRID_DOWN, 0x05},
-        {0x21, sim::SIMCMD_GRID_DOWN, 0x31},
-    };
-    for (const auto& k : cases) EXPECT_EQ(tuva_grid_focus_move(k[0], k[1]), k[2]);
 }
 
 }  // namespace

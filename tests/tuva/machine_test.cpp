@@ -111,6 +111,53 @@ TEST(TuvaMachine, RunStops) {
     EXPECT_EQ(m.run(5), StopReason::kLimit);
 }
 
+// A piece of a run over a branch to itself (2 bytes, 5 cycles) ends where its limit says.
+TEST(TuvaMachine, RunPiecesStopAtTheirLimit) {
+    sim::TickPacer spent;  // its tick time is over at the first look
+    spent.set_clock([] { return uint64_t{1}; });
+    struct Case {
+        const char* what;
+        uint64_t max_steps;
+        uint64_t cycles;  // the cycle end, from the start; 0: none
+        const sim::TickPacer* pacer;
+        bool bp_at_pc, check_first;
+        StopReason why;
+        uint64_t steps;
+    };
+    const Case cases[] = {
+        {"steps", 5, 0, nullptr, false, true, StopReason::kLimit, 5},
+        {"breakpoint on the PC", 5, 0, nullptr, true, true, StopReason::kBreakpoint, 0},
+        {"first left unchecked", 5, 0, nullptr, true, false, StopReason::kBreakpoint, 1},
+        {"cycle end", 100, 7, nullptr, false, true, StopReason::kLimit, 2},
+        {"wall time", 100000, 0, &spent, false, true, StopReason::kLimit,
+         sim::TickPacer::kStepsPerClockLook},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        kit::StringSink out;
+        Machine m(out, nullptr);
+        m.bus().tuva_mem_poke(0x40, 0x5A);  // BRA *
+        m.bus().tuva_mem_poke(0x41, 0xFE);
+        m.cpu().tuva_set_reg(kPC, 0x40);
+        if (k.bp_at_pc) m.breakpoints().sim_bp_set(0x40, false);
+        RunLimit limit;
+        limit.budget.max_steps = k.max_steps;
+        if (k.cycles != 0) limit.budget.cycle_end = m.cycles() + k.cycles;
+        if (k.pacer != nullptr) limit.budget.deadline = 1;
+        limit.pacer = k.pacer;
+        limit.check_first = k.check_first;
+        RunTally t;
+        m.run_begin();
+        EXPECT_EQ(m.run_on(limit, &t), k.why);
+        m.run_end();
+        EXPECT_EQ(t.steps, k.steps);
+        EXPECT_EQ(t.bytes, 2 * k.steps);
+        EXPECT_EQ(t.cycles, 5 * k.steps);
+        EXPECT_EQ(m.cycles(), t.cycles);
+        EXPECT_FALSE(m.bus().running());
+    }
+}
+
 TEST(TuvaMachine, LoadErrors) {
     kit::StringSink out;
     Machine m(out, nullptr);

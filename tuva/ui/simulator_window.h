@@ -1,5 +1,6 @@
 // The TUVA simulator window: toolbar and the B_TUVA panel over a TuvaController. The window
-// draws the controller's state, forwards the user's input and runs the 100 ms run timer.
+// draws the controller's state where tuva/panel.h places it, forwards the user's input and
+// runs the 100 ms run timer.
 #pragma once
 
 #include <array>
@@ -7,24 +8,14 @@
 
 #include "sim/ui/panel_window.h"
 #include "tuva/controller.h"
+#include "tuva/panel.h"
 
 namespace tuvaui {
 
 class TuvaPanel;
 
-// Places on the panel at a line height and character width.
-struct TuvaLayout {
-    int lh = 13, cw = 8;
-    int listing_x = 102, listing_y = 130;
-    int stack_x = 8, stack_y = 140;
-    int regs_x = 0, regs_y = 130;
-    int grid_x = 0, grid_y = 0, cell_w = 0, cell_h = 0;
-    int width = 0, height = 0;
-    explicit TuvaLayout(int line_height, int char_width);
-};
-
 // The panel picture B_TUVA: frames, labels and headings that the controls and texts sit on.
-QPixmap tuva_panel_picture(const TuvaLayout& layout);
+QPixmap tuva_panel_picture(const tuva::TuvaPanelLayout& layout);
 
 class TuvaSimulatorWindow : public simui::PanelWindow<tuva::TuvaController> {
     Q_OBJECT
@@ -34,7 +25,7 @@ class TuvaSimulatorWindow : public simui::PanelWindow<tuva::TuvaController> {
 
     void update_areas(unsigned areas) override;
 
-    const TuvaLayout& layout() const { return layout_; }
+    const tuva::TuvaPanelLayout& layout() const { return layout_; }
     QLineEdit* cell(int address) const { return cells_[static_cast<size_t>(address)]; }
     QLineEdit* register_field(int index) const { return regs_[static_cast<size_t>(index)]; }
     QRect listing_rect() const override;
@@ -50,7 +41,7 @@ class TuvaSimulatorWindow : public simui::PanelWindow<tuva::TuvaController> {
     void apply_focus();
 
     QFont font_, small_font_;
-    TuvaLayout layout_;
+    tuva::TuvaPanelLayout layout_;
     std::array<QLineEdit*, tuva::TuvaController::kCells> cells_{};
     std::array<QLineEdit*, tuva::TuvaController::kRegisters> regs_{};
 };

@@ -73,7 +73,6 @@ class TuvaChild final : public TuvaSimulatorWindow, public ide::IdeChild {
         return true;
     }
     ide::ChildKind kind() const override { return ide::ChildKind::Simulator; }
-    void fill_menu_context(ide::MenuContext& c) const override { c.simulator_exists = true; }
 
   private:
     std::function<void(TuvaChild*)> gone_;
@@ -104,6 +103,10 @@ TuvaSimulatorLink::TuvaSimulatorLink(ide::IdeFrame& frame)
     if (frame.paths().load_dir.empty()) frame.paths().load_dir = home;
     frame.command_hooks.push_back(
         [this](int id, std::intptr_t arg) { return on_frame_command(id, arg); });
+    // Debug > Simulator is greyed while the window is open, whichever child is active
+    frame.menu_context_hooks.push_back([this](ide::MenuContext& c) {
+        c.simulator_exists = c.simulator_exists || sub_ != nullptr;
+    });
     connect(frame.mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
         if (s != nullptr && s == sub_) controller_->activated();
     });

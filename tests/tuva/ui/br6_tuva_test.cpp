@@ -328,6 +328,24 @@ TEST_F(Br6Tuva, SetupReloadShowsInTheGridAtOnce) {
     EXPECT_EQ(link->machine().bus().tuva_mem_peek(0), 0x0F) << "nothing was loaded";
 }
 
+// Debug > Simulator is greyed while the simulator window is open, also with an editor active,
+// and comes back when the window closes.
+TEST_F(Br6Tuva, SimulatorItemGreyedWhileTheWindowIsOpen) {
+    EXPECT_TRUE(frame->action(kSimulator)->isEnabled());
+    ASSERT_NE(simulate("table"), nullptr);
+    EXPECT_FALSE(frame->action(kSimulator)->isEnabled());
+    open(example("lights.stuva"));
+    ASSERT_NE(frame->mdi()->activeSubWindow()->widget(), link->window());
+    frame->ide_update_menus();
+    EXPECT_FALSE(frame->action(kSimulator)->isEnabled());
+    for (QMdiSubWindow* s : frame->mdi()->subWindowList())
+        if (s->widget() == link->window()) s->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    ASSERT_EQ(link->window(), nullptr);
+    EXPECT_TRUE(frame->action(kSimulator)->isEnabled());
+}
+
 TEST_F(Br6Tuva, BreakpointTableAndStateFiles) {
     tuvaui::TuvaSimulatorWindow* w = simulate("table");
     ASSERT_NE(w, nullptr);
