@@ -215,7 +215,7 @@ struct Handlers : Alu<E, T> {
             uint8_t pb = 0;
             const uint32_t at = s.insn_ <= 0xFFFF ? s.bus_.cpu_address(here(s)) : s.fp_;
             if (s.bus_.sim_mem_peek(at, &pb) != 0) pb = 0xFF;
-            indirect = (pb & 0xE3) == 0xE3;
+            indirect = indexed(pb).form == kFInd;
         }
         const uint16_t a = ea(s, r.mode, indirect ? 0 : 1);
         cycles(s, r);

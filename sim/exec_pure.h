@@ -89,11 +89,11 @@ enum IndexedKind : uint8_t {
 
 struct Indexed {
     uint8_t kind = kIxConst5;
-    uint8_t reg = 0;     // 0 X, 1 Y, 2 SP, 3 PC (never for kIxAuto)
-    int16_t value = 0;   // the 5-bit offset, the auto amount, or the 9-bit offset's high part
-    bool post = false;   // kIxAuto: the register moves after the access
-    uint8_t acc = 0;     // offset register of kIxAcc and kIxIndD: 0 A, 1 B, 2 D
-    uint8_t extra = 0;   // offset bytes after the postbyte
+    uint8_t reg = 0;       // 0 X, 1 Y, 2 SP, 3 PC (never for kIxAuto)
+    int16_t value = 0;     // the 5-bit offset, the auto amount, or the 9-bit offset's high part
+    bool post = false;     // kIxAuto: the register moves after the access
+    uint8_t acc = 0;       // offset register of kIxAcc and kIxIndD: 0 A, 1 B, 2 D
+    uint8_t extra = 0;     // offset bytes after the postbyte
     uint8_t form = kFIdx;  // operand form for the cycle tables
 };
 
@@ -149,7 +149,8 @@ template <class R>
                                                  const uint8_t* bytes) {
     if (f.extra == 1) return f.value + bytes[0];
     if (f.extra == 2) return bytes[0] << 8 | bytes[1];
-    if (f.kind == kIxAcc || f.kind == kIxIndD) return f.acc == 0 ? r.a : f.acc == 1 ? r.b : reg_d(r);
+    if (f.kind == kIxAcc || f.kind == kIxIndD)
+        return f.acc == 0 ? r.a : f.acc == 1 ? r.b : reg_d(r);
     return f.value;
 }
 
