@@ -72,10 +72,8 @@ struct Exec : Handlers<E, T> {
                 return by_mode<op_alu16_h>(r.mode);
             case kUnary:
                 return by_mode<op_unary_h>(r.mode);
-            case kLsrd:
-                return &Hd::op_lsrd;
-            case kAsld:
-                return &Hd::op_asld;
+            case kShiftD:
+                return &Hd::op_shift_d;
             case kIncDecXY:
                 return &Hd::op_incdec_xy;
             case kBcc:

@@ -8,6 +8,9 @@
 
 namespace sim::exec {
 
+// Operations whose result goes back to the register: not the compares and bit tests.
+constexpr bool alu_stores(int op) { return op != kCmp && op != kCpc && op != kBit; }
+
 // The two-operand operations (AluCode) on W bits: the result, with the CCR updated.
 template <int W>
 [[gnu::always_inline]] inline uint32_t alu_arith(uint8_t& cc, int op, uint32_t a, uint32_t b) {
@@ -70,6 +73,11 @@ template <int W>
     set_nz<W>(cc, r);
     return r;
 }
+
+// What a single-operand operation does with its memory operand: CLR does not read it, TST
+// does not write it.
+constexpr bool unary_reads(int op) { return op != kClr; }
+constexpr bool unary_stores(int op) { return op != kTst; }
 
 template <int W>
 [[gnu::always_inline]] inline uint32_t alu_unary(uint8_t& cc, int op, uint32_t v) {

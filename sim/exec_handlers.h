@@ -1,5 +1,10 @@
 // The instruction handlers, one per handler kind of the instruction table; the addressing mode
 // is a template parameter where a kind has several.
+//
+// The batch runner (fast.cpp) holds a second form of the common first-page kinds, on registers
+// in locals and memory through direct page pointers. Both build on the rules of exec_pure.h and
+// exec_alu.h; what each adds (operand access, lengths, cycles) is checked against the other by
+// the co-simulation tests, which run generated programs both ways instruction by instruction.
 #pragma once
 
 #include <cstdint>
@@ -12,24 +17,19 @@ namespace sim::exec {
 template <bool E, bool T>
 struct Handlers : Alu<E, T> {
     using B = Alu<E, T>;
-    using B::acc;
     using B::carry;
     using B::condition;
     using B::cycles;
     using B::ea;
     using B::fetch;
     using B::fetch16;
-    using B::get16;
     using B::here;
-    using B::idx;
-    using B::index_reg;
     using B::jump;
     using B::mnem;
     using B::nz16;
     using B::nz8;
     using B::put;
     using B::putf;
-    using B::set16;
     using B::set_flag;
     using typename B::S;
 
@@ -48,7 +48,7 @@ struct Handlers : Alu<E, T> {
         const uint8_t v = B::template operand8<M>(s);
         cycles(s, r);
         if constexpr (E) {
-            acc(s, r.a) = v;
+            acc(s.regs_, r.a) = v;
             nz8(s, v);
         }
     }
@@ -58,7 +58,7 @@ struct Handlers : Alu<E, T> {
         const uint16_t v = B::template operand16<M>(s);
         cycles(s, r);
         if constexpr (E) {
-            set16(s, r.a, v);
+            set_reg16(s.regs_, r.a, v);
             nz16(s, v);
         }
     }
@@ -68,7 +68,7 @@ struct Handlers : Alu<E, T> {
         const uint16_t a = ea(s, M, 0);
         cycles(s, r);
         if constexpr (E) {
-            const uint8_t v = acc(s, r.a);
+            const uint8_t v = acc(s.regs_, r.a);
             s.bus_.cpu_write8(a, v);
             nz8(s, v);
         }
@@ -79,7 +79,7 @@ struct Handlers : Alu<E, T> {
         const uint16_t a = ea(s, M, 0);
         cycles(s, r);
         if constexpr (E) {
-            const uint16_t v = get16(s, r.a);
+            const uint16_t v = reg16(s.regs_, r.a);
             s.bus_.cpu_write16(a, v);
             nz16(s, v);
         }
@@ -90,9 +90,9 @@ struct Handlers : Alu<E, T> {
         const uint8_t v = B::template operand8<M>(s);
         cycles(s, r);
         if constexpr (E) {
-            uint8_t& reg = acc(s, r.b);
+            uint8_t& reg = acc(s.regs_, r.b);
             const uint8_t out = static_cast<uint8_t>(B::template arith<8>(s, r.a, reg, v));
-            if (r.a != kCmp && r.a != kBit) reg = out;
+            if (alu_stores(r.a)) reg = out;
         }
     }
 
@@ -104,8 +104,8 @@ struct Handlers : Alu<E, T> {
         if constexpr (E) {
             const int op = r.a;
             const uint16_t out =
-                static_cast<uint16_t>(B::template arith<16>(s, op, get16(s, r.b), v));
-            if (op != kCmp && op != kCpc && op != kBit) set16(s, r.b, out);
+                static_cast<uint16_t>(B::template arith<16>(s, op, reg16(s.regs_, r.b), v));
+            if (alu_stores(op)) set_reg16(s.regs_, r.b, out);
         }
     }
     template <int M>
@@ -116,8 +116,10 @@ struct Handlers : Alu<E, T> {
             case kTB:
                 put(s, r.mnem);
                 s.cyc_ = r.cyc;
-                if constexpr (E)
-                    acc(s, r.b) = static_cast<uint8_t>(B::template unary<8>(s, op, acc(s, r.b)));
+                if constexpr (E) {
+                    uint8_t& reg = acc(s.regs_, r.b);
+                    reg = static_cast<uint8_t>(B::template unary<8>(s, op, reg));
+                }
                 return;
             case kTX:
             case kTY: {
@@ -137,37 +139,26 @@ struct Handlers : Alu<E, T> {
         cycles(s, r);
         if constexpr (E) {
             if (r.b == kTMem) {
-                const uint8_t old = op == kClr ? 0 : s.bus_.cpu_read8(a);
+                const uint8_t old = unary_reads(op) ? s.bus_.cpu_read8(a) : 0;
                 const uint8_t res = static_cast<uint8_t>(B::template unary<8>(s, op, old));
-                if (op != kTst) s.bus_.cpu_write8(a, res);
+                if (unary_stores(op)) s.bus_.cpu_write8(a, res);
             } else {
-                const uint16_t old = op == kClr ? 0 : s.bus_.cpu_read16(a);
+                const uint16_t old = unary_reads(op) ? s.bus_.cpu_read16(a) : 0;
                 const uint16_t res = static_cast<uint16_t>(B::template unary<16>(s, op, old));
-                if (op != kTst) s.bus_.cpu_write16(a, res);
+                if (unary_stores(op)) s.bus_.cpu_write16(a, res);
             }
         }
     }
-    static void op_lsrd(S& s, const OpRow& r) {
+    static void op_shift_d(S& s, const OpRow& r) {
         put(s, r.mnem);
         s.cyc_ = r.cyc;
         if constexpr (E)
-            s.regs_.set_d(static_cast<uint16_t>(B::template unary<16>(s, kLsr, s.regs_.d())));
-    }
-    static void op_asld(S& s, const OpRow& r) {
-        put(s, r.mnem);
-        s.cyc_ = r.cyc;
-        if constexpr (E)
-            s.regs_.set_d(static_cast<uint16_t>(B::template unary<16>(s, kAsl, s.regs_.d())));
+            s.regs_.set_d(static_cast<uint16_t>(B::template unary<16>(s, r.a, s.regs_.d())));
     }
     static void op_incdec_xy(S& s, const OpRow& r) {
         put(s, r.mnem);
         s.cyc_ = r.cyc;
-        if constexpr (E) {
-            uint16_t& reg = r.a < 2 ? s.regs_.x : s.regs_.y;
-            reg = static_cast<uint16_t>((r.a & 1) != 0 ? reg - 1 : reg + 1);
-            s.regs_.ccr =
-                static_cast<uint8_t>(reg == 0 ? s.regs_.ccr | kCcrZ : s.regs_.ccr & ~kCcrZ);
-        }
+        if constexpr (E) inc_dec_xy(s.regs_, r.a);
     }
 
     static void op_bcc(S& s, const OpRow& r) {
@@ -176,7 +167,7 @@ struct Handlers : Alu<E, T> {
         const uint16_t target = static_cast<uint16_t>(here(s) + static_cast<int8_t>(off));
         putf(s, "$%4.4X", target);
         const bool taken = condition(s, r.a);
-        s.cyc_ = taken ? 3 : 1;
+        s.cyc_ = taken ? kBranchTaken : kBranchNotTaken;
         if (taken) jump(s, target);
     }
     static void op_lbcc(S& s, const OpRow& r) {
@@ -185,7 +176,7 @@ struct Handlers : Alu<E, T> {
         const uint16_t target = static_cast<uint16_t>(here(s) + off);
         putf(s, "$%4.4X", target);
         const bool taken = condition(s, r.a);
-        s.cyc_ = taken ? 4 : 3;
+        s.cyc_ = taken ? kLongBranchTaken : kLongBranchNotTaken;
         if (taken) jump(s, target);
     }
     static void op_bsr(S& s, const OpRow& r) {
@@ -224,7 +215,7 @@ struct Handlers : Alu<E, T> {
             uint8_t pb = 0;
             const uint32_t at = s.insn_ <= 0xFFFF ? s.bus_.cpu_address(here(s)) : s.fp_;
             if (s.bus_.sim_mem_peek(at, &pb) != 0) pb = 0xFF;
-            indirect = (pb & 0xE3) == 0xE3;
+            indirect = indexed(pb).form == kFInd;
         }
         const uint16_t a = ea(s, r.mode, indirect ? 0 : 1);
         cycles(s, r);
@@ -252,48 +243,6 @@ struct Handlers : Alu<E, T> {
         }
     }
 
-    static uint16_t loop_get(const S& s, int code) {
-        switch (code) {
-            case 0:
-                return s.regs_.a;
-            case 1:
-                return s.regs_.b;
-            case 4:
-                return s.regs_.d();
-            case 5:
-                return s.regs_.x;
-            case 6:
-                return s.regs_.y;
-            case 7:
-                return s.regs_.sp;
-            default:
-                return 0;
-        }
-    }
-    static void loop_set(S& s, int code, uint16_t v) {
-        switch (code) {
-            case 0:
-                s.regs_.a = static_cast<uint8_t>(v);
-                break;
-            case 1:
-                s.regs_.b = static_cast<uint8_t>(v);
-                break;
-            case 4:
-                s.regs_.set_d(v);
-                break;
-            case 5:
-                s.regs_.x = v;
-                break;
-            case 6:
-                s.regs_.y = v;
-                break;
-            case 7:
-                s.regs_.sp = v;
-                break;
-            default:
-                break;
-        }
-    }
     static void op_loop(S& s, const OpRow& r) {
         static constexpr const char* kOps[8] = {"DBEQ", "DBNE", "TBEQ", "TBNE",
                                                 "IBEQ", "IBNE", "????", "????"};
@@ -301,46 +250,16 @@ struct Handlers : Alu<E, T> {
                                                  "D,", "X,", "Y,",     "SP,"};
         const uint8_t pb = fetch(s);
         const uint8_t lo = fetch(s);
-        const int op = pb >> 5, code = pb & 7;
-        const uint16_t target = static_cast<uint16_t>(here(s) + ((pb & 0x10) != 0 ? lo - 256 : lo));
+        const int op = loop_op(pb), code = loop_code(pb);
+        const uint16_t target = static_cast<uint16_t>(here(s) + loop_offset(pb, lo));
         mnem(s, kOps[op]);
         put(s, kRegs[code]);
         putf(s, "$%4.4X", target);
         s.cyc_ = r.cyc;
         if constexpr (E) {
-            const bool narrow = code < 2;
-            uint16_t v = loop_get(s, code);
-            bool taken = false;
-            switch (op) {
-                case 0:
-                case 1:
-                    v = static_cast<uint16_t>(v - 1);
-                    break;
-                case 4:
-                case 5:
-                    v = static_cast<uint16_t>(v + 1);
-                    break;
-                default:
-                    break;
-            }
-            if (narrow) v &= 0xFF;
-            const bool zero = v == 0;
-            switch (op) {
-                case 0:
-                case 2:
-                case 4:
-                    taken = zero;
-                    break;
-                case 1:
-                case 3:
-                case 5:
-                    taken = !zero;
-                    break;
-                default:
-                    break;
-            }
-            if (op < 6) loop_set(s, code, v);
-            if (taken) jump(s, target);
+            const LoopStep step = loop_step(op, code, loop_counter(s.regs_, code));
+            if (op < 6) set_loop_counter(s.regs_, code, step.value);
+            if (step.taken) jump(s, target);
         }
     }
 
@@ -360,27 +279,11 @@ struct Handlers : Alu<E, T> {
         }
         if constexpr (E) {
             const uint8_t m = s.bus_.cpu_read8(a);
-            switch (r.kind) {
-                case kBrset:
-                    if ((m & mask) == mask) jump(s, target);
-                    break;
-                case kBrclr:
-                    if ((m & mask) == 0) jump(s, target);
-                    break;
-                case kBset:
-                    s.bus_.cpu_write8(a, m | mask);
-                    nz8(s, m | mask);
-                    break;
-                case kBclr: {
-                    const uint8_t v = static_cast<uint8_t>(m & ~mask);
-                    s.bus_.cpu_write8(a, v);
-                    nz8(s, v);
-                    break;
-                }
-                default:  // BTAS
-                    s.bus_.cpu_write8(a, m | mask);
-                    nz8(s, m & mask);
-                    break;
+            if (branch) {
+                if (bits_taken(r.kind, m, mask)) jump(s, target);
+            } else {
+                s.bus_.cpu_write8(a, bits_written(r.kind, m, mask));
+                nz8(s, bits_tested(r.kind, m, mask));
             }
         }
     }
@@ -389,63 +292,18 @@ struct Handlers : Alu<E, T> {
         put(s, r.mnem);
         s.cyc_ = r.cyc;
         if constexpr (E) {
-            switch (r.a) {
-                case 0:
-                    s.sim_push_byte(s.regs_.a);
-                    break;
-                case 1:
-                    s.sim_push_byte(s.regs_.b);
-                    break;
-                case 2:
-                    s.sim_push_byte(s.regs_.ccr);
-                    break;
-                case 3:
-                    s.sim_push_byte(s.regs_.ccr);
-                    s.sim_push_byte(s.regs_.ccrh);
-                    break;
-                case 4:
-                    s.sim_push_byte(s.regs_.b);
-                    s.sim_push_byte(s.regs_.a);
-                    break;
-                case 5:
-                    s.sim_push_word(s.regs_.x);
-                    break;
-                default:
-                    s.sim_push_word(s.regs_.y);
-                    break;
-            }
+            const uint16_t v = stacked_value(s.regs_, r.a);
+            if (stack_bytes(r.a) == 2)
+                s.sim_push_word(v);
+            else
+                s.sim_push_byte(static_cast<uint8_t>(v));
         }
     }
     static void op_pul(S& s, const OpRow& r) {
         put(s, r.mnem);
         s.cyc_ = r.cyc;
-        if constexpr (E) {
-            switch (r.a) {
-                case 0:
-                    s.regs_.a = s.sim_pull_byte();
-                    break;
-                case 1:
-                    s.regs_.b = s.sim_pull_byte();
-                    break;
-                case 2:
-                    s.write_ccr(s.sim_pull_byte());
-                    break;
-                case 3:
-                    s.regs_.ccrh = s.sim_pull_byte();
-                    s.write_ccr(s.sim_pull_byte());
-                    break;
-                case 4:
-                    s.regs_.a = s.sim_pull_byte();
-                    s.regs_.b = s.sim_pull_byte();
-                    break;
-                case 5:
-                    s.regs_.x = s.sim_pull_word();
-                    break;
-                default:
-                    s.regs_.y = s.sim_pull_word();
-                    break;
-            }
-        }
+        if constexpr (E)
+            unstack(s.regs_, r.a, stack_bytes(r.a) == 2 ? s.sim_pull_word() : s.sim_pull_byte());
     }
     static void software_interrupt(S& s, uint16_t vector) {
         if constexpr (E) {
@@ -502,12 +360,7 @@ struct Handlers : Alu<E, T> {
         const uint8_t v = fetch(s);
         putf(s, "#$%2.2X", v);
         s.cyc_ = r.cyc;
-        if constexpr (E) {
-            if (r.kind == kAndcc)
-                s.regs_.ccr &= v;
-            else
-                s.write_ccr(s.regs_.ccr | v);
-        }
+        if constexpr (E) s.regs_.ccr = ccr_op(r.kind, s.regs_.ccr, v);
     }
     // TBL / ETBL: Y1 at the operand, Y2 after it, B the fraction; Y1 + B * (Y2 - Y1) / 256,
     // the quotient rounded towards minus infinity (a falling segment too).
@@ -750,14 +603,14 @@ struct Handlers : Alu<E, T> {
                 g.b = lo;
                 break;
             case kQCcr:
-                s.write_ccr(lo);
+                g.ccr = ccr_written(g.ccr, lo);
                 break;
             case kQCcrH:
                 g.ccrh = lo;
                 break;
             case kQCcrW:
                 g.ccrh = static_cast<uint8_t>(v >> 8);
-                s.write_ccr(lo);
+                g.ccr = ccr_written(g.ccr, lo);
                 break;
             case kQD:
                 g.set_d(v);
@@ -941,8 +794,8 @@ struct Handlers : Alu<E, T> {
     static void op_lea(S& s, const OpRow& r) {
         mnem(s, r.mnem);
         const uint16_t a = ea(s, kIdx, 0);
-        s.cyc_ = 2;
-        if constexpr (E) set16(s, r.a, a);
+        cycles(s, r);
+        if constexpr (E) set_reg16(s.regs_, r.a, a);
     }
 
     // MOVB / MOVW: variant 0 #,idx  1 ext,idx  2 idx,idx  3 #,ext  4 ext,ext  5 idx,ext.
@@ -1012,11 +865,7 @@ struct Handlers : Alu<E, T> {
     static void op_mul(S& s, const OpRow& r) {
         mnem(s, r.mnem);
         s.cyc_ = r.cyc;
-        if constexpr (E) {
-            const uint16_t p = static_cast<uint16_t>(s.regs_.a * s.regs_.b);
-            s.regs_.set_d(p);
-            set_flag(s, kCcrC, (p & 0x80) != 0);
-        }
+        if constexpr (E) mul_ab(s.regs_);
     }
     static void emul_flags(S& s, uint32_t p) {
         set_flag(s, kCcrC, (p & 0x8000) != 0);
@@ -1211,10 +1060,10 @@ struct Handlers : Alu<E, T> {
         if constexpr (E) {
             const uint16_t v = s.bus_.sim_global_access(a, 0, false, r.b != 0);
             if (r.b != 0) {
-                set16(s, r.a, v);
+                set_reg16(s.regs_, r.a, v);
                 nz16(s, v);
             } else {
-                acc(s, r.a) = static_cast<uint8_t>(v);
+                acc(s.regs_, r.a) = static_cast<uint8_t>(v);
                 nz8(s, static_cast<uint8_t>(v));
             }
         }
@@ -1224,7 +1073,7 @@ struct Handlers : Alu<E, T> {
         const uint16_t a = ea(s, r.mode, 0);
         cycles(s, r);
         if constexpr (E) {
-            const uint16_t v = r.b != 0 ? get16(s, r.a) : acc(s, r.a);
+            const uint16_t v = r.b != 0 ? reg16(s.regs_, r.a) : acc(s.regs_, r.a);
             s.bus_.sim_global_access(a, v, true, r.b != 0);
             if (r.b != 0)
                 nz16(s, v);

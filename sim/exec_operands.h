@@ -1,5 +1,5 @@
-// Operand side of the instruction decoder: fetching, text, register access and the addressing
-// modes, shared by execution and disassembly.
+// Operand side of the instruction decoder: fetching, text and the addressing modes, shared by
+// execution and disassembly.
 //
 // The decoder's handlers are templates over E (execute) and T (text). Execution works on the
 // Simulator itself; disassembly works on a TextCursor over a const Simulator and writes into the
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "sim/exec_pure.h"
 #include "sim/insn_table.h"
 #include "sim/sim.h"
 
@@ -115,41 +116,6 @@ struct Operands {
         if constexpr (T) putf(s, "%-*s", width, m);
     }
 
-    // --- registers ----------------------------------------------------------------------
-
-    static uint16_t get16(const S& s, int r) {
-        switch (r) {
-            case kRD:
-                return s.regs_.d();
-            case kRX:
-                return s.regs_.x;
-            case kRY:
-                return s.regs_.y;
-            default:
-                return s.regs_.sp;
-        }
-    }
-    static void set16(S& s, int r, uint16_t v) {
-        switch (r) {
-            case kRD:
-                s.regs_.set_d(v);
-                break;
-            case kRX:
-                s.regs_.x = v;
-                break;
-            case kRY:
-                s.regs_.y = v;
-                break;
-            default:
-                s.regs_.sp = v;
-                break;
-        }
-    }
-    static uint8_t& acc(S& s, int t) { return t == kTA ? s.regs_.a : s.regs_.b; }
-    [[gnu::always_inline]] static uint16_t& index_reg(S& s, int rr) {
-        return rr == 0 ? s.regs_.x : rr == 1 ? s.regs_.y : s.regs_.sp;
-    }
-
     static void nz8(S& s, uint8_t v) { set_nz<8>(s.regs_.ccr, v); }
     static void nz16(S& s, uint16_t v) { set_nz<16>(s.regs_.ccr, v); }
     static bool carry(const S& s) { return (s.regs_.ccr & kCcrC) != 0; }
@@ -176,123 +142,69 @@ struct Operands {
         const uint8_t pb = fetch(s);
         if constexpr (E && !T) {
             // The common 5-bit offset from X, Y or SP, inline.
-            if ((pb & 0x20) == 0 && (pb & 0xC0) != 0xC0) {
+            const Indexed f = indexed(pb);
+            if (f.kind == kIxConst5 && f.reg != 3) {
                 s.form_ = kFIdx;
-                const int n = (pb & 0x10) != 0 ? (pb & 0x1F) - 32 : (pb & 0x1F);
-                return static_cast<uint16_t>(index_reg(s, pb >> 6) + n);
+                return static_cast<uint16_t>(index_value(s.regs_, f.reg) + f.value);
             }
         }
         return idx(s, pb, trailing);
     }
     static uint16_t idx(S& s, uint8_t pb, int trailing) {
-        if ((pb & 0x20) == 0) {
-            // 5-bit constant offset.
-            const int rr = pb >> 6;
-            const int n = (pb & 0x10) != 0 ? (pb & 0x1F) - 32 : (pb & 0x1F);
-            s.form_ = kFIdx;
-            if (rr == 3) {
-                const uint16_t target = static_cast<uint16_t>(here(s) + trailing + n);
-                putf(s, "$%4.4X,PC", target);
-                return target;
-            }
-            putf(s, "%d,%s", n, kIndexNames[rr]);
-            if constexpr (E) return static_cast<uint16_t>(index_reg(s, rr) + n);
-            return 0;
+        const Indexed f = indexed(pb);
+        uint8_t bytes[2] = {0, 0};
+        for (int i = 0; i < f.extra; ++i) bytes[i] = fetch(s);
+        s.form_ = f.form;
+        // PC-relative forms count from the next instruction.
+        const uint16_t next = static_cast<uint16_t>(here(s) + trailing);
+        if constexpr (T) text(s, f, bytes, next);
+        if constexpr (E) {
+            const uint16_t base = f.reg == 3 ? next : index_value(s.regs_, f.reg);
+            const IndexedAddress a = indexed_address(f, s.regs_, base, bytes);
+            if (f.kind == kIxAuto) set_index(s.regs_, f.reg, a.moved);
+            if (f.form != kFInd) return a.address;
+            s.ind_ptr_ = a.address;
+            return s.bus_.cpu_read16(a.address);
         }
-        if ((pb & 0xC0) != 0xC0) {
-            // Auto pre/post increment or decrement by 1 to 8.
-            const int rr = pb >> 6;
-            const int amount = (pb & 0x08) != 0 ? (pb & 0x0F) - 16 : (pb & 0x0F) + 1;
-            const bool post = (pb & 0x10) != 0;
-            const int mag = amount < 0 ? -amount : amount;
-            const char sign = amount < 0 ? '-' : '+';
-            if (post)
-                putf(s, "%d,%s%c", mag, kIndexNames[rr], sign);
-            else
-                putf(s, "%d,%c%s", mag, sign, kIndexNames[rr]);
-            s.form_ = kFIdx;
-            if constexpr (E) {
-                uint16_t& r = index_reg(s, rr);
-                if (post) {
-                    const uint16_t a = r;
-                    r = static_cast<uint16_t>(r + amount);
-                    return a;
-                }
-                r = static_cast<uint16_t>(r + amount);
-                return r;
-            }
-            return 0;
-        }
-        const int rr = (pb >> 3) & 3;
-        auto base = [&](int extra) -> uint16_t {
-            if (rr == 3) return static_cast<uint16_t>(here(s) + extra);
-            if constexpr (E) return index_reg(s, rr);
-            return 0;
-        };
-        switch (pb & 7) {
-            case 4:
-            case 5:
-            case 6: {
-                static constexpr const char* kAcc[3] = {"A", "B", "D"};
-                putf(s, "%s,%s", kAcc[pb & 3], kIndexNames[rr]);
-                s.form_ = kFIdx;
-                if constexpr (E) {
-                    const uint16_t off = (pb & 3) == 0   ? s.regs_.a
-                                         : (pb & 3) == 1 ? s.regs_.b
-                                                         : s.regs_.d();
-                    return static_cast<uint16_t>(base(trailing) + off);
-                }
-                return 0;
-            }
-            case 7: {
-                putf(s, "[D,%s]", kIndexNames[rr]);
-                s.form_ = kFInd;
-                if constexpr (E) {
-                    s.ind_ptr_ = static_cast<uint16_t>(base(trailing) + s.regs_.d());
-                    return s.bus_.cpu_read16(s.ind_ptr_);
-                }
-                return 0;
-            }
-            case 0:
-            case 1: {
-                const uint8_t lo = fetch(s);
-                const int off = (pb & 1) != 0 ? lo - 256 : lo;
-                s.form_ = kFIdx1;
-                if (rr == 3) {
-                    const uint16_t target = static_cast<uint16_t>(base(trailing) + off);
-                    putf(s, "$%4.4X,PC", target);
-                    return target;
-                }
-                putf(s, "%d,%s", off, kIndexNames[rr]);
-                if constexpr (E) return static_cast<uint16_t>(base(0) + off);
-                return 0;
-            }
-            case 2: {
-                const uint16_t off = fetch16(s);
-                s.form_ = kFIdx2;
-                if (rr == 3) {
-                    const uint16_t target = static_cast<uint16_t>(base(trailing) + off);
-                    putf(s, "$%4.4X,PC", target);
-                    return target;
-                }
-                putf(s, "$%4.4X,%s", off, kIndexNames[rr]);
-                if constexpr (E) return static_cast<uint16_t>(base(0) + off);
-                return 0;
-            }
-            default: {
-                const uint16_t off = fetch16(s);
-                s.form_ = kFInd;
-                const uint16_t ptr = static_cast<uint16_t>(base(trailing) + off);
-                if (rr == 3)
-                    putf(s, "[$%4.4X,PC]", ptr);
+        return 0;
+    }
+    // Text of an indexed operand.
+    static void text(S& s, const Indexed& f, const uint8_t* bytes, uint16_t next) {
+        static constexpr const char* kAcc[3] = {"A", "B", "D"};
+        const char* reg = kIndexNames[f.reg];
+        const bool pc = f.reg == 3;
+        const int off = indexed_offset(f, s.regs_, bytes);
+        const uint16_t target = static_cast<uint16_t>(next + off);
+        switch (f.kind) {
+            case kIxAuto: {
+                const int mag = f.value < 0 ? -f.value : f.value;
+                const char sign = f.value < 0 ? '-' : '+';
+                if (f.post)
+                    putf(s, "%d,%s%c", mag, reg, sign);
                 else
-                    putf(s, "[$%4.4X,%s]", off, kIndexNames[rr]);
-                if constexpr (E) {
-                    s.ind_ptr_ = ptr;
-                    return s.bus_.cpu_read16(ptr);
-                }
-                return 0;
+                    putf(s, "%d,%c%s", mag, sign, reg);
+                break;
             }
+            case kIxAcc:
+                putf(s, "%s,%s", kAcc[f.acc], reg);
+                break;
+            case kIxIndD:
+                putf(s, "[D,%s]", reg);
+                break;
+            case kIxInd16:
+                if (pc)
+                    putf(s, "[$%4.4X,PC]", target);
+                else
+                    putf(s, "[$%4.4X,%s]", off, reg);
+                break;
+            default:
+                if (pc)
+                    putf(s, "$%4.4X,PC", target);
+                else if (f.kind == kIxConst16)
+                    putf(s, "$%4.4X,%s", off, reg);
+                else
+                    putf(s, "%d,%s", off, reg);
+                break;
         }
     }
 

@@ -5,7 +5,9 @@
 // constant. Such an instruction runs here only when all its bytes and operands lie on direct
 // memory pages; otherwise, and for every other instruction, the registers are written back and
 // the decoder's handler runs it. Before it changes anything, a fast case decides whether it can
-// finish.
+// finish. The cases take the instruction set's rules (registers, postbytes, loops, stack codes,
+// ALU) from exec_pure.h and exec_alu.h, as the handlers do; they add only the access to memory,
+// the lengths and the cycles, which the co-simulation tests hold against the handlers.
 //
 // Each address is decoded once into the decode cache: the address of its case, its bytes, and
 // for the 5-bit constant-offset indexed forms the offset (the index register has a case of its
@@ -26,44 +28,42 @@ namespace sim {
 namespace {
 
 using namespace isa;
+using exec::acc;
 using exec::alu_arith;
 using exec::alu_condition;
+using exec::alu_stores;
 using exec::alu_unary;
+using exec::bits_taken;
+using exec::bits_tested;
+using exec::bits_written;
+using exec::ccr_op;
+using exec::inc_dec_xy;
+using exec::index_value;
+using exec::Indexed;
+using exec::IndexedAddress;
+using exec::loop_code;
+using exec::loop_counter;
+using exec::loop_defined;
+using exec::loop_offset;
+using exec::loop_op;
+using exec::loop_step;
+using exec::LoopStep;
+using exec::mul_ab;
+using exec::reg16;
+using exec::reg_d;
+using exec::set_index;
+using exec::set_loop_counter;
 using exec::set_nz;
+using exec::set_reg16;
+using exec::set_reg_d;
+using exec::stack_bytes;
+using exec::stacked_value;
+using exec::unary_reads;
+using exec::unary_stores;
+using exec::unstack;
 
-struct Core {
-    uint16_t pc, sp, x, y;
-    uint8_t a, b, cc;
-    [[gnu::always_inline]] uint16_t d() const { return static_cast<uint16_t>(a << 8 | b); }
-    [[gnu::always_inline]] void set_d(uint16_t v) {
-        a = static_cast<uint8_t>(v >> 8);
-        b = static_cast<uint8_t>(v);
-    }
-    // By value, so that the registers stay out of memory.
-    [[gnu::always_inline]] uint16_t index(int rr) const { return rr == 0 ? x : rr == 1 ? y : sp; }
-    [[gnu::always_inline]] void set_index(int rr, uint16_t v) {
-        if (rr == 0)
-            x = v;
-        else if (rr == 1)
-            y = v;
-        else
-            sp = v;
-    }
-    [[gnu::always_inline]] uint8_t& acc(int t) { return t == kTA ? a : b; }
-    [[gnu::always_inline]] uint16_t get16(int r) const {
-        return r == kRD ? d() : r == kRX ? x : r == kRY ? y : sp;
-    }
-    [[gnu::always_inline]] void set16(int r, uint16_t v) {
-        if (r == kRD)
-            set_d(v);
-        else if (r == kRX)
-            x = v;
-        else if (r == kRY)
-            y = v;
-        else
-            sp = v;
-    }
-};
+// The registers while a batch runs, held in locals.
+using Core = CpuRegisters;
 
 // A memory operand: its address, form, operand bytes after the opcode, and the index register
 // update of an auto increment or decrement (reg -1: none).
@@ -91,47 +91,17 @@ template <int M>
         o.bytes = 2;
         return true;
     } else if constexpr (M == kIdx) {
-        const uint8_t pb = p[0];
-        if ((pb & 0x20) == 0) {
-            const int rr = pb >> 6;
-            if (rr == 3) return false;
-            const int n = (pb & 0x10) != 0 ? (pb & 0x1F) - 32 : (pb & 0x1F);
-            o.address = static_cast<uint16_t>(c.index(rr) + n);
-            o.form = kFIdx;
-            o.bytes = 1;
-            return true;
+        const Indexed f = exec::indexed(p[0]);
+        if (f.reg == 3 || f.kind > exec::kIxConst16) return false;
+        const IndexedAddress a = exec::indexed_address(f, c, index_value(c, f.reg), p + 1);
+        o.address = a.address;
+        o.form = f.form;
+        o.bytes = static_cast<uint8_t>(1 + f.extra);
+        if (f.kind == exec::kIxAuto) {
+            o.reg = static_cast<int8_t>(f.reg);
+            o.reg_value = a.moved;
         }
-        if ((pb & 0xC0) != 0xC0) {
-            const int rr = pb >> 6;
-            const int amount = (pb & 0x08) != 0 ? (pb & 0x0F) - 16 : (pb & 0x0F) + 1;
-            const uint16_t old = c.index(rr);
-            const uint16_t moved = static_cast<uint16_t>(old + amount);
-            o.address = (pb & 0x10) != 0 ? old : moved;
-            o.reg = static_cast<int8_t>(rr);
-            o.reg_value = moved;
-            o.form = kFIdx;
-            o.bytes = 1;
-            return true;
-        }
-        const int rr = (pb >> 3) & 3;
-        if (rr == 3) return false;
-        switch (pb & 7) {
-            case 0:
-            case 1: {
-                const int off = (pb & 1) != 0 ? p[1] - 256 : p[1];
-                o.address = static_cast<uint16_t>(c.index(rr) + off);
-                o.form = kFIdx1;
-                o.bytes = 2;
-                return true;
-            }
-            case 2:
-                o.address = static_cast<uint16_t>(c.index(rr) + (p[1] << 8 | p[2]));
-                o.form = kFIdx2;
-                o.bytes = 3;
-                return true;
-            default:
-                return false;
-        }
+        return true;
     } else {
         return false;
     }
@@ -156,7 +126,7 @@ template <int M, int V>
 [[gnu::always_inline]] inline bool operand(const Core& c, const uint8_t* p, uint8_t direct,
                                            const Entry& e, Operand& o) {
     if constexpr (V > 0 && M == kIdx) {
-        o.address = static_cast<uint16_t>(c.index(V - 1) + e.offset);
+        o.address = static_cast<uint16_t>(index_value(c, V - 1) + e.offset);
         o.form = kFIdx;
         o.bytes = 1;
         return true;
@@ -167,10 +137,10 @@ template <int M, int V>
 
 // The 5-bit constant-offset indexed form at `p` (after the opcode) as V (0: another form).
 inline int constant_index(const uint8_t* p, Entry& e) {
-    const uint8_t pb = p[0];
-    if ((pb & 0x20) != 0 || (pb >> 6) == 3) return 0;
-    e.offset = static_cast<int16_t>((pb & 0x10) != 0 ? (pb & 0x1F) - 32 : (pb & 0x1F));
-    return (pb >> 6) + 1;
+    const Indexed f = exec::indexed(p[0]);
+    if (f.kind != exec::kIxConst5 || f.reg == 3) return 0;
+    e.offset = f.value;
+    return f.reg + 1;
 }
 
 }  // namespace
@@ -303,7 +273,7 @@ struct Mem {
 };
 
 [[gnu::always_inline]] inline void commit(Core& c, const Operand& o) {
-    if (o.reg >= 0) c.set_index(o.reg, o.reg_value);
+    if (o.reg >= 0) set_index(c, o.reg, o.reg_value);
 }
 
 [[gnu::always_inline]] inline const uint8_t* rd8(const Mem& bus, uint16_t a) {
@@ -364,18 +334,18 @@ template <int Op, int V>
             cy = kCycles[r.cls][o.form];
         }
         if constexpr (K == kLd8) {
-            c.acc(r.a) = static_cast<uint8_t>(v);
-            set_nz<8>(c.cc, v);
+            acc(c, r.a) = static_cast<uint8_t>(v);
+            set_nz<8>(c.ccr, v);
         } else if constexpr (K == kLd16) {
-            c.set16(r.a, v);
-            set_nz<16>(c.cc, v);
+            set_reg16(c, r.a, v);
+            set_nz<16>(c.ccr, v);
         } else if constexpr (K == kAlu8) {
-            uint8_t& reg = c.acc(r.b);
-            const uint8_t out = static_cast<uint8_t>(alu_arith<8>(c.cc, r.a, reg, v));
-            if constexpr (r.a != kCmp && r.a != kBit) reg = out;
+            uint8_t& reg = acc(c, r.b);
+            const uint8_t out = static_cast<uint8_t>(alu_arith<8>(c.ccr, r.a, reg, v));
+            if constexpr (alu_stores(r.a)) reg = out;
         } else {
-            const uint16_t out = static_cast<uint16_t>(alu_arith<16>(c.cc, r.a, c.get16(r.b), v));
-            if constexpr (r.a != kCmp && r.a != kCpc && r.a != kBit) c.set16(r.b, out);
+            const uint16_t out = static_cast<uint16_t>(alu_arith<16>(c.ccr, r.a, reg16(c, r.b), v));
+            if constexpr (alu_stores(r.a)) set_reg16(c, r.b, out);
         }
         c.pc = static_cast<uint16_t>(c.pc + len);
         return len;
@@ -386,14 +356,14 @@ template <int Op, int V>
         if (m == nullptr) return 0;
         commit(c, o);
         if constexpr (K == kSt8) {
-            const uint8_t v = c.acc(r.a);
+            const uint8_t v = acc(c, r.a);
             m[0] = v;
-            set_nz<8>(c.cc, v);
+            set_nz<8>(c.ccr, v);
         } else {
-            const uint16_t v = c.get16(r.a);
+            const uint16_t v = reg16(c, r.a);
             m[0] = static_cast<uint8_t>(v >> 8);
             m[1] = static_cast<uint8_t>(v);
-            set_nz<16>(c.cc, v);
+            set_nz<16>(c.ccr, v);
         }
         cy = kCycles[r.cls][o.form];
         const int len = 1 + o.bytes;
@@ -401,19 +371,20 @@ template <int Op, int V>
         return len;
     } else if constexpr (K == kUnary) {
         if constexpr (r.b == kTA || r.b == kTB) {
-            uint8_t& reg = c.acc(r.b);
-            reg = static_cast<uint8_t>(alu_unary<8>(c.cc, r.a, reg));
+            uint8_t& reg = acc(c, r.b);
+            reg = static_cast<uint8_t>(alu_unary<8>(c.ccr, r.a, reg));
             cy = r.cyc;
             c.pc = static_cast<uint16_t>(c.pc + 1);
             return 1;
         } else if constexpr (r.b == kTMem) {
             Operand o;
             if (!operand<M, V>(c, p, bus.direct(), e, o)) return 0;
-            const uint8_t* in = r.a != kClr ? rd8(bus, o.address) : nullptr;
-            uint8_t* out = r.a != kTst ? wr8(bus, o.address) : nullptr;
-            if ((r.a != kClr && in == nullptr) || (r.a != kTst && out == nullptr)) return 0;
+            const uint8_t* in = unary_reads(r.a) ? rd8(bus, o.address) : nullptr;
+            uint8_t* out = unary_stores(r.a) ? wr8(bus, o.address) : nullptr;
+            if ((unary_reads(r.a) && in == nullptr) || (unary_stores(r.a) && out == nullptr))
+                return 0;
             commit(c, o);
-            const uint8_t res = static_cast<uint8_t>(alu_unary<8>(c.cc, r.a, in ? *in : 0));
+            const uint8_t res = static_cast<uint8_t>(alu_unary<8>(c.ccr, r.a, in ? *in : 0));
             if (out != nullptr) *out = res;
             cy = kCycles[r.cls][o.form];
             const int len = 1 + o.bytes;
@@ -422,21 +393,19 @@ template <int Op, int V>
         } else {
             return 0;
         }
-    } else if constexpr (K == kLsrd || K == kAsld) {
-        c.set_d(static_cast<uint16_t>(alu_unary<16>(c.cc, K == kLsrd ? kLsr : kAsl, c.d())));
+    } else if constexpr (K == kShiftD) {
+        set_reg_d(c, static_cast<uint16_t>(alu_unary<16>(c.ccr, r.a, reg_d(c))));
         cy = r.cyc;
         c.pc = static_cast<uint16_t>(c.pc + 1);
         return 1;
     } else if constexpr (K == kIncDecXY) {
-        uint16_t& reg = r.a < 2 ? c.x : c.y;
-        reg = static_cast<uint16_t>((r.a & 1) != 0 ? reg - 1 : reg + 1);
-        c.cc = static_cast<uint8_t>(reg == 0 ? c.cc | kCcrZ : c.cc & ~kCcrZ);
+        inc_dec_xy(c, r.a);
         cy = r.cyc;
         c.pc = static_cast<uint16_t>(c.pc + 1);
         return 1;
     } else if constexpr (K == kBcc) {
-        const bool taken = alu_condition(c.cc, r.a);
-        cy = taken ? 3 : 1;
+        const bool taken = alu_condition(c.ccr, r.a);
+        cy = taken ? kBranchTaken : kBranchNotTaken;
         c.pc = static_cast<uint16_t>(c.pc + 2 + (taken ? static_cast<int8_t>(p[0]) : 0));
         return 2;
     } else if constexpr (K == kBsr || K == kJsr) {
@@ -477,78 +446,42 @@ template <int Op, int V>
         return 1;
     } else if constexpr (K == kLoop) {
         const uint8_t pb = p[0];
-        const int op = pb >> 5, code = pb & 7;
-        if (op >= 6 || code == 2 || code == 3) return 0;
-        uint16_t v = code == 0   ? c.a
-                     : code == 1 ? c.b
-                     : code == 4 ? c.d()
-                     : code == 5 ? c.x
-                     : code == 6 ? c.y
-                                 : c.sp;
-        if (op == 0 || op == 1) v = static_cast<uint16_t>(v - 1);
-        if (op == 4 || op == 5) v = static_cast<uint16_t>(v + 1);
-        if (code < 2) v &= 0xFF;
-        const bool taken = (op & 1) == 0 ? v == 0 : v != 0;
-        if (code == 0)
-            c.a = static_cast<uint8_t>(v);
-        else if (code == 1)
-            c.b = static_cast<uint8_t>(v);
-        else if (code == 4)
-            c.set_d(v);
-        else if (code == 5)
-            c.x = v;
-        else if (code == 6)
-            c.y = v;
-        else
-            c.sp = v;
+        if (!loop_defined(pb)) return 0;
+        const int code = loop_code(pb);
+        const LoopStep step = loop_step(loop_op(pb), code, loop_counter(c, code));
+        set_loop_counter(c, code, step.value);
         cy = r.cyc;
-        const int off = (pb & 0x10) != 0 ? p[1] - 256 : p[1];
-        c.pc = static_cast<uint16_t>(c.pc + 3 + (taken ? off : 0));
+        c.pc = static_cast<uint16_t>(c.pc + 3 + (step.taken ? loop_offset(pb, p[1]) : 0));
         return 3;
     } else if constexpr (K == kPsh) {
-        if constexpr (r.a == 0 || r.a == 1 || r.a == 2) {
+        const uint16_t v = stacked_value(c, r.a);
+        if constexpr (stack_bytes(r.a) == 1) {
             uint8_t* m = wr8(bus, static_cast<uint16_t>(c.sp - 1));
             if (m == nullptr) return 0;
-            *m = r.a == 0 ? c.a : r.a == 1 ? c.b : c.cc;
+            *m = static_cast<uint8_t>(v);
             c.sp = static_cast<uint16_t>(c.sp - 1);
-        } else if constexpr (r.a >= 4) {
+        } else {
             uint8_t *lo = nullptr, *hi = nullptr;
             if (!push2(bus, c.sp, &lo, &hi)) return 0;
-            const uint16_t v = r.a == 4 ? c.d() : r.a == 5 ? c.x : c.y;
             *lo = static_cast<uint8_t>(v);
             *hi = static_cast<uint8_t>(v >> 8);
             c.sp = static_cast<uint16_t>(c.sp - 2);
-        } else {
-            return 0;
         }
         cy = r.cyc;
         c.pc = static_cast<uint16_t>(c.pc + 1);
         return 1;
     } else if constexpr (K == kPul) {
-        if constexpr (r.a == 0 || r.a == 1 || r.a == 2) {
+        if constexpr (stack_bytes(r.a) == 1) {
             const uint8_t* m = rd8(bus, c.sp);
             if (m == nullptr) return 0;
-            if constexpr (r.a == 0)
-                c.a = *m;
-            else if constexpr (r.a == 1)
-                c.b = *m;
-            else
-                c.cc = static_cast<uint8_t>(*m & (c.cc | ~kCcrX));
+            unstack(c, r.a, *m);
             c.sp = static_cast<uint16_t>(c.sp + 1);
-        } else if constexpr (r.a >= 4) {
+        } else {
             const uint8_t* hi = rd8(bus, c.sp);
             const uint8_t* lo = rd8(bus, static_cast<uint16_t>(c.sp + 1));
             if (hi == nullptr || lo == nullptr) return 0;
-            const uint16_t v = static_cast<uint16_t>(*hi << 8 | *lo);
-            if constexpr (r.a == 4)
-                c.set_d(v);
-            else if constexpr (r.a == 5)
-                c.x = v;
-            else
-                c.y = v;
+            unstack(c, r.a, static_cast<uint16_t>(*hi << 8 | *lo));
             c.sp = static_cast<uint16_t>(c.sp + 2);
-        } else {
-            return 0;
         }
         cy = r.cyc;
         c.pc = static_cast<uint16_t>(c.pc + 1);
@@ -557,8 +490,8 @@ template <int Op, int V>
         Operand o;
         if (!operand<kIdx, V>(c, p, 0, e, o)) return 0;
         commit(c, o);
-        c.set16(r.a, o.address);
-        cy = 2;
+        set_reg16(c, r.a, o.address);
+        cy = kCycles[r.cls][o.form];
         const int len = 1 + o.bytes;
         c.pc = static_cast<uint16_t>(c.pc + len);
         return len;
@@ -567,17 +500,12 @@ template <int Op, int V>
         c.pc = static_cast<uint16_t>(c.pc + 1);
         return 1;
     } else if constexpr (K == kAndcc || K == kOrcc) {
-        if constexpr (K == kAndcc)
-            c.cc &= p[0];
-        else
-            c.cc = static_cast<uint8_t>((c.cc | p[0]) & (c.cc | ~kCcrX));
+        c.ccr = ccr_op(K, c.ccr, p[0]);
         cy = r.cyc;
         c.pc = static_cast<uint16_t>(c.pc + 2);
         return 2;
     } else if constexpr (K == kMul) {
-        const uint16_t v = static_cast<uint16_t>(c.a * c.b);
-        c.set_d(v);
-        c.cc = static_cast<uint8_t>((v & 0x80) != 0 ? c.cc | kCcrC : c.cc & ~kCcrC);
+        mul_ab(c);
         cy = r.cyc;
         c.pc = static_cast<uint16_t>(c.pc + 1);
         return 1;
@@ -594,14 +522,11 @@ template <int Op, int V>
         const int len = 1 + o.bytes + (branch ? 2 : 1);
         cy = kCycles[r.cls][o.form];
         int off = 0;
-        if constexpr (K == kBrset) {
-            if ((m & mask) == mask) off = static_cast<int8_t>(p[o.bytes + 1]);
-        } else if constexpr (K == kBrclr) {
-            if ((m & mask) == 0) off = static_cast<int8_t>(p[o.bytes + 1]);
+        if constexpr (branch) {
+            if (bits_taken(K, m, mask)) off = static_cast<int8_t>(p[o.bytes + 1]);
         } else {
-            const uint8_t v = K == kBset ? m | mask : static_cast<uint8_t>(m & ~mask);
-            *out = v;
-            set_nz<8>(c.cc, v);
+            *out = bits_written(K, m, mask);
+            set_nz<8>(c.ccr, bits_tested(K, m, mask));
         }
         c.pc = static_cast<uint16_t>(c.pc + len + off);
         return len;
@@ -620,8 +545,7 @@ constexpr bool has_fast_case(const OpRow& r) {
         case kSt8:
         case kSt16:
         case kUnary:
-        case kLsrd:
-        case kAsld:
+        case kShiftD:
         case kIncDecXY:
         case kBcc:
         case kBsr:
@@ -662,7 +586,7 @@ constexpr bool flows(const OpRow& r) {
 }
 // The most cycles of any first-page instruction.
 constexpr int max_cycles() {
-    int most = 3;  // a taken branch
+    int most = kBranchTaken;
     for (const OpRow& r : kRows1) {
         most = std::max(most, static_cast<int>(r.cyc));
         for (uint8_t n : kCycles[r.cls]) most = std::max(most, static_cast<int>(n));
@@ -762,7 +686,7 @@ BatchResult Simulator::run_fast(const BatchRequest& q) {
     Entry* const entries = cache.entries;
     const Mem mem{bus_, cache};
 
-    Core c{regs_.pc, regs_.sp, regs_.x, regs_.y, regs_.a, regs_.b, regs_.ccr};
+    Core c = regs_;
     const uint64_t start = cycles_, max_steps = q.max_steps, cycle_limit = q.cycle_limit;
     uint64_t cycles = cycles_, left = max_steps, chunk = 0, bytes = 0;
     // Bytes (from bit 24) and cycles (below) of the fast cases since the last settle.
@@ -898,13 +822,7 @@ generic : {
     left += chunk;
     chunk = 0;
     settle();
-    regs_.pc = c.pc;
-    regs_.sp = c.sp;
-    regs_.x = c.x;
-    regs_.y = c.y;
-    regs_.a = c.a;
-    regs_.b = c.b;
-    regs_.ccr = c.cc;
+    regs_ = c;
     cycles_ = cycles;
     const uint32_t hooks = bus_.hook_accesses();
     const uint16_t pc = c.pc;
@@ -913,7 +831,7 @@ generic : {
     cycles_ += static_cast<uint64_t>(cy);
     cycles = cycles_;
     bytes += static_cast<uint64_t>(length);
-    c = Core{regs_.pc, regs_.sp, regs_.x, regs_.y, regs_.a, regs_.b, regs_.ccr};
+    c = regs_;
     cache.sync(bus_, family_);
     const StepStatus status = step_status(pc, length);
     if (status != StepStatus::kOk) [[unlikely]] {
@@ -943,13 +861,7 @@ generic : {
 
 done:
     settle();
-    regs_.pc = c.pc;
-    regs_.sp = c.sp;
-    regs_.x = c.x;
-    regs_.y = c.y;
-    regs_.a = c.a;
-    regs_.b = c.b;
-    regs_.ccr = c.cc;
+    regs_ = c;
     cycles_ = cycles;
     const uint64_t steps = max_steps - left - chunk;
     BatchResult res;

@@ -24,8 +24,7 @@ enum Kind : uint8_t {
     kAlu8,
     kAlu16,
     kUnary,
-    kLsrd,
-    kAsld,
+    kShiftD,  // LSRD, ASLD: a is the operation (UnaryCode)
     kIncDecXY,
     kBcc,
     kLbcc,
@@ -187,6 +186,9 @@ inline constexpr Mode kColumnMode[4] = {kImm, kDir, kIdx, kExt};
 // WAVR), and for each weight that REVW applies.
 inline constexpr int kRevBase = 4, kRevElement = 3, kRevWeight = 5;
 inline constexpr int kWavBase = 3, kWavrBase = 6, kWavElement = 7;
+// Cycles of a short and of a long branch, taken or not.
+inline constexpr int kBranchTaken = 3, kBranchNotTaken = 1;
+inline constexpr int kLongBranchTaken = 4, kLongBranchNotTaken = 3;
 
 constexpr Table make_page1() {
     Table t{};
@@ -256,14 +258,14 @@ constexpr Table make_page1() {
         t[0x60 + i] = row(um[i], kUnary, kIdx, i, kTMem, i == kClr ? kCClr : kCRmw);
         t[0x70 + i] = row(um[i], kUnary, kExt, i, kTMem, i == kClr ? kCClr : kCRmw);
     }
-    t[0x49] = row("LSRD", kLsrd, kInh, 0, 0, kCConst, 1);
+    t[0x49] = row("LSRD", kShiftD, kInh, kLsr, 0, kCConst, 1);
     t[0x4A] = row("CALL", kCall, kExt, 0, 0, kCCall);
     t[0x4B] = row("CALL", kCall, kIdx, 0, 0, kCCall);
     t[0x4C] = row("BSET", kBset, kDir, 0, 0, kCBset);
     t[0x4D] = row("BCLR", kBclr, kDir, 0, 0, kCBset);
     t[0x4E] = row("BRSET", kBrset, kDir, 0, 0, kCBrset);
     t[0x4F] = row("BRCLR", kBrclr, kDir, 0, 0, kCBrset);
-    t[0x59] = row("ASLD", kAsld, kInh, 0, 0, kCConst, 1);
+    t[0x59] = row("ASLD", kShiftD, kInh, kAsl, 0, kCConst, 1);
     constexpr Mode store_modes[3] = {kDir, kIdx, kExt};
     for (int m = 0; m < 3; ++m) {
         const int base = 0x5A + m * 0x10;
