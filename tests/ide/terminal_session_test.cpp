@@ -82,9 +82,10 @@ struct FakeView final : TerminalView {
 class TermSession : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("term_session_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() /
+            ("term_session_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
         view.folder = dir_.string();
         session = std::make_unique<TerminalSession>(settings, 0, "/dev/ttyFake", line, view);
@@ -194,8 +195,8 @@ TEST_F(TermSession, LoadFailuresSayWhy) {
         view.errors.clear();
         line.open = !c.line_closed;
         line.fail_writes = c.fail_writes;
-        const std::string path = c.missing_file ? (dir_ / "none.s19").string()
-                                                : file("a.s19", "S1\n");
+        const std::string path =
+            c.missing_file ? (dir_ / "none.s19").string() : file("a.s19", "S1\n");
         load(path);
         run_load();
         EXPECT_FALSE(session->loading());
@@ -213,8 +214,8 @@ TEST_F(TermSession, ContextMenuFollowsTheState) {
         for (const TerminalMenuItem& i : session->context_menu()) v.push_back(i.id);
         return v;
     };
-    EXPECT_EQ(ids(), (std::vector<int>{tcmd::kLoad, 0, tcmd::kStartLog, tcmd::kSetup,
-                                       tcmd::kBootstrap}));
+    EXPECT_EQ(ids(),
+              (std::vector<int>{tcmd::kLoad, 0, tcmd::kStartLog, tcmd::kSetup, tcmd::kBootstrap}));
     session->on_command(tcmd::kStartLog);
     EXPECT_EQ(ids()[2], tcmd::kStopLog);
     session->on_command(tcmd::kStopLog);
@@ -311,6 +312,34 @@ TEST_F(TermSession, LostLineEndsTheLoadAndTellsTheOutput) {
     ASSERT_EQ(view.printed.size(), 1u);
     EXPECT_EQ(view.printed[0], "COM1: the serial port was lost: gone\n");
     EXPECT_FALSE(session->takes_keys());
+}
+
+TEST_F(TermSession, BootstrapRunsOnTheBootTimerAndNotDuringALoad) {
+    BootstrapOptions o;
+    o.boot_path = file("boot.s19", "S1070000A1B2C3D40E\n");
+    o.binary_size = 4;
+    int result = 1;
+    int steps = 0;
+    session->start_bootstrap(o, [&](int r) { result = r; }, {});
+    EXPECT_TRUE(session->bootstrapping());
+    EXPECT_FALSE(session->query_close());  // no question: it cannot be stopped from here
+    EXPECT_EQ(view.warnings, std::vector<std::string>{"Download in progress, can't quit now"});
+    while (view.boot_timer >= 0 && steps < 100) {
+        view.boot_timer = -1;
+        session->boot_next();
+        ++steps;
+    }
+    EXPECT_FALSE(session->bootstrapping());
+    EXPECT_EQ(result, kBootDeclined);  // what a run without an application ends with
+    EXPECT_EQ(line.sent, "\xA1\xB2\xC3\xD4");
+
+    // a load running keeps the bootstrap from starting
+    load(file("a.s19", "S1\n"));
+    result = 1;
+    view.boot_timer = -1;
+    session->start_bootstrap(o, [&](int r) { result = r; }, {});
+    EXPECT_FALSE(session->bootstrapping());
+    EXPECT_EQ(view.boot_timer, -1);
 }
 
 TEST(TermSessionStart, RefusedSettingsCloseTheLine) {
