@@ -22,7 +22,6 @@
 #include <QVBoxLayout>
 
 #include "ide/ui/frame.h"
-#include "util/path.h"
 #include "util/txt.h"
 
 namespace ide {
@@ -229,197 +228,207 @@ void SetupSerialDialog::accept() {
     QDialog::accept();
 }
 
-// ---- the bootstrap's port and questions ----
+// ---- the window's port and the session's view ----
 
-class TerminalWindow::Link final : public BootstrapLink {
+class TerminalWindow::Line final : public TerminalPort {
   public:
-    explicit Link(TerminalWindow& t) : t_(t) {}
-    bool apply(const CommSettings& block) override {
-        CommSettings b = block;
-        return t_.term_apply_comm_settings(b);
-    }
-    bool write(uint8_t byte) override {
-        if (!t_.port_.isOpen()) return false;
-        const char c = static_cast<char>(byte);
-        if (t_.port_.write(&c, 1) != 1) return false;
-        t_.port_.flush();
+    explicit Line(QSerialPort& p) : p_(p) {}
+    bool is_open() const override { return p_.isOpen(); }
+    bool apply(const CommSettings& b) override {
+        p_.clear();
+        static const QSerialPort::Parity kParity[] = {
+            QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity,
+            QSerialPort::MarkParity, QSerialPort::SpaceParity};
+        static const QSerialPort::StopBits kStop[] = {
+            QSerialPort::OneStop, QSerialPort::OneAndHalfStop, QSerialPort::TwoStop};
+        bool ok = p_.setBaudRate(b.baud) &&
+                  p_.setDataBits(static_cast<QSerialPort::DataBits>(b.byte_size)) &&
+                  p_.setParity(kParity[b.parity]) && p_.setStopBits(kStop[b.stop_bits]);
+        // Xon/Xoff takes the usual characters (^Q, ^S) of the serial driver
+        const QSerialPort::FlowControl flow =
+            (b.handshake & (kXonXoffOut | kXonXoffIn)) ? QSerialPort::SoftwareControl
+            : (b.handshake & kHandshakeCts)            ? QSerialPort::HardwareControl
+                                                       : QSerialPort::NoFlowControl;
+        ok = ok && p_.setFlowControl(flow);
+        if (!ok) return false;
+        p_.setDataTerminalReady(b.dtr_mode() != 0);
+        if (flow != QSerialPort::HardwareControl) p_.setRequestToSend(b.rts_mode() != 0);
         return true;
     }
-    bool ask(const std::string& text) override {
-        return t_.frame_.dialogs().message_box("Bootstrapper", text, plat::BoxIcon::Warning,
-                                               plat::BoxButtons::YesNo) == plat::kAnswerYes;
+    bool write(const std::string& bytes) override {
+        if (p_.write(bytes.data(), static_cast<qint64>(bytes.size())) < 0) return false;
+        p_.flush();
+        return true;
     }
-    void message(const std::string& text) override {
-        t_.frame_.dialogs().message_box("Bootstrapper", text, plat::BoxIcon::Info,
-                                        plat::BoxButtons::Ok);
+    std::string read(size_t max) override {
+        return p_.read(static_cast<qint64>(max)).toStdString();
     }
-    void progress(const std::string& phase, int count) override {
-        if (on_progress) on_progress(phase, count);
-    }
-    std::function<void(const std::string&, int)> on_progress;
+    std::string error() const override { return p_.errorString().toStdString(); }
+    void purge() override { p_.clear(); }
+    void close() override { p_.close(); }
+    void drain() override { p_.waitForBytesWritten(200); }
 
   private:
-    TerminalWindow& t_;
+    QSerialPort& p_;
+};
+
+class TerminalWindow::Bridge final : public TerminalView {
+  public:
+    explicit Bridge(TerminalWindow& w) : w_(w) {}
+    void error_box(const std::string& text) override { w_.error_box(text); }
+    bool ask(const std::string& text) override {
+        return w_.frame_.dialogs().message_box(w_.frame_.profile().title, text,
+                                               plat::BoxIcon::Question,
+                                               plat::BoxButtons::YesNo) == plat::kAnswerYes;
+    }
+    void warn(const std::string& text) override {
+        w_.frame_.dialogs().message_box(w_.frame_.profile().title, text, plat::BoxIcon::Warning,
+                                        plat::BoxButtons::Ok);
+    }
+    bool boot_ask(const std::string& text) override {
+        return w_.frame_.dialogs().message_box("Bootstrapper", text, plat::BoxIcon::Warning,
+                                               plat::BoxButtons::YesNo) == plat::kAnswerYes;
+    }
+    void boot_message(const std::string& text) override {
+        w_.frame_.dialogs().message_box("Bootstrapper", text, plat::BoxIcon::Info,
+                                        plat::BoxButtons::Ok);
+    }
+    void status(const std::string& text) override {
+        if (text.empty())
+            w_.frame_.ide_status_ready();
+        else
+            w_.frame_.ide_status_text(text);
+    }
+    void output(const std::string& text) override { w_.frame_.output_sink().print_message(text); }
+    std::string user_folder() override { return w_.frame_.user_folder(); }
+    bool choose_load_file(std::string& path) override {
+        if (!w_.frame_.ide_choose_load_file()) return false;
+        path = w_.frame_.paths().load_file;
+        return true;
+    }
+    bool setup_dialog(SetupSerialRecord& rec) override {
+        if (w_.setup_dialog) return w_.setup_dialog(rec);
+        SetupSerialDialog d(rec, &w_);
+        return d.exec() == QDialog::Accepted;
+    }
+    void bootstrap_dialog() override {
+        if (w_.bootstrap_dialog) {
+            w_.bootstrap_dialog(w_);
+        } else {
+            BootstrapDialog d(w_, &w_);
+            d.exec();
+        }
+    }
+    void close_window() override { w_.frame_.close_child(&w_); }
+    void device_changed(int port, const std::string& device) override {
+        if (w_.on_device_changed) w_.on_device_changed(port, device);
+    }
+    void repaint() override { w_.update(); }
+    void title_changed() override { w_.setWindowTitle(QString::fromStdString(w_.title())); }
+    void load_started(int lines) override {
+        w_.progress_ = new QProgressDialog("Loading to target", "Stop load", 0, lines, &w_);
+        QProgressDialog* p = w_.progress_;
+        p->setWindowTitle(QString::fromStdString(w_.title()));
+        p->setMinimumDuration(500);
+        p->setAutoClose(false);
+        p->setAutoReset(false);
+        QObject::connect(p, &QProgressDialog::canceled, &w_,
+                         [this] { w_.on_command(tcmd::kStopLoad); });
+    }
+    void load_progress(int sent) override {
+        if (w_.progress_) w_.progress_->setValue(sent);
+    }
+    void load_finished() override {
+        if (!w_.progress_) return;
+        w_.progress_->disconnect(&w_);
+        w_.progress_->deleteLater();
+        w_.progress_ = nullptr;
+    }
+    void start_load_timer(int ms) override { w_.load_timer_.start(ms); }
+    void stop_load_timer() override { w_.load_timer_.stop(); }
+    void start_boot_timer(int ms) override { w_.boot_timer_.start(ms); }
+
+  private:
+    TerminalWindow& w_;
 };
 
 // ---- the terminal window ----
 
 TerminalWindow::TerminalWindow(IdeFrame& frame, TerminalSettings& settings, int port,
                                const std::string& device, QWidget* parent)
-    : QWidget(parent), frame_(frame), settings_(settings), index_(port), device_(device) {
+    : QWidget(parent),
+      frame_(frame),
+      line_(std::make_unique<Line>(port_)),
+      bridge_(std::make_unique<Bridge>(*this)),
+      session_(settings, port, device, *line_, *bridge_) {
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
     setFont(terminal_font());
     QFontMetrics fm(font());
     char_w_ = std::max(1, fm.averageCharWidth());
     line_h_ = std::max(1, fm.height() + fm.leading());
-    if (device_.empty()) {
+    if (device.empty()) {
         open_error_ = kit::format("COM%d: no serial device is set for this port", port + 1);
         return;
     }
-    port_.setPortName(QString::fromStdString(device_));
+    port_.setPortName(QString::fromStdString(device));
     if (!port_.open(QIODevice::ReadWrite)) {
-        open_error_ = kit::format("COM%d (%s): %s", port + 1, device_.c_str(),
+        open_error_ = kit::format("COM%d (%s): %s", port + 1, device.c_str(),
                                   port_.errorString().toStdString().c_str());
         return;
     }
-    ws_ = settings_.term_settings_to_window(port);
-    if (!term_apply_comm_settings(ws_.blocks[kBlockTerminal])) {
-        error_box("Can't set serial port parameters");
-        port_.close();
+    if (!session_.start()) {
         open_error_ = "Can't set serial port parameters";
         return;
     }
-    settings_.term_mark_port_used(port);
     connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e == QSerialPort::ResourceError || e == QSerialPort::PermissionError)
-            port_lost(port_.errorString().toStdString());
+        if (e == QSerialPort::ResourceError || e == QSerialPort::PermissionError) {
+            receive_timer_.stop();
+            session_.port_lost(port_.errorString().toStdString());
+        }
     });
-    connect(&receive_timer_, &QTimer::timeout, this, [this] { receive(); });
+    connect(&receive_timer_, &QTimer::timeout, this, [this] {
+        if (!session_.receive() && !port_.isOpen()) receive_timer_.stop();
+    });
     receive_timer_.start(100);
     load_timer_.setSingleShot(true);
-    connect(&load_timer_, &QTimer::timeout, this, [this] { load_next(); });
+    connect(&load_timer_, &QTimer::timeout, this, [this] { session_.load_next(); });
     boot_timer_.setSingleShot(true);
-    connect(&boot_timer_, &QTimer::timeout, this, [this] {
-        if (!boot_) return;
-        const int wait = boot_->step();
-        if (wait >= 0) {
-            boot_timer_.start(wait);
-            return;
-        }
-        const int r = boot_->result();
-        boot_.reset();
-        if (boot_done_) boot_done_(r);
-    });
+    connect(&boot_timer_, &QTimer::timeout, this, [this] { session_.boot_next(); });
     resize(80 * char_w_, 25 * line_h_);
-    update_title();
+    setWindowTitle(QString::fromStdString(title()));
 }
 
-TerminalWindow::~TerminalWindow() {
-    if (port_.isOpen()) settings_.term_settings_from_window(index_, ws_);
-    stop_logging();
-    if (port_.isOpen()) {
-        port_.clear();  // one purge; a vanished device does not hold the close
-        port_.close();
-    }
-}
+TerminalWindow::~TerminalWindow() = default;
 
 plat::Dialogs& TerminalWindow::dialogs() { return frame_.dialogs(); }
-
-std::string TerminalWindow::title() const {
-    return term_title(index_, is_open() ? &ws_.blocks[kBlockTerminal] : nullptr, log_ != nullptr);
-}
-
-void TerminalWindow::update_title() { setWindowTitle(QString::fromStdString(title())); }
 
 void TerminalWindow::error_box(const std::string& text) {
     frame_.dialogs().message_box(frame_.profile().title, text, plat::BoxIcon::Error,
                                  plat::BoxButtons::Ok);
 }
 
-bool TerminalWindow::term_apply_comm_settings(CommSettings& b) {
-    if (!port_.isOpen()) return false;
-    port_.clear();
-    if (b.baud == 0) b.baud = 9600;
-    if (b.byte_size < 4 || b.byte_size > 8) b.byte_size = 8;
-    if (b.parity > 4) b.parity = 0;
-    if (b.stop_bits > 2) b.stop_bits = 0;
-    static const QSerialPort::Parity kParity[] = {QSerialPort::NoParity, QSerialPort::OddParity,
-                                                  QSerialPort::EvenParity, QSerialPort::MarkParity,
-                                                  QSerialPort::SpaceParity};
-    static const QSerialPort::StopBits kStop[] = {QSerialPort::OneStop, QSerialPort::OneAndHalfStop,
-                                                  QSerialPort::TwoStop};
-    bool ok = port_.setBaudRate(b.baud) &&
-              port_.setDataBits(static_cast<QSerialPort::DataBits>(b.byte_size)) &&
-              port_.setParity(kParity[b.parity]) && port_.setStopBits(kStop[b.stop_bits]);
-    // Xon/Xoff takes the usual characters (^Q, ^S) of the serial driver
-    const QSerialPort::FlowControl flow =
-        (b.handshake & (kXonXoffOut | kXonXoffIn)) ? QSerialPort::SoftwareControl
-        : (b.handshake & kHandshakeCts)            ? QSerialPort::HardwareControl
-                                                   : QSerialPort::NoFlowControl;
-    ok = ok && port_.setFlowControl(flow);
-    if (!ok) {
-        error_box("Can't set comm state");
-        return false;
-    }
-    port_.setDataTerminalReady(b.dtr_mode() != 0);
-    if (flow != QSerialPort::HardwareControl) port_.setRequestToSend(b.rts_mode() != 0);
-    if (&b == &ws_.blocks[kBlockTerminal]) update_title();
-    return true;
-}
-
-void TerminalWindow::send_bytes(const std::string& bytes) {
-    if (!port_.isOpen() || bytes.empty()) return;
-    if (port_.write(bytes.data(), static_cast<qint64>(bytes.size())) < 0) {
-        port_lost(port_.errorString().toStdString());
-        return;
-    }
-    port_.flush();
-}
-
-void TerminalWindow::receive() {
-    if (!port_.isOpen()) return;
-    const QByteArray got = port_.read(512);
-    if (got.isEmpty()) return;
-    for (char ch : got) {
-        const auto c = static_cast<uint8_t>(ch);
-        if (log_ && TerminalScreen::term_logs(c)) std::fputc(c, log_);
-        screen_.term_put_char(c, ws_.line_feed);
-    }
-    screen_.take_scrolled();
-    update();
-}
-
-void TerminalWindow::port_lost(const std::string& why) {
-    if (!port_.isOpen()) return;
-    receive_timer_.stop();
-    port_.close();
-    if (loading_) finish_load("The serial port was lost during the load: " + why);
-    if (boot_) cancel_bootstrap();
-    frame_.output_sink().print_message(
-        kit::format("COM%d: the serial port was lost: %s\n", index_ + 1, why.c_str()));
-    update_title();
-}
-
 void TerminalWindow::paintEvent(QPaintEvent*) {
+    const TerminalScreen& screen = session_.screen();
+    const TerminalWindowSettings& ws = session_.window_settings();
     QPainter p(this);
-    p.fillRect(rect(), from_colorref(ws_.back_col));
-    p.setPen(from_colorref(ws_.text_col));
+    p.fillRect(rect(), from_colorref(ws.back_col));
+    p.setPen(from_colorref(ws.text_col));
     p.setFont(font());
     QFontMetrics fm(font());
-    for (int r = 0; r < screen_.rows(); ++r)
-        p.drawText(0, r * line_h_ + fm.ascent(), QString::fromLatin1(screen_.row_text(r).c_str()));
+    for (int r = 0; r < screen.rows(); ++r)
+        p.drawText(0, r * line_h_ + fm.ascent(), QString::fromLatin1(screen.row_text(r).c_str()));
     if (hasFocus()) {
-        const int col = std::min(screen_.cursor_col(), screen_.cols() - 1);
-        p.fillRect(col * char_w_, screen_.cursor_line() * line_h_ + line_h_ - 2, char_w_, 2,
-                   from_colorref(ws_.text_col));
+        const int col = std::min(screen.cursor_col(), screen.cols() - 1);
+        p.fillRect(col * char_w_, screen.cursor_line() * line_h_ + line_h_ - 2, char_w_, 2,
+                   from_colorref(ws.text_col));
     }
 }
 
 void TerminalWindow::keyPressEvent(QKeyEvent* e) {
-    if (loading_ || !port_.isOpen()) return QWidget::keyPressEvent(e);
+    if (!session_.takes_keys()) return QWidget::keyPressEvent(e);
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        send_bytes(term_key_bytes('\r', ws_.new_line));
+        session_.type_enter();
         return;
     }
     if (e->key() == Qt::Key_Backspace) {
@@ -432,30 +441,21 @@ void TerminalWindow::keyPressEvent(QKeyEvent* e) {
 }
 
 void TerminalWindow::resizeEvent(QResizeEvent*) {
-    if (!screen_.resize(std::max(1, width() / char_w_), std::max(1, height() / line_h_)))
+    if (!session_.screen().resize(std::max(1, width() / char_w_), std::max(1, height() / line_h_)))
         error_box("Not Enough Memory, operation aborted");
     update();
 }
 
 void TerminalWindow::contextMenuEvent(QContextMenuEvent* e) {
     QMenu menu(this);
-    auto item = [&](const QString& text, int id) {
-        connect(menu.addAction(text), &QAction::triggered, this, [this, id] { on_command(id); });
-    };
-    if (loading_) {
-        item("Stop load", tcmd::kStopLoad);
-    } else {
-        if (!last_file_.empty()) {
-            char shown[64] = {};
-            kit::path_shorten_display(last_file_.c_str(), shown, 30);
-            item(QString("Reload ( %1 )").arg(shown), tcmd::kReload);
+    for (const TerminalMenuItem& item : session_.context_menu()) {
+        if (item.id == 0) {
             menu.addSeparator();
+            continue;
         }
-        item("Load New", tcmd::kLoad);
-        menu.addSeparator();
-        item(log_ ? "Stop Logging" : "Start Logging", log_ ? tcmd::kStopLog : tcmd::kStartLog);
-        item("Setup", tcmd::kSetup);
-        item("Bootstrap", tcmd::kBootstrap);
+        const int id = item.id;
+        connect(menu.addAction(QString::fromStdString(item.text)), &QAction::triggered, this,
+                [this, id] { on_command(id); });
     }
     menu.exec(e->globalPos());
 }
@@ -465,211 +465,6 @@ void TerminalWindow::closeEvent(QCloseEvent* e) {
         e->accept();
     else
         e->ignore();
-}
-
-void TerminalWindow::mouseDoubleClickEvent(QMouseEvent*) {
-    if (!last_file_.empty() && !loading_) on_command(tcmd::kReload);
-}
-
-bool TerminalWindow::query_close() {
-    if (loading_ && !boot_) {
-        // the board learns of the stop (0x04) before its line goes away
-        if (frame_.dialogs().message_box(frame_.profile().title,
-                                         "A load to the target is running. Stop it and close "
-                                         "the terminal?",
-                                         plat::BoxIcon::Question,
-                                         plat::BoxButtons::YesNo) != plat::kAnswerYes)
-            return false;
-        on_command(tcmd::kStopLoad);
-        port_.waitForBytesWritten(200);
-        return true;
-    }
-    if (loading_ || boot_) {
-        frame_.dialogs().message_box(frame_.profile().title, "Download in progress, can't quit now",
-                                     plat::BoxIcon::Warning, plat::BoxButtons::Ok);
-        return false;
-    }
-    return true;
-}
-
-bool TerminalWindow::on_command(int id, std::intptr_t arg) {
-    switch (id) {
-        case tcmd::kLoad: {
-            if (loading_) return true;
-            if (arg != 0) {
-                term_load_file(reinterpret_cast<const char*>(arg));
-            } else if (frame_.ide_choose_load_file()) {
-                term_load_file(frame_.paths().load_file);
-            }
-            return true;
-        }
-        case tcmd::kReload:
-            if (!last_file_.empty() && !loading_) term_load_file(last_file_);
-            return true;
-        case tcmd::kSetup:
-            setup();
-            return true;
-        case tcmd::kBackColour:
-            ws_.back_col = static_cast<int>(arg);
-            update();
-            return true;
-        case tcmd::kRepaint:
-            update();
-            return true;
-        case tcmd::kClose:
-            frame_.close_child(this);
-            return true;
-        case tcmd::kStartLog:
-            start_logging();
-            return true;
-        case tcmd::kStopLog:
-            stop_logging();
-            update_title();
-            return true;
-        case tcmd::kStopLoad:
-            if (loading_) {
-                abort_ = true;
-                const char eot = static_cast<char>(kStopLoadByte);
-                send_bytes(std::string(1, eot));
-                finish_load({});
-            }
-            return true;
-        case tcmd::kBootstrap:
-            if (bootstrap_dialog) {
-                bootstrap_dialog(*this);
-            } else {
-                BootstrapDialog d(*this, this);
-                d.exec();
-            }
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool TerminalWindow::term_load_file(const std::string& path) {
-    if (!port_.isOpen()) {
-        // the file is fine: the line to the board is gone
-        error_box(
-            kit::format("Can't load %s: the serial port COM%d (%s) is closed; close this "
-                        "terminal and open it again",
-                        path.c_str(), index_ + 1, device_.c_str()));
-        return false;
-    }
-    if (!term_load_lines(path, lines_)) {
-        error_box(kit::format("Can't open (load): %s", path.c_str()));
-        return false;
-    }
-    struct BoxSink final : kit::MessageSink {
-        explicit BoxSink(TerminalWindow& t) : t_(t) {}
-        void print(std::string_view text) override { t_.error_box(std::string(text)); }
-        TerminalWindow& t_;
-    } boxes(*this);
-    send_bytes(term_expand_load_command(ws_.load_com, boxes));
-    frame_.ide_status_text("Loading to target");
-    loading_ = true;
-    abort_ = false;
-    next_line_ = 0;
-    last_file_ = path;
-    progress_ = new QProgressDialog("Loading to target", "Stop load", 0,
-                                    static_cast<int>(lines_.size()), this);
-    progress_->setWindowTitle(QString::fromStdString(title()));
-    progress_->setMinimumDuration(500);
-    progress_->setAutoClose(false);
-    progress_->setAutoReset(false);
-    connect(progress_, &QProgressDialog::canceled, this, [this] { on_command(tcmd::kStopLoad); });
-    load_timer_.start(kLoadStartMs + kLoadLinePauseMs);
-    return true;
-}
-
-// One line between two pauses: the timer brings us here after the pause before the line.
-void TerminalWindow::load_next() {
-    if (!loading_) return;
-    if (abort_ || next_line_ >= lines_.size()) {
-        finish_load({});
-        return;
-    }
-    const std::string& line = lines_[next_line_++];
-    if (port_.write(line.data(), static_cast<qint64>(line.size())) < 0) {
-        finish_load("Can't write to the serial port: " + port_.errorString().toStdString());
-        return;
-    }
-    port_.flush();
-    if (progress_) progress_->setValue(static_cast<int>(next_line_));
-    load_timer_.start(2 * kLoadLinePauseMs);
-}
-
-void TerminalWindow::finish_load(const std::string& failure) {
-    loading_ = false;
-    load_timer_.stop();
-    if (progress_) {
-        progress_->disconnect(this);
-        progress_->deleteLater();
-        progress_ = nullptr;
-    }
-    frame_.ide_status_ready();
-    if (!failure.empty()) error_box(failure);
-}
-
-void TerminalWindow::setup() {
-    SetupSerialRecord rec;
-    rec.caption = "Terminal Preferences";
-    rec.block = ws_.blocks[kBlockTerminal];
-    rec.terminal_part = true;
-    rec.look = ws_;
-    rec.device = device_;
-    bool ok;
-    if (setup_dialog) {
-        ok = setup_dialog(rec);
-    } else {
-        SetupSerialDialog d(rec, this);
-        ok = d.exec() == QDialog::Accepted;
-    }
-    // the colour buttons change the window at once, whatever the answer
-    ws_.back_col = rec.look.back_col;
-    ws_.text_col = rec.look.text_col;
-    if (ok) {
-        confirmed_ = true;
-        static_cast<TerminalLook&>(ws_) = rec.look;
-        ws_.blocks[kBlockTerminal] = rec.block;
-        if (!term_apply_comm_settings(ws_.blocks[kBlockTerminal]))
-            error_box("Can't set serial port parameters");
-        settings_.term_settings_from_window(index_, ws_);
-        if (!rec.device.empty() && rec.device != device_)
-            frame_.output_sink().print_message(
-                kit::format("COM%d now opens %s; close and open the terminal to use it\n",
-                            index_ + 1, rec.device.c_str()));
-        if (rec.device != device_ && on_device_changed) on_device_changed(index_, rec.device);
-    }
-    update();
-}
-
-void TerminalWindow::start_logging() {
-    if (log_) return;
-    // beside the user's files, not in the program's folder
-    log_path_ = frame_.user_folder() + "/logfile.log";
-    log_ = std::fopen(log_path_.c_str(), "wb");
-    if (!log_) error_box("Cannot create logfile '" + log_path_ + "'");
-    update_title();
-}
-
-void TerminalWindow::stop_logging() {
-    if (log_) std::fclose(log_);
-    log_ = nullptr;
-}
-
-void TerminalWindow::start_bootstrap(std::function<void(int)> done,
-                                     std::function<void(const std::string&, int)> progress) {
-    if (boot_ || loading_) return;
-    link_ = std::make_unique<Link>(*this);
-    link_->on_progress = std::move(progress);
-    boot_done_ = std::move(done);
-    boot_ = std::make_unique<BootstrapRun>(bootstrap_options, ws_, *link_);
-    boot_timer_.start(0);
-}
-
-void TerminalWindow::cancel_bootstrap() {
-    if (boot_) boot_->cancel();
 }
 
 // ---- BOOTSTRAPPER ----

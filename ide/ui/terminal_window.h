@@ -1,22 +1,18 @@
-// The serial terminal: an MDI child that owns one port, shows what arrives on an 80 x 25
-// character screen, sends the keys typed, logs to "logfile.log", loads S-record files into the
-// board's monitor and bootstraps a board. All port traffic stays on the window's thread; loads
-// and bootstraps are paced by timers, so the window keeps working while they run.
+// The serial terminal's window: an MDI child over a TerminalSession. It owns the Qt serial port,
+// draws the session's 80 x 25 screen, forwards keys, the context menu and closing to the
+// session and runs the timers that pace its loads and bootstraps on the window's thread.
 #pragma once
 
 #include <QDialog>
 #include <QSerialPort>
 #include <QTimer>
 #include <QWidget>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "ide/term_load.h"
-#include "ide/term_screen.h"
-#include "ide/term_settings.h"
+#include "ide/terminal_session.h"
 #include "ide/ui/child.h"
 #include "platform/dialogs.h"
 
@@ -30,28 +26,6 @@ class QPushButton;
 namespace ide {
 
 class IdeFrame;
-
-namespace tcmd {
-inline constexpr int kLoad = 42016;
-inline constexpr int kSetup = 42017;
-inline constexpr int kBackColour = 42100;
-inline constexpr int kRepaint = 42101;
-inline constexpr int kClose = 42133;
-inline constexpr int kStartLog = 42150;
-inline constexpr int kStopLog = 42151;
-inline constexpr int kStopLoad = 42152;
-inline constexpr int kBootstrap = 42154;
-inline constexpr int kReload = 42009;
-}  // namespace tcmd
-
-// What SETUPSERIAL edits: one block, and with the terminal part the looks of the window.
-struct SetupSerialRecord {
-    std::string caption;
-    CommSettings block;
-    bool terminal_part = false;
-    TerminalLook look;
-    std::string device;  // the device the port opens (COMn -> path)
-};
 
 // The SETUPSERIAL dialog over a record; OK writes the controls back into it.
 class SetupSerialDialog : public QDialog {
@@ -87,21 +61,21 @@ class TerminalWindow : public QWidget, public IdeChild {
 
     bool is_open() const { return port_.isOpen(); }
     const std::string& open_error() const { return open_error_; }
-    bool on_command(int id, std::intptr_t arg = 0) override;
+    bool on_command(int id, std::intptr_t arg = 0) override { return session_.on_command(id, arg); }
     ChildKind kind() const override { return ChildKind::Terminal; }
-    bool query_close() override;
+    bool query_close() override { return session_.query_close(); }
     // 80 columns by 25 rows of the screen font
     QSize sizeHint() const override { return QSize(80 * char_w_, 25 * line_h_); }
 
-    const TerminalScreen& screen() const { return screen_; }
-    std::string title() const;
-    bool loading() const { return loading_; }
+    const TerminalScreen& screen() const { return session_.screen(); }
+    std::string title() const { return session_.title(); }
+    bool loading() const { return session_.loading(); }
     // Where Start Logging writes: logfile.log in the user's folder.
-    const std::string& log_path() const { return log_path_; }
-    int port_index() const { return index_; }
+    const std::string& log_path() const { return session_.log_path(); }
+    int port_index() const { return session_.port_index(); }
     // Load progress: lines sent and lines in all.
-    int lines_sent() const { return static_cast<int>(next_line_); }
-    int lines_total() const { return static_cast<int>(lines_.size()); }
+    int lines_sent() const { return session_.lines_sent(); }
+    int lines_total() const { return session_.lines_total(); }
 
     // Dialogs the commands open; tests replace them.
     std::function<bool(SetupSerialRecord&)> setup_dialog;
@@ -113,66 +87,43 @@ class TerminalWindow : public QWidget, public IdeChild {
     // The bootstrap as the BOOTSTRAPPER dialog runs it.
     BootstrapOptions bootstrap_options;
     void start_bootstrap(std::function<void(int result)> done,
-                         std::function<void(const std::string&, int)> progress);
-    void cancel_bootstrap();
-    bool bootstrapping() const { return static_cast<bool>(boot_); }
-    TerminalWindowSettings& window_settings() { return ws_; }
+                         std::function<void(const std::string&, int)> progress) {
+        session_.start_bootstrap(bootstrap_options, std::move(done), std::move(progress));
+    }
+    void cancel_bootstrap() { session_.cancel_bootstrap(); }
+    bool bootstrapping() const { return session_.bootstrapping(); }
+    TerminalWindowSettings& window_settings() { return session_.window_settings(); }
 
-    bool term_apply_comm_settings(CommSettings& block);
-    void send_bytes(const std::string& bytes);
+    bool term_apply_comm_settings(CommSettings& block) {
+        return session_.term_apply_comm_settings(block);
+    }
+    void send_bytes(const std::string& bytes) { session_.send_bytes(bytes); }
 
   protected:
     void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent*) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override { session_.double_click(); }
     // The window's close button asks as the frame's Close does.
     void closeEvent(QCloseEvent* e) override;
     void focusInEvent(QFocusEvent*) override { update(); }
     void focusOutEvent(QFocusEvent*) override { update(); }
 
   private:
-    void receive();
-    bool term_load_file(const std::string& path);
-    void load_next();
-    void finish_load(const std::string& failure);
-    void port_lost(const std::string& why);
-    void setup();
-    void start_logging();
-    void stop_logging();
-    void update_title();
+    class Line;
+    class Bridge;
     void error_box(const std::string& text);
 
     IdeFrame& frame_;
-    TerminalSettings& settings_;
-    int index_;
-    std::string device_;
     QSerialPort port_;
     std::string open_error_;
-    TerminalWindowSettings ws_;
-    TerminalScreen screen_;
-    QTimer receive_timer_;
-    FILE* log_ = nullptr;
-    std::string log_path_;
-    bool confirmed_ = false;
     int char_w_ = 8, line_h_ = 16;
-
-    // load
-    bool loading_ = false;
-    std::vector<std::string> lines_;
-    size_t next_line_ = 0;
-    bool abort_ = false;
-    std::string last_file_;
-    QTimer load_timer_;
+    QTimer receive_timer_, load_timer_, boot_timer_;
     QProgressDialog* progress_ = nullptr;
-
-    // bootstrap
-    class Link;
-    std::unique_ptr<Link> link_;
-    std::unique_ptr<BootstrapRun> boot_;
-    QTimer boot_timer_;
-    std::function<void(int)> boot_done_;
+    std::unique_ptr<Line> line_;
+    std::unique_ptr<Bridge> bridge_;
+    TerminalSession session_;
 };
 
 // BOOTSTRAPPER: the options of a terminal's bootstrap, and its run with progress.
