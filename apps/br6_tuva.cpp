@@ -5,6 +5,6 @@
 int main(int argc, char** argv) {
     return ide::ide_run_program(argc, argv, ide::IdeProfile::br6_tuva(), [](ide::IdeFrame& frame) {
         tuvaui::tuva_install_assembler(frame);
-        new tuvaui::TuvaSimulatorLink(frame);  // owned by the frame
+        frame.set_simulator_host(std::make_unique<tuvaui::TuvaSimulatorLink>(frame));
     });
 }

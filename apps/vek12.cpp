@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "cide/ui/cide_frame.h"
+#include "ide/ui/simulator_link.h"
 #include "ide/ui/splash.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_settings.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     cide::CideFrame frame(settings, dialogs);
     dialogs.set_owner(&frame);
     dialogs.fill_about = [&frame](QWidget* d) { ide::ide_fill_about(d, frame.profile()); };
+    frame.set_simulator_host(std::make_unique<ide::SimulatorLink>(frame));
     cide::cide_install_terminals(frame);
     sldui::Vek12Debugger debugger(frame);
 

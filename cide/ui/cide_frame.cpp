@@ -272,7 +272,7 @@ void CideFrame::ide_update_menus() {
     if (!shell_) return;
     ShellState st = shell_state();
     ide::MenuContext c;
-    simulator().fill_menu_context(c);
+    if (ide::SimulatorHost* h = simulator_host()) h->fill_menu_context(c);
     st.simulator_exists = c.simulator_exists;
     for (auto [id, on] : prj_menu_states(st))
         if (QAction* a = action(id)) a->setEnabled(on);

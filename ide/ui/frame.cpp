@@ -57,7 +57,6 @@ IdeFrame::IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dial
     runner_.pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
 
     recent_.ide_mru_load(settings_);
-    simulator_ = std::make_unique<SimulatorLink>(*this);
     build_menus();
     install_keys();
     fill_recent_menu();
@@ -77,6 +76,13 @@ IdeFrame::IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dial
     });
     ide_update_menus();
 }
+
+void IdeFrame::set_simulator_host(std::unique_ptr<SimulatorHost> host) {
+    simulator_ = std::move(host);
+    ide_update_menus();
+}
+
+SimulatorLink& IdeFrame::simulator() { return dynamic_cast<SimulatorLink&>(*simulator_); }
 
 IdeFrame::~IdeFrame() {
     destroying_ = true;
@@ -324,7 +330,6 @@ void IdeFrame::ide_update_menus() {
     c.debugger_active = debugger_active;
     QWidget* w = active_child();
     if (simulator_) simulator_->fill_menu_context(c);
-    for (const auto& hook : menu_context_hooks) hook(c);
     if (IdeChild* ch = child_of(w)) {
         c.active = ch->kind();
         ch->fill_menu_context(c);
@@ -903,7 +908,7 @@ bool IdeFrame::on_command(int id, std::intptr_t arg) {
     }
     for (auto& hook : command_hooks)
         if (hook(id, arg)) return true;
-    if (simulator_->on_frame_command(id, arg)) return true;
+    if (simulator_ && simulator_->on_frame_command(id, arg)) return true;
     if (id >= kTerminalOpen && id <= kCom8) return false;
     if (IdeChild* c = child_of(active_child())) return c->on_command(id, arg);
     return false;

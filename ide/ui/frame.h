@@ -37,6 +37,7 @@ struct DocumentFile;
 class OutputWindow;
 class IdeChild;
 class SimulatorLink;
+class SimulatorHost;
 
 class IdeFrame : public QMainWindow {
     Q_OBJECT
@@ -133,14 +134,15 @@ class IdeFrame : public QMainWindow {
     std::string user_folder() const;
     static constexpr const char* kLastFolderSetting = "Last Folder";
 
-    // Handlers of the command families a program plugs in (terminals, simulator); the first
-    // that answers true has carried out the command.
+    // Handlers of the command families a program plugs in (terminals); the first that answers
+    // true has carried out the command.
     std::vector<std::function<bool(int id, std::intptr_t arg)>> command_hooks;
-    // What such a handler adds to the menu states (a simulator window of its own is open).
-    std::vector<std::function<void(MenuContext&)>> menu_context_hooks;
 
-    // The simulator, its window and the debug target layer.
-    SimulatorLink& simulator() { return *simulator_; }
+    // The simulator the program brings (none: no Simulator commands); the frame owns it.
+    void set_simulator_host(std::unique_ptr<SimulatorHost> host);
+    SimulatorHost* simulator_host() const { return simulator_.get(); }
+    // The CPU12 simulator, its window and the debug target layer, in the programs that host it.
+    SimulatorLink& simulator();
 
     // Help: the page that stands for the help file, shown by the help system (our viewer
     // windows unless another system is installed; the frame does not own an installed one).
@@ -219,7 +221,7 @@ class IdeFrame : public QMainWindow {
     bool destroying_ = false;
     void remember_dialog_dir(const std::string& dir);
     void arrange_icons();
-    std::unique_ptr<SimulatorLink> simulator_;
+    std::unique_ptr<SimulatorHost> simulator_;
 };
 
 }  // namespace ide

@@ -22,24 +22,16 @@ namespace ide {
 namespace {
 
 // The simulator window as a child of the frame: its numbers go to the controller.
-class SimulatorChild final : public simui::SimulatorWindow, public IdeChild {
+class SimulatorChild final : public simui::SimulatorWindow, public IdeChild, public HostedWindow {
   public:
-    SimulatorChild(sim::SimulatorController& c, std::function<void(SimulatorChild*)> gone)
-        : simui::SimulatorWindow(c), gone_(std::move(gone)) {}
-    ~SimulatorChild() override {
-        if (gone_) gone_(this);
-    }
-    // The link no longer hears of this window.
-    void release() { gone_ = nullptr; }
+    explicit SimulatorChild(sim::SimulatorController& c) : simui::SimulatorWindow(c) {}
+    void leave_controller() override { detach(); }
     bool on_command(int id, std::intptr_t) override {
         if (!sim::SimulatorController::sim_is_command(id)) return false;
         controller().on_command(id);
         return true;
     }
     ChildKind kind() const override { return ChildKind::Simulator; }
-
-  private:
-    std::function<void(SimulatorChild*)> gone_;
 };
 
 // The simulator's message boxes ("Message").
@@ -69,15 +61,13 @@ bool ide_choose_simulator_load_file(IdeFrame& frame) {
     return frame.ide_choose_load_file();
 }
 
-class SimulatorLink::Impl final : public QObject,
+class SimulatorLink::Impl final : public SimulatorHostBase,
                                   public sim::SimulatorDialogs,
                                   public sim::SimulatorFrame,
                                   public TargetHost {
   public:
     explicit Impl(IdeFrame& frame);
     ~Impl() override;
-    bool on_frame_command(int id, std::intptr_t arg);
-    void fill_menu_context(MenuContext& c) const;
     simui::SimulatorWindow* window() const;
 
     // SimulatorDialogs
@@ -95,23 +85,21 @@ class SimulatorLink::Impl final : public QObject,
     void wait_cursor(bool on) override;
     void close_simulator_window() override;
 
-    void open_window();
-    void close_window();
+    // SimulatorHostBase
+    std::optional<NewWindow> make_window() override;
+    void before_new_load() override;
+    void load(const std::string& path) override;
+    void activated() override { controller_.activated(); }
+    bool on_other_command(int id, std::intptr_t arg) override;
+
     // Where Select starts: the current descriptor's folder, else the kit's descriptors.
     std::string descriptor_dir() const;
     static constexpr const char* kTargetSetting = "Simulator Target";
 
-    IdeFrame& frame_;
-    wbox::Library box_;
-    std::unique_ptr<wboxui::DeviceWindowHost> device_windows_;
     MessageBoxes boxes_;
     sim::Cpu12Target target_;
     sim::SimulatorController controller_;
     DebugTarget debug_;
-    // Plain pointers, cleared when the window goes (a guarded pointer would cast an object that
-    // is half destroyed).
-    QMdiSubWindow* sub_ = nullptr;
-    SimulatorChild* child_ = nullptr;
 };
 
 SimulatorLink::SimulatorLink(IdeFrame& frame) : impl_(std::make_unique<Impl>(frame)) {}
@@ -126,58 +114,40 @@ DebugTarget& SimulatorLink::debug_target() { return impl_->debug_; }
 simui::SimulatorWindow* SimulatorLink::window() const { return impl_->window(); }
 
 SimulatorLink::Impl::Impl(IdeFrame& frame)
-    : QObject(nullptr),
-      frame_(frame),
+    : SimulatorHostBase(frame),
       boxes_(frame),
-      target_(box_, frame.output_sink(), boxes_),
+      target_(library(), frame.output_sink(), boxes_),
       controller_(target_, *this, *this),
       debug_(controller_, *this) {
-    device_windows_ = std::make_unique<wboxui::DeviceWindowHost>(box_, &frame, frame.mdi());
     // the setup chosen last time, while its descriptor is still there
     std::error_code ec;
     if (auto p = frame.settings().read(kTargetSetting);
         p && !p->empty() && std::filesystem::is_regular_file(*p, ec))
         target_.descriptor.sim_remember_descriptor_path(p->c_str());
-    connect(frame.mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
-        if (s != nullptr && s == sub_) controller_.activated();
-    });
 }
 
 SimulatorLink::Impl::~Impl() { close_window(); }
 
-simui::SimulatorWindow* SimulatorLink::Impl::window() const { return child_; }
-
-void SimulatorLink::Impl::fill_menu_context(MenuContext& c) const {
-    c.can_simulate = true;
-    c.simulator_exists = sub_ != nullptr;
+simui::SimulatorWindow* SimulatorLink::Impl::window() const {
+    return static_cast<SimulatorChild*>(hosted_widget());
 }
 
-bool SimulatorLink::Impl::on_frame_command(int id, std::intptr_t arg) {
+void SimulatorLink::Impl::before_new_load() {
+    debug_.ide_target_reset();
+    debug_.ide_target_select(kTargetSimulator);
+}
+
+void SimulatorLink::Impl::load(const std::string& path) {
+    target_.loader.set_load_file(path);
+    controller_.sim_post_load();
+}
+
+bool SimulatorLink::Impl::on_other_command(int id, std::intptr_t) {
     switch (id) {
-        case cmd::kSimulator:
-            if (arg == 0 && !ide_choose_simulator_load_file(frame_)) return true;
-            debug_.ide_target_reset();
-            debug_.ide_target_select(kTargetSimulator);
-            return on_frame_command(cmd::kSimulatorWindow, 0);
-        case cmd::kSimulatorWindow:
-            if (!sub_) open_window();
-            if (sub_) {
-                frame_.mdi()->setActiveSubWindow(sub_);
-                target_.loader.set_load_file(frame_.paths().load_file);
-                controller_.sim_post_load();
-            }
-            frame_.ide_update_menus();
-            return true;
-        case cmd::kSimulatorRestart:
-            close_window();
-            return on_frame_command(cmd::kSimulatorWindow, 0);
         case cmd::kFamily0:
         case cmd::kFamily1:
         case cmd::kFamily2:
             if (frame_.profile().family_commands) target_.sim.sim_set_family(id - cmd::kFamily0);
-            return true;
-        case cmd::kDeviceWindows:
-            device_windows_->show_all();
             return true;
         default:
             return false;
@@ -229,55 +199,22 @@ void ide_remove_simulator_subwindow(IdeFrame& frame, QMdiSubWindow* sub, QObject
     sub->deleteLater();
 }
 
-void SimulatorLink::Impl::open_window() {
-    auto* w = new SimulatorChild(controller_, [this](SimulatorChild* gone) {
-        if (child_ != gone) return;
-        child_ = nullptr;
-        sub_ = nullptr;
-    });
-    w->setAttribute(Qt::WA_DeleteOnClose);
+std::optional<SimulatorHostBase::NewWindow> SimulatorLink::Impl::make_window() {
+    auto* w = new SimulatorChild(controller_);
     if (!w->create()) {
         delete w;
-        return;
+        return std::nullopt;
     }
     // 600 by 800, no larger than the panel
     const QSize most = w->full_size();
-    QMdiSubWindow* s = ide_add_simulator_subwindow(
-        frame_, w, simui::SimulatorWindow::kTitle,
-        QSize(std::min(600, most.width() + 12), std::min(800, most.height() + 36)), most);
-    sub_ = s;
-    child_ = w;
-    s->show();
-    connect(s, &QObject::destroyed, this, [this, s] {
-        if (sub_ == s) {
-            sub_ = nullptr;
-            child_ = nullptr;
-        }
-        frame_.ide_update_menus();
-    });
+    return NewWindow{w, w, simui::SimulatorWindow::kTitle,
+                     QSize(std::min(600, most.width() + 12), std::min(800, most.height() + 36)),
+                     most};
 }
 
-void SimulatorLink::Impl::close_window() {
-    if (!sub_) return;
-    QMdiSubWindow* s = sub_;
-    SimulatorChild* w = child_;
-    sub_ = nullptr;
-    child_ = nullptr;
-    // The window may be running the command that closes it: it leaves the controller now and
-    // is deleted once that command has returned.
-    if (w != nullptr) {
-        w->release();
-        w->detach();
-    }
-    ide_remove_simulator_subwindow(frame_, s, this);
-}
+std::optional<std::string> SimulatorLink::Impl::choose_load_file() { return frame_load_file(); }
 
-std::optional<std::string> SimulatorLink::Impl::choose_load_file() {
-    if (!frame_.ide_choose_load_file()) return std::nullopt;
-    return frame_.paths().load_file;
-}
-
-void SimulatorLink::Impl::error_box(const std::string& text) { frame_.ide_error(text); }
+void SimulatorLink::Impl::error_box(const std::string& text) { frame_error(text); }
 
 namespace {
 
@@ -309,10 +246,10 @@ int SimulatorLink::Impl::target_setup() {
     hooks.select_descriptor = [ask_file] { return ask_file(false); };
     hooks.save_descriptor = [ask_file] { return ask_file(true); };
     hooks.set_caption = [this](const std::string& text) {
-        if (sub_ != nullptr) sub_->setWindowTitle(QString::fromStdString(text));
+        if (subwindow() != nullptr) subwindow()->setWindowTitle(QString::fromStdString(text));
     };
     hooks.show_help = [this] { frame_.ide_show_help("setup.html"); };
-    hooks.show_devices = [this] { device_windows_->show_all(); };
+    hooks.show_devices = [this] { device_windows().show_all(); };
     simui::TargetSetupDialog d(target_, std::move(hooks), frame_error_box(frame_), &frame_);
     d.exec();
     // the next start comes back to this setup (Default forgets it)
@@ -332,11 +269,11 @@ std::string SimulatorLink::Impl::descriptor_dir() const {
     return std::filesystem::weakly_canonical(kit, ec).string();
 }
 
-bool SimulatorLink::Impl::ask(const std::string& text) { return frame_.ide_ask_yes_no("%s", text); }
+bool SimulatorLink::Impl::ask(const std::string& text) { return frame_ask(text); }
 
 void SimulatorLink::Impl::restart_simulator() { on_frame_command(cmd::kSimulatorRestart, 0); }
 
-void SimulatorLink::Impl::update_menus() { frame_.ide_update_menus(); }
+void SimulatorLink::Impl::update_menus() { frame_update_menus(); }
 
 std::string SimulatorLink::Impl::start_dir() { return frame_.paths().start_dir; }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ide/menu_state.h"
+#include "ide/ui/simulator_host.h"
 
 namespace sim {
 struct Cpu12Target;
@@ -38,16 +39,16 @@ QMdiSubWindow* ide_add_simulator_subwindow(IdeFrame& frame, QWidget* window, con
 // deleted once the command that may be running in it has returned. `owner` stops hearing it.
 void ide_remove_simulator_subwindow(IdeFrame& frame, QMdiSubWindow* sub, QObject* owner);
 
-class SimulatorLink {
+// The CPU12 simulator host of br6_vu12 and vek12.
+class SimulatorLink final : public SimulatorHost {
   public:
     explicit SimulatorLink(IdeFrame& frame);
-    ~SimulatorLink();
+    ~SimulatorLink() override;
     SimulatorLink(const SimulatorLink&) = delete;
     SimulatorLink& operator=(const SimulatorLink&) = delete;
 
-    // The frame's simulator commands; false for any other number.
-    bool on_frame_command(int id, std::intptr_t arg);
-    void fill_menu_context(MenuContext& c) const;
+    bool on_frame_command(int id, std::intptr_t arg) override;
+    void fill_menu_context(MenuContext& c) const override;
 
     sim::Cpu12Target& simulated();
     sim::SimulatorController& controller();

@@ -4,7 +4,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
-#include <QTimer>
 #include <filesystem>
 
 #include "asm/asm.h"
@@ -59,32 +58,22 @@ class RowPerMessage final : public kit::MessageSink {
 }  // namespace
 
 // The TUVA window as a child of the frame: its numbers go to the controller.
-class TuvaChild final : public TuvaSimulatorWindow, public ide::IdeChild {
+class TuvaChild final : public TuvaSimulatorWindow, public ide::IdeChild, public ide::HostedWindow {
   public:
-    TuvaChild(tuva::TuvaController& c, std::function<void(TuvaChild*)> gone)
-        : TuvaSimulatorWindow(c), gone_(std::move(gone)) {}
-    ~TuvaChild() override {
-        if (gone_) gone_(this);
-    }
-    void release() { gone_ = nullptr; }
+    explicit TuvaChild(tuva::TuvaController& c) : TuvaSimulatorWindow(c) {}
+    void leave_controller() override { detach(); }
     bool on_command(int id, std::intptr_t) override {
         if (!tuva::TuvaController::is_command(id)) return false;
         controller().on_command(id);
         return true;
     }
     ide::ChildKind kind() const override { return ide::ChildKind::Simulator; }
-
-  private:
-    std::function<void(TuvaChild*)> gone_;
 };
 
 TuvaSimulatorLink::TuvaSimulatorLink(ide::IdeFrame& frame)
-    : QObject(&frame),
-      frame_(frame),
-      box_(std::make_unique<wbox::Library>()),
-      device_windows_(std::make_unique<wboxui::DeviceWindowHost>(*box_, &frame, frame.mdi())),
+    : ide::SimulatorHostBase(frame),
       machine_out_(std::make_unique<RowPerMessage>(frame.output_sink())),
-      machine_(std::make_unique<tuva::Machine>(*machine_out_, box_.get())),
+      machine_(std::make_unique<tuva::Machine>(*machine_out_, &library())),
       controller_(std::make_unique<tuva::TuvaController>(*machine_, *this, *this, choices_)) {
     run_wbox_dialog =
         [this](const tuva::TuvaWboxChoices& now) -> std::optional<tuva::TuvaWboxChoices> {
@@ -101,66 +90,24 @@ TuvaSimulatorLink::TuvaSimulatorLink(ide::IdeFrame& frame)
     const std::string home = QDir::homePath().toStdString();
     if (frame.paths().dialog_dir.empty()) frame.paths().dialog_dir = home;
     if (frame.paths().load_dir.empty()) frame.paths().load_dir = home;
-    frame.command_hooks.push_back(
-        [this](int id, std::intptr_t arg) { return on_frame_command(id, arg); });
-    // Debug > Simulator is greyed while the window is open, whichever child is active
-    frame.menu_context_hooks.push_back([this](ide::MenuContext& c) {
-        c.simulator_exists = c.simulator_exists || sub_ != nullptr;
-    });
-    connect(frame.mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
-        if (s != nullptr && s == sub_) controller_->activated();
-    });
 }
 
-TuvaSimulatorLink::~TuvaSimulatorLink() {
-    // The frame deletes its children first; a window still open here leaves the controller.
-    if (child_ != nullptr) {
-        child_->release();
-        child_->detach();
-    }
+TuvaSimulatorLink::~TuvaSimulatorLink() { close_window(); }
+
+TuvaSimulatorWindow* TuvaSimulatorLink::window() const {
+    return static_cast<TuvaChild*>(hosted_widget());
 }
 
-TuvaSimulatorWindow* TuvaSimulatorLink::window() const { return child_; }
-
-bool TuvaSimulatorLink::on_frame_command(int id, std::intptr_t arg) {
-    switch (id) {
-        case cmd::kSimulator:
-            if (arg == 0 && !ide::ide_choose_simulator_load_file(frame_)) {
-                // no new file: the open window comes to the front as it is
-                if (sub_ != nullptr) frame_.mdi()->setActiveSubWindow(sub_);
-                return true;
-            }
-            return on_frame_command(cmd::kSimulatorWindow, 0);
-        case cmd::kSimulatorWindow:
-            if (sub_ == nullptr) open_window();
-            if (sub_ != nullptr) {
-                frame_.mdi()->setActiveSubWindow(sub_);
-                machine_->loader().set_load_file(frame_.paths().load_file);
-                controller_->on_command(sim::SIMCMD_LOAD);
-            }
-            frame_.ide_update_menus();
-            return true;
-        case cmd::kSimulatorRestart:
-            close_window();
-            return on_frame_command(cmd::kSimulatorWindow, 0);
-        case cmd::kDeviceWindows:
-            device_windows_->show_all();
-            return true;
-        default:
-            return false;
-    }
+void TuvaSimulatorLink::load(const std::string& path) {
+    machine_->loader().set_load_file(path);
+    controller_->on_command(sim::SIMCMD_LOAD);
 }
 
-void TuvaSimulatorLink::open_window() {
-    auto* w = new TuvaChild(*controller_, [this](TuvaChild* gone) {
-        if (child_ != gone) return;
-        child_ = nullptr;
-        sub_ = nullptr;
-    });
-    w->setAttribute(Qt::WA_DeleteOnClose);
+std::optional<ide::SimulatorHostBase::NewWindow> TuvaSimulatorLink::make_window() {
+    auto* w = new TuvaChild(*controller_);
     if (!w->create()) {
         delete w;
-        return;
+        return std::nullopt;
     }
     // the panel whole, centred in the work area; on a low screen as much as the area holds,
     // the panel scrolling inside
@@ -169,47 +116,18 @@ void TuvaSimulatorLink::open_window() {
     QSize size = most + QSize(12, 36);
     if (size.height() > room.height())
         size.rwidth() += w->style()->pixelMetric(QStyle::PM_ScrollBarExtent);  // its scroll bar
-    QMdiSubWindow* s = ide_add_simulator_subwindow(frame_, w, tuva::TuvaController::kCaption,
-                                                   size.boundedTo(room), most);
-    sub_ = s;
-    child_ = w;
-    s->show();
-    connect(s, &QObject::destroyed, this, [this, s] {
-        if (sub_ == s) {
-            sub_ = nullptr;
-            child_ = nullptr;
-        }
-        // the MDI area may still name the window that goes: the menus wait for the next turn
-        // (and for nothing when the frame itself goes)
-        QTimer::singleShot(0, &frame_, [f = &frame_] { f->ide_update_menus(); });
-    });
+    return NewWindow{w, w, tuva::TuvaController::kCaption, size.boundedTo(room), most};
 }
 
-void TuvaSimulatorLink::close_window() {
-    if (sub_ == nullptr) return;
-    QMdiSubWindow* s = sub_;
-    TuvaChild* w = child_;
-    sub_ = nullptr;
-    child_ = nullptr;
-    if (w != nullptr) {
-        w->release();
-        w->detach();
-    }
-    ide::ide_remove_simulator_subwindow(frame_, s, this);
-}
-
-std::optional<std::string> TuvaSimulatorLink::choose_load_file() {
-    if (!frame_.ide_choose_load_file()) return std::nullopt;
-    return frame_.paths().load_file;
-}
+std::optional<std::string> TuvaSimulatorLink::choose_load_file() { return frame_load_file(); }
 
 void TuvaSimulatorLink::breakpoint_table() {
     if (run_breakpoint_dialog) run_breakpoint_dialog(*controller_);
 }
 
-void TuvaSimulatorLink::error_box(const std::string& text) { frame_.ide_error(text); }
+void TuvaSimulatorLink::error_box(const std::string& text) { frame_error(text); }
 
-bool TuvaSimulatorLink::ask(const std::string& text) { return frame_.ide_ask_yes_no("%s", text); }
+bool TuvaSimulatorLink::ask(const std::string& text) { return frame_ask(text); }
 
 std::optional<tuva::TuvaWboxChoices> TuvaSimulatorLink::wbox_setup(
     const tuva::TuvaWboxChoices& now) {
@@ -241,7 +159,7 @@ std::optional<std::string> TuvaSimulatorLink::state_name(bool save) {
 std::optional<std::string> TuvaSimulatorLink::state_open_name() { return state_name(false); }
 std::optional<std::string> TuvaSimulatorLink::state_save_name() { return state_name(true); }
 
-void TuvaSimulatorLink::update_menus() { frame_.ide_update_menus(); }
+void TuvaSimulatorLink::update_menus() { frame_update_menus(); }
 
 void TuvaSimulatorLink::load_file_chosen(const std::string&) {}
 

@@ -9,18 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "ide/ui/simulator_host.h"
 #include "tuva/controller.h"
-
-class QMdiSubWindow;
 
 namespace ide {
 class IdeFrame;
-}
-namespace wbox {
-class Library;
-}
-namespace wboxui {
-class DeviceWindowHost;
 }
 
 namespace tuvaui {
@@ -31,20 +24,18 @@ class TuvaChild;
 // Assemble of the frame through the TUVA back end, and the keyword test of its editor.
 void tuva_install_assembler(ide::IdeFrame& frame);
 
-class TuvaSimulatorLink final : public QObject,
+// The TUVA simulator host of br6_tuva.
+class TuvaSimulatorLink final : public ide::SimulatorHostBase,
                                 public tuva::TuvaDialogs,
                                 public sim::SimulatorFrame {
     Q_OBJECT
   public:
-    // Hooks itself into the frame's commands; the frame owns the link.
+    // The frame holds the link as its simulator host.
     explicit TuvaSimulatorLink(ide::IdeFrame& frame);
     ~TuvaSimulatorLink() override;
 
-    bool on_frame_command(int id, std::intptr_t arg);
     tuva::Machine& machine() { return *machine_; }
     tuva::TuvaController& controller() { return *controller_; }
-    wbox::Library& library() { return *box_; }
-    wboxui::DeviceWindowHost& device_windows() { return *device_windows_; }
     // The open window, or null.
     TuvaSimulatorWindow* window() const;
 
@@ -66,19 +57,17 @@ class TuvaSimulatorLink final : public QObject,
     void load_file_chosen(const std::string& path) override;
 
   private:
-    std::optional<std::string> state_name(bool save);
-    void open_window();
-    void close_window();
+    // SimulatorHostBase
+    std::optional<NewWindow> make_window() override;
+    void load(const std::string& path) override;
+    void activated() override { controller_->activated(); }
 
-    ide::IdeFrame& frame_;
-    std::unique_ptr<wbox::Library> box_;
-    std::unique_ptr<wboxui::DeviceWindowHost> device_windows_;
+    std::optional<std::string> state_name(bool save);
+
     std::unique_ptr<kit::MessageSink> machine_out_;  // the Output window, a row per message
     std::unique_ptr<tuva::Machine> machine_;
     tuva::TuvaWboxChoices choices_;
     std::unique_ptr<tuva::TuvaController> controller_;
-    QMdiSubWindow* sub_ = nullptr;
-    TuvaChild* child_ = nullptr;
     std::string state_dir_;  // folder of the state file chosen last
 };
 

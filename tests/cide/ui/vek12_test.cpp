@@ -67,6 +67,7 @@ class Vek12 : public ::testing::Test {
         for (const char* d : {"apps", "config", "lib", "include", "src", "templates"})
             fs::create_directory_symlink(std::string(KIT_BINARY_DIR) + "/" + d, inst + "/" + d);
         frame = std::make_unique<cide::CideFrame>(settings, dialogs);
+        frame->set_simulator_host(std::make_unique<ide::SimulatorLink>(*frame));
         frame->prj_init_paths(inst + "/apps/vek12", "");
         frame->dialog_runner = [this](QDialog& d) {
             auto it = answer.find(d.objectName());
@@ -535,6 +536,7 @@ TEST_F(Vek12, FamilyCommandsReachTheSimulator) {
     plat::MemorySettings other_settings;
     plat::ScriptedDialogs other_dialogs;
     ide::IdeFrame br6(ide::IdeProfile::br6_vu12(), other_settings, other_dialogs);
+    br6.set_simulator_host(std::make_unique<ide::SimulatorLink>(br6));
     struct Case {
         int id;
         int vek12_family;

@@ -15,6 +15,7 @@
 #include "ide/ui/editor_document.h"
 #include "ide/ui/frame.h"
 #include "ide/ui/output_window.h"
+#include "ide/ui/simulator_link.h"
 #include "platform/process.h"
 #include "tests/support/files.h"
 
@@ -82,6 +83,7 @@ class GuiTest : public ::testing::Test {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         frame = std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_vu12(), settings, dialogs);
+        frame->set_simulator_host(std::make_unique<ide::SimulatorLink>(*frame));
         frame->assembler = fake_assembler;
         frame->resize(1100, 760);
         frame->show();

@@ -114,6 +114,24 @@ TEST_F(SimulatorInIde, RestartMakesANewWindowAndClosingEnablesTheMenu) {
     EXPECT_EQ(window(), nullptr);
 }
 
+// A second Debug > Simulator with the Load File dialog cancelled brings the open window forward
+// as it is; the menu item is greyed meanwhile, also with an editor active.
+TEST_F(SimulatorInIde, CancelledSecondSimulatorBringsTheWindowForward) {
+    open_simulator();
+    frame->on_command(sim::SIMCMD_STEP);
+    ASSERT_EQ(window()->register_field(sim::kRegPC)->text().toStdString(), "4003");
+    open(dir + "/count.s12");
+    ASSERT_NE(frame->mdi()->activeSubWindow()->widget(), window());
+    frame->ide_update_menus();
+    EXPECT_FALSE(frame->action(kSimulator)->isEnabled());
+    const size_t asked = dialogs.requests.size();
+    frame->on_command(kSimulator);
+    EXPECT_EQ(dialogs.requests.size(), asked + 1);
+    EXPECT_EQ(frame->mdi()->activeSubWindow()->widget(), window());
+    EXPECT_EQ(window()->register_field(sim::kRegPC)->text().toStdString(), "4003")
+        << "nothing was loaded";
+}
+
 }  // namespace
 
 namespace {
@@ -202,6 +220,7 @@ TEST_F(SimulatorInIde, ChosenSetupComesBackAtTheNextStart) {
     // the next start: a new frame over the same settings
     frame.reset();
     frame = std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_vu12(), settings, dialogs);
+    frame->set_simulator_host(std::make_unique<ide::SimulatorLink>(*frame));
     ide::ide_install_assembler(*frame);
     frame->show();
     open_simulator();
@@ -226,6 +245,7 @@ TEST_F(SimulatorInIde, ChosenSetupComesBackAtTheNextStart) {
     settings.values["Simulator Target"] = dir + "/gone.hc12sim";
     frame.reset();
     frame = std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_vu12(), settings, dialogs);
+    frame->set_simulator_host(std::make_unique<ide::SimulatorLink>(*frame));
     dialogs.asked.clear();
     frame->on_command(kSimulatorWindow);
     for (const auto& q : dialogs.asked) EXPECT_EQ(q.text.find("gone"), std::string::npos) << q.text;

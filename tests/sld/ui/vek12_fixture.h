@@ -15,6 +15,7 @@
 #include "cide/ui/cide_frame.h"
 #include "cide/ui/commands.h"
 #include "ide/ui/output_window.h"
+#include "ide/ui/simulator_link.h"
 #include "platform/settings.h"
 #include "sld/ui/vek12_debugger.h"
 #include "sld/ui/watch_model.h"
@@ -71,6 +72,7 @@ class Vek12DebugFixture : public ::testing::Test {
             std::filesystem::create_directory_symlink(std::string(KIT_BINARY_DIR) + "/" + sub,
                                                       inst + "/" + sub);
         frame = std::make_unique<cide::CideFrame>(settings, dialogs);
+        frame->set_simulator_host(std::make_unique<ide::SimulatorLink>(*frame));
         frame->prj_init_paths(inst + "/apps/vek12", "");
         frame->dialog_runner = [](QDialog&) { return int(QDialog::Accepted); };
         debugger = std::make_unique<sldui::Vek12Debugger>(*frame);

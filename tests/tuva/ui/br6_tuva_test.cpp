@@ -40,7 +40,9 @@ class Br6Tuva : public GuiTest {
         GuiTest::SetUp();
         frame = std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_tuva(), settings, dialogs);
         tuvaui::tuva_install_assembler(*frame);
-        link = new tuvaui::TuvaSimulatorLink(*frame);
+        auto host = std::make_unique<tuvaui::TuvaSimulatorLink>(*frame);
+        link = host.get();
+        frame->set_simulator_host(std::move(host));
         frame->resize(1300, 980);
         frame->show();
     }
