@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "cide/ui/cide_frame.h"
+#include "cide/ui/vek12_debugger.h"
 #include "ide/ui/splash.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_settings.h"
-#include "sld/ui/vek12_debugger.h"
 #include "util/atomic_file.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     dialogs.set_owner(&frame);
     dialogs.fill_about = [&frame](QWidget* d) { ide::ide_fill_about(d, frame.profile()); };
     cide::cide_install_terminals(frame);
-    sldui::Vek12Debugger debugger(frame);
+    cide::Vek12Debugger debugger(frame);
 
     // a relative path on the command line names a file from the folder the user started in
     std::string arg = argc > 1 ? argv[1] : "";
