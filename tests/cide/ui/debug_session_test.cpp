@@ -18,10 +18,14 @@ TEST(DebugSessionRules, SimulatorCommandsThatLeaveTheProgramStopped) {
         int id;
         bool stopped;
     } cases[] = {
-        {sim::SIMCMD_RESET_SIMULATOR, true}, {sim::SIMCMD_RESET_CPU, true},
-        {sim::SIMCMD_RUN, false},            {sim::SIMCMD_RUN_FAST, true},
-        {sim::SIMCMD_HALT, true},            {sim::SIMCMD_STEP, true},
-        {sim::SIMCMD_CLEAR_CYCLES, false},   {sim::SIMCMD_IDOK, false},
+        {sim::SIMCMD_RESET_SIMULATOR, true},
+        {sim::SIMCMD_RESET_CPU, true},
+        {sim::SIMCMD_RUN, false},
+        {sim::SIMCMD_RUN_FAST, true},
+        {sim::SIMCMD_HALT, true},
+        {sim::SIMCMD_STEP, true},
+        {sim::SIMCMD_CLEAR_CYCLES, false},
+        {sim::SIMCMD_IDOK, false},
         {sim::SIMCMD_APPLY_REGISTERS, false},
     };
     for (const auto& c : cases)
@@ -88,9 +92,9 @@ TEST_F(IdeSession, OutsideASessionTheEditorCommandsDoNothing) {
 TEST_F(IdeSession, MarginClicksToggleBreakpointsOnLinesWithAPoint) {
     start();
     const sld::SldModule* shown = d.sld_display_module();
-    EXPECT_TRUE(s.margin_click(src, 1));   // line 2
-    EXPECT_TRUE(s.margin_click(src, 4));   // line 5
-    EXPECT_TRUE(s.margin_click(src, 2));   // line 3: no point, no breakpoint
+    EXPECT_TRUE(s.margin_click(src, 1));  // line 2
+    EXPECT_TRUE(s.margin_click(src, 4));  // line 5
+    EXPECT_TRUE(s.margin_click(src, 2));  // line 3: no point, no breakpoint
     EXPECT_FALSE(s.margin_click(dir + "/other.c", 1));
     EXPECT_EQ(d.sld_display_module(), shown);
     EXPECT_EQ(s.editor_marks(src), (std::vector<EditorMark>{{1, true}, {4, true}}));
