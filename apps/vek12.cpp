@@ -4,11 +4,11 @@
 #include <filesystem>
 
 #include "cide/ui/cide_frame.h"
+#include "cide/ui/vek12_debugger.h"
 #include "ide/ui/simulator_link.h"
 #include "ide/ui/splash.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_settings.h"
-#include "sld/ui/vek12_debugger.h"
 #include "util/atomic_file.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     dialogs.fill_about = [&frame](QWidget* d) { ide::ide_fill_about(d, frame.profile()); };
     frame.set_simulator_host(std::make_unique<ide::SimulatorLink>(frame));
     cide::cide_install_terminals(frame);
-    sldui::Vek12Debugger debugger(frame);
+    cide::Vek12Debugger debugger(frame);
 
     // a relative path on the command line names a file from the folder the user started in
     std::string arg = argc > 1 ? argv[1] : "";

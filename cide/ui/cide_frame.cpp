@@ -59,6 +59,10 @@ CideFrame::CideFrame(plat::SettingsStore& settings, plat::Dialogs& dialogs, QWid
     project_.ide_paths = &paths();
     shell_ = std::make_unique<CideShell>(project_, tools_, *this, dialogs);
     shell_->box_title = profile().title;
+    // editors keep to reading while a program is debugged
+    menu_context_hooks.push_back([this](ide::MenuContext& c) {
+        if (debugger) c.debugger_active = debugger->session_active();
+    });
     rebuild_menus();
 
     pm_ = new ProjectManager(this, *shell_);
@@ -531,7 +535,6 @@ bool CideFrame::on_command(int id, std::intptr_t arg) {
             if (debugger) return debugger->on_command(id);
             return IdeFrame::on_command(kSimulator, arg);
         case kSelectSimConfig: {
-            if (debugger) return debugger->on_command(id);
             plat::FileDialogRequest r;
             r.title = "Select Target Description File";
             r.initial_dir = project_.project_dir();
@@ -541,15 +544,15 @@ bool CideFrame::on_command(int id, std::intptr_t arg) {
                 project_.prj_set_simulator_setup(chosen->c_str());
                 on_command(kSaveAll);
             }
+            if (debugger) debugger->simulator_setup_changed();
             return true;
         }
         case kClearSimConfig:
-            if (debugger) return debugger->on_command(id);
             project_.prj_set_simulator_setup(nullptr);
             on_command(kSaveAll);
+            if (debugger) debugger->simulator_setup_changed();
             return true;
         case kEditSimConfig:
-            if (debugger) return debugger->on_command(id);
             return IdeFrame::on_command(id, arg);
         case kDbgNext:
         case kDbgStepInto:

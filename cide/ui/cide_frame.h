@@ -15,8 +15,8 @@ namespace cide {
 
 class ProjectManager;
 
-// The source-level debugger plugs in here: Run Simulator, the simulator configuration items
-// and the debugging menu's commands go to it while one is installed.
+// The source-level debugger plugs in here: Run Simulator and the debugging menu's commands go
+// to it while one is installed; the frame tells it when the project's simulator setup changed.
 class SourceDebugger {
   public:
     virtual ~SourceDebugger() = default;
@@ -26,6 +26,8 @@ class SourceDebugger {
     virtual bool disassembly_view() const = 0;
     // Frees the user breakpoints (the project was closed or built).
     virtual void clear_breakpoints() {}
+    // Select or Clear Simulator Configuration has run.
+    virtual void simulator_setup_changed() {}
 };
 
 class CideFrame;

@@ -17,6 +17,7 @@
 #include "cide/ui/cide_frame.h"
 #include "cide/ui/commands.h"
 #include "cide/ui/project_manager.h"
+#include "cide/ui/vek12_debugger.h"
 #include "ide/ui/editor_document.h"
 #include "ide/ui/output_window.h"
 #include "ide/ui/simulator_link.h"
@@ -25,7 +26,6 @@
 #include "sim/ui/simulator_window.h"
 #include "sld/ui/debugger_window.h"
 #include "sld/ui/dock_pane.h"
-#include "sld/ui/vek12_debugger.h"
 #include "sld/ui/watch_model.h"
 #include "sld/ui/watch_panes.h"
 #include "tests/sld/ui/vek12_fixture.h"
@@ -199,7 +199,7 @@ TEST_F(Vek12Debug, BuildsStepsWatchesEditsAndRunsToABreakpoint) {
     EXPECT_FALSE(d().sld_line_break_enabled(loop_line));
     EXPECT_EQ(doc->editor()->markersAtLine(loop_line - 1) & 1, 0u);
     doc->editor()->setCursorPosition(loop_line - 1, 4);
-    tool(sldui::kCmdRunToCursor);
+    tool(cide::kCmdRunToCursor);
     EXPECT_EQ(line(), loop_line);
 
     // the simulator window's switch 0 steps

@@ -14,10 +14,10 @@
 
 #include "cide/ui/cide_frame.h"
 #include "cide/ui/commands.h"
+#include "cide/ui/vek12_debugger.h"
 #include "ide/ui/output_window.h"
 #include "ide/ui/simulator_link.h"
 #include "platform/settings.h"
-#include "sld/ui/vek12_debugger.h"
 #include "sld/ui/watch_model.h"
 #include "sld/ui/watch_panes.h"
 #include "tests/cide/cide_fixture.h"
@@ -56,8 +56,8 @@ class Vek12DebugFixture : public ::testing::Test {
     plat::MemorySettings settings;
     plat::ScriptedDialogs dialogs;
     std::unique_ptr<cide::CideFrame> frame;
-    std::unique_ptr<sldui::Vek12Debugger> debugger;
-    sldui::Vek12Debugger* dbg = nullptr;
+    std::unique_ptr<cide::Vek12Debugger> debugger;
+    cide::Vek12Debugger* dbg = nullptr;
     std::string ws, dir;
 
     void SetUp() override {
@@ -75,7 +75,7 @@ class Vek12DebugFixture : public ::testing::Test {
         frame->set_simulator_host(std::make_unique<ide::SimulatorLink>(*frame));
         frame->prj_init_paths(inst + "/apps/vek12", "");
         frame->dialog_runner = [](QDialog&) { return int(QDialog::Accepted); };
-        debugger = std::make_unique<sldui::Vek12Debugger>(*frame);
+        debugger = std::make_unique<cide::Vek12Debugger>(*frame);
         dbg = debugger.get();
         frame->resize(1400, 900);
         frame->show();

@@ -1,5 +1,6 @@
 // The debugger in use in the C IDE: what the student set stays as set while the program is
 // stepped and run, on programs built with the real tools.
+#include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -12,8 +13,11 @@
 #include <QToolBar>
 #include <QToolTip>
 
+#include "ide/commands.h"
+#include "ide/ui/editor_document.h"
 #include "ide/ui/simulator_link.h"
 #include "sim/controller.h"
+#include "sim/descriptor.h"
 #include "sim/ui/simulator_window.h"
 #include "sld/driver.h"
 #include "sld/ui/debugger_window.h"
@@ -393,6 +397,35 @@ TEST_F(Vek12Session, ButtonsSayWhatTheyDoAndHaltAndEndWorkWhileTheProgramRuns) {
     tool(kDbgClose);
     EXPECT_FALSE(dbg->session_active());
     EXPECT_TRUE(enabled(kRunSimulator));
+}
+
+TEST_F(Vek12Session, EditorsAreReadOnlyWhileDebuggingAndTheSetupReachesTheSimulator) {
+    ASSERT_NO_FATAL_FAILURE(build_and_debug(kLoop));
+    frame->ide_show_document(dir + "/main.c");
+    ide::EditorDocument* doc = frame->edit_top_document();
+    ASSERT_NE(doc, nullptr);
+    doc->editor()->selectAll();
+    frame->ide_update_menus();
+    EXPECT_TRUE(frame->action(ide::cmd::kCopy)->isEnabled());
+    EXPECT_FALSE(frame->action(ide::cmd::kCut)->isEnabled());
+    EXPECT_FALSE(frame->action(ide::cmd::kSaveAs)->isEnabled());
+
+    // the project's simulator setup goes to the simulator, chosen or cleared
+    const std::string setup = dir + "/board.hc12sim";
+    { std::ofstream(setup) << "\n"; }
+    const sim::TargetDescriptor& desc = frame->simulator().simulated().descriptor;
+    dialogs.file_answers.push_back(setup);
+    frame->on_command(kSelectSimConfig);
+    ASSERT_NE(frame->project().prj_get_simulator_setup(), nullptr);
+    EXPECT_EQ(desc.current_path(), std::filesystem::canonical(setup).string());
+    frame->on_command(kClearSimConfig);
+    EXPECT_EQ(frame->project().prj_get_simulator_setup(), nullptr);
+    EXPECT_EQ(desc.current_path(), "");
+
+    command(kDbgClose);
+    ASSERT_FALSE(dbg->session_active());
+    EXPECT_TRUE(frame->action(ide::cmd::kCut)->isEnabled());
+    EXPECT_TRUE(frame->action(ide::cmd::kSaveAs)->isEnabled());
 }
 
 }  // namespace

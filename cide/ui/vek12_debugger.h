@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "cide/ui/cide_frame.h"
+#include "cide/ui/debug_session.h"
 #include "sim/run.h"
 #include "sld/sld.h"
 #include "sld/ui/switches.h"
@@ -16,9 +17,11 @@ class QMdiSubWindow;
 class QToolBar;
 
 namespace sldui {
-
 class SldWindow;
 class WatchPane;
+}  // namespace sldui
+
+namespace cide {
 
 // Run to cursor: the caret line of the module's editor, or the line clicked in the view.
 inline constexpr int kCmdRunToCursor = 42172;
@@ -28,12 +31,12 @@ inline constexpr int kCmdToggleBreak = 42173;
 inline constexpr int kStepsPerTick = 500;
 
 class Vek12Debugger final : public QObject,
-                            public cide::SourceDebugger,
+                            public SourceDebugger,
                             public sim::RunListener,
                             public sld::DebuggerListener {
   public:
     // Installs itself in the frame; it must go before the frame does.
-    explicit Vek12Debugger(cide::CideFrame& frame);
+    explicit Vek12Debugger(CideFrame& frame);
     ~Vek12Debugger() override;
 
     // SourceDebugger
@@ -42,11 +45,13 @@ class Vek12Debugger final : public QObject,
     bool target_running() const override;
     bool disassembly_view() const override;
     void clear_breakpoints() override;
+    void simulator_setup_changed() override;
 
     sld::Debugger& debugger() { return *d_; }
-    SldWindow* window() const { return window_; }
-    WatchPane* global_pane() const { return globals_; }
-    WatchPane* auto_pane() const { return autos_; }
+    const DebugSession& session() const { return *session_; }
+    sldui::SldWindow* window() const { return window_; }
+    sldui::WatchPane* global_pane() const { return globals_; }
+    sldui::WatchPane* auto_pane() const { return autos_; }
     QMdiSubWindow* window_sub() const { return sub_; }
     const sld::PanelSwitches& switches() const { return switches_; }
     // The frame's Debug toolbar.
@@ -88,15 +93,16 @@ class Vek12Debugger final : public QObject,
     void update_toolbar();
     bool dispatch(int id);
 
-    cide::CideFrame& frame_;
+    CideFrame& frame_;
     QToolBar* toolbar_ = nullptr;
     std::unique_ptr<Target> target_;
     std::unique_ptr<Host> host_;
     std::unique_ptr<sld::Debugger> d_;
-    SldWindow* window_ = nullptr;
+    std::unique_ptr<DebugSession> session_;
+    sldui::SldWindow* window_ = nullptr;
     QMdiSubWindow* sub_ = nullptr;
-    WatchPane* globals_ = nullptr;
-    WatchPane* autos_ = nullptr;
+    sldui::WatchPane* globals_ = nullptr;
+    sldui::WatchPane* autos_ = nullptr;
     QMdiSubWindow* globals_sub_ = nullptr;
     QMdiSubWindow* autos_sub_ = nullptr;
     QPointer<QWidget> sim_sub_;
@@ -107,4 +113,4 @@ class Vek12Debugger final : public QObject,
     bool ending_ = false;
 };
 
-}  // namespace sldui
+}  // namespace cide

@@ -1,22 +1,18 @@
-#include "sld/ui/vek12_debugger.h"
+#include "cide/ui/vek12_debugger.h"
 
 #include <Qsci/qsciscintilla.h>
 
-#include <QDialog>
 #include <QFontDatabase>
-#include <QHBoxLayout>
 #include <QKeySequence>
-#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
-#include <QPushButton>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolBar>
-#include <QVBoxLayout>
 
+#include "cide/ui/break_dialog.h"
 #include "cide/ui/commands.h"
+#include "ide/commands.h"
 #include "ide/target.h"
 #include "ide/ui/editor_document.h"
 #include "ide/ui/simulator_link.h"
@@ -25,7 +21,10 @@
 #include "sld/ui/watch_model.h"
 #include "sld/ui/watch_panes.h"
 
-namespace sldui {
+namespace cide {
+
+using sldui::SldWindow;
+using sldui::WatchPane;
 
 namespace {
 
@@ -81,7 +80,7 @@ class Vek12Debugger::Target final : public sld::Target {
 // The IDE around the debugger: the Output window, the status bar and the frame's boxes.
 class Vek12Debugger::Host final : public sld::Host {
   public:
-    explicit Host(cide::CideFrame& f) : f_(f) {}
+    explicit Host(CideFrame& f) : f_(f) {}
     void ide_output_print(const std::string& t) override { f_.output_sink().print(t); }
     void ide_status_text(const std::string& t) override { f_.ide_status_text(t); }
     bool ide_ask_yes_no(const std::string& q) override { return f_.ide_ask_yes_no("%s", q); }
@@ -95,14 +94,15 @@ class Vek12Debugger::Host final : public sld::Host {
     bool prj_is_project_open() override { return f_.shell().prj_is_project_open(); }
 
   private:
-    cide::CideFrame& f_;
+    CideFrame& f_;
 };
 
-Vek12Debugger::Vek12Debugger(cide::CideFrame& frame) : frame_(frame) {
+Vek12Debugger::Vek12Debugger(CideFrame& frame) : frame_(frame) {
     ide::SimulatorLink& link = frame.simulator();
     target_ = std::make_unique<Target>(link.debug_target(), link.simulated());
     host_ = std::make_unique<Host>(frame);
     d_ = std::make_unique<sld::Debugger>(*target_, *host_);
+    session_ = std::make_unique<DebugSession>(*d_);
     d_->add_listener(this);
     link.simulated().run.set_steps_per_tick(kStepsPerTick);
     link.simulated().run.add_listener(this);
@@ -117,7 +117,7 @@ Vek12Debugger::Vek12Debugger(cide::CideFrame& frame) : frame_(frame) {
 }
 
 void Vek12Debugger::build_toolbar() {
-    using namespace cide::cmd;
+    using namespace cmd;
     toolbar_ = frame_.addToolBar("Debug");
     toolbar_->setObjectName("DebugToolbar");
     struct Item {
@@ -163,16 +163,9 @@ void Vek12Debugger::build_toolbar() {
 }
 
 void Vek12Debugger::update_toolbar() {
-    using namespace cide::cmd;
     if (toolbar_ == nullptr) return;
-    const bool on = d_->session(), running = d_->target().ide_target_is_running();
-    for (QAction* a : toolbar_->actions()) {
-        const int id = a->data().toInt();
-        a->setEnabled(id == kRunSimulator ? !on
-                      : id == kDbgClose   ? on
-                      : id == kDbgBreak   ? on && running
-                                          : on && !running);
-    }
+    for (QAction* a : toolbar_->actions())
+        a->setEnabled(session_->toolbar_enabled(a->data().toInt()));
 }
 
 Vek12Debugger::~Vek12Debugger() {
@@ -184,15 +177,21 @@ Vek12Debugger::~Vek12Debugger() {
     d_->remove_listener(this);
 }
 
-bool Vek12Debugger::session_active() const { return d_->session(); }
+bool Vek12Debugger::session_active() const { return session_->active(); }
 
-bool Vek12Debugger::target_running() const { return d_->target().ide_target_is_running(); }
+bool Vek12Debugger::target_running() const { return session_->running(); }
 
 bool Vek12Debugger::disassembly_view() const { return d_->sld_view_is_disassembly(); }
 
 void Vek12Debugger::clear_breakpoints() {
     d_->sld_break_clear_all();
     update_editor_marks();
+}
+
+void Vek12Debugger::simulator_setup_changed() {
+    // the simulator takes the project's descriptor
+    frame_.simulator().simulated().descriptor.sim_set_descriptor_path(
+        frame_.project().prj_get_simulator_setup());
 }
 
 bool Vek12Debugger::dispatch(int id) {
@@ -214,28 +213,16 @@ bool Vek12Debugger::dispatch(int id) {
 }
 
 bool Vek12Debugger::on_command(int id) {
-    using namespace cide::cmd;
+    using namespace cmd;
     switch (id) {
         case kRunSimulator:
             run_simulator();
             return true;
-        case kSelectSimConfig:
-        case kClearSimConfig:
-        case kEditSimConfig: {
-            // the frame's own handling, then the simulator takes the project's descriptor
-            frame_.debugger = nullptr;
-            frame_.on_command(id);
-            frame_.debugger = this;
-            if (id != kEditSimConfig)
-                frame_.simulator().simulated().descriptor.sim_set_descriptor_path(
-                    frame_.project().prj_get_simulator_setup());
-            return true;
-        }
         case kDbgClose:
             end_session();
             return true;
         case kDbgBreak:
-            if (d_->session()) {
+            if (session_->active()) {
                 target_->ide_target_halt();
                 dispatch(kDbgBreak);
             }
@@ -244,7 +231,7 @@ bool Vek12Debugger::on_command(int id) {
             break_dialog();
             return true;
         default:
-            if (!d_->session()) return false;
+            if (!session_->active()) return false;
             return dispatch(id);
     }
 }
@@ -255,7 +242,7 @@ void Vek12Debugger::run_simulator() {
         d_->sld_refresh_views();
         return;
     }
-    cide::Project& p = frame_.project();
+    Project& p = frame_.project();
     if (frame_.shell().prj_is_project_open() && !p.target_path().empty()) {
         frame_.paths().load_file = p.target_path();
         frame_.paths().load_dir = kit::path_dir_name(p.target_path());
@@ -279,7 +266,6 @@ void Vek12Debugger::run_simulator() {
     }
     frame_.show_project_manager(false);
     if (d_->sld_start_session(path) == 1) {
-        frame_.debugger_active = true;
         frame_.mdi()->setActiveSubWindow(sub_);
         frame_.ide_update_menus();
         d_->watches().sld_watch_restore_and_update();
@@ -313,7 +299,7 @@ bool Vek12Debugger::create_window() {
     globals_sub_ = make_sub(globals_, QRect(40, 100, 250, 250));
     window_ = new SldWindow(*d_, font);
     window_->dispatch = [this](int id) { return dispatch(id); };
-    window_->end_session = [this] { frame_.on_command(cide::cmd::kDbgClose); };
+    window_->end_session = [this] { frame_.on_command(cmd::kDbgClose); };
     window_->break_dialog = [this] { break_dialog(); };
     window_->show_globals = [this] {
         if (globals_sub_ != nullptr) {
@@ -356,7 +342,6 @@ void Vek12Debugger::end_session() {
         doc->editor()->markerDeleteAll(kMarkDisabled);
     }
     destroy_windows();
-    frame_.debugger_active = false;
     frame_.show_project_manager(true);
     frame_.simulator().simulated().devices.sim_slots_close_all();
     --busy_;
@@ -367,7 +352,7 @@ void Vek12Debugger::end_session() {
 
 void Vek12Debugger::sld_on_target_stopped() {
     stop_pending_ = false;
-    if (window_ == nullptr || !d_->session()) return;
+    if (window_ == nullptr || !session_->active()) return;
     window_->setFocus();
     ++busy_;
     d_->sld_on_target_stopped();
@@ -390,27 +375,14 @@ void Vek12Debugger::refresh() {
 }
 
 void Vek12Debugger::after_sim_command(int id) {
-    switch (id) {
-        case 768:
-        case 769:
-        case 771:
-        case 772:
-        case 773:
-            if (busy_ == 0) sld_on_target_stopped();
-            break;
-        default:
-            break;
-    }
+    if (DebugSession::leaves_target_stopped(id) && busy_ == 0) sld_on_target_stopped();
 }
 
 void Vek12Debugger::views_changed() {
     // the PC arrow of the editor showing the current line
-    const sld::SldModule* m = d_->sld_exec_module();
-    const sld::SldExecPoint* p = d_->exec_point();
     for (ide::EditorDocument* doc : frame_.documents()) {
-        if (m != nullptr && p != nullptr && doc->path() == m->source_path &&
-            !d_->target().ide_target_is_running())
-            doc->on_command(42005, p->line);
+        if (const std::optional<int> line = session_->pc_line(doc->path()))
+            doc->on_command(ide::cmd::kShowPcLine, *line);
         else
             doc->clear_pc_marker();
     }
@@ -432,7 +404,8 @@ void Vek12Debugger::adopt_simulator_window() {
 }
 
 bool Vek12Debugger::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == sim_sub_.data() && event->type() == QEvent::Close && d_->session() && !ending_) {
+    if (watched == sim_sub_.data() && event->type() == QEvent::Close && session_->active() &&
+        !ending_) {
         // closing the simulator ends the session before the window goes
         end_session();
         return false;
@@ -473,15 +446,7 @@ void Vek12Debugger::hook_editors() {
 }
 
 void Vek12Debugger::editor_margin_click(const std::string& path, int line) {
-    if (!d_->session() || d_->target().ide_target_is_running()) return;
-    const sld::SldModule* m = nullptr;
-    for (const auto& mod : d_->modules())
-        if (mod->source_path == path) m = mod.get();
-    if (m == nullptr) return;
-    const sld::SldModule* shown = d_->sld_display_module();
-    d_->sld_set_display_module(m);
-    if (d_->sld_display_has_point(line + 1)) d_->toggle_line_break(line + 1);
-    d_->sld_set_display_module(shown);
+    if (!session_->margin_click(path, line)) return;
     update_editor_marks();
     if (window_ != nullptr) window_->margin()->update();
 }
@@ -491,10 +456,8 @@ void Vek12Debugger::update_editor_marks() {
         QsciScintilla* e = doc->editor();
         e->markerDeleteAll(kMarkEnabled);
         e->markerDeleteAll(kMarkDisabled);
-        if (!d_->session()) continue;
-        for (const auto& b : d_->user_breaks())
-            if (b->module != nullptr && b->module->source_path == doc->path())
-                e->markerAdd(b->line - 1, b->enabled ? kMarkEnabled : kMarkDisabled);
+        for (const EditorMark& m : session_->editor_marks(doc->path()))
+            e->markerAdd(m.line, m.enabled ? kMarkEnabled : kMarkDisabled);
     }
 }
 
@@ -513,79 +476,22 @@ int Vek12Debugger::cursor_line() {
 }
 
 void Vek12Debugger::run_to_cursor() {
-    if (!d_->session() || d_->target().ide_target_is_running()) return;
-    const int line = cursor_line();
-    if (line > 0) d_->sld_run_to_line(line);
+    // the line is asked for only when the session takes it: asking shows its module
+    if (session_->stopped()) session_->run_to_line(cursor_line());
 }
 
 void Vek12Debugger::toggle_break_at_cursor() {
-    if (!d_->session() || d_->target().ide_target_is_running()) return;
-    const int line = cursor_line();
-    if (line > 0 && d_->sld_display_has_point(line)) d_->toggle_line_break(line);
+    if (!session_->stopped()) return;
+    session_->toggle_break(cursor_line());
     update_editor_marks();
     if (window_ != nullptr) window_->margin()->update();
 }
 
 void Vek12Debugger::break_dialog() {
-    if (!d_->session()) return;
-    sld::BreakDialogModel m(*d_);
-    QDialog dlg(&frame_);
-    dlg.setObjectName("SLDBREAKDIALOG");
-    dlg.setWindowTitle("Breakpoints");
-    auto* list = new QListWidget(&dlg);
-    auto* lay = new QVBoxLayout(&dlg);
-    lay->addWidget(list);
-    auto* row = new QHBoxLayout;
-    lay->addLayout(row);
-    struct B {
-        int id;
-        QPushButton* b;
-    };
-    std::vector<B> buttons;
-    for (auto [id, text] : {std::pair{sld::BreakDialogModel::kEnable, "Enable"},
-                            {sld::BreakDialogModel::kRemove, "Remove"},
-                            {sld::BreakDialogModel::kRemoveAll, "Remove All"},
-                            {sld::BreakDialogModel::kDone, "Done"}}) {
-        auto* b = new QPushButton(text, &dlg);
-        row->addWidget(b);
-        buttons.push_back({id, b});
-    }
-    auto sync_buttons = [&] {
-        for (const B& b : buttons) {
-            if (b.id == sld::BreakDialogModel::kEnable) {
-                b.b->setEnabled(m.enable_enabled());
-                b.b->setText(QString::fromStdString(m.enable_label()));
-            }
-            if (b.id == sld::BreakDialogModel::kRemove) b.b->setEnabled(m.remove_enabled());
-            if (b.id == sld::BreakDialogModel::kRemoveAll) b.b->setEnabled(m.remove_all_enabled());
-        }
-    };
-    auto sync = [&] {
-        QSignalBlocker quiet(list);
-        list->clear();
-        for (const std::string& l : m.lines()) list->addItem(QString::fromStdString(l));
-        sync_buttons();
-    };
-    connect(list, &QListWidget::currentRowChanged, &dlg, [&](int r) {
-        m.select(r);
-        m.on_command(sld::BreakDialogModel::kList);
-        sync_buttons();
-    });
-    for (const B& b : buttons)
-        connect(b.b, &QPushButton::clicked, &dlg, [&, id = b.id] {
-            if (!m.on_command(id)) {
-                dlg.accept();
-                return;
-            }
-            sync();
-        });
-    sync();
-    if (frame_.dialog_runner)
-        frame_.dialog_runner(dlg);
-    else
-        dlg.exec();
+    if (!session_->active()) return;
+    run_break_dialog(&frame_, *d_, frame_.dialog_runner);
     update_editor_marks();
     if (window_ != nullptr) window_->margin()->update();
 }
 
-}  // namespace sldui
+}  // namespace cide

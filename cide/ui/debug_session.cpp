@@ -1,0 +1,82 @@
+#include "cide/ui/debug_session.h"
+
+#include "cide/ui/commands.h"
+#include "sim/controller.h"
+
+namespace cide {
+
+bool DebugSession::leaves_target_stopped(int sim_command) {
+    switch (sim_command) {
+        case sim::SIMCMD_RESET_SIMULATOR:
+        case sim::SIMCMD_RESET_CPU:
+        case sim::SIMCMD_RUN_FAST:
+        case sim::SIMCMD_HALT:
+        case sim::SIMCMD_STEP:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool DebugSession::toolbar_enabled(int id) const {
+    using namespace cmd;
+    const bool on = active(), run = running();
+    switch (id) {
+        case kRunSimulator:
+            return !on;
+        case kDbgClose:
+            return on;
+        case kDbgBreak:
+            return on && run;
+        default:
+            return on && !run;
+    }
+}
+
+const sld::SldModule* DebugSession::module_of(const std::string& path) const {
+    const sld::SldModule* m = nullptr;
+    for (const auto& mod : d_.modules())
+        if (mod->source_path == path) m = mod.get();
+    return m;
+}
+
+std::vector<EditorMark> DebugSession::editor_marks(const std::string& path) const {
+    std::vector<EditorMark> v;
+    if (!active()) return v;
+    for (const auto& b : d_.user_breaks())
+        if (b->module != nullptr && b->module->source_path == path)
+            v.push_back({b->line - 1, b->enabled});
+    return v;
+}
+
+std::optional<int> DebugSession::pc_line(const std::string& path) const {
+    const sld::SldModule* m = d_.sld_exec_module();
+    const sld::SldExecPoint* p = d_.exec_point();
+    if (m == nullptr || p == nullptr || m->source_path != path || running()) return std::nullopt;
+    return p->line;
+}
+
+bool DebugSession::margin_click(const std::string& path, int line) {
+    if (!stopped()) return false;
+    const sld::SldModule* m = module_of(path);
+    if (m == nullptr) return false;
+    const sld::SldModule* shown = d_.sld_display_module();
+    d_.sld_set_display_module(m);
+    if (d_.sld_display_has_point(line + 1)) d_.toggle_line_break(line + 1);
+    d_.sld_set_display_module(shown);
+    return true;
+}
+
+bool DebugSession::run_to_line(int line) {
+    if (!stopped()) return false;
+    if (line > 0) d_.sld_run_to_line(line);
+    return true;
+}
+
+bool DebugSession::toggle_break(int line) {
+    if (!stopped()) return false;
+    if (line > 0 && d_.sld_display_has_point(line)) d_.toggle_line_break(line);
+    return true;
+}
+
+}  // namespace cide

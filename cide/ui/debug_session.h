@@ -1,0 +1,57 @@
+// The rules of a debugging session in the C IDE, without Qt: which simulator commands leave
+// the program stopped, the breakpoint marks and PC line of the editors, the editor's line
+// commands and the Debug toolbar's states.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sld/sld.h"
+
+namespace cide {
+
+// A breakpoint mark in an editor: its line (from 0) and whether it is enabled.
+struct EditorMark {
+    int line = 0;
+    bool enabled = true;
+    bool operator==(const EditorMark&) const = default;
+};
+
+class DebugSession {
+  public:
+    explicit DebugSession(sld::Debugger& d) : d_(d) {}
+
+    // A command of the simulator window after which the program stands still, so the
+    // debugger's views follow it.
+    static bool leaves_target_stopped(int sim_command);
+
+    bool active() const { return d_.session(); }
+    bool running() const { return d_.target().ide_target_is_running(); }
+    // Lines may be changed: a session whose program is not running.
+    bool stopped() const { return active() && !running(); }
+
+    // The enabled state of a Debug toolbar command.
+    bool toolbar_enabled(int id) const;
+
+    // The module of a source file, else null.
+    const sld::SldModule* module_of(const std::string& path) const;
+    // The breakpoint marks of the editor of `path` (none outside a session).
+    std::vector<EditorMark> editor_marks(const std::string& path) const;
+    // The line (from 1) the editor of `path` shows the PC arrow on, while stopped there.
+    std::optional<int> pc_line(const std::string& path) const;
+
+    // A click in the breakpoint margin of the editor of `path` on `line` (from 0): toggles a
+    // breakpoint where the line has a point; the debugger's view keeps its module. False:
+    // nothing to do (no session, running, not a module).
+    bool margin_click(const std::string& path, int line);
+    // Run to / toggle a breakpoint on `line` (from 1) of the displayed module; 0: no line.
+    // False when the session does not take it.
+    bool run_to_line(int line);
+    bool toggle_break(int line);
+
+  private:
+    sld::Debugger& d_;
+};
+
+}  // namespace cide

@@ -1,0 +1,145 @@
+// The C IDE's debugging session rules against a scripted target: the simulator commands the
+// views follow, the Debug toolbar, editor marks, the PC line and the editor's line commands.
+#include "cide/ui/debug_session.h"
+
+#include <gtest/gtest.h>
+
+#include "cide/ui/commands.h"
+#include "sim/controller.h"
+#include "tests/sld/helpers.h"
+
+namespace {
+
+using cide::DebugSession;
+using cide::EditorMark;
+
+TEST(DebugSessionRules, SimulatorCommandsThatLeaveTheProgramStopped) {
+    const struct {
+        int id;
+        bool stopped;
+    } cases[] = {
+        {sim::SIMCMD_RESET_SIMULATOR, true},
+        {sim::SIMCMD_RESET_CPU, true},
+        {sim::SIMCMD_RUN, false},
+        {sim::SIMCMD_RUN_FAST, true},
+        {sim::SIMCMD_HALT, true},
+        {sim::SIMCMD_STEP, true},
+        {sim::SIMCMD_CLEAR_CYCLES, false},
+        {sim::SIMCMD_IDOK, false},
+        {sim::SIMCMD_APPLY_REGISTERS, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DebugSession::leaves_target_stopped(c.id), c.stopped) << c.id;
+}
+
+// A target whose running state the test sets.
+struct Target : sldtest::FakeTarget {
+    bool running = false;
+    bool ide_target_is_running() override { return running; }
+};
+
+struct IdeSession : ::testing::Test {
+    Target t;
+    sldtest::RecordingHost host;
+    sld::Debugger d{t, host};
+    DebugSession s{d};
+    std::string dir, src;
+
+    // m.c with points on lines 1, 2 and 5; line 3 has none.
+    void start() {
+        dir = sldtest::work_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        src = dir + "/m.c";
+        sldtest::write_file(src, sldtest::lines_text(20));
+        sldtest::write_file(dir + "/p.s19", "S9030000FC\nSX:C:s:_f\nSX:C:M:m$" + src +
+                                                "\nSX:C:F:m:_f:00001000:1\n"
+                                                "SX:C:E:m:_f:00001020:6\nSX:C:X:m:1:1:1000\n"
+                                                "SX:C:X:m:2:1:1002\nSX:C:X:m:5:1:1004\n"
+                                                "SX:C:Z:m:6:0:1008\n");
+        ASSERT_EQ(d.sld_prepare_program(dir + "/p.s19"), 1) << host.output;
+        ASSERT_EQ(d.sld_start_session(dir + "/p.s19"), 1) << host.output;
+    }
+};
+
+TEST_F(IdeSession, ToolbarStatesByRunningState) {
+    using namespace cide::cmd;
+    const int ids[] = {kRunSimulator, kDbgClose, kDbgBreak, kDbgRun, kDbgNext};
+    // per id: no session, stopped, running
+    const bool expected[][3] = {
+        {true, false, false}, {false, true, true},  {false, false, true},
+        {false, true, false}, {false, true, false},
+    };
+    auto check = [&](int column) {
+        for (std::size_t i = 0; i < std::size(ids); ++i)
+            EXPECT_EQ(s.toolbar_enabled(ids[i]), expected[i][column])
+                << "command " << ids[i] << " state " << column;
+    };
+    check(0);
+    start();
+    check(1);
+    t.running = true;
+    check(2);
+}
+
+TEST_F(IdeSession, OutsideASessionTheEditorCommandsDoNothing) {
+    EXPECT_FALSE(s.stopped());
+    EXPECT_FALSE(s.margin_click("/x/m.c", 0));
+    EXPECT_FALSE(s.run_to_line(1));
+    EXPECT_FALSE(s.toggle_break(1));
+    EXPECT_TRUE(s.editor_marks("/x/m.c").empty());
+    EXPECT_FALSE(s.pc_line("/x/m.c"));
+}
+
+TEST_F(IdeSession, MarginClicksToggleBreakpointsOnLinesWithAPoint) {
+    start();
+    const sld::SldModule* shown = d.sld_display_module();
+    EXPECT_TRUE(s.margin_click(src, 1));  // line 2
+    EXPECT_TRUE(s.margin_click(src, 4));  // line 5
+    EXPECT_TRUE(s.margin_click(src, 2));  // line 3: no point, no breakpoint
+    EXPECT_FALSE(s.margin_click(dir + "/other.c", 1));
+    EXPECT_EQ(d.sld_display_module(), shown);
+    EXPECT_EQ(s.editor_marks(src), (std::vector<EditorMark>{{1, true}, {4, true}}));
+    EXPECT_TRUE(s.editor_marks(dir + "/other.c").empty());
+    // a second click removes it
+    s.margin_click(src, 1);
+    EXPECT_EQ(s.editor_marks(src), (std::vector<EditorMark>{{4, true}}));
+    // a disabled breakpoint keeps its mark, greyed
+    d.user_breaks().front()->enabled = false;
+    EXPECT_EQ(s.editor_marks(src), (std::vector<EditorMark>{{4, false}}));
+    // while the program runs, clicks are refused
+    t.running = true;
+    EXPECT_FALSE(s.margin_click(src, 0));
+    EXPECT_FALSE(s.toggle_break(1));
+    EXPECT_FALSE(s.run_to_line(1));
+    EXPECT_EQ(s.editor_marks(src).size(), 1u);
+    // the end of the session clears the marks
+    t.running = false;
+    d.sld_end_session();
+    EXPECT_TRUE(s.editor_marks(src).empty());
+}
+
+TEST_F(IdeSession, ToggleBreakOnTheDisplayedModule) {
+    start();
+    d.sld_set_display_module(d.sld_find_module("m"));
+    EXPECT_TRUE(s.toggle_break(5));
+    EXPECT_TRUE(s.toggle_break(3));  // no point there
+    EXPECT_TRUE(s.toggle_break(0));  // no line
+    EXPECT_EQ(s.editor_marks(src), (std::vector<EditorMark>{{4, true}}));
+}
+
+TEST_F(IdeSession, RunToLineStopsThereAndThePcLineFollows) {
+    start();
+    d.sld_set_display_module(d.sld_find_module("m"));
+    t.pc = 0x1000;
+    d.sld_on_target_stopped();
+    EXPECT_EQ(s.pc_line(src), 1);
+    EXPECT_FALSE(s.pc_line(dir + "/other.c"));
+    EXPECT_TRUE(s.run_to_line(5));
+    d.sld_on_target_stopped();
+    EXPECT_EQ(t.pc, 0x1004);
+    EXPECT_EQ(s.pc_line(src), 5);
+    // a running program shows no PC line
+    t.running = true;
+    EXPECT_FALSE(s.pc_line(src));
+}
+
+}  // namespace
