@@ -59,10 +59,6 @@ CideFrame::CideFrame(plat::SettingsStore& settings, plat::Dialogs& dialogs, QWid
     project_.ide_paths = &paths();
     shell_ = std::make_unique<CideShell>(project_, tools_, *this, dialogs);
     shell_->box_title = profile().title;
-    // editors keep to reading while a program is debugged
-    menu_context_hooks.push_back([this](ide::MenuContext& c) {
-        if (debugger) c.debugger_active = debugger->session_active();
-    });
     rebuild_menus();
 
     pm_ = new ProjectManager(this, *shell_);
@@ -269,6 +265,10 @@ ShellState CideFrame::shell_state() const {
         s.disassembly_view = debugger->disassembly_view();
     }
     return s;
+}
+
+void CideFrame::fill_menu_context(ide::MenuContext& c) const {
+    if (debugger) c.debugger_active = debugger->session_active();
 }
 
 void CideFrame::ide_update_menus() {

@@ -42,6 +42,8 @@ class CideFrame : public ide::IdeFrame, public ShellHost {
 
     bool on_command(int id, std::intptr_t arg = 0) override;
     void ide_update_menus() override;
+    // Editors keep to reading while a program is debugged.
+    void fill_menu_context(ide::MenuContext& c) const override;
     void ide_update_title() override;
     ide::EditorDocument* ide_output_jump_to_source(const std::string& file, int number) override;
 

@@ -330,6 +330,7 @@ void IdeFrame::ide_update_menus() {
     c.debugger_active = debugger_active;
     QWidget* w = active_child();
     if (simulator_) simulator_->fill_menu_context(c);
+    fill_menu_context(c);
     if (IdeChild* ch = child_of(w)) {
         c.active = ch->kind();
         ch->fill_menu_context(c);

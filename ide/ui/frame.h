@@ -73,6 +73,8 @@ class IdeFrame : public QMainWindow {
     QString line_col_text() const;
 
     virtual void ide_update_menus();
+    // What a program variant adds to the menu states (the C IDE: its debugging session).
+    virtual void fill_menu_context(MenuContext&) const {}
     virtual void ide_update_title();
     QAction* action(int id) const;
     QMenu* recent_menu() const { return recent_menu_; }

@@ -84,7 +84,9 @@ class XSession : public ::testing::Test {
     void SetUp() override {
         for (const char* t : {"Xvfb", "openbox", "xdotool", "xwininfo", "import", "convert"})
             if (!on_path(t)) GTEST_SKIP() << t << " is missing";
-        dir = std::string(KIT_BINARY_DIR) + "/ide_xsession_test";
+        // a folder of its own: ctest runs the tests of this program side by side
+        dir = std::string(KIT_BINARY_DIR) + "/ide_xsession_test/" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(dir);
         fs::create_directories(dir);
         // Xvfb picks a free display and writes its number into the pipe
