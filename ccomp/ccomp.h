@@ -779,10 +779,42 @@ void cc_emit_pending_globals(Cc& c);
 // The processor family of the -m option.
 inline kit::CpuFamily cc_family(const Cc& c) { return kit::from_cc_target(c.opt.target); }
 
-inline bool cc_is_integer_kind(int k) { return k == 0 || k == 1 || k == 2 || (k >= 4 && k <= 6); }
-inline bool cc_is_arith_kind(int k) { return cc_is_integer_kind(k) || k == 8 || k == 9; }
+inline bool cc_is_integer_kind(int k) {
+    return k == TK_CHAR || k == TK_SHORT || k == TK_LONG || k == TK_UCHAR || k == TK_USHORT ||
+           k == TK_ULONG;
+}
+inline bool cc_is_arith_kind(int k) {
+    return cc_is_integer_kind(k) || k == TK_FLOAT || k == TK_DOUBLE;
+}
 inline bool cc_is_pointer_kind(int k) { return k == TK_PTR || k == TK_FARPTR; }
 inline bool cc_is_unsigned_kind(int k) { return k == TK_UCHAR || k == TK_USHORT || k == TK_ULONG; }
+
+// The compound assignments: the token, the tree operator, the operator it applies and its text.
+struct CompoundAssign {
+    int tok;
+    int op;
+    int base;
+    const char* text;
+};
+inline constexpr CompoundAssign kCompoundAssigns[] = {
+    {T_ADDASG, OP_ADDASG, OP_ADD, "+="}, {T_SUBASG, OP_SUBASG, OP_SUB, "-="},
+    {T_MULASG, OP_MULASG, OP_MUL, "*="}, {T_DIVASG, OP_DIVASG, OP_DIV, "/="},
+    {T_MODASG, OP_MODASG, OP_MOD, "%="}, {T_SHRASG, OP_SHRASG, OP_SHR, ">>="},
+    {T_XORASG, OP_XORASG, OP_XOR, "^="}, {T_SHLASG, OP_SHLASG, OP_SHL, "<<="},
+    {T_ANDASG, OP_ANDASG, OP_AND, "&="}, {T_ORASG, OP_ORASG, OP_OR, "|="},
+};
+// The entry for a tree operator, or null when it is no compound assignment.
+inline const CompoundAssign* cc_compound_by_op(int op) {
+    for (const CompoundAssign& a : kCompoundAssigns)
+        if (a.op == op) return &a;
+    return nullptr;
+}
+inline const CompoundAssign* cc_compound_by_tok(int tok) {
+    for (const CompoundAssign& a : kCompoundAssigns)
+        if (a.tok == tok) return &a;
+    return nullptr;
+}
+inline bool cc_is_compound_assign(int op) { return cc_compound_by_op(op) != nullptr; }
 
 // ---- expressions -------------------------------------------------------------------------
 void cc_expr_init(Cc& c);

@@ -69,26 +69,6 @@ const char* op_name(int op) {
             return "==";
         case OP_NE:
             return "!=";
-        case OP_ADDASG:
-            return "+=";
-        case OP_SUBASG:
-            return "-=";
-        case OP_MULASG:
-            return "*=";
-        case OP_DIVASG:
-            return "/=";
-        case OP_MODASG:
-            return "%=";
-        case OP_SHRASG:
-            return ">>=";
-        case OP_XORASG:
-            return "^=";
-        case OP_SHLASG:
-            return "<<=";
-        case OP_ANDASG:
-            return "&=";
-        case OP_ORASG:
-            return "|=";
         case OP_NEG:
             return "neg";
         case OP_LNOT:
@@ -125,8 +105,10 @@ const char* op_name(int op) {
             return "sval";
         case OP_ARG:
             return "arg";
-        default:
-            return "?";
+        default: {
+            const CompoundAssign* a = cc_compound_by_op(op);
+            return a ? a->text : "?";
+        }
     }
 }
 

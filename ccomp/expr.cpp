@@ -1122,32 +1122,9 @@ TypeRecord* expr_logor(Cc& c, ExprNode** tree) {
 }
 
 int assign_op(int tok) {
-    switch (tok) {
-        case T_ASSIGN:
-            return OP_ASSIGN;
-        case T_ADDASG:
-            return OP_ADDASG;
-        case T_SUBASG:
-            return OP_SUBASG;
-        case T_MULASG:
-            return OP_MULASG;
-        case T_DIVASG:
-            return OP_DIVASG;
-        case T_MODASG:
-            return OP_MODASG;
-        case T_XORASG:
-            return OP_XORASG;
-        case T_SHLASG:
-            return OP_SHLASG;
-        case T_SHRASG:
-            return OP_SHRASG;
-        case T_ANDASG:
-            return OP_ANDASG;
-        case T_ORASG:
-            return OP_ORASG;
-        default:
-            return -1;
-    }
+    if (tok == T_ASSIGN) return OP_ASSIGN;
+    const CompoundAssign* a = cc_compound_by_tok(tok);
+    return a ? a->op : -1;
 }
 
 }  // namespace

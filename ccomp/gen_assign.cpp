@@ -28,21 +28,11 @@ bool is_pure(const ExprNode* e) {
         case OP_CALL:
         case OP_ASSIGN:
         case OP_SASSIGN:
-        case OP_ADDASG:
-        case OP_SUBASG:
-        case OP_MULASG:
-        case OP_DIVASG:
-        case OP_MODASG:
-        case OP_SHRASG:
-        case OP_SHLASG:
-        case OP_ANDASG:
-        case OP_ORASG:
-        case OP_XORASG:
         case OP_POSTINC:
         case OP_POSTDEC:
             return false;
         default:
-            return is_pure(e->left) && is_pure(e->right);
+            return !cc_is_compound_assign(e->op) && is_pure(e->left) && is_pure(e->right);
     }
 }
 
@@ -618,39 +608,8 @@ namespace {
 
 // The general form d = d op v.
 AddrMode* rewrite_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
-    int op;
-    switch (e->op) {
-        case OP_ADDASG:
-            op = OP_ADD;
-            break;
-        case OP_SUBASG:
-            op = OP_SUB;
-            break;
-        case OP_MULASG:
-            op = OP_MUL;
-            break;
-        case OP_DIVASG:
-            op = OP_DIV;
-            break;
-        case OP_MODASG:
-            op = OP_MOD;
-            break;
-        case OP_SHRASG:
-            op = OP_SHR;
-            break;
-        case OP_SHLASG:
-            op = OP_SHL;
-            break;
-        case OP_ANDASG:
-            op = OP_AND;
-            break;
-        case OP_ORASG:
-            op = OP_OR;
-            break;
-        default:
-            op = OP_XOR;
-            break;
-    }
+    const CompoundAssign* a = cc_compound_by_op(e->op);
+    const int op = a ? a->base : OP_XOR;
     ExprNode* dest = e->left;
     ExprNode* value = make(g, op, e->kind, e->size, dest, e->right);
     ExprNode* assign = make(g, OP_ASSIGN, e->kind, e->size, dest, value);

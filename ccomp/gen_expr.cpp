@@ -143,17 +143,6 @@ AddrMode* cc_gen_expr(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
             case OP_SASSIGN:
                 cc_gen_struct_assign(g, st, e);
                 return nullptr;
-            case OP_ADDASG:
-            case OP_SUBASG:
-            case OP_MULASG:
-            case OP_DIVASG:
-            case OP_MODASG:
-            case OP_SHRASG:
-            case OP_SHLASG:
-            case OP_ANDASG:
-            case OP_ORASG:
-            case OP_XORASG:
-                return cc_gen_compound(g, e, flags, st);
             case OP_POSTINC:
                 return cc_gen_incdec(g, e, flags, st, op_add);
             case OP_POSTDEC:
@@ -192,6 +181,7 @@ AddrMode* cc_gen_expr(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
                 return cc_legalize(g, cc_unpark_held(g, st, &held, d, 2), flags, 2);
             }
             default:
+                if (cc_is_compound_assign(e->op)) return cc_gen_compound(g, e, flags, st);
                 cc_internal_error(g.c, 39);
                 return nullptr;
         }

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "util/input_file.h"
+#include "util/path.h"
 
 namespace logic {
 
@@ -50,10 +51,6 @@ bool scan_indexed(std::string_view line, std::string_view prefix, int& index, st
     if (at == start) return false;
     text = std::string(line.substr(start, at - start));
     return true;
-}
-
-std::string file_part(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
 }
 
 // The lines of a text without their line ends, read whole.
@@ -172,7 +169,8 @@ bool lt_circuit_read(CircuitBox& box, std::string_view text, bool* tvstate) {
 
 bool lt_circuit_save_file(CircuitBox& box, const std::string& path) {
     auto fail = [&] {
-        if (box.message) box.message("Kan inte skapa filen '" + file_part(path) + "'", {});
+        if (box.message)
+            box.message("Kan inte skapa filen '" + kit::path_file_name(path) + "'", {});
         return false;
     };
     std::filesystem::path p(path);
@@ -197,7 +195,8 @@ bool lt_circuit_save_file(CircuitBox& box, const std::string& path) {
 bool lt_circuit_load_file(CircuitBox& box, const std::string& path, bool* tvstate) {
     std::string text;
     if (!kit::read_input(path, &text)) {
-        if (box.message) box.message("Kan inte öppna filen '" + file_part(path) + "'", {});
+        if (box.message)
+            box.message("Kan inte öppna filen '" + kit::path_file_name(path) + "'", {});
         return false;
     }
     return lt_circuit_read(box, text, tvstate);

@@ -14,6 +14,7 @@
 #include "asm/asm.h"
 #include "test_backend.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "util/sink.h"
 
 namespace kasm_test {
@@ -35,31 +36,17 @@ using kit::testing::write_file;
 // A fresh folder that is the current directory for the lifetime of the object.
 class ScratchDir {
   public:
-    ScratchDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "asmtestXXXXXX").string();
-        char* made = mkdtemp(tmpl.data());
-        EXPECT_NE(made, nullptr);
-        path_ = made;
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
-    }
-    ~ScratchDir() {
-        std::filesystem::current_path(old_);
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return dir_.path(); }
     // `text` with the folder's path replaced by "<dir>".
     std::string masked(std::string text) const {
-        const std::string dir = std::filesystem::canonical(path_).generic_string();
+        const std::string dir = std::filesystem::canonical(path()).generic_string();
         for (size_t k; (k = text.find(dir)) != std::string::npos;)
             text.replace(k, dir.size(), "<dir>");
         return text;
     }
 
   private:
-    std::filesystem::path path_;
-    std::filesystem::path old_;
+    kit::testing::TempDir dir_{"asmtest", kit::testing::TempDir::kEnter};
 };
 
 // One assembler with the test back end, writing into a scratch folder.

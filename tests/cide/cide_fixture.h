@@ -18,6 +18,7 @@
 
 #include "cide/tools.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace cide_test {
 
@@ -25,24 +26,11 @@ namespace fs = std::filesystem;
 
 class ScratchDir {
   public:
-    ScratchDir() {
-        old_ = fs::current_path();
-        std::string tmpl = (fs::temp_directory_path() / "cideXXXXXX").string();
-        char* d = ::mkdtemp(tmpl.data());
-        if (!d) throw std::runtime_error("mkdtemp");
-        path_ = d;
-        fs::current_path(path_);
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::current_path(old_, ec);
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
+    const fs::path& path() const { return dir_.path(); }
+    std::string str() const { return dir_.str(); }
 
   private:
-    fs::path old_, path_;
+    kit::testing::TempDir dir_{"cide", kit::testing::TempDir::kEnter};
 };
 
 inline void write_file(const fs::path& p, const std::string& text) {

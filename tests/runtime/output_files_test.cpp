@@ -26,6 +26,7 @@
 #include "platform/wirebox/library.h"
 #include "sim/run.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "tuva/bus.h"
 #include "tuva/cpu.h"
 #include "tuva/state.h"
@@ -35,20 +36,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A scratch folder removed with the test.
-struct TempDir {
-    TempDir() {
-        char tmpl[] = "/tmp/kit_outXXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::all, ec);
-        fs::remove_all(path, ec);
-    }
-    std::string str() const { return path; }
-    std::string path;
-};
+using kit::testing::TempDir;
 
 // Runs a tool to its end with its output dropped; its exit code.
 int run_tool(const std::string& program, std::vector<std::string> args,
@@ -235,7 +223,7 @@ class OutputFiles : public ::testing::TestWithParam<size_t> {
         struct stat st;
         return ::lstat(p.c_str(), &st) == 0 ? st.st_mode : 0;
     }
-    TempDir tmp;
+    TempDir tmp{"kit_out"};
     Writer writer;
     fs::path dir, target;
 };
@@ -356,7 +344,7 @@ TEST(EditorSave, FolderThatRefusesATemporaryGetsTheFileWrittenInPlace) {
                  {"edit.s12", 0444, RLIM_INFINITY, 8, "old"},
                  {"new.s12", 0666, RLIM_INFINITY, 8, nullptr}};
     for (const Case& c : cases) {
-        TempDir tmp;
+        TempDir tmp("kit_out");
         const fs::path d = fs::path(tmp.str()) / "ro";
         fs::create_directories(d);
         fs::permissions(tmp.str(), fs::perms::all);
@@ -384,7 +372,7 @@ TEST(EditorSave, FolderThatRefusesATemporaryGetsTheFileWrittenInPlace) {
 
 // Outputs that would destroy an input or each other are refused before anything is written.
 TEST(OutputFileClashes, InputsAndCollidingOutputsAreRefused) {
-    TempDir tmp;
+    TempDir tmp("kit_out");
     const fs::path d(tmp.str());
     write_text(d / "good.s12", kObject);
     write_text(d / "x.i", kCSource);
@@ -454,7 +442,7 @@ int assemble_in(const fs::path& d, const std::string& command, std::string* log 
 // Every file a run reads (a linker script, the source, an include) stays as it was, whatever
 // output is named like it.
 TEST(OutputFileClashes, FilesReadAreNeverOutputs) {
-    TempDir tmp;
+    TempDir tmp("kit_out");
     const fs::path d(tmp.str());
     write_text(d / "g.s12", kObject);
     ASSERT_EQ(run_tool(kApps + "sel12", {"-o", (d / "g.o12").string(), (d / "g.s12").string()}), 0);
@@ -542,7 +530,7 @@ TEST(OutputFileClashes, FilesReadAreNeverOutputs) {
 // A failed run removes only a regular file it would have written: a link, a FIFO or a device
 // named like its output stays.
 TEST(OutputFileClashes, FailedRunsLeaveSpecialFiles) {
-    TempDir tmp;
+    TempDir tmp("kit_out");
     const fs::path d(tmp.str());
     write_text(d / "bad.s12", "\tldaa #1\n\tnosuchop\n");
     write_text(d / "u.s12", "\ttext\n\txref nowhere\n\tjsr nowhere\n");
@@ -579,7 +567,7 @@ TEST(OutputFileClashes, FailedRunsLeaveSpecialFiles) {
 
 // Standard output that cannot be written and inputs that are no regular files are failures.
 TEST(OutputFileClashes, StreamAndInputFailuresAreErrors) {
-    TempDir tmp;
+    TempDir tmp("kit_out");
     const fs::path d(tmp.str());
     write_text(d / "good.s12", kObject);
     auto to_full = [](const std::string& tool, std::vector<std::string> args) {
@@ -614,7 +602,7 @@ TEST(OutputFileClashes, StreamAndInputFailuresAreErrors) {
 
 // A killed tool leaves no temporary in the user's folder.
 TEST(OutputFileClashes, KilledToolsLeaveNoTemporaries) {
-    TempDir tmp;
+    TempDir tmp("kit_out");
     const fs::path d(tmp.str());
     std::string c = "int g;\n", s;
     for (int i = 0; i < 4000; ++i)
@@ -660,15 +648,15 @@ TEST(OutputFileClashes, KilledToolsLeaveNoTemporaries) {
 // The GUI programs catch SIGTERM, SIGINT and SIGHUP like the tools, so that one killed during an
 // assembly or a save removes its temporaries, and then end by that signal.
 TEST(OutputFileClashes, GuiProgramsCatchTheEndingSignals) {
-    TempDir tmp;
+    TempDir tmp("kit_out");
     constexpr unsigned long long kWanted =
         1ull << (SIGHUP - 1) | 1ull << (SIGINT - 1) | 1ull << (SIGTERM - 1);
     for (const char* program : {"br6_vu12", "br6_tuva", "vek12", "Voltrix"}) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            ::setenv("HOME", tmp.path.c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", tmp.path.c_str(), 1);
+            ::setenv("HOME", tmp.str().c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", tmp.str().c_str(), 1);
             ::_exit(exec_tool(kApps + program, {}));
         }
         unsigned long long caught = 0;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tuva/fake_wirebox.h"
+#include "tests/support/fake_wirebox.h"
 #include "tuva/cpu.h"
 
 namespace tuva {
@@ -26,7 +26,7 @@ TuvaWboxChoices none() {
 class BusTest : public ::testing::Test {
   protected:
     kit::StringSink out;
-    testing::FakeWirebox lib;
+    kit::testing::FakeWirebox lib{kit::testing::FakeWirebox::kHex};
     Bus bus{out, &lib};
 
     // Connects `c`, then forgets the calls of the connect.

@@ -8,9 +8,11 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 
-#include "tests/tuva/fake_wirebox.h"
+#include "tests/support/fake_wirebox.h"
+#include "tests/support/temp_dir.h"
 #include "tests/tuva/tuva_tools.h"
 
 namespace tuva {
@@ -61,7 +63,7 @@ class View final : public sim::SimulatorView {
 class TuvaControllerTest : public ::testing::Test {
   protected:
     kit::StringSink out;
-    testing::FakeWirebox lib;
+    kit::testing::FakeWirebox lib{kit::testing::FakeWirebox::kHex};
     Machine m{out, &lib};
     Dialogs dialogs;
     sim::SimulatorFrame frame;
@@ -71,14 +73,10 @@ class TuvaControllerTest : public ::testing::Test {
 
     // Each test in a folder of its own: ctest runs them side by side, and the programs of all
     // of them have the same names.
-    std::filesystem::path home_ = std::filesystem::current_path();
-    std::filesystem::path dir_ = std::filesystem::temp_directory_path() /
-                                 ("kit_tuvactl_" + std::to_string(::getpid()) + "_" +
-                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::optional<kit::testing::TempDir> dir_;
 
     void SetUp() override {
-        std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
+        dir_.emplace("kit_tuvactl_", kit::testing::TempDir::kEnter);
         ASSERT_TRUE(c.window_created(&view));
         const testing::AsmRun r = testing::assemble("countdown", kCountdown);
         ASSERT_EQ(r.result, 1) << r.messages;
@@ -86,11 +84,7 @@ class TuvaControllerTest : public ::testing::Test {
         c.on_command(sim::SIMCMD_LOAD_NEW);
         ASSERT_TRUE(dialogs.errors.empty());
     }
-    void TearDown() override {
-        std::filesystem::current_path(home_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    void TearDown() override { dir_.reset(); }
     std::string reg(int index) const { return c.register_text(index); }
     // Runs the timer until the run ends (at most `ticks` ticks).
     void run_out(int ticks = 50) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/tuva/fake_wirebox.h"
+#include "tests/support/fake_wirebox.h"
 #include "tests/tuva/tuva_tools.h"
 
 namespace tuva {
@@ -40,7 +40,7 @@ TEST(TuvaMachine, AssembleLoadRunToBreakpointSaveAndRestore) {
     ASSERT_EQ(r.result, 1) << r.messages;
 
     kit::StringSink out;
-    testing::FakeWirebox lib;
+    kit::testing::FakeWirebox lib{kit::testing::FakeWirebox::kHex};
     Machine m(out, &lib);
     TuvaWboxChoices c;
     c.drill = false;
@@ -78,7 +78,7 @@ TEST(TuvaMachine, AssembleLoadRunToBreakpointSaveAndRestore) {
 
 TEST(TuvaMachine, RunStops) {
     kit::StringSink out;
-    testing::FakeWirebox lib;
+    kit::testing::FakeWirebox lib{kit::testing::FakeWirebox::kHex};
     Machine m(out, &lib);
     m.bus().tuva_mem_poke(0x00, 0x00);  // NOP
     m.bus().tuva_mem_poke(0x01, 0x99);  // undefined

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/fake_wirebox.h"
 #include "tests/support/mutate.h"
-#include "tests/tuva/fake_wirebox.h"
 #include "tests/tuva/tuva_tools.h"
 #include "tuva/machine.h"
 
@@ -18,7 +18,7 @@ using testing::write_file;
 
 TEST(StateMutation, LoadsWholeOrNotAtAll) {
     kit::StringSink out;
-    testing::FakeWirebox lib;
+    kit::testing::FakeWirebox lib{kit::testing::FakeWirebox::kHex};
     Machine m{out, &lib};
     for (int a = 0; a < 0xF0; ++a) m.bus().tuva_mem_poke(a, static_cast<uint8_t>(a * 7 + 3));
     ASSERT_TRUE(m.save_state("golden.tvstate")) << out.text();

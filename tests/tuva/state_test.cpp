@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/tuva/fake_wirebox.h"
+#include "tests/support/fake_wirebox.h"
 #include "tests/tuva/tuva_tools.h"
 #include "tuva/machine.h"
 
@@ -19,7 +19,7 @@ using testing::write_file;
 class StateTest : public ::testing::Test {
   protected:
     kit::StringSink out;
-    testing::FakeWirebox lib;
+    kit::testing::FakeWirebox lib{kit::testing::FakeWirebox::kHex};
     Machine m{out, &lib};
 
     void SetUp() override {

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "util/atomic_file.h"
 
 namespace fs = std::filesystem;
@@ -29,12 +31,12 @@ TEST(Sink, ExitCodeNeverWrapsToSuccess) {
 class AtomicFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("kit_atomic_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
+        tmp.emplace("kit_atomic_");
+        dir = tmp->path();
         target = (dir / "out.txt").string();
         std::ofstream(target) << "old";
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { tmp.reset(); }
     std::string read() {
         std::ifstream in(target);
         std::stringstream ss;
@@ -42,6 +44,7 @@ class AtomicFileTest : public ::testing::Test {
         return ss.str();
     }
     size_t entries() { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
+    std::optional<kit::testing::TempDir> tmp;
     fs::path dir;
     std::string target;
 };

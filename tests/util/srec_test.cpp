@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 using namespace kit;
 namespace fs = std::filesystem;
@@ -86,10 +89,10 @@ RunResult run(const std::string& cmd) {
 class SRecordTools : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("kit_srec_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
+        tmp.emplace("kit_srec_");
+        dir = tmp->path();
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { tmp.reset(); }
 
     // The srecord tools must read the file without complaint and find exactly `count` bytes of
     // the pattern at `start`.
@@ -111,6 +114,7 @@ class SRecordTools : public ::testing::Test {
         EXPECT_EQ(cmp.rc, 0) << name << ": " << cmp.output;
     }
 
+    std::optional<kit::testing::TempDir> tmp;
     fs::path dir;
 };
 

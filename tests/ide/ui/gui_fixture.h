@@ -18,14 +18,9 @@
 #include "ide/ui/simulator_link.h"
 #include "platform/process.h"
 #include "tests/support/files.h"
+#include "tests/support/qt_app.h"
 
-inline QApplication& gui_app() {
-    static int argc = 1;
-    static char name[] = "ide_ui_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+inline QApplication& gui_app() { return kit::testing::qt_app("ide_ui_test"); }
 
 using kit::testing::read_file;
 using kit::testing::write_file;

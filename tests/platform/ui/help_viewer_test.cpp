@@ -10,15 +10,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/qt_app.h"
+
 namespace {
 
 // The one application of the program (the other suite of this program may have made it).
-void app() {
-    static int argc = 1;
-    static char name[] = "platform_ui_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
+void app() { kit::testing::qt_app("platform_ui_test"); }
 
 void put(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

@@ -14,16 +14,12 @@
 
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_settings.h"
+#include "tests/support/qt_app.h"
 
 namespace {
 
 // The one application of the program (the other suite of this program may have made it).
-void app() {
-    static int argc = 1;
-    static char name[] = "platform_ui_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
+void app() { kit::testing::qt_app("platform_ui_test"); }
 
 TEST(QtSettingsStore, ValuesUnderOrganisationAndKey) {
     app();

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "sim/sim.h"
 #include "tests/support/files.h"
 #include "tests/support/mutate.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -35,18 +37,12 @@ struct Result {
 class Trl : public ::testing::Test {
   protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        std::string tmpl = (fs::temp_directory_path() / "trltestXXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
+        tmp_.emplace("trltest", kit::testing::TempDir::kEnter);
+        dir_ = tmp_->path();
         for (const auto& e : fs::directory_iterator(KIT_FIXTURES))
             if (e.is_regular_file()) fs::copy_file(e.path(), dir_ / e.path().filename());
-        fs::current_path(dir_);
     }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { tmp_.reset(); }
 
     Result trl(std::vector<std::string> args) {
         kit::StringSink out, err;
@@ -77,7 +73,8 @@ class Trl : public ::testing::Test {
             << produced << " differs from golden/" << golden;
     }
 
-    fs::path old_, dir_;
+    std::optional<kit::testing::TempDir> tmp_;
+    fs::path dir_;
 };
 
 bool have(const char* tool) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -17,6 +18,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/mutate.h"
+#include "tests/support/temp_dir.h"
 #include "toolchain/reloc_asm/reloc_asm.h"
 #include "util/sink.h"
 
@@ -36,20 +38,12 @@ struct Result {
 class Sel12 : public ::testing::Test {
   protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("sel12_" + std::to_string(::getpid()) + "_" + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        tmp_.emplace("sel12_", kit::testing::TempDir::kEnter);
+        dir_ = tmp_->path();
         for (const auto& e : fs::directory_iterator(KIT_FIXTURES))
             if (e.is_regular_file()) fs::copy_file(e.path(), dir_ / e.path().filename());
-        old_ = fs::current_path();
-        fs::current_path(dir_);
     }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { tmp_.reset(); }
 
     static Result sel12(const std::vector<std::string>& args) {
         kit::StringSink out, err;
@@ -76,8 +70,8 @@ class Sel12 : public ::testing::Test {
         return out;
     }
 
+    std::optional<kit::testing::TempDir> tmp_;
     fs::path dir_;
-    fs::path old_;
 };
 
 // The lines of `text` that start with `prefix`.

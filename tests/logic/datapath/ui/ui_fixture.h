@@ -14,16 +14,11 @@
 
 #include "logic/gates/ui/draw.h"
 #include "platform/dialogs.h"
+#include "tests/support/qt_app.h"
 
 namespace logic::datapath {
 
-inline QApplication& gui_app() {
-    static int argc = 1;
-    static char name[] = "datapath_ui_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+inline QApplication& gui_app() { return kit::testing::qt_app("datapath_ui_test"); }
 
 // Boxes sorted by kind; questions answered with `answer` (Yes, No or Cancel); file dialogs
 // answered with save_path / open_path (empty: cancelled).

@@ -13,17 +13,11 @@
 #include "logic/gates/ui/frame.h"
 #include "platform/dialogs.h"
 #include "platform/ui/help.h"
+#include "tests/support/qt_app.h"
 
 namespace logic::testing {
 
-inline QApplication& app() {
-    static int argc = 1;
-    static char name[] = "logic_gates_ui_test";
-    static char* argv[] = {name, nullptr};
-    // never destroyed: widgets and fonts of the process may outlive any test
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+inline QApplication& app() { return kit::testing::qt_app("logic_gates_ui_test"); }
 
 class FrameTest : public ::testing::Test {
   protected:

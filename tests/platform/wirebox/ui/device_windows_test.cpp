@@ -23,18 +23,14 @@
 #include "sim/run.h"
 #include "sim/ui/setup_dialogs.h"
 #include "tests/support/files.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "device_windows_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+QApplication& app() { return kit::testing::qt_app("device_windows_test"); }
 
 const std::string kShots = std::string(KIT_BINARY_DIR) + "/device_windows_test";
 
@@ -75,10 +71,8 @@ struct Board : ::testing::Test {
     void load(const std::string& source) {
         // one short folder per test (the assembler takes paths of up to 256 characters; the
         // tests of this suite may run at the same time)
-        const fs::path dir = fs::temp_directory_path() /
-                             ("kit_devwin_" + std::to_string(::getpid()) + "_" +
-                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        const kit::testing::TempDir tmp("kit_devwin_");
+        const fs::path& dir = tmp.path();
         kit::testing::write_file(dir / "p.s12", source);
         kit::StringSink log;
         asmcpu12::Cpu12Backend backend;
@@ -88,7 +82,6 @@ struct Board : ::testing::Test {
         ASSERT_EQ(as.asm_main_with(sw, "\"" + (dir / "p.s12").string() + "\""), 1) << log.text();
         t.sim.bus().sim_set_preload_monitor(false);
         ASSERT_TRUE(t.load_program((dir / "p.s19").c_str())) << boxes.text();
-        fs::remove_all(dir);
     }
     void run(int instructions) {
         sim::RunLimit limit;
