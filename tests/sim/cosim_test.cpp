@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -120,9 +121,18 @@ bool same_ram(Simulator& a, Simulator& b) {
     return true;
 }
 
+// KIT_COSIM_SEEDS=n runs n generated programs (40 by default), KIT_COSIM_START=s from seed s.
+uint32_t env_number(const char* name, uint32_t otherwise) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0' ? static_cast<uint32_t>(std::strtoul(v, nullptr, 10))
+                                      : otherwise;
+}
+
 void agree_after_every_instruction(const Chip& chip) {
-    constexpr int kPrograms = 40, kSteps = 2000;
-    for (uint32_t seed = 1; seed <= kPrograms; ++seed) {
+    constexpr int kSteps = 2000;
+    const uint32_t first = env_number("KIT_COSIM_START", 1);
+    const uint32_t count = env_number("KIT_COSIM_SEEDS", 40);
+    for (uint32_t seed = first; seed < first + count; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const Generated g = generate(seed, chip);
         Simulator stepped, batched;

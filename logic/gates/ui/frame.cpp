@@ -244,11 +244,11 @@ QSize TrainerFrame::view_area_for(const QRect& available) const {
     const int border = st->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
     const int title = st->pixelMetric(QStyle::PM_TitleBarHeight);
     // the window manager's own frame is unknown until the frame is shown
-    const int wm_title = isVisible() ? frameGeometry().height() - geometry().height() : 30;
-    const int wm_sides = isVisible() ? frameGeometry().width() - geometry().width() : 4;
-    const int h = available.height() - wm_title - menuBar()->sizeHint().height() - title -
+    const int frame_title = isVisible() ? frameGeometry().height() - geometry().height() : 30;
+    const int frame_sides = isVisible() ? frameGeometry().width() - geometry().width() : 4;
+    const int h = available.height() - frame_title - menuBar()->sizeHint().height() - title -
                   2 * border - 2 * mdi_->frameWidth();
-    const int w = available.width() - wm_sides - 2 * border - 2 * mdi_->frameWidth();
+    const int w = available.width() - frame_sides - 2 * border - 2 * mdi_->frameWidth();
     return {std::max(w, 1), std::max(h, 1)};
 }
 
