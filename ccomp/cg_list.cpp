@@ -357,6 +357,34 @@ bool may_change(const InsnRecord* r, int k) {
     }
 }
 
+bool reads_memory(const AddrMode* a) {
+    return a && a->mode != am_adrglob && a->mode != am_adrloc && a->mode != am_imm;
+}
+
+// Whether r may change what the load cand reads: a store to memory, or a change of its index
+// register.
+bool invalidates(const InsnRecord* r, const InsnRecord* cand) {
+    const AddrMode* a = cand->op1;
+    if (!reads_memory(a)) return false;
+    if (a->mode == am_xack && may_change(r, RK_X)) return true;
+    if (a->mode == am_yack && may_change(r, RK_Y)) return true;
+    if (r->op != op_store && r->op != op_storehigh && r->op != op_storelow) return false;
+    const AddrMode* to = r->op1;
+    if (!to) return true;
+    if (r->op == op_store && r->size == cand->size && cc_same_operand(to, a)) return false;
+    // a local slot and a global never overlap
+    if ((to->mode == am_loc && a->mode == am_glob) || (to->mode == am_glob && a->mode == am_loc))
+        return false;
+    const ExprNode* x = a->leaf;
+    const ExprNode* y = to->leaf;
+    if (!x || !y || x->op != y->op || to->mode != a->mode) return true;
+    if (a->mode == am_glob)  // two named objects
+        return x->op != OP_GLOBAL || !x->name || !y->name || std::strcmp(x->name, y->name) == 0;
+    if (a->mode != am_loc || (x->op != OP_ICONST && x->op != OP_FRAME)) return true;
+    auto bytes = [](int kind) { return kind == RK_B || kind == RK_A ? 1 : kind == RK_YD ? 4 : 2; };
+    return x->value < y->value + bytes(r->size) && y->value < x->value + bytes(cand->size);
+}
+
 // One walk after s; returns the label it stopped at, or nullptr at the end (or a frame leave).
 InsnRecord* reload_walk(InsnRecord* s, int k, bool* changed) {
     InsnRecord* cand = nullptr;
@@ -366,7 +394,8 @@ InsnRecord* reload_walk(InsnRecord* s, int k, bool* changed) {
         if (r->op == op_load && r->size == k) {
             if (!cand)
                 cand = r;
-            else if (cand->op == op_load && same_operands(r, cand)) {
+            else if (cand->op == op_load && same_operands(r, cand) &&
+                     !(k == RK_X && cand->op1 && cand->op1->mode == am_xack)) {
                 r->live = 0;
                 *changed = true;
             } else {
@@ -380,7 +409,7 @@ InsnRecord* reload_walk(InsnRecord* s, int k, bool* changed) {
                 continue;
             }
         }
-        if (cand && may_change(r, k)) cand = nullptr;
+        if (cand && (may_change(r, k) || invalidates(r, cand))) cand = nullptr;
     }
     return nullptr;
 }

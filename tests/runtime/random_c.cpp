@@ -34,6 +34,10 @@ const Type kTypes[kTypeCount] = {
     {"tc", 1, true}, {"tsc", 1, true}, {"tuc", 1, false}, {"ts", 2, true}, {"tus", 2, false},
     {"ti", 2, true}, {"tu", 2, false}, {"tsi", 2, true},  {"tl", 4, true}, {"tul", 4, false}};
 
+// Source text (about 1.5 characters a code byte) after which a program gets no more statements:
+// its code with the start-up and the libraries then stays near 7 KB, under the 8 KB code area.
+constexpr size_t kTextBudget = 9800;
+
 const char kPrelude[] = R"(#ifdef KIT_HOST
 #include <stdint.h>
 typedef int8_t tc; typedef int8_t tsc; typedef uint8_t tuc;
@@ -459,7 +463,13 @@ void Gen::stmt(int depth, const std::string& ind) {
 }
 
 void Gen::stmts(int n, int depth, const std::string& ind) {
-    for (int i = 0; i < n; ++i) stmt(depth, ind);
+    for (int i = 0; i < n; ++i) {
+        // past the budget only empty statements, so the code fits the code area in every mode
+        if (out_.size() > kTextBudget)
+            emit(ind + ";\n");
+        else
+            stmt(depth, ind);
+    }
 }
 
 void Gen::helper(int i) {

@@ -32,9 +32,9 @@ struct ListFixture : CgFixture {
                 {"bra", op_bra}, {"beq", op_beq}, {"bne", op_bne},   {"ble", op_ble},
                 {"bgt", op_bgt}, {"bmi", op_bmi}, {"lbra", op_lbra}, {"jmp", op_jmp}};
             static const std::map<std::string, std::pair<int, int>> mem = {
-                {"ldb", {op_load, RK_B}}, {"lda", {op_load, RK_A}},  {"ldd", {op_load, RK_D}},
-                {"ldx", {op_load, RK_X}}, {"stb", {op_store, RK_B}}, {"sta", {op_store, RK_A}},
-                {"std", {op_store, RK_D}}};
+                {"ldb", {op_load, RK_B}},  {"lda", {op_load, RK_A}},  {"ldd", {op_load, RK_D}},
+                {"ldx", {op_load, RK_X}},  {"stb", {op_store, RK_B}}, {"sta", {op_store, RK_A}},
+                {"std", {op_store, RK_D}}, {"stx", {op_store, RK_X}}};
             if (auto b = branches.find(m); b != branches.end()) {
                 cc_append_insn(g, b->second, 0, label(n), nullptr);
             } else if (auto s = mem.find(m); s != mem.end()) {
@@ -193,6 +193,15 @@ TEST_F(ListFixture, PeepholePasses) {
         {"byte loads pair into a word", {"ldb 9", "lda 8"}, {"ldd 8"}},
         {"not adjacent bytes stay", {"stb 6", "sta 4"}, {"stb 6", "sta 4"}},
         {"reload after a store is dropped", {"ldd 2", "std 6", "ldd 2"}, {"ldd 2", "std 6"}},
+        {"a store over the slot keeps the reload",
+         {"ldd 2", "stb 3", "ldd 2", "stx 1", "ldd 2"},
+         {"ldd 2", "stb 3", "ldd 2", "stx 1", "ldd 2"}},
+        {"a store of the same register does not", {"ldd 2", "std 2", "ldd 2"}, {"ldd 2", "std 2"}},
+        {"a pointer store after a pointer load keeps the reload",
+         {"ldx 2", "std 2", "ldx 2"},
+         {"ldx 2", "std 2", "ldx 2"},
+         false,
+         true},
         {"reload after a transfer stays", {"ldd 2", "tfr", "ldd 2"}, {"ldd 2", "tfr", "ldd 2"}},
         {"a byte load changes D", {"ldd 2", "ldb 7", "ldd 2"}, {"ldd 2", "ldb 7", "ldd 2"}},
         {"a label ends the reload walk",
