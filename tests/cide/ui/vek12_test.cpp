@@ -24,6 +24,7 @@
 #include "platform/settings.h"
 #include "sim/run.h"
 #include "tests/cide/cide_fixture.h"
+#include "tests/support/qt_app.h"
 
 namespace {
 
@@ -32,13 +33,7 @@ namespace fs = std::filesystem;
 using kit::testing::read_file;
 using kit::testing::write_file;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "cide_ui_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+QApplication& app() { return kit::testing::qt_app("cide_ui_test"); }
 
 std::string shots() {
     std::string d = std::string(KIT_BINARY_DIR) + "/screenshots/vek12";

@@ -20,6 +20,7 @@
 #include "sim/ui/setup_dialogs.h"
 #include "sim/ui/simulator_window.h"
 #include "tests/sim/assembled.h"
+#include "tests/support/qt_app.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -27,15 +28,7 @@ QT_END_NAMESPACE
 
 namespace {
 
-int argc = 1;
-char arg0[] = "sim_ui_test";
-char* argv[] = {arg0, nullptr};
-
-// Made once and kept to the end of the process, as the toolkit expects.
-QApplication& app() {
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+QApplication& app() { return kit::testing::qt_app("sim_ui_test"); }
 
 struct Dialogs : sim::SimulatorDialogs {
     std::optional<std::string> file;

@@ -21,16 +21,11 @@
 #include "sld/ui/watch_model.h"
 #include "sld/ui/watch_panes.h"
 #include "tests/cide/cide_fixture.h"
+#include "tests/support/qt_app.h"
 
 namespace sldtest {
 
-inline QApplication& app() {
-    static int argc = 1;
-    static char name[] = "sld_ui_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+inline QApplication& app() { return kit::testing::qt_app("sld_ui_test"); }
 
 inline std::string shots() {
     std::string d = std::string(KIT_BINARY_DIR) + "/screenshots/sld";
