@@ -167,19 +167,26 @@ TEST_F(XSession, DeviceWindowsLiveInTheWorkArea) {
         {std::string(KIT_BINARY_DIR) + "/apps/br6_vu12", src},
         {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + dir, "HOME=" + dir});
     ASSERT_GT(ide, 0);
-    std::string frame = wait_for(
-        "DISPLAY=" + display + " xdotool search --onlyvisible --name '^Valdor BRANT 6'", 30000);
-    ASSERT_FALSE(frame.empty());
-    const std::string id = frame.substr(0, frame.find('\n'));
-    // the splash goes, then Assemble writes c.s19 (waited for, not timed: a loaded machine is slow)
+    ASSERT_FALSE(
+        wait_for("DISPLAY=" + display + " xdotool search --onlyvisible --name '^Valdor BRANT 6'",
+                 30000)
+            .empty());
+    // the splash goes, then Assemble writes c.s19 (waited for, not timed: a loaded machine is
+    // slow); the frame is looked up afresh for each try, as its window may still be replaced
     wait_for("DISPLAY=" + display +
                  " xdotool search --onlyvisible --name 'BR6VU12##SplashScreenClass' >/dev/null "
                  "|| echo gone",
              30000);
-    x("xdotool windowactivate --sync " + id);
-    x("xdotool key alt+d a");  // Assemble
-    ASSERT_FALSE(wait_for("test -s '" + dir + "/c.s19' && echo built", 30000).empty())
-        << "Assemble wrote no load file";
+    bool built = false;
+    for (int attempt = 0; attempt < 6 && !built; ++attempt) {
+        const std::string frame = x("xdotool search --onlyvisible --name '^Valdor BRANT 6'");
+        if (frame.empty()) continue;
+        x("xdotool windowactivate --sync " + frame.substr(0, frame.find('\n')) + " 2>/dev/null");
+        if (attempt > 0) x("xdotool key Escape");  // a menu a lost key left open
+        x("xdotool key alt+d a");                  // Assemble
+        built = !wait_for("test -s '" + dir + "/c.s19' && echo built", 10000).empty();
+    }
+    ASSERT_TRUE(built) << "Assemble wrote no load file";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     x("xdotool key alt+d s");  // Simulator: the Load File dialog offers c.s19
     ASSERT_FALSE(
