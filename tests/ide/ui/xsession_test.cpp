@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -79,16 +81,16 @@ class XSession : public ::testing::Test {
   protected:
     pid_t xvfb = -1, wm = -1, ide = -1;
     std::string display;
+    std::unique_ptr<kit::testing::TempDir> tmp;
     std::string dir;
 
     void SetUp() override {
         for (const char* t : {"Xvfb", "openbox", "xdotool", "xwininfo", "import", "convert"})
             if (!on_path(t)) GTEST_SKIP() << t << " is missing";
-        // a folder of its own: ctest runs the tests of this program side by side
-        dir = std::string(KIT_BINARY_DIR) + "/ide_xsession_test/" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        // a folder of its own (ctest runs the tests of this program side by side) with a short
+        // path: the assembler's source path limit is not reached from a deep checkout
+        tmp = std::make_unique<kit::testing::TempDir>("ide_xsession_");
+        dir = tmp->str();
         // Xvfb picks a free display and writes its number into the pipe
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
@@ -160,9 +162,10 @@ TEST_F(XSession, DeviceWindowsLiveInTheWorkArea) {
                              "\torg $4000\nstart\tmovb #$55,$0400\nhere\tbra here\n"
                              "\torg $FFFE\n\tfdb start\n");
     fs::create_directories(dir + "/Valdor");
+    fs::copy_file(std::string(KIT_BINARY_DIR) + "/config/targets/vu12_leds.hc12sim",
+                  dir + "/vu12_leds.hc12sim");
     kit::testing::write_file(dir + "/Valdor/BRANT6_VU12.conf",
-                             "[General]\nSimulator%20Target=" + std::string(KIT_BINARY_DIR) +
-                                 "/config/targets/vu12_leds.hc12sim\n");
+                             "[General]\nSimulator%20Target=" + dir + "/vu12_leds.hc12sim\n");
     ide = spawn_quiet(
         {std::string(KIT_BINARY_DIR) + "/apps/br6_vu12", src},
         {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + dir, "HOME=" + dir});
