@@ -117,14 +117,7 @@ int SimulatorController::carry_out(int id) {
                 entry >= 0 ? static_cast<uint32_t>(bps.entry(entry).address) : address;
             t_.listing.set_selected_row(-1);
             touch(kAreaListing | kAreaCounters | kAreaLamps);
-            if (id == SIMCMD_SET_BREAK) bps.sim_bp_set(address, false);
-            if (id == SIMCMD_REMOVE_BREAK) bps.sim_bp_remove(at);
-            if (id == SIMCMD_ENABLE_BREAK) bps.sim_bp_enable(at);
-            if (id == SIMCMD_DISABLE_BREAK) bps.sim_bp_disable(at);
-            if (id == SIMCMD_GOTO_HERE) {
-                bps.sim_bp_set(address, true);
-                on_command(SIMCMD_RUN_FAST);
-            }
+            breakpoint_command(id, bps, address, at);
             return 0;
         }
         case SIMCMD_CLEAR_ALL_BREAKS:
@@ -442,11 +435,7 @@ int SimulatorController::bp_state(uint32_t address) const {
 }
 
 std::vector<MenuItem> SimulatorController::listing_menu(int row) {
-    Batch batch(updates_);
-    if (row < 0 || row >= Listing::kLines) return {};
-    t_.listing.set_selected_row(row);
-    touch(kAreaListing | kAreaCounters);
-    return sim_listing_menu(bp_state(t_.listing.line_address(row)));
+    return open_listing_menu(t_.listing, row, kAreaListing | kAreaCounters);
 }
 
 std::vector<MenuItem> SimulatorController::general_menu() const {
@@ -455,17 +444,11 @@ std::vector<MenuItem> SimulatorController::general_menu() const {
 }
 
 void SimulatorController::menu_closed() {
-    Batch batch(updates_);
-    if (t_.listing.selected_row() >= 0) {
-        t_.listing.set_selected_row(-1);
-        touch(kAreaListing | kAreaCounters | kAreaLamps);
-    }
+    end_listing_selection(t_.listing, kAreaListing | kAreaCounters | kAreaLamps);
 }
 
 LineColours SimulatorController::line_colours(int line) const {
-    const uint32_t a = t_.listing.line_address(line);
-    return sim_listing_colours(t_.listing.selected_row() == line, a == t_.listing.pc_mark(),
-                               bp_state(a));
+    return listing_colours(t_.listing, line);
 }
 
 void SimulatorController::lamp_states(bool out[kLampCount]) const {

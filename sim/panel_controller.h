@@ -4,10 +4,13 @@
 // edits, Load New, the updated-load-file question at activation and the menu's end.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sim/loader.h"
+#include "sim/panel.h"
 
 namespace sim {
 
@@ -129,8 +132,8 @@ class ViewUpdates {
 };
 
 // The state and rules both panel controllers share. `Derived` gives on_command(int),
-// menu_closed(), and, for activated(), may_reload_updated() and reload_updated() (the base is
-// its friend). `Dialogs` is the controller's dialog set.
+// menu_closed(), bp_state(address) for the listing, and, for activated(), may_reload_updated()
+// and reload_updated() (the base is its friend). `Dialogs` is the controller's dialog set.
 template <class Derived, class Dialogs>
 class PanelController {
   public:
@@ -197,6 +200,45 @@ class PanelController {
         touch(kAreaControls);
     }
 
+    // The listing's context menu on `row`: the row becomes the selection, shown with `areas`.
+    template <class Listing>
+    std::vector<MenuItem> open_listing_menu(Listing& listing, int row, unsigned areas) {
+        Batch batch(updates_);
+        if (row < 0 || row >= Listing::kLines) return {};
+        listing.set_selected_row(row);
+        touch(areas);
+        return sim_listing_menu(self().bp_state(listing.line_address(row)));
+    }
+    // The menu closed: the selection ends, shown with `areas`.
+    template <class Listing>
+    void end_listing_selection(Listing& listing, unsigned areas) {
+        Batch batch(updates_);
+        if (listing.selected_row() >= 0) {
+            listing.set_selected_row(-1);
+            touch(areas);
+        }
+    }
+    template <class Listing>
+    LineColours listing_colours(const Listing& listing, int line) const {
+        const auto a = listing.line_address(line);
+        return sim_listing_colours(listing.selected_row() == line, a == listing.pc_mark(),
+                                   self().bp_state(a));
+    }
+
+    // A breakpoint command from the listing's menu on `address`; `at` is the address of the
+    // breakpoint that holds it (Remove, Enable and Disable act there). Go Here sets a one-time
+    // breakpoint and runs fast.
+    void breakpoint_command(int id, BreakpointTable& bps, uint32_t address, uint32_t at) {
+        if (id == SIMCMD_SET_BREAK) bps.sim_bp_set(address, false);
+        if (id == SIMCMD_REMOVE_BREAK) bps.sim_bp_remove(at);
+        if (id == SIMCMD_ENABLE_BREAK) bps.sim_bp_enable(at);
+        if (id == SIMCMD_DISABLE_BREAK) bps.sim_bp_disable(at);
+        if (id == SIMCMD_GOTO_HERE) {
+            bps.sim_bp_set(address, true);
+            self().on_command(SIMCMD_RUN_FAST);
+        }
+    }
+
     // Load New: the chosen file becomes the load file and is loaded.
     int load_new() {
         const std::optional<std::string> path = dialogs_.choose_load_file();
@@ -220,6 +262,7 @@ class PanelController {
 
   private:
     Derived& self() { return static_cast<Derived&>(*this); }
+    const Derived& self() const { return static_cast<const Derived&>(*this); }
 };
 
 }  // namespace sim

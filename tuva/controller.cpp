@@ -236,14 +236,7 @@ int TuvaController::on_command(int id) {
             sim::BreakpointTable& bps = m_.breakpoints();
             listing_.set_selected_row(-1);
             touch(sim::kAreaListing);
-            if (id == sim::SIMCMD_SET_BREAK) bps.sim_bp_set(a, false);
-            if (id == sim::SIMCMD_REMOVE_BREAK) bps.sim_bp_remove(a);
-            if (id == sim::SIMCMD_ENABLE_BREAK) bps.sim_bp_enable(a);
-            if (id == sim::SIMCMD_DISABLE_BREAK) bps.sim_bp_disable(a);
-            if (id == sim::SIMCMD_GOTO_HERE) {
-                bps.sim_bp_set(a, true);
-                on_command(sim::SIMCMD_RUN_FAST);
-            }
+            breakpoint_command(id, bps, a, a);
             return 0;
         }
         case sim::SIMCMD_CLEAR_ALL_BREAKS:
@@ -386,29 +379,17 @@ int TuvaController::bp_state(int address) const {
 }
 
 std::vector<MenuItem> TuvaController::listing_menu(int row) {
-    Batch batch(updates_);
-    if (row < 0 || row >= TuvaListing::kLines) return {};
-    listing_.set_selected_row(row);
-    touch(sim::kAreaListing);
-    return sim::sim_listing_menu(bp_state(listing_.line_address(row)));
+    return open_listing_menu(listing_, row, sim::kAreaListing);
 }
 
 std::vector<MenuItem> TuvaController::general_menu() const {
     return tuva_general_menu(m_.bus().break_on_io(), run_state_ != sim::kHalted, reload_name());
 }
 
-void TuvaController::menu_closed() {
-    Batch batch(updates_);
-    if (listing_.selected_row() >= 0) {
-        listing_.set_selected_row(-1);
-        touch(sim::kAreaListing);
-    }
-}
+void TuvaController::menu_closed() { end_listing_selection(listing_, sim::kAreaListing); }
 
 sim::LineColours TuvaController::line_colours(int line) const {
-    const int a = listing_.line_address(line);
-    return sim::sim_listing_colours(listing_.selected_row() == line, a == listing_.pc_mark(),
-                                    bp_state(a));
+    return listing_colours(listing_, line);
 }
 
 sim::StackView::Paint TuvaController::stack_paint(uint8_t bytes[8]) {
