@@ -6,7 +6,7 @@ namespace sim {
 
 SimulatorController::SimulatorController(Cpu12Target& target, SimulatorDialogs& dialogs,
                                          SimulatorFrame& frame)
-    : t_(target), dialogs_(dialogs), frame_(frame) {
+    : PanelController(dialogs, frame, target.loader), t_(target) {
     t_.run.add_listener(this);
     for (std::string& s : cell_text_) s = "00";
 }
@@ -16,12 +16,6 @@ SimulatorController::~SimulatorController() { t_.run.remove_listener(this); }
 bool SimulatorController::sim_is_command(int id) {
     return id == SIMCMD_IDOK || (id >= SIMCMD_RESET_SIMULATOR && id <= SIMCMD_SETUP) ||
            id == SIMCMD_MEMORY_ADDRESS || (id >= SIMCMD_GRID_LEFT && id <= SIMCMD_GRID_RIGHT);
-}
-
-void SimulatorController::set_timer(bool on) {
-    if (timer_ == on) return;
-    timer_ = on;
-    touch(kAreaTimer);
 }
 
 void SimulatorController::show_all() {
@@ -123,14 +117,7 @@ int SimulatorController::carry_out(int id) {
                 entry >= 0 ? static_cast<uint32_t>(bps.entry(entry).address) : address;
             t_.listing.set_selected_row(-1);
             touch(kAreaListing | kAreaCounters | kAreaLamps);
-            if (id == SIMCMD_SET_BREAK) bps.sim_bp_set(address, false);
-            if (id == SIMCMD_REMOVE_BREAK) bps.sim_bp_remove(at);
-            if (id == SIMCMD_ENABLE_BREAK) bps.sim_bp_enable(at);
-            if (id == SIMCMD_DISABLE_BREAK) bps.sim_bp_disable(at);
-            if (id == SIMCMD_GOTO_HERE) {
-                bps.sim_bp_set(address, true);
-                on_command(SIMCMD_RUN_FAST);
-            }
+            breakpoint_command(id, bps, address, at);
             return 0;
         }
         case SIMCMD_CLEAR_ALL_BREAKS:
@@ -151,13 +138,8 @@ int SimulatorController::carry_out(int id) {
             dialogs_.breakpoint_table();
             touch(kAreaListing | kAreaCounters);
             return 0;
-        case SIMCMD_LOAD_NEW: {
-            const std::optional<std::string> path = dialogs_.choose_load_file();
-            if (!path) return 0;
-            t_.loader.set_load_file(*path);
-            frame_.load_file_chosen(*path);
-            return on_command(SIMCMD_LOAD);
-        }
+        case SIMCMD_LOAD_NEW:
+            return load_new();
         case SIMCMD_LOAD: {
             const std::string dir = frame_.start_dir();
             if (!dir.empty()) t_.sim_preload_monitor(dir.c_str());
@@ -255,13 +237,10 @@ bool SimulatorController::window_created(SimulatorView* view) {
         t_.descriptor.sim_descriptor_load(path);
     sim.sim_select_derivative(sim.sim_derivative_name(), true);
     t_.onchip.sim_device_reset(false);
-    updates_.view = view;
-    window_ = true;
+    attach_view(view);
     grid_address_ = 0;
     row_pos_ = page_pos_ = 0;
     entry_open_ = false;
-    activations_ = 0;
-    t_.loader.clear_load_file_name();
     if (views()) {
         touch(kAreaLamps);
         show_all();
@@ -277,20 +256,12 @@ void SimulatorController::window_destroyed() {
         t_.sim.bus().sim_target_memory_release();
         t_.devices.sim_slots_close_all();
     }
-    updates_.view = nullptr;
-    window_ = false;
-    timer_ = false;
+    detach_view();
 }
 
-void SimulatorController::activated() {
-    Batch batch(updates_);
-    frame_.update_menus();
-    if (!t_.loader.sim_loadfile_changed()) return;
-    if (activations_ > 0 && dialogs_.ask("An updated Loadfile exists, reload it?")) {
-        t_.reload_checked();
-        show_all();
-    }
-    activations_ = 1;
+void SimulatorController::reload_updated() {
+    t_.reload_checked();
+    show_all();
 }
 
 void SimulatorController::on_timer() {
@@ -338,11 +309,7 @@ void SimulatorController::sim_apply_register_edit(int index) {
 
 void SimulatorController::register_edited(int index, const std::string& text) {
     if (index < 0 || index >= kRegisterFields) return;
-    reg_text_[index] = text;
-    if (stepping_ || t_.run.run_state() != kHalted) return;
-    Batch batch(updates_);
-    apply_ = true;
-    touch(kAreaControls);
+    field_edited(reg_text_[index], text, t_.run.run_state() == kHalted);
 }
 
 void SimulatorController::sim_draw_memory(uint32_t address) {
@@ -468,11 +435,7 @@ int SimulatorController::bp_state(uint32_t address) const {
 }
 
 std::vector<MenuItem> SimulatorController::listing_menu(int row) {
-    Batch batch(updates_);
-    if (row < 0 || row >= Listing::kLines) return {};
-    t_.listing.set_selected_row(row);
-    touch(kAreaListing | kAreaCounters);
-    return sim_listing_menu(bp_state(t_.listing.line_address(row)));
+    return open_listing_menu(t_.listing, row, kAreaListing | kAreaCounters);
 }
 
 std::vector<MenuItem> SimulatorController::general_menu() const {
@@ -480,24 +443,12 @@ std::vector<MenuItem> SimulatorController::general_menu() const {
                             t_.run.run_state() != kHalted, reload_name());
 }
 
-void SimulatorController::menu_chosen(int id) {
-    Batch batch(updates_);
-    on_command(id);
-    menu_closed();
-}
-
 void SimulatorController::menu_closed() {
-    Batch batch(updates_);
-    if (t_.listing.selected_row() >= 0) {
-        t_.listing.set_selected_row(-1);
-        touch(kAreaListing | kAreaCounters | kAreaLamps);
-    }
+    end_listing_selection(t_.listing, kAreaListing | kAreaCounters | kAreaLamps);
 }
 
 LineColours SimulatorController::line_colours(int line) const {
-    const uint32_t a = t_.listing.line_address(line);
-    return sim_listing_colours(t_.listing.selected_row() == line, a == t_.listing.pc_mark(),
-                               bp_state(a));
+    return listing_colours(t_.listing, line);
 }
 
 void SimulatorController::lamp_states(bool out[kLampCount]) const {

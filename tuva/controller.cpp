@@ -31,7 +31,7 @@ void TuvaListing::follow(Cpu& cpu, int pc) {
 
 TuvaController::TuvaController(Machine& machine, TuvaDialogs& dialogs, sim::SimulatorFrame& frame,
                                TuvaWboxChoices& choices)
-    : m_(machine), dialogs_(dialogs), frame_(frame), choices_(choices) {
+    : PanelController(dialogs, frame, machine.loader()), m_(machine), choices_(choices) {
     for (std::string& s : cells_) s = "00";
 }
 
@@ -39,12 +39,6 @@ bool TuvaController::is_command(int id) {
     return id == sim::SIMCMD_IDOK ||
            (id >= sim::SIMCMD_RESET_SIMULATOR && id <= sim::SIMCMD_SETUP) ||
            (id >= sim::SIMCMD_GRID_LEFT && id <= sim::SIMCMD_GRID_RIGHT);
-}
-
-void TuvaController::set_timer(bool on) {
-    if (timer_ == on) return;
-    timer_ = on;
-    touch(sim::kAreaTimer);
 }
 
 void TuvaController::show_registers() {
@@ -242,14 +236,7 @@ int TuvaController::on_command(int id) {
             sim::BreakpointTable& bps = m_.breakpoints();
             listing_.set_selected_row(-1);
             touch(sim::kAreaListing);
-            if (id == sim::SIMCMD_SET_BREAK) bps.sim_bp_set(a, false);
-            if (id == sim::SIMCMD_REMOVE_BREAK) bps.sim_bp_remove(a);
-            if (id == sim::SIMCMD_ENABLE_BREAK) bps.sim_bp_enable(a);
-            if (id == sim::SIMCMD_DISABLE_BREAK) bps.sim_bp_disable(a);
-            if (id == sim::SIMCMD_GOTO_HERE) {
-                bps.sim_bp_set(a, true);
-                on_command(sim::SIMCMD_RUN_FAST);
-            }
+            breakpoint_command(id, bps, a, a);
             return 0;
         }
         case sim::SIMCMD_CLEAR_ALL_BREAKS:
@@ -266,13 +253,8 @@ int TuvaController::on_command(int id) {
             dialogs_.breakpoint_table();
             touch(sim::kAreaListing);
             return 0;
-        case sim::SIMCMD_LOAD_NEW: {
-            const std::optional<std::string> path = dialogs_.choose_load_file();
-            if (!path) return 0;
-            m_.loader().set_load_file(*path);
-            frame_.load_file_chosen(*path);
-            return on_command(sim::SIMCMD_LOAD);
-        }
+        case sim::SIMCMD_LOAD_NEW:
+            return load_new();
         case sim::SIMCMD_LOAD:
             if (on_command(sim::SIMCMD_RELOAD) == 0) return 0;
             halt();
@@ -334,10 +316,7 @@ bool TuvaController::window_created(sim::SimulatorView* view) {
         dialogs_.error_box("FATAL ERROR: CAN'T OBTAIN MEMORY FOR TARGET");
         return false;
     }
-    updates_.view = view;
-    window_ = true;
-    activations_ = 0;
-    m_.loader().clear_load_file_name();
+    attach_view(view);
     m_.state().tuva_snapshot_invalidate();
     listing_ = TuvaListing();
     stack_ = sim::StackView();
@@ -353,32 +332,19 @@ void TuvaController::window_destroyed() {
         m_.bus().tuva_memory_free();
         m_.bus().tuva_devices_close_all();
     }
-    updates_.view = nullptr;
-    window_ = false;
-    timer_ = false;
+    detach_view();
 }
 
-void TuvaController::activated() {
-    Batch batch(updates_);
-    frame_.update_menus();
-    if (!m_.loader().sim_loadfile_changed()) return;
-    if (activations_ > 0 && run_state_ == sim::kHalted &&
-        dialogs_.ask("An updated Loadfile exists, reload it?")) {
-        TuvaLoadTarget target(m_.bus());
-        m_.loader().sim_reload_checked(m_.loader().load_file().c_str(), target);
-        m_.cpu().tuva_set_reg(kPC, static_cast<int>(m_.loader().start_address() & 0xFF));
-        show_all();
-    }
-    activations_ = 1;
+void TuvaController::reload_updated() {
+    TuvaLoadTarget target(m_.bus());
+    m_.loader().sim_reload_checked(m_.loader().load_file().c_str(), target);
+    m_.cpu().tuva_set_reg(kPC, static_cast<int>(m_.loader().start_address() & 0xFF));
+    show_all();
 }
 
 void TuvaController::register_edited(int index, const std::string& text) {
     if (index < 0 || index >= kRegisters) return;
-    regs_[index] = text;
-    if (stepping_ || run_state_ != sim::kHalted) return;
-    Batch batch(updates_);
-    apply_ = true;
-    touch(sim::kAreaControls);
+    field_edited(regs_[index], text, run_state_ == sim::kHalted);
 }
 
 void TuvaController::cell_edited(int cell, const std::string& text) {
@@ -413,35 +379,17 @@ int TuvaController::bp_state(int address) const {
 }
 
 std::vector<MenuItem> TuvaController::listing_menu(int row) {
-    Batch batch(updates_);
-    if (row < 0 || row >= TuvaListing::kLines) return {};
-    listing_.set_selected_row(row);
-    touch(sim::kAreaListing);
-    return sim::sim_listing_menu(bp_state(listing_.line_address(row)));
+    return open_listing_menu(listing_, row, sim::kAreaListing);
 }
 
 std::vector<MenuItem> TuvaController::general_menu() const {
     return tuva_general_menu(m_.bus().break_on_io(), run_state_ != sim::kHalted, reload_name());
 }
 
-void TuvaController::menu_chosen(int id) {
-    Batch batch(updates_);
-    on_command(id);
-    menu_closed();
-}
-
-void TuvaController::menu_closed() {
-    Batch batch(updates_);
-    if (listing_.selected_row() >= 0) {
-        listing_.set_selected_row(-1);
-        touch(sim::kAreaListing);
-    }
-}
+void TuvaController::menu_closed() { end_listing_selection(listing_, sim::kAreaListing); }
 
 sim::LineColours TuvaController::line_colours(int line) const {
-    const int a = listing_.line_address(line);
-    return sim::sim_listing_colours(listing_.selected_row() == line, a == listing_.pc_mark(),
-                                    bp_state(a));
+    return listing_colours(listing_, line);
 }
 
 sim::StackView::Paint TuvaController::stack_paint(uint8_t bytes[8]) {

@@ -11,6 +11,7 @@
 
 #include "sim/controller.h"
 #include "sim/panel.h"
+#include "sim/panel_controller.h"
 #include "tuva/machine.h"
 #include "tuva/panel.h"
 
@@ -51,13 +52,12 @@ class TuvaListing {
     int selected_ = -1;
 };
 
-class TuvaController {
+class TuvaController : public sim::PanelController<TuvaController, TuvaDialogs> {
   public:
     static constexpr int kCells = 256;
     static constexpr int kRegisters = 6;
     static constexpr int kRunTickMs = 100;
     static constexpr int kStepsPerTick = 400;
-    static constexpr int kFocusWindow = -2;
     static constexpr const char* kCaption = " TUVA - (Tuva Training Computer) Visual Simulator";
 
     // `choices` are the device choices of the process; they outlive the window.
@@ -73,10 +73,7 @@ class TuvaController {
     // The window's life: creation (false when the memory cannot be had) and destruction.
     bool window_created(sim::SimulatorView* view);
     void window_destroyed();
-    bool has_window() const { return window_; }
-    void activated();
     void on_timer();
-    bool timer_active() const { return timer_; }
     int run_state() const { return run_state_; }
     // Run Fast: the window runs its first tick at once.
     bool running_fast() const { return run_state_ == sim::kRunFast; }
@@ -88,10 +85,8 @@ class TuvaController {
     // User edits.
     void cell_edited(int cell, const std::string& text);
     void register_edited(int index, const std::string& text);
-    void cell_focused(int cell) { focus_cell_ = cell; }
     std::vector<sim::MenuItem> listing_menu(int row);
     std::vector<sim::MenuItem> general_menu() const;
-    void menu_chosen(int id);
     void menu_closed();
 
     // Breakpoint table dialog: the list texts, and Add of a typed address ("Badly formed
@@ -106,7 +101,6 @@ class TuvaController {
     const std::string& cell_text(int cell) const { return cells_[cell]; }
     bool cell_read_only(int cell) const { return !Bus::tuva_is_ram_address(cell); }
     const std::string& register_text(int index) const { return regs_[index]; }
-    bool apply_enabled() const { return apply_; }
     bool step_enabled() const { return run_state_ == sim::kHalted; }
     bool previous_enabled() const { return m_.previous_enabled(); }
     bool io_break_lamp() const { return m_.bus().break_on_io(); }
@@ -116,17 +110,16 @@ class TuvaController {
     sim::StackView::Paint stack_paint(uint8_t bytes[8]);
     uint64_t panel_cycles() const { return cycles_; }
     uint64_t panel_bytes() const { return bytes_; }
-    int focus_request() const { return focus_request_; }
     const std::string& reload_name() const { return m_.loader().load_file_name(); }
     const TuvaWboxChoices& choices() const { return choices_; }
 
   private:
-    using Batch = sim::ViewUpdates::Batch;
-    void touch(unsigned areas) { updates_.touch(areas); }
+    friend class sim::PanelController<TuvaController, TuvaDialogs>;
+    bool may_reload_updated() const { return run_state_ == sim::kHalted; }
+    void reload_updated();
     void show_registers();
     void fill_grid();
     void show_all();
-    void set_timer(bool on);
     void halt();
     // A piece of the machine's run, counted on the panel (and shown with `shown`).
     StopReason run_piece(const RunLimit& limit, bool shown);
@@ -136,22 +129,12 @@ class TuvaController {
     int bp_state(int address) const;
 
     Machine& m_;
-    TuvaDialogs& dialogs_;
-    sim::SimulatorFrame& frame_;
     TuvaWboxChoices& choices_;
-    sim::ViewUpdates updates_;
-    bool window_ = false;
-    bool timer_ = false;
-    bool stepping_ = false;
     int fill_guard_ = 0;
-    int activations_ = 0;
     int run_state_ = sim::kHalted;
     sim::RunPace pace_ = sim::RunPace::kFastest;
     sim::TickPacer pacer_;
     uint64_t cycles_ = 0, bytes_ = 0;
-    bool apply_ = false;
-    int focus_request_ = -1;
-    int focus_cell_ = -1;
     std::string cells_[kCells];
     std::string regs_[kRegisters];
     TuvaListing listing_;

@@ -1,0 +1,268 @@
+// What the CPU12 and TUVA panel controllers do alike, without a toolkit: the command numbers,
+// the dialogs and frame they talk to, the areas their view repaints, and PanelController, the
+// base that holds the run timer flag, the window's view and life, the Apply rule of register
+// edits, Load New, the updated-load-file question at activation and the menu's end.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/loader.h"
+#include "sim/panel.h"
+
+namespace sim {
+
+enum SimulatorCommand : int {
+    SIMCMD_IDOK = 1,
+    SIMCMD_RESET_SIMULATOR = 768,
+    SIMCMD_RESET_CPU = 769,
+    SIMCMD_RUN = 770,
+    SIMCMD_RUN_FAST = 771,
+    SIMCMD_HALT = 772,
+    SIMCMD_STEP = 773,
+    SIMCMD_CLEAR_CYCLES = 774,
+    SIMCMD_CLEAR_BYTES = 775,
+    SIMCMD_TOGGLE_ROM_WRITE = 779,
+    SIMCMD_TOGGLE_EXCEPTIONS = 780,
+    SIMCMD_APPLY_REGISTERS = 781,
+    SIMCMD_IRQ_LEVEL1 = 787,
+    SIMCMD_IRQ_LEVEL2 = 788,
+    SIMCMD_IRQ_LEVEL7 = 793,
+    SIMCMD_SET_BREAK = 797,
+    SIMCMD_REMOVE_BREAK = 798,
+    SIMCMD_CLEAR_ALL_BREAKS = 799,
+    SIMCMD_ENABLE_BREAK = 800,
+    SIMCMD_DISABLE_BREAK = 801,
+    SIMCMD_BREAK_ON_IO = 802,
+    SIMCMD_NO_BREAK_ON_IO = 803,
+    SIMCMD_BREAK_ON_IRQ = 804,
+    SIMCMD_NO_BREAK_ON_IRQ = 805,
+    SIMCMD_BREAKPOINT_TABLE = 806,
+    SIMCMD_GOTO_HERE = 807,
+    SIMCMD_LOAD_NEW = 808,
+    SIMCMD_LOAD = 809,
+    SIMCMD_RELOAD = 810,
+    SIMCMD_SHOW_START = 811,
+    SIMCMD_SETUP = 812,
+    SIMCMD_MEMORY_ADDRESS = 1101,
+    SIMCMD_GRID_LEFT = 40030,
+    SIMCMD_GRID_UP = 40031,
+    SIMCMD_GRID_DOWN = 40032,
+    SIMCMD_GRID_RIGHT = 40033,
+};
+
+// The dialogs the window opens. The simulator's own dialogs (breakpoint table, target setup)
+// plug in here; the defaults answer as a cancelled dialog.
+class SimulatorDialogs {
+  public:
+    virtual ~SimulatorDialogs() = default;
+    // The Load File dialog; the chosen path, or nothing.
+    virtual std::optional<std::string> choose_load_file() { return std::nullopt; }
+    virtual void breakpoint_table() {}
+    // The target setup; nonzero when the setup changed.
+    virtual int target_setup() { return 0; }
+    virtual void error_box(const std::string& /*text*/) {}
+    virtual bool ask(const std::string& /*text*/) { return false; }
+};
+
+// The frame around the window.
+class SimulatorFrame {
+  public:
+    virtual ~SimulatorFrame() = default;
+    // Destroys the window and creates a new one (the frame's restart command).
+    virtual void restart_simulator() {}
+    virtual void update_menus() {}
+    // The folder the program started in (for the monitor image); empty: none.
+    virtual std::string start_dir() { return {}; }
+    // The load file changed through the window's Load New.
+    virtual void load_file_chosen(const std::string& /*path*/) {}
+};
+
+// What the window shows again after a command.
+enum ViewArea : unsigned {
+    kAreaListing = 1u << 0,
+    kAreaCounters = 1u << 1,
+    kAreaLamps = 1u << 2,  // lamps whose state changed (lamp_changes())
+    kAreaStack = 1u << 3,
+    kAreaName = 1u << 4,
+    kAreaPanel = 1u << 5,      // the whole panel
+    kAreaRegisters = 1u << 6,  // register field texts
+    kAreaGrid = 1u << 7,       // cell and row texts, read-only states
+    kAreaControls = 1u << 8,   // Apply, Step, the mem button, the toolbar
+    kAreaFocus = 1u << 9,      // focus_request()
+    kAreaTimer = 1u << 10,     // timer_active() changed
+};
+
+class SimulatorView {
+  public:
+    virtual ~SimulatorView() = default;
+    // Called once at the end of each command, notification or tick with what changed.
+    virtual void update_areas(unsigned areas) = 0;
+};
+
+// The areas a controller's commands change, handed to its view once, when the outermost of
+// nested commands ends.
+class ViewUpdates {
+  public:
+    class Batch {
+      public:
+        explicit Batch(ViewUpdates& u) : u_(u) {
+            if (u_.depth_++ == 0) u_.pending_ = 0;
+        }
+        ~Batch() {
+            if (--u_.depth_ == 0 && u_.view != nullptr && u_.pending_ != 0)
+                u_.view->update_areas(u_.pending_);
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+      private:
+        ViewUpdates& u_;
+    };
+
+    void touch(unsigned areas) { pending_ |= areas; }
+    unsigned pending() const { return pending_; }
+    SimulatorView* view = nullptr;
+
+  private:
+    int depth_ = 0;
+    unsigned pending_ = 0;
+};
+
+// The state and rules both panel controllers share. `Derived` gives on_command(int),
+// menu_closed(), bp_state(address) for the listing, and, for activated(), may_reload_updated()
+// and reload_updated() (the base is its friend). `Dialogs` is the controller's dialog set.
+template <class Derived, class Dialogs>
+class PanelController {
+  public:
+    static constexpr int kFocusWindow = -2;
+
+    bool has_window() const { return window_; }
+    bool timer_active() const { return timer_; }
+    bool apply_enabled() const { return apply_; }
+    int focus_request() const { return focus_request_; }
+    int focused_cell() const { return focus_cell_; }
+    // The focus entered a grid cell (-1: it left the grid).
+    void cell_focused(int cell) { focus_cell_ = cell; }
+
+    // The window came to the front: the menus follow it, and a load file that changed since
+    // it was loaded is offered again (not at the first activation after a load).
+    void activated() {
+        Batch batch(updates_);
+        frame_.update_menus();
+        if (!loader_.sim_loadfile_changed()) return;
+        if (activations_ > 0 && self().may_reload_updated() &&
+            dialogs_.ask("An updated Loadfile exists, reload it?"))
+            self().reload_updated();
+        activations_ = 1;
+    }
+
+    void menu_chosen(int id) {
+        Batch batch(updates_);
+        self().on_command(id);
+        self().menu_closed();
+    }
+
+  protected:
+    using Batch = ViewUpdates::Batch;
+
+    PanelController(Dialogs& dialogs, SimulatorFrame& frame, SRecordLoader& loader)
+        : dialogs_(dialogs), frame_(frame), loader_(loader) {}
+
+    void touch(unsigned areas) { updates_.touch(areas); }
+    void set_timer(bool on) {
+        if (timer_ == on) return;
+        timer_ = on;
+        touch(kAreaTimer);
+    }
+
+    // The end of a successful window creation, and of its destruction.
+    void attach_view(SimulatorView* view) {
+        updates_.view = view;
+        window_ = true;
+        activations_ = 0;
+        loader_.clear_load_file_name();
+    }
+    void detach_view() {
+        updates_.view = nullptr;
+        window_ = false;
+        timer_ = false;
+    }
+
+    // A register field's new text; typed into a halted panel, it lights Apply.
+    void field_edited(std::string& field, const std::string& text, bool halted) {
+        field = text;
+        if (stepping_ || !halted) return;
+        Batch batch(updates_);
+        apply_ = true;
+        touch(kAreaControls);
+    }
+
+    // The listing's context menu on `row`: the row becomes the selection, shown with `areas`.
+    template <class Listing>
+    std::vector<MenuItem> open_listing_menu(Listing& listing, int row, unsigned areas) {
+        Batch batch(updates_);
+        if (row < 0 || row >= Listing::kLines) return {};
+        listing.set_selected_row(row);
+        touch(areas);
+        return sim_listing_menu(self().bp_state(listing.line_address(row)));
+    }
+    // The menu closed: the selection ends, shown with `areas`.
+    template <class Listing>
+    void end_listing_selection(Listing& listing, unsigned areas) {
+        Batch batch(updates_);
+        if (listing.selected_row() >= 0) {
+            listing.set_selected_row(-1);
+            touch(areas);
+        }
+    }
+    template <class Listing>
+    LineColours listing_colours(const Listing& listing, int line) const {
+        const auto a = listing.line_address(line);
+        return sim_listing_colours(listing.selected_row() == line, a == listing.pc_mark(),
+                                   self().bp_state(a));
+    }
+
+    // A breakpoint command from the listing's menu on `address`; `at` is the address of the
+    // breakpoint that holds it (Remove, Enable and Disable act there). Go Here sets a one-time
+    // breakpoint and runs fast.
+    void breakpoint_command(int id, BreakpointTable& bps, uint32_t address, uint32_t at) {
+        if (id == SIMCMD_SET_BREAK) bps.sim_bp_set(address, false);
+        if (id == SIMCMD_REMOVE_BREAK) bps.sim_bp_remove(at);
+        if (id == SIMCMD_ENABLE_BREAK) bps.sim_bp_enable(at);
+        if (id == SIMCMD_DISABLE_BREAK) bps.sim_bp_disable(at);
+        if (id == SIMCMD_GOTO_HERE) {
+            bps.sim_bp_set(address, true);
+            self().on_command(SIMCMD_RUN_FAST);
+        }
+    }
+
+    // Load New: the chosen file becomes the load file and is loaded.
+    int load_new() {
+        const std::optional<std::string> path = dialogs_.choose_load_file();
+        if (!path) return 0;
+        loader_.set_load_file(*path);
+        frame_.load_file_chosen(*path);
+        return self().on_command(SIMCMD_LOAD);
+    }
+
+    Dialogs& dialogs_;
+    SimulatorFrame& frame_;
+    SRecordLoader& loader_;
+    ViewUpdates updates_;
+    bool window_ = false;
+    bool timer_ = false;
+    bool stepping_ = false;
+    bool apply_ = false;
+    int activations_ = 0;
+    int focus_request_ = -1;
+    int focus_cell_ = -1;
+
+  private:
+    Derived& self() { return static_cast<Derived&>(*this); }
+    const Derived& self() const { return static_cast<const Derived&>(*this); }
+};
+
+}  // namespace sim
