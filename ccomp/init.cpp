@@ -370,6 +370,17 @@ int copy_from_image(Cc& c, SymbolRecord* sym, bool array) {
     return size;
 }
 
+// `value` assigned to the frame slot of the automatic `sym` of type `t`.
+ExprNode* slot_assignment(Cc& c, SymbolRecord* sym, TypeRecord* t, ExprNode* value) {
+    ExprNode* ind = cc_make_node(c, OP_IND, frame_slot(c, sym), nullptr);
+    ind->kind = t->kind;
+    ind->size = t->size;
+    ExprNode* as = cc_make_node(c, OP_ASSIGN, ind, value);
+    as->kind = t->kind;
+    as->size = t->size;
+    return as;
+}
+
 }  // namespace
 
 void cc_init_static(Cc& c, SymbolRecord* sym) {
@@ -407,13 +418,7 @@ int cc_init_auto(Cc& c, SymbolRecord* sym) {
             cc_error(c, M_ILLEGAL_INITIALIZATION);
             return 0;
         }
-        ExprNode* ind = cc_make_node(c, OP_IND, frame_slot(c, sym), nullptr);
-        ind->kind = t->kind;
-        ind->size = t->size;
-        ExprNode* as = cc_make_node(c, OP_ASSIGN, ind, value);
-        as->kind = t->kind;
-        as->size = t->size;
-        append_init(c, as);
+        append_init(c, slot_assignment(c, sym, t, value));
         sym->flags |= SF_DEFINED;
         return t->size;
     }
@@ -432,12 +437,7 @@ int cc_init_auto(Cc& c, SymbolRecord* sym) {
         return 0;
     }
     cc_convert(c, &value, vt, t, false);
-    ExprNode* ind = cc_make_node(c, OP_IND, frame_slot(c, sym), nullptr);
-    ind->kind = t->kind;
-    ind->size = t->size;
-    ExprNode* as = cc_make_node(c, OP_ASSIGN, ind, value);
-    as->kind = t->kind;
-    as->size = t->size;
+    ExprNode* as = slot_assignment(c, sym, t, value);
     if (as->pos) {
         as->pos->line0 = line;
         as->pos->col0 = col;

@@ -97,13 +97,17 @@ bool build(const std::string& dir, const std::vector<std::string>& sources, std:
                log) == 0;
 }
 
-struct Session : ::testing::Test {
+// A debugger over a simulated target, as the IDE puts them together.
+struct Rig {
     wbox::Library box;
     kit::StringSink out, messages;
     sim::Cpu12Target cpu{box, out, messages};
     sld::SimTarget target{cpu};
     sldtest::RecordingHost host;
     sld::Debugger d{target, host};
+};
+
+struct Session : ::testing::Test, Rig {
     std::string src, dir, host_text;
     std::map<std::string, int> at;
 
@@ -367,12 +371,11 @@ struct ExitStop {
 // the program never set shows as different between two fills.
 std::vector<ExitStop> target_exit_stops(const std::string& dir, uint8_t fill, bool hcs12x,
                                         std::string* error) {
-    wbox::Library box;
-    kit::StringSink out, messages;
-    sim::Cpu12Target cpu{box, out, messages};
-    sld::SimTarget target{cpu};
-    sldtest::RecordingHost host;
-    sld::Debugger d{target, host};
+    Rig rig;
+    sim::Cpu12Target& cpu = rig.cpu;
+    sld::SimTarget& target = rig.target;
+    sldtest::RecordingHost& host = rig.host;
+    sld::Debugger& d = rig.d;
     std::vector<ExitStop> stops;
     if (hcs12x) {
         cpu.sim.set_cpu_family(kit::CpuFamily::kHcs12x);
