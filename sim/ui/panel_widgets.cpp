@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QToolBar>
+#include <cstdio>
 
 #include "sim/controller.h"
 #include "sim/ui/pictures.h"
@@ -57,6 +59,48 @@ void sim_set_field_text(QLineEdit* field, const std::string& text) {
     if (field->text() == t) return;
     const QSignalBlocker block(field);
     field->setText(t);
+}
+
+void sim_paint_listing_line(QPainter& p, const QRect& r, int ascent,
+                            const sim::LineColours& colours, const char* text) {
+    p.fillRect(r, QColor(colours.background.r, colours.background.g, colours.background.b));
+    p.setPen(QColor(colours.text.r, colours.text.g, colours.text.b));
+    p.drawText(r.x(), r.y() + ascent, QString::fromLatin1(text));
+}
+
+void sim_paint_counters(QPainter& p, const QColor& colour, int ascent, QPoint cycles_at,
+                        uint64_t cycles, QPoint bytes_at, uint64_t bytes) {
+    char buf[24];
+    p.setPen(colour);
+    std::snprintf(buf, sizeof buf, "%7.7llu", static_cast<unsigned long long>(cycles));
+    p.drawText(cycles_at + QPoint(0, ascent), buf);
+    std::snprintf(buf, sizeof buf, "%7.7llu", static_cast<unsigned long long>(bytes));
+    p.drawText(bytes_at + QPoint(0, ascent), buf);
+}
+
+void sim_paint_lamp(QPainter& p, QPoint centre, int radius, bool lit, const QColor& unlit) {
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(lit ? QColor(255, 0, 0) : unlit);
+    p.drawEllipse(centre, radius, radius);
+}
+
+void sim_paint_stack(QPainter& p, int ascent, const StackLook& look, const StackPlaces& at,
+                     uint32_t first, const uint8_t bytes[8], bool changed) {
+    const QPoint down(0, ascent);
+    p.setPen(look.text);
+    p.drawText(at.sp_heading + down, "SP");
+    p.drawText(at.value_heading + down, "(SP)");
+    char buf[32];
+    for (uint32_t i = 0; i < 8; ++i) {
+        std::snprintf(buf, sizeof buf, look.line_format, (first + i) & look.address_mask, bytes[i]);
+        p.drawText(at.line[i] + down, buf);
+    }
+    const QPoint tip = at.arrow.p2();
+    const QPoint back = at.arrow_head;
+    p.setPen(QPen(changed ? QColor(255, 0, 0) : Qt::white, 3));
+    p.drawLine(at.arrow);
+    p.drawLine(tip, tip - QPoint(back.x(), back.y()));
+    p.drawLine(tip, tip + QPoint(-back.x(), back.y()));
 }
 
 }  // namespace simui

@@ -1,6 +1,7 @@
 // What the CPU12 and the TUVA simulator windows share over their controllers: creation and
-// detaching, the run timer, the toolbar, the panel buttons, the grid's focus and arrow keys and
-// the context menu. A window builds its panel and fields in build().
+// detaching, the run timer, the toolbar, the panel buttons, the register fields, the grid's
+// focus and arrow keys, the focus requests and the context menu. A window builds its panel and
+// fields in build() and repaints its panel in repaint_areas().
 #pragma once
 
 #include <QAction>
@@ -8,11 +9,14 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QWidget>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -68,6 +72,19 @@ class PanelWindow : public QWidget, public sim::SimulatorView {
     }
     Controller& controller() { return c_; }
 
+    // The fields follow the controller, the run timer and the focus follow its wishes, then
+    // the window repaints what changed.
+    void update_areas(unsigned areas) final {
+        if (!created_ || panel_ == nullptr) return;
+        if ((areas & sim::kAreaGrid) != 0) sync_grid();
+        if ((areas & sim::kAreaRegisters) != 0) sync_registers();
+        if ((areas & (sim::kAreaControls | sim::kAreaTimer | sim::kAreaLamps)) != 0)
+            sync_controls();
+        follow_timer(areas);
+        if ((areas & sim::kAreaFocus) != 0) apply_focus();
+        repaint_areas(areas);
+    }
+
     QWidget* panel() const { return panel_; }
     QToolBar* toolbar() const { return toolbar_; }
     QAction* tool_action(int command) const {
@@ -81,6 +98,9 @@ class PanelWindow : public QWidget, public sim::SimulatorView {
         return nullptr;
     }
     QTimer* run_timer() const { return timer_; }
+    QLineEdit* cell(int k) const { return cells_[static_cast<size_t>(k)]; }
+    // A register field; null for a register the processor lacks.
+    QLineEdit* register_field(int index) const { return regs_[static_cast<size_t>(index)]; }
     // The listing area, in panel coordinates.
     virtual QRect listing_rect() const = 0;
     // Opens the context menu for a panel point; `pick` chooses instead of a popup (tests).
@@ -108,8 +128,11 @@ class PanelWindow : public QWidget, public sim::SimulatorView {
     QSize full_size() const { return full_size_; }
 
   protected:
-    PanelWindow(Controller& controller, int tick_ms, QWidget* parent)
-        : QWidget(parent), c_(controller) {
+    PanelWindow(Controller& controller, int tick_ms, int register_fields, QWidget* parent)
+        : QWidget(parent),
+          c_(controller),
+          cells_(Controller::kCells, nullptr),
+          regs_(static_cast<size_t>(register_fields), nullptr) {
         setObjectName("VekSimulatorChild");
         timer_ = new QTimer(this);
         timer_->setInterval(tick_ms);
@@ -119,8 +142,41 @@ class PanelWindow : public QWidget, public sim::SimulatorView {
     // A window calls detach() in its own destructor, while its panel still stands.
     virtual void build() = 0;
     virtual int listing_line_height() const = 0;
+    // The grid's texts and read-only states.
+    virtual void sync_grid() = 0;
+    // The states of the buttons and the toolbar.
+    virtual void sync_controls() = 0;
+    // Repaints the panel for an update with `areas`.
+    virtual void repaint_areas(unsigned areas) = 0;
+    // A focus request other than the window's and a cell's.
+    virtual void apply_other_focus(int /*request*/) {}
+
     // The grid cell a field shows, -1 for other fields.
-    virtual int cell_of(const QLineEdit* field) const = 0;
+    int cell_of(const QLineEdit* field) const {
+        const auto it = std::find(cells_.begin(), cells_.end(), field);
+        return it == cells_.end() ? -1 : static_cast<int>(it - cells_.begin());
+    }
+    void sync_registers() {
+        for (size_t i = 0; i < regs_.size(); ++i)
+            if (regs_[i] != nullptr)
+                sim_set_field_text(regs_[i], c_.register_text(static_cast<int>(i)));
+    }
+    // The focus moves within the window only while it is the active one: a focused child
+    // would activate its MDI window in front of the one the user works in.
+    void apply_focus() {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+            sub != nullptr && sub->mdiArea() != nullptr && sub->mdiArea()->activeSubWindow() != sub)
+            return;
+        const int f = c_.focus_request();
+        if (f == Controller::kFocusWindow) {
+            panel_->setFocus();
+        } else if (f >= 0 && f < static_cast<int>(cells_.size())) {
+            cells_[static_cast<size_t>(f)]->setFocus();
+            cells_[static_cast<size_t>(f)]->selectAll();
+        } else {
+            apply_other_focus(f);
+        }
+    }
 
     // The toolbar, sending its commands to the controller.
     QToolBar* add_toolbar() {
@@ -174,6 +230,7 @@ class PanelWindow : public QWidget, public sim::SimulatorView {
     QWidget* panel_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     std::vector<std::pair<int, QPushButton*>> buttons_;
+    std::vector<QLineEdit*> cells_, regs_;  // placed by build()
     QTimer* timer_ = nullptr;
     std::vector<sim::MenuItem> last_menu_;
     bool created_ = false;

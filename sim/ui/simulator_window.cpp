@@ -1,20 +1,12 @@
 #include "sim/ui/simulator_window.h"
 
 #include <QAction>
-#include <QContextMenuEvent>
-#include <QEvent>
-#include <QFontDatabase>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -33,17 +25,9 @@ class SimulatorPanel : public PanelWidget<SimulatorWindow> {
 
   protected:
     void paintEvent(QPaintEvent*) override;
-
-  private:
-    void draw_lamp(QPainter& p, int x, int y, bool lit);
 };
 
-void SimulatorPanel::draw_lamp(QPainter& p, int x, int y, bool lit) {
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(lit ? QColor(255, 0, 0) : QColor(144, 140, 140));
-    p.drawEllipse(QRect(x - 7, y - 7, 14, 14));
-    p.setBrush(Qt::white);
-}
+const StackLook kStackLook{Qt::black, "%4.4X %2.2X", 0xFFFF};
 
 void SimulatorPanel::paintEvent(QPaintEvent* e) {
     QPainter p(this);
@@ -60,25 +44,15 @@ void SimulatorPanel::paintEvent(QPaintEvent* e) {
     p.setFont(w_.panel_font_);
     const QFontMetrics fm(w_.panel_font_);
     const int lh = w_.lh_, cw = w_.cw_, ascent = fm.ascent();
-    char buf[32];
     if (region.intersects(w_.listing_rect())) {
         const sim::Listing& listing = c.target().listing;
-        for (int i = 0; i < sim::Listing::kLines; ++i) {
-            const sim::LineColours col = c.line_colours(i);
-            const QRect r(123, 174 + i * lh, 31 * cw, lh);
-            p.fillRect(r, QColor(col.background.r, col.background.g, col.background.b));
-            p.setPen(QColor(col.text.r, col.text.g, col.text.b));
-            p.drawText(123, 174 + i * lh + ascent, QString::fromLatin1(listing.line(i)));
-        }
+        for (int i = 0; i < sim::Listing::kLines; ++i)
+            sim_paint_listing_line(p, QRect(123, 174 + i * lh, 31 * cw, lh), ascent,
+                                   c.line_colours(i), listing.line(i));
     }
-    if (region.intersects(QRect(176 + 4 * cw, 97, 7 * cw + 1, 17 + lh))) {
-        p.setPen(Qt::white);
-        std::snprintf(buf, sizeof buf, "%7.7llu", static_cast<unsigned long long>(c.panel_bytes()));
-        p.drawText(176 + 4 * cw, 114 + ascent, buf);
-        std::snprintf(buf, sizeof buf, "%7.7llu",
-                      static_cast<unsigned long long>(c.panel_cycles()));
-        p.drawText(176 + 4 * cw, 97 + ascent, buf);
-    }
+    if (region.intersects(w_.counters_rect()))
+        sim_paint_counters(p, Qt::white, ascent, QPoint(176 + 4 * cw, 97), c.panel_cycles(),
+                           QPoint(176 + 4 * cw, 114), c.panel_bytes());
     const QRect name(5, 49, 146 + 4 * cw - 13, lh + 2);
     if (region.intersects(name)) {
         p.setPen(Qt::black);
@@ -93,28 +67,21 @@ void SimulatorPanel::paintEvent(QPaintEvent* e) {
     for (int i = 0; i < sim::kLampCount; ++i) {
         const sim::LampPlace at = sim::kLampPlaces[i];
         if (region.intersects(QRect(at.x - 8, at.y - 8, 17, 17)))
-            draw_lamp(p, at.x, at.y, lamps[i]);
+            sim_paint_lamp(p, QPoint(at.x, at.y), 7, lamps[i], QColor(144, 140, 140));
     }
 
     if (!region.intersects(w_.stack_rect())) return;
     uint8_t bytes[8];
     const sim::StackView::Paint sp = c.stack_paint(bytes);
-    p.setPen(Qt::black);
-    p.drawText(37, 227 + ascent, "SP");
-    p.drawText(62, 227 + ascent, "(SP)");
-    for (uint32_t i = 0; i < 8; ++i) {
-        std::snprintf(buf, sizeof buf, "%4.4X %2.2X", (sp.first + i) & 0xFFFF, bytes[i]);
-        p.drawText(29, 227 + static_cast<int>(i + 1) * lh + ascent, buf);
-    }
-    const int ax = 13, ay = 227 + sp.arrow_line * lh + 3 * lh / 2;
-    p.setPen(QPen(sp.changed ? QColor(255, 0, 0) : Qt::white, 3));
-    p.drawLine(ax, ay, ax + 10, ay);
-    p.drawLine(ax + 10, ay, ax + 5, ay - 6);
-    p.drawLine(ax + 10, ay, ax + 5, ay + 6);
+    StackPlaces at{{37, 227}, {62, 227}, {}, {}, {5, 6}};
+    for (int i = 0; i < 8; ++i) at.line[i] = QPoint(29, 227 + (i + 1) * lh);
+    const int ay = 227 + sp.arrow_line * lh + 3 * lh / 2;
+    at.arrow = QLine(13, ay, 23, ay);
+    sim_paint_stack(p, ascent, kStackLook, at, sp.first, bytes, sp.changed);
 }
 
 SimulatorWindow::SimulatorWindow(SimulatorController& controller, QWidget* parent)
-    : PanelWindow(controller, 100, parent) {
+    : PanelWindow(controller, 100, SimulatorController::kRegisterFields, parent) {
     setWindowTitle(kTitle);
     panel_font_ = QFont("monospace");
     panel_font_.setStyleHint(QFont::TypeWriter);
@@ -133,9 +100,8 @@ QRect SimulatorWindow::listing_rect() const { return QRect(123, 174, 31 * cw_, 1
 
 QRect SimulatorWindow::stack_rect() const { return QRect(5, 227, 128, 9 * lh_ + 4); }
 
-int SimulatorWindow::cell_of(const QLineEdit* field) const {
-    const auto it = std::find(cells_.begin(), cells_.end(), field);
-    return it == cells_.end() ? -1 : static_cast<int>(it - cells_.begin());
+QRect SimulatorWindow::counters_rect() const {
+    return QRect(176 + 4 * cw_, 97, 7 * cw_ + 1, 17 + lh_);
 }
 
 void SimulatorWindow::build() {
@@ -257,25 +223,17 @@ void SimulatorWindow::on_scroll(QScrollBar* bar, int action) {
     bar->setSliderPosition(rows ? c_.row_position() : c_.page_position());
 }
 
-void SimulatorWindow::update_areas(unsigned areas) {
-    if (!created_ || panel_ == nullptr) return;
-    if ((areas & sim::kAreaGrid) != 0) sync_grid();
-    if ((areas & sim::kAreaRegisters) != 0) sync_registers();
-    if ((areas & (sim::kAreaControls | sim::kAreaTimer | sim::kAreaLamps)) != 0) sync_controls();
-    follow_timer(areas);
-    if ((areas & sim::kAreaFocus) != 0) apply_focus();
+void SimulatorWindow::repaint_areas(unsigned areas) {
     if ((areas & sim::kAreaPanel) != 0) {
         c_.lamp_changes();
         panel_->update();
         return;
     }
     // Only the parts that changed are repainted; Qt joins them into one paint.
-    const int lh = lh_, cw = cw_;
     if ((areas & sim::kAreaListing) != 0) panel_->update(listing_rect());
-    if ((areas & (sim::kAreaListing | sim::kAreaCounters)) != 0)
-        panel_->update(QRect(176 + 4 * cw, 97, 7 * cw + 1, 17 + lh));
+    if ((areas & (sim::kAreaListing | sim::kAreaCounters)) != 0) panel_->update(counters_rect());
     if ((areas & sim::kAreaStack) != 0) panel_->update(stack_rect());
-    if ((areas & sim::kAreaName) != 0) panel_->update(QRect(5, 49, 27 * cw, lh + 2));
+    if ((areas & sim::kAreaName) != 0) panel_->update(QRect(5, 49, 27 * cw_, lh_ + 2));
     if ((areas & sim::kAreaLamps) != 0) {
         const unsigned changed = c_.lamp_changes();
         for (int i = 0; i < sim::kLampCount; ++i) {
@@ -308,12 +266,6 @@ void SimulatorWindow::sync_grid() {
     set_read_only(rows_[0], !c_.address_entry_open());
 }
 
-void SimulatorWindow::sync_registers() {
-    for (int i = 0; i < SimulatorController::kRegisterFields; ++i)
-        if (QLineEdit* e = regs_[static_cast<size_t>(i)])
-            sim_set_field_text(e, c_.register_text(i));
-}
-
 void SimulatorWindow::sync_controls() {
     const bool running = c_.target().run.run_state() != sim::kHalted;
     if (QPushButton* b = button(781)) b->setEnabled(c_.apply_enabled());
@@ -332,23 +284,11 @@ void SimulatorWindow::sync_controls() {
     }
 }
 
-void SimulatorWindow::apply_focus() {
-    // the focus moves within the window; it never brings the window in front of the one the
-    // user works in (a focused child activates its MDI window)
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
-        sub != nullptr && sub->mdiArea() != nullptr && sub->mdiArea()->activeSubWindow() != sub)
-        return;
-    const int f = c_.focus_request();
-    if (f == SimulatorController::kFocusWindow) {
-        panel_->setFocus();
-    } else if (f == SimulatorController::kFocusRowAddress) {
-        set_read_only(rows_[0], false);
-        rows_[0]->setFocus();
-        rows_[0]->selectAll();
-    } else if (f >= 0 && f < 64) {
-        cells_[static_cast<size_t>(f)]->setFocus();
-        cells_[static_cast<size_t>(f)]->selectAll();
-    }
+void SimulatorWindow::apply_other_focus(int request) {
+    if (request != SimulatorController::kFocusRowAddress) return;
+    set_read_only(rows_[0], false);
+    rows_[0]->setFocus();
+    rows_[0]->selectAll();
 }
 
 }  // namespace simui

@@ -1,28 +1,19 @@
 #include "tuva/ui/simulator_window.h"
 
 #include <QAction>
-#include <QContextMenuEvent>
-#include <QEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <cstdio>
 
 #include "sim/ui/panel_widgets.h"
 
 namespace tuvaui {
 
-using simui::sim_grid_key_command;
-using simui::sim_make_toolbar;
-using simui::sim_popup_menu;
 using simui::sim_set_field_text;
 using tuva::TuvaController;
 
@@ -117,6 +108,8 @@ class TuvaPanel : public simui::PanelWidget<TuvaSimulatorWindow> {
     void paintEvent(QPaintEvent*) override;
 };
 
+const simui::StackLook kStackLook{kLabel, " %2.2X  %2.2X", 0xFF};
+
 void TuvaPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     TuvaController& c = w_.c_;
@@ -125,49 +118,34 @@ void TuvaPanel::paintEvent(QPaintEvent*) {
     p.setFont(w_.font_);
     const QFontMetrics fm(w_.font_);
     const int ascent = fm.ascent();
-    char buf[32];
 
-    // listing
-    for (int i = 0; i < tuva::TuvaListing::kLines; ++i) {
-        const sim::LineColours col = c.line_colours(i);
-        const QRect r = qrect(tuva::tuva_listing_line_rect(l, i));
-        p.fillRect(r, QColor(col.background.r, col.background.g, col.background.b));
-        p.setPen(QColor(col.text.r, col.text.g, col.text.b));
-        p.drawText(r.x(), r.y() + ascent, QString::fromLatin1(c.listing().line(i)));
-    }
-    // counters
-    p.setPen(QColor(80, 255, 80));
-    std::snprintf(buf, sizeof buf, "%7.7llu", static_cast<unsigned long long>(c.panel_cycles()));
-    p.drawText(qpoint(tuva::tuva_counter_text(l, 0)) + QPoint(0, ascent), buf);
-    std::snprintf(buf, sizeof buf, "%7.7llu", static_cast<unsigned long long>(c.panel_bytes()));
-    p.drawText(qpoint(tuva::tuva_counter_text(l, 1)) + QPoint(0, ascent), buf);
-    // lamps
+    for (int i = 0; i < tuva::TuvaListing::kLines; ++i)
+        simui::sim_paint_listing_line(p, qrect(tuva::tuva_listing_line_rect(l, i)), ascent,
+                                      c.line_colours(i), c.listing().line(i));
+    simui::sim_paint_counters(p, QColor(80, 255, 80), ascent, qpoint(tuva::tuva_counter_text(l, 0)),
+                              c.panel_cycles(), qpoint(tuva::tuva_counter_text(l, 1)),
+                              c.panel_bytes());
     p.setRenderHint(QPainter::Antialiasing);
     const bool lamps[tuva::kTuvaLampCount] = {c.io_break_lamp(), c.running_lamp()};
-    for (int i = 0; i < tuva::kTuvaLampCount; ++i) {
-        p.setPen(QPen(Qt::black, 1));
-        p.setBrush(lamps[i] ? QColor(255, 0, 0) : QColor(140, 140, 140));
-        p.drawEllipse(qpoint(tuva::kTuvaLampPlaces[i]), tuva::kLampRadius, tuva::kLampRadius);
-    }
-    // stack view
-    uint8_t bytes[8];
+    for (int i = 0; i < tuva::kTuvaLampCount; ++i)
+        simui::sim_paint_lamp(p, qpoint(tuva::kTuvaLampPlaces[i]), tuva::kLampRadius, lamps[i],
+                              QColor(140, 140, 140));
+
+    uint8_t bytes[tuva::kStackLines];
     const sim::StackView::Paint sp = c.stack_paint(bytes);
-    p.setPen(kLabel);
-    const tuva::TuvaStackPlaces at = tuva::tuva_stack_places(l);
-    const QPoint down(0, ascent);
-    p.drawText(qpoint(at.sp_heading) + down, "SP");
-    p.drawText(qpoint(at.value_heading) + down, "(SP)");
-    for (uint32_t i = 0; i < tuva::kStackLines; ++i) {
-        std::snprintf(buf, sizeof buf, " %2.2X  %2.2X", (sp.first + i) & 0xFF, bytes[i]);
-        p.drawText(qpoint(at.line[i]) + down, buf);
-    }
+    const tuva::TuvaStackPlaces places = tuva::tuva_stack_places(l);
     const tuva::TuvaStackArrow a = tuva::tuva_stack_arrow(l, sp.arrow_line);
-    p.setPen(QPen(sp.changed ? QColor(255, 0, 0) : Qt::white, 3));
-    p.drawLine(a.x0, a.y, a.x1, a.y);
-    p.drawLine(a.x1, a.y, a.x1 - a.head, a.y - a.head);
-    p.drawLine(a.x1, a.y, a.x1 - a.head, a.y + a.head);
+    simui::StackPlaces at{qpoint(places.sp_heading),
+                          qpoint(places.value_heading),
+                          {},
+                          QLine(a.x0, a.y, a.x1, a.y),
+                          QPoint(a.head, a.head)};
+    for (int i = 0; i < tuva::kStackLines; ++i) at.line[i] = qpoint(places.line[i]);
+    simui::sim_paint_stack(p, ascent, kStackLook, at, sp.first, bytes, sp.changed);
+
     // grid headings
     p.setPen(Qt::black);
+    char buf[4];
     for (int col = 0; col < tuva::kGridColumns; ++col) {
         std::snprintf(buf, sizeof buf, "%2.2X", col);
         p.drawText(qrect(tuva::tuva_grid_heading_rect(l, col)), Qt::AlignCenter, buf);
@@ -175,7 +153,7 @@ void TuvaPanel::paintEvent(QPaintEvent*) {
 }
 
 TuvaSimulatorWindow::TuvaSimulatorWindow(TuvaController& controller, QWidget* parent)
-    : PanelWindow(controller, TuvaController::kRunTickMs, parent),
+    : PanelWindow(controller, TuvaController::kRunTickMs, TuvaController::kRegisters, parent),
       layout_(tuva::tuva_panel_layout(13, 8)) {
     setWindowTitle(TuvaController::kCaption);
     font_ = QFont("monospace");
@@ -191,11 +169,6 @@ TuvaSimulatorWindow::TuvaSimulatorWindow(TuvaController& controller, QWidget* pa
 TuvaSimulatorWindow::~TuvaSimulatorWindow() { detach(); }
 
 QRect TuvaSimulatorWindow::listing_rect() const { return qrect(tuva::tuva_listing_rect(layout_)); }
-
-int TuvaSimulatorWindow::cell_of(const QLineEdit* field) const {
-    const auto it = std::find(cells_.begin(), cells_.end(), field);
-    return it == cells_.end() ? -1 : static_cast<int>(it - cells_.begin());
-}
 
 void TuvaSimulatorWindow::build() {
     auto* box = new QVBoxLayout(this);
@@ -264,13 +237,7 @@ void TuvaSimulatorWindow::build() {
     resize(full_size_);
 }
 
-void TuvaSimulatorWindow::update_areas(unsigned areas) {
-    if (!created_ || panel_ == nullptr) return;
-    if ((areas & sim::kAreaGrid) != 0) sync_grid();
-    if ((areas & sim::kAreaRegisters) != 0) sync_registers();
-    if ((areas & (sim::kAreaControls | sim::kAreaTimer | sim::kAreaLamps)) != 0) sync_controls();
-    follow_timer(areas);
-    if ((areas & sim::kAreaFocus) != 0) apply_focus();
+void TuvaSimulatorWindow::repaint_areas(unsigned) {
     // one paint per event-loop turn: Qt joins the requests
     panel_->update();
 }
@@ -284,11 +251,6 @@ void TuvaSimulatorWindow::sync_grid() {
     }
 }
 
-void TuvaSimulatorWindow::sync_registers() {
-    for (int i = 0; i < TuvaController::kRegisters; ++i)
-        sim_set_field_text(regs_[static_cast<size_t>(i)], c_.register_text(i));
-}
-
 void TuvaSimulatorWindow::sync_controls() {
     const bool running = c_.running_lamp();
     auto enabled = [&](int id) {
@@ -299,16 +261,6 @@ void TuvaSimulatorWindow::sync_controls() {
     for (int id : buttons)
         if (QPushButton* b = button(id)) b->setEnabled(enabled(id));
     for (QAction* a : toolbar_->actions()) a->setEnabled(enabled(a->data().toInt()));
-}
-
-void TuvaSimulatorWindow::apply_focus() {
-    const int f = c_.focus_request();
-    if (f == TuvaController::kFocusWindow) {
-        panel_->setFocus();
-    } else if (f >= 0 && f < TuvaController::kCells) {
-        cells_[static_cast<size_t>(f)]->setFocus();
-        cells_[static_cast<size_t>(f)]->selectAll();
-    }
 }
 
 }  // namespace tuvaui

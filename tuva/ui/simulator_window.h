@@ -3,9 +3,6 @@
 // runs the 100 ms run timer.
 #pragma once
 
-#include <array>
-#include <vector>
-
 #include "sim/ui/panel_window.h"
 #include "tuva/controller.h"
 #include "tuva/panel.h"
@@ -23,27 +20,19 @@ class TuvaSimulatorWindow : public simui::PanelWindow<tuva::TuvaController> {
     explicit TuvaSimulatorWindow(tuva::TuvaController& controller, QWidget* parent = nullptr);
     ~TuvaSimulatorWindow() override;
 
-    void update_areas(unsigned areas) override;
-
     const tuva::TuvaPanelLayout& layout() const { return layout_; }
-    QLineEdit* cell(int address) const { return cells_[static_cast<size_t>(address)]; }
-    QLineEdit* register_field(int index) const { return regs_[static_cast<size_t>(index)]; }
     QRect listing_rect() const override;
 
   private:
     friend class TuvaPanel;
     void build() override;
     int listing_line_height() const override { return layout_.lh; }
-    int cell_of(const QLineEdit* field) const override;
-    void sync_grid();
-    void sync_registers();
-    void sync_controls();
-    void apply_focus();
+    void sync_grid() override;
+    void sync_controls() override;
+    void repaint_areas(unsigned areas) override;
 
     QFont font_, small_font_;
     tuva::TuvaPanelLayout layout_;
-    std::array<QLineEdit*, tuva::TuvaController::kCells> cells_{};
-    std::array<QLineEdit*, tuva::TuvaController::kRegisters> regs_{};
 };
 
 }  // namespace tuvaui

@@ -348,6 +348,37 @@ TEST_F(Br6Tuva, SimulatorItemGreyedWhileTheWindowIsOpen) {
     EXPECT_TRUE(frame->action(kSimulator)->isEnabled());
 }
 
+// The simulator's focus requests (Step, Run) move the focus within its window only while it is
+// the active one: they never bring it in front of the editor the user works in.
+TEST_F(Br6Tuva, FocusRequestsLeaveAnotherWindowInFront) {
+    tuvaui::TuvaSimulatorWindow* w = simulate("table");
+    ASSERT_NE(w, nullptr);
+    QMdiArea* mdi = frame->mdi();
+    QMdiSubWindow* sim_sub = mdi->activeSubWindow();
+    ASSERT_EQ(sim_sub->widget(), w);
+    open(example("lights.stuva"));
+    QMdiSubWindow* editor = mdi->activeSubWindow();
+    ASSERT_NE(editor, sim_sub);
+    auto in_front = [&] {
+        QTest::qWait(20);  // deferred focus changes land
+        return mdi->activeSubWindow();
+    };
+    tuva::TuvaController& c = link->controller();
+    for (int id : {sim::SIMCMD_STEP, sim::SIMCMD_RUN, sim::SIMCMD_HALT, sim::SIMCMD_STEP}) {
+        SCOPED_TRACE(id);
+        c.on_command(id);
+        EXPECT_EQ(in_front(), editor);
+    }
+    EXPECT_NE(reg(w, tuva::kPC), "00") << "the commands ran";
+    // in front, Step takes the focus from a register field to the panel
+    mdi->setActiveSubWindow(sim_sub);
+    w->register_field(tuva::kA)->setFocus();
+    ASSERT_EQ(in_front(), sim_sub);
+    c.on_command(sim::SIMCMD_STEP);
+    EXPECT_EQ(in_front(), sim_sub);
+    EXPECT_TRUE(w->panel()->hasFocus());
+}
+
 TEST_F(Br6Tuva, BreakpointTableAndStateFiles) {
     tuvaui::TuvaSimulatorWindow* w = simulate("table");
     ASSERT_NE(w, nullptr);
