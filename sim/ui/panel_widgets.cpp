@@ -61,6 +61,14 @@ void sim_set_field_text(QLineEdit* field, const std::string& text) {
     field->setText(t);
 }
 
+QFont sim_panel_font(int point_size) {
+    QFont f("monospace");
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+    f.setPointSize(point_size);
+    return f;
+}
+
 void sim_paint_listing_line(QPainter& p, const QRect& r, int ascent,
                             const sim::LineColours& colours, const char* text) {
     p.fillRect(r, QColor(colours.background.r, colours.background.g, colours.background.b));

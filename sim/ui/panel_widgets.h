@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QLine>
 #include <QPoint>
 #include <QRect>
@@ -28,6 +29,8 @@ int sim_popup_menu(QWidget* parent, const std::vector<sim::MenuItem>& items, con
 int sim_grid_key_command(int key);
 // Shows a text in a field without a change notice (nothing when it shows it already).
 void sim_set_field_text(QLineEdit* field, const std::string& text);
+// The panels' fixed-pitch font.
+QFont sim_panel_font(int point_size);
 
 // Painting. Each window gives its places, colours and its font's ascent; a text place is the
 // top left of the text.

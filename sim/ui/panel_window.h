@@ -194,6 +194,18 @@ class PanelWindow : public QWidget, public sim::SimulatorView {
         buttons_.push_back({id, b});
         return b;
     }
+    // A register field, its edits going to the controller.
+    void add_register_field(int index, QLineEdit* field) {
+        regs_[static_cast<size_t>(index)] = field;
+        connect(field, &QLineEdit::textEdited, this, [this, index](const QString& t) {
+            c_.register_edited(index, t.toUpper().toStdString());
+        });
+    }
+    // The end of build(): the window's size is the toolbar over the whole panel.
+    void fit_to_panel() {
+        full_size_ = QSize(panel_->width(), toolbar_->sizeHint().height() + panel_->height());
+        resize(full_size_);
+    }
     // Starts or stops the run timer as the controller wants it, for an update with its area.
     // Run Fast has its first tick as soon as the command is over, not a tick later.
     void follow_timer(unsigned areas) {

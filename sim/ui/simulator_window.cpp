@@ -83,12 +83,8 @@ void SimulatorPanel::paintEvent(QPaintEvent* e) {
 SimulatorWindow::SimulatorWindow(SimulatorController& controller, QWidget* parent)
     : PanelWindow(controller, 100, SimulatorController::kRegisterFields, parent) {
     setWindowTitle(kTitle);
-    panel_font_ = QFont("monospace");
-    panel_font_.setStyleHint(QFont::TypeWriter);
-    panel_font_.setFixedPitch(true);
-    panel_font_.setPointSize(10);
-    small_font_ = panel_font_;
-    small_font_.setPointSize(8);
+    panel_font_ = sim_panel_font(10);
+    small_font_ = sim_panel_font(8);
     const QFontMetrics fm(panel_font_);
     lh_ = fm.height() + fm.leading();
     cw_ = fm.horizontalAdvance('0');
@@ -180,15 +176,10 @@ void SimulatorWindow::build() {
                     c_.row_address_edited(t.toUpper().toStdString());
                 });
         } else if (pl.id >= sim::kCtlRegister0 && pl.id <= sim::kCtlRegisterLast) {
-            const int index = pl.id - sim::kCtlRegister0;
-            regs_[static_cast<size_t>(index)] = e;
-            connect(e, &QLineEdit::textEdited, this, [this, index](const QString& t) {
-                c_.register_edited(index, t.toUpper().toStdString());
-            });
+            add_register_field(pl.id - sim::kCtlRegister0, e);
         }
     }
-    full_size_ = QSize(panel_->width(), toolbar_->sizeHint().height() + panel_->height());
-    resize(full_size_);
+    fit_to_panel();
 }
 
 void SimulatorWindow::on_scroll(QScrollBar* bar, int action) {

@@ -156,12 +156,8 @@ TuvaSimulatorWindow::TuvaSimulatorWindow(TuvaController& controller, QWidget* pa
     : PanelWindow(controller, TuvaController::kRunTickMs, TuvaController::kRegisters, parent),
       layout_(tuva::tuva_panel_layout(13, 8)) {
     setWindowTitle(TuvaController::kCaption);
-    font_ = QFont("monospace");
-    font_.setStyleHint(QFont::TypeWriter);
-    font_.setFixedPitch(true);
-    font_.setPointSize(9);
-    small_font_ = font_;
-    small_font_.setPointSize(8);
+    font_ = simui::sim_panel_font(9);
+    small_font_ = simui::sim_panel_font(8);
     const QFontMetrics fm(font_);
     layout_ = tuva::tuva_panel_layout(fm.height() + fm.leading(), fm.horizontalAdvance('0'));
 }
@@ -223,18 +219,14 @@ void TuvaSimulatorWindow::build() {
             QLineEdit* e = make_edit(r);
             e->setObjectName(QString::number(pl.id));
             e->setMaxLength(i == tuva::kCC ? 8 : 2);
-            regs_[static_cast<size_t>(i)] = e;
-            connect(e, &QLineEdit::textEdited, this, [this, i](const QString& t) {
-                c_.register_edited(i, t.toUpper().toStdString());
-            });
+            add_register_field(i, e);
         } else {
             add_button(pl.id, QString::fromLatin1(pl.caption), pl.small_font ? small_font_ : font_,
                        r)
                 ->setObjectName(QString::number(pl.id));
         }
     }
-    full_size_ = QSize(panel_->width(), toolbar_->sizeHint().height() + panel_->height());
-    resize(full_size_);
+    fit_to_panel();
 }
 
 void TuvaSimulatorWindow::repaint_areas(unsigned) {
