@@ -78,8 +78,6 @@ class SimulatorFrame {
     virtual void update_menus() {}
     // The folder the program started in (for the monitor image); empty: none.
     virtual std::string start_dir() { return {}; }
-    // The load file changed through the window's Load New.
-    virtual void load_file_chosen(const std::string& /*path*/) {}
 };
 
 // What the window shows again after a command.
@@ -190,6 +188,12 @@ class PanelController {
             dialogs_.ask("An updated Loadfile exists, reload it?"))
             self().reload_updated();
         activations_ = 1;
+    }
+
+    // `path` becomes the load file and is loaded (the IDE's Simulator command, Load New).
+    int load_file(const std::string& path) {
+        loader_.set_load_file(path);
+        return self().on_command(SIMCMD_LOAD);
     }
 
     void menu_chosen(int id) {
@@ -350,10 +354,7 @@ class PanelController {
     // Load New: the chosen file becomes the load file and is loaded.
     int load_new() {
         const std::optional<std::string> path = dialogs_.choose_load_file();
-        if (!path) return 0;
-        loader_.set_load_file(*path);
-        frame_.load_file_chosen(*path);
-        return self().on_command(SIMCMD_LOAD);
+        return path ? load_file(*path) : 0;
     }
 
     // The end of a Reload with the loader's result. A failure says in a box what is wrong: the
