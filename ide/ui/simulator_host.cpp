@@ -17,6 +17,23 @@ namespace ide {
 
 namespace {
 
+// A message starts a row of its own unless our own last text left the row open.
+class RowPerMessage final : public kit::MessageSink {
+  public:
+    explicit RowPerMessage(OutputSink& to) : to_(to) {}
+    void print(std::string_view text) override {
+        if (text.empty()) return;
+        const OutputBuffer* b = to_.target();
+        if (!mine_open_ && b != nullptr && !b->pending().empty()) to_.print("\n");
+        to_.print(text);
+        mine_open_ = text.back() != '\n';
+    }
+
+  private:
+    OutputSink& to_;
+    bool mine_open_ = false;
+};
+
 // The Load File dialog of the Simulator command: it offers the S-records of the document on top
 // (or of the source assembled last) once they exist. False when cancelled.
 bool ide_choose_simulator_load_file(IdeFrame& frame) {
@@ -83,7 +100,8 @@ SimulatorHostBase::SimulatorHostBase(IdeFrame& frame)
     : QObject(nullptr),
       frame_(frame),
       box_(std::make_unique<wbox::Library>()),
-      device_windows_(std::make_unique<wboxui::DeviceWindowHost>(*box_, &frame, frame.mdi())) {
+      device_windows_(std::make_unique<wboxui::DeviceWindowHost>(*box_, &frame, frame.mdi())),
+      machine_out_(std::make_unique<RowPerMessage>(frame.output_sink())) {
     connect(frame.mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
         if (s != nullptr && s == sub_) activated();
     });

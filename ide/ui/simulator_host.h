@@ -61,6 +61,9 @@ class SimulatorHostBase : public QObject, public SimulatorHost {
 
     wbox::Library& library() { return *box_; }
     wboxui::DeviceWindowHost& device_windows() { return *device_windows_; }
+    // The simulator's messages in the Output window: a message starts a row of its own, also
+    // after a text that another printer left open (the assembler's summary has no line end).
+    kit::MessageSink& machine_output() { return *machine_out_; }
 
   protected:
     struct NewWindow {
@@ -103,6 +106,7 @@ class SimulatorHostBase : public QObject, public SimulatorHost {
 
     std::unique_ptr<wbox::Library> box_;
     std::unique_ptr<wboxui::DeviceWindowHost> device_windows_;
+    std::unique_ptr<kit::MessageSink> machine_out_;
     // Plain pointers, cleared when the window goes (a guarded pointer would cast an object that
     // is half destroyed).
     QMdiSubWindow* sub_ = nullptr;

@@ -80,7 +80,7 @@ simui::SimulatorWindow* SimulatorLink::window() const { return impl_->panel(); }
 SimulatorLink::Impl::Impl(IdeFrame& frame)
     : PanelHost(frame, simui::SimulatorWindow::kTitle),
       boxes_(frame),
-      target_(library(), frame.output_sink(), boxes_),
+      target_(library(), machine_output(), boxes_),
       controller_(target_, *this, *this),
       debug_(controller_, *this) {
     // the setup chosen last time, while its descriptor is still there

@@ -28,32 +28,9 @@ void tuva_install_assembler(ide::IdeFrame& frame) {
     };
 }
 
-namespace {
-
-// The machine's messages in the Output window: a message starts a row of its own, also after a
-// text that another printer left open (the assembler's summary has no line end).
-class RowPerMessage final : public kit::MessageSink {
-  public:
-    explicit RowPerMessage(ide::OutputSink& to) : to_(to) {}
-    void print(std::string_view text) override {
-        if (text.empty()) return;
-        const ide::OutputBuffer* b = to_.target();
-        if (!mine_open_ && b != nullptr && !b->pending().empty()) to_.print("\n");
-        to_.print(text);
-        mine_open_ = text.back() != '\n';
-    }
-
-  private:
-    ide::OutputSink& to_;
-    bool mine_open_ = false;  // our own last text left the row open
-};
-
-}  // namespace
-
 TuvaSimulatorLink::TuvaSimulatorLink(ide::IdeFrame& frame)
     : PanelHost(frame, tuva::TuvaController::kCaption),
-      machine_out_(std::make_unique<RowPerMessage>(frame.output_sink())),
-      machine_(std::make_unique<tuva::Machine>(*machine_out_, &library())),
+      machine_(std::make_unique<tuva::Machine>(machine_output(), &library())),
       controller_(std::make_unique<tuva::TuvaController>(*machine_, *this, *this, choices_)) {
     run_wbox_dialog =
         [this](const tuva::TuvaWboxChoices& now) -> std::optional<tuva::TuvaWboxChoices> {

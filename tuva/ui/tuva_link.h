@@ -52,7 +52,6 @@ class TuvaSimulatorLink final
 
     std::optional<std::string> state_name(bool save);
 
-    std::unique_ptr<kit::MessageSink> machine_out_;  // the Output window, a row per message
     std::unique_ptr<tuva::Machine> machine_;
     tuva::TuvaWboxChoices choices_;
     std::unique_ptr<tuva::TuvaController> controller_;
