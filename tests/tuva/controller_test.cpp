@@ -337,6 +337,19 @@ TEST_F(TuvaControllerTest, GridEditRule) {
     EXPECT_TRUE(lib.calls.empty());
 }
 
+// The arrows move the focus within the 256 cells; Step gives it back to the window.
+TEST_F(TuvaControllerTest, GridArrowsAndStepMoveTheFocus) {
+    EXPECT_EQ(c.on_command(sim::SIMCMD_GRID_LEFT), 1);  // no cell has the focus
+    c.cell_focused(0x00);
+    EXPECT_EQ(c.on_command(sim::SIMCMD_GRID_LEFT), 0);
+    EXPECT_EQ(c.focus_request(), 0xFF);
+    c.on_command(sim::SIMCMD_GRID_DOWN);
+    EXPECT_EQ(c.focus_request(), 0x0F);
+    EXPECT_EQ(c.focused_cell(), 0x0F);
+    c.on_command(sim::SIMCMD_STEP);
+    EXPECT_EQ(c.focus_request(), TuvaController::kFocusWindow);
+}
+
 TEST_F(TuvaControllerTest, ViewsAndClearNeverReachAnOutputDevice) {
     connect_fe_led();
     c.on_command(sim::SIMCMD_BREAK_ON_IO);
