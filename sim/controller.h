@@ -80,7 +80,6 @@ class SimulatorController final : public RunListener,
     uint32_t grid_address() const { return grid_address_; }
     int row_position() const { return row_pos_; }
     int page_position() const { return page_pos_; }
-    const std::string& reload_name() const { return t_.loader.load_file_name(); }
     void lamp_states(bool out[kLampCount]) const;
     // Lamps changed since the last call (bit per lamp); the shadows take the new states.
     unsigned lamp_changes();

@@ -173,6 +173,8 @@ class PanelController {
     bool has_window() const { return window_; }
     bool timer_active() const { return timer_; }
     bool apply_enabled() const { return apply_; }
+    // The name the general menu's Reload item shows (empty: no item).
+    const std::string& reload_name() const { return loader_.load_file_name(); }
     int focus_request() const { return focus_request_; }
     int focused_cell() const { return focus_cell_; }
     // The focus entered a grid cell (-1: it left the grid).

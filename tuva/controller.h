@@ -107,7 +107,6 @@ class TuvaController : public sim::PanelController<TuvaController, TuvaDialogs> 
     sim::StackView::Paint stack_paint(uint8_t bytes[8]);
     uint64_t panel_cycles() const { return cycles_; }
     uint64_t panel_bytes() const { return bytes_; }
-    const std::string& reload_name() const { return m_.loader().load_file_name(); }
     const TuvaWboxChoices& choices() const { return choices_; }
 
   private:
