@@ -6,7 +6,7 @@ namespace sim {
 
 SimulatorController::SimulatorController(Cpu12Target& target, SimulatorDialogs& dialogs,
                                          SimulatorFrame& frame)
-    : PanelController(dialogs, frame, target.loader), t_(target) {
+    : PanelController(dialogs, frame, target.loader, target.breakpoints), t_(target) {
     t_.run.add_listener(this);
     for (std::string& s : cell_text_) s = "00";
 }
@@ -14,8 +14,7 @@ SimulatorController::SimulatorController(Cpu12Target& target, SimulatorDialogs& 
 SimulatorController::~SimulatorController() { t_.run.remove_listener(this); }
 
 bool SimulatorController::sim_is_command(int id) {
-    return id == SIMCMD_IDOK || (id >= SIMCMD_RESET_SIMULATOR && id <= SIMCMD_SETUP) ||
-           id == SIMCMD_MEMORY_ADDRESS || (id >= SIMCMD_GRID_LEFT && id <= SIMCMD_GRID_RIGHT);
+    return is_panel_command(id) || id == SIMCMD_MEMORY_ADDRESS;
 }
 
 void SimulatorController::show_all() {
@@ -59,10 +58,7 @@ int SimulatorController::carry_out(int id) {
             // The first instruction may have halted the run already.
             if (run.run_state() != kHalted) set_timer(true);
             touch(kAreaControls | kAreaLamps | kAreaPanel);
-            if (id == SIMCMD_RUN && views()) {
-                focus_request_ = kFocusWindow;
-                touch(kAreaFocus);
-            }
+            if (id == SIMCMD_RUN && views()) request_window_focus();
             return 0;
         case SIMCMD_HALT: {
             const bool apply = apply_;
@@ -73,10 +69,7 @@ int SimulatorController::carry_out(int id) {
         case SIMCMD_STEP:
             stepping_ = true;
             run.sim_cmd_step();
-            if (views()) {
-                focus_request_ = kFocusWindow;
-                touch(kAreaFocus);
-            }
+            if (views()) request_window_focus();
             stepping_ = false;
             return 0;
         case SIMCMD_CLEAR_CYCLES:
@@ -85,8 +78,8 @@ int SimulatorController::carry_out(int id) {
                 run.clear_panel_cycles();
             else
                 run.clear_panel_bytes();
-            focus_request_ = kFocusWindow;
-            touch(kAreaCounters | kAreaFocus);
+            request_window_focus();
+            touch(kAreaCounters);
             return 0;
         case SIMCMD_TOGGLE_ROM_WRITE:
             t_.sim.bus().set_rom_write(!t_.sim.bus().rom_write());
@@ -108,18 +101,9 @@ int SimulatorController::carry_out(int id) {
         case SIMCMD_REMOVE_BREAK:
         case SIMCMD_ENABLE_BREAK:
         case SIMCMD_DISABLE_BREAK:
-        case SIMCMD_GOTO_HERE: {
-            uint32_t address = 0;
-            const int entry = selected_address(&address);
-            if (entry == -2) return 0;  // no row selected
-            BreakpointTable& bps = t_.breakpoints;
-            const uint32_t at =
-                entry >= 0 ? static_cast<uint32_t>(bps.entry(entry).address) : address;
-            t_.listing.set_selected_row(-1);
-            touch(kAreaListing | kAreaCounters | kAreaLamps);
-            breakpoint_command(id, bps, address, at);
+        case SIMCMD_GOTO_HERE:
+            listing_breakpoint_command(id, t_.listing, kAreaListing | kAreaCounters | kAreaLamps);
             return 0;
-        }
         case SIMCMD_CLEAR_ALL_BREAKS:
             run.sim_bp_clear_all_flags();
             touch(kAreaListing | kAreaCounters | kAreaLamps);
@@ -152,18 +136,7 @@ int SimulatorController::carry_out(int id) {
             const int result = reload();
             touch(kAreaLamps);
             // A file that cannot be opened is a failure too: the PC stays where it is.
-            if (result != kLoadOk) {
-                // what is wrong: the file, its contents, or the memory the setup gives
-                const char* why = result == kLoadNoFile ? "The file can't be opened"
-                                  : t_.loader.last_load_format_error()
-                                      ? "It is not an S-record file (the Output window names "
-                                        "the line)"
-                                      : "You should check simulator setup";
-                dialogs_.error_box("Failed to load:\r\n'" + t_.loader.load_file() + "'\r\n" + why);
-                return 0;
-            }
-            // the window shows this file: the next newer one is offered at activation
-            activations_ = 1;
+            if (!reload_done(result)) return 0;
             return on_command(SIMCMD_SHOW_START);
         }
         case SIMCMD_SHOW_START:
@@ -205,11 +178,7 @@ int SimulatorController::carry_out(int id) {
         case SIMCMD_GRID_UP:
         case SIMCMD_GRID_DOWN:
         case SIMCMD_GRID_RIGHT:
-            if (focus_cell_ < 0 || focus_cell_ >= kCells) return 1;
-            focus_cell_ = sim_grid_focus_move(focus_cell_, id);
-            focus_request_ = focus_cell_;
-            touch(kAreaFocus);
-            return 0;
+            return grid_arrow(id);
         default:
             if (id >= SIMCMD_IRQ_LEVEL1 && id <= SIMCMD_IRQ_LEVEL7) {
                 run.sim_panel_irq_request(id - SIMCMD_IRQ_LEVEL1 + 1);
@@ -221,8 +190,7 @@ int SimulatorController::carry_out(int id) {
 
 int SimulatorController::reload() { return t_.load_current(); }
 
-bool SimulatorController::window_created(SimulatorView* view) {
-    Batch batch(updates_);
+bool SimulatorController::open_target() {
     Simulator& sim = t_.sim;
     sim.sim_select_derivative(sim.sim_derivative_name(), true);
     sim.bus().sim_erase_memories();
@@ -230,33 +198,28 @@ bool SimulatorController::window_created(SimulatorView* view) {
     t_.devices.sim_io_types_load();
     if (sim.bus().sim_target_memory_acquire() == 0) {
         sim.bus().sim_target_memory_release();
-        dialogs_.error_box("FATAL ERROR: CAN'T OBTAIN MEMORY FOR TARGET");
         return false;
     }
     if (const char* path = t_.descriptor.sim_remembered_descriptor_path())
         t_.descriptor.sim_descriptor_load(path);
     sim.sim_select_derivative(sim.sim_derivative_name(), true);
     t_.onchip.sim_device_reset(false);
-    attach_view(view);
+    return true;
+}
+
+void SimulatorController::show_opened() {
     grid_address_ = 0;
     row_pos_ = page_pos_ = 0;
     entry_open_ = false;
     if (views()) {
         touch(kAreaLamps);
         show_all();
-        apply_ = false;
     }
-    return true;
 }
 
-void SimulatorController::window_destroyed() {
-    {
-        Batch batch(updates_);
-        on_command(SIMCMD_HALT);
-        t_.sim.bus().sim_target_memory_release();
-        t_.devices.sim_slots_close_all();
-    }
-    detach_view();
+void SimulatorController::close_target() {
+    t_.sim.bus().sim_target_memory_release();
+    t_.devices.sim_slots_close_all();
 }
 
 void SimulatorController::reload_updated() {
@@ -290,20 +253,16 @@ void SimulatorController::refresh() {
 void SimulatorController::sim_show_registers() {
     if (!views()) return;
     const Simulator& sim = t_.sim;
-    for (int i = 0; i < kRegisterFields; ++i) {
-        const int base = Simulator::sim_reg_display_base(i);
-        if (base != 0)
-            reg_text_[i] = sim_format_register(base, sim.sim_reg_width(i), sim.sim_get_register(i));
-    }
-    touch(kAreaRegisters);
+    show_register_fields(
+        reg_text_, kRegisterFields, Simulator::sim_reg_display_base,
+        [&](int i) { return sim.sim_reg_width(i); },
+        [&](int i) { return sim.sim_get_register(i); });
 }
 
 void SimulatorController::sim_apply_register_edit(int index) {
     if (!views() || index < 0 || index >= kRegisterFields) return;
-    const int base = Simulator::sim_reg_display_base(index);
-    if (base == 0) return;
     int64_t v = 0;
-    if (sim_parse_number(reg_text_[index].substr(0, 255).c_str(), &v, base) == 0)
+    if (register_field_value(reg_text_[index], Simulator::sim_reg_display_base(index), &v))
         t_.sim.sim_set_register(index, v);
 }
 
@@ -343,8 +302,7 @@ void SimulatorController::sim_draw_memory(uint32_t address) {
 
 void SimulatorController::cell_edited(int cell, const std::string& text) {
     if (cell < 0 || cell >= kCells) return;
-    cell_text_[cell] = text;
-    if (!views() || stepping_ || t_.run.run_state() != kHalted || fill_guard_ != 0) return;
+    if (!cell_typed(cell_text_[cell], text, views() && t_.run.run_state() == kHalted)) return;
     Batch batch(updates_);
     sim_memory_cell_edit(cell);
     t_.listing.sim_build_listing(true);
@@ -354,25 +312,13 @@ void SimulatorController::cell_edited(int cell, const std::string& text) {
 void SimulatorController::sim_memory_cell_edit(int cell) {
     MemoryBus& bus = t_.sim.bus();
     const uint32_t address = grid_address_ + static_cast<uint32_t>(cell);
-    char buf[8];
-    int64_t number = 0;
-    uint8_t value = 0;
-    if (sim_parse_number(cell_text_[cell].substr(0, 7).c_str(), &number, 16) != 0) {
-        bus.sim_mem_peek(address, &value);
-        std::snprintf(buf, sizeof buf, "%2.2X", value);
-        cell_text_[cell] = buf;
-    } else {
-        value = static_cast<uint8_t>(number);
-    }
-    bus.sim_mem_write(address, value);
-    uint8_t back = 0;
-    bus.sim_mem_peek(address, &back);
-    if (back != value) {
-        ++fill_guard_;
-        std::snprintf(buf, sizeof buf, "%2.2X", back);
-        cell_text_[cell] = buf;
-        --fill_guard_;
-    }
+    take_cell_text(
+        cell_text_[cell], [&](uint8_t v) { bus.sim_mem_write(address, v); },
+        [&] {
+            uint8_t v = 0;
+            bus.sim_mem_peek(address, &v);
+            return v;
+        });
 }
 
 void SimulatorController::scroll_to(int row, int page) {
@@ -420,18 +366,6 @@ void SimulatorController::close_address_entry() {
                          ? static_cast<int>(address >> 16 & 0xFFFF)
                          : page_pos_;
     scroll_to(row, page);
-}
-
-int SimulatorController::selected_address(uint32_t* address) const {
-    const int row = t_.listing.selected_row();
-    if (row < 0 || row >= Listing::kLines) return -2;
-    *address = t_.listing.line_address(row);
-    return t_.breakpoints.sim_bp_match(*address);
-}
-
-int SimulatorController::bp_state(uint32_t address) const {
-    const int i = t_.breakpoints.sim_bp_match(address);
-    return i < 0 ? -1 : t_.breakpoints.entry(i).state;
 }
 
 std::vector<MenuItem> SimulatorController::listing_menu(int row) {

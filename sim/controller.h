@@ -52,9 +52,6 @@ class SimulatorController final : public RunListener,
     int sim_post_load() { return on_command(SIMCMD_LOAD); }
     void sim_post_setup() { on_command(SIMCMD_SETUP); }
 
-    // The window's life: creation steps (false: creation failed) and destruction.
-    bool window_created(SimulatorView* view);
-    void window_destroyed();
     // The run timer's tick.
     void on_timer();
     // Run Fast: the window runs its first tick at once.
@@ -83,7 +80,6 @@ class SimulatorController final : public RunListener,
     uint32_t grid_address() const { return grid_address_; }
     int row_position() const { return row_pos_; }
     int page_position() const { return page_pos_; }
-    const std::string& reload_name() const { return t_.loader.load_file_name(); }
     void lamp_states(bool out[kLampCount]) const;
     // Lamps changed since the last call (bit per lamp); the shadows take the new states.
     unsigned lamp_changes();
@@ -107,6 +103,9 @@ class SimulatorController final : public RunListener,
     int carry_out(int id);
     static bool may_reload_updated() { return true; }
     void reload_updated();
+    bool open_target();
+    void show_opened();
+    void close_target();
     void sim_draw_memory(uint32_t address);
     void sim_show_registers();
     void sim_memory_cell_edit(int cell);
@@ -116,8 +115,6 @@ class SimulatorController final : public RunListener,
     void close_address_entry();
     void scroll_to(int row, int page);
     int reload();
-    int selected_address(uint32_t* address) const;
-    int bp_state(uint32_t address) const;
 
     Cpu12Target& t_;
     int command_depth_ = 0;
@@ -125,7 +122,6 @@ class SimulatorController final : public RunListener,
     uint32_t grid_address_ = 0;
     int row_pos_ = 0, page_pos_ = 0;
     bool entry_open_ = false;
-    int fill_guard_ = 0;
     std::string cell_text_[kCells];
     bool cell_read_only_[kCells] = {};
     std::string row_text_[4];

@@ -225,10 +225,10 @@ uint32_t sim_grid_address(bool wide, int row, int page) {
     return wide ? static_cast<uint32_t>(page) << 16 | offset : offset;
 }
 
-int sim_grid_focus_move(int cell, int command) {
+int sim_grid_focus_move(int cell, int command, int cells) {
     static constexpr int kStep[4] = {-1, -16, 16, 1};
     if (command < 40030 || command > 40033) return cell;
-    return ((cell + kStep[command - 40030]) % 64 + 64) % 64;
+    return ((cell + kStep[command - 40030]) % cells + cells) % cells;
 }
 
 const char* sim_toolbar_tip(int command) {

@@ -122,8 +122,9 @@ inline constexpr int kRowLast = 4092;
 int sim_row_scroll(int position, int code, int thumb, bool* changed);
 int sim_page_scroll(int position, int code, int thumb, bool* changed);
 uint32_t sim_grid_address(bool wide, int row, int page);
-// The cell that a focus command (40030-40033) moves to from `cell`.
-int sim_grid_focus_move(int cell, int command);
+// The cell that a focus command (40030-40033) moves to from `cell` in a grid of `cells` cells,
+// 16 a row: by 1 or 16 cells, wrapping within the grid.
+int sim_grid_focus_move(int cell, int command, int cells = 64);
 
 struct ToolButton {
     int command;

@@ -1,7 +1,9 @@
 // What the CPU12 and TUVA panel controllers do alike, without a toolkit: the command numbers,
 // the dialogs and frame they talk to, the areas their view repaints, and PanelController, the
-// base that holds the run timer flag, the window's view and life, the Apply rule of register
-// edits, Load New, the updated-load-file question at activation and the menu's end.
+// base that holds the run timer flag, the window's view and life, the memory grid's edits and
+// arrow keys, the register fields and their Apply rule, the listing menu's breakpoint commands,
+// Load New, the end of a Reload, the updated-load-file question at activation and the menu's
+// end.
 #pragma once
 
 #include <cstdint>
@@ -76,8 +78,6 @@ class SimulatorFrame {
     virtual void update_menus() {}
     // The folder the program started in (for the monitor image); empty: none.
     virtual std::string start_dir() { return {}; }
-    // The load file changed through the window's Load New.
-    virtual void load_file_chosen(const std::string& /*path*/) {}
 };
 
 // What the window shows again after a command.
@@ -132,16 +132,49 @@ class ViewUpdates {
 };
 
 // The state and rules both panel controllers share. `Derived` gives on_command(int),
-// menu_closed(), bp_state(address) for the listing, and, for activated(), may_reload_updated()
-// and reload_updated() (the base is its friend). `Dialogs` is the controller's dialog set.
+// menu_closed(), kCells (the grid's cells, 16 a row), for window_created() and
+// window_destroyed() open_target() (false when the target's memory cannot be had),
+// show_opened() and close_target(), and, for activated(), may_reload_updated() and
+// reload_updated() (the base is its friend). `Dialogs` is the controller's dialog set.
 template <class Derived, class Dialogs>
 class PanelController {
   public:
     static constexpr int kFocusWindow = -2;
 
+    // The numbers both windows take: OK, the window's commands and menu items, the grid arrows.
+    static bool is_panel_command(int id) {
+        return id == SIMCMD_IDOK || (id >= SIMCMD_RESET_SIMULATOR && id <= SIMCMD_SETUP) ||
+               (id >= SIMCMD_GRID_LEFT && id <= SIMCMD_GRID_RIGHT);
+    }
+
+    // The window's life. Creation: the target opens, the view attaches and the panel shows the
+    // target with Apply dark; false, after a message, when the target's memory cannot be had.
+    // Destruction: the run halts, the target's memory and devices close, the view detaches.
+    bool window_created(SimulatorView* view) {
+        Batch batch(updates_);
+        if (!self().open_target()) {
+            dialogs_.error_box("FATAL ERROR: CAN'T OBTAIN MEMORY FOR TARGET");
+            return false;
+        }
+        attach_view(view);
+        self().show_opened();
+        apply_ = false;
+        return true;
+    }
+    void window_destroyed() {
+        {
+            Batch batch(updates_);
+            self().on_command(SIMCMD_HALT);
+            self().close_target();
+        }
+        detach_view();
+    }
+
     bool has_window() const { return window_; }
     bool timer_active() const { return timer_; }
     bool apply_enabled() const { return apply_; }
+    // The name the general menu's Reload item shows (empty: no item).
+    const std::string& reload_name() const { return loader_.load_file_name(); }
     int focus_request() const { return focus_request_; }
     int focused_cell() const { return focus_cell_; }
     // The focus entered a grid cell (-1: it left the grid).
@@ -159,6 +192,12 @@ class PanelController {
         activations_ = 1;
     }
 
+    // `path` becomes the load file and is loaded (the IDE's Simulator command, Load New).
+    int load_file(const std::string& path) {
+        loader_.set_load_file(path);
+        return self().on_command(SIMCMD_LOAD);
+    }
+
     void menu_chosen(int id) {
         Batch batch(updates_);
         self().on_command(id);
@@ -168,14 +207,20 @@ class PanelController {
   protected:
     using Batch = ViewUpdates::Batch;
 
-    PanelController(Dialogs& dialogs, SimulatorFrame& frame, SRecordLoader& loader)
-        : dialogs_(dialogs), frame_(frame), loader_(loader) {}
+    PanelController(Dialogs& dialogs, SimulatorFrame& frame, SRecordLoader& loader,
+                    BreakpointTable& breakpoints)
+        : dialogs_(dialogs), frame_(frame), loader_(loader), bps_(breakpoints) {}
 
     void touch(unsigned areas) { updates_.touch(areas); }
     void set_timer(bool on) {
         if (timer_ == on) return;
         timer_ = on;
         touch(kAreaTimer);
+    }
+
+    void request_window_focus() {
+        focus_request_ = kFocusWindow;
+        touch(kAreaFocus);
     }
 
     // The end of a successful window creation, and of its destruction.
@@ -200,6 +245,61 @@ class PanelController {
         touch(kAreaControls);
     }
 
+    // The register fields from the registers: a field whose register has a display base shows
+    // it in that base and width (`base(i)`, `width(i)`, `value(i)`).
+    template <class Base, class Width, class Value>
+    void show_register_fields(std::string* fields, int count, Base base, Width width, Value value) {
+        for (int i = 0; i < count; ++i)
+            if (const int b = base(i); b != 0)
+                fields[i] = sim_format_register(b, width(i), value(i));
+        touch(kAreaRegisters);
+    }
+    // Apply of one register field: its text (at most 255 characters) in the register's display
+    // base; false, the register left alone, for a text that does not parse or a register
+    // without a base.
+    static bool register_field_value(const std::string& field, int base, int64_t* value) {
+        return base != 0 && sim_parse_number(field.substr(0, 255).c_str(), value, base) == 0;
+    }
+
+    // A grid cell's new text; true when it is to go into memory: typed, not filled in by the
+    // grid, into a halted panel that is not stepping (`takes`: the panel and the cell take
+    // edits now).
+    bool cell_typed(std::string& cell, const std::string& text, bool takes) {
+        cell = text;
+        return takes && !stepping_ && fill_guard_ == 0;
+    }
+    // A typed cell into memory: the text (at most 7 characters) in base 16, the low 8 bits
+    // written (`write(byte)`); a text that is not hexadecimal is replaced by the byte memory
+    // holds (`peek()`) and that byte is written. The byte is read back, and the cell shows it
+    // when it differs from the byte written.
+    template <class Write, class Peek>
+    void take_cell_text(std::string& cell, Write write, Peek peek) {
+        int64_t number = 0;
+        uint8_t value = 0;
+        if (sim_parse_number(cell.substr(0, 7).c_str(), &number, 16) != 0) {
+            value = peek();
+            cell = kit::format("%2.2X", value);
+            touch(kAreaGrid);
+        } else {
+            value = static_cast<uint8_t>(number);
+        }
+        write(value);
+        if (const uint8_t back = peek(); back != value) {
+            cell = kit::format("%2.2X", back);
+            touch(kAreaGrid);
+        }
+    }
+
+    // A grid arrow: the focus moves to the neighbour of the focused cell; 1 when no cell has
+    // the focus.
+    int grid_arrow(int id) {
+        if (focus_cell_ < 0 || focus_cell_ >= Derived::kCells) return 1;
+        focus_cell_ = sim_grid_focus_move(focus_cell_, id, Derived::kCells);
+        focus_request_ = focus_cell_;
+        touch(kAreaFocus);
+        return 0;
+    }
+
     // The listing's context menu on `row`: the row becomes the selection, shown with `areas`.
     template <class Listing>
     std::vector<MenuItem> open_listing_menu(Listing& listing, int row, unsigned areas) {
@@ -207,7 +307,7 @@ class PanelController {
         if (row < 0 || row >= Listing::kLines) return {};
         listing.set_selected_row(row);
         touch(areas);
-        return sim_listing_menu(self().bp_state(listing.line_address(row)));
+        return sim_listing_menu(bp_state(listing.line_address(row)));
     }
     // The menu closed: the selection ends, shown with `areas`.
     template <class Listing>
@@ -222,19 +322,33 @@ class PanelController {
     LineColours listing_colours(const Listing& listing, int line) const {
         const auto a = listing.line_address(line);
         return sim_listing_colours(listing.selected_row() == line, a == listing.pc_mark(),
-                                   self().bp_state(a));
+                                   bp_state(a));
+    }
+    // -1 without a breakpoint at `address` (on any page), else that breakpoint's state.
+    int bp_state(uint32_t address) const {
+        const int i = bps_.sim_bp_match(address);
+        return i < 0 ? -1 : bps_.entry(i).state;
     }
 
-    // A breakpoint command from the listing's menu on `address`; `at` is the address of the
-    // breakpoint that holds it (Remove, Enable and Disable act there). Go Here sets a one-time
-    // breakpoint and runs fast.
-    void breakpoint_command(int id, BreakpointTable& bps, uint32_t address, uint32_t at) {
-        if (id == SIMCMD_SET_BREAK) bps.sim_bp_set(address, false);
-        if (id == SIMCMD_REMOVE_BREAK) bps.sim_bp_remove(at);
-        if (id == SIMCMD_ENABLE_BREAK) bps.sim_bp_enable(at);
-        if (id == SIMCMD_DISABLE_BREAK) bps.sim_bp_disable(at);
+    // A breakpoint command of the listing's menu on its selected row (nothing without one):
+    // the selection ends, shown with `areas`. Set acts at the row's address; Remove, Enable and
+    // Disable at the breakpoint that holds it; Go Here sets a one-time breakpoint there and
+    // runs fast.
+    template <class Listing>
+    void listing_breakpoint_command(int id, Listing& listing, unsigned areas) {
+        const int row = listing.selected_row();
+        if (row < 0 || row >= Listing::kLines) return;
+        const auto address = static_cast<uint32_t>(listing.line_address(row));
+        const int entry = bps_.sim_bp_match(address);
+        const uint32_t at = entry >= 0 ? static_cast<uint32_t>(bps_.entry(entry).address) : address;
+        listing.set_selected_row(-1);
+        touch(areas);
+        if (id == SIMCMD_SET_BREAK) bps_.sim_bp_set(address, false);
+        if (id == SIMCMD_REMOVE_BREAK) bps_.sim_bp_remove(at);
+        if (id == SIMCMD_ENABLE_BREAK) bps_.sim_bp_enable(at);
+        if (id == SIMCMD_DISABLE_BREAK) bps_.sim_bp_disable(at);
         if (id == SIMCMD_GOTO_HERE) {
-            bps.sim_bp_set(address, true);
+            bps_.sim_bp_set(address, true);
             self().on_command(SIMCMD_RUN_FAST);
         }
     }
@@ -242,15 +356,30 @@ class PanelController {
     // Load New: the chosen file becomes the load file and is loaded.
     int load_new() {
         const std::optional<std::string> path = dialogs_.choose_load_file();
-        if (!path) return 0;
-        loader_.set_load_file(*path);
-        frame_.load_file_chosen(*path);
-        return self().on_command(SIMCMD_LOAD);
+        return path ? load_file(*path) : 0;
+    }
+
+    // The end of a Reload with the loader's result. A failure says in a box what is wrong: the
+    // file, its contents, or the memory the setup gives. After a success the window shows this
+    // file, and the next newer one is offered at activation. True on success.
+    bool reload_done(int result) {
+        if (result != kLoadOk) {
+            const char* why = result == kLoadNoFile ? "The file can't be opened"
+                              : loader_.last_load_format_error()
+                                  ? "It is not an S-record file (the Output window names the "
+                                    "line)"
+                                  : "You should check simulator setup";
+            dialogs_.error_box("Failed to load:\r\n'" + loader_.load_file() + "'\r\n" + why);
+            return false;
+        }
+        activations_ = 1;
+        return true;
     }
 
     Dialogs& dialogs_;
     SimulatorFrame& frame_;
     SRecordLoader& loader_;
+    BreakpointTable& bps_;
     ViewUpdates updates_;
     bool window_ = false;
     bool timer_ = false;
@@ -259,6 +388,7 @@ class PanelController {
     int activations_ = 0;
     int focus_request_ = -1;
     int focus_cell_ = -1;
+    int fill_guard_ = 0;  // set while the grid is filled: its texts are no edits
 
   private:
     Derived& self() { return static_cast<Derived&>(*this); }

@@ -31,22 +31,16 @@ void TuvaListing::follow(Cpu& cpu, int pc) {
 
 TuvaController::TuvaController(Machine& machine, TuvaDialogs& dialogs, sim::SimulatorFrame& frame,
                                TuvaWboxChoices& choices)
-    : PanelController(dialogs, frame, machine.loader()), m_(machine), choices_(choices) {
+    : PanelController(dialogs, frame, machine.loader(), machine.breakpoints()),
+      m_(machine),
+      choices_(choices) {
     for (std::string& s : cells_) s = "00";
-}
-
-bool TuvaController::is_command(int id) {
-    return id == sim::SIMCMD_IDOK ||
-           (id >= sim::SIMCMD_RESET_SIMULATOR && id <= sim::SIMCMD_SETUP) ||
-           (id >= sim::SIMCMD_GRID_LEFT && id <= sim::SIMCMD_GRID_RIGHT);
 }
 
 void TuvaController::show_registers() {
     const Cpu& cpu = m_.cpu();
-    for (int i = 0; i < kRegisters; ++i)
-        regs_[i] = sim::sim_format_register(Cpu::tuva_reg_display_base(i), Cpu::tuva_reg_width(i),
-                                            cpu.tuva_get_reg(i));
-    touch(sim::kAreaRegisters);
+    show_register_fields(regs_, kRegisters, Cpu::tuva_reg_display_base, Cpu::tuva_reg_width,
+                         [&](int i) { return cpu.tuva_get_reg(i); });
 }
 
 // The grid, like the stack view and the listing, reads through the peek: no device is asked
@@ -110,8 +104,8 @@ void TuvaController::start_run(int state) {
         return;
     }
     set_timer(true);
-    focus_request_ = kFocusWindow;
-    touch(sim::kAreaControls | sim::kAreaLamps | sim::kAreaFocus);
+    request_window_focus();
+    touch(sim::kAreaControls | sim::kAreaLamps);
 }
 
 void TuvaController::on_timer() {
@@ -177,8 +171,8 @@ int TuvaController::on_command(int id) {
             m_.step(&t);
             count(t, true);
             stepping_ = false;
-            focus_request_ = kFocusWindow;
-            touch(sim::kAreaFocus | sim::kAreaControls);
+            request_window_focus();
+            touch(sim::kAreaControls);
             return 0;
         }
         case sim::SIMCMD_CLEAR_CYCLES:
@@ -192,8 +186,7 @@ int TuvaController::on_command(int id) {
         case sim::SIMCMD_APPLY_REGISTERS:
             for (int i = 0; i < kRegisters; ++i) {
                 int64_t v = 0;
-                if (sim::sim_parse_number(regs_[i].substr(0, 255).c_str(), &v,
-                                          Cpu::tuva_reg_display_base(i)) == 0)
+                if (register_field_value(regs_[i], Cpu::tuva_reg_display_base(i), &v))
                     cpu.tuva_set_reg(i, static_cast<int>(v & 0xFF));
             }
             show_all();
@@ -229,16 +222,9 @@ int TuvaController::on_command(int id) {
         case sim::SIMCMD_REMOVE_BREAK:
         case sim::SIMCMD_ENABLE_BREAK:
         case sim::SIMCMD_DISABLE_BREAK:
-        case sim::SIMCMD_GOTO_HERE: {
-            const int row = listing_.selected_row();
-            if (row < 0 || row >= TuvaListing::kLines) return 0;
-            const auto a = static_cast<uint32_t>(listing_.line_address(row));
-            sim::BreakpointTable& bps = m_.breakpoints();
-            listing_.set_selected_row(-1);
-            touch(sim::kAreaListing);
-            breakpoint_command(id, bps, a, a);
+        case sim::SIMCMD_GOTO_HERE:
+            listing_breakpoint_command(id, listing_, sim::kAreaListing);
             return 0;
-        }
         case sim::SIMCMD_CLEAR_ALL_BREAKS:
             m_.breakpoints().sim_bp_clear_all();
             m_.bus().set_break_on_io(false);
@@ -265,9 +251,7 @@ int TuvaController::on_command(int id) {
             return on_command(sim::SIMCMD_SHOW_START);
         case sim::SIMCMD_RELOAD:
             if (run_state_ != sim::kHalted) return 0;
-            if (reload() != sim::kLoadOk) {
-                dialogs_.error_box("Failed to load:\r\n'" + m_.loader().load_file() +
-                                   "'\r\nYou should check simulator setup");
+            if (!reload_done(reload())) {
                 show_all();
                 return 0;
             }
@@ -295,44 +279,32 @@ int TuvaController::on_command(int id) {
         case sim::SIMCMD_GRID_UP:
         case sim::SIMCMD_GRID_DOWN:
         case sim::SIMCMD_GRID_RIGHT:
-            if (focus_cell_ < 0 || focus_cell_ >= kCells) return 1;
-            focus_cell_ = tuva_grid_focus_move(focus_cell_, id);
-            focus_request_ = focus_cell_;
-            touch(sim::kAreaFocus);
-            return 0;
+            return grid_arrow(id);
         default:
             return 0;
     }
 }
 
-bool TuvaController::window_created(sim::SimulatorView* view) {
-    Batch batch(updates_);
+bool TuvaController::open_target() {
     run_state_ = sim::kHalted;
     cycles_ = bytes_ = 0;
     m_.breakpoints().sim_bp_clear_all();
     m_.bus().sim_io_types_load();
-    if (m_.bus().tuva_memory_init() == 0) {
-        m_.bus().tuva_memory_free();
-        dialogs_.error_box("FATAL ERROR: CAN'T OBTAIN MEMORY FOR TARGET");
-        return false;
-    }
-    attach_view(view);
+    if (m_.bus().tuva_memory_init() != 0) return true;
+    m_.bus().tuva_memory_free();
+    return false;
+}
+
+void TuvaController::show_opened() {
     m_.state().tuva_snapshot_invalidate();
     listing_ = TuvaListing();
     stack_ = sim::StackView();
     show_all();
-    apply_ = false;
-    return true;
 }
 
-void TuvaController::window_destroyed() {
-    {
-        Batch batch(updates_);
-        halt();
-        m_.bus().tuva_memory_free();
-        m_.bus().tuva_devices_close_all();
-    }
-    detach_view();
+void TuvaController::close_target() {
+    m_.bus().tuva_memory_free();
+    m_.bus().tuva_devices_close_all();
 }
 
 void TuvaController::reload_updated() {
@@ -349,33 +321,16 @@ void TuvaController::register_edited(int index, const std::string& text) {
 
 void TuvaController::cell_edited(int cell, const std::string& text) {
     if (cell < 0 || cell >= kCells) return;
-    cells_[cell] = text;
-    if (stepping_ || run_state_ != sim::kHalted || fill_guard_ != 0) return;
-    if (!Bus::tuva_is_ram_address(cell)) return;
+    if (!cell_typed(cells_[cell], text,
+                    run_state_ == sim::kHalted && Bus::tuva_is_ram_address(cell)))
+        return;
     Batch batch(updates_);
     Bus& bus = m_.bus();
-    char buf[8];
-    int64_t number = 0;
-    if (sim::sim_parse_number(text.substr(0, 7).c_str(), &number, 16) != 0) {
-        number = bus.tuva_mem_peek(cell);
-        std::snprintf(buf, sizeof buf, "%2.2X", static_cast<unsigned>(number));
-        cells_[cell] = buf;
-        touch(sim::kAreaGrid);
-    }
-    bus.tuva_mem_poke(cell, static_cast<uint8_t>(number));
-    const uint8_t back = bus.tuva_mem_peek(cell);
-    if (back != number) {
-        std::snprintf(buf, sizeof buf, "%2.2X", back);
-        cells_[cell] = buf;
-        touch(sim::kAreaGrid);
-    }
+    take_cell_text(
+        cells_[cell], [&](uint8_t v) { bus.tuva_mem_poke(cell, v); },
+        [&] { return bus.tuva_mem_peek(cell); });
     listing_.follow(m_.cpu(), m_.cpu().tuva_get_pc());
     touch(sim::kAreaStack | sim::kAreaListing);
-}
-
-int TuvaController::bp_state(int address) const {
-    const int i = m_.breakpoints().sim_bp_find(static_cast<uint32_t>(address));
-    return i < 0 ? -1 : m_.breakpoints().entry(i).state;
 }
 
 std::vector<MenuItem> TuvaController::listing_menu(int row) {
@@ -444,7 +399,7 @@ void TuvaController::breakpoint_toggle(int entry) {
     const int a = breakpoint_address(entry);
     if (a < 0) return;
     Batch batch(updates_);
-    if (bp_state(a) == sim::BreakpointTable::kDisabled)
+    if (bp_state(static_cast<uint32_t>(a)) == sim::BreakpointTable::kDisabled)
         m_.breakpoints().sim_bp_enable(static_cast<uint32_t>(a));
     else
         m_.breakpoints().sim_bp_disable(static_cast<uint32_t>(a));

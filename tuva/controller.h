@@ -67,12 +67,9 @@ class TuvaController : public sim::PanelController<TuvaController, TuvaDialogs> 
     TuvaController& operator=(const TuvaController&) = delete;
 
     Machine& machine() { return m_; }
-    static bool is_command(int id);
+    static bool is_command(int id) { return is_panel_command(id); }
     int on_command(int id);
 
-    // The window's life: creation (false when the memory cannot be had) and destruction.
-    bool window_created(sim::SimulatorView* view);
-    void window_destroyed();
     void on_timer();
     int run_state() const { return run_state_; }
     // Run Fast: the window runs its first tick at once.
@@ -110,13 +107,15 @@ class TuvaController : public sim::PanelController<TuvaController, TuvaDialogs> 
     sim::StackView::Paint stack_paint(uint8_t bytes[8]);
     uint64_t panel_cycles() const { return cycles_; }
     uint64_t panel_bytes() const { return bytes_; }
-    const std::string& reload_name() const { return m_.loader().load_file_name(); }
     const TuvaWboxChoices& choices() const { return choices_; }
 
   private:
     friend class sim::PanelController<TuvaController, TuvaDialogs>;
     bool may_reload_updated() const { return run_state_ == sim::kHalted; }
     void reload_updated();
+    bool open_target();
+    void show_opened();
+    void close_target();
     void show_registers();
     void fill_grid();
     void show_all();
@@ -126,11 +125,9 @@ class TuvaController : public sim::PanelController<TuvaController, TuvaDialogs> 
     void count(const RunTally& t, bool shown);
     void start_run(int state);
     int reload();
-    int bp_state(int address) const;
 
     Machine& m_;
     TuvaWboxChoices& choices_;
-    int fill_guard_ = 0;
     int run_state_ = sim::kHalted;
     sim::RunPace pace_ = sim::RunPace::kFastest;
     sim::TickPacer pacer_;

@@ -154,21 +154,6 @@ bool tuva_control_enabled(int id, bool running, bool apply, bool previous) {
     }
 }
 
-int tuva_grid_focus_move(int cell, int command) {
-    switch (command) {
-        case sim::SIMCMD_GRID_LEFT:
-            return (cell + 255) & 0xFF;
-        case sim::SIMCMD_GRID_RIGHT:
-            return (cell + 1) & 0xFF;
-        case sim::SIMCMD_GRID_UP:
-            return (cell + 240) & 0xFF;
-        case sim::SIMCMD_GRID_DOWN:
-            return (cell + 16) & 0xFF;
-        default:
-            return cell;
-    }
-}
-
 std::vector<MenuItem> tuva_general_menu(bool break_on_io, bool running,
                                         const std::string& reload_name) {
     std::vector<MenuItem> m;

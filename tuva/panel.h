@@ -96,9 +96,6 @@ Point tuva_lamp_label(int lamp);
 // always, the toolbar by the run state.
 bool tuva_control_enabled(int id, bool running, bool apply, bool previous);
 
-// The focus move of the 256-cell grid (40030-40033): by 1 or 16 cells, wrapping within 0-255.
-int tuva_grid_focus_move(int cell, int command);
-
 // The general context menu of the TUVA window.
 std::vector<sim::MenuItem> tuva_general_menu(bool break_on_io, bool running,
                                              const std::string& reload_name);

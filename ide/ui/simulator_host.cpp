@@ -3,20 +3,105 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
+#include <filesystem>
 
 #include "ide/commands.h"
+#include "ide/paths.h"
+#include "ide/ui/editor_document.h"
 #include "ide/ui/frame.h"
-#include "ide/ui/simulator_link.h"
 #include "platform/wirebox/library.h"
 #include "platform/wirebox/ui/device_windows.h"
+#include "sim/ui/panel_window.h"
 
 namespace ide {
+
+namespace {
+
+// A message starts a row of its own unless our own last text left the row open.
+class RowPerMessage final : public kit::MessageSink {
+  public:
+    explicit RowPerMessage(OutputSink& to) : to_(to) {}
+    void print(std::string_view text) override {
+        if (text.empty()) return;
+        const OutputBuffer* b = to_.target();
+        if (!mine_open_ && b != nullptr && !b->pending().empty()) to_.print("\n");
+        to_.print(text);
+        mine_open_ = text.back() != '\n';
+    }
+
+  private:
+    OutputSink& to_;
+    bool mine_open_ = false;
+};
+
+// The Load File dialog of the Simulator command: it offers the S-records of the document on top
+// (or of the source assembled last) once they exist. False when cancelled.
+bool ide_choose_simulator_load_file(IdeFrame& frame) {
+    EditorDocument* d = frame.edit_top_document();
+    const std::string src = d != nullptr ? d->path() : frame.paths().last_assembled;
+    const std::string s19 = src.substr(0, src.rfind('.')) + ".s19";
+    std::error_code ec;
+    if (src.rfind('.') != std::string::npos && std::filesystem::is_regular_file(s19, ec)) {
+        frame.paths().load_file = s19;
+        frame.paths().load_dir = kit::path_dir_name(s19);
+    }
+    return frame.ide_choose_load_file();
+}
+
+// Applies sim_window_fit to the window inside a subwindow whenever the user sizes it.
+class FitToPanel final : public QObject {
+  public:
+    FitToPanel(QMdiSubWindow* sub, QSize panel) : QObject(sub), sub_(sub), panel_(panel) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == sub_ && e->type() == QEvent::Resize && sub_->widget() &&
+            !(sub_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) {
+            const QSize now = sub_->widget()->size();
+            const QSize fit = simui::sim_window_fit(now, panel_);
+            if (fit != now) sub_->resize(sub_->size() + (fit - now));
+        }
+        return false;
+    }
+
+  private:
+    QMdiSubWindow* sub_;
+    QSize panel_;
+};
+
+// Puts a simulator window into the frame's MDI area with the fixed frame buttons, `title` and
+// `size`, centred in the area; the caller shows it. With a `panel` size the window follows
+// sim_window_fit when the user sizes it.
+QMdiSubWindow* ide_add_simulator_subwindow(IdeFrame& frame, QWidget* window, const char* title,
+                                           QSize size, QSize panel) {
+    QMdiSubWindow* s = frame.mdi()->addSubWindow(
+        window, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    s->setAttribute(Qt::WA_DeleteOnClose);
+    s->setWindowTitle(title);
+    s->resize(size);
+    if (panel.isValid()) s->installEventFilter(new FitToPanel(s, panel));
+    const QSize area = frame.mdi()->viewport()->size();
+    s->move(std::max(0, (area.width() - s->width()) / 2),
+            std::max(0, (area.height() - s->height()) / 2));
+    return s;
+}
+
+// Takes a simulator subwindow out of the MDI area (its window has left its controller); it is
+// deleted once the command that may be running in it has returned. `owner` stops hearing it.
+void ide_remove_simulator_subwindow(IdeFrame& frame, QMdiSubWindow* sub, QObject* owner) {
+    QObject::disconnect(sub, nullptr, owner, nullptr);
+    frame.mdi()->removeSubWindow(sub);
+    sub->hide();
+    sub->deleteLater();
+}
+
+}  // namespace
 
 SimulatorHostBase::SimulatorHostBase(IdeFrame& frame)
     : QObject(nullptr),
       frame_(frame),
       box_(std::make_unique<wbox::Library>()),
-      device_windows_(std::make_unique<wboxui::DeviceWindowHost>(*box_, &frame, frame.mdi())) {
+      device_windows_(std::make_unique<wboxui::DeviceWindowHost>(*box_, &frame, frame.mdi())),
+      machine_out_(std::make_unique<RowPerMessage>(frame.output_sink())) {
     connect(frame.mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
         if (s != nullptr && s == sub_) activated();
     });
@@ -116,5 +201,9 @@ bool SimulatorHostBase::frame_ask(const std::string& text) {
 }
 
 void SimulatorHostBase::frame_update_menus() { frame_.ide_update_menus(); }
+
+std::string SimulatorHostBase::frame_start_dir() const { return frame_.paths().start_dir; }
+
+QSize SimulatorHostBase::frame_room() const { return frame_.mdi()->viewport()->size(); }
 
 }  // namespace ide

@@ -1,7 +1,8 @@
 // The simulator a program brings to the frame: the frame's Simulator commands (42097, 42098,
 // 42174, device windows) and what an open simulator window means for the menus. The base holds
 // what every simulator host does alike: its window as an MDI child, opened, brought forward and
-// closed the same way.
+// closed the same way; PanelHost adds a panel window over its controller, whose dialogs are the
+// frame's.
 #pragma once
 
 #include <QObject>
@@ -12,7 +13,10 @@
 #include <optional>
 #include <string>
 
+#include "ide/commands.h"
 #include "ide/menu_state.h"
+#include "ide/ui/child.h"
+#include "sim/panel_controller.h"
 
 class QMdiSubWindow;
 class QWidget;
@@ -57,6 +61,9 @@ class SimulatorHostBase : public QObject, public SimulatorHost {
 
     wbox::Library& library() { return *box_; }
     wboxui::DeviceWindowHost& device_windows() { return *device_windows_; }
+    // The simulator's messages in the Output window: a message starts a row of its own, also
+    // after a text that another printer left open (the assembler's summary has no line end).
+    kit::MessageSink& machine_output() { return *machine_out_; }
 
   protected:
     struct NewWindow {
@@ -82,6 +89,9 @@ class SimulatorHostBase : public QObject, public SimulatorHost {
     void frame_error(const std::string& text);
     bool frame_ask(const std::string& text);
     void frame_update_menus();
+    std::string frame_start_dir() const;
+    // The room a new window has in the frame's MDI area.
+    QSize frame_room() const;
 
     // The derived host calls this in its own destructor, while the controller still exists.
     void close_window();
@@ -96,11 +106,69 @@ class SimulatorHostBase : public QObject, public SimulatorHost {
 
     std::unique_ptr<wbox::Library> box_;
     std::unique_ptr<wboxui::DeviceWindowHost> device_windows_;
+    std::unique_ptr<kit::MessageSink> machine_out_;
     // Plain pointers, cleared when the window goes (a guarded pointer would cast an object that
     // is half destroyed).
     QMdiSubWindow* sub_ = nullptr;
     QWidget* widget_ = nullptr;
     HostedWindow* hosted_ = nullptr;
+};
+
+// A panel window (`Window`, a PanelWindow) as the frame's child: the numbers `IsCommand` names
+// go to its controller.
+template <class Window, bool (*IsCommand)(int)>
+class HostedPanel final : public Window, public IdeChild, public HostedWindow {
+  public:
+    using Window::Window;
+    void leave_controller() override { this->detach(); }
+    bool on_command(int id, std::intptr_t) override {
+        if (!IsCommand(id)) return false;
+        this->controller().on_command(id);
+        return true;
+    }
+    ChildKind kind() const override { return ChildKind::Simulator; }
+};
+
+// The host of one panel window (`Panel`, a HostedPanel) over a panel controller whose dialogs
+// (`Dialogs`) and frame are the IDE's frame: its Load File dialog, error box and question, its
+// menus, restart command and start folder. The window opens at window_size() for its panel;
+// the frame's load file is loaded through the controller.
+template <class Panel, class Controller, class Dialogs>
+class PanelHost : public SimulatorHostBase, public Dialogs, public sim::SimulatorFrame {
+  public:
+    PanelHost(IdeFrame& frame, const char* title) : SimulatorHostBase(frame), title_(title) {}
+
+    virtual Controller& controller() = 0;
+    // The open window, or null.
+    Panel* panel() const { return static_cast<Panel*>(hosted_widget()); }
+
+    // Dialogs
+    std::optional<std::string> choose_load_file() override { return frame_load_file(); }
+    void error_box(const std::string& text) override { frame_error(text); }
+    bool ask(const std::string& text) override { return frame_ask(text); }
+    // SimulatorFrame
+    void restart_simulator() override { on_frame_command(cmd::kSimulatorRestart, 0); }
+    void update_menus() override { frame_update_menus(); }
+    std::string start_dir() override { return frame_start_dir(); }
+
+  protected:
+    // The size of a new window `w` whose whole panel takes `panel`.
+    virtual QSize window_size(const Panel& w, QSize panel) const = 0;
+
+  private:
+    std::optional<NewWindow> make_window() override {
+        auto* w = new Panel(controller());
+        if (!w->create()) {
+            delete w;
+            return std::nullopt;
+        }
+        const QSize most = w->full_size();
+        return NewWindow{w, w, title_, window_size(*w, most), most};
+    }
+    void load(const std::string& path) override { controller().load_file(path); }
+    void activated() override { controller().activated(); }
+
+    const char* title_;
 };
 
 }  // namespace ide

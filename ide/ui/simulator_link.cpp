@@ -1,16 +1,12 @@
 #include "ide/ui/simulator_link.h"
 
 #include <QApplication>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <filesystem>
-#include <functional>
 
 #include "ide/commands.h"
 #include "ide/paths.h"
 #include "ide/target.h"
-#include "ide/ui/child.h"
-#include "ide/ui/editor_document.h"
 #include "ide/ui/frame.h"
 #include "platform/wirebox/library.h"
 #include "platform/wirebox/ui/device_windows.h"
@@ -21,18 +17,8 @@ namespace ide {
 
 namespace {
 
-// The simulator window as a child of the frame: its numbers go to the controller.
-class SimulatorChild final : public simui::SimulatorWindow, public IdeChild, public HostedWindow {
-  public:
-    explicit SimulatorChild(sim::SimulatorController& c) : simui::SimulatorWindow(c) {}
-    void leave_controller() override { detach(); }
-    bool on_command(int id, std::intptr_t) override {
-        if (!sim::SimulatorController::sim_is_command(id)) return false;
-        controller().on_command(id);
-        return true;
-    }
-    ChildKind kind() const override { return ChildKind::Simulator; }
-};
+using SimulatorChild =
+    HostedPanel<simui::SimulatorWindow, &sim::SimulatorController::sim_is_command>;
 
 // The simulator's message boxes ("Message").
 class MessageBoxes final : public kit::MessageSink {
@@ -49,47 +35,25 @@ class MessageBoxes final : public kit::MessageSink {
 
 }  // namespace
 
-bool ide_choose_simulator_load_file(IdeFrame& frame) {
-    EditorDocument* d = frame.edit_top_document();
-    const std::string src = d != nullptr ? d->path() : frame.paths().last_assembled;
-    const std::string s19 = src.substr(0, src.rfind('.')) + ".s19";
-    std::error_code ec;
-    if (src.rfind('.') != std::string::npos && std::filesystem::is_regular_file(s19, ec)) {
-        frame.paths().load_file = s19;
-        frame.paths().load_dir = kit::path_dir_name(s19);
-    }
-    return frame.ide_choose_load_file();
-}
-
-class SimulatorLink::Impl final : public SimulatorHostBase,
-                                  public sim::SimulatorDialogs,
-                                  public sim::SimulatorFrame,
-                                  public TargetHost {
+class SimulatorLink::Impl final
+    : public PanelHost<SimulatorChild, sim::SimulatorController, sim::SimulatorDialogs>,
+      public TargetHost {
   public:
     explicit Impl(IdeFrame& frame);
     ~Impl() override;
-    simui::SimulatorWindow* window() const;
+    sim::SimulatorController& controller() override { return controller_; }
 
     // SimulatorDialogs
-    std::optional<std::string> choose_load_file() override;
     void breakpoint_table() override;
     int target_setup() override;
-    void error_box(const std::string& text) override;
-    bool ask(const std::string& text) override;
-    // SimulatorFrame
-    void restart_simulator() override;
-    void update_menus() override;
-    std::string start_dir() override;
     // TargetHost
     void status(std::string_view text) override;
     void wait_cursor(bool on) override;
     void close_simulator_window() override;
 
-    // SimulatorHostBase
-    std::optional<NewWindow> make_window() override;
+    // PanelHost
+    QSize window_size(const SimulatorChild& w, QSize panel) const override;
     void before_new_load() override;
-    void load(const std::string& path) override;
-    void activated() override { controller_.activated(); }
     bool on_other_command(int id, std::intptr_t arg) override;
 
     // Where Select starts: the current descriptor's folder, else the kit's descriptors.
@@ -111,12 +75,12 @@ void SimulatorLink::fill_menu_context(MenuContext& c) const { impl_->fill_menu_c
 sim::Cpu12Target& SimulatorLink::simulated() { return impl_->target_; }
 sim::SimulatorController& SimulatorLink::controller() { return impl_->controller_; }
 DebugTarget& SimulatorLink::debug_target() { return impl_->debug_; }
-simui::SimulatorWindow* SimulatorLink::window() const { return impl_->window(); }
+simui::SimulatorWindow* SimulatorLink::window() const { return impl_->panel(); }
 
 SimulatorLink::Impl::Impl(IdeFrame& frame)
-    : SimulatorHostBase(frame),
+    : PanelHost(frame, simui::SimulatorWindow::kTitle),
       boxes_(frame),
-      target_(library(), frame.output_sink(), boxes_),
+      target_(library(), machine_output(), boxes_),
       controller_(target_, *this, *this),
       debug_(controller_, *this) {
     // the setup chosen last time, while its descriptor is still there
@@ -128,18 +92,9 @@ SimulatorLink::Impl::Impl(IdeFrame& frame)
 
 SimulatorLink::Impl::~Impl() { close_window(); }
 
-simui::SimulatorWindow* SimulatorLink::Impl::window() const {
-    return static_cast<SimulatorChild*>(hosted_widget());
-}
-
 void SimulatorLink::Impl::before_new_load() {
     debug_.ide_target_reset();
     debug_.ide_target_select(kTargetSimulator);
-}
-
-void SimulatorLink::Impl::load(const std::string& path) {
-    target_.loader.set_load_file(path);
-    controller_.sim_post_load();
 }
 
 bool SimulatorLink::Impl::on_other_command(int id, std::intptr_t) {
@@ -154,67 +109,10 @@ bool SimulatorLink::Impl::on_other_command(int id, std::intptr_t) {
     }
 }
 
-namespace {
-
-// Applies sim_window_fit to the window inside a subwindow whenever the user sizes it.
-class FitToPanel final : public QObject {
-  public:
-    FitToPanel(QMdiSubWindow* sub, QSize panel) : QObject(sub), sub_(sub), panel_(panel) {}
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == sub_ && e->type() == QEvent::Resize && sub_->widget() &&
-            !(sub_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) {
-            const QSize now = sub_->widget()->size();
-            const QSize fit = simui::sim_window_fit(now, panel_);
-            if (fit != now) sub_->resize(sub_->size() + (fit - now));
-        }
-        return false;
-    }
-
-  private:
-    QMdiSubWindow* sub_;
-    QSize panel_;
-};
-
-}  // namespace
-
-QMdiSubWindow* ide_add_simulator_subwindow(IdeFrame& frame, QWidget* window, const char* title,
-                                           QSize size, QSize panel) {
-    QMdiSubWindow* s = frame.mdi()->addSubWindow(
-        window, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    s->setAttribute(Qt::WA_DeleteOnClose);
-    s->setWindowTitle(title);
-    s->resize(size);
-    if (panel.isValid()) s->installEventFilter(new FitToPanel(s, panel));
-    const QSize area = frame.mdi()->viewport()->size();
-    s->move(std::max(0, (area.width() - s->width()) / 2),
-            std::max(0, (area.height() - s->height()) / 2));
-    return s;
-}
-
-void ide_remove_simulator_subwindow(IdeFrame& frame, QMdiSubWindow* sub, QObject* owner) {
-    QObject::disconnect(sub, nullptr, owner, nullptr);
-    frame.mdi()->removeSubWindow(sub);
-    sub->hide();
-    sub->deleteLater();
-}
-
-std::optional<SimulatorHostBase::NewWindow> SimulatorLink::Impl::make_window() {
-    auto* w = new SimulatorChild(controller_);
-    if (!w->create()) {
-        delete w;
-        return std::nullopt;
-    }
+QSize SimulatorLink::Impl::window_size(const SimulatorChild&, QSize panel) const {
     // 600 by 800, no larger than the panel
-    const QSize most = w->full_size();
-    return NewWindow{w, w, simui::SimulatorWindow::kTitle,
-                     QSize(std::min(600, most.width() + 12), std::min(800, most.height() + 36)),
-                     most};
+    return {std::min(600, panel.width() + 12), std::min(800, panel.height() + 36)};
 }
-
-std::optional<std::string> SimulatorLink::Impl::choose_load_file() { return frame_load_file(); }
-
-void SimulatorLink::Impl::error_box(const std::string& text) { frame_error(text); }
 
 namespace {
 
@@ -268,14 +166,6 @@ std::string SimulatorLink::Impl::descriptor_dir() const {
     if (!std::filesystem::is_directory(kit, ec)) return {};
     return std::filesystem::weakly_canonical(kit, ec).string();
 }
-
-bool SimulatorLink::Impl::ask(const std::string& text) { return frame_ask(text); }
-
-void SimulatorLink::Impl::restart_simulator() { on_frame_command(cmd::kSimulatorRestart, 0); }
-
-void SimulatorLink::Impl::update_menus() { frame_update_menus(); }
-
-std::string SimulatorLink::Impl::start_dir() { return frame_.paths().start_dir; }
 
 void SimulatorLink::Impl::status(std::string_view text) { frame_.ide_status_text(text); }
 

@@ -12,6 +12,7 @@
 
 #include "platform/wirebox/library.h"
 #include "tests/sim/assembled.h"
+#include "tests/sim/cell_edits.h"
 
 namespace {
 
@@ -224,21 +225,24 @@ TEST(Controller, GridShowsAndTakesEditsThroughThePeek) {
     s.c.scroll(kCtlRowBar, kScrollThumbPosition, 0x100);  // 0x1000
     EXPECT_EQ(s.c.grid_address(), 0x1000u);
     EXPECT_EQ(s.c.row_text(1), "1010");
-    struct Case {
-        const char* text;
-        uint8_t value;
-        const char* shown;
-    } cases[] = {{"AB", 0xAB, "AB"}, {"zz", 0xAB, "AB"}, {"", 0x00, ""}, {"100", 0x00, "100"}};
-    for (const Case& c : cases) {
-        s.c.cell_edited(3, c.text);
-        EXPECT_EQ(s.peek(0x1003), c.value) << c.text;
-        EXPECT_EQ(s.c.cell_text(3), c.shown);
+    for (const sim::testing::CellEdit& k : sim::testing::kCellEdits) {
+        s.c.cell_edited(3, k.typed);
+        EXPECT_EQ(s.peek(0x1003), k.memory) << k.typed;
+        EXPECT_EQ(s.c.cell_text(3), k.shown) << k.typed;
     }
-    // A FLASH cell is read-only while ROM write is off and writable with it.
+    // A FLASH cell is read-only while ROM write is off and writable with it; a text typed into
+    // it while it is read-only gives way to the byte read back.
     s.c.scroll(kCtlRowBar, kScrollThumbPosition, 0x400);
     EXPECT_TRUE(s.c.cell_read_only(0));
+    const uint8_t flash = s.peek(0x403C);  // past the program
+    s.c.cell_edited(60, "5A");
+    EXPECT_EQ(s.peek(0x403C), flash);
+    EXPECT_EQ(s.c.cell_text(60), kit::format("%2.2X", flash));
     s.c.on_command(SIMCMD_TOGGLE_ROM_WRITE);
     EXPECT_FALSE(s.c.cell_read_only(0));
+    s.c.cell_edited(60, "5A");
+    EXPECT_EQ(s.peek(0x403C), 0x5A);
+    EXPECT_EQ(s.c.cell_text(60), "5A");
     // Refreshing a grid on the register block during a run never trips break-on-IO.
     s.c.scroll(kCtlRowBar, kScrollTop, 0);
     s.c.on_command(SIMCMD_BREAK_ON_IO);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/sim/cell_edits.h"
 #include "tests/support/fake_wirebox.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tuva/tuva_tools.h"
@@ -36,11 +37,15 @@ class Dialogs final : public TuvaDialogs {
     std::deque<std::string> files;
     std::vector<std::string> errors;
     std::optional<TuvaWboxChoices> setup;
+    std::vector<std::string> questions;  // each answered Yes
     int breakpoint_tables = 0;
     std::optional<std::string> choose_load_file() override { return next(); }
     void breakpoint_table() override { ++breakpoint_tables; }
     void error_box(const std::string& text) override { errors.push_back(text); }
-    bool ask(const std::string&) override { return true; }
+    bool ask(const std::string& text) override {
+        questions.push_back(text);
+        return true;
+    }
     std::optional<TuvaWboxChoices> wbox_setup(const TuvaWboxChoices&) override { return setup; }
     std::optional<std::string> state_open_name() override { return next(); }
     std::optional<std::string> state_save_name() override { return next(); }
@@ -315,28 +320,34 @@ TEST_F(TuvaControllerTest, StateFileErrorsShowABox) {
 }
 
 TEST_F(TuvaControllerTest, GridEditRule) {
-    struct Case {
-        int address;
-        const char* typed;
-        const char* shown;  // the cell afterwards
-        int memory;         // the byte afterwards
-    };
-    const Case cases[] = {
-        {0x10, "42", "42", 0x42}, {0x10, "7G", "42", 0x42},  {0x10, "a", "a", 0x0A},
-        {0x11, "", "", 0x00},     {0x12, "1FF", "FF", 0xFF}, {0xFF, "0C", "0C", 0x0C},
-        {0xFD, "12", "12", -1},  // a port has no memory: nothing is written
-    };
-    for (const Case& k : cases) {
-        c.cell_edited(k.address, k.typed);
-        EXPECT_EQ(c.cell_text(k.address), k.shown) << k.typed;
-        if (k.memory >= 0) {
-            EXPECT_EQ(m.bus().tuva_mem_peek(k.address), k.memory) << k.typed;
+    for (const int address : {0x10, 0xFF}) {
+        for (const sim::testing::CellEdit& k : sim::testing::kCellEdits) {
+            c.cell_edited(address, k.typed);
+            EXPECT_EQ(c.cell_text(address), k.shown) << k.typed;
+            EXPECT_EQ(m.bus().tuva_mem_peek(address), k.memory) << k.typed;
         }
     }
+    // a port has no memory: nothing is written, and the text stays
+    c.cell_edited(0xFD, "12");
+    EXPECT_EQ(c.cell_text(0xFD), "12");
+    EXPECT_EQ(m.bus().tuva_mem_peek(0xFD), 0xFF);
     EXPECT_TRUE(c.cell_read_only(0xFD));
     EXPECT_TRUE(c.cell_read_only(0xFE));
     EXPECT_FALSE(c.cell_read_only(0xFF));
     EXPECT_TRUE(lib.calls.empty());
+}
+
+// The arrows move the focus within the 256 cells; Step gives it back to the window.
+TEST_F(TuvaControllerTest, GridArrowsAndStepMoveTheFocus) {
+    EXPECT_EQ(c.on_command(sim::SIMCMD_GRID_LEFT), 1);  // no cell has the focus
+    c.cell_focused(0x00);
+    EXPECT_EQ(c.on_command(sim::SIMCMD_GRID_LEFT), 0);
+    EXPECT_EQ(c.focus_request(), 0xFF);
+    c.on_command(sim::SIMCMD_GRID_DOWN);
+    EXPECT_EQ(c.focus_request(), 0x0F);
+    EXPECT_EQ(c.focused_cell(), 0x0F);
+    c.on_command(sim::SIMCMD_STEP);
+    EXPECT_EQ(c.focus_request(), TuvaController::kFocusWindow);
 }
 
 TEST_F(TuvaControllerTest, ViewsAndClearNeverReachAnOutputDevice) {
@@ -384,6 +395,8 @@ TEST_F(TuvaControllerTest, RegisterEditsWaitForApply) {
     EXPECT_EQ(reg(kPC), "00");
 }
 
+// Once the window shows a file, every newer one is offered, the first Assemble after the load
+// included; a run asks nothing.
 TEST_F(TuvaControllerTest, ChangedLoadFileIsOfferedForReload) {
     // Rewrites the load file with a later time and brings the window to the front.
     int round = 0;
@@ -396,20 +409,42 @@ TEST_F(TuvaControllerTest, ChangedLoadFileIsOfferedForReload) {
             std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5 * ++round));
         c.activated();
     };
-    change_and_activate("41");  // the first change after creation only records the time
-    EXPECT_EQ(c.cell_text(1), "E0");
-    change_and_activate("42");
-    EXPECT_EQ(c.cell_text(1), "42") << "reloaded after the question";
+    c.activated();  // nothing newer
+    EXPECT_TRUE(dialogs.questions.empty());
+    c.on_command(sim::SIMCMD_STEP);
+    change_and_activate("41");  // the first Assemble after the load
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0], "An updated Loadfile exists, reload it?");
+    EXPECT_EQ(c.cell_text(1), "41") << "reloaded after the question";
     EXPECT_EQ(reg(kPC), "00");
+    c.on_command(sim::SIMCMD_RUN);
+    change_and_activate("42");
+    EXPECT_EQ(dialogs.questions.size(), 1u);
+    c.on_command(sim::SIMCMD_HALT);
+    EXPECT_EQ(c.cell_text(1), "41");
 }
 
+// A failed load says why, as the CPU12 window does: the file, its contents, or the memory.
 TEST_F(TuvaControllerTest, LoadFailuresAndBreakpointDialog) {
     testing::write_file("port.s19", "S104000001FA\nS10400FD01FD\nS9030000FC\n");
-    dialogs.files.push_back("port.s19");
-    c.on_command(sim::SIMCMD_LOAD_NEW);
-    ASSERT_EQ(dialogs.errors.size(), 1u);
-    EXPECT_EQ(dialogs.errors[0],
-              "Failed to load:\r\n'port.s19'\r\nYou should check simulator setup");
+    testing::write_file("text.s19", "hello\n");
+    const struct {
+        const char* file;
+        const char* why;
+    } cases[] = {
+        {"port.s19", "You should check simulator setup"},
+        {"missing.s19", "The file can't be opened"},
+        {"text.s19", "It is not an S-record file (the Output window names the line)"},
+    };
+    for (const auto& k : cases) {
+        dialogs.errors.clear();
+        dialogs.files.push_back(k.file);
+        EXPECT_EQ(c.on_command(sim::SIMCMD_LOAD_NEW), 0);
+        ASSERT_EQ(dialogs.errors.size(), 1u) << k.file;
+        EXPECT_EQ(dialogs.errors[0],
+                  std::string("Failed to load:\r\n'") + k.file + "'\r\n" + k.why);
+        EXPECT_EQ(reg(kPC), "00");
+    }
     EXPECT_NE(out.text().find("VM: Can't write to simulator memory at 0x000000FD"),
               std::string::npos)
         << out.text();

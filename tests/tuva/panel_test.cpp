@@ -139,7 +139,7 @@ TEST(TuvaPanelLayout, GridFocusMovesWrapWithinTheGrid) {
         {0x05, sim::SIMCMD_GRID_UP, 0xF5},   {0xF5, sim::SIMCMD_GRID_DOWN, 0x05},
         {0x21, sim::SIMCMD_GRID_DOWN, 0x31},
     };
-    for (const auto& k : cases) EXPECT_EQ(tuva_grid_focus_move(k[0], k[1]), k[2]);
+    for (const auto& k : cases) EXPECT_EQ(sim::sim_grid_focus_move(k[0], k[1], 256), k[2]);
 }
 
 }  // namespace

@@ -1,21 +1,14 @@
 #include "tuva/ui/tuva_link.h"
 
 #include <QDir>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QStyle>
 #include <filesystem>
 
 #include "asm/asm.h"
-#include "ide/commands.h"
-#include "ide/ui/child.h"
 #include "ide/ui/frame.h"
-#include "ide/ui/simulator_link.h"
 #include "platform/wirebox/library.h"
-#include "platform/wirebox/ui/device_windows.h"
 #include "tuva/asm_backend.h"
 #include "tuva/ui/dialogs.h"
-#include "tuva/ui/simulator_window.h"
 
 namespace tuvaui {
 
@@ -35,45 +28,9 @@ void tuva_install_assembler(ide::IdeFrame& frame) {
     };
 }
 
-namespace {
-
-// The machine's messages in the Output window: a message starts a row of its own, also after a
-// text that another printer left open (the assembler's summary has no line end).
-class RowPerMessage final : public kit::MessageSink {
-  public:
-    explicit RowPerMessage(ide::OutputSink& to) : to_(to) {}
-    void print(std::string_view text) override {
-        if (text.empty()) return;
-        const ide::OutputBuffer* b = to_.target();
-        if (!mine_open_ && b != nullptr && !b->pending().empty()) to_.print("\n");
-        to_.print(text);
-        mine_open_ = text.back() != '\n';
-    }
-
-  private:
-    ide::OutputSink& to_;
-    bool mine_open_ = false;  // our own last text left the row open
-};
-
-}  // namespace
-
-// The TUVA window as a child of the frame: its numbers go to the controller.
-class TuvaChild final : public TuvaSimulatorWindow, public ide::IdeChild, public ide::HostedWindow {
-  public:
-    explicit TuvaChild(tuva::TuvaController& c) : TuvaSimulatorWindow(c) {}
-    void leave_controller() override { detach(); }
-    bool on_command(int id, std::intptr_t) override {
-        if (!tuva::TuvaController::is_command(id)) return false;
-        controller().on_command(id);
-        return true;
-    }
-    ide::ChildKind kind() const override { return ide::ChildKind::Simulator; }
-};
-
 TuvaSimulatorLink::TuvaSimulatorLink(ide::IdeFrame& frame)
-    : ide::SimulatorHostBase(frame),
-      machine_out_(std::make_unique<RowPerMessage>(frame.output_sink())),
-      machine_(std::make_unique<tuva::Machine>(*machine_out_, &library())),
+    : PanelHost(frame, tuva::TuvaController::kCaption),
+      machine_(std::make_unique<tuva::Machine>(machine_output(), &library())),
       controller_(std::make_unique<tuva::TuvaController>(*machine_, *this, *this, choices_)) {
     run_wbox_dialog =
         [this](const tuva::TuvaWboxChoices& now) -> std::optional<tuva::TuvaWboxChoices> {
@@ -94,40 +51,19 @@ TuvaSimulatorLink::TuvaSimulatorLink(ide::IdeFrame& frame)
 
 TuvaSimulatorLink::~TuvaSimulatorLink() { close_window(); }
 
-TuvaSimulatorWindow* TuvaSimulatorLink::window() const {
-    return static_cast<TuvaChild*>(hosted_widget());
-}
-
-void TuvaSimulatorLink::load(const std::string& path) {
-    machine_->loader().set_load_file(path);
-    controller_->on_command(sim::SIMCMD_LOAD);
-}
-
-std::optional<ide::SimulatorHostBase::NewWindow> TuvaSimulatorLink::make_window() {
-    auto* w = new TuvaChild(*controller_);
-    if (!w->create()) {
-        delete w;
-        return std::nullopt;
-    }
+QSize TuvaSimulatorLink::window_size(const TuvaChild& w, QSize panel) const {
     // the panel whole, centred in the work area; on a low screen as much as the area holds,
     // the panel scrolling inside
-    const QSize most = w->full_size();
-    const QSize room = frame_.mdi()->viewport()->size();
-    QSize size = most + QSize(12, 36);
+    const QSize room = frame_room();
+    QSize size = panel + QSize(12, 36);
     if (size.height() > room.height())
-        size.rwidth() += w->style()->pixelMetric(QStyle::PM_ScrollBarExtent);  // its scroll bar
-    return NewWindow{w, w, tuva::TuvaController::kCaption, size.boundedTo(room), most};
+        size.rwidth() += w.style()->pixelMetric(QStyle::PM_ScrollBarExtent);  // its scroll bar
+    return size.boundedTo(room);
 }
-
-std::optional<std::string> TuvaSimulatorLink::choose_load_file() { return frame_load_file(); }
 
 void TuvaSimulatorLink::breakpoint_table() {
     if (run_breakpoint_dialog) run_breakpoint_dialog(*controller_);
 }
-
-void TuvaSimulatorLink::error_box(const std::string& text) { frame_error(text); }
-
-bool TuvaSimulatorLink::ask(const std::string& text) { return frame_ask(text); }
 
 std::optional<tuva::TuvaWboxChoices> TuvaSimulatorLink::wbox_setup(
     const tuva::TuvaWboxChoices& now) {
@@ -158,9 +94,5 @@ std::optional<std::string> TuvaSimulatorLink::state_name(bool save) {
 
 std::optional<std::string> TuvaSimulatorLink::state_open_name() { return state_name(false); }
 std::optional<std::string> TuvaSimulatorLink::state_save_name() { return state_name(true); }
-
-void TuvaSimulatorLink::update_menus() { frame_update_menus(); }
-
-void TuvaSimulatorLink::load_file_chosen(const std::string&) {}
 
 }  // namespace tuvaui

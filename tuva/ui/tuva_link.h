@@ -2,7 +2,6 @@
 // and the frame's Simulator commands (42097, 42098, 42174); the TUVA assembler for Assemble.
 #pragma once
 
-#include <QObject>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +10,7 @@
 
 #include "ide/ui/simulator_host.h"
 #include "tuva/controller.h"
+#include "tuva/ui/simulator_window.h"
 
 namespace ide {
 class IdeFrame;
@@ -18,26 +18,23 @@ class IdeFrame;
 
 namespace tuvaui {
 
-class TuvaSimulatorWindow;
-class TuvaChild;
+using TuvaChild = ide::HostedPanel<TuvaSimulatorWindow, &tuva::TuvaController::is_command>;
 
 // Assemble of the frame through the TUVA back end, and the keyword test of its editor.
 void tuva_install_assembler(ide::IdeFrame& frame);
 
 // The TUVA simulator host of br6_tuva.
-class TuvaSimulatorLink final : public ide::SimulatorHostBase,
-                                public tuva::TuvaDialogs,
-                                public sim::SimulatorFrame {
-    Q_OBJECT
+class TuvaSimulatorLink final
+    : public ide::PanelHost<TuvaChild, tuva::TuvaController, tuva::TuvaDialogs> {
   public:
     // The frame holds the link as its simulator host.
     explicit TuvaSimulatorLink(ide::IdeFrame& frame);
     ~TuvaSimulatorLink() override;
 
     tuva::Machine& machine() { return *machine_; }
-    tuva::TuvaController& controller() { return *controller_; }
+    tuva::TuvaController& controller() override { return *controller_; }
     // The open window, or null.
-    TuvaSimulatorWindow* window() const;
+    TuvaSimulatorWindow* window() const { return panel(); }
 
     // Runs TUVA_WBOX_SETUP and the breakpoint table modally; tests put their own here.
     std::function<std::optional<tuva::TuvaWboxChoices>(const tuva::TuvaWboxChoices&)>
@@ -45,26 +42,16 @@ class TuvaSimulatorLink final : public ide::SimulatorHostBase,
     std::function<void(tuva::TuvaController&)> run_breakpoint_dialog;
 
     // TuvaDialogs
-    std::optional<std::string> choose_load_file() override;
     void breakpoint_table() override;
-    void error_box(const std::string& text) override;
-    bool ask(const std::string& text) override;
     std::optional<tuva::TuvaWboxChoices> wbox_setup(const tuva::TuvaWboxChoices& now) override;
     std::optional<std::string> state_open_name() override;
     std::optional<std::string> state_save_name() override;
-    // SimulatorFrame
-    void update_menus() override;
-    void load_file_chosen(const std::string& path) override;
 
   private:
-    // SimulatorHostBase
-    std::optional<NewWindow> make_window() override;
-    void load(const std::string& path) override;
-    void activated() override { controller_->activated(); }
+    QSize window_size(const TuvaChild& w, QSize panel) const override;
 
     std::optional<std::string> state_name(bool save);
 
-    std::unique_ptr<kit::MessageSink> machine_out_;  // the Output window, a row per message
     std::unique_ptr<tuva::Machine> machine_;
     tuva::TuvaWboxChoices choices_;
     std::unique_ptr<tuva::TuvaController> controller_;

@@ -132,6 +132,25 @@ TEST_F(SimulatorInIde, CancelledSecondSimulatorBringsTheWindowForward) {
         << "nothing was loaded";
 }
 
+// The simulator's Output messages start a row of their own, also after the assembler's summary,
+// which leaves its row open.
+TEST_F(SimulatorInIde, LoadMessagesStartARowOfTheirOwn) {
+    open(make("bad.s12", "        frob\n"));
+    frame->on_command(kAssemble);
+    const ide::OutputBuffer& b = frame->output_window()->buffer();
+    ASSERT_NE(b.pending(), "");
+    const std::string text = make("text.s19", "hello\n");
+    dialogs.file_answers.push_back(text);
+    frame->on_command(kSimulator);
+    ASSERT_NE(window(), nullptr);
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_EQ(dialogs.asked.back().text.rfind("Failed to load:", 0), 0u)
+        << dialogs.asked.back().text;
+    ASSERT_GE(b.last_line(), 1);
+    EXPECT_EQ(b.message_text(b.last_line()), "Not an S-record in line 1 of '" + text + "'");
+    EXPECT_EQ(b.pending(), "");
+}
+
 }  // namespace
 
 namespace {
