@@ -14,6 +14,7 @@ function(kit_test name)
   cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/every_test.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     KIT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     KIT_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
