@@ -8,11 +8,13 @@ function(kit_library name)
 endfunction()
 
 # kit_test(name SOURCES a.cpp ... LIBS lib ... [GUI]) : a GoogleTest program registered with ctest.
-# Tests run from the build folder of the test; KIT_SOURCE_DIR and KIT_FIXTURES name the source tree.
+# Each test program moves into a fresh folder of its own (tests/support/every_test.cpp);
+# KIT_SOURCE_DIR and KIT_FIXTURES name the source tree, KIT_BINARY_DIR the build tree.
 function(kit_test name)
   cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/every_test.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     KIT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     KIT_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"

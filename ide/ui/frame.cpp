@@ -327,7 +327,6 @@ void IdeFrame::ide_update_menus() {
     if (destroying_) return;
     MenuContext c;
     c.any_document = !docs_.empty();
-    c.debugger_active = debugger_active;
     QWidget* w = active_child();
     if (simulator_) simulator_->fill_menu_context(c);
     fill_menu_context(c);

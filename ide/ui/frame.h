@@ -119,9 +119,6 @@ class IdeFrame : public QMainWindow {
     // False when the user kept the rest open (Cancel); no document then lost text.
     bool edit_close_all_ask_save();
 
-    // set by a source-level debugger while a program is debugged
-    bool debugger_active = false;
-
     void ide_mru_save();
     RecentFileList& recent() { return recent_; }
     IdePaths& paths() { return paths_; }

@@ -12,6 +12,7 @@
 
 #include "ccomp/ccomp.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace cctest {
 
@@ -43,11 +44,7 @@ struct Run {
 using kit::testing::read_file;
 using kit::testing::write_file;
 
-inline std::string work_dir() {
-    std::string dir = std::string(KIT_BINARY_DIR) + "/ccomp_work";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+inline std::string work_dir() { return kit::testing::program_dir().str(); }
 
 // A name unique to the running test.
 inline std::string test_stem() {

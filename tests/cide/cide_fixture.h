@@ -33,13 +33,8 @@ class ScratchDir {
     kit::testing::TempDir dir_{"cide", kit::testing::TempDir::kEnter};
 };
 
-inline void write_file(const fs::path& p, const std::string& text) {
-    if (p.has_parent_path()) fs::create_directories(p.parent_path());
-    std::ofstream f(p, std::ios::binary);
-    f << text;
-}
-
 using kit::testing::read_file;
+using kit::testing::write_file;
 
 // Sets a file's times to 2020-01-01 00:00:00 plus `seconds`.
 inline void set_time(const fs::path& p, int seconds) {

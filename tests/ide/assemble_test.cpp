@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 struct FakeHost : ide::AssembleHost {
@@ -38,8 +40,8 @@ TEST(Assemble, CommandLine) {
 }
 
 TEST(Assemble, Flow) {
-    std::string dir = KIT_BINARY_DIR "/assemble_test";
-    std::filesystem::create_directories(dir);
+    const kit::testing::TempDir tmp("assemble_");
+    const std::string dir = tmp.str();
     std::string before = std::filesystem::current_path().string();
     ide::IdePaths paths;
     struct Case {

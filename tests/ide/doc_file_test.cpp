@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -17,15 +18,11 @@ void put(const std::string& p, std::string_view bytes) { kit::testing::write_fil
 
 class DocFile : public ::testing::Test {
   protected:
-    std::string dir, file;
+    kit::testing::TempDir tmp{"doc_file_"};
+    std::string dir = tmp.str(), file;
     ide::DocumentFile doc;
     void SetUp() override {
-        // one folder per test: ctest runs the tests of a suite side by side
-        dir = std::string(KIT_BINARY_DIR "/doc_file_test/") +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
         file = dir + "/a.s12";
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         put(file, std::string("one\0two\r\n", 9));
         ASSERT_EQ(ide::edit_prepare_document(doc, file, true), ide::OpenProblem::None);
         doc.backup_path = ide::backup_path_for(doc.path);

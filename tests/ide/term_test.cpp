@@ -15,6 +15,7 @@
 #include "ide/term_screen.h"
 #include "ide/term_settings.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "util/sink.h"
 
 namespace fs = std::filesystem;
@@ -23,18 +24,12 @@ using namespace ide;
 namespace {
 
 struct Scratch {
-    Scratch() {
-        dir = fs::temp_directory_path() /
-              ("kit_term_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        fs::create_directories(dir);
-    }
-    ~Scratch() { fs::remove_all(dir); }
     std::string file(const std::string& name, const std::string& text) {
         kit::testing::write_file(dir / name, text);
         return (dir / name).string();
     }
-    fs::path dir;
-    static inline int counter = 0;
+    kit::testing::TempDir tmp{"kit_term_"};
+    const fs::path& dir = tmp.path();
 };
 
 // Writes the settings text and reads it back into `into`, as a makefile reader does.

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 using namespace ide;
@@ -82,21 +84,13 @@ struct FakeView final : TerminalView {
 class TermSession : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ =
-            std::filesystem::temp_directory_path() /
-            ("term_session_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        view.folder = dir_.string();
+        view.folder = tmp_.str();
         session = std::make_unique<TerminalSession>(settings, 0, "/dev/ttyFake", line, view);
         ASSERT_TRUE(session->start());
     }
-    void TearDown() override {
-        session.reset();
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { session.reset(); }
     std::string file(const std::string& name, const std::string& text) {
-        const std::string path = (dir_ / name).string();
+        const std::string path = (tmp_.path() / name).string();
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
@@ -114,7 +108,7 @@ class TermSession : public ::testing::Test {
         return session->on_command(tcmd::kLoad, reinterpret_cast<std::intptr_t>(path.c_str()));
     }
 
-    std::filesystem::path dir_;
+    kit::testing::TempDir tmp_{"term_session_"};
     TerminalSettings settings;
     FakeLine line;
     FakeView view;
@@ -196,7 +190,7 @@ TEST_F(TermSession, LoadFailuresSayWhy) {
         line.open = !c.line_closed;
         line.fail_writes = c.fail_writes;
         const std::string path =
-            c.missing_file ? (dir_ / "none.s19").string() : file("a.s19", "S1\n");
+            c.missing_file ? (tmp_.path() / "none.s19").string() : file("a.s19", "S1\n");
         load(path);
         run_load();
         EXPECT_FALSE(session->loading());
@@ -270,7 +264,7 @@ TEST_F(TermSession, LogTakesAllButCarriageReturns) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "ab\ncd");
     EXPECT_EQ(session->screen().row_text(0).substr(0, 2), "ab");
 
-    view.folder = (dir_ / "no" / "such").string();
+    view.folder = (tmp_.path() / "no" / "such").string();
     session->on_command(tcmd::kStartLog);
     EXPECT_FALSE(session->logging());
     ASSERT_EQ(view.errors.size(), 1u);

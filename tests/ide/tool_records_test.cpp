@@ -9,6 +9,7 @@
 #include "ccomp/ccomp.h"
 #include "cide/make.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "toolchain/linker/linker.h"
 #include "toolchain/reloc_asm/reloc_asm.h"
 #include "util/sink.h"
@@ -26,9 +27,7 @@ namespace fs = std::filesystem;
 using kit::Severity;
 
 std::string work(const std::string& name, const std::string& text) {
-    std::string dir = std::string(KIT_BINARY_DIR) + "/tool_records_test";
-    fs::create_directories(dir);
-    std::string p = fs::canonical(dir).string() + "/" + name;
+    const std::string p = fs::canonical(kit::testing::program_dir().path()).string() + "/" + name;
     kit::testing::write_file(p, text);
     return p;
 }

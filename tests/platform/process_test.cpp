@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -89,7 +91,8 @@ TEST_F(Runner, MissingProgram) {
 
 TEST_F(Runner, ChildRunsInItsWorkingFolder) {
     const std::filesystem::path here = std::filesystem::current_path();
-    const std::string dir = std::filesystem::canonical(std::filesystem::temp_directory_path());
+    const kit::testing::TempDir tmp("platform_cwd_");
+    const std::string dir = std::filesystem::canonical(tmp.path());
     EXPECT_EQ(plat::ide_run_piped(runner, nullptr, "/bin/pwd", dir), 0);
     EXPECT_EQ(sink.all(), dir + "\n");
     EXPECT_EQ(std::filesystem::current_path(), here);
@@ -135,13 +138,10 @@ TEST_F(Runner, NotReenteredAndStoppable) {
 }
 
 TEST_F(Runner, RunToolFromStartFolder) {
-    std::string dir = KIT_BINARY_DIR "/platform_tool_dir";
-    std::filesystem::create_directories(dir);
-    std::string tool = dir + "/echoargs";
-    {
-        std::ofstream f(tool);
-        f << "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done\nexit 7\n";
-    }
+    const kit::testing::TempDir tmp("platform_tool_");
+    const std::string dir = tmp.str();
+    const std::string tool = dir + "/echoargs";
+    kit::testing::write_file(tool, "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done\nexit 7\n");
     std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
     runner.start_dir = dir;
     statuses.clear();

@@ -19,13 +19,6 @@ uint8_t Program::byte(uint32_t address) {
     return v;
 }
 
-std::string fresh_dir(const std::string& name) {
-    const fs::path dir = fs::current_path() / "rt_work" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir.string();
-}
-
 int run_command(const std::string& cmd, std::string* log) {
     FILE* f = popen((cmd + " 2>&1").c_str(), "r");
     if (f == nullptr) return -1;

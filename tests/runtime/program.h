@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/sim.h"
+#include "tests/support/temp_dir.h"
 
 namespace rttest {
 
@@ -27,8 +28,8 @@ struct Program {
     uint32_t quad(uint32_t address) { return uint32_t(word(address)) << 16 | word(address + 2); }
 };
 
-// Working folder of one build (created empty under the test's folder).
-std::string fresh_dir(const std::string& name);
+// Working folder of one build, made empty.
+using kit::testing::fresh_dir;
 
 // Runs a command line; its output is appended to *log.
 int run_command(const std::string& cmd, std::string* log);

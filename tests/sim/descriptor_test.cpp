@@ -8,12 +8,12 @@
 
 #include "sim/onchip.h"
 #include "tests/sim/descriptor_text.h"
-#include "tests/sim/fake_box.h"
+#include "tests/support/fake_wirebox.h"
 
 namespace {
 
 struct Descriptor : ::testing::Test {
-    simtest::FakeBox box;
+    kit::testing::FakeWirebox box;
     kit::StringSink errors;
     sim::Simulator s;
     sim::DeviceSlots slots{box, errors};

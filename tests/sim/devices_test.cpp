@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "sim/onchip.h"
-#include "tests/sim/fake_box.h"
+#include "tests/support/fake_wirebox.h"
 
 namespace {
 
-using simtest::FakeBox;
+using kit::testing::FakeWirebox;
 
 struct Slots : ::testing::Test {
-    FakeBox box;
+    FakeWirebox box;
     kit::StringSink errors;
     sim::DeviceSlots slots{box, errors};
     Slots() { slots.sim_io_types_load(); }
@@ -137,7 +137,7 @@ TEST_F(Slots, IrqPollAsksOnlyLiveDevices) {
 }
 
 TEST(SlotsOnBus, UnservedWindowReadsTheAddressHighByte) {
-    FakeBox box;
+    FakeWirebox box;
     kit::StringSink errors;
     sim::Simulator s;
     sim::DeviceSlots slots(box, errors);

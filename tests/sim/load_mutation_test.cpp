@@ -10,7 +10,7 @@
 #include "sim/onchip.h"
 #include "sim/sim.h"
 #include "tests/sim/descriptor_text.h"
-#include "tests/sim/fake_box.h"
+#include "tests/support/fake_wirebox.h"
 #include "tests/support/files.h"
 #include "tests/support/mutate.h"
 
@@ -51,7 +51,7 @@ TEST(LoadMutation, SRecordFilesLoadOrSayWhy) {
 }
 
 TEST(LoadMutation, DescriptorsLoadAndWriteBackStably) {
-    simtest::FakeBox box;
+    kit::testing::FakeWirebox box;
     box.list = "1\tLED\t1\tx\r3\t7-SEGMENT\t1\tx\r10\tConsole\t2\tx\r";
     kit::StringSink errors;
     sim::Simulator s;

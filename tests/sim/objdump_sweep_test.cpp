@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/sim.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -34,10 +35,11 @@ constexpr int kSlot = 16;
 
 std::map<long, Listed> objdump(const std::vector<std::vector<uint8_t>>& cases,
                                const char* machine) {
-    char path[] = "/tmp/sim_sweep_XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    FILE* f = fdopen(fd, "wb");
+    const kit::testing::TempDir tmp("sim_sweep_");
+    const std::string path = tmp.str() + "/cases.bin";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr) << path;
+    if (f == nullptr) return {};
     for (const auto& c : cases) {
         uint8_t slot[kSlot];
         std::memset(slot, 0xA7, sizeof slot);
@@ -69,7 +71,6 @@ std::map<long, Listed> objdump(const std::vector<std::vector<uint8_t>>& cases,
         prev = static_cast<long>(address);
     }
     if (p != nullptr) pclose(p);
-    unlink(path);
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/wirebox/library.h"
 #include "sim/setup_model.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -193,8 +194,8 @@ TEST(SetupModel, DescriptorRoundTripAfterEdits) {
     s.attach = {{type_row(g.t, wbox::kHexDisplay), "0480"}};
     m.attach_new();
     m.ok(true);
-    const fs::path file =
-        fs::temp_directory_path() / ("setup_" + std::to_string(::getpid()) + ".hc12sim");
+    const kit::testing::TempDir tmp("kit_setup_");
+    const fs::path file = tmp.path() / "setup.hc12sim";
     ASSERT_TRUE(g.t.descriptor.sim_descriptor_save(file.c_str()));
     const std::string text = kit::testing::read_file(file);
 
@@ -204,13 +205,12 @@ TEST(SetupModel, DescriptorRoundTripAfterEdits) {
     EXPECT_EQ(kit::testing::read_file(file), text);
     sim::SetupModel shown(h.t, {});
     EXPECT_EQ(shown.rows()[h.row_of("Port B")].substr(0, 9), "0001 Yes ");
-    fs::remove(file);
 }
 
 TEST(Descriptor, BadBasesAndPeripheralsAreReportedAndSkipped) {
     Target g;
-    const fs::path file =
-        fs::temp_directory_path() / ("bad_" + std::to_string(::getpid()) + ".hc12sim");
+    const kit::testing::TempDir tmp("kit_setup_");
+    const fs::path file = tmp.path() / "bad.hc12sim";
     kit::testing::write_file(file,
                              ":wbox:1:0:1024:\n"        // fine
                              ":wbox:2:0:1024:\n"        // same base
@@ -225,7 +225,6 @@ TEST(Descriptor, BadBasesAndPeripheralsAreReportedAndSkipped) {
         EXPECT_NE(g.boxes.text().find("Line " + std::to_string(line) + " of"), std::string::npos)
             << line << "\n"
             << g.boxes.text();
-    fs::remove(file);
 }
 
 TEST(BreakpointDialog, AddToggleRemove) {
@@ -285,8 +284,9 @@ TEST(Monitor, PromptLoadAndGo) {
     EXPECT_EQ(m.console->screen().rfind("VU12 MONI12 kit monitor\r\n> ", 0), 0u);
 
     // a program of our own, assembled by our assembler: stores $5A at $2000 and breaks
-    const fs::path dir = fs::temp_directory_path() / ("moni_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const kit::testing::TempDir tmp("kit_moni_", kit::testing::TempDir::kStay,
+                                    kit::testing::TempDir::kShort);
+    const fs::path& dir = tmp.path();
     kit::testing::write_file(dir / "p.s12",
                              "\torg $2100\nstart\tmovb #$5A,$2000\n\tldd #$1234\n\tswi\n"
                              "\torg $2100\n\tend start\n");
@@ -337,7 +337,6 @@ TEST(Monitor, PromptLoadAndGo) {
         << m.console->screen();
     m.console->type_text("S1052000FF00DC\r");
     EXPECT_TRUE(m.run_until("Checksum error")) << m.console->screen();
-    fs::remove_all(dir);
 }
 
 }  // namespace
@@ -348,10 +347,11 @@ namespace {
 // in the external I/O window, and the shipped descriptors. The lamps must show the program's
 // values.
 struct KitSetup : Target {
+    kit::testing::TempDir tmp{"kit_setup_", kit::testing::TempDir::kStay,
+                              kit::testing::TempDir::kShort};
     // Assembles a program from the kit's example folder (or the given text) and loads it.
     void load(const std::string& name, const std::string& text) {
-        const fs::path dir = fs::path(KIT_BINARY_DIR) / "kit_setup_test";
-        fs::create_directories(dir);
+        const fs::path& dir = tmp.path();
         const fs::path src = dir / (name + ".s12");
         kit::testing::write_file(src, text);
         kit::StringSink log;

@@ -14,7 +14,7 @@ struct Breaks : ::testing::Test {
 
     void SetUp() override {
         const std::string dir =
-            sldtest::work_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+            sldtest::fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
         sldtest::write_file(dir + "/m.c", sldtest::lines_text(20));
         sldtest::write_file(dir + "/p.s19", "SX:C:s:_f\nSX:C:M:m$" + dir +
                                                 "/m.c\nSX:C:F:m:_f:4000:1\nSX:C:E:m:_f:4100:20\n"

@@ -24,6 +24,7 @@
 #include "sld/watch.h"
 #include "tests/runtime/program.h"
 #include "tests/sld/helpers.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -113,11 +114,8 @@ struct Session : ::testing::Test, Rig {
 
     void SetUp() override {
         src = std::string(KIT_FIXTURES) + "/kinds.c";
-        dir = (fs::current_path() / "sld_work" /
-               ::testing::UnitTest::GetInstance()->current_test_info()->name())
-                  .string();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = kit::testing::fresh_dir(
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::string log;
         ASSERT_TRUE(build(dir, {src}, &log)) << log;
         ASSERT_EQ(run("gcc -DHOST -w -O0 -o " + q(dir + "/host") + " " + q(src), &log), 0) << log;
@@ -277,9 +275,7 @@ TEST_F(Session, CommandLineDriver) {
 // A program that never stops ends the command line's session within its limit, not by the clock;
 // an input that is no file ends it at once.
 TEST(Driver, EndlessLoopAndBadInputsEndWithAMessage) {
-    const std::string dir = (fs::current_path() / "sld_work" / "forever").string();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const std::string dir = kit::testing::fresh_dir("forever");
     std::string log;
     ASSERT_TRUE(build(dir, {std::string(KIT_FIXTURES) + "/forever.c"}, &log)) << log;
     kit::StringSink o, e;
@@ -304,9 +300,7 @@ TEST(Driver, EndlessLoopAndBadInputsEndWithAMessage) {
 }
 
 TEST(Modules, ReaderOnSeveralModulesAndALibrary) {
-    const std::string dir = (fs::current_path() / "sld_work" / "two").string();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const std::string dir = kit::testing::fresh_dir("two");
     std::string log;
     const std::string fx = KIT_FIXTURES;
     ASSERT_TRUE(build(dir, {fx + "/two_a.c", fx + "/two_b.c"}, &log)) << log;
@@ -543,10 +537,7 @@ TEST_P(ExitLocals, EqualTheHostAtEveryFunctionExit) {
     }
     const std::string src =
         std::string(KIT_SOURCE_DIR) + "/tests/runtime/fixtures/e2e/" + GetParam().program + ".c";
-    const std::string dir =
-        (fs::current_path() / "sld_work" / ("exit_" + exit_build_label(GetParam()))).string();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const std::string dir = kit::testing::fresh_dir("exit_" + exit_build_label(GetParam()));
     std::string log;
     fs::copy_file(src, dir + "/p.c");
     ASSERT_TRUE(build(dir, {dir + "/p.c"}, &log, GetParam().options)) << log;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sld/target.h"
+#include "tests/support/temp_dir.h"
 
 namespace sldtest {
 
@@ -160,13 +161,7 @@ struct FakeTarget : sld::Target {
     }
 };
 
-// A folder of its own under the test's working folder, emptied.
-inline std::string work_dir(const std::string& name) {
-    const auto dir = std::filesystem::current_path() / "sld_work" / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
+using kit::testing::fresh_dir;
 
 inline void write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;

@@ -17,7 +17,7 @@ struct Reader : ::testing::Test {
     std::string dir;
 
     int read(const std::string& text) {
-        dir = sldtest::work_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = sldtest::fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
         sldtest::write_file(dir + "/m.c", sldtest::lines_text(30));
         std::string body = text;
         for (size_t at; (at = body.find("$DIR")) != std::string::npos;) body.replace(at, 4, dir);

@@ -16,7 +16,7 @@ struct Planner : ::testing::Test {
 
     // A load file of `body` SX lines; the sources m.c and a.s have 40 lines each.
     void load(const std::string& body, const std::string& entry) {
-        dir = sldtest::work_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = sldtest::fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
         sldtest::write_file(dir + "/m.c", sldtest::lines_text(40));
         sldtest::write_file(dir + "/a.s", sldtest::lines_text(40));
         sldtest::write_file(dir + "/p.s19", "S9030000FC\nSX:C:s:" + entry + "\nSX:C:M:m$" + dir +

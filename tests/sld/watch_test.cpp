@@ -18,7 +18,7 @@ struct Watches : ::testing::Test {
 
     void SetUp() override {
         const std::string dir =
-            sldtest::work_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+            sldtest::fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
         sldtest::write_file(dir + "/m.c", sldtest::lines_text(10));
         std::string globals;
         for (int i = 0; i < 100; ++i)

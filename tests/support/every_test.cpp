@@ -1,11 +1,16 @@
 // Linked into every test program.
 // - With the CI environment variable set (CI installs every outside tool) a skipped test ends
 //   its program with a failure instead of counting as skipped.
+// - The program works in a fresh folder of its own (kit::testing::program_dir), so a file a test
+//   writes by a relative name never meets one of another program run beside it.
 // - fontconfig keeps its caches until the process ends: no leak of ours.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -22,6 +27,11 @@ const bool installed = [] {
     const char* ci = std::getenv("CI");
     if (ci != nullptr && *ci != 0)
         ::testing::UnitTest::GetInstance()->listeners().Append(new SkipsFailInCi);
+    return true;
+}();
+
+const bool in_own_folder = [] {
+    std::filesystem::current_path(kit::testing::program_dir().path());
     return true;
 }();
 

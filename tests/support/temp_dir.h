@@ -1,8 +1,10 @@
-// A fresh folder for one test under the system's temporary folder, removed with its contents
-// when the object goes. mkdtemp takes the whole path, so a long checkout path does not matter.
+// A fresh folder for one test, removed with its contents when the object goes. Its name is
+// unique, so test programs run side by side never share one; it lies outside the build tree, so
+// a long checkout path does not matter.
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -14,11 +16,15 @@ namespace kit::testing {
 class TempDir {
   public:
     enum Cwd { kStay, kEnter };
+    // kTemp: under the system's temporary folder ($TMPDIR); kShort: straight under /tmp, for
+    // tools that limit the length of a path.
+    enum Root { kTemp, kShort };
 
     // `prefix` starts the folder's name; kEnter makes it the current folder until the end.
-    explicit TempDir(std::string_view prefix = "kit_test", Cwd cwd = kStay) {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+    explicit TempDir(std::string_view prefix = "kit_test", Cwd cwd = kStay, Root root = kTemp) {
+        const std::filesystem::path base =
+            root == kShort ? std::filesystem::path("/tmp") : std::filesystem::temp_directory_path();
+        std::string tmpl = (base / (std::string(prefix) + "XXXXXX")).string();
         if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp " + tmpl);
         path_ = tmpl;
         if (cwd == kEnter) {
@@ -27,6 +33,8 @@ class TempDir {
         }
     }
     ~TempDir() {
+        // a forked child that ends normally leaves its parent's folder alone
+        if (::getpid() != owner_) return;
         std::error_code ec;
         if (!old_.empty()) std::filesystem::current_path(old_, ec);
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
@@ -41,6 +49,21 @@ class TempDir {
 
   private:
     std::filesystem::path path_, old_;
+    pid_t owner_ = ::getpid();
 };
+
+// The folder of this test program, under /tmp: made on first use, removed when the program ends.
+inline const TempDir& program_dir() {
+    static const TempDir dir("kit_test_", TempDir::kStay, TempDir::kShort);
+    return dir;
+}
+
+// The folder `name` (it may hold "/") inside the program's folder, made empty.
+inline std::string fresh_dir(const std::string& name) {
+    const std::filesystem::path dir = program_dir().path() / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
 
 }  // namespace kit::testing

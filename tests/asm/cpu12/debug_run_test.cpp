@@ -8,6 +8,7 @@
 #include "asm/cpu12/cpu12.h"
 #include "asm/cpu12/debug_recorder.h"
 #include "tests/asm/cpu12/tools.h"
+#include "tests/support/temp_dir.h"
 
 namespace asmcpu12 {
 namespace {
@@ -37,21 +38,13 @@ std::string after_s9(const std::string& srec) {
 
 // Runs the test body in a folder of its own: the temporary goes to the current directory, and
 // the cases of this suite may run side by side.
-class InFolder {
-  public:
-    explicit InFolder(const std::string& name) : old_(std::filesystem::current_path()) {
-        std::filesystem::create_directories(name);
-        std::filesystem::current_path(name);
-    }
-    ~InFolder() { std::filesystem::current_path(old_); }
-
-  private:
-    std::filesystem::path old_;
+struct InFolder : kit::testing::TempDir {
+    InFolder() : TempDir("debug_run_", kEnter, kShort) {}
 };
 
 void check_run(const char* source, const char* golden, bool c_source) {
     std::string base = std::filesystem::path(source).stem().string();
-    InFolder folder("debug_run_" + base);
+    InFolder folder;
     std::filesystem::copy_file(std::string(KIT_FIXTURES "/") + source, source,
                                std::filesystem::copy_options::overwrite_existing);
     std::set<std::string> before = temporaries();
@@ -75,7 +68,7 @@ TEST(DebugRun, AssemblySourceGivesLineAndSymbolRecords) {
 }
 
 TEST(DebugRun, WithoutTheSwitchNothingFollowsS9) {
-    InFolder folder("debug_run_plain");
+    InFolder folder;
     std::filesystem::copy_file(KIT_FIXTURES "/debug_asm.asm", "plain_asm.asm",
                                std::filesystem::copy_options::overwrite_existing);
     kit::StringSink sink;

@@ -3,10 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -16,6 +14,7 @@
 #include "asm/asm.h"
 #include "asm/cpu12/cpu12.h"
 #include "tests/asm/cpu12/tools.h"
+#include "tests/support/temp_dir.h"
 #include "util/sink.h"
 
 namespace cgtest {
@@ -31,27 +30,6 @@ struct Assembled {
     bool ok = false;
     std::vector<uint8_t> bytes;
     std::string log;
-};
-
-// A fresh folder with a short path under /tmp (our assembler limits path lengths), removed
-// again at the end of its scope.
-class Scratch {
-  public:
-    Scratch() {
-        char name[] = "/tmp/cgq.XXXXXX";
-        if (mkdtemp(name) != nullptr) dir_ = name;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    bool ok() const { return !dir_.empty(); }
-    const std::string& dir() const { return dir_; }
-
-  private:
-    std::string dir_;
 };
 
 // GNU syntax: "$" hex, "%" binary, ".+N" and [K,PCR] by labels, XL,B as X,B.
@@ -162,13 +140,11 @@ inline std::string hex(const std::vector<uint8_t>& v) {
 // assembled it and the bytes agree.
 inline bool same_bytes(const std::string& what, const std::string& body, int target,
                        const Symbols& symbols, const std::vector<std::string>& labels = {}) {
-    Scratch scratch;
-    if (!scratch.ok()) {
-        ADD_FAILURE() << what << ": no scratch folder under /tmp";
-        return false;
-    }
-    Assembled a = ours(body, target, scratch.dir(), symbols, labels);
-    Assembled b = gnu(body, target, scratch.dir(), symbols, labels);
+    // a short path: our assembler limits the length of paths
+    const kit::testing::TempDir scratch("cgq.", kit::testing::TempDir::kStay,
+                                        kit::testing::TempDir::kShort);
+    Assembled a = ours(body, target, scratch.str(), symbols, labels);
+    Assembled b = gnu(body, target, scratch.str(), symbols, labels);
     EXPECT_TRUE(a.ok) << what << ": our assembler:\n" << a.log;
     EXPECT_TRUE(b.ok) << what << ": GNU assembler:\n" << b.log;
     if (!a.ok || !b.ok) return false;

@@ -47,7 +47,7 @@ struct IdeSession : ::testing::Test {
 
     // m.c with points on lines 1, 2 and 5; line 3 has none.
     void start() {
-        dir = sldtest::work_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = sldtest::fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
         src = dir + "/m.c";
         sldtest::write_file(src, sldtest::lines_text(20));
         sldtest::write_file(dir + "/p.s19", "S9030000FC\nSX:C:s:_f\nSX:C:M:m$" + src +

@@ -25,6 +25,7 @@
 #include "sim/run.h"
 #include "tests/cide/cide_fixture.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/shots.h"
 
 namespace {
 
@@ -35,11 +36,7 @@ using kit::testing::write_file;
 
 QApplication& app() { return kit::testing::qt_app("cide_ui_test"); }
 
-std::string shots() {
-    std::string d = std::string(KIT_BINARY_DIR) + "/screenshots/vek12";
-    fs::create_directories(d);
-    return d;
-}
+std::string shots() { return kit::testing::shot_dir("vek12"); }
 
 class Vek12 : public ::testing::Test {
   protected:

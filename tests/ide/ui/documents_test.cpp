@@ -478,11 +478,28 @@ TEST_F(Documents, LoadFileKeepsItsOwnFolder) {
     EXPECT_TRUE(dialogs.requests.back().must_exist);
 }
 
+// A program variant with a debugging session, as the C IDE has.
+class DebuggingFrame final : public ide::IdeFrame {
+  public:
+    using IdeFrame::IdeFrame;
+    bool session_active = false;
+    void fill_menu_context(ide::MenuContext& c) const override {
+        c.debugger_active = session_active;
+    }
+};
+
 TEST_F(Documents, MenuStatesWhileDebugging) {
+    frame.reset();
+    auto owned = std::make_unique<DebuggingFrame>(ide::IdeProfile::br6_vu12(), settings, dialogs);
+    DebuggingFrame& debugging = *owned;
+    use_frame(std::move(owned));
     auto* doc = open(make("g.s12", "x\n"));
     doc->editor()->append("y");
     doc->editor()->selectAll();
-    frame->debugger_active = true;
+    frame->ide_update_menus();
+    EXPECT_TRUE(frame->action(kCut)->isEnabled());
+    EXPECT_TRUE(frame->action(kSave)->isEnabled());
+    debugging.session_active = true;
     frame->ide_update_menus();
     EXPECT_TRUE(frame->action(kCopy)->isEnabled());
     EXPECT_FALSE(frame->action(kCut)->isEnabled());

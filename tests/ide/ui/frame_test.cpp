@@ -214,7 +214,8 @@ TEST_F(FrameTest, SplashPictureAndTime) {
     QTest::qWait(50);
     EXPECT_TRUE(s->isVisible());  // time 0: until closed
     s->set_text_line("");
-    EXPECT_TRUE(s->grab().save(QString(KIT_BINARY_DIR) + "/br6_vu12_splash.png"));
+    EXPECT_TRUE(
+        s->grab().save(QString::fromStdString(kit::testing::shot_dir("br6_vu12") + "/splash.png")));
     s->close();
     QPointer<ide::SplashScreen> timed = ide::ide_splash_show(frame->profile(), frame.get(), 30);
     QTRY_VERIFY_WITH_TIMEOUT(timed.isNull(), 2000);
@@ -295,7 +296,7 @@ TEST_F(FrameTest, Screenshot) {
     doc->editor()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
     QApplication::processEvents();
     QImage shot = frame->grab().toImage();
-    std::string png = std::string(KIT_BINARY_DIR) + "/br6_vu12_frame.png";
+    std::string png = kit::testing::shot_dir("br6_vu12") + "/frame.png";
     ASSERT_TRUE(shot.save(QString::fromStdString(png)));
     EXPECT_GT(shot.width(), 500);
 }

@@ -19,6 +19,8 @@
 #include "platform/process.h"
 #include "tests/support/files.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/shots.h"
+#include "tests/support/temp_dir.h"
 
 inline QApplication& gui_app() { return kit::testing::qt_app("ide_ui_test"); }
 
@@ -48,13 +50,9 @@ inline void fake_assembler(const std::string& line, const std::string&, kit::Mes
     out.printf("%d error(s)\n", errors);
 }
 
-// A folder for one test whose path is 201 characters long: under the build folder, or under the
-// temporary folder when the build folder alone is that deep (a source path stays below the
-// assembler's 256 characters).
-inline std::string deep_folder(const std::string& leaf) {
-    std::string root = std::string(KIT_BINARY_DIR) + "/ide_ui_test";
-    if (root.size() + leaf.size() > 180)
-        root = (std::filesystem::temp_directory_path() / "kit_ide_ui_test").string();
+// A folder for one test whose path is 201 characters long, inside `root` (a source path stays
+// below the assembler's 256 characters).
+inline std::string deep_folder(const std::string& root, const std::string& leaf) {
     std::string dir = root;
     const std::size_t want = 201 - 1 - leaf.size();
     while (dir.size() < want)
@@ -64,6 +62,8 @@ inline std::string deep_folder(const std::string& leaf) {
 
 class GuiTest : public ::testing::Test {
   protected:
+    kit::testing::TempDir tmp{"ide_ui_", kit::testing::TempDir::kStay,
+                              kit::testing::TempDir::kShort};
     plat::MemorySettings settings;
     plat::ScriptedDialogs dialogs;
     std::unique_ptr<ide::IdeFrame> frame;
@@ -74,10 +74,13 @@ class GuiTest : public ::testing::Test {
         gui_app();
         cwd = std::filesystem::current_path().string();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = deep_folder(std::string(info->test_suite_name()) + "_" + info->name());
-        std::filesystem::remove_all(dir);
+        dir = deep_folder(tmp.str(), std::string(info->test_suite_name()) + "_" + info->name());
         std::filesystem::create_directories(dir);
-        frame = std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_vu12(), settings, dialogs);
+        use_frame(std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_vu12(), settings, dialogs));
+    }
+    // Puts `f` in place of the frame, with the simulator link and the fake assembler.
+    void use_frame(std::unique_ptr<ide::IdeFrame> f) {
+        frame = std::move(f);
         frame->set_simulator_host(std::make_unique<ide::SimulatorLink>(*frame));
         frame->assembler = fake_assembler;
         frame->resize(1100, 760);

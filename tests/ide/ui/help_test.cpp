@@ -59,7 +59,8 @@ TEST_F(HelpTest, HelpCommandOpensOurPagesInOneViewer) {
 
     v->resize(760, 620);
     QApplication::processEvents();
-    EXPECT_TRUE(v->grab().save(QString(KIT_BINARY_DIR) + "/br6_vu12_help.png"));
+    EXPECT_TRUE(
+        v->grab().save(QString::fromStdString(kit::testing::shot_dir("br6_vu12") + "/help.png")));
 
     QPointer<plat::HelpViewer> gone = v;
     frame->close();

@@ -26,7 +26,8 @@ class Layout : public GuiTest {
     }
     void shot(const char* name) {
         QApplication::processEvents();
-        frame->grab().save(QString(KIT_BINARY_DIR) + "/br6_vu12_" + name + ".png");
+        frame->grab().save(
+            QString::fromStdString(kit::testing::shot_dir("br6_vu12") + "/" + name + ".png"));
     }
 };
 

@@ -16,6 +16,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/shots.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -128,7 +129,7 @@ TEST_F(XSession, FrameOnTheWorkAreaAndNoQuestionUnderTheSplash) {
     ASSERT_FALSE(box.empty()) << "no question box";
     EXPECT_TRUE(x("xdotool search --onlyvisible --name 'BR6VU12##SplashScreenClass'").empty())
         << "the splash still shows over the question";
-    x("import -window root " + std::string(KIT_BINARY_DIR) + "/br6_vu12_x_question.png");
+    x("import -window root '" + kit::testing::shot_dir("br6_vu12") + "/x_question.png'");
     x("xdotool key Return");  // Yes, the default button
 
     std::string frame = wait_for(
@@ -145,7 +146,7 @@ TEST_F(XSession, FrameOnTheWorkAreaAndNoQuestionUnderTheSplash) {
     EXPECT_LE(fy + fh, 1000) << info;
     EXPECT_GE(fw, 1550) << info;
     EXPECT_GE(fh, 950) << info;
-    x("import -window root " + std::string(KIT_BINARY_DIR) + "/br6_vu12_x_frame.png");
+    x("import -window root '" + kit::testing::shot_dir("br6_vu12") + "/x_frame.png'");
     // Yes made a fresh backup of the file as it is
     EXPECT_EQ(kit::testing::read_file(dir + "/~a.s12~"), "\tnop\n");
 }
@@ -198,7 +199,7 @@ TEST_F(XSession, DeviceWindowsLiveInTheWorkArea) {
     x("xdotool key Return");
     // the simulator window comes with the remembered setup's devices: the LED window's dark
     // panel shows in the work area
-    const std::string shot = std::string(KIT_BINARY_DIR) + "/br6_vu12_x_devices.png";
+    const std::string shot = dir + "/x_devices.png";
     int dark = 0;
     for (int t = 0; t < 60 && dark <= 200; ++t) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -13,6 +13,7 @@
 #include "logic/datapath/micro.h"
 #include "logic/datapath/view_files.h"
 #include "tests/support/mutate.h"
+#include "tests/support/temp_dir.h"
 
 namespace logic::datapath {
 namespace {
@@ -139,13 +140,8 @@ TEST(ViewFileTest, BadFilesAreRejected) {
 
 class DiskTest : public ::testing::Test {
   protected:
-    std::filesystem::path dir;
-    void SetUp() override {
-        dir = std::filesystem::path(KIT_BINARY_DIR) / "datapath_files" /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
+    kit::testing::TempDir tmp{"datapath_files_"};
+    const std::filesystem::path& dir = tmp.path();
 };
 
 TEST_F(DiskTest, SaveAndLoadMessages) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 extern char** environ;
 
 namespace logic::testing {
@@ -85,12 +87,9 @@ inline std::optional<std::string> simulate_verilog(const std::string& name,
     return run_tool({"vvp", "-n", "c.vvp"}, dir);
 }
 
-// A fresh folder under the build tree for one test's files.
+// A fresh folder for one test's files.
 inline std::filesystem::path scratch_dir(const std::string& name) {
-    auto d = std::filesystem::path(KIT_BINARY_DIR) / "scratch" / "logic_gates" / name;
-    std::filesystem::remove_all(d);
-    std::filesystem::create_directories(d);
-    return d;
+    return kit::testing::fresh_dir(name);
 }
 
 }  // namespace logic::testing

@@ -7,20 +7,17 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
-#include <filesystem>
-#include <fstream>
 
+#include "tests/support/files.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 // The one application of the program (the other suite of this program may have made it).
 void app() { kit::testing::qt_app("platform_ui_test"); }
 
-void put(const std::string& path, const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using kit::testing::write_file;
 
 std::string page(const char* title, const std::string& body) {
     return std::string("<html><head><title>") + title + "</title></head><body>" + body +
@@ -30,20 +27,18 @@ std::string page(const char* title, const std::string& body) {
 // Two help files of two pages each: a/index.html links to a/next.html.
 class HelpViewerTest : public ::testing::Test {
   protected:
-    // one folder per test: ctest runs the tests of this suite side by side
-    std::string dir = std::string(KIT_BINARY_DIR "/help_viewer_test/") +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    kit::testing::TempDir tmp{"help_viewer_"};
+    std::string dir = tmp.str();
     std::string a_index = dir + "/a/index.html";
     std::string a_next = dir + "/a/next.html";
     std::string b_index = dir + "/b/index.html";
 
     void SetUp() override {
         app();
-        std::filesystem::remove_all(dir);
-        put(a_index,
-            page("A home", "<p>Start here.</p><p><a href=\"next.html\">Next page</a></p>"));
-        put(a_next, page("A next", "<p>Second page.</p>"));
-        put(b_index, page("B home", "<p>Other file.</p>"));
+        write_file(a_index,
+                   page("A home", "<p>Start here.</p><p><a href=\"next.html\">Next page</a></p>"));
+        write_file(a_next, page("A next", "<p>Second page.</p>"));
+        write_file(b_index, page("B home", "<p>Other file.</p>"));
     }
     static std::string shown_file(plat::HelpViewer* v) {
         return v->browser()->source().toLocalFile().toStdString();

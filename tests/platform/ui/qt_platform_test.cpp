@@ -10,11 +10,12 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_settings.h"
+#include "tests/support/files.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ void app() { kit::testing::qt_app("platform_ui_test"); }
 
 TEST(QtSettingsStore, ValuesUnderOrganisationAndKey) {
     app();
-    std::string dir = KIT_BINARY_DIR "/platform_ui_settings";
-    std::filesystem::remove_all(dir);
+    const kit::testing::TempDir tmp("platform_ui_settings_");
+    const std::string dir = tmp.str();
     // never the user's own settings
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(dir));
     {
@@ -81,10 +82,10 @@ TEST(QtDialogs, FilterAndNamedDialogs) {
 
 TEST(QtDialogs, SeveralFilesTypedInQuotesAreAllChosen) {
     app();
-    const std::string dir = KIT_BINARY_DIR "/platform_ui_files";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    for (const char* f : {"b01.c", "b02.c", "b03.c"}) std::ofstream(dir + "/" + f) << "int x;\n";
+    const kit::testing::TempDir tmp("platform_ui_files_");
+    const std::string dir = tmp.str();
+    for (const char* f : {"b01.c", "b02.c", "b03.c"})
+        kit::testing::write_file(dir + "/" + f, "int x;\n");
     plat::QtDialogs d;
     plat::FileDialogRequest r;
     r.title = "Add File(s) to Project";

@@ -21,6 +21,7 @@
 #include "sim/ui/simulator_window.h"
 #include "tests/sim/assembled.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/shots.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -74,7 +75,7 @@ struct Window : ::testing::Test {
     }
     void shot(const char* name) {
         QApplication::processEvents();
-        const std::string path = std::string(KIT_BINARY_DIR) + "/" + name;
+        const std::string path = kit::testing::shot_dir("sim") + "/" + name;
         EXPECT_TRUE(w->grab().save(QString::fromStdString(path)));
     }
 };

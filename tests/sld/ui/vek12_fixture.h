@@ -22,16 +22,13 @@
 #include "sld/ui/watch_panes.h"
 #include "tests/cide/cide_fixture.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/shots.h"
 
 namespace sldtest {
 
 inline QApplication& app() { return kit::testing::qt_app("sld_ui_test"); }
 
-inline std::string shots() {
-    std::string d = std::string(KIT_BINARY_DIR) + "/screenshots/sld";
-    std::filesystem::create_directories(d);
-    return d;
-}
+inline std::string shots() { return kit::testing::shot_dir("sld"); }
 
 // The 1-based number of the first line of `text` that contains `needle` (0: none).
 inline int line_in(const std::string& text, const std::string& needle) {

@@ -68,7 +68,7 @@ class Br6Tuva : public GuiTest {
         return w->register_field(index)->text().toStdString();
     }
     void save(QWidget* w, const char* name) {
-        w->grab().save(QString::fromStdString(std::string(KIT_BINARY_DIR) + "/" + name));
+        w->grab().save(QString::fromStdString(kit::testing::shot_dir("br6_tuva") + "/" + name));
     }
 };
 

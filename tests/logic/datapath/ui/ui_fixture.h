@@ -15,6 +15,7 @@
 #include "logic/gates/ui/draw.h"
 #include "platform/dialogs.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/shots.h"
 
 namespace logic::datapath {
 
@@ -81,17 +82,18 @@ class ViewTest : public ::testing::Test {
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     }
-    static std::string dir() {
-        const QString d = QString(KIT_BINARY_DIR) + "/datapath_ui";
-        QDir().mkpath(d);
-        return d.toStdString();
-    }
+    // the folder of the test's files
+    std::string dir() const { return tmp_.str(); }
     // A picture of the view, saved for a person to look at.
     static QImage shot(QWidget* w, const char* name) {
         const QImage img = w->grab().toImage();
-        img.save(QString::fromStdString(dir() + "/" + name + ".png"));
+        img.save(
+            QString::fromStdString(kit::testing::shot_dir("datapath_ui") + "/" + name + ".png"));
         return img;
     }
+
+  private:
+    kit::testing::TempDir tmp_{"datapath_ui_"};
 };
 
 }  // namespace logic::datapath

@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/ui/help.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/shots.h"
 
 namespace logic::testing {
 
@@ -44,11 +45,10 @@ class FrameTest : public ::testing::Test {
     View* active() {
         return dynamic_cast<View*>(frame->active_view());
     }
-    // Saves a picture of a widget under the build folder.
+    // Saves a picture of a widget for a person to look at.
     static void save(QWidget* w, const std::string& name) {
-        auto dir = std::filesystem::path(KIT_BINARY_DIR) / "screenshots" / "voltrix";
-        std::filesystem::create_directories(dir);
-        w->grab().save(QString::fromStdString((dir / (name + ".png")).string()));
+        w->grab().save(
+            QString::fromStdString(kit::testing::shot_dir("voltrix") + "/" + name + ".png"));
     }
 
     plat::RecordingHelp help;

@@ -24,6 +24,7 @@
 #include "sim/ui/setup_dialogs.h"
 #include "tests/support/files.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/shots.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -31,8 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 QApplication& app() { return kit::testing::qt_app("device_windows_test"); }
-
-const std::string kShots = std::string(KIT_BINARY_DIR) + "/device_windows_test";
 
 struct Board : ::testing::Test {
     wbox::Library box;
@@ -43,7 +42,6 @@ struct Board : ::testing::Test {
 
     void SetUp() override {
         app();
-        fs::create_directories(kShots);
         t.sim.sim_set_family(1);
         t.sim.sim_select_derivative("MC9S12DG256", true);
         t.devices.sim_io_types_load();
@@ -92,7 +90,8 @@ struct Board : ::testing::Test {
         QApplication::processEvents();
     }
     void shot(QWidget* w, const char* name) {
-        w->grab().save(QString::fromStdString(kShots + "/" + name + ".png"));
+        w->grab().save(
+            QString::fromStdString(kit::testing::shot_dir("device_windows") + "/" + name + ".png"));
     }
 };
 
