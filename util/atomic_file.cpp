@@ -100,6 +100,18 @@ void give_mode(int fd, const struct stat* old) {
     }
 }
 
+// mkstemp and its record as one step: a signal between the two would leave the file behind.
+int make_remembered_temp(std::string& tmpl) {
+    sigset_t block, old;
+    sigemptyset(&block);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&block, sig);
+    ::pthread_sigmask(SIG_BLOCK, &block, &old);
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd >= 0) remember(tmpl);
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return fd;
+}
+
 }  // namespace
 
 std::string make_temp_file(const std::string& dir, const char* prefix) {
@@ -107,10 +119,9 @@ std::string make_temp_file(const std::string& dir, const char* prefix) {
     if (tmpl.back() != '/') tmpl += '/';
     tmpl += prefix;
     tmpl += "XXXXXX";
-    int fd = ::mkstemp(tmpl.data());
+    const int fd = make_remembered_temp(tmpl);
     if (fd < 0) return {};
     ::close(fd);
-    remember(tmpl);
     return tmpl;
 }
 
@@ -165,9 +176,8 @@ bool AtomicFile::open(const std::string& target, const char* prefix) {
     std::filesystem::path t(real);
     std::string dir = t.has_parent_path() ? t.parent_path().string() : std::string(".");
     std::string tmpl = dir + "/" + prefix + "XXXXXX";
-    int fd = ::mkstemp(tmpl.data());
+    const int fd = make_remembered_temp(tmpl);
     if (fd < 0) return false;
-    remember(tmpl);
     give_mode(fd, exists ? &st : nullptr);
     fp_ = ::fdopen(fd, "wb");
     if (!fp_) {

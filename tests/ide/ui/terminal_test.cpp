@@ -193,7 +193,8 @@ TEST_F(TerminalTest, LoadSendsTheCommandThenPacedLinesUpToSX) {
         return pty->text().size() >= 2 + lines[0].size() + lines[1].size() + lines[2].size();
     })) << pty->text();
     EXPECT_EQ(pty->text(), "l\n" + lines[0] + lines[1] + lines[2]);
-    // the first line after the command's pause, then one line every 100 ms or so
+    // the first line after the command's pause, then one line every 100 ms or so; measured
+    // from the start, since a late reader sees lines bunched but never early
     auto at_line = [&](size_t k) {
         size_t pos = 2;
         for (size_t i = 0; i < k; ++i) pos += lines[i].size();
@@ -201,7 +202,7 @@ TEST_F(TerminalTest, LoadSendsTheCommandThenPacedLinesUpToSX) {
     };
     using ms = std::chrono::milliseconds;
     EXPECT_GE(std::chrono::duration_cast<ms>(at_line(0) - t0).count(), 250);
-    EXPECT_GE(std::chrono::duration_cast<ms>(at_line(2) - at_line(1)).count(), 80);
+    EXPECT_GE(std::chrono::duration_cast<ms>(at_line(2) - t0).count(), 250 + 2 * 80);
 
     // Stop during a load sends 0x04 and no further line
     pty->got.clear();
