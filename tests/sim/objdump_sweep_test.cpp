@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "sim/sim.h"
+#include "tests/support/seeds.h"
 
 namespace {
 
@@ -32,6 +34,8 @@ bool have_objdump() { return access("/usr/bin/m68hc11-objdump", X_OK) == 0; }
 // so that a wrong length shows and the next slot is decoded from its start again.
 constexpr int kSlot = 16;
 
+std::map<long, Listed> objdump_file(const char* path, const char* machine);
+
 std::map<long, Listed> objdump(const std::vector<std::vector<uint8_t>>& cases,
                                const char* machine) {
     char path[] = "/tmp/sim_sweep_XXXXXX";
@@ -46,8 +50,14 @@ std::map<long, Listed> objdump(const std::vector<std::vector<uint8_t>>& cases,
         std::fwrite(slot, 1, sizeof slot, f);
     }
     std::fclose(f);
+    auto out = objdump_file(path, machine);
+    unlink(path);
+    return out;
+}
+
+std::map<long, Listed> objdump_file(const char* path, const char* machine) {
     const std::string cmd =
-        std::string("m68hc11-objdump -D -b binary -m ") + machine + " " + path + " 2>&1";
+        std::string("m68hc11-objdump -D -z -b binary -m ") + machine + " " + path + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     std::map<long, Listed> out;
     long prev = -1;
@@ -69,7 +79,6 @@ std::map<long, Listed> objdump(const std::vector<std::vector<uint8_t>>& cases,
         prev = static_cast<long>(address);
     }
     if (p != nullptr) pclose(p);
-    unlink(path);
     return out;
 }
 
@@ -152,6 +161,20 @@ bool known_difference(const std::vector<uint8_t>& c, const std::string& ours, lo
     return false;
 }
 
+// The encodings known_difference may excuse: a stream leaves them out, since a different
+// length there would put the rest of the stream out of step.
+bool may_differ(const std::vector<uint8_t>& c, const std::string& ours, bool extended) {
+    if (c[0] == 0xB7 && (ours == "fcb" || ours.empty() || (extended && (c[1] & 0x0F) >= 8)))
+        return true;
+    if (c[0] == 0x04 && (c[1] >> 5) >= 6) return true;
+    if (c[0] == 0x3C) return true;
+    if (c[0] == 0x18 && c.size() > 1) {
+        if (!extended && c[1] <= 0x0D) return true;
+        if (extended && (c[1] == 0xA7 || c[1] == 0x6F || c[1] == 0x7F)) return true;
+    }
+    return false;
+}
+
 void sweep(bool extended) {
     if (!have_objdump()) GTEST_SKIP() << "m68hc11-objdump not installed";
     const auto cases = opcode_space(extended);
@@ -188,6 +211,77 @@ void sweep(bool extended) {
 
 TEST(ObjdumpSweep, Hcs12) { sweep(false); }
 TEST(ObjdumpSweep, Hcs12x) { sweep(true); }
+
+// Random instruction streams: random opcodes of both pages with random postbytes and operand
+// bytes, back to back, so both decoders must stay in step over the whole stream. Each
+// instruction is as long as our decoder says; the reference must find the same boundaries and
+// mnemonics. KIT_OBJDUMP_SEEDS streams of each family, from KIT_OBJDUMP_START.
+void streams(bool extended) {
+    if (!have_objdump()) GTEST_SKIP() << "m68hc11-objdump not installed";
+    sim::Simulator s;
+    s.sim_set_family(extended ? 2 : 1);
+    s.sim_select_derivative(extended ? "MC9S12XDP512" : "MC9S12DG256", true);
+    const kit::testing::SeedRange seeds = kit::testing::seed_range("OBJDUMP", 20);
+    for (uint32_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        // Instructions as our decoder sees them, one case each so the reference lines map back.
+        std::vector<std::vector<uint8_t>> cases;
+        std::vector<std::string> texts;
+        std::vector<int> lengths;
+        for (int i = 0; i < 3000; ++i) {
+            uint8_t bytes[8];
+            for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+            if (rng() % 4 == 0) bytes[0] = 0x18;
+            for (int k = 0; k < 8; ++k) s.bus().sim_mem_write(0x2000 + k, bytes[k]);
+            int cycles = 0, flow = 0;
+            const int len = s.sim_exec_insn(0x2000, false, true, &cycles, &flow);
+            ASSERT_GE(len, 1);
+            ASSERT_LE(len, 8);
+            std::vector<uint8_t> c(bytes, bytes + len);
+            const std::string text = lower_first_word(s.insn_text());
+            if (may_differ(c, text, extended)) continue;
+            cases.push_back(c);
+            texts.push_back(text);
+            lengths.push_back(len);
+        }
+        // One stream: each instruction right after the previous one.
+        char path[] = "/tmp/sim_stream_XXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        FILE* f = fdopen(fd, "wb");
+        for (const auto& c : cases) std::fwrite(c.data(), 1, c.size(), f);
+        std::fclose(f);
+        const auto listing = objdump_file(path, extended ? "m9s12x" : "m68hc12");
+        unlink(path);
+        long at = 0;
+        int mismatches = 0;
+        for (size_t i = 0; i < cases.size() && mismatches < 10; ++i) {
+            auto it = listing.find(at);
+            if (it == listing.end()) {
+                ADD_FAILURE() << "the reference has no instruction at " << at << " (case " << i
+                              << ", after '" << (i > 0 ? texts[i - 1] : "") << "')";
+                break;
+            }
+            const Listed& ref = it->second;
+            const bool last = i + 1 == cases.size();
+            const bool same = alias(ref.mnemonic) == texts[i] && (last || ref.length == lengths[i]);
+            if (!same && !known_difference(cases[i], texts[i], lengths[i], ref, extended)) {
+                ++mismatches;
+                std::string bytes;
+                for (uint8_t b : cases[i]) bytes += hex_byte(b);
+                ADD_FAILURE() << "bytes" << bytes << " at " << at << ": ours '" << texts[i]
+                              << "' length " << lengths[i] << ", reference '" << ref.mnemonic
+                              << ref.operands << "' length " << ref.length;
+                if (ref.length != lengths[i]) break;  // out of step from here on
+            }
+            at += lengths[i];
+        }
+    }
+}
+
+TEST(ObjdumpStreams, Hcs12) { streams(false); }
+TEST(ObjdumpStreams, Hcs12x) { streams(true); }
 
 }  // namespace
 
