@@ -309,8 +309,9 @@ class RandomStatements {
                 return both("#" + e.ours, "#" + e.gnu);
             }
             if (p == 1 && dir) {
+                // GNU reads "*(" as a product: give it the number.
                 const Expr e = value(range(0, 255), true);
-                return both("<" + e.ours, "*" + e.gnu);
+                return both("<" + e.ours, "*" + std::to_string(e.v));
             }
             if (p == 2 && ext) {
                 const Expr e = value(range(0, 65535), true);

@@ -54,8 +54,15 @@ constexpr Divergence kDivergences[] = {
     {2, Kind::Accept, "mov",
      "HCS12X moves take 9- and 16-bit PC-relative offsets (GNU: 5-bit only)", ",PCR"},
     {-1, Kind::Accept, "call [", "CALL's indirect forms take X, Y or SP as base", ",PC]"},
-    {2, Kind::Bytes, "glds ", "GLDS 9-bit PC-relative: GNU writes the offset 0", ",PCR"},
+    {-1, Kind::Accept, "emacs ", "EMACS takes only an extended address"},
 };
+
+// GNU writes 0 as the offset of a second-page instruction's 9-bit PC-relative operand (18 op
+// F8/F9 nn): ours gives the distance, as for the first page.
+bool gnu_zero_pcr9(const uint8_t* ours, const uint8_t* gnu) {
+    if (ours[0] != 0x18 || (ours[2] & 0xFE) != 0xF8 || gnu[3] != 0) return false;
+    return std::memcmp(ours, gnu, 3) == 0 && std::memcmp(ours + 4, gnu + 4, kSlot - 4) == 0;
+}
 
 bool diverges(int model, Kind kind, const std::string& stmt) {
     // Statements carry their label: "L12: tfr A,D".
@@ -191,7 +198,8 @@ size_t compare(int model, const std::vector<Stmt>& stmts, bool markers) {
     for (size_t i = 0; i < kept.size(); ++i) {
         const uint8_t* a = &ours2.image[i * kSlot];
         const uint8_t* b = &gnu2.image[i * kSlot];
-        if (std::memcmp(a, b, kSlot) == 0 || diverges(model, Kind::Bytes, prog2.stmts[i].ours))
+        if (std::memcmp(a, b, kSlot) == 0 || diverges(model, Kind::Bytes, prog2.stmts[i].ours) ||
+            gnu_zero_pcr9(a, b))
             continue;
         ADD_FAILURE() << "statement " << i << ": ours \"" << prog2.stmts[i].ours << "\" gives "
                       << tools::hex_bytes(a, kSlot) << "; GNU \"" << prog2.stmts[i].gnu
