@@ -95,7 +95,8 @@ class RandomLink {
     // A labelled statement of module m's text or data, anywhere (or of this module only).
     std::string text_label(int own = -1) {
         for (;;) {
-            const int m = own >= 0 ? own : static_cast<int>(pick(static_cast<unsigned>(text_.size())));
+            const int m =
+                own >= 0 ? own : static_cast<int>(pick(static_cast<unsigned>(text_.size())));
             const int k = static_cast<int>(pick(static_cast<unsigned>(text_[m].size())));
             if (text_[m][k]) return tname(m, k);
         }
@@ -234,14 +235,16 @@ class RandomLink {
         Module out;
         std::string exports, globls, imports;
         for (size_t k = 0; k < text_[m].size(); ++k)
-            if (text_[m][k]) exports += (exports.empty() ? "" : ",") + tname(m, static_cast<int>(k));
+            if (text_[m][k])
+                exports += (exports.empty() ? "" : ",") + tname(m, static_cast<int>(k));
         for (size_t k = 0; k < data_[m].size(); ++k)
             if (data_[m][k]) exports += "," + dname(m, static_cast<int>(k));
         for (size_t o = 0; o < text_.size(); ++o) {
             if (static_cast<int>(o) == m) continue;
             for (size_t k = 0; k < text_[o].size(); ++k)
                 if (text_[o][k])
-                    imports += (imports.empty() ? "" : ",") + tname(static_cast<int>(o), static_cast<int>(k));
+                    imports += (imports.empty() ? "" : ",") +
+                               tname(static_cast<int>(o), static_cast<int>(k));
             for (size_t k = 0; k < data_[o].size(); ++k)
                 if (data_[o][k]) imports += "," + dname(static_cast<int>(o), static_cast<int>(k));
         }
@@ -290,20 +293,21 @@ TEST(RandomLink, SameLoadedBytesAsTheGnuToolchain) {
     for (uint32_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const RandomLink program(seed);
-        std::vector<std::string> objects = {"-R", "text:0x4000", "-R", "data:0x1000", "-o", "trl.s19"};
+        std::vector<std::string> objects = {"-R",          "text:0x4000", "-R",
+                                            "data:0x1000", "-o",          "trl.s19"};
         std::string gnu_objects;
         for (size_t m = 0; m < program.modules().size(); ++m) {
             const std::string name = "m" + std::to_string(m);
             write_file(name + ".s12", program.modules()[m].ours);
             write_file(name + ".s", program.modules()[m].gnu);
             kit::StringSink out, err;
-            ASSERT_EQ(sel12::sel12_main({name + ".s12"}, out, err), 0)
-                << err.text() << "\n" << program.modules()[m].ours;
+            ASSERT_EQ(sel12::sel12_main({name + ".s12"}, out, err), 0) << err.text() << "\n"
+                                                                       << program.modules()[m].ours;
             objects.push_back(name + ".o12");
-            ASSERT_EQ(run_command("m68hc11-as -m68hcs12 -o " + name + ".o " + name +
-                                  ".s 2>gnu.err"),
-                      0)
-                << read_file("gnu.err") << "\n" << program.modules()[m].gnu;
+            ASSERT_EQ(
+                run_command("m68hc11-as -m68hcs12 -o " + name + ".o " + name + ".s 2>gnu.err"), 0)
+                << read_file("gnu.err") << "\n"
+                << program.modules()[m].gnu;
             gnu_objects += " " + name + ".o";
         }
         {
@@ -316,10 +320,10 @@ TEST(RandomLink, SameLoadedBytesAsTheGnuToolchain) {
             }
             ASSERT_EQ(code, 0) << err.text();
         }
-        ASSERT_EQ(run_command("m68hc11-ld -m m68hc12elf -T prog.ld -e t0_0 -o prog.elf" +
-                              gnu_objects + " 2>gnu.err && m68hc11-objcopy -O srec prog.elf " +
-                              "gnu.s19 2>>gnu.err"),
-                  0)
+        ASSERT_EQ(
+            run_command("m68hc11-ld -m m68hc12elf -T prog.ld -e t0_0 -o prog.elf" + gnu_objects +
+                        " 2>gnu.err && m68hc11-objcopy -O srec prog.elf " + "gnu.s19 2>>gnu.err"),
+            0)
             << read_file("gnu.err");
         std::map<uint32_t, uint8_t> ours, gnu;
         ASSERT_TRUE(load_srec(read_file("trl.s19"), &ours));
