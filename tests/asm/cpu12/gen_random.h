@@ -42,6 +42,8 @@ class RandomStatements {
     }
 
     const std::vector<Stmt>& statements() const { return out_; }
+    // The value of label "L<k>": its place, or its EQU's value.
+    int64_t label_value(size_t k) const { return value_.at(k); }
 
   private:
     // One expression in both syntaxes, with its value and how the ours text groups at its top.
