@@ -51,11 +51,11 @@ inline constexpr Form kLoop[] = {
 inline constexpr Form kCall[] = {
     {"4660,3", "4660,3"}, {"4,X,3", "4,x,3"}, {"100,Y,2", "100,y,2"},
     {"1000,SP,1", "1000,sp,1"}, {"B,SP,3", "b,sp,3"}, {"1,X+,4", "1,x+,4"},
-    {"[D,X]", "[d,x]"}, {"[1000,Y]", "[1000,y]"}, {"[D,PC]", "[d,pc]"}, {"@b,PCR,1", "@b,pc,1"}};
+    {"[D,X]", "[d,x]"}, {"[1000,Y]", "[1000,y]"}};
 inline constexpr Form kBit[] = {
     {"<64,#1", "*64,#1"}, {"4660,#128", "4660,#128"}, {"3,X,#1", "3,x,#1"},
     {"100,Y,#2", "100,y,#2"}, {"1000,SP,#4", "1000,sp,#4"}, {"1,X+,#8", "1,x+,#8"},
-    {"-16,PC,#3", "-16,pc,#3"}, {"@b,PCR,#1", "@b,pc,#1"}};
+    {"-16,PC,#3", "-16,pc,#3"}};
 inline constexpr Form kBitBranch[] = {
     {"<64,#1,@", "*64,#1,@"}, {"4660,#128,@n", "4660,#128,@n"}, {"3,X,#1,@b", "3,x,#1,@b"},
     {"100,Y,#2,@", "100,y,#2,@"}, {"1000,SP,#4,@", "1000,sp,#4,@"},
@@ -79,8 +79,7 @@ inline constexpr Form kXgate36[] = {{"#2", "#2"}, {"R3", "r3"}};
 inline constexpr Form kXgate37[] = {{"R1,(R2,#31)", "r1,(r2,#31)"}, {"R3,(R4,#0)", "r3,(r4,#0)"},
                                     {"R1,(R2,R3)", "r1,(r2,r3)"}, {"R1,(R2,R3+)", "r1,(r2,r3+)"},
                                     {"R1,(R2,-R3)", "r1,(r2,-r3)"}};
-inline constexpr Form kXgate38[] = {{"R1,CCR", "r1,ccr"}, {"CCR,R2", "ccr,r2"}, {"R1,PC", "r1,pc"},
-                                    {"R2,PC", "r2,pc"}};
+inline constexpr Form kXgate38[] = {{"R1,CCR", "r1,ccr"}, {"CCR,R2", "ccr,r2"}, {"R1,PC", "r1,pc"}};
 inline constexpr Form kXgate39[] = {{"R1,#4660", "r1,#4660"}, {"R1,(R2,#31)", "r1,(r2,#31)"},
                                     {"R1,(R2,R3+)", "r1,(r2,r3+)"}};
 inline constexpr Form kXgate40[] = {{"R1,R2", "r1,r2"}, {"R3", "r3"}, {"R1,#4660", "r1,#4660"}};

@@ -311,7 +311,7 @@ class RandomStatements {
                 return both("#" + e.ours, "#" + e.gnu);
             }
             if (p == 1 && dir) {
-                // GNU reads "*(" as a product: give it the number.
+                // GNU gets the plain value after its '*'.
                 const Expr e = value(range(0, 255), true);
                 return both("<" + e.ours, "*" + std::to_string(e.v));
             }

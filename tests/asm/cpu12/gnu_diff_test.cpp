@@ -54,7 +54,6 @@ constexpr Divergence kDivergences[] = {
     {2, Kind::Accept, "mov",
      "HCS12X moves take 9- and 16-bit PC-relative offsets (GNU: 5-bit only)", ",PCR"},
     {-1, Kind::Accept, "call [", "CALL's indirect forms take X, Y or SP as base", ",PC]"},
-    {-1, Kind::Accept, "emacs ", "EMACS takes only an extended address"},
 };
 
 // GNU writes 0 as the offset of a second-page instruction's 9-bit PC-relative operand (18 op
@@ -208,8 +207,20 @@ size_t compare(int model, const std::vector<Stmt>& stmts, bool markers) {
     return stmts.size() - refused.size();
 }
 
+// The forms of the divergences above that the table leaves out, each once.
+const Stmt kPinnedCpu12[] = {
+    {"bclr @b,PCR,#1", "bclr @b,pc,#1"}, {"brset @b,PCR,#1,@", "brset @b,pc,#1,@"},
+    {"call @b,PCR,1", "call @b,pc,1"},   {"call [D,PC]", "call [d,pc]"},
+    {"call [8,PC]", "call [8,pc]"},      {"trap #40", "trap #40"},
+};
+const Stmt kPinnedXgate[] = {{"tfr R2,PC", "tfr r2,pc"}};
+
 void differential(int model) {
     std::vector<Stmt> stmts = model == 3 ? gen::xgate_statements() : gen::cpu12_statements(model);
+    if (model == 3)
+        stmts.insert(stmts.end(), std::begin(kPinnedXgate), std::end(kPinnedXgate));
+    else
+        stmts.insert(stmts.end(), std::begin(kPinnedCpu12), std::end(kPinnedCpu12));
     // The program must really cover the table.
     EXPECT_GT(compare(model, stmts, true), model == 3 ? 150u : 1500u);
 }
