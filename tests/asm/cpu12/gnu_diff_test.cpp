@@ -56,8 +56,8 @@ constexpr Divergence kDivergences[] = {
     {-1, Kind::Accept, "call [", "CALL's indirect forms take X, Y or SP as base", ",PC]"},
 };
 
-// GNU writes 0 as the offset of a second-page instruction's 9-bit PC-relative operand (18 op
-// F8/F9 nn): ours gives the distance, as for the first page.
+// In some longer programs GNU writes 0 as the offset of a second-page instruction's 9-bit
+// PC-relative operand (18 op F8/F9 nn), where alone it writes the distance, as ours does.
 bool gnu_zero_pcr9(const uint8_t* ours, const uint8_t* gnu) {
     if (ours[0] != 0x18 || (ours[2] & 0xFE) != 0xF8 || gnu[3] != 0) return false;
     return std::memcmp(ours, gnu, 3) == 0 && std::memcmp(ours + 4, gnu + 4, kSlot - 4) == 0;
