@@ -2,8 +2,9 @@
 // programs assembled by the GNU assembler and linked by the GNU linker: the loaded bytes must
 // be the same. The modules export their labels and use each other's in every kind of
 // relocation field (immediate and extended words, 16-bit indexed offsets, data words and
-// longs, moves) and their own in long and short branches, loops, bit branches and label
-// differences. KIT_LINK_SEEDS programs, from KIT_LINK_START.
+// longs, moves, and zero-page labels in direct addresses, immediate and data bytes) and their own
+// in long and short branches, loops, bit branches and label differences. KIT_LINK_SEEDS programs,
+// from KIT_LINK_START.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -109,6 +110,13 @@ class RandomLink {
         }
     }
     std::string any_label() { return pick(2) ? text_label() : data_label(); }
+    // A byte of some module's zero-page segment (below $100, for the 8-bit fields).
+    std::string zpage_label() {
+        const int m = static_cast<int>(pick(static_cast<unsigned>(text_.size())));
+        const unsigned k = pick(kZpageBytes);
+        return "z" + std::to_string(m) + (k == 0 ? "" : "+" + std::to_string(k));
+    }
+    static constexpr unsigned kZpageBytes = 6;
     std::string plus() {
         const unsigned k = pick(4) == 0 ? 0 : pick(40);
         return k == 0 ? "" : "+" + std::to_string(k);
@@ -126,7 +134,7 @@ class RandomLink {
     // One text statement, ours and GNU's.
     std::pair<std::string, std::string> statement(int m, int k) {
         for (;;) {
-            switch (pick(16)) {
+            switch (pick(17)) {
                 case 0: {
                     const std::string s = any_label() + plus();
                     return {"ldd #" + s, "ldd #" + s};
@@ -196,6 +204,20 @@ class RandomLink {
                     const std::string s = data_label() + plus();
                     return {"inc " + s, "inc " + s};
                 }
+                case 14: {
+                    // 8-bit fields: direct addresses and immediate bytes.
+                    const std::string z = zpage_label();
+                    switch (pick(4)) {
+                        case 0:
+                            return {"ldaa <" + z, "ldaa *" + z};
+                        case 1:
+                            return {"staa <" + z, "staa *" + z};
+                        case 2:
+                            return {"ldab #" + z, "ldab #" + z};
+                        default:
+                            return {"bset <" + z + ",#$81", "bset *" + z + ",#0x81"};
+                    }
+                }
                 default: {
                     const char* kPlain[] = {"nop", "inx", "ldaa #5", "ldd 3,sp", "tfr d,x"};
                     const std::string s = kPlain[pick(5)];
@@ -206,7 +228,11 @@ class RandomLink {
     }
 
     std::pair<std::string, std::string> data_item() {
-        switch (pick(6)) {
+        switch (pick(7)) {
+            case 6: {
+                const std::string z = zpage_label();
+                return {"fcb " + z, ".byte " + z};
+            }
             case 0: {
                 const std::string v = std::to_string(pick(256));
                 return {"fcb " + v, ".byte " + v};
@@ -239,8 +265,10 @@ class RandomLink {
                 exports += (exports.empty() ? "" : ",") + tname(m, static_cast<int>(k));
         for (size_t k = 0; k < data_[m].size(); ++k)
             if (data_[m][k]) exports += "," + dname(m, static_cast<int>(k));
+        exports += ",z" + std::to_string(m);
         for (size_t o = 0; o < text_.size(); ++o) {
             if (static_cast<int>(o) == m) continue;
+            imports += (imports.empty() ? "" : ",") + ("z" + std::to_string(o));
             for (size_t k = 0; k < text_[o].size(); ++k)
                 if (text_[o][k])
                     imports += (imports.empty() ? "" : ",") +
@@ -266,6 +294,10 @@ class RandomLink {
             out.ours += label + "\t" + ours + "\n";
             out.gnu += label + "\t" + gnu + "\n";
         }
+        const std::string z = "z" + std::to_string(m);
+        out.ours += "\tsegment\tzpage\n" + z + ":\tds\t" + std::to_string(kZpageBytes) + "\n";
+        out.gnu +=
+            "\t.section .zpage,\"aw\"\n" + z + ":\t.skip\t" + std::to_string(kZpageBytes) + "\n";
         return out;
     }
 
@@ -275,11 +307,13 @@ class RandomLink {
 };
 
 constexpr const char* kGnuScript =
-    "MEMORY { ram (rwx) : ORIGIN = 0x1000, LENGTH = 0x3000\n"
+    "MEMORY { page0 (rwx) : ORIGIN = 0x0080, LENGTH = 0x0080\n"
+    "         ram (rwx) : ORIGIN = 0x1000, LENGTH = 0x3000\n"
     "         rom (rx) : ORIGIN = 0x4000, LENGTH = 0xC000 }\n"
     "SECTIONS {\n"
     "  .text 0x4000 : { *(.text) } > rom\n"
     "  .data 0x1000 : { *(.data) } > ram\n"
+    "  .zpage 0x0080 : { *(.zpage) } > page0\n"
     "}\n";
 
 TEST(RandomLink, SameLoadedBytesAsTheGnuToolchain) {
@@ -293,8 +327,8 @@ TEST(RandomLink, SameLoadedBytesAsTheGnuToolchain) {
     for (uint32_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const RandomLink program(seed);
-        std::vector<std::string> objects = {"-R",          "text:0x4000", "-R",
-                                            "data:0x1000", "-o",          "trl.s19"};
+        std::vector<std::string> objects = {"-R", "text:0x4000",  "-R", "data:0x1000",
+                                            "-R", "zpage:0x0080", "-o", "trl.s19"};
         std::string gnu_objects;
         for (size_t m = 0; m < program.modules().size(); ++m) {
             const std::string name = "m" + std::to_string(m);
