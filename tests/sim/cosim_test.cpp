@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/sim.h"
+#include "tests/support/seeds.h"
 
 namespace {
 
@@ -59,16 +60,27 @@ Generated generate(uint32_t seed, const Chip& chip) {
     uint16_t at = kProgram;
     while (at < kProgram + kProgramBytes - 8) {
         uint8_t op = static_cast<uint8_t>(rng());
-        if (op == 0x18 && rng() % 4 != 0) op = 0xA7;
+        // A fifth of the instructions come from the second page (STOP only rarely).
+        const bool page2 = rng() % 5 == 0;
+        if (op == 0x18) op = 0xA7;
+        if (page2 && op == 0x3E && rng() % 8 != 0) op = 0x00;
         uint8_t bytes[8] = {op};
         for (int k = 1; k < 8; ++k) bytes[k] = static_cast<uint8_t>(rng());
-        const sim::isa::OpRow& row = sim::isa::kRows1[op];
-        if (row.mode == sim::isa::kExt) bytes[1] = ram_high(rng);
+        const int o = page2 ? 2 : 1;  // first operand byte
+        if (page2) bytes[0] = 0x18, bytes[1] = op;
+        const sim::isa::Table& second = chip.family == 2 ? sim::isa::kRows2X : sim::isa::kRows2;
+        const sim::isa::OpRow& row = page2 ? second[op] : sim::isa::kRows1[op];
+        if (row.mode == sim::isa::kExt) bytes[o] = ram_high(rng);
         if (row.kind == sim::isa::kBcc || row.kind == sim::isa::kBsr)
-            bytes[1] = static_cast<uint8_t>(rng() % 40 - 20);
+            bytes[o] = static_cast<uint8_t>(rng() % 40 - 20);
+        if (row.kind == sim::isa::kLbcc) bytes[o] = rng() % 2 ? 0x00 : 0xFF;
         // Postbytes of the 16-bit offsets and the loop's offset stay near.
-        if (row.mode == sim::isa::kIdx && (bytes[1] & 0xE7) == 0xE2) bytes[2] = 0;
+        if (row.mode == sim::isa::kIdx && (bytes[o] & 0xE7) == 0xE2) bytes[o + 1] = 0;
         if (row.kind == sim::isa::kLoop) bytes[2] = static_cast<uint8_t>(rng() % 40 - 20);
+        // Moves: extended addresses into RAM mostly (#,ext and ext,ext).
+        if (row.kind == sim::isa::kMov && row.a == 3) bytes[2 + row.b] = ram_high(rng);
+        if (row.kind == sim::isa::kMov && row.a == 4)
+            bytes[2] = ram_high(rng), bytes[4] = ram_high(rng);
         for (int k = 0; k < 8; ++k)
             decoder.bus().sim_mem_write(at + static_cast<uint32_t>(k), bytes[k]);
         int c = 0, f = 0;
@@ -121,18 +133,11 @@ bool same_ram(Simulator& a, Simulator& b) {
     return true;
 }
 
-// KIT_COSIM_SEEDS=n runs n generated programs (40 by default), KIT_COSIM_START=s from seed s.
-uint32_t env_number(const char* name, uint32_t otherwise) {
-    const char* v = std::getenv(name);
-    return v != nullptr && *v != '\0' ? static_cast<uint32_t>(std::strtoul(v, nullptr, 10))
-                                      : otherwise;
-}
-
 void agree_after_every_instruction(const Chip& chip) {
     constexpr int kSteps = 2000;
-    const uint32_t first = env_number("KIT_COSIM_START", 1);
-    const uint32_t count = env_number("KIT_COSIM_SEEDS", 40);
-    for (uint32_t seed = first; seed < first + count; ++seed) {
+    // KIT_COSIM_SEEDS programs (40 by default), from seed KIT_COSIM_START.
+    const kit::testing::SeedRange seeds = kit::testing::seed_range("COSIM", 40);
+    for (uint32_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const Generated g = generate(seed, chip);
         Simulator stepped, batched;

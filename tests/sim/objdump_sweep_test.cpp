@@ -4,13 +4,16 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "sim/sim.h"
+#include "tests/support/seeds.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -33,6 +36,8 @@ bool have_objdump() { return access("/usr/bin/m68hc11-objdump", X_OK) == 0; }
 // so that a wrong length shows and the next slot is decoded from its start again.
 constexpr int kSlot = 16;
 
+std::map<long, Listed> objdump_file(const char* path, const char* machine, long base = 0);
+
 std::map<long, Listed> objdump(const std::vector<std::vector<uint8_t>>& cases,
                                const char* machine) {
     const kit::testing::TempDir tmp("sim_sweep_");
@@ -48,8 +53,14 @@ std::map<long, Listed> objdump(const std::vector<std::vector<uint8_t>>& cases,
         std::fwrite(slot, 1, sizeof slot, f);
     }
     std::fclose(f);
-    const std::string cmd =
-        std::string("m68hc11-objdump -D -b binary -m ") + machine + " " + path + " 2>&1";
+    auto out = objdump_file(path, machine);
+    unlink(path);
+    return out;
+}
+
+std::map<long, Listed> objdump_file(const char* path, const char* machine, long base) {
+    const std::string cmd = std::string("m68hc11-objdump -D -z -b binary --adjust-vma=") +
+                            std::to_string(base) + " -m " + machine + " " + path + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     std::map<long, Listed> out;
     long prev = -1;
@@ -153,6 +164,20 @@ bool known_difference(const std::vector<uint8_t>& c, const std::string& ours, lo
     return false;
 }
 
+// The encodings known_difference may excuse: a stream leaves them out, since a different
+// length there would put the rest of the stream out of step.
+bool may_differ(const std::vector<uint8_t>& c, const std::string& ours, bool extended) {
+    if (c[0] == 0xB7 && (ours == "fcb" || ours.empty() || (extended && (c[1] & 0x0F) >= 8)))
+        return true;
+    if (c[0] == 0x04 && (c[1] >> 5) >= 6) return true;
+    if (c[0] == 0x3C) return true;
+    if (c[0] == 0x18 && c.size() > 1) {
+        if (!extended && c[1] <= 0x0D) return true;
+        if (extended && (c[1] == 0xA7 || c[1] == 0x6F || c[1] == 0x7F)) return true;
+    }
+    return false;
+}
+
 void sweep(bool extended) {
     if (!have_objdump()) GTEST_SKIP() << "m68hc11-objdump not installed";
     const auto cases = opcode_space(extended);
@@ -189,6 +214,97 @@ void sweep(bool extended) {
 
 TEST(ObjdumpSweep, Hcs12) { sweep(false); }
 TEST(ObjdumpSweep, Hcs12x) { sweep(true); }
+
+// The last hexadecimal number of a text ("$1234" ours, "0x1234" the reference's), or -1.
+long last_hex(const std::string& text, const char* prefix) {
+    const size_t at = text.rfind(prefix);
+    if (at == std::string::npos) return -1;
+    return std::strtol(text.c_str() + at + std::strlen(prefix), nullptr, 16);
+}
+
+// Random instruction streams: random opcodes of both pages with random postbytes and operand
+// bytes, back to back, so both decoders must stay in step over the whole stream. Each
+// instruction is as long as our decoder says; the reference must find the same boundaries and
+// mnemonics, and the same target for every branch. KIT_OBJDUMP_SEEDS streams of each family,
+// from KIT_OBJDUMP_START.
+void streams(bool extended) {
+    if (!have_objdump()) GTEST_SKIP() << "m68hc11-objdump not installed";
+    sim::Simulator s;
+    s.sim_set_family(extended ? 2 : 1);
+    s.sim_select_derivative(extended ? "MC9S12XDP512" : "MC9S12DG256", true);
+    const sim::isa::Table& page2 = extended ? sim::isa::kRows2X : sim::isa::kRows2;
+    constexpr uint32_t kBase = 0x1000;  // the stream stands in RAM from here
+    const kit::testing::SeedRange seeds = kit::testing::seed_range("OBJDUMP", 20);
+    for (uint32_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        // Instructions as our decoder sees them where they stand in the stream.
+        struct Insn {
+            std::vector<uint8_t> bytes;
+            std::string mnemonic, text;
+            bool branch;
+        };
+        std::vector<Insn> insns;
+        for (uint32_t at = 0; at < 0x2800;) {
+            uint8_t bytes[8];
+            for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+            if (rng() % 4 == 0) bytes[0] = 0x18;
+            for (uint32_t k = 0; k < 8; ++k) s.bus().sim_mem_write(kBase + at + k, bytes[k]);
+            int cycles = 0, flow = 0;
+            const int len = s.sim_exec_insn(kBase + at, false, true, &cycles, &flow);
+            ASSERT_GE(len, 1);
+            ASSERT_LE(len, 8);
+            Insn i{std::vector<uint8_t>(bytes, bytes + len), lower_first_word(s.insn_text()),
+                   s.insn_text(), false};
+            if (may_differ(i.bytes, i.mnemonic, extended)) continue;
+            const sim::isa::OpRow& row =
+                bytes[0] == 0x18 ? page2[bytes[1]] : sim::isa::kRows1[bytes[0]];
+            using namespace sim::isa;
+            i.branch = row.kind == kBcc || row.kind == kLbcc || row.kind == kBsr ||
+                       row.kind == kLoop || row.kind == kBrset || row.kind == kBrclr;
+            insns.push_back(std::move(i));
+            at += static_cast<uint32_t>(len);
+        }
+        // One stream: each instruction right after the previous one.
+        const kit::testing::TempDir tmp("sim_stream_");
+        const std::string path = tmp.str() + "/stream.bin";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << path;
+        for (const Insn& i : insns) std::fwrite(i.bytes.data(), 1, i.bytes.size(), f);
+        std::fclose(f);
+        const auto listing = objdump_file(path.c_str(), extended ? "m9s12x" : "m68hc12", kBase);
+        long at = kBase;
+        int mismatches = 0;
+        for (size_t n = 0; n < insns.size() && mismatches < 10; ++n) {
+            const Insn& i = insns[n];
+            const long len = static_cast<long>(i.bytes.size());
+            auto it = listing.find(at);
+            if (it == listing.end()) {
+                ADD_FAILURE() << "the reference has no instruction at " << at;
+                break;
+            }
+            const Listed& ref = it->second;
+            const bool last = n + 1 == insns.size();
+            bool same = alias(ref.mnemonic) == i.mnemonic && (last || ref.length == len);
+            // (The reference writes a target below 0 as 0x0xffff....)
+            if (same && i.branch)
+                same = (last_hex(i.text, "$") & 0xFFFF) == (last_hex(ref.operands, "0x") & 0xFFFF);
+            if (!same && !known_difference(i.bytes, i.mnemonic, len, ref, extended)) {
+                ++mismatches;
+                std::string bytes;
+                for (uint8_t b : i.bytes) bytes += hex_byte(b);
+                ADD_FAILURE() << "bytes" << bytes << " at " << std::hex << at << ": ours '"
+                              << i.text << "' length " << len << ", reference '" << ref.mnemonic
+                              << ref.operands << "' length " << ref.length;
+                if (ref.length != len) break;  // out of step from here on
+            }
+            at += len;
+        }
+    }
+}
+
+TEST(ObjdumpStreams, Hcs12) { streams(false); }
+TEST(ObjdumpStreams, Hcs12x) { streams(true); }
 
 }  // namespace
 

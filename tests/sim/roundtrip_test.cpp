@@ -10,7 +10,9 @@
 #include "asm/cpu12/cpu12.h"
 #include "sim/sim.h"
 #include "tests/asm/cpu12/gen_program.h"
+#include "tests/asm/cpu12/gen_random.h"
 #include "tests/asm/cpu12/tools.h"
+#include "tests/support/seeds.h"
 
 namespace {
 
@@ -22,13 +24,15 @@ struct Assembled {
     bool ok = false;
 };
 
-Assembled assemble(const std::string& text, const std::string& base) {
+Assembled assemble(const std::string& text, const std::string& base,
+                   int model = kasm::kModelHCS12) {
     Assembled r;
     asmcpu12::tools::write_file(base + ".asm", text);
     std::remove((base + ".s19").c_str());
     kit::StringSink sink;
     asmcpu12::Cpu12Backend backend;
-    kasm::Assembler as(sink, backend, kasm::kModelHCS12);
+    kasm::Assembler as(sink, backend,
+                       model == kasm::kModelHC12 ? kasm::kModelHC12 : kasm::kModelHCS12);
     r.ok = as.asm_main(base + ".asm") == 1;
     std::istringstream in(sink.text());
     std::string line;
@@ -110,5 +114,102 @@ void round_trip(int model) {
 
 TEST(RoundTrip, Hcs12) { round_trip(kasm::kModelHCS12); }
 TEST(RoundTrip, Hcs12x) { round_trip(kasm::kModelHCS12X); }
+
+}  // namespace
+
+namespace {
+
+// The target of a statement's branch or PC-relative operand ("L12", "L12+3,PCR"), or -1.
+int64_t written_target(const std::string& stmt, const asmcpu12::gen::RandomStatements& r) {
+    size_t end = stmt.find(",PCR");
+    if (end == std::string::npos) {
+        const std::string m = stmt.substr(0, stmt.find(' '));
+        bool branch = false;
+        for (const asmcpu12::AsmMnemonicRow& row : asmcpu12::kCpu12Rows)
+            if (row.name == m)
+                branch = row.format == 3 || row.format == 4 || row.format == 5 || row.format == 13;
+        if (!branch) return -1;
+        end = stmt.size();
+    }
+    size_t start = stmt.find_last_of(" ,", end - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    const std::string t = stmt.substr(start, end - start);
+    if (t.size() < 2 || t[0] != 'L' || !std::isdigit(static_cast<unsigned char>(t[1]))) return -1;
+    size_t used = 0;
+    const size_t k = std::stoul(t.substr(1), &used);
+    int64_t v = r.label_value(k);
+    const std::string tail = t.substr(1 + used);
+    if (tail.empty()) return v;
+    if (tail.size() < 2 || (tail[0] != '+' && tail[0] != '-') ||
+        tail.find_first_not_of("0123456789", 1) != std::string::npos)
+        return -1;
+    return v + std::stol(tail);
+}
+
+// Random programs (gen_random.h) assembled by our assembler and decoded by the simulator where
+// they stand: the same mnemonic and length, and every branch and PC-relative operand reaches the
+// label it names. KIT_ROUNDTRIP_SEEDS programs of each model, from KIT_ROUNDTRIP_START.
+void random_round_trip(int model) {
+    constexpr uint32_t kAt = 0x2000;  // where the simulator decodes the program
+    sim::Simulator s;
+    s.sim_set_family(model == kasm::kModelHCS12X ? 2 : 1);
+    s.sim_select_derivative(model == kasm::kModelHCS12X ? "MC9S12XDP512" : "MC9S12DG256", true);
+    const kit::testing::SeedRange seeds = kit::testing::seed_range("ROUNDTRIP", 10);
+    for (uint32_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const asmcpu12::gen::RandomStatements r(seed, model, 400, kSlot);
+        std::vector<asmcpu12::gen::Stmt> stmts = r.statements();
+        const std::string base = std::string("sim_random_roundtrip_") + std::to_string(model);
+        const Assembled first = assemble(
+            asmcpu12::gen::make_program(stmts, model, kSlot, "L", true, false).ours, base, model);
+        for (size_t i : first.refused) stmts[i] = {"nop", "nop"};
+        const asmcpu12::gen::Program prog =
+            asmcpu12::gen::make_program(stmts, model, kSlot, "L", true, false);
+        const Assembled a = assemble(prog.ours, base, model);
+        ASSERT_TRUE(a.ok) << "our assembler refused the filtered program";
+        for (const auto& [at, b] : a.image) s.bus().sim_mem_write(kAt + at, b);
+        int mismatches = 0, targets = 0;
+        for (size_t i = 0; i < stmts.size() && mismatches < 10; ++i) {
+            const std::string& stmt = stmts[i].ours;
+            if (stmts[i].equ || stmt.rfind("D", 0) == 0 || stmt.rfind("F", 0) == 0 ||
+                stmt.rfind("R", 0) == 0 || stmt.rfind("A", 0) == 0)
+                continue;  // EQU and data
+            int length = 0;
+            while (length < kSlot && a.image.count(static_cast<uint32_t>(i * kSlot + length)))
+                ++length;
+            const uint32_t here = kAt + static_cast<uint32_t>(i * kSlot);
+            int cycles = 0, flow = 0;
+            const int ours = s.sim_exec_insn(here, false, true, &cycles, &flow);
+            const std::string text = s.insn_text();
+            const std::string want = canonical(mnemonic_of(stmt));
+            const std::string got = canonical(mnemonic_of(text));
+            // TRAP numbers that are other instructions' opcodes (warned) decode as those.
+            if (want == "TRAP" && length == 2 && got != "TRAP") continue;
+            bool same = got == want && ours == length;
+            const int64_t target = written_target(stmt, r);
+            std::string reached;
+            if (same && target >= 0) {
+                const size_t pc =
+                    stmt.find(",PCR") == std::string::npos ? std::string::npos : text.find(",PC");
+                const size_t dollar =
+                    pc == std::string::npos ? text.rfind('$') : text.rfind('$', pc);
+                const long v = dollar == std::string::npos
+                                   ? -1
+                                   : std::strtol(text.c_str() + dollar + 1, nullptr, 16);
+                same = v == ((target + kAt) & 0xFFFF);
+                ++targets;
+                reached = " (target " + std::to_string(target) + ")";
+            }
+            if (!same && ++mismatches)
+                ADD_FAILURE() << "'" << stmt << "'" << reached << " at " << i * kSlot << " ("
+                              << length << " bytes) decodes as '" << text << "' (" << ours
+                              << " bytes)";
+        }
+        EXPECT_GT(targets, 20);  // branches and PC-relative operands were checked
+    }
+}
+
+TEST(RoundTrip, RandomHc12) { random_round_trip(kasm::kModelHC12); }
+TEST(RoundTrip, RandomHcs12x) { random_round_trip(kasm::kModelHCS12X); }
 
 }  // namespace

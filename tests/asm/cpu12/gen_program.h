@@ -14,6 +14,7 @@ namespace asmcpu12::gen {
 struct Stmt {
     std::string ours;
     std::string gnu;
+    bool equ = false;  // defines the statement's label by EQU (ours) or '=' (GNU)
 };
 
 // An operand form; '@' in a form stands for a branch target label chosen per statement
@@ -268,19 +269,24 @@ inline std::string model_line(int model) {
 }
 
 inline Program make_program(const std::vector<Stmt>& stmts, int model, int slot,
-                            const std::string& prefix = "L", bool open_tail = true) {
+                            const std::string& prefix = "L", bool open_tail = true,
+                            bool markers = true) {
     Program p;
     p.ours = model_line(model);
     char buf[64];
     for (size_t i = 0; i < stmts.size(); ++i) {
-        Stmt s{place_labels(stmts[i].ours, prefix, i), place_labels(stmts[i].gnu, prefix, i)};
+        Stmt s = stmts[i];
+        if (markers) {
+            s.ours = place_labels(s.ours, prefix, i);
+            s.gnu = place_labels(s.gnu, prefix, i);
+        }
         if (slot > 0) {
             std::snprintf(buf, sizeof buf, " ORG %zu\n", i * slot);
             p.ours += buf;
             std::snprintf(buf, sizeof buf, " .org %zu\n", i * slot);
             p.gnu += buf;
         }
-        std::string label = prefix + std::to_string(i) + ":";
+        std::string label = prefix + std::to_string(i) + (s.equ ? "" : ":");
         p.ours += label + " " + s.ours + "\n";
         p.gnu += label + " " + s.gnu + "\n";
         p.stmts.push_back(std::move(s));

@@ -9,7 +9,9 @@
 #include "asm/asm.h"
 #include "asm/cpu12/cpu12.h"
 #include "tests/asm/cpu12/gen_program.h"
+#include "tests/asm/cpu12/gen_random.h"
 #include "tests/asm/cpu12/tools.h"
+#include "tests/support/seeds.h"
 
 namespace asmcpu12 {
 namespace {
@@ -25,6 +27,7 @@ struct Divergence {
     Kind kind;
     const char* prefix;  // statement text (our syntax) starts with this
     const char* why;
+    const char* also = nullptr;  // and contains this
 };
 
 constexpr Divergence kDivergences[] = {
@@ -32,6 +35,7 @@ constexpr Divergence kDivergences[] = {
     {-1, Kind::Accept, "etbl ", "ETBL takes only the one-byte indexed forms"},
     {1, Kind::Accept, "sex D,", "SEX D,X and D,Y are accepted (postbyte of TFR D,X/Y)"},
     {-1, Kind::Accept, "wavr", "the GNU assembler has no WAVR"},
+    {-1, Kind::Accept, "trap ", "TRAP with a number outside $30-$39 and $40-$FF warns and is kept"},
     {2, Kind::Accept, "tfr ", "HCS12X transfers take the pairs of the HCS12X pair table only"},
     {2, Kind::Accept, "exg ", "HCS12X exchanges take the pairs of the HCS12X pair table only"},
     {2, Kind::Accept, "sex ", "HCS12X SEX takes the pairs of the HCS12X pair table only"},
@@ -41,7 +45,23 @@ constexpr Divergence kDivergences[] = {
     {2, Kind::Bytes, "gsts 65535", "GSTS extended is 18 7F"},
     {3, Kind::Accept, "tst R1,R2", "XGATE TST with two registers is accepted as SUB Rd,R0,Rs"},
     {3, Kind::Bytes, "tfr CCR,", "XGATE TFR CCR,Rs is 00F9 (GNU writes F8, the TFR Rd,CCR opcode)"},
+    {3, Kind::Bytes, "tfr R2,PC",
+     "XGATE TFR R2,PC is 02FA (GNU writes 08F9; R0-R7 else give 0rFA)"},
+    // PC-relative offsets count from the next instruction, as the simulator executes them; GNU
+    // counts those of the bit instructions and CALL from the end of the indexed operand.
+    {-1, Kind::Bytes, "b", "bit instructions: PC-relative from the next instruction", ",PCR"},
+    {-1, Kind::Bytes, "call ", "CALL: PC-relative from the next instruction", ",PCR"},
+    {2, Kind::Accept, "mov",
+     "HCS12X moves take 9- and 16-bit PC-relative offsets (GNU: 5-bit only)", ",PCR"},
+    {-1, Kind::Accept, "call [", "CALL's indirect forms take X, Y or SP as base", ",PC]"},
 };
+
+// In some longer programs GNU writes 0 as the offset of a second-page instruction's 9-bit
+// PC-relative operand (18 op F8/F9 nn), where alone it writes the distance, as ours does.
+bool gnu_zero_pcr9(const uint8_t* ours, const uint8_t* gnu) {
+    if (ours[0] != 0x18 || (ours[2] & 0xFE) != 0xF8 || gnu[3] != 0) return false;
+    return std::memcmp(ours, gnu, 3) == 0 && std::memcmp(ours + 4, gnu + 4, kSlot - 4) == 0;
+}
 
 bool diverges(int model, Kind kind, const std::string& stmt) {
     // Statements carry their label: "L12: tfr A,D".
@@ -50,7 +70,9 @@ bool diverges(int model, Kind kind, const std::string& stmt) {
     for (const Divergence& d : kDivergences) {
         bool applies = d.model == -1 ? model != 3 : d.model == 1 ? model <= 1 : d.model == model;
         if (d.kind != kind || !applies) continue;
-        if (text.rfind(d.prefix, 0) == 0) return true;
+        if (text.rfind(d.prefix, 0) == 0 &&
+            (d.also == nullptr || text.find(d.also) != std::string::npos))
+            return true;
     }
     return false;
 }
@@ -137,22 +159,24 @@ Run assemble_gnu(const std::string& text, const std::string& base, int model, si
     return r;
 }
 
-void differential(int model) {
-    std::vector<Stmt> stmts = model == 3 ? gen::xgate_statements() : gen::cpu12_statements(model);
-    std::string base = std::string("gnu_diff_") + gen::model_option(model);
-    gen::Program prog = gen::make_program(stmts, model, kSlot);
+// Assembles stmts with both, compares which each refuses, then the bytes of the rest; returns
+// the number of accepted statements.
+size_t compare(int model, const std::vector<Stmt>& stmts, bool markers) {
+    // One set of files per test: ctest runs them side by side in one folder.
+    std::string base =
+        std::string(markers ? "gnu_diff_" : "gnu_random_") + gen::model_option(model);
+    gen::Program prog = gen::make_program(stmts, model, kSlot, "L", true, markers);
 
     // Round 1: which statements does each refuse?
     Run ours = assemble_ours(prog.ours, base, stmts.size(), model);
     Run gnu = assemble_gnu(prog.gnu, base, model, stmts.size());
-    ASSERT_FALSE(gnu.errors.empty() && !gnu.ok) << "GNU assembler failed:\n" << gnu.log;
+    EXPECT_FALSE(gnu.errors.empty() && !gnu.ok) << "GNU assembler failed:\n" << gnu.log;
+    if (gnu.errors.empty() && !gnu.ok) return 0;
     std::set<size_t> refused;
-    int accept_mismatches = 0;
     for (size_t i = 0; i < stmts.size(); ++i) {
         bool o = ours.errors.count(i) != 0, g = gnu.errors.count(i) != 0;
         if (o || g) refused.insert(i);
         if (o == g || diverges(model, Kind::Accept, prog.stmts[i].ours)) continue;
-        ++accept_mismatches;
         ADD_FAILURE() << "statement " << i << ": ours \"" << prog.stmts[i].ours << "\" "
                       << (o ? "refused: " + ours.errors[i] : std::string("accepted")) << "; GNU \""
                       << prog.stmts[i].gnu << "\" "
@@ -162,34 +186,66 @@ void differential(int model) {
     // Round 2: the refused statements become NOP on both sides; compare every slot.
     std::vector<Stmt> kept = stmts;
     for (size_t i : refused) kept[i] = {"nop", "nop"};
-    gen::Program prog2 = gen::make_program(kept, model, kSlot);
+    gen::Program prog2 = gen::make_program(kept, model, kSlot, "L", true, markers);
     Run ours2 = assemble_ours(prog2.ours, base, kept.size(), model);
     Run gnu2 = assemble_gnu(prog2.gnu, base, model, kept.size());
-    ASSERT_TRUE(ours2.ok) << "our assembler refused the accepted statements:\n"
+    EXPECT_TRUE(ours2.ok) << "our assembler refused the accepted statements:\n"
                           << ours2.log.substr(0, 4000);
-    ASSERT_TRUE(gnu2.ok) << "GNU assembler refused the accepted statements:\n"
+    EXPECT_TRUE(gnu2.ok) << "GNU assembler refused the accepted statements:\n"
                          << gnu2.log.substr(0, 4000);
-    int byte_mismatches = 0;
+    if (!ours2.ok || !gnu2.ok) return 0;
     for (size_t i = 0; i < kept.size(); ++i) {
         const uint8_t* a = &ours2.image[i * kSlot];
         const uint8_t* b = &gnu2.image[i * kSlot];
-        if (std::memcmp(a, b, kSlot) == 0 || diverges(model, Kind::Bytes, prog2.stmts[i].ours))
+        if (std::memcmp(a, b, kSlot) == 0 || diverges(model, Kind::Bytes, prog2.stmts[i].ours) ||
+            gnu_zero_pcr9(a, b))
             continue;
-        ++byte_mismatches;
         ADD_FAILURE() << "statement " << i << ": ours \"" << prog2.stmts[i].ours << "\" gives "
                       << tools::hex_bytes(a, kSlot) << "; GNU \"" << prog2.stmts[i].gnu
                       << "\" gives " << tools::hex_bytes(b, kSlot);
     }
-    EXPECT_EQ(accept_mismatches, 0);
-    EXPECT_EQ(byte_mismatches, 0);
+    return stmts.size() - refused.size();
+}
+
+// The forms of the divergences above that the table leaves out, each once.
+const Stmt kPinnedCpu12[] = {
+    {"bclr @b,PCR,#1", "bclr @b,pc,#1"}, {"brset @b,PCR,#1,@", "brset @b,pc,#1,@"},
+    {"call @b,PCR,1", "call @b,pc,1"},   {"call [D,PC]", "call [d,pc]"},
+    {"call [8,PC]", "call [8,pc]"},      {"trap #40", "trap #40"},
+};
+const Stmt kPinnedXgate[] = {{"tfr R2,PC", "tfr r2,pc"}};
+
+void differential(int model) {
+    std::vector<Stmt> stmts = model == 3 ? gen::xgate_statements() : gen::cpu12_statements(model);
+    if (model == 3)
+        stmts.insert(stmts.end(), std::begin(kPinnedXgate), std::end(kPinnedXgate));
+    else
+        stmts.insert(stmts.end(), std::begin(kPinnedCpu12), std::end(kPinnedCpu12));
     // The program must really cover the table.
-    EXPECT_GT(stmts.size() - refused.size(), model == 3 ? 150u : 1500u);
+    EXPECT_GT(compare(model, stmts, true), model == 3 ? 150u : 1500u);
 }
 
 TEST(GnuDifferential, Hc12) { differential(kasm::kModelHC12); }
 TEST(GnuDifferential, Hcs12) { differential(kasm::kModelHCS12); }
 TEST(GnuDifferential, Hcs12x) { differential(kasm::kModelHCS12X); }
 TEST(GnuDifferential, Xgate) { differential(kasm::kModelXGATE); }
+
+// Random programs (gen_random.h): KIT_GNU_SEEDS programs of each model, from KIT_GNU_START.
+void random_programs(int model) {
+    const kit::testing::SeedRange seeds = kit::testing::seed_range("GNU", 8);
+    for (uint32_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        gen::RandomStatements r(seed, model, 400, kSlot);
+        const size_t kept = compare(model, r.statements(), false);
+        EXPECT_GT(kept, 300u);
+        if (::testing::Test::HasFailure() && std::getenv("KIT_GNU_ALL") == nullptr) return;
+    }
+}
+
+TEST(GnuRandom, Hc12) { random_programs(kasm::kModelHC12); }
+TEST(GnuRandom, Hcs12) { random_programs(kasm::kModelHCS12); }
+TEST(GnuRandom, Hcs12x) { random_programs(kasm::kModelHCS12X); }
+TEST(GnuRandom, Xgate) { random_programs(kasm::kModelXGATE); }
 
 }  // namespace
 }  // namespace asmcpu12
