@@ -362,13 +362,14 @@ int Assembler::asm_open_source(const char* path) {
         if (entry != nullptr && !prefix.empty()) display = std::string(entry) + "/" + norm;
     }
     if (fp == nullptr) return 0;
-    // An output met as an input is not read, and it is not written either.
+    // An output met as an input is not read, and it is not written either. The error is counted
+    // in the last pass, so that the run fails and writes no output at all.
     if (kit::FileId id; kit::file_id(fp, &id)) {
         if (std::find(read_ids_.begin(), read_ids_.end(), id) == read_ids_.end())
             read_ids_.push_back(id);
         if (std::find(output_ids_.begin(), output_ids_.end(), id) != output_ids_.end()) {
             std::fclose(fp);
-            if (pass_ == 0)
+            if (pass_ == 1)
                 run_error(kit::format("Can't read '%s': it is also an output file",
                                       canonical_fwd(opened, work_dir_).c_str()),
                           current_path(), file_line_);
