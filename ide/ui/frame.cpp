@@ -34,7 +34,8 @@ IdeFrame::IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dial
     : QMainWindow(parent),
       profile_(std::move(profile)),
       settings_(settings),
-      dialogs_(dialogs),
+      save_guard_(dialogs, profile_.title),
+      dialogs_(save_guard_),
       own_help_(std::make_unique<plat::QtHelp>()),
       help_(own_help_.get()) {
     setObjectName("VekFrame");
@@ -51,6 +52,11 @@ IdeFrame::IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dial
     statusBar()->addPermanentWidget(status1_);
     statusBar()->setSizeGripEnabled(true);
 
+    save_guard_.set_open_files([this] {
+        std::vector<std::string> paths;
+        for (EditorDocument* d : docs_) paths.push_back(d->path());
+        return paths;
+    });
     runner_.output = &tool_output_;
     runner_.status = [this](std::string_view t) { ide_status_text(t); };
     runner_.error_box = [this](std::string_view t) { ide_error(std::string(t)); };

@@ -1,0 +1,31 @@
+#include "ide/save_guard.h"
+
+#include "ide/paths.h"
+
+namespace ide {
+
+std::string SaveGuardDialogs::open_elsewhere(const std::string& path, const std::string& own) const {
+    if (!open_ || path.empty()) return {};
+    if (!own.empty() && same_path(path, own)) return {};
+    for (const std::string& p : open_())
+        if (!p.empty() && same_path(p, path)) return p;
+    return {};
+}
+
+std::optional<std::string> SaveGuardDialogs::file_dialog(const plat::FileDialogRequest& request) {
+    if (request.kind != plat::FileDialogRequest::Save) return inner_.file_dialog(request);
+    plat::FileDialogRequest r = request;
+    for (;;) {
+        std::optional<std::string> chosen = inner_.file_dialog(r);
+        if (!chosen) return chosen;
+        const std::string held = open_elsewhere(*chosen, request.initial_path);
+        if (held.empty()) return chosen;
+        inner_.message_box(title_,
+                           "'" + *chosen + "' is open in another window ('" + held +
+                               "'); save there or close that window first",
+                           plat::BoxIcon::Warning, plat::BoxButtons::Ok);
+        r.initial_path = *chosen;
+    }
+}
+
+}  // namespace ide
