@@ -4,7 +4,8 @@
 
 namespace ide {
 
-std::string SaveGuardDialogs::open_elsewhere(const std::string& path, const std::string& own) const {
+std::string SaveGuardDialogs::open_elsewhere(const std::string& path,
+                                             const std::string& own) const {
     if (!open_ || path.empty()) return {};
     if (!own.empty() && same_path(path, own)) return {};
     for (const std::string& p : open_())

@@ -22,6 +22,9 @@
 #include "asm/cpu12/cpu12.h"
 #include "cide/project.h"
 #include "ide/doc_file.h"
+#include "logic/datapath/view_files.h"
+#include "logic/gates/circuit.h"
+#include "logic/gates/circuit_file.h"
 #include "platform/dialogs.h"
 #include "platform/wirebox/library.h"
 #include "sim/run.h"
@@ -148,6 +151,17 @@ std::vector<Writer> writers() {
              tuva::Cpu cpu(bus);
              tuva::TuvaStateImage image;
              return image.tuva_state_save((d / "m.tvstate").string(), cpu, bus, log) ? 0 : 1;
+         }},
+        {"Voltrix circuit", "c.tb1", nullptr,
+         [](const fs::path& d) {
+             logic::CircuitBox box;
+             return logic::lt_circuit_save_file(box, (d / "c.tb1").string()) ? 0 : 1;
+         }},
+        {"Voltrix datapath state", "d.sta", nullptr,
+         [](const fs::path& d) {
+             return logic::datapath::lt_save_text_file((d / "d.sta").string(), "state\n").empty()
+                        ? 0
+                        : 1;
          }},
         {"editor save", "edit.s12", nullptr,
          [](const fs::path& d) {
