@@ -403,11 +403,15 @@ void IdeFrame::ide_show_over_work_area() {
     setGeometry(area.marginsRemoved(m));
 }
 
-void IdeFrame::keep_output_visible() {
+void IdeFrame::keep_output_visible(const QRect& keep_clear) {
     if (!output_) return;
     QMdiSubWindow* s = sub_of(output_);
     QMdiSubWindow* active = mdi_->activeSubWindow();
-    if (s && s != active && !(active && active->isMaximized())) s->raise();
+    if (!s || s == active || (active && active->isMaximized())) return;
+    if (!keep_clear.isEmpty() &&
+        QRect(s->mapToGlobal(QPoint(0, 0)), s->size()).intersects(keep_clear))
+        return;
+    s->raise();
 }
 
 // --- output ---

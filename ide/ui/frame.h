@@ -170,8 +170,9 @@ class IdeFrame : public QMainWindow {
 
     // Shows the frame with its decorations exactly over the screen's work area.
     void ide_show_over_work_area();
-    // Raises the Output window over the documents while another child stays active.
-    void keep_output_visible();
+    // Raises the Output window over the documents while another child stays active, unless it
+    // would then cover `keep_clear` (global coordinates: the line a jump marked).
+    void keep_output_visible(const QRect& keep_clear = {});
 
   protected:
     void closeEvent(QCloseEvent* e) override;
