@@ -4,6 +4,14 @@
 
 namespace ide {
 
+namespace {
+
+bool same_spelling(const std::string& a, const std::string& b) {
+    return kit::path_compare(canonical_path(a).c_str(), canonical_path(b).c_str()) == 0;
+}
+
+}  // namespace
+
 std::string SaveGuardDialogs::open_elsewhere(const std::string& path,
                                              const std::string& own) const {
     if (!open_ || path.empty()) return {};
@@ -21,9 +29,10 @@ std::optional<std::string> SaveGuardDialogs::file_dialog(const plat::FileDialogR
         if (!chosen) return chosen;
         const std::string held = open_elsewhere(*chosen, request.initial_path);
         if (held.empty()) return chosen;
+        const std::string as = same_spelling(held, *chosen) ? "" : " as '" + held + "'";
         inner_.message_box(title_,
-                           "'" + *chosen + "' is open in another window ('" + held +
-                               "'); save there or close that window first",
+                           "'" + *chosen + "' is open in another window" + as +
+                               "; choose another name or close that window first",
                            plat::BoxIcon::Warning, plat::BoxButtons::Ok);
         r.initial_path = *chosen;
     }
