@@ -706,6 +706,39 @@ TEST(OutputFileClashes, ImpliedOutputsThatLinkToAnInputAreRefused) {
         }
 }
 
+// Two outputs of one run that are one file (a name given twice, or an output named through a link
+// to another output) are refused before anything is written.
+TEST(OutputFileClashes, TwoOutputsInOneFileAreRefused) {
+    TempDir tmp("kit_out");
+    const fs::path d(tmp.str());
+    kasm::DriverSwitches onto_load;
+    onto_load.c_array_name = "m.s19";
+    struct Case {
+        const char* what;
+        const char* link;  // made a link to `to` first (empty: none)
+        const char* to;
+        std::function<bool()> refused;
+    };
+    const std::vector<Case> cases = {
+        {"sel12 listing through a link to its object", "m.lst", "m.o12",
+         [&] {
+             return run_tool(kApps + "sel12", {"-L", "m.s12"}, d.string()) != 0;
+         }},
+        {"assembler listing through a link to the load file", "m.lst", "m.s19",
+         [&] { return assemble_in(d, "-L m.s12") != 1; }},
+        {"assembler C array named as the load file", "", "m.s19",
+         [&] { return assemble_in(d, "m.s12", nullptr, onto_load) != 1; }},
+    };
+    for (const Case& c : cases) {
+        write_text(d / "m.s12", kSource);
+        write_text(d / c.to, "old");
+        if (*c.link) fs::create_symlink(c.to, d / c.link);
+        EXPECT_TRUE(c.refused()) << c.what;
+        EXPECT_EQ(kit::testing::read_file(d / c.to), "old") << c.what;
+        if (*c.link) fs::remove(d / c.link);
+    }
+}
+
 // A failed run removes only a regular file it would have written: a link, a FIFO or a device
 // named like its output stays.
 TEST(OutputFileClashes, FailedRunsLeaveSpecialFiles) {
