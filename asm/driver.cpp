@@ -738,16 +738,14 @@ bool Assembler::open_outputs() {
     // Two outputs in one file would keep only the last one written.
     {
         std::vector<std::string> names;
-        if (listing_) names.push_back(base_name_ + ".lst");
-        names.push_back((switches_.srec_name.empty() ? base_name_ : switches_.srec_name) + ".s19");
-        if (!switches_.c_array_name.empty()) names.push_back(switches_.c_array_name);
-        for (size_t i = 0; i < names.size(); ++i)
-            for (size_t j = i + 1; j < names.size(); ++j)
-                if (kit::same_output(at(names[i]), at(names[j]))) {
-                    run_error(kit::format("'%s' is named for two outputs", names[j].c_str()),
-                              main_path_, 0);
-                    return false;
-                }
+        if (listing_) names.push_back(at(base_name_ + ".lst"));
+        names.push_back(
+            at((switches_.srec_name.empty() ? base_name_ : switches_.srec_name) + ".s19"));
+        if (!switches_.c_array_name.empty()) names.push_back(at(switches_.c_array_name));
+        if (const std::string twice = kit::shared_output(names); !twice.empty()) {
+            run_error(kit::format("'%s' is named for two outputs", twice.c_str()), main_path_, 0);
+            return false;
+        }
     }
     if (listing_) {
         lst_name_ = base_name_ + ".lst";
