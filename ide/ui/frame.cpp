@@ -24,6 +24,7 @@
 #include "ide/ui/find_dialog.h"
 #include "ide/ui/output_window.h"
 #include "ide/ui/simulator_link.h"
+#include "ide/ui/splash.h"
 #include "platform/ui/help_viewer.h"
 #include "util/sink.h"
 
@@ -40,6 +41,9 @@ IdeFrame::IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dial
       help_(own_help_.get()) {
     setObjectName("VekFrame");
     setWindowTitle(QString::fromStdString(profile_.title));
+    // the frame's icon, which the child windows show too (never the toolkit's own)
+    setWindowIcon(ide_program_icon());
+    if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(windowIcon());
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName("MDIClient");
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -11,6 +11,7 @@
 
 #include "gui_fixture.h"
 #include "ide/ui/fonts.h"
+#include "ide/ui/splash.h"
 
 namespace {
 
@@ -117,6 +118,17 @@ TEST_F(Layout, AJumpNeverHidesTheMarkedLineUnderTheOutput) {
                 << "line " << c.error_line << " is under " << order[i]->windowTitle().toStdString();
         frame->on_command(kCloseAll);
     }
+}
+
+// The frame and every child window show the program's own icon, not the toolkit's logo.
+TEST_F(Layout, EveryWindowShowsTheProgramIcon) {
+    frame->on_command(kCreateOutput);
+    open(make("i.s12", "\tnop\n"));
+    const QImage want = ide::ide_program_icon().pixmap(16, 16).toImage();
+    EXPECT_EQ(frame->windowIcon().pixmap(16, 16).toImage(), want);
+    ASSERT_EQ(frame->mdi()->subWindowList().size(), 2);
+    for (QMdiSubWindow* s : frame->mdi()->subWindowList())
+        EXPECT_EQ(s->windowIcon().pixmap(16, 16).toImage(), want) << s->windowTitle().toStdString();
 }
 
 TEST_F(Layout, OutputRepaintsAreCoalesced) {
