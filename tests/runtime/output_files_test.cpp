@@ -677,31 +677,40 @@ TEST(OutputFileClashes, EverySpellingOfAnInputIsRefused) {
 TEST(OutputFileClashes, ImpliedOutputsThatLinkToAnInputAreRefused) {
     TempDir tmp("kit_out");
     const fs::path d(tmp.str());
+    write_text(d / "u.s12", kObject);
+    ASSERT_EQ(run_tool(kApps + "sel12", {"-o", "u.o12", "u.s12"}, d.string()), 0);
+    const std::string object = kit::testing::read_file(d / "u.o12");
     struct Case {
         const char* what;
-        const char* output;  // a link to m.s12
+        const char* output;  // a link to the victim
+        const char* victim;  // an input of the run
         std::function<bool()> run;
     };
     const std::vector<Case> cases = {
-        {"sel12 object", "m.o12",
+        {"sel12 object", "m.o12", "m.s12",
          [&] { return run_tool(kApps + "sel12", {"m.s12"}, d.string()) != 0; }},
-        {"sel12 listing", "m.lst",
+        {"sel12 listing", "m.lst", "m.s12",
          [&] {
              return run_tool(kApps + "sel12", {"-L", "-o", "q.o12", "m.s12"}, d.string()) != 0;
          }},
-        {"assembler listing", "m.lst", [&] { return assemble_in(d, "-L m.s12") != 1; }},
-        {"assembler load file", "m.s19", [&] { return assemble_in(d, "m.s12") != 1; }},
+        {"assembler listing", "m.lst", "m.s12", [&] { return assemble_in(d, "-L m.s12") != 1; }},
+        {"assembler load file", "m.s19", "m.s12", [&] { return assemble_in(d, "m.s12") != 1; }},
+        {"trl map named after the load file", "p.map", "u.o12",
+         [&] {
+             return run_tool(kApps + "trl", {"-M", "-o", "p.s19", "u.o12"}, d.string()) != 0;
+         }},
     };
     for (const Case& c : cases)
         for (bool hard : {false, true}) {
-            write_text(d / "m.s12", kSource);
+            const std::string text = std::string(c.victim) == "u.o12" ? object : kSource;
+            write_text(d / c.victim, text);
             fs::remove(d / c.output);
             if (hard)
-                fs::create_hard_link(d / "m.s12", d / c.output);
+                fs::create_hard_link(d / c.victim, d / c.output);
             else
-                fs::create_symlink("m.s12", d / c.output);
+                fs::create_symlink(c.victim, d / c.output);
             EXPECT_TRUE(c.run()) << c.what << (hard ? ", hard link" : ", symbolic link");
-            EXPECT_EQ(kit::testing::read_file(d / "m.s12"), kSource) << c.what << hard;
+            EXPECT_EQ(kit::testing::read_file(d / c.victim), text) << c.what << hard;
             fs::remove(d / c.output);
         }
 }
