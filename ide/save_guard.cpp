@@ -24,11 +24,15 @@ std::string SaveGuardDialogs::open_elsewhere(const std::string& path,
 std::optional<std::string> SaveGuardDialogs::file_dialog(const plat::FileDialogRequest& request) {
     if (request.kind != plat::FileDialogRequest::Save) return inner_.file_dialog(request);
     plat::FileDialogRequest r = request;
+    std::string refused;
     for (;;) {
         std::optional<std::string> chosen = inner_.file_dialog(r);
         if (!chosen) return chosen;
         const std::string held = open_elsewhere(*chosen, request.initial_path);
         if (held.empty()) return chosen;
+        // the same name again after the refusal: the save is given up
+        if (*chosen == refused) return std::nullopt;
+        refused = *chosen;
         const std::string as = same_spelling(held, *chosen) ? "" : " as '" + held + "'";
         inner_.message_box(title_,
                            "'" + *chosen + "' is open in another window" + as +

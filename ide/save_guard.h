@@ -1,7 +1,8 @@
 // The dialog seam of an IDE with a guard on its Save dialogs: a name chosen there that is a file
 // open in another document (by whatever name, links and ".." included) is refused with a box and
-// the dialog comes back, so no writer replaces a file that an editor window holds. The document
-// that asks with its own path as the dialog's initial path may keep its name.
+// the dialog comes back (the same name chosen again gives the save up), so no writer replaces a
+// file that an editor window holds. The document that asks with its own path as the dialog's
+// initial path may keep its name.
 #pragma once
 
 #include <functional>

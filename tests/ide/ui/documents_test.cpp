@@ -240,6 +240,13 @@ TEST_F(Documents, AFileOpenInAnotherDocumentIsNeverWrittenOver) {
                 << dialogs.asked[1].text;
         }
     }
+    // the refused name chosen again gives the save up
+    dialogs.asked.clear();
+    dialogs.file_answers = {b, b, dir + "/never.asm"};
+    doc_a->on_command(kSaveAs);
+    EXPECT_EQ(doc_a->path(), a);
+    EXPECT_EQ(dialogs.asked.size(), 3u);
+    dialogs.file_answers.clear();
     // a document keeps its own name, by any spelling
     dialogs.file_answers = {dir + "/sub/../a.asm"};
     doc_a->on_command(kSaveAs);
