@@ -362,13 +362,14 @@ int Assembler::asm_open_source(const char* path) {
         if (entry != nullptr && !prefix.empty()) display = std::string(entry) + "/" + norm;
     }
     if (fp == nullptr) return 0;
-    // An output met as an input is not read, and it is not written either.
+    // An output met as an input is not read, and it is not written either. The error is counted
+    // in the last pass, so that the run fails and writes no output at all.
     if (kit::FileId id; kit::file_id(fp, &id)) {
         if (std::find(read_ids_.begin(), read_ids_.end(), id) == read_ids_.end())
             read_ids_.push_back(id);
         if (std::find(output_ids_.begin(), output_ids_.end(), id) != output_ids_.end()) {
             std::fclose(fp);
-            if (pass_ == 0)
+            if (pass_ == 1)
                 run_error(kit::format("Can't read '%s': it is also an output file",
                                       canonical_fwd(opened, work_dir_).c_str()),
                           current_path(), file_line_);
@@ -734,6 +735,18 @@ bool Assembler::open_outputs() {
                   main_path_, 0);
         return true;
     };
+    // Two outputs in one file would keep only the last one written.
+    {
+        std::vector<std::string> names;
+        if (listing_) names.push_back(at(base_name_ + ".lst"));
+        names.push_back(
+            at((switches_.srec_name.empty() ? base_name_ : switches_.srec_name) + ".s19"));
+        if (!switches_.c_array_name.empty()) names.push_back(at(switches_.c_array_name));
+        if (const std::string twice = kit::shared_output(names); !twice.empty()) {
+            run_error(kit::format("'%s' is named for two outputs", twice.c_str()), main_path_, 0);
+            return false;
+        }
+    }
     if (listing_) {
         lst_name_ = base_name_ + ".lst";
         lst_path_ = lst_name_;

@@ -7,16 +7,6 @@
 
 namespace cide {
 
-namespace {
-
-std::string base_name(const std::string& path) {
-    size_t s = path.find_last_of("/\\");
-    std::string f = s == std::string::npos ? path : path.substr(s + 1);
-    return f.substr(0, f.find('.'));
-}
-
-}  // namespace
-
 const char* BuildCommands::config_name() const {
     return project_.prj_active_config() == kDebug ? "Debug" : "Final";
 }
@@ -44,7 +34,7 @@ void BuildCommands::prj_make_file(const char* source) {
     if (!source) return;
     if (!setup()) return;
     if (save_documents) save_documents();
-    std::string obj = base_name(source) + ".o12";
+    std::string obj = Project::prj_object_name(source);
     std::string objdir = project_.project_dir() + "/" + project_.active().object_dir;
     last_args_ = {"make", "-f" + project_.project_makefile(), "-c", config_name(),
                   objdir + "/" + obj};

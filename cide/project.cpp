@@ -456,14 +456,15 @@ int Project::prj_file_in_project(std::string_view path) {
         return it != m.end() && it->second > 0;
     };
     if (prj_is_object_source(path))
-        return counted(file_index_.stem, kit::txt_fold_case(stem(path))) ? 1 : 0;
+        return counted(file_index_.stem, kit::txt_fold_case(prj_object_name(path))) ? 1 : 0;
     return counted(file_index_.path, kit::txt_fold_case(fwd(path))) ? 2 : 0;
 }
 
 void Project::file_index_change(const ProjectFileEntry& e, int delta) {
     file_index_.exact[e.path] += delta;
     file_index_.path[kit::txt_fold_case(fwd(e.path))] += delta;
-    if (prj_is_object_source(e.path)) file_index_.stem[kit::txt_fold_case(stem(e.path))] += delta;
+    if (prj_is_object_source(e.path))
+        file_index_.stem[kit::txt_fold_case(prj_object_name(e.path))] += delta;
 }
 
 ProjectFileEntry* Project::prj_find_linker_script() {

@@ -282,7 +282,7 @@ class Project {
 
   private:
     // Counts of the entries of row 1001 by exact path, by path ignoring case and, for object
-    // sources, by stem ignoring case: the membership tests of adding a file without a walk.
+    // sources, by object name ignoring case: the membership tests of adding a file without a walk.
     struct FileIndex {
         std::unordered_map<std::string, int> exact, path, stem;
     };

@@ -75,6 +75,34 @@ struct Temps {
     }
 };
 
+// The files a preprocessed text came from: every name its line marks give (`# 12 "name"` or
+// `#line 12 "name"`), once each, with the escapes the preprocessor writes undone.
+std::vector<std::string> marked_files(const std::string& text) {
+    std::vector<std::string> names;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + at, end - at);
+        at = end + 1;
+        if (line.empty() || line[0] != '#') continue;
+        size_t i = skip_blanks(line, 1);
+        if (line.substr(i, 4) == "line") i = skip_blanks(line, i + 4);
+        if (i >= line.size() || !std::isdigit(static_cast<unsigned char>(line[i]))) continue;
+        while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
+        i = skip_blanks(line, i);
+        if (i >= line.size() || line[i] != '"') continue;
+        std::string name;
+        for (++i; i < line.size() && line[i] != '"'; ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) ++i;
+            name += line[i];
+        }
+        if (name.empty() || name[0] == '<') continue;  // <built-in>, <command-line>
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    return names;
+}
+
 }  // namespace
 
 std::string ToolPaths::at(std::string_view name) const {
@@ -284,6 +312,21 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
     args.push_back(source);
     args.push_back(tmp.names[0]);
     if (runner_.run_tool("cpp.exe", args, "Preprocessing", paths_.work_dir) != 0) return 1;
+
+    // No output of the command replaces the source or a file it includes.
+    std::vector<std::string> read{paths_.at(source)};
+    if (std::string prep; kit::read_input(tmp.names[0], &prep))
+        for (const std::string& n : marked_files(prep)) read.push_back(paths_.at(n));
+    std::vector<std::string> outputs{obj};
+    if (keep_prep) outputs.push_back(kept_prep);
+    if (keep_asm) outputs.push_back(outdir + "/" + base + ".S");
+    for (const std::string& o : outputs) {
+        if (o.empty()) continue;
+        if (const std::string why = kit::output_refusal(paths_.at(o), read); !why.empty()) {
+            out_.printf("Can't write '%s': it %s\n", o.c_str(), why.c_str());
+            return 1;
+        }
+    }
 
     args = buf_.comp.words;
     args.push_back(tmp.names[0]);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "util/atomic_file.h"
 #include "util/path.h"
 
 namespace ide {
@@ -20,7 +21,8 @@ std::string canonical_path(std::string_view path) {
 }
 
 bool same_path(std::string_view a, std::string_view b) {
-    return kit::path_compare(canonical_path(a).c_str(), canonical_path(b).c_str()) == 0;
+    if (kit::path_compare(canonical_path(a).c_str(), canonical_path(b).c_str()) == 0) return true;
+    return kit::same_file(std::string(a), std::string(b));
 }
 
 int edit_path_differs_nocase(const char* path, const char* prefix) {

@@ -10,7 +10,8 @@ namespace ide {
 
 // Absolute, '\' taken as '/', "." and ".." resolved, symbolic links left alone.
 std::string canonical_path(std::string_view path);
-// Whether two paths name the same file: canonical forms compared, case-sensitive on Linux.
+// Whether two paths name the same file: canonical forms compared (case-sensitive on Linux), or
+// one existing file reached by both (a link, "..", a second hard link).
 bool same_path(std::string_view a, std::string_view b);
 // 0 when path starts with prefix ('/' and '\' equal; letter case as the platform's path
 // comparison: significant on Linux), else 1; 0 also when either is null.

@@ -1,5 +1,9 @@
 #include "ide/terminal_session.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "util/atomic_file.h"
 #include "util/path.h"
 #include "util/txt.h"
 
@@ -270,7 +274,23 @@ void TerminalSession::start_logging() {
     if (log_) return;
     // beside the user's files, not in the program's folder
     log_path_ = view_.user_folder() + "/logfile.log";
-    log_ = std::fopen(log_path_.c_str(), "wb");
+    // never over the file this terminal loads or a file an editor window holds
+    std::string held = view_.open_elsewhere(log_path_);
+    if (held.empty() && !last_file_.empty() && kit::same_file(log_path_, last_file_))
+        held = last_file_;
+    if (!held.empty()) {
+        view_.error_box("Cannot create logfile '" + log_path_ + "': it is '" + held +
+                        "', which is in use");
+        return;
+    }
+    // a FIFO without a reader fails at once instead of holding the window
+    const int fd =
+        ::open(log_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        log_ = ::fdopen(fd, "wb");
+        if (!log_) ::close(fd);
+    }
     if (!log_) view_.error_box("Cannot create logfile '" + log_path_ + "'");
     view_.title_changed();
 }

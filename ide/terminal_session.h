@@ -72,6 +72,8 @@ class TerminalView {
     virtual void status(const std::string& text) = 0;  // empty: ready
     virtual void output(const std::string& text) = 0;  // a line in the Output window
     virtual std::string user_folder() = 0;
+    // The window that holds `path` open (an editor document), or empty.
+    virtual std::string open_elsewhere(const std::string&) { return {}; }
     virtual bool choose_load_file(std::string& path) = 0;
     virtual bool setup_dialog(SetupSerialRecord& record) = 0;
     virtual void bootstrap_dialog() = 0;

@@ -248,6 +248,13 @@ bool same_output(const std::string& a, const std::string& b) {
     return norm(a) == norm(b);
 }
 
+std::string shared_output(const std::vector<std::string>& outputs) {
+    for (size_t j = 1; j < outputs.size(); ++j)
+        for (size_t i = 0; i < j; ++i)
+            if (same_output(outputs[i], outputs[j])) return outputs[j];
+    return {};
+}
+
 bool folder_writable(const std::string& dir) {
     const std::string probe = make_temp_file(dir, "wr");
     if (probe.empty()) return false;

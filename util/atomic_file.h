@@ -66,6 +66,8 @@ std::string output_refusal(const std::string& output, const std::vector<std::str
 // True when two output names would land in one file: the same existing file, or the same path
 // once both are made absolute and normalised.
 bool same_output(const std::string& a, const std::string& b);
+// The first of `outputs` that lands in the same file as one before it (same_output), or empty.
+std::string shared_output(const std::vector<std::string>& outputs);
 
 // True when a file can be made in `dir` (tried with a temporary that is removed again); false
 // with errno set otherwise.

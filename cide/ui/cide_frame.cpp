@@ -52,12 +52,12 @@ std::string find_on_path(const std::string& program) {
 
 CideFrame::CideFrame(plat::SettingsStore& settings, plat::Dialogs& dialogs, QWidget* parent)
     : ide::IdeFrame(ide::IdeProfile::vek12(), settings, dialogs, parent),
-      project_(output_sink(), dialogs),
+      project_(output_sink(), ide::IdeFrame::dialogs()),
       tools_(runner()) {
     project_.mru_add = [this](const std::string& p) { recent().ide_mru_add(p); };
     project_.show_document = [this](const std::string& p) { ide_show_document(p); };
     project_.ide_paths = &paths();
-    shell_ = std::make_unique<CideShell>(project_, tools_, *this, dialogs);
+    shell_ = std::make_unique<CideShell>(project_, tools_, *this, ide::IdeFrame::dialogs());
     shell_->box_title = profile().title;
     rebuild_menus();
 

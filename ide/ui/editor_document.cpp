@@ -280,6 +280,16 @@ int EditorDocument::goto_marker_line() const {
     return line;
 }
 
+QRect EditorDocument::line_rect(int line) const {
+    const long pos = editor_->SendScintilla(SB::SCI_POSITIONFROMLINE, line);
+    if (pos < 0) return {};
+    const int y = static_cast<int>(editor_->SendScintilla(SB::SCI_POINTYFROMPOSITION, 0UL, pos));
+    const int h = static_cast<int>(editor_->SendScintilla(SB::SCI_TEXTHEIGHT, line));
+    QWidget* view = editor_->viewport();
+    if (y + h <= 0 || y >= view->height()) return {};
+    return QRect(view->mapToGlobal(QPoint(0, y)), QSize(view->width(), h));
+}
+
 void EditorDocument::clear_goto_marker() { editor_->markerDeleteAll(kGotoMarker); }
 void EditorDocument::clear_pc_marker() { editor_->markerDeleteAll(kPcMarker); }
 

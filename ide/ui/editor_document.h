@@ -46,6 +46,8 @@ class EditorDocument : public QWidget, public IdeChild, public FindEditor {
     void clear_goto_marker();
     void clear_pc_marker();
     int goto_marker_line() const;  // -1 without a marker
+    // Where line `line` (from 0) is drawn, in global coordinates; empty when it is out of view.
+    QRect line_rect(int line) const;
     void edit_show_line_col();
     void edit_auto_indent(int ch);
     void edit_set_line_indent(int line, int indent);

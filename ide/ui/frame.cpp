@@ -24,6 +24,7 @@
 #include "ide/ui/find_dialog.h"
 #include "ide/ui/output_window.h"
 #include "ide/ui/simulator_link.h"
+#include "ide/ui/splash.h"
 #include "platform/ui/help_viewer.h"
 #include "util/sink.h"
 
@@ -34,11 +35,15 @@ IdeFrame::IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dial
     : QMainWindow(parent),
       profile_(std::move(profile)),
       settings_(settings),
-      dialogs_(dialogs),
+      save_guard_(dialogs, profile_.title),
+      dialogs_(save_guard_),
       own_help_(std::make_unique<plat::QtHelp>()),
       help_(own_help_.get()) {
     setObjectName("VekFrame");
     setWindowTitle(QString::fromStdString(profile_.title));
+    // the frame's icon, which the child windows show too (never the toolkit's own)
+    setWindowIcon(ide_program_icon());
+    if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(windowIcon());
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName("MDIClient");
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -51,6 +56,11 @@ IdeFrame::IdeFrame(IdeProfile profile, plat::SettingsStore& settings, plat::Dial
     statusBar()->addPermanentWidget(status1_);
     statusBar()->setSizeGripEnabled(true);
 
+    save_guard_.set_open_files([this] {
+        std::vector<std::string> paths;
+        for (EditorDocument* d : docs_) paths.push_back(d->path());
+        return paths;
+    });
     runner_.output = &tool_output_;
     runner_.status = [this](std::string_view t) { ide_status_text(t); };
     runner_.error_box = [this](std::string_view t) { ide_error(std::string(t)); };
@@ -396,11 +406,15 @@ void IdeFrame::ide_show_over_work_area() {
     setGeometry(area.marginsRemoved(m));
 }
 
-void IdeFrame::keep_output_visible() {
+void IdeFrame::keep_output_visible(const QRect& keep_clear) {
     if (!output_) return;
     QMdiSubWindow* s = sub_of(output_);
     QMdiSubWindow* active = mdi_->activeSubWindow();
-    if (s && s != active && !(active && active->isMaximized())) s->raise();
+    if (!s || s == active || (active && active->isMaximized())) return;
+    if (!keep_clear.isEmpty() &&
+        QRect(s->mapToGlobal(QPoint(0, 0)), s->size()).intersects(keep_clear))
+        return;
+    s->raise();
 }
 
 // --- output ---

@@ -16,6 +16,7 @@
 #include "ide/output.h"
 #include "ide/paths.h"
 #include "ide/recent_files.h"
+#include "ide/save_guard.h"
 #include "ide/ui/find_dialog.h"
 #include "ide/ui/profile.h"
 #include "platform/dialogs.h"
@@ -125,6 +126,10 @@ class IdeFrame : public QMainWindow {
     plat::ProcessRunner& runner() { return runner_; }
     const IdeProfile& profile() const { return profile_; }
     plat::Dialogs& dialogs() { return dialogs_; }
+    // The path of the document that holds the file `path` names (by any name), or empty.
+    std::string ide_open_elsewhere(const std::string& path) const {
+        return save_guard_.open_elsewhere(path, {});
+    }
     plat::SettingsStore& settings() { return settings_; }
     // At start-up: "Can't retrieve start directory" without one; the file dialogs start in the
     // folder used last (kept in the settings), else in the user's home.
@@ -162,8 +167,9 @@ class IdeFrame : public QMainWindow {
 
     // Shows the frame with its decorations exactly over the screen's work area.
     void ide_show_over_work_area();
-    // Raises the Output window over the documents while another child stays active.
-    void keep_output_visible();
+    // Raises the Output window over the documents while another child stays active, unless it
+    // would then cover `keep_clear` (global coordinates: the line a jump marked).
+    void keep_output_visible(const QRect& keep_clear = {});
 
   protected:
     void closeEvent(QCloseEvent* e) override;
@@ -196,6 +202,7 @@ class IdeFrame : public QMainWindow {
 
     IdeProfile profile_;
     plat::SettingsStore& settings_;
+    SaveGuardDialogs save_guard_;  // every Save dialog of the frame and its windows
     plat::Dialogs& dialogs_;
     IdePaths paths_;
     RecentFileList recent_;

@@ -137,9 +137,10 @@ bool OutputWindow::jump_to_line(int n) {
     EditorDocument* doc = frame_.ide_output_jump_to_source(d->file, d->line);
     if (!doc) return false;
     frame_.activate_child(doc);
-    doc->on_command(cmd::kGotoLineMark, std::max(0, d->line - 1));
-    // the next message stays in sight
-    frame_.keep_output_visible();
+    const int line = std::max(0, d->line - 1);
+    doc->on_command(cmd::kGotoLineMark, line);
+    // the next message stays in sight, unless it would hide the marked line
+    frame_.keep_output_visible(doc->line_rect(line));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
@@ -42,6 +43,31 @@ QImage ide_splash_picture() {
     p.setFont(QFont("Sans", 28, QFont::Bold));
     p.drawText(QPointF(320, 120), "BRANT 6");
     return img;
+}
+
+QIcon ide_program_icon() {
+    QIcon icon;
+    for (int size : {16, 32}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 32.0, size / 32.0);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(20, 110, 60));
+        p.drawRoundedRect(QRectF(1, 1, 30, 30), 4, 4);
+        p.setPen(QPen(QColor(220, 190, 90), 2));
+        for (int i = 0; i < 4; ++i) {
+            p.drawLine(QPointF(4, 8 + 5.5 * i), QPointF(10, 8 + 5.5 * i));
+            p.drawLine(QPointF(22, 8 + 5.5 * i), QPointF(28, 8 + 5.5 * i));
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(30, 30, 34));
+        p.drawRect(QRectF(10, 5, 12, 22));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
 }
 
 SplashScreen::SplashScreen(const IdeProfile& profile, QImage picture, int ms, QWidget* owner)

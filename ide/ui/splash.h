@@ -2,6 +2,7 @@
 // after its time (0: until closed).
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QWidget>
 
@@ -11,6 +12,8 @@ namespace ide {
 
 // The splash picture, 654 by 441 pixels.
 QImage ide_splash_picture();
+// The program's icon: the splash's board with its chip, at 16 and 32 pixels.
+QIcon ide_program_icon();
 
 class SplashScreen : public QWidget {
     Q_OBJECT

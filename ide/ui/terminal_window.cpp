@@ -301,6 +301,9 @@ class TerminalWindow::Bridge final : public TerminalView {
     }
     void output(const std::string& text) override { w_.frame_.output_sink().print_message(text); }
     std::string user_folder() override { return w_.frame_.user_folder(); }
+    std::string open_elsewhere(const std::string& path) override {
+        return w_.frame_.ide_open_elsewhere(path);
+    }
     bool choose_load_file(std::string& path) override {
         if (!w_.frame_.ide_choose_load_file()) return false;
         path = w_.frame_.paths().load_file;

@@ -1,13 +1,9 @@
 #include "logic/gates/circuit_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 
+#include "util/atomic_file.h"
 #include "util/input_file.h"
 #include "util/path.h"
 
@@ -168,26 +164,13 @@ bool lt_circuit_read(CircuitBox& box, std::string_view text, bool* tvstate) {
 }
 
 bool lt_circuit_save_file(CircuitBox& box, const std::string& path) {
-    auto fail = [&] {
+    kit::AtomicFile file;
+    const std::string text = lt_circuit_write(box);
+    if (!file.open(path, "tb") ||
+        std::fwrite(text.data(), 1, text.size(), file.file()) != text.size() || !file.commit()) {
         if (box.message)
             box.message("Kan inte skapa filen '" + kit::path_file_name(path) + "'", {});
         return false;
-    };
-    std::filesystem::path p(path);
-    std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
-    std::string tmpl = (dir / "tbXXXXXX").string();
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return fail();
-    std::string text = lt_circuit_write(box);
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ::close(fd) == 0 && ok;
-    if (ok) {
-        ::fchmodat(AT_FDCWD, tmpl.c_str(), 0644, 0);
-        ok = std::rename(tmpl.c_str(), path.c_str()) == 0;
-    }
-    if (!ok) {
-        ::unlink(tmpl.c_str());
-        return fail();
     }
     return true;
 }

@@ -198,6 +198,27 @@ TEST(ProjectModel, FilesAndClashes) {
     EXPECT_STREQ(cide::prj_type_extension(4), "???");
 }
 
+// Two sources whose objects would be one file in the object folder: the second is refused.
+// The object takes the name up to the first '.', so "a.b.c" and "a.x.c" both make a.o12.
+TEST(ProjectModel, SourcesWithOneObjectNameAreRefused) {
+    struct Case {
+        const char* first;
+        const char* second;
+        int added;  // what adding the second gives
+    } cases[] = {
+        {"a.b.c", "a.x.c", 0},     {"a.b.c", "a.c", 0},     {"x.C", "x.c", 0},
+        {"one/a.c", "two/a.c", 0}, {"a.c", "sub/a.s12", 0}, {"ab.c", "a.c", 1},
+        {"a_b.c", "a.b.c", 1},
+    };
+    for (const Case& c : cases) {
+        ProjectFixture f;
+        write_file(f.pdir + "/" + c.first, "");
+        write_file(f.pdir + "/" + c.second, "");
+        ASSERT_EQ(f.prj->prj_add_file(c.first, "", 1), 1) << c.first;
+        EXPECT_EQ(f.prj->prj_add_file(c.second, "", 1), c.added) << c.first << " " << c.second;
+    }
+}
+
 // A name with a control character is refused where it enters the project, and a line end never
 // reaches the makefile or the workspace file, where it would become a rule.
 TEST(ProjectModel, ControlCharactersInNamesAreRefused) {

@@ -91,6 +91,62 @@ TEST(ToolCommands, CompFailuresLeaveNoTemporaries) {
     }
 }
 
+// No output of a compile (object, kept .prep and .S) replaces the source or a file that the
+// preprocessor says it read, by whatever name it is reached; nothing is written then.
+TEST(ToolCommands, CompNeverWritesOverWhatItReads) {
+    struct Case {
+        const char* what;
+        const char* command;
+        const char* victim;  // the input that must stay
+        const char* link;    // made a link to the victim first (empty: none)
+        bool hard;
+    } cases[] = {
+        {"object onto the source", "-o\"main.c\" \"main.c\"", "main.c", "", false},
+        {"object onto the source from .", "-o\"./main.c\" \"main.c\"", "main.c", "", false},
+        {"object onto an include", "-o\"inc/defs.h\" \"main.c\"", "inc/defs.h", "", false},
+        {"kept .S onto an include", "-S -o\"inc/main.o12\" \"main.c\"", "inc/main.S", "", false},
+        {"kept .prep onto an include", "-P -o\"inc/main.o12\" \"main.c\"", "inc/main.prep", "",
+         false},
+        {"object through a symbolic link to the source", "-o\"debug/main.o12\" \"main.c\"",
+         "main.c", "debug/main.o12", false},
+        {"kept .S through a hard link to an include", "-S -o\"debug/main.o12\" \"main.c\"",
+         "inc/defs.h", "debug/main.S", true},
+    };
+    for (const Case& c : cases) {
+        ToolsFixture f;
+        write_file("main.c", "#include \"inc/defs.h\"\nint x;\n");
+        fs::create_directories("inc");
+        fs::create_directories("debug");
+        write_file("inc/defs.h", "int y;\n");
+        write_file("inc/main.S", "; mine\n");
+        write_file("inc/main.prep", "; mine too\n");
+        if (*c.link) {
+            if (c.hard)
+                fs::create_hard_link(c.victim, c.link);
+            else
+                fs::create_symlink(fs::absolute(c.victim), c.link);
+        }
+        const std::string before = read_file(c.victim);
+        f.runner.answer = [](const RecordingRunner::Run& r) {
+            if (r.tool == "cpp.exe") {
+                // the marks of a source that includes inc/defs.h, and one that includes the
+                // kept intermediates by their names
+                write_file(r.at(r.args.back()),
+                           "# 1 \"main.c\"\n# 1 \"inc/defs.h\" 1\nint y;\n# 2 \"main.c\" 2\n"
+                           "#line 1 \"inc/main.S\"\n# 1 \"inc/main.prep\"\nint x;\n");
+                return 0;
+            }
+            return fake_tool_outputs(r);
+        };
+        EXPECT_EQ(f.tools.make_cmd_comp(c.command), 1) << c.what;
+        EXPECT_EQ(read_file(c.victim), before) << c.what;
+        EXPECT_NE(f.out.text().find("it is also an input file"), std::string::npos)
+            << c.what << ": " << f.out.text();
+        EXPECT_EQ(f.runner.runs.size(), 1u) << c.what << ": only the preprocessor ran";
+        EXPECT_TRUE(temporaries(f.dir.path()).empty()) << c.what;
+    }
+}
+
 TEST(ToolCommands, CompKeepsIntermediatesAndRejectsBadSources) {
     ToolsFixture f;
     write_file("main.c", "");

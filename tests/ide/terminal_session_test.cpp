@@ -3,6 +3,7 @@
 #include "ide/terminal_session.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,8 @@ struct FakeView final : TerminalView {
     void status(const std::string& t) override { status_text = t.empty() ? "ready" : t; }
     void output(const std::string& t) override { printed.push_back(t); }
     std::string user_folder() override { return folder; }
+    std::string held;  // what open_elsewhere answers
+    std::string open_elsewhere(const std::string&) override { return held; }
     bool choose_load_file(std::string& path) override {
         path = chosen;
         return !chosen.empty();
@@ -269,6 +272,36 @@ TEST_F(TermSession, LogTakesAllButCarriageReturns) {
     EXPECT_FALSE(session->logging());
     ASSERT_EQ(view.errors.size(), 1u);
     EXPECT_EQ(view.errors[0].rfind("Cannot create logfile '", 0), 0u);
+}
+
+// The log never replaces the file this terminal loads or a file an editor window holds, and a
+// FIFO of its name without a reader fails at once.
+TEST_F(TermSession, LogNeverReplacesAFileInUse) {
+    const std::string log = view.folder + "/logfile.log";
+    std::ofstream(log) << "S9030000FC\n";
+    view.held = log;
+    session->on_command(tcmd::kStartLog);
+    EXPECT_FALSE(session->logging());
+    view.held.clear();
+    ASSERT_TRUE(session->term_load_file(log));
+    session->on_command(tcmd::kStopLoad);
+    ASSERT_EQ(session->last_file(), log);
+    session->on_command(tcmd::kStartLog);
+    EXPECT_FALSE(session->logging());
+    ASSERT_EQ(view.errors.size(), 2u);
+    for (const std::string& e : view.errors)
+        EXPECT_NE(e.find("which is in use"), std::string::npos) << e;
+    std::ifstream in(log, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "S9030000FC\n");
+
+    const std::string other = (dir_ / "fifo").string();
+    std::filesystem::create_directories(other);
+    view.folder = other;
+    ASSERT_EQ(::mkfifo((other + "/logfile.log").c_str(), 0666), 0);
+    session->on_command(tcmd::kStartLog);
+    EXPECT_FALSE(session->logging());
+    EXPECT_EQ(view.errors.size(), 3u);
+    EXPECT_TRUE(std::filesystem::is_fifo(other + "/logfile.log"));
 }
 
 TEST_F(TermSession, SetupAppliesOnlyWhenAcceptedButTakesTheColoursAlways) {

@@ -22,6 +22,9 @@
 #include "asm/cpu12/cpu12.h"
 #include "cide/project.h"
 #include "ide/doc_file.h"
+#include "logic/datapath/view_files.h"
+#include "logic/gates/circuit.h"
+#include "logic/gates/circuit_file.h"
 #include "platform/dialogs.h"
 #include "platform/wirebox/library.h"
 #include "sim/run.h"
@@ -148,6 +151,17 @@ std::vector<Writer> writers() {
              tuva::Cpu cpu(bus);
              tuva::TuvaStateImage image;
              return image.tuva_state_save((d / "m.tvstate").string(), cpu, bus, log) ? 0 : 1;
+         }},
+        {"Voltrix circuit", "c.tb1", nullptr,
+         [](const fs::path& d) {
+             logic::CircuitBox box;
+             return logic::lt_circuit_save_file(box, (d / "c.tb1").string()) ? 0 : 1;
+         }},
+        {"Voltrix datapath state", "d.sta", nullptr,
+         [](const fs::path& d) {
+             return logic::datapath::lt_save_text_file((d / "d.sta").string(), "state\n").empty()
+                        ? 0
+                        : 1;
          }},
         {"editor save", "edit.s12", nullptr,
          [](const fs::path& d) {
@@ -525,6 +539,213 @@ TEST(OutputFileClashes, FilesReadAreNeverOutputs) {
         EXPECT_NE(log.find(c.message), std::string::npos) << c.what << ": " << log;
     }
     EXPECT_FALSE(fs::exists(d / "p.s19"));
+}
+
+// A file a run reads is the same file however its name is spelled: as written, from ".", by its
+// absolute path, through "..", through a symbolic or a hard link. Each writer gets the name of
+// one of its inputs spelled every way, as an output argument or (for the outputs named after
+// the source) as the include that the output would replace; every run is refused and every
+// input stays as it was.
+TEST(OutputFileClashes, EverySpellingOfAnInputIsRefused) {
+    TempDir tmp("kit_out");
+    const fs::path d = fs::path(tmp.str()) / "w";
+    fs::create_directories(d / "sub");
+    const std::string lsc =
+        "memory(RWX , 0x1000, 0x3000)\ngroup(x, CODE) { text }\ngroup(w, BSS) { bss }\n"
+        "layout {\n  0x1000, 0x2FFF <= CODE,\n  0x3000, 0x3BFF <= BSS\n}\n";
+    const std::string inc = "\tldaa #2\n";
+    write_text(d / "f.s12", "\ttext\n\txdef f\nf\trts\n");
+    write_text(d / "u.s12", "\ttext\n\txref f\nstart\tjsr f\n");
+    for (const char* m : {"f", "u"})
+        ASSERT_EQ(run_tool(kApps + "sel12", {std::string(m) + ".s12"}, d.string()), 0);
+    ASSERT_EQ(run_tool(kApps + "trl", {"-Ac", "-o", "lib.e12", "f.o12"}, d.string()), 0);
+    // every file a case may read, with the text it must keep
+    const std::vector<std::pair<std::string, std::string>> inputs = {
+        {"m.s12", kSource},
+        {"x.i", kCSource},
+        {"s.lsc", lsc},
+        {"u.o12", kit::testing::read_file(d / "u.o12")},
+        {"f.o12", kit::testing::read_file(d / "f.o12")},
+        {"lib.e12", kit::testing::read_file(d / "lib.e12")},
+        {"m.lst", inc},
+        {"m.o12", inc},
+        {"m.s19", inc},
+        {"inc.s12", inc},
+    };
+    struct Spelling {
+        const char* name;
+        std::function<std::string(const std::string& file)> spell;  // may make a link in d
+    };
+    const std::vector<Spelling> spellings = {
+        {"as written", [](const std::string& f) { return f; }},
+        {"from .", [](const std::string& f) { return "./" + f; }},
+        {"absolute", [&d](const std::string& f) { return (d / f).string(); }},
+        {"through ..", [](const std::string& f) { return "sub/../../w/" + f; }},
+        {"symbolic link",
+         [&d](const std::string& f) {
+             fs::create_symlink(f, d / ("sl_" + f));
+             return "sl_" + f;
+         }},
+        {"hard link",
+         [&d](const std::string& f) {
+             fs::create_hard_link(d / f, d / ("hl_" + f));
+             return "hl_" + f;
+         }},
+    };
+    // A run with the spelled name; true when it was refused.
+    using Run = std::function<bool(const std::string& spelled)>;
+    auto tool = [&d](const std::string& name, std::vector<std::string> args) -> Run {
+        return [&d, name, args](const std::string& spelled) {
+            std::vector<std::string> a = args;
+            for (std::string& s : a)
+                if (s == "@") s = spelled;
+            return run_tool(kApps + name, a, d.string()) != 0;
+        };
+    };
+    // the source m.s12 includes the spelled name, then the run
+    auto including = [&d](Run run) -> Run {
+        return [&d, run](const std::string& spelled) {
+            write_text(d / "m.s12", std::string(kSource) + "\tinclude \"" + spelled + "\"\n");
+            return run("");
+        };
+    };
+    auto in_ide = [&d](std::string command, kasm::DriverSwitches sw = {}) -> Run {
+        return [&d, command, sw](const std::string& spelled) {
+            kasm::DriverSwitches s = sw;
+            if (s.c_array_name == "@") s.c_array_name = spelled;
+            return assemble_in(d, command, nullptr, s) != 1;
+        };
+    };
+    kasm::DriverSwitches quiet;  // no listing
+    quiet.no_listing = true;
+    kasm::DriverSwitches carray = quiet;
+    carray.c_array_name = "@";
+    struct Case {
+        const char* what;
+        const char* spelled;  // the input whose name is spelled
+        Run run;
+    };
+    const std::vector<Case> cases = {
+        {"sel12 -o onto the source", "m.s12", tool("sel12", {"-o", "@", "m.s12"})},
+        {"sel12 -A onto the source", "m.s12", tool("sel12", {"-A", "@", "m.s12"})},
+        {"sel12 -o onto an include", "inc.s12",
+         including(tool("sel12", {"-o", "inc.s12", "m.s12"}))},
+        {"sel12 object named after the source, included", "m.o12",
+         including(tool("sel12", {"m.s12"}))},
+        {"sel12 listing named after the source, included", "m.lst",
+         including(tool("sel12", {"-L", "-o", "q.o12", "m.s12"}))},
+        {"trl -o onto an object", "u.o12", tool("trl", {"-o", "@", "u.o12", "f.o12"})},
+        {"trl -m onto an object", "u.o12",
+         tool("trl", {"-o", "p.s19", "-m", "@", "u.o12", "f.o12"})},
+        {"trl -o onto its script", "s.lsc",
+         tool("trl", {"-i", "s.lsc", "-o", "@", "u.o12", "f.o12"})},
+        {"trl -o onto a library", "lib.e12",
+         tool("trl", {"-L", ".", "-l", "lib.e12", "-o", "@", "u.o12"})},
+        {"trl archive onto a member", "f.o12", tool("trl", {"-Ac", "-o", "@", "f.o12"})},
+        {"dorn12 onto its source", "x.i", tool("dorn12", {"x.i", "@"})},
+        {"assembler C array onto the source", "m.s12", in_ide("m.s12", carray)},
+        {"assembler listing named after the source, included", "m.lst",
+         including(in_ide("-L m.s12"))},
+        {"assembler load file named after the source, included", "m.s19",
+         including(in_ide("m.s12", quiet))},
+    };
+    for (const Case& c : cases) {
+        // the same run with a name that is no input succeeds
+        for (const auto& [name, text] : inputs) write_text(d / name, text);
+        const std::string fresh = "ok_" + std::string(c.spelled);
+        write_text(d / fresh, inc);
+        EXPECT_FALSE(c.run(fresh)) << c.what << ": refused without a clash";
+        fs::remove(d / fresh);
+        for (const Spelling& sp : spellings) {
+            for (const auto& [name, text] : inputs) write_text(d / name, text);
+            const std::string spelled = sp.spell(c.spelled);
+            EXPECT_TRUE(c.run(spelled)) << c.what << ", " << sp.name << ": " << spelled;
+            for (const auto& [name, text] : inputs) {
+                if (name != c.spelled) continue;
+                EXPECT_EQ(kit::testing::read_file(d / name), text) << c.what << ", " << sp.name;
+            }
+            // a refused run writes no load file either
+            EXPECT_NE(kit::testing::read_file(d / "m.s19").rfind("S1", 0), 0u) << c.what;
+            for (const char* prefix : {"sl_", "hl_"})
+                fs::remove(d / (prefix + std::string(c.spelled)));
+        }
+    }
+}
+
+// An output named after the source (or named by an option) that is a link to an input: the
+// input stays.
+TEST(OutputFileClashes, ImpliedOutputsThatLinkToAnInputAreRefused) {
+    TempDir tmp("kit_out");
+    const fs::path d(tmp.str());
+    write_text(d / "u.s12", kObject);
+    ASSERT_EQ(run_tool(kApps + "sel12", {"-o", "u.o12", "u.s12"}, d.string()), 0);
+    const std::string object = kit::testing::read_file(d / "u.o12");
+    struct Case {
+        const char* what;
+        const char* output;  // a link to the victim
+        const char* victim;  // an input of the run
+        std::function<bool()> run;
+    };
+    const std::vector<Case> cases = {
+        {"sel12 object", "m.o12", "m.s12",
+         [&] { return run_tool(kApps + "sel12", {"m.s12"}, d.string()) != 0; }},
+        {"sel12 listing", "m.lst", "m.s12",
+         [&] {
+             return run_tool(kApps + "sel12", {"-L", "-o", "q.o12", "m.s12"}, d.string()) != 0;
+         }},
+        {"assembler listing", "m.lst", "m.s12", [&] { return assemble_in(d, "-L m.s12") != 1; }},
+        {"assembler load file", "m.s19", "m.s12", [&] { return assemble_in(d, "m.s12") != 1; }},
+        {"trl map named after the load file", "p.map", "u.o12",
+         [&] {
+             return run_tool(kApps + "trl", {"-M", "-o", "p.s19", "u.o12"}, d.string()) != 0;
+         }},
+    };
+    for (const Case& c : cases)
+        for (bool hard : {false, true}) {
+            const std::string text = std::string(c.victim) == "u.o12" ? object : kSource;
+            write_text(d / c.victim, text);
+            fs::remove(d / c.output);
+            if (hard)
+                fs::create_hard_link(d / c.victim, d / c.output);
+            else
+                fs::create_symlink(c.victim, d / c.output);
+            EXPECT_TRUE(c.run()) << c.what << (hard ? ", hard link" : ", symbolic link");
+            EXPECT_EQ(kit::testing::read_file(d / c.victim), text) << c.what << hard;
+            fs::remove(d / c.output);
+        }
+}
+
+// Two outputs of one run that are one file (a name given twice, or an output named through a link
+// to another output) are refused before anything is written.
+TEST(OutputFileClashes, TwoOutputsInOneFileAreRefused) {
+    TempDir tmp("kit_out");
+    const fs::path d(tmp.str());
+    kasm::DriverSwitches onto_load;
+    onto_load.c_array_name = "m.s19";
+    struct Case {
+        const char* what;
+        const char* link;  // made a link to `to` first (empty: none)
+        const char* to;
+        std::function<bool()> refused;
+    };
+    const std::vector<Case> cases = {
+        {"sel12 listing through a link to its object", "m.lst", "m.o12",
+         [&] {
+             return run_tool(kApps + "sel12", {"-L", "m.s12"}, d.string()) != 0;
+         }},
+        {"assembler listing through a link to the load file", "m.lst", "m.s19",
+         [&] { return assemble_in(d, "-L m.s12") != 1; }},
+        {"assembler C array named as the load file", "", "m.s19",
+         [&] { return assemble_in(d, "m.s12", nullptr, onto_load) != 1; }},
+    };
+    for (const Case& c : cases) {
+        write_text(d / "m.s12", kSource);
+        write_text(d / c.to, "old");
+        if (*c.link) fs::create_symlink(c.to, d / c.link);
+        EXPECT_TRUE(c.refused()) << c.what;
+        EXPECT_EQ(kit::testing::read_file(d / c.to), "old") << c.what;
+        if (*c.link) fs::remove(d / c.link);
+    }
 }
 
 // A failed run removes only a regular file it would have written: a link, a FIFO or a device

@@ -155,13 +155,11 @@ bool RelocAssembler::open_files() {
     std::vector<std::string> outputs{object_path_};
     if (opt_.listing) outputs.push_back(base_ + ".lst");
     if (!opt_.c_array.empty()) outputs.push_back(opt_.c_array);
-    for (size_t i = 0; i < outputs.size(); ++i)
-        for (size_t j = i + 1; j < outputs.size(); ++j)
-            if (kit::same_output(outputs[i], outputs[j])) {
-                std_.printf("%s: '%s' is named for two outputs\n", kProgram, outputs[j].c_str());
-                output_clash_ = true;
-                return false;
-            }
+    if (const std::string twice = kit::shared_output(outputs); !twice.empty()) {
+        std_.printf("%s: '%s' is named for two outputs\n", kProgram, twice.c_str());
+        output_clash_ = true;
+        return false;
+    }
     if (opt_.listing) {
         if (!listing_file_.open(base_ + ".lst", "R")) return refuse(base_ + ".lst");
         guard_output(listing_file_);

@@ -9,6 +9,12 @@ namespace logic {
 
 namespace {
 
+// File-dialog texts that Qt's Swedish catalogue lacks, so that the dialog is Swedish throughout.
+constexpr struct {
+    const char* source;
+    const char* swedish;
+} kMissingTexts[] = {{"Look in:", "Leta i:"}, {"Computer", "Dator"}};
+
 // Qt's Swedish catalogue keeps the standard button texts under the button box; Qt 6 asks for
 // them under the platform theme.
 class SwedishQtTexts final : public QTranslator {
@@ -19,6 +25,9 @@ class SwedishQtTexts final : public QTranslator {
         QString t = QTranslator::translate(context, source, disambiguation, n);
         if (t.isEmpty() && context != nullptr && std::strcmp(context, "QPlatformTheme") == 0)
             t = QTranslator::translate("QDialogButtonBox", source, disambiguation, n);
+        if (t.isEmpty() && source != nullptr)
+            for (const auto& m : kMissingTexts)
+                if (std::strcmp(source, m.source) == 0) return QString::fromUtf8(m.swedish);
         return t;
     }
 };

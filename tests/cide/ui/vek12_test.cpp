@@ -88,6 +88,20 @@ class Vek12 : public ::testing::Test {
     }
 };
 
+// A workspace or project file is never written over a file open in an editor window.
+TEST_F(Vek12, NewWorkspaceRefusesAFileOpenInAnEditor) {
+    write_file(ws + "/notes.w12", "my notes\n");
+    ASSERT_NE(frame->edit_open_document(false, ws + "/notes.w12"), nullptr);
+    dialogs.asked.clear();
+    dialogs.file_answers = {ws + "/./notes.w12", std::nullopt};
+    frame->on_command(kNewWorkspace);
+    EXPECT_FALSE(frame->shell().prj_is_workspace_open());
+    EXPECT_EQ(read_file(ws + "/notes.w12"), "my notes\n");
+    ASSERT_EQ(dialogs.asked.size(), 3u);  // dialog, refusal, dialog again
+    EXPECT_NE(dialogs.asked[1].text.find("is open in another window"), std::string::npos)
+        << dialogs.asked[1].text;
+}
+
 TEST_F(Vek12, NewProjectBuildsFixesErrorsAndSearches) {
     EXPECT_EQ(frame->windowTitle().toStdString(),
               "No Project - Valdor VEK12 - for VU12 (MC68HCS12)");

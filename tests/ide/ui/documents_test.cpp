@@ -210,6 +210,56 @@ TEST_F(Documents, SaveAsKeepsTheFirstBackupName) {
     EXPECT_FALSE(fs::exists(dir + "/~a.asm~"));
 }
 
+// A file open in one document is never written by another: Save As and New refuse its name,
+// however it is spelled, and the dialog comes back; opening it again by another name shows the
+// document that holds it.
+TEST_F(Documents, AFileOpenInAnotherDocumentIsNeverWrittenOver) {
+    std::string a = make("a.asm", "a\n");
+    std::string b = make("b.asm", "b\n");
+    fs::create_directories(dir + "/sub");
+    fs::create_symlink(b, dir + "/link.asm");
+    fs::create_hard_link(b, dir + "/hard.asm");
+    auto* doc_b = open(b);
+    auto* doc_a = open(a);
+    ASSERT_NE(doc_a, doc_b);
+    for (const std::string& name :
+         {b, dir + "/sub/../b.asm", dir + "/./b.asm", dir + "/link.asm", dir + "/hard.asm"}) {
+        for (int command : {kSaveAs, kNew}) {
+            dialogs.asked.clear();
+            dialogs.file_answers = {name, std::nullopt};
+            if (command == kSaveAs)
+                doc_a->on_command(kSaveAs);
+            else
+                frame->on_command(kNew);
+            EXPECT_EQ(read_file(b), "b\n") << name;
+            EXPECT_EQ(doc_a->path(), a) << name;
+            EXPECT_EQ(frame->documents().size(), 2u) << name;
+            ASSERT_EQ(dialogs.asked.size(), 3u) << name;  // dialog, box, dialog again
+            EXPECT_EQ(dialogs.asked[1].kind, "box");
+            EXPECT_NE(dialogs.asked[1].text.find("is open in another window"), std::string::npos)
+                << dialogs.asked[1].text;
+        }
+    }
+    // the refused name chosen again gives the save up
+    dialogs.asked.clear();
+    dialogs.file_answers = {b, b, dir + "/never.asm"};
+    doc_a->on_command(kSaveAs);
+    EXPECT_EQ(doc_a->path(), a);
+    EXPECT_EQ(dialogs.asked.size(), 3u);
+    dialogs.file_answers.clear();
+    // a document keeps its own name, by any spelling
+    dialogs.file_answers = {dir + "/sub/../a.asm"};
+    doc_a->on_command(kSaveAs);
+    EXPECT_EQ(frame->documents().size(), 2u);
+    EXPECT_EQ(read_file(a), "a\n");
+    // the link and the hard link open the document that holds the file
+    for (const char* other : {"/link.asm", "/hard.asm"}) {
+        frame->edit_open_document(false, dir + other);
+        EXPECT_EQ(frame->documents().size(), 2u) << other;
+        EXPECT_EQ(frame->edit_top_document(), doc_b) << other;
+    }
+}
+
 TEST_F(Documents, NewWritesTheFileAtOnce) {
     std::string n = dir + "/new.s12";
     dialogs.file_answers.push_back(n);

@@ -11,6 +11,7 @@
 
 #include "gui_fixture.h"
 #include "ide/ui/fonts.h"
+#include "ide/ui/splash.h"
 
 namespace {
 
@@ -85,6 +86,50 @@ TEST_F(Layout, DocumentsCascadeFrom200AndTheOutputStaysInSightAfterAJump) {
     EXPECT_EQ(frame->edit_top_document(), doc);
     EXPECT_EQ(frame->mdi()->subWindowList(QMdiArea::StackingOrder).last()->widget(), out);
     shot("jump");
+}
+
+// After a jump from the Output window the marked line is never under another window: the
+// Output comes over the document only where it leaves that line free.
+TEST_F(Layout, AJumpNeverHidesTheMarkedLineUnderTheOutput) {
+    struct Case {
+        int error_line;   // from 1
+        bool output_top;  // the Output window comes over the document
+    } cases[] = {{1, false}, {3, false}, {14, true}};
+    for (const Case& c : cases) {
+        std::string text;
+        for (int i = 1; i <= 16; ++i) text += i == c.error_line ? "\txyzzy\n" : "\tnop\n";
+        auto* doc = open(make("m" + std::to_string(c.error_line) + ".s12", text));
+        frame->on_command(kAssemble);
+        ide::OutputWindow* out = frame->output_window();
+        ASSERT_NE(out, nullptr);
+        // the Output window over the top of the document, as a student may have put it
+        sub(out)->setGeometry(0, 0, frame->mdi()->viewport()->width(), sub(doc)->y() + 90);
+        int n = 0;
+        while (n <= out->buffer().last_line() && !out->buffer().record_of(n)) ++n;
+        ASSERT_TRUE(out->jump_to_line(n));
+        QApplication::processEvents();
+        EXPECT_EQ(frame->edit_top_document(), doc);
+        const QRect line = doc->line_rect(c.error_line - 1);
+        ASSERT_FALSE(line.isEmpty()) << c.error_line;
+        const auto order = frame->mdi()->subWindowList(QMdiArea::StackingOrder);
+        EXPECT_EQ(order.last()->widget() == out, c.output_top) << c.error_line;
+        for (auto i = order.indexOf(sub(doc)) + 1; i < order.size(); ++i)
+            EXPECT_FALSE(
+                QRect(order[i]->mapToGlobal(QPoint(0, 0)), order[i]->size()).intersects(line))
+                << "line " << c.error_line << " is under " << order[i]->windowTitle().toStdString();
+        frame->on_command(kCloseAll);
+    }
+}
+
+// The frame and every child window show the program's own icon, not the toolkit's logo.
+TEST_F(Layout, EveryWindowShowsTheProgramIcon) {
+    frame->on_command(kCreateOutput);
+    open(make("i.s12", "\tnop\n"));
+    const QImage want = ide::ide_program_icon().pixmap(16, 16).toImage();
+    EXPECT_EQ(frame->windowIcon().pixmap(16, 16).toImage(), want);
+    ASSERT_EQ(frame->mdi()->subWindowList().size(), 2);
+    for (QMdiSubWindow* s : frame->mdi()->subWindowList())
+        EXPECT_EQ(s->windowIcon().pixmap(16, 16).toImage(), want) << s->windowTitle().toStdString();
 }
 
 TEST_F(Layout, OutputRepaintsAreCoalesced) {

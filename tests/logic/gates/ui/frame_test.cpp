@@ -236,6 +236,9 @@ TEST(SwedishQtTexts, ButtonsAndFileDialog) {
     EXPECT_EQ(box.button(QMessageBox::No)->text().toStdString(), "&Nej");
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text().toStdString(), "Avbryt");
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:").toStdString(), "Fil&namn:");
+    // the two texts the catalogue lacks
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:").toStdString(), "Leta i:");
+    EXPECT_EQ(QCoreApplication::translate("QFileSystemModel", "Computer").toStdString(), "Dator");
     const char* replace = "%1 already exists.\nDo you want to replace it?";
     EXPECT_NE(QCoreApplication::translate("QFileDialog", replace).toStdString(), replace);
     QCoreApplication::removeTranslator(t);
