@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolBar>
 #include <QWidget>
@@ -200,6 +202,17 @@ class PanelWindow : public QWidget, public sim::SimulatorView {
         connect(field, &QLineEdit::textEdited, this, [this, index](const QString& t) {
             c_.register_edited(index, t.toUpper().toStdString());
         });
+    }
+    // The panel under the toolbar. The picture cannot shrink: in a window too small for it
+    // (a low screen, Tile) it scrolls.
+    void add_panel(QBoxLayout* box, QWidget* panel) {
+        panel_ = panel;
+        auto* scroller = new QScrollArea(this);
+        scroller->setObjectName("panel_scroller");
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setWidgetResizable(false);
+        scroller->setWidget(panel_);
+        box->addWidget(scroller, 1);
     }
     // The end of build(): the window's size is the toolbar over the whole panel.
     void fit_to_panel() {

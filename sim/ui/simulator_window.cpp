@@ -110,9 +110,7 @@ void SimulatorWindow::build() {
     auto* panel = new SimulatorPanel(*this);
     panel->picture = sim_panel_picture(layout_, lh_, cw_);
     panel->setFixedSize(panel->picture.size());
-    panel_ = panel;
-    box->addWidget(panel_);
-    box->addStretch(1);
+    add_panel(box, panel);
 
     // Plain frameless fields (their borders are part of the picture): a style sheet on 79 fields
     // would double the cost of every refresh.

@@ -294,7 +294,7 @@ TEST_F(TermSession, LogNeverReplacesAFileInUse) {
     std::ifstream in(log, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "S9030000FC\n");
 
-    const std::string other = (dir_ / "fifo").string();
+    const std::string other = (tmp_.path() / "fifo").string();
     std::filesystem::create_directories(other);
     view.folder = other;
     ASSERT_EQ(::mkfifo((other + "/logfile.log").c_str(), 0666), 0);

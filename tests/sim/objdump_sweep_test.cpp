@@ -53,9 +53,7 @@ std::map<long, Listed> objdump(const std::vector<std::vector<uint8_t>>& cases,
         std::fwrite(slot, 1, sizeof slot, f);
     }
     std::fclose(f);
-    auto out = objdump_file(path, machine);
-    unlink(path);
-    return out;
+    return objdump_file(path.c_str(), machine);
 }
 
 std::map<long, Listed> objdump_file(const char* path, const char* machine, long base) {

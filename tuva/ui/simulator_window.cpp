@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -174,14 +173,7 @@ void TuvaSimulatorWindow::build() {
     auto* panel = new TuvaPanel(*this);
     panel->picture = tuva_panel_picture(layout_);
     panel->setFixedSize(panel->picture.size());
-    panel_ = panel;
-    // the picture cannot shrink: on a screen too low for it, it scrolls under the toolbar
-    auto* scroller = new QScrollArea(this);
-    scroller->setObjectName("panel_scroller");
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(false);
-    scroller->setWidget(panel_);
-    box->addWidget(scroller, 1);
+    add_panel(box, panel);
 
     const QString edit_style =
         "QLineEdit { padding: 0px; margin: 0px; border: 1px solid #707070; background: white; "

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -184,6 +185,28 @@ TEST_F(SimulatorInIde, SizingFollowsThePanelRules) {
     EXPECT_EQ(w->size(), QSize(full.width() + 60, full.height() + 200));
     sub->resize(QSize(300, 200) + border);
     EXPECT_EQ(w->size(), QSize(300, 200));
+}
+
+// Windows > Tile gives the simulator a part of the work area; its panel, a picture that cannot
+// shrink, scrolls there, so the memory grid below the listing can be reached.
+TEST_F(SimulatorInIde, TiledPanelScrollsToTheMemoryGrid) {
+    open_simulator();
+    open(make("other.s12", "\tnop\n"));
+    frame->resize(1000, 700);
+    QApplication::processEvents();
+    frame->on_command(kTile);
+    QApplication::processEvents();
+    simui::SimulatorWindow* w = window();
+    auto* scroller = w->findChild<QScrollArea*>("panel_scroller");
+    ASSERT_NE(scroller, nullptr);
+    ASSERT_LT(scroller->viewport()->height(), w->panel()->height());
+    EXPECT_GT(scroller->verticalScrollBar()->maximum(), 0);
+    for (int k : {0, 63}) {
+        scroller->ensureWidgetVisible(w->cell(k), 0, 0);
+        QApplication::processEvents();
+        const QRect r(w->cell(k)->mapTo(scroller->viewport(), QPoint(0, 0)), w->cell(k)->size());
+        EXPECT_TRUE(scroller->viewport()->rect().contains(r)) << k;
+    }
 }
 
 // The first Assemble after the simulator window opened is offered for reload.
