@@ -98,7 +98,7 @@ class Vek12Debugger::Host final : public sld::Host {
 };
 
 Vek12Debugger::Vek12Debugger(CideFrame& frame) : frame_(frame) {
-    ide::SimulatorLink& link = frame.simulator();
+    ide::SimulatorLink& link = ide::simulator_link(frame);
     target_ = std::make_unique<Target>(link.debug_target(), link.simulated());
     host_ = std::make_unique<Host>(frame);
     d_ = std::make_unique<sld::Debugger>(*target_, *host_);
@@ -170,7 +170,7 @@ void Vek12Debugger::update_toolbar() {
 
 Vek12Debugger::~Vek12Debugger() {
     frame_.debugger = nullptr;
-    ide::SimulatorLink& link = frame_.simulator();
+    ide::SimulatorLink& link = ide::simulator_link(frame_);
     link.controller().after_command = nullptr;
     link.simulated().run.remove_listener(this);
     destroy_windows();
@@ -190,7 +190,7 @@ void Vek12Debugger::clear_breakpoints() {
 
 void Vek12Debugger::simulator_setup_changed() {
     // the simulator takes the project's descriptor
-    frame_.simulator().simulated().descriptor.sim_set_descriptor_path(
+    ide::simulator_link(frame_).simulated().descriptor.sim_set_descriptor_path(
         frame_.project().prj_get_simulator_setup());
 }
 
@@ -249,7 +249,7 @@ void Vek12Debugger::run_simulator() {
     }
     if (!frame_.ide_choose_load_file()) return;
     const std::string path = frame_.paths().load_file;
-    ide::SimulatorLink& link = frame_.simulator();
+    ide::SimulatorLink& link = ide::simulator_link(frame_);
     ++busy_;
     link.debug_target().ide_target_select(ide::kTargetSimulator);
     if (d_->sld_prepare_program(path) != 1) {
@@ -309,7 +309,8 @@ bool Vek12Debugger::create_window() {
     };
     window_->disassemble = [this](uint32_t at, std::string& text) {
         char buf[256] = {};
-        const uint32_t next = frame_.simulator().debug_target().ide_target_disassemble(at, buf);
+        const uint32_t next =
+            ide::simulator_link(frame_).debug_target().ide_target_disassemble(at, buf);
         text = buf;
         return next;
     };
@@ -343,7 +344,7 @@ void Vek12Debugger::end_session() {
     }
     destroy_windows();
     frame_.show_project_manager(true);
-    frame_.simulator().simulated().devices.sim_slots_close_all();
+    ide::simulator_link(frame_).simulated().devices.sim_slots_close_all();
     --busy_;
     ending_ = false;
     frame_.ide_update_menus();
@@ -371,7 +372,7 @@ void Vek12Debugger::halted(bool) {
 }
 
 void Vek12Debugger::refresh() {
-    if (frame_.simulator().simulated().run.run_state() == sim::kRunSlow) halted(false);
+    if (ide::simulator_link(frame_).simulated().run.run_state() == sim::kRunSlow) halted(false);
 }
 
 void Vek12Debugger::after_sim_command(int id) {
@@ -390,13 +391,13 @@ void Vek12Debugger::views_changed() {
 }
 
 void Vek12Debugger::adopt_simulator_window() {
-    simui::SimulatorWindow* w = frame_.simulator().window();
+    simui::SimulatorWindow* w = ide::simulator_link(frame_).window();
     if (w == nullptr || w->parentWidget() == sim_sub_.data()) return;
     sim_sub_ = w->parentWidget();
     sim_panel_ = w->panel();
     if (sim_sub_ != nullptr) {
         sim_sub_->installEventFilter(this);
-        const std::string name = frame_.simulator().simulated().sim.sim_derivative_name();
+        const std::string name = ide::simulator_link(frame_).simulated().sim.sim_derivative_name();
         sim_sub_->setWindowTitle(QString::asprintf(kSimTitle, name.c_str()));
     }
     if (sim_panel_ != nullptr) sim_panel_->installEventFilter(this);
@@ -414,7 +415,7 @@ bool Vek12Debugger::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::MouseButtonPress) {
             auto* m = static_cast<QMouseEvent*>(event);
             const QPoint at = m->position().toPoint();
-            sim::SimulatorController& c = frame_.simulator().controller();
+            sim::SimulatorController& c = ide::simulator_link(frame_).controller();
             if (m->button() == Qt::LeftButton &&
                 sld::sim_switch_press(switches_, at.x(), at.y(), [&c](int id) {
                     if (sim::SimulatorController::sim_is_command(id)) c.on_command(id);

@@ -23,7 +23,7 @@
 #include "ide/ui/editor_document.h"
 #include "ide/ui/find_dialog.h"
 #include "ide/ui/output_window.h"
-#include "ide/ui/simulator_link.h"
+#include "ide/ui/simulator_host.h"
 #include "ide/ui/splash.h"
 #include "platform/ui/help_viewer.h"
 #include "util/sink.h"
@@ -91,8 +91,6 @@ void IdeFrame::set_simulator_host(std::unique_ptr<SimulatorHost> host) {
     simulator_ = std::move(host);
     ide_update_menus();
 }
-
-SimulatorLink& IdeFrame::simulator() { return dynamic_cast<SimulatorLink&>(*simulator_); }
 
 IdeFrame::~IdeFrame() {
     destroying_ = true;

@@ -37,7 +37,6 @@ class EditorDocument;
 struct DocumentFile;
 class OutputWindow;
 class IdeChild;
-class SimulatorLink;
 class SimulatorHost;
 
 class IdeFrame : public QMainWindow {
@@ -145,8 +144,6 @@ class IdeFrame : public QMainWindow {
     // The simulator the program brings (none: no Simulator commands); the frame owns it.
     void set_simulator_host(std::unique_ptr<SimulatorHost> host);
     SimulatorHost* simulator_host() const { return simulator_.get(); }
-    // The CPU12 simulator, its window and the debug target layer, in the programs that host it.
-    SimulatorLink& simulator();
 
     // Help: the page that stands for the help file, shown by the help system (our viewer
     // windows unless another system is installed; the frame does not own an installed one).

@@ -67,6 +67,10 @@ class SimulatorLink::Impl final
 };
 
 SimulatorLink::SimulatorLink(IdeFrame& frame) : impl_(std::make_unique<Impl>(frame)) {}
+
+SimulatorLink& simulator_link(IdeFrame& frame) {
+    return dynamic_cast<SimulatorLink&>(*frame.simulator_host());
+}
 SimulatorLink::~SimulatorLink() = default;
 bool SimulatorLink::on_frame_command(int id, std::intptr_t arg) {
     return impl_->on_frame_command(id, arg);

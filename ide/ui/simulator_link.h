@@ -43,4 +43,7 @@ class SimulatorLink final : public SimulatorHost {
     std::unique_ptr<Impl> impl_;
 };
 
+// The frame's CPU12 simulator, in the programs that host it (br6_vu12, vek12).
+SimulatorLink& simulator_link(IdeFrame& frame);
+
 }  // namespace ide

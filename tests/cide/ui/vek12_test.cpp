@@ -551,9 +551,9 @@ TEST_F(Vek12, FamilyCommandsReachTheSimulator) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_TRUE(frame->on_command(c.id));
-        EXPECT_EQ(frame->simulator().simulated().sim.sim_get_family(), c.vek12_family);
+        EXPECT_EQ(ide::simulator_link(*frame).simulated().sim.sim_get_family(), c.vek12_family);
         EXPECT_TRUE(br6.on_command(c.id));
-        EXPECT_EQ(br6.simulator().simulated().sim.sim_get_family(), 1);
+        EXPECT_EQ(ide::simulator_link(br6).simulated().sim.sim_get_family(), 1);
     }
 }
 

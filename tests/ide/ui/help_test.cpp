@@ -219,7 +219,7 @@ TEST_F(HelpTest, SetupDialogHelpShowsItsPage) {
                 w->findChild<QPushButton*>("2")->click();  // Cancel
             }
     });
-    frame->simulator().controller().on_command(sim::SIMCMD_SETUP);
+    ide::simulator_link(*frame).controller().on_command(sim::SIMCMD_SETUP);
     EXPECT_EQ(help.shown, std::vector<std::string>{apps_dir + "/help/br6_vu12/setup.html"});
 }
 

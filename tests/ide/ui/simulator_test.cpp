@@ -30,7 +30,7 @@ class SimulatorInIde : public GuiTest {
         GuiTest::SetUp();
         ide::ide_install_assembler(*frame);
     }
-    simui::SimulatorWindow* window() { return frame->simulator().window(); }
+    simui::SimulatorWindow* window() { return ide::simulator_link(*frame).window(); }
     // Assembles the example and opens the simulator on its S-records.
     void open_simulator() {
         const std::string src = make(
@@ -53,7 +53,7 @@ TEST_F(SimulatorInIde, StepEditMemoryAndRunToABreakpoint) {
     open_simulator();
     simui::SimulatorWindow* w = window();
     EXPECT_FALSE(frame->action(kSimulator)->isEnabled());
-    EXPECT_EQ(frame->simulator().debug_target().ide_target_kind(), ide::kTargetSimulator);
+    EXPECT_EQ(ide::simulator_link(*frame).debug_target().ide_target_kind(), ide::kTargetSimulator);
     EXPECT_EQ(w->register_field(sim::kRegPC)->text().toStdString(), "4000");
 
     for (int i = 0; i < 5; ++i) QTest::mouseClick(w->button(sim::SIMCMD_STEP), Qt::LeftButton);
@@ -70,11 +70,11 @@ TEST_F(SimulatorInIde, StepEditMemoryAndRunToABreakpoint) {
     w->cell(2)->selectAll();
     QTest::keyClicks(w->cell(2), "42");
     uint8_t v = 0;
-    frame->simulator().simulated().sim.sim_mem_peek(0x1002, &v);
+    ide::simulator_link(*frame).simulated().sim.sim_mem_peek(0x1002, &v);
     EXPECT_EQ(v, 0x42);
 
     // a breakpoint on the store from the listing menu, then Run Fast to it
-    sim::Cpu12Target& t = frame->simulator().simulated();
+    sim::Cpu12Target& t = ide::simulator_link(*frame).simulated();
     int row = -1;
     for (int i = 0; i < sim::Listing::kLines; ++i)
         if (t.listing.line_address(i) == 0x4009) row = i;
@@ -228,12 +228,12 @@ TEST_F(SimulatorInIde, FirstAssembleAfterOpeningIsOfferedForReload) {
     fs::last_write_time(s19, before + std::chrono::seconds(2));
     dialogs.asked.clear();
     dialogs.box_answers.push_back(plat::kAnswerYes);
-    frame->activate_child(frame->simulator().window());
+    frame->activate_child(ide::simulator_link(*frame).window());
     QApplication::processEvents();
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].text, "An updated Loadfile exists, reload it?");
     uint8_t b = 0;
-    frame->simulator().simulated().sim.sim_mem_peek(0x4008, &b);
+    ide::simulator_link(*frame).simulated().sim.sim_mem_peek(0x4008, &b);
     EXPECT_EQ(b, 0xA7);  // the new nop
 }
 
@@ -266,7 +266,7 @@ TEST_F(SimulatorInIde, ChosenSetupComesBackAtTheNextStart) {
     ide::ide_install_assembler(*frame);
     frame->show();
     open_simulator();
-    sim::Cpu12Target& t = frame->simulator().simulated();
+    sim::Cpu12Target& t = ide::simulator_link(*frame).simulated();
     EXPECT_STREQ(t.descriptor.sim_descriptor_display_name(), "vu12_leds");
     int leds = 0;
     for (int i = 0; i < sim::DeviceSlots::kSlotCount; ++i)
@@ -291,7 +291,7 @@ TEST_F(SimulatorInIde, ChosenSetupComesBackAtTheNextStart) {
     dialogs.asked.clear();
     frame->on_command(kSimulatorWindow);
     for (const auto& q : dialogs.asked) EXPECT_EQ(q.text.find("gone"), std::string::npos) << q.text;
-    EXPECT_STREQ(frame->simulator().simulated().descriptor.sim_descriptor_display_name(),
+    EXPECT_STREQ(ide::simulator_link(*frame).simulated().descriptor.sim_descriptor_display_name(),
                  "<DEFAULT>");
 }
 

@@ -84,10 +84,10 @@ TEST_F(Vek12Debug, BuildsStepsWatchesEditsAndRunsToABreakpoint) {
     ASSERT_TRUE(fs::exists(s19())) << output();
     ASSERT_NO_FATAL_FAILURE(start_session());
     ASSERT_NE(dbg->window(), nullptr);
-    ASSERT_NE(frame->simulator().window(), nullptr);
-    EXPECT_EQ(frame->simulator().simulated().run.steps_per_tick(), 500);
+    ASSERT_NE(ide::simulator_link(*frame).window(), nullptr);
+    EXPECT_EQ(ide::simulator_link(*frame).simulated().run.steps_per_tick(), 500);
     EXPECT_TRUE(QString(dbg->window_sub()->windowTitle()).startsWith("Debug: '"));
-    QWidget* sim_sub = frame->simulator().window()->parentWidget();
+    QWidget* sim_sub = ide::simulator_link(*frame).window()->parentWidget();
     EXPECT_TRUE(sim_sub->windowTitle().startsWith("Freescale HC(S)12(X) Visual Simulator ("))
         << sim_sub->windowTitle().toStdString();
     EXPECT_FALSE(frame->project_manager()->isVisible());
@@ -204,11 +204,11 @@ TEST_F(Vek12Debug, BuildsStepsWatchesEditsAndRunsToABreakpoint) {
 
     // the simulator window's switch 0 steps
     // (the program loops on one branch now: the cycles tell the step)
-    const uint64_t cycles = frame->simulator().simulated().run.sim_get_cycles();
-    QWidget* panel = frame->simulator().window()->panel();
+    const uint64_t cycles = ide::simulator_link(*frame).simulated().run.sim_get_cycles();
+    QWidget* panel = ide::simulator_link(*frame).window()->panel();
     QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(270, 280));
     QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(270, 280));
-    EXPECT_GT(frame->simulator().simulated().run.sim_get_cycles(), cycles);
+    EXPECT_GT(ide::simulator_link(*frame).simulated().run.sim_get_cycles(), cycles);
     EXPECT_FALSE(dbg->switches()[0].pressed);
 
     // the breakpoint dialog lists them and removes them all
@@ -229,7 +229,7 @@ TEST_F(Vek12Debug, BuildsStepsWatchesEditsAndRunsToABreakpoint) {
     frame->on_command(kDbgClose);
     EXPECT_FALSE(dbg->session_active());
     EXPECT_EQ(dbg->window(), nullptr);
-    EXPECT_EQ(frame->simulator().window(), nullptr);
+    EXPECT_EQ(ide::simulator_link(*frame).window(), nullptr);
     EXPECT_TRUE(frame->project_manager()->isVisible());
 }
 
@@ -241,11 +241,11 @@ TEST_F(Vek12Debug, ClosingAWindowEndsTheSessionAndWatchesComeBack) {
     ASSERT_TRUE(dbg->global_pane()->add_from_combo());
 
     // the simulator window's close ends the session before the window goes
-    frame->simulator().window()->parentWidget()->close();
+    ide::simulator_link(*frame).window()->parentWidget()->close();
     QApplication::processEvents();
     EXPECT_FALSE(dbg->session_active());
     EXPECT_EQ(dbg->window(), nullptr);
-    EXPECT_EQ(frame->simulator().window(), nullptr);
+    EXPECT_EQ(ide::simulator_link(*frame).window(), nullptr);
 
     // the next session shows the global watch again; closing the debugger window ends it
     ASSERT_NO_FATAL_FAILURE(start_session());

@@ -110,7 +110,7 @@ TEST_F(Vek12Session, ClosingTheWorkspaceEndsTheSessionAndItsBreakpoints) {
     frame->on_command(kCloseWorkspace);
     EXPECT_FALSE(dbg->session_active());
     EXPECT_EQ(dbg->window(), nullptr);
-    EXPECT_EQ(frame->simulator().window(), nullptr);
+    EXPECT_EQ(ide::simulator_link(*frame).window(), nullptr);
     EXPECT_TRUE(d().user_breaks().empty());
     EXPECT_EQ(frame->menuBar()->actions().size(), 7) << "the menus of a session remain";
 
@@ -140,7 +140,7 @@ TEST_F(Vek12Session, AnotherActiveProjectEndsTheSession) {
     frame->on_command(kNewProject);
     EXPECT_EQ(frame->project().project_name(), "second");
     EXPECT_FALSE(dbg->session_active());
-    EXPECT_EQ(frame->simulator().window(), nullptr);
+    EXPECT_EQ(ide::simulator_link(*frame).window(), nullptr);
 }
 
 }  // namespace
@@ -180,7 +180,7 @@ TEST_F(Vek12Session, TheDebuggerStaysInFrontOfTheSimulator) {
     }
     EXPECT_EQ(line(), sldtest::line_in(program, "total = total + 1;"));
     // the simulator's own buttons still work on the simulator
-    auto* sim = qobject_cast<QMdiSubWindow*>(frame->simulator().window()->parentWidget());
+    auto* sim = qobject_cast<QMdiSubWindow*>(ide::simulator_link(*frame).window()->parentWidget());
     ASSERT_NE(sim, nullptr);
     mdi->setActiveSubWindow(sim);
     QTest::qWait(20);
@@ -206,8 +206,8 @@ TEST_F(Vek12Session, RunSlowShowsEveryStepInTheDebugger) {
     ASSERT_TRUE(globals->add_from_combo());
     ASSERT_EQ(value(globals, row(globals, "count")), "0");
     // the simulator's Run (slow): the watch and the current line follow while it runs
-    sim::SimulatorController& sim = frame->simulator().controller();
-    const sim::RunControl& run = frame->simulator().simulated().run;
+    sim::SimulatorController& sim = ide::simulator_link(*frame).controller();
+    const sim::RunControl& run = ide::simulator_link(*frame).simulated().run;
     sim.on_command(sim::SIMCMD_RUN);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -413,7 +413,7 @@ TEST_F(Vek12Session, EditorsAreReadOnlyWhileDebuggingAndTheSetupReachesTheSimula
     // the project's simulator setup goes to the simulator, chosen or cleared
     const std::string setup = dir + "/board.hc12sim";
     { std::ofstream(setup) << "\n"; }
-    const sim::TargetDescriptor& desc = frame->simulator().simulated().descriptor;
+    const sim::TargetDescriptor& desc = ide::simulator_link(*frame).simulated().descriptor;
     dialogs.file_answers.push_back(setup);
     frame->on_command(kSelectSimConfig);
     ASSERT_NE(frame->project().prj_get_simulator_setup(), nullptr);
