@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -558,9 +559,11 @@ def dump(line):
 // The host run under gdb: breaks at the same exit lines and `lines`, every local at each stop.
 // gdb stops at the start of a line, so a closing brace that shares its line with code is moved
 // to a line of its own in the host's copy of the source. `defines` go before the source.
+// A line without code of its own in the host build (gcc folds some statements away even
+// without optimisation) goes to *moved: gdb would stop at the next line instead.
 bool host_stops(const std::string& dir, const std::string& src, const std::map<int, int>& exits,
                 const std::set<int>& lines, const std::string& defines, std::vector<Stop>* stops,
-                std::string* log) {
+                std::set<int>* moved, std::string* log) {
     std::ifstream in_src(src);
     std::ofstream copy(dir + "/h.c");
     std::map<int, int> host_line;
@@ -599,9 +602,22 @@ bool host_stops(const std::string& dir, const std::string& src, const std::map<i
         *log += text;
         return false;
     }
+    std::vector<int> numbered(all.begin(), all.end());
     std::istringstream in(text);
     std::string line;
+    const std::regex placed("^Breakpoint (\\d+) at (0x[0-9a-f]+): .*, line (\\d+)\\.$");
+    std::map<std::string, int> line_at;  // of the breaks gdb did not move
+    std::map<int, std::string> moved_to;
     while (std::getline(in, line)) {
+        std::smatch m;
+        if (std::regex_match(line, m, placed)) {
+            const size_t n = std::stoul(m[1]) - 1;
+            if (n >= numbered.size()) continue;
+            if (host_line[numbered[n]] != std::stoi(m[3]))
+                moved_to[numbered[n]] = m[2];
+            else
+                line_at[m[2]] = numbered[n];
+        }
         if (line.rfind("~~", 0) != 0) continue;
         if (line[2] == '@') {
             stops->push_back(Stop{std::stoi(line.substr(3)), 0, {}, {}, {}, {}});
@@ -612,6 +628,15 @@ bool host_stops(const std::string& dir, const std::string& src, const std::map<i
         stops->back().values.emplace(line.substr(2, eq - 2), line.substr(eq + 1));
     }
     if (stops->empty()) *log += text;
+    // gdb runs the commands of the first of two breaks at one address: a moved break's stops
+    // belong to the line whose break it met
+    for (const auto& [from, address] : moved_to) {
+        moved->insert(from);
+        const auto to = line_at.find(address);
+        for (Stop& s : *stops)
+            if (s.line == from && to != line_at.end()) s.line = to->second;
+    }
+    std::erase_if(*stops, [moved](const Stop& s) { return moved->count(s.line) != 0; });
     return !stops->empty();
 }
 
@@ -627,7 +652,7 @@ bool same_value(const std::string& host, const std::string& target, int size) {
                host.find("nan") != std::string::npos;
     }
     const long long h = std::strtoll(host.c_str(), nullptr, 10);
-    const long long t = std::strtoll(target.c_str(), nullptr, 10);
+    const long long t = std::strtoll(target.c_str(), nullptr, 0);  // a character in hex too
     const unsigned long long mask = size >= 8 ? ~0ULL : (1ULL << (8 * size)) - 1;
     return ((static_cast<unsigned long long>(h) ^ static_cast<unsigned long long>(t)) & mask) == 0;
 }
@@ -778,7 +803,9 @@ TEST_P(ExitLocals, EqualTheHostAtEveryFunctionExit) {
     std::map<int, int> exits;
     for (const auto& f : exit_points(dir)) exits[f.first] = f.second;
     std::vector<Stop> want;
-    ASSERT_TRUE(host_stops(dir, dir + "/p.c", exits, {}, "", &want, &log)) << log;
+    std::set<int> moved;
+    ASSERT_TRUE(host_stops(dir, dir + "/p.c", exits, {}, "", &want, &moved, &log)) << log;
+    ASSERT_TRUE(moved.empty());
     int compared = 0;
     EXPECT_EQ(compare_stops(a, b, want, nullptr, false, &compared), "");
     RecordProperty("stops", static_cast<int>(a.size()));
@@ -874,6 +901,7 @@ std::string check_random_program(const std::string& dir, const std::string& prog
     const std::vector<std::string> src = source_lines(program);
     const std::set<int> lines = interior_lines(src);
     std::vector<Stop> want;
+    std::set<int> moved;
     std::string out, log;
     for (const char* options : rttest::kCompilerModes) {
         const std::string mode = std::string("dorn12 ") + (*options ? options : "(plain)");
@@ -883,14 +911,17 @@ std::string check_random_program(const std::string& dir, const std::string& prog
             continue;
         }
         if (want.empty() && !host_stops(dir, dir + "/p.c", exit_points(dir), lines,
-                                        "#define KIT_HOST 1\n", &want, &log))
+                                        "#define KIT_HOST 1\n", &want, &moved, &log))
             return out + "no host run:\n" + log;
         constexpr size_t kLimit = 3000;
         std::string error;
         const bool hcs12x = std::string(options) == "-m-12x";
-        const std::vector<Stop> a = target_stops(dir, 0x00, hcs12x, lines, &error, kLimit);
+        std::set<int> stop_lines;
+        std::set_difference(lines.begin(), lines.end(), moved.begin(), moved.end(),
+                            std::inserter(stop_lines, stop_lines.end()));
+        const std::vector<Stop> a = target_stops(dir, 0x00, hcs12x, stop_lines, &error, kLimit);
         const std::vector<Stop> b =
-            error.empty() ? target_stops(dir, 0xFF, hcs12x, lines, &error, kLimit) : a;
+            error.empty() ? target_stops(dir, 0xFF, hcs12x, stop_lines, &error, kLimit) : a;
         if (!error.empty()) {
             out += mode + ": " + error + "\n";
             continue;
