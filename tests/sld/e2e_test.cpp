@@ -442,19 +442,18 @@ std::vector<Stop> target_stops(const std::string& dir, uint8_t fill, bool hcs12x
         *error = "no C module";
         return stops;
     }
-    std::map<uint32_t, int> line_at;
+    std::map<uint32_t, std::vector<int>> line_at;  // a statement without code shares its address
     // At the exit address itself: a one-line function's exit line is also its first line.
     for (const auto& f : prog->functions) {
         d.sld_add_user_break(prog, f->exit_line, f->exit_address)->flags |= sld::kBreakResolved;
-        line_at[f->exit_address] = f->exit_line;
+        line_at[f->exit_address].push_back(f->exit_line);
     }
     for (const int l : lines)
         for (const auto& p : prog->points)
             if (p->line == l) {
-                if (!line_at.count(p->address)) {
+                if (!line_at.count(p->address))
                     d.sld_add_user_break(prog, l, p->address)->flags |= sld::kBreakResolved;
-                    line_at[p->address] = l;
-                }
+                line_at[p->address].push_back(l);
                 break;
             }
     // A function's static is a file static of the module in the debugger's tables.
@@ -480,7 +479,6 @@ std::vector<Stop> target_stops(const std::string& dir, uint8_t fill, bool hcs12x
         if (at == line_at.end()) continue;  // the break at _main
         d.sld_refresh_views();
         Stop s;
-        s.line = at->second;
         s.function_line = f->start_line;
         for (sld::SldWatch* w : d.watches().local_watches()) collect(d.watches(), *w, w->name, s);
         for (sld::SldWatch* w : statics)
@@ -488,7 +486,10 @@ std::vector<Stop> target_stops(const std::string& dir, uint8_t fill, bool hcs12x
                 collect(d.watches(), *w, w->name, s);
                 s.statics.insert(w->name);
             }
-        stops.push_back(std::move(s));
+        for (const int l : at->second) {
+            s.line = l;
+            stops.push_back(s);
+        }
     }
     return stops;
 }
@@ -691,8 +692,10 @@ std::string compare_stops(const std::vector<Stop>& a, const std::vector<Stop>& b
                     diff += "  " + path + " is no pointer in the debugger\n";
                 const auto it = a[i].values.find(path);
                 if (it == a[i].values.end()) continue;
+                // the number: a character pointer's target also shows the bytes behind it
+                const auto number = [](const std::string& t) { return t.substr(0, t.find(' ')); };
                 const auto other = b[i].values.find(path);
-                if (other == b[i].values.end() || other->second != it->second) {
+                if (other == b[i].values.end() || number(other->second) != number(it->second)) {
                     if (set)
                         diff += "  " + path + " is " + it->second + " or " +
                                 (other != b[i].values.end() ? other->second : "?") +
