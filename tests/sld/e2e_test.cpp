@@ -494,15 +494,28 @@ std::vector<Stop> target_stops(const std::string& dir, uint8_t fill, bool hcs12x
     return stops;
 }
 
-// The exit line and column of every function of the program's C module.
-std::map<int, int> exit_points(const std::string& dir) {
+// The exit line and column of every function of the program's C module; the lines of its
+// statement points into *points.
+std::map<int, int> exit_points(const std::string& dir, std::set<int>* points = nullptr) {
     Rig rig;
     std::map<int, int> out;
     if (rig.d.sld_prepare_program(dir + "/prog.s19") != 1) return out;
     for (const auto& m : rig.d.modules())
-        if (m->language == 'C')
+        if (m->language == 'C') {
             for (const auto& f : m->functions)
                 out[f->exit_line] = f->exit != nullptr ? f->exit->column : 0;
+            if (points != nullptr)
+                for (const auto& p : m->points) points->insert(p->line);
+        }
+    return out;
+}
+
+// The lines of `lines` that have a statement point of their own (a declaration's
+// initialisers run at the block's start, at no line of their own).
+std::set<int> with_points(const std::set<int>& lines, const std::set<int>& points) {
+    std::set<int> out;
+    std::set_intersection(lines.begin(), lines.end(), points.begin(), points.end(),
+                          std::inserter(out, out.end()));
     return out;
 }
 
@@ -546,6 +559,7 @@ def dump(line):
             if (s.is_argument or s.is_variable) and s.name not in seen:
                 seen.add(s.name)
                 if "va_list" in str(s.type):
+                    out.append("~~%s=<va_list>" % s.name)
                     continue
                 try:
                     _emit(s.name, s.value(f), True, out)
@@ -658,16 +672,17 @@ bool same_value(const std::string& host, const std::string& target, int size) {
     return ((static_cast<unsigned long long>(h) ^ static_cast<unsigned long long>(t)) & mask) == 0;
 }
 
-// Which values of a stop are compared: `set(stop, path)` says the C rules fix the value there;
-// without it a value is compared when two RAM fills give the same text.
+// Which values of a stop are compared: those `set(stop, path)` says the C rules fix there. When
+// not `strict` a value is also left out when two RAM fills give different numbers (never set),
+// and so are pointer targets (a pointer may point past its object at an exit).
 using SetRule = std::function<bool(const Stop&, const std::string&)>;
 
 // The target's stops (two RAM fills, `a` and `b`) against the host's; the problems as text.
 // Arguments are evaluated in another order on the host: a stop is matched with any unused host
 // stop at the same line whose values agree. Every line is stopped at as often on both.
 std::string compare_stops(const std::vector<Stop>& a, const std::vector<Stop>& b,
-                          const std::vector<Stop>& want, const SetRule& set, bool all_stops,
-                          int* compared) {
+                          const std::vector<Stop>& want, const SetRule& set, bool strict,
+                          bool all_stops, int* compared) {
     std::string out;
     if (a.size() != b.size()) return "the two RAM fills stopped differently\n";
     std::vector<bool> used(want.size(), false);
@@ -679,8 +694,7 @@ std::string compare_stops(const std::vector<Stop>& a, const std::vector<Stop>& b
             std::string diff;
             int values = 0;
             for (const auto& [path, text] : want[k].values) {
-                // without the rule a pointer may point past its object at the exit
-                if (set ? !set(a[i], path) : path[0] == '*') continue;
+                if (!set(a[i], path) || (!strict && path[0] == '*')) continue;
                 const auto kind = a[i].kinds.find(path);
                 if (kind == a[i].kinds.end()) {
                     diff += "  " + path + " is not shown by the debugger\n";
@@ -696,7 +710,7 @@ std::string compare_stops(const std::vector<Stop>& a, const std::vector<Stop>& b
                 const auto number = [](const std::string& t) { return t.substr(0, t.find(' ')); };
                 const auto other = b[i].values.find(path);
                 if (other == b[i].values.end() || number(other->second) != number(it->second)) {
-                    if (set)
+                    if (strict)
                         diff += "  " + path + " is " + it->second + " or " +
                                 (other != b[i].values.end() ? other->second : "?") +
                                 " by the RAM fill\n";
@@ -707,13 +721,12 @@ std::string compare_stops(const std::vector<Stop>& a, const std::vector<Stop>& b
                     diff += "  " + path + " is " + it->second + " in the debugger, " + text +
                             " on the host\n";
             }
-            // under the rule (programs without inner blocks: the debug records carry no block
-            // scopes) a name the debugger shows is one the host sees at that line
+            // a name the debugger shows is one the host sees at that line (an inner block's
+            // local only inside it)
             std::set<std::string> host_names;
             for (const auto& v : want[k].values) host_names.insert(root_name(v.first));
             for (const auto& [path, kind] : a[i].kinds)
-                if (set && is_top_name(path) && !host_names.count(path) &&
-                    !a[i].statics.count(path))
+                if (is_top_name(path) && !host_names.count(path) && !a[i].statics.count(path))
                     diff += "  " + path + " is shown by the debugger out of its scope\n";
             if (diff.empty()) {
                 used[k] = matched = true;
@@ -774,6 +787,10 @@ std::vector<ExitBuild> e2e_programs() {
     return out;
 }
 
+std::vector<std::string> source_lines(const std::string& text);
+std::set<int> interior_lines(const std::vector<std::string>& src);
+bool path_is_set(const std::vector<std::string>& src, const Stop& s, const std::string& path);
+
 class ExitLocals : public ::testing::TestWithParam<ExitBuild> {};
 
 // Every parameter and local of every function of the end-to-end programs, read through the
@@ -796,21 +813,30 @@ TEST_P(ExitLocals, EqualTheHostAtEveryFunctionExit) {
     std::string log;
     fs::copy_file(src, dir + "/p.c");
     ASSERT_TRUE(build(dir, {dir + "/p.c"}, &log, GetParam().options)) << log;
-    std::string error;
-    const bool hcs12x = GetParam().options == "-m-12x";
-    const std::vector<Stop> a = target_stops(dir, 0x00, hcs12x, {}, &error);
-    ASSERT_EQ(error, "");
-    const std::vector<Stop> b = target_stops(dir, 0xFF, hcs12x, {}, &error);
-    ASSERT_EQ(error, "");
-    ASSERT_FALSE(a.empty()) << "no function exit reached";
-    std::map<int, int> exits;
-    for (const auto& f : exit_points(dir)) exits[f.first] = f.second;
+    std::ifstream in(src);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::vector<std::string> src_lines = source_lines(text.str());
+    std::set<int> points;
+    const std::map<int, int> exits = exit_points(dir, &points);
+    std::set<int> lines = with_points(interior_lines(src_lines), points);
     std::vector<Stop> want;
     std::set<int> moved;
-    ASSERT_TRUE(host_stops(dir, dir + "/p.c", exits, {}, "", &want, &moved, &log)) << log;
-    ASSERT_TRUE(moved.empty());
+    ASSERT_TRUE(host_stops(dir, dir + "/p.c", exits, lines, "", &want, &moved, &log)) << log;
+    for (const int l : moved) lines.erase(l);
+    std::string error;
+    const bool hcs12x = GetParam().options == "-m-12x";
+    const std::vector<Stop> a = target_stops(dir, 0x00, hcs12x, lines, &error);
+    ASSERT_EQ(error, "");
+    const std::vector<Stop> b = target_stops(dir, 0xFF, hcs12x, lines, &error);
+    ASSERT_EQ(error, "");
+    ASSERT_FALSE(a.empty()) << "no function exit reached";
     int compared = 0;
-    EXPECT_EQ(compare_stops(a, b, want, nullptr, false, &compared), "");
+    // inside a body only what a line before sets; at an exit what two RAM fills agree on
+    const SetRule set = [&](const Stop& s, const std::string& path) {
+        return exits.count(s.line) != 0 || path_is_set(src_lines, s, path);
+    };
+    EXPECT_EQ(compare_stops(a, b, want, set, false, a.size() < 400, &compared), "");
     RecordProperty("stops", static_cast<int>(a.size()));
     RecordProperty("values", compared);
 }
@@ -902,7 +928,7 @@ std::string check_random_program(const std::string& dir, const std::string& prog
                                  int* stops_seen, int* compared) {
     std::ofstream(dir + "/p.c") << program;
     const std::vector<std::string> src = source_lines(program);
-    const std::set<int> lines = interior_lines(src);
+    std::set<int> lines = interior_lines(src);
     std::vector<Stop> want;
     std::set<int> moved;
     std::string out, log;
@@ -913,8 +939,11 @@ std::string check_random_program(const std::string& dir, const std::string& prog
             out += mode + ": no build\n" + log;
             continue;
         }
-        if (want.empty() && !host_stops(dir, dir + "/p.c", exit_points(dir), lines,
-                                        "#define KIT_HOST 1\n", &want, &moved, &log))
+        std::set<int> points;
+        const std::map<int, int> exits = exit_points(dir, &points);
+        if (want.empty()) lines = with_points(lines, points);
+        if (want.empty() && !host_stops(dir, dir + "/p.c", exits, lines, "#define KIT_HOST 1\n",
+                                        &want, &moved, &log))
             return out + "no host run:\n" + log;
         constexpr size_t kLimit = 3000;
         std::string error;
@@ -933,7 +962,7 @@ std::string check_random_program(const std::string& dir, const std::string& prog
         const std::string diff = compare_stops(
             a, b, want,
             [&src](const Stop& s, const std::string& path) { return path_is_set(src, s, path); },
-            a.size() < kLimit, compared);
+            true, a.size() < kLimit, compared);
         if (!diff.empty()) out += mode + ":\n" + diff;
     }
     return out;
