@@ -791,14 +791,15 @@ std::vector<std::string> source_lines(const std::string& text);
 std::set<int> interior_lines(const std::vector<std::string>& src);
 bool path_is_set(const std::vector<std::string>& src, const Stop& s, const std::string& path);
 
-class ExitLocals : public ::testing::TestWithParam<ExitBuild> {};
+class TableLocals : public ::testing::TestWithParam<ExitBuild> {};
 
 // Every parameter and local of every function of the end-to-end programs, read through the
-// debugger at the function's exit (recursion, calls inside expressions, long arithmetic, frames
-// with compiler temporaries, members, items and pointer targets among them), equals what gdb
-// reads in the host build at the same line; values that differ between two RAM fills (never
-// set) are left out. Every compiler mode (-m-12x on an HCS12X derivative).
-TEST_P(ExitLocals, EqualTheHostAtEveryFunctionExit) {
+// debugger at the function's exit and at statements inside its body (recursion, calls inside
+// expressions, long arithmetic, frames with compiler temporaries, members, items, statics and
+// inner blocks with a shadowed name among them), equals what gdb reads in the host build at the
+// same line. Left out: at an exit values that differ between two RAM fills (never set), inside
+// a body what no line before sets. Every compiler mode (-m-12x on an HCS12X derivative).
+TEST_P(TableLocals, EqualTheHostAtExitsAndInsideBodies) {
     if (!have_gdb()) {
         const char* ci = std::getenv("CI");
         if (ci != nullptr && std::string(ci) == "true") FAIL() << "gdb is not installed";
@@ -841,7 +842,7 @@ TEST_P(ExitLocals, EqualTheHostAtEveryFunctionExit) {
     RecordProperty("values", compared);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ExitLocals, ::testing::ValuesIn(e2e_programs()),
+INSTANTIATE_TEST_SUITE_P(Programs, TableLocals, ::testing::ValuesIn(e2e_programs()),
                          exit_build_name);
 
 // ---- seeded random programs ------------------------------------------------------------------
