@@ -924,6 +924,24 @@ bool path_is_set(const std::vector<std::string>& src, const Stop& s, const std::
     return false;
 }
 
+// The program with an inner block at the top of every loop body of a helper: a local l0 of
+// the helper's l0 type, set from its first parameter, that shadows the outer one there.
+std::string with_inner_blocks(const std::string& program) {
+    static const std::regex declaration("^    ([a-z]+) l0 = ");
+    static const std::regex loop_head("^( *)(for \\(.*\\) \\{|while \\(.*\\) \\{|do \\{)$");
+    std::istringstream in(program);
+    std::string out, line, type;
+    for (std::string l; std::getline(in, l);) {
+        std::smatch m;
+        if (!l.empty() && l[0] != ' ') type.clear();  // a function's head or end
+        if (std::regex_search(l, m, declaration)) type = m[1];
+        out += l + "\n";
+        if (!type.empty() && std::regex_match(l, m, loop_head))
+            out += m[1].str() + "    " + type + " l0 = (" + type + ")(p0);\n";
+    }
+    return out;
+}
+
 // One random program in every compiler mode against gdb; the problems as text.
 std::string check_random_program(const std::string& dir, const std::string& program,
                                  int* stops_seen, int* compared) {
@@ -976,8 +994,10 @@ class RandomLocals : public ::testing::TestWithParam<int> {};
 // Seeded random programs (tests/runtime/random_c.h) in every compiler mode: at every function
 // exit, at the first statement of every loop body and at statements after statements, every
 // parameter and local the C rules fix there reads in the debugger as gdb reads it in the host
-// build. KIT_SLD_RANDOM_SEEDS=n runs n seeds (default 4) from KIT_SLD_RANDOM_START (default 1),
-// shared out over the shards; KIT_SLD_RANDOM_FILE=path runs that program (a reduced one) instead.
+// build; an odd seed's program has an inner block with a shadowing local in every loop body of
+// its helpers. KIT_SLD_RANDOM_SEEDS=n runs n seeds (default 4) from KIT_SLD_RANDOM_START (default
+// 1), shared out over the shards; KIT_SLD_RANDOM_FILE=path runs that program (a reduced one)
+// instead.
 TEST_P(RandomLocals, EqualTheHostAtExitsAndInsideBodies) {
     if (!have_gdb()) {
         const char* ci = std::getenv("CI");
@@ -1001,6 +1021,7 @@ TEST_P(RandomLocals, EqualTheHostAtExitsAndInsideBodies) {
             program = text.str();
         } else {
             program = rttest::random_c_program(seed);
+            if (seed % 2 != 0) program = with_inner_blocks(program);
         }
         fs::remove_all(dir);
         fs::create_directories(dir);
