@@ -212,7 +212,9 @@ struct SymbolRecord {
     uint8_t defined_function, far, segment_given, reserved, nomangle, is_volatile, is_const;
     uint8_t inline_asm, interrupt, pascal, flags, emitted;
     uint8_t sld_written;  // its .stab sym line is in the output
-    int32_t init_value;   // last scalar value of the initialiser (floats as single-precision bits)
+    // An automatic of an inner block: the lines of the block's braces (0: the whole function).
+    int32_t scope_line0, scope_line1;
+    int32_t init_value;  // last scalar value of the initialiser (floats as single-precision bits)
     SourcePosition* pos;
 };
 

@@ -208,6 +208,10 @@ std::string cc_sld_sym(const Cc& c, const SymbolRecord* sym, bool global_form) {
         if (!c.cur_function) return {};
         text =
             kit::format("L:%s:%s:%d:", c.cur_function->name, sym->name, sym->value + c.locals_size);
+        // an inner block's automatic: the lines of its block after the type
+        if (sym->scope_line1 > 0)
+            return text + type_part(c, sym) +
+                   kit::format(":%d,%d", sym->scope_line0, sym->scope_line1);
     }
     return text + type_part(c, sym);
 }

@@ -483,6 +483,13 @@ StmtNode* cc_stmt_compound(Cc& c, SymbolRecord* fn) {
     block->pos->line1 = c.tok_line0;
     block->pos->col1 = c.tok_col0;
     cc_expect(c, T_RBRACE);
+    // An inner block's automatics are visible to the debugger between its braces.
+    if (c.block_level > 1)
+        for (SymbolRecord* s = saved_locals ? saved_locals->next : c.locals.first; s; s = s->next)
+            if (s->sclass == SC_AUTO && s->scope_line1 == 0) {
+                s->scope_line0 = block->pos->line0;
+                s->scope_line1 = block->pos->line1;
+            }
     // The block's names go out of scope.
     c.locals.last = saved_locals;
     if (saved_locals)

@@ -275,10 +275,19 @@ int Debugger::sld_read_debug_info(const std::string& path) {
                 sld_set_function_cname(a, b, c);
             } else if (k == 'L') {
                 at = sld_split_field(l, at, ':', ':', &d);
-                sld_split_field(l, at, ':', ':', &e);
+                at = sld_split_field(l, at, ':', ':', &e);
                 n1 = 0;
                 sld_parse_number(d, &n1, 10);
-                sld_add_local(a, b, c, static_cast<int>(n1), type_token(e));
+                // an inner block's local: "first,last" lines of its block after the type
+                std::string scope;
+                sld_split_field(l, at, ':', ':', &scope);
+                int64_t first = 0, last = 0;
+                if (const size_t comma = scope.find(','); comma != std::string::npos) {
+                    sld_parse_number(scope.substr(0, comma), &first, 10);
+                    sld_parse_number(scope.substr(comma + 1), &last, 10);
+                }
+                sld_add_local(a, b, c, static_cast<int>(n1), type_token(e), static_cast<int>(first),
+                              static_cast<int>(last));
             } else if (k == 'G') {
                 at = sld_split_field(l, at, ':', ':', &d);
                 sld_split_field(l, at, ':', ':', &e);

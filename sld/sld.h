@@ -119,8 +119,10 @@ class Debugger {
     void sld_add_exit_point(const std::string& module, int line, int column, uint32_t address);
     void sld_set_function_cname(const std::string& module, const std::string& cname,
                                 const std::string& label);
+    // A local of an inner block is visible from its first to its last line only.
     void sld_add_local(const std::string& module, const std::string& fcname,
-                       const std::string& name, int frame_offset, const std::string& type_text);
+                       const std::string& name, int frame_offset, const std::string& type_text,
+                       int scope_first = 0, int scope_last = 0);
     void sld_add_global(const std::string& module, const std::string& name, uint32_t address,
                         const std::string& type_text, int global_flag);
     int sld_load_module_source(SldModule& m);
@@ -133,6 +135,9 @@ class Debugger {
     SldModule* sld_find_module_by_file(const std::string& file) const;
     const SldFunction* sld_find_function(const std::string& label);
     const SldGlobal* sld_find_global(const std::string& shown) const;
+    // The locals visible at the PC: an inner block's only between its lines, a shadowed name
+    // as the innermost block's. One list per set of visible locals, so that a change of the
+    // set is a change of the pointer.
     const std::vector<SldLocal>* sld_current_locals(const SldModule* m);
     bool sld_pc_in_debugged_code(uint32_t address) const {
         return code_low_ <= address && address <= code_high_;

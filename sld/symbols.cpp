@@ -127,7 +127,7 @@ void Debugger::sld_set_function_cname(const std::string& module, const std::stri
 
 void Debugger::sld_add_local(const std::string& module, const std::string& fcname,
                              const std::string& name, int frame_offset,
-                             const std::string& type_text) {
+                             const std::string& type_text, int scope_first, int scope_last) {
     SldModule* m = sld_find_module(module);
     if (m == nullptr) return;
     for (auto& f : m->functions)
@@ -137,6 +137,11 @@ void Debugger::sld_add_local(const std::string& module, const std::string& fcnam
             l.name = name;
             l.frame_offset = frame_offset;
             l.type_id = types_.sld_type_id(type_text);
+            if (scope_last > 0) {
+                l.scope_first = scope_first;
+                l.scope_last = scope_last;
+                f->has_scopes = true;
+            }
             f->locals.push_back(std::move(l));
             return;
         }
@@ -222,8 +227,37 @@ const SldGlobal* Debugger::sld_find_global(const std::string& shown) const {
 const std::vector<SldLocal>* Debugger::sld_current_locals(const SldModule* m) {
     if (m == nullptr || m->language != 'C') return nullptr;
     // from the function's first instruction on (the stop at its opening brace included)
-    const SldFunction* f = scope_of(m, target_->ide_target_get_pc());
-    return f != nullptr ? &f->locals : nullptr;
+    const uint32_t pc = target_->ide_target_get_pc();
+    const SldFunction* f = scope_of(m, pc);
+    if (f == nullptr || !f->has_scopes) return f != nullptr ? &f->locals : nullptr;
+    // the line of the statement that holds the PC
+    const SldExecPoint* at = nullptr;
+    for (const auto& p : m->points)
+        if (p->address <= pc && p->address >= f->start_address && p->address < f->end_address &&
+            (at == nullptr || p->address > at->address))
+            at = p.get();
+    const int line = at != nullptr ? at->line : f->start_line;
+    const auto width = [](const SldLocal& l) {
+        return l.scope_last > 0 ? l.scope_last - l.scope_first : 1 << 30;
+    };
+    std::vector<bool> shown(f->locals.size());
+    for (size_t i = 0; i < f->locals.size(); ++i) {
+        const SldLocal& l = f->locals[i];
+        shown[i] = l.scope_last == 0 || (l.scope_first <= line && line <= l.scope_last);
+    }
+    for (size_t i = 0; i < f->locals.size(); ++i)  // of one name the innermost block's
+        for (size_t k = 0; k < f->locals.size() && shown[i]; ++k)
+            if (k != i && shown[k] && f->locals[k].name == f->locals[i].name &&
+                width(f->locals[k]) < width(f->locals[i]))
+                shown[i] = false;
+    auto set = f->scope_sets.find(shown);
+    if (set == f->scope_sets.end()) {
+        std::vector<SldLocal> list;
+        for (size_t i = 0; i < f->locals.size(); ++i)
+            if (shown[i]) list.push_back(f->locals[i]);
+        set = f->scope_sets.emplace(shown, std::move(list)).first;
+    }
+    return &set->second;
 }
 
 const SldFunction* Debugger::scope_of(const SldModule* m, uint32_t address) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ struct SldLocal {
     std::string name;
     int frame_offset = 0;
     int type_id = 0;
+    int scope_first = 0, scope_last = 0;  // lines of its inner block; 0: the whole function
 };
 
 struct SldFunction {
@@ -43,6 +45,9 @@ struct SldFunction {
     uint32_t start_address = 0;
     uint32_t end_address = 0;
     std::vector<SldLocal> locals;
+    bool has_scopes = false;  // some local belongs to an inner block
+    // The lists of locals visible at some line, by which of `locals` they hold.
+    mutable std::map<std::vector<bool>, std::vector<SldLocal>> scope_sets;
 };
 
 struct SldModule {

@@ -264,7 +264,9 @@ int TypeTable::define_struct(const std::string& name, const char* p, const std::
         tag.assign(s, p);
         p = skip_blanks(p);
     }
-    if (id == kNoType && !tag.empty()) {
+    // A token of its own gets an id of its own: two structures with one tag (an inner block's,
+    // another module's) stay apart. Only a token that can have no id takes the tag's entry.
+    if (id == kNoType && !tag.empty() && token.find('-') == std::string::npos) {
         for (int i = 0; i < kTypeSlots; ++i)  // every slot: a gap does not end the search
             if (filled(i) && slots_[i]->kind == 'Z' && slots_[i]->tag == tag) {
                 id = i;

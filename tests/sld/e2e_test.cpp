@@ -10,9 +10,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +28,7 @@
 #include "sld/sld.h"
 #include "sld/watch.h"
 #include "tests/runtime/program.h"
+#include "tests/runtime/random_c.h"
 #include "tests/sld/helpers.h"
 #include "tests/support/temp_dir.h"
 
@@ -349,28 +355,69 @@ TEST(Modules, ReaderOnSeveralModulesAndALibrary) {
     EXPECT_EQ(w->members[1]->value_text, "97 'a'");
 }
 
-// ---- locals at every function exit, against the host's debugger -----------------------------
+// ---- locals at function exits and inside bodies, against the host's debugger ----------------
 
-// One stop at a function's exit line: the values of its parameters and locals as text.
-struct ExitStop {
+// One stop at a line: the values of the function's parameters and locals as text, members,
+// items and pointer targets by their paths ("r.m0", "la[2]", "*p").
+struct Stop {
     int line = 0;
-    int column = 0;  // of the closing brace
+    int function_line = 0;  // target only: the line of the function's head
     std::map<std::string, std::string> values;
     std::map<std::string, int> sizes;   // target only: bytes of each scalar
-    std::map<std::string, char> kinds;  // target only: the watch node kind of every local
+    std::map<std::string, char> kinds;  // target only: the watch node kind of every path
+    std::set<std::string> statics;      // target only: the file statics among the names
 };
 
-// The target run: a break at the exit of every function of the program's module; at each stop
-// the debugger's locals (scalars only). The RAM is filled with `fill` first, so that a value
-// the program never set shows as different between two fills.
-std::vector<ExitStop> target_exit_stops(const std::string& dir, uint8_t fill, bool hcs12x,
-                                        std::string* error) {
+bool is_top_name(const std::string& path) { return path.find_first_of(".[*") == std::string::npos; }
+
+// "r" of "r.m0", "la[2]" and "*p".
+std::string root_name(const std::string& path) {
+    const std::string p = path[0] == '*' ? path.substr(1) : path;
+    return p.substr(0, p.find_first_of(".["));
+}
+
+// A watch and everything below it, by path; the first of two same names is kept.
+void collect(sld::WatchModel& w, sld::SldWatch& e, const std::string& path, Stop& s) {
+    if (s.kinds.count(path)) return;
+    s.kinds.emplace(path, e.node_kind);
+    switch (e.node_kind) {
+        case 'd':
+        case 'k':
+            s.values[path] = e.value_text;
+            s.sizes[path] = e.size;
+            return;
+        case 'h':
+        case 'i':
+        case 'j':
+            if (!e.expanded && w.sld_watch_expand(e) == 0) return;
+            for (auto& m : e.members) collect(w, *m, path + "." + m->name, s);
+            return;
+        case 'g':
+            if (!e.expanded && w.sld_watch_expand(e) == 0) return;
+            for (size_t k = 0; k < e.items.size(); ++k)
+                collect(w, *e.items[k], path + "[" + std::to_string(k) + "]", s);
+            return;
+        case 'f':  // the target of a top-level pointer to a scalar
+            if (!is_top_name(path) || (!e.expanded && w.sld_watch_expand(e) == 0)) return;
+            if (e.pointer_child && e.pointer_child->node_kind == 'd')
+                collect(w, *e.pointer_child, "*" + path, s);
+            return;
+        default:
+            return;
+    }
+}
+
+// The target run: a break at the exit of every function of the program's module and at the
+// first statement point of each of `lines`; at each stop every local the debugger shows. The
+// RAM is filled with `fill` first, so that a value the program never set shows as different
+// between two fills. At most `limit` stops.
+std::vector<Stop> target_stops(const std::string& dir, uint8_t fill, bool hcs12x,
+                               const std::set<int>& lines, std::string* error, size_t limit = 400) {
     Rig rig;
     sim::Cpu12Target& cpu = rig.cpu;
     sld::SimTarget& target = rig.target;
-    sldtest::RecordingHost& host = rig.host;
     sld::Debugger& d = rig.d;
-    std::vector<ExitStop> stops;
+    std::vector<Stop> stops;
     if (hcs12x) {
         cpu.sim.set_cpu_family(kit::CpuFamily::kHcs12x);
         cpu.sim.sim_select_derivative("MC9S12XDP512", true);
@@ -379,7 +426,7 @@ std::vector<ExitStop> target_exit_stops(const std::string& dir, uint8_t fill, bo
     for (uint32_t a = 0x1000; a < 0x4000; ++a) cpu.sim.sim_mem_write(a, fill);
     if (d.sld_prepare_program(dir + "/prog.s19") != 1 ||
         d.sld_start_session(dir + "/prog.s19") != 1) {
-        *error = "no session: " + host.output;
+        *error = "no session: " + rig.host.output;
         return stops;
     }
     const sld::SldModule* prog = nullptr;
@@ -389,13 +436,30 @@ std::vector<ExitStop> target_exit_stops(const std::string& dir, uint8_t fill, bo
         *error = "no C module";
         return stops;
     }
+    std::map<uint32_t, std::vector<int>> line_at;  // a statement without code shares its address
     // At the exit address itself: a one-line function's exit line is also its first line.
-    for (const auto& f : prog->functions)
+    for (const auto& f : prog->functions) {
         d.sld_add_user_break(prog, f->exit_line, f->exit_address)->flags |= sld::kBreakResolved;
+        line_at[f->exit_address].push_back(f->exit_line);
+    }
+    for (const int l : lines)
+        for (const auto& p : prog->points)
+            if (p->line == l) {
+                if (!line_at.count(p->address))
+                    d.sld_add_user_break(prog, l, p->address)->flags |= sld::kBreakResolved;
+                line_at[p->address].push_back(l);
+                break;
+            }
+    // A function's static is a file static of the module in the debugger's tables.
+    std::vector<sld::SldWatch*> statics;
+    for (const sld::SldGlobal& g : d.sld_global_list())
+        if (g.global_flag == 0 && g.module_name == prog->name)
+            if (sld::SldWatch* w = d.watches().sld_watch_add_global(g.shown_name()))
+                statics.push_back(w);
     d.sld_set_target_breaks();
-    for (int n = 0; n < 400; ++n) {
+    while (stops.size() < limit) {
         d.sld_step(sld::kStepRun);
-        if (!target.pump(200000)) {
+        if (!target.pump(2000000)) {
             *error = "the target did not stop";
             return stops;
         }
@@ -405,29 +469,110 @@ std::vector<ExitStop> target_exit_stops(const std::string& dir, uint8_t fill, bo
             *error = "stopped outside the functions";
             return stops;
         }
-        if (target.ide_target_get_pc() != f->exit_address) continue;  // the break at _main
+        const auto at = line_at.find(target.ide_target_get_pc());
+        if (at == line_at.end()) continue;  // the break at _main
         d.sld_refresh_views();
-        ExitStop s;
-        s.line = f->exit_line;
-        s.column = f->exit != nullptr ? f->exit->column : 0;
-        for (sld::SldWatch* w : d.watches().local_watches()) {
-            s.kinds.emplace(w->name, w->node_kind);
-            if (w->node_kind == 'd' && !s.values.count(w->name)) {
-                s.values[w->name] = w->value_text;
-                s.sizes[w->name] = w->size;
+        Stop s;
+        s.function_line = f->start_line;
+        for (sld::SldWatch* w : d.watches().local_watches()) collect(d.watches(), *w, w->name, s);
+        for (sld::SldWatch* w : statics)
+            if (!s.kinds.count(w->name)) {
+                collect(d.watches(), *w, w->name, s);
+                s.statics.insert(w->name);
             }
+        for (const int l : at->second) {
+            s.line = l;
+            stops.push_back(s);
         }
-        stops.push_back(std::move(s));
     }
     return stops;
 }
 
-// The host run under gdb: the same exit lines, "info args" and "info locals" at each stop. gdb
-// stops at the start of a line, so a closing brace that shares its line with code is moved to
-// a line of its own in the host's copy of the source.
-bool host_exit_stops(const std::string& dir, const std::string& src,
-                     const std::map<int, int>& exits, std::vector<ExitStop>* stops,
-                     std::string* log) {
+// The exit line and column of every function of the program's C module; the lines of its
+// statement points into *points.
+std::map<int, int> exit_points(const std::string& dir, std::set<int>* points = nullptr) {
+    Rig rig;
+    std::map<int, int> out;
+    if (rig.d.sld_prepare_program(dir + "/prog.s19") != 1) return out;
+    for (const auto& m : rig.d.modules())
+        if (m->language == 'C') {
+            for (const auto& f : m->functions)
+                out[f->exit_line] = f->exit != nullptr ? f->exit->column : 0;
+            if (points != nullptr)
+                for (const auto& p : m->points) points->insert(p->line);
+        }
+    return out;
+}
+
+// The lines of `lines` that have a statement point of their own (a declaration's
+// initialisers run at the block's start, at no line of their own).
+std::set<int> with_points(const std::set<int>& lines, const std::set<int>& points) {
+    std::set<int> out;
+    std::set_intersection(lines.begin(), lines.end(), points.begin(), points.end(),
+                          std::inserter(out, out.end()));
+    return out;
+}
+
+// Every parameter and local of the frame, innermost block first (a shadowed name once), as
+// "~~path=value" lines: integers in decimal, floats, pointers in hex with the target of a
+// top-level pointer to a scalar as "*path", a variable gcc keeps nowhere as "<optimized out>".
+const char kGdbDump[] = R"(import gdb
+SCALAR = (gdb.TYPE_CODE_INT, gdb.TYPE_CODE_CHAR, gdb.TYPE_CODE_BOOL, gdb.TYPE_CODE_FLT,
+          gdb.TYPE_CODE_ENUM)
+def _emit(path, v, top, out):
+    t = v.type.strip_typedefs()
+    c = t.code
+    if c in (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION):
+        for f in t.fields():
+            if f.name:
+                _emit(path + "." + f.name, v[f.name], False, out)
+    elif c == gdb.TYPE_CODE_ARRAY:
+        lo, hi = t.range()
+        for i in range(lo, hi + 1):
+            _emit("%s[%d]" % (path, i), v[i], False, out)
+    elif c == gdb.TYPE_CODE_PTR:
+        out.append("~~%s=0x%x" % (path, int(v)))
+        if top and int(v) != 0 and t.target().strip_typedefs().code in SCALAR:
+            try:
+                _emit("*" + path, v.dereference(), False, out)
+            except gdb.error:
+                pass
+    elif c == gdb.TYPE_CODE_FLT:
+        out.append("~~%s=%r" % (path, float(v)))
+    elif c == gdb.TYPE_CODE_ENUM:
+        out.append("~~%s=%s" % (path, str(v)))
+    elif c in (gdb.TYPE_CODE_INT, gdb.TYPE_CODE_CHAR, gdb.TYPE_CODE_BOOL):
+        out.append("~~%s=%d" % (path, int(v)))
+def dump(line):
+    f = gdb.selected_frame()
+    b = f.block()
+    seen = set()
+    out = ["~~@%d" % line]
+    while b is not None:
+        for s in b:
+            if (s.is_argument or s.is_variable) and s.name not in seen:
+                seen.add(s.name)
+                if "va_list" in str(s.type):
+                    out.append("~~%s=<va_list>" % s.name)
+                    continue
+                try:
+                    _emit(s.name, s.value(f), True, out)
+                except gdb.error:
+                    out.append("~~%s=<optimized out>" % s.name)
+        if b.function is not None:
+            break
+        b = b.superblock
+    gdb.write("\n".join(out) + "\n")
+)";
+
+// The host run under gdb: breaks at the same exit lines and `lines`, every local at each stop.
+// gdb stops at the start of a line, so a closing brace that shares its line with code is moved
+// to a line of its own in the host's copy of the source. `defines` go before the source.
+// A line without code of its own in the host build (gcc folds some statements away even
+// without optimisation) goes to *moved: gdb would stop at the next line instead.
+bool host_stops(const std::string& dir, const std::string& src, const std::map<int, int>& exits,
+                const std::set<int>& lines, const std::string& defines, std::vector<Stop>* stops,
+                std::set<int>* moved, std::string* log) {
     std::ifstream in_src(src);
     std::ofstream copy(dir + "/h.c");
     std::map<int, int> host_line;
@@ -447,15 +592,18 @@ bool host_exit_stops(const std::string& dir, const std::string& src,
     }
     copy.close();
     std::ofstream(dir + "/host.c")
-        << "#include <stdio.h>\n#define main prog_main\n#include \"h.c\"\n"
-           "#undef main\nint main(void) { return prog_main(), 0; }\n";
+        << defines << "#include <stdio.h>\n#define main prog_main\n#include \"h.c\"\n"
+        << "#undef main\nint main(void) { return prog_main(), 0; }\n";
     if (run("gcc -g -O0 -w -o " + q(dir + "/host") + " " + q(dir + "/host.c"), log) != 0)
         return false;
+    std::ofstream(dir + "/dump.py") << kGdbDump;
     std::ofstream cmds(dir + "/gdb.cmd");
-    cmds << "set pagination off\nset print pretty off\nset print elements 4\n";
-    for (const auto& [line, column] : exits)
-        cmds << "break h.c:" << host_line[line] << "\ncommands\nsilent\nprintf \"@" << line
-             << "\\n\"\ninfo args\ninfo locals\ncontinue\nend\n";
+    cmds << "set pagination off\nsource " << dir << "/dump.py\n";
+    std::set<int> all = lines;
+    for (const auto& e : exits) all.insert(e.first);
+    for (const int line : all)
+        cmds << "break h.c:" << host_line[line] << "\ncommands\nsilent\npython dump(" << line
+             << ")\ncontinue\nend\n";
     cmds << "run\n";
     cmds.close();
     std::string text;
@@ -463,35 +611,143 @@ bool host_exit_stops(const std::string& dir, const std::string& src,
         *log += text;
         return false;
     }
+    std::vector<int> numbered(all.begin(), all.end());
     std::istringstream in(text);
     std::string line;
+    const std::regex placed("^Breakpoint (\\d+) at (0x[0-9a-f]+): .*, line (\\d+)\\.$");
+    std::map<std::string, int> line_at;  // of the breaks gdb did not move
+    std::map<int, std::string> moved_to;
     while (std::getline(in, line)) {
-        if (line.size() > 1 && line[0] == '@') {
-            stops->push_back(ExitStop{std::stoi(line.substr(1)), 0, {}, {}, {}});
+        std::smatch m;
+        if (std::regex_match(line, m, placed)) {
+            const size_t n = std::stoul(m[1]) - 1;
+            if (n >= numbered.size()) continue;
+            if (host_line[numbered[n]] != std::stoi(m[3]))
+                moved_to[numbered[n]] = m[2];
+            else
+                line_at[m[2]] = numbered[n];
+        }
+        if (line.rfind("~~", 0) != 0) continue;
+        if (line[2] == '@') {
+            stops->push_back(Stop{std::stoi(line.substr(3)), 0, {}, {}, {}, {}});
             continue;
         }
-        const size_t eq = line.find(" = ");
-        if (stops->empty() || eq == std::string::npos || line[0] == ' ') continue;
-        stops->back().values.emplace(line.substr(0, eq), line.substr(eq + 3));
+        const size_t eq = line.find('=');
+        if (stops->empty() || eq == std::string::npos) continue;
+        stops->back().values.emplace(line.substr(2, eq - 2), line.substr(eq + 1));
     }
+    if (stops->empty()) *log += text;
+    // gdb runs the commands of the first of two breaks at one address: a moved break's stops
+    // belong to the line whose break it met
+    for (const auto& [from, address] : moved_to) {
+        moved->insert(from);
+        const auto to = line_at.find(address);
+        for (Stop& s : *stops)
+            if (s.line == from && to != line_at.end()) s.line = to->second;
+    }
+    std::erase_if(*stops, [moved](const Stop& s) { return moved->count(s.line) != 0; });
     return !stops->empty();
 }
 
 // True when both texts are the same number (integers compared in the target's width).
 bool same_value(const std::string& host, const std::string& target, int size) {
     if (host.empty() || !(std::isdigit(static_cast<unsigned char>(host[0])) || host[0] == '-'))
-        return true;  // an enumerator's name, an address: not compared
-    if (host.rfind("0x", 0) == 0) return true;
-    if (host.find_first_of(".en") != std::string::npos && host.find('\'') == std::string::npos) {
+        return true;                            // an enumerator's name: not compared
+    if (host.rfind("0x", 0) == 0) return true;  // an address
+    if (host.find_first_of(".ena") != std::string::npos) {
         const double h = std::strtod(host.c_str(), nullptr),
                      t = std::strtod(target.c_str(), nullptr);
         return std::fabs(h - t) <= 1e-6 * std::fabs(h) + 1e-30 ||
                host.find("nan") != std::string::npos;
     }
     const long long h = std::strtoll(host.c_str(), nullptr, 10);
-    const long long t = std::strtoll(target.c_str(), nullptr, 10);
+    const long long t = std::strtoll(target.c_str(), nullptr, 0);  // a character in hex too
     const unsigned long long mask = size >= 8 ? ~0ULL : (1ULL << (8 * size)) - 1;
     return ((static_cast<unsigned long long>(h) ^ static_cast<unsigned long long>(t)) & mask) == 0;
+}
+
+// Which values of a stop are compared: those `set(stop, path)` says the C rules fix there. When
+// not `strict` a value is also left out when two RAM fills give different numbers (never set),
+// and so are pointer targets (a pointer may point past its object at an exit).
+using SetRule = std::function<bool(const Stop&, const std::string&)>;
+
+// The target's stops (two RAM fills, `a` and `b`) against the host's; the problems as text.
+// Arguments are evaluated in another order on the host: a stop is matched with any unused host
+// stop at the same line whose values agree. Every line is stopped at as often on both.
+std::string compare_stops(const std::vector<Stop>& a, const std::vector<Stop>& b,
+                          const std::vector<Stop>& want, const SetRule& set, bool strict,
+                          bool all_stops, int* compared) {
+    std::string out;
+    if (a.size() != b.size()) return "the two RAM fills stopped differently\n";
+    std::vector<bool> used(want.size(), false);
+    for (size_t i = 0; i < a.size(); ++i) {
+        std::string first_diff;
+        bool matched = false;
+        for (size_t k = 0; k < want.size() && !matched; ++k) {
+            if (used[k] || want[k].line != a[i].line) continue;
+            std::string diff;
+            int values = 0;
+            for (const auto& [path, text] : want[k].values) {
+                if (!set(a[i], path) || (!strict && path[0] == '*')) continue;
+                const auto kind = a[i].kinds.find(path);
+                if (kind == a[i].kinds.end()) {
+                    diff += "  " + path + " is not shown by the debugger\n";
+                    continue;
+                }
+                // A pointer on the host is a pointer (to data or to a function) in the
+                // debugger's types too.
+                if (text.rfind("0x", 0) == 0 && kind->second != 'f' && kind->second != 'l')
+                    diff += "  " + path + " is no pointer in the debugger\n";
+                const auto it = a[i].values.find(path);
+                if (it == a[i].values.end()) continue;
+                // the number: a character pointer's target also shows the bytes behind it
+                const auto number = [](const std::string& t) { return t.substr(0, t.find(' ')); };
+                const auto other = b[i].values.find(path);
+                if (other == b[i].values.end() || number(other->second) != number(it->second)) {
+                    if (strict)
+                        diff += "  " + path + " is " + it->second + " or " +
+                                (other != b[i].values.end() ? other->second : "?") +
+                                " by the RAM fill\n";
+                    continue;
+                }
+                ++values;
+                if (!same_value(text, it->second, a[i].sizes.at(path)))
+                    diff += "  " + path + " is " + it->second + " in the debugger, " + text +
+                            " on the host\n";
+            }
+            // a name the debugger shows is one the host sees at that line (an inner block's
+            // local only inside it)
+            std::set<std::string> host_names;
+            for (const auto& v : want[k].values) host_names.insert(root_name(v.first));
+            for (const auto& [path, kind] : a[i].kinds)
+                if (is_top_name(path) && !host_names.count(path) && !a[i].statics.count(path))
+                    diff += "  " + path + " is shown by the debugger out of its scope\n";
+            if (diff.empty()) {
+                used[k] = matched = true;
+                *compared += values;
+            } else if (first_diff.empty()) {
+                first_diff = diff;
+            }
+        }
+        if (!matched)
+            out += "line " + std::to_string(a[i].line) + ", stop " + std::to_string(i) + ":\n" +
+                   (first_diff.empty() ? "  no host stop left\n" : first_diff);
+    }
+    if (all_stops) {
+        std::map<int, int> count;
+        for (const Stop& s : a) ++count[s.line];
+        for (const Stop& s : want) --count[s.line];
+        for (const auto& [line, n] : count)
+            if (n < 0)
+                out += "line " + std::to_string(line) + ": " + std::to_string(-n) +
+                       " stops fewer than on the host\n";
+    }
+    return out;
+}
+
+bool have_gdb() {
+    std::string version;
+    return run("gdb --version", &version) == 0;
 }
 
 // A program of the end-to-end table and the compiler options of its build.
@@ -500,9 +756,13 @@ struct ExitBuild {
     std::string options;
 };
 
-std::string exit_build_label(const ExitBuild& b) {
-    return b.program + (b.options.empty() ? "_plain" : b.options == "-O" ? "_O" : "_m_12x");
+std::string mode_label(const std::string& options) {
+    if (options.empty()) return "plain";
+    std::string s = options.substr(1);
+    std::replace(s.begin(), s.end(), '-', '_');
+    return s;
 }
+std::string exit_build_label(const ExitBuild& b) { return b.program + "_" + mode_label(b.options); }
 std::string exit_build_name(const ::testing::TestParamInfo<ExitBuild>& info) {
     return exit_build_label(info.param);
 }
@@ -513,7 +773,7 @@ std::vector<ExitBuild> e2e_programs() {
     for (const auto& e :
          fs::directory_iterator(std::string(KIT_SOURCE_DIR) + "/tests/runtime/fixtures/e2e"))
         if (e.path().extension() == ".c")
-            for (const char* options : {"", "-O", "-m-12x"})
+            for (const char* options : rttest::kCompilerModes)
                 out.push_back({e.path().stem().string(), options});
     std::sort(out.begin(), out.end(), [](const ExitBuild& a, const ExitBuild& b) {
         return a.program != b.program ? a.program < b.program : a.options < b.options;
@@ -521,16 +781,20 @@ std::vector<ExitBuild> e2e_programs() {
     return out;
 }
 
-class ExitLocals : public ::testing::TestWithParam<ExitBuild> {};
+std::vector<std::string> source_lines(const std::string& text);
+std::set<int> interior_lines(const std::vector<std::string>& src);
+bool path_is_set(const std::vector<std::string>& src, const Stop& s, const std::string& path);
+
+class TableLocals : public ::testing::TestWithParam<ExitBuild> {};
 
 // Every parameter and local of every function of the end-to-end programs, read through the
-// debugger at the function's exit (recursion, calls inside expressions, long arithmetic and
-// frames with compiler temporaries among them), equals what gdb reads in the host build at the
-// same line; values that differ between two RAM fills (never set) are left out. Plain, -O and
-// -m-12x builds (the last on an HCS12X derivative).
-TEST_P(ExitLocals, EqualTheHostAtEveryFunctionExit) {
-    std::string version;
-    if (run("gdb --version", &version) != 0) {
+// debugger at the function's exit and at statements inside its body (recursion, calls inside
+// expressions, long arithmetic, frames with compiler temporaries, members, items, statics and
+// inner blocks with a shadowed name among them), equals what gdb reads in the host build at the
+// same line. Left out: at an exit values that differ between two RAM fills (never set), inside
+// a body what no line before sets. Every compiler mode (-m-12x on an HCS12X derivative).
+TEST_P(TableLocals, EqualTheHostAtExitsAndInsideBodies) {
+    if (!have_gdb()) {
         const char* ci = std::getenv("CI");
         if (ci != nullptr && std::string(ci) == "true") FAIL() << "gdb is not installed";
         GTEST_SKIP() << "gdb is not installed";
@@ -541,58 +805,230 @@ TEST_P(ExitLocals, EqualTheHostAtEveryFunctionExit) {
     std::string log;
     fs::copy_file(src, dir + "/p.c");
     ASSERT_TRUE(build(dir, {dir + "/p.c"}, &log, GetParam().options)) << log;
+    std::ifstream in(src);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::vector<std::string> src_lines = source_lines(text.str());
+    std::set<int> points;
+    const std::map<int, int> exits = exit_points(dir, &points);
+    std::set<int> lines = with_points(interior_lines(src_lines), points);
+    std::vector<Stop> want;
+    std::set<int> moved;
+    ASSERT_TRUE(host_stops(dir, dir + "/p.c", exits, lines, "", &want, &moved, &log)) << log;
+    for (const int l : moved) lines.erase(l);
     std::string error;
     const bool hcs12x = GetParam().options == "-m-12x";
-    const std::vector<ExitStop> a = target_exit_stops(dir, 0x00, hcs12x, &error);
+    const std::vector<Stop> a = target_stops(dir, 0x00, hcs12x, lines, &error);
     ASSERT_EQ(error, "");
-    const std::vector<ExitStop> b = target_exit_stops(dir, 0xFF, hcs12x, &error);
+    const std::vector<Stop> b = target_stops(dir, 0xFF, hcs12x, lines, &error);
     ASSERT_EQ(error, "");
-    ASSERT_EQ(a.size(), b.size());
-    std::map<int, int> exits;
-    for (const ExitStop& s : a) exits[s.line] = s.column;
-    std::vector<ExitStop> want;
-    ASSERT_TRUE(host_exit_stops(dir, dir + "/p.c", exits, &want, &log)) << log;
     ASSERT_FALSE(a.empty()) << "no function exit reached";
-    // Arguments are evaluated in another order on the host: a stop is matched with any unused
-    // host stop at the same line whose values agree.
-    std::vector<bool> used(want.size(), false);
     int compared = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        std::string first_diff;
-        bool matched = false;
-        for (size_t k = 0; k < want.size() && !matched; ++k) {
-            if (used[k] || want[k].line != a[i].line) continue;
-            std::string diff;
-            int values = 0;
-            for (const auto& [name, text] : want[k].values) {
-                // A pointer on the host is a pointer (to data or to a function) in the
-                // debugger's types too.
-                const auto kind = a[i].kinds.find(name);
-                if (text.rfind("0x", 0) == 0 && kind != a[i].kinds.end() && kind->second != 'f' &&
-                    kind->second != 'l')
-                    diff += "  " + name + " is no pointer in the debugger\n";
-                const auto it = a[i].values.find(name);
-                if (it == a[i].values.end() || it->second != b[i].values.at(name)) continue;
-                ++values;
-                if (!same_value(text, it->second, a[i].sizes.at(name)))
-                    diff += "  " + name + " is " + it->second + " in the debugger, " + text +
-                            " on the host\n";
-            }
-            if (diff.empty()) {
-                used[k] = matched = true;
-                compared += values;
-            } else if (first_diff.empty()) {
-                first_diff = diff;
-            }
-        }
-        EXPECT_TRUE(matched) << "exit line " << a[i].line << ", stop " << i << ":\n"
-                             << (first_diff.empty() ? "  no host stop left\n" : first_diff);
-    }
+    // inside a body only what a line before sets; at an exit what two RAM fills agree on
+    const SetRule set = [&](const Stop& s, const std::string& path) {
+        return exits.count(s.line) != 0 || path_is_set(src_lines, s, path);
+    };
+    EXPECT_EQ(compare_stops(a, b, want, set, false, a.size() < 400, &compared), "");
     RecordProperty("stops", static_cast<int>(a.size()));
     RecordProperty("values", compared);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ExitLocals, ::testing::ValuesIn(e2e_programs()),
+INSTANTIATE_TEST_SUITE_P(Programs, TableLocals, ::testing::ValuesIn(e2e_programs()),
                          exit_build_name);
+
+// ---- seeded random programs ------------------------------------------------------------------
+
+long env_number(const char* name, long fallback) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0' ? std::strtol(v, nullptr, 10) : fallback;
+}
+
+std::vector<std::string> source_lines(const std::string& text) {
+    std::vector<std::string> out{""};  // lines count from 1
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+size_t indent_of(const std::string& l) {
+    const size_t n = l.find_first_not_of(' ');
+    return n == std::string::npos ? l.size() : n;
+}
+
+std::string trimmed(const std::string& l) { return l.substr(indent_of(l)); }
+
+// A statement line of a function body that runs code: an assignment, a step or a call. A
+// declaration is none: its initialisers run at the block's start, at no line of their own.
+bool is_simple_statement(const std::string& l) {
+    const std::string t = trimmed(l);
+    if (indent_of(l) == 0 || t.size() < 2 || t.back() != ';') return false;
+    static const std::regex declaration("^[A-Za-z_]\\w* [A-Za-z_]\\w*( = |\\[|;|,)");
+    if (std::regex_search(t, declaration)) return false;
+    for (const char* head : {"return", "break", "}", "case", "default", "for", "while"})
+        if (t.rfind(head, 0) == 0) return false;
+    return t.find_first_of("=(") != std::string::npos || t.find("++") != std::string::npos ||
+           t.find("--") != std::string::npos;
+}
+
+// The interior lines to stop at: the first statement of each loop body and every statement
+// right after a statement of the same kind.
+std::set<int> interior_lines(const std::vector<std::string>& src) {
+    std::set<int> out;
+    for (size_t n = 2; n < src.size(); ++n) {
+        if (!is_simple_statement(src[n])) continue;
+        const std::string prev = trimmed(src[n - 1]);
+        const bool loop_head =
+            prev.back() == '{' && (prev.rfind("for (", 0) == 0 || prev.rfind("while (", 0) == 0 ||
+                                   prev.rfind("do {", 0) == 0);
+        if (loop_head || is_simple_statement(src[n - 1])) out.insert(static_cast<int>(n));
+    }
+    return out;
+}
+
+std::string regex_escaped(const std::string& s) {
+    std::string out;
+    for (const char c : s) {
+        if (std::strchr("[].*()+?^$|\\{}", c) != nullptr) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// The C rules fix the value of `path` at a stop when it is a parameter (or a part of one) or
+// when a line before the stop in its function assigns exactly that path (a declaration with
+// its initialiser, an assignment, a loop head) in a block the stop is still inside.
+bool path_is_set(const std::vector<std::string>& src, const Stop& s, const std::string& path) {
+    const auto f = static_cast<size_t>(s.function_line);
+    if (f == 0 || f >= src.size() || static_cast<size_t>(s.line) >= src.size()) return false;
+    const std::string root = root_name(path);
+    const std::string head = src[f].substr(0, src[f].find('{'));
+    if (std::regex_search(head, std::regex("\\b" + root + "\\b"))) return true;
+    const std::regex assigned("^\\s*(for \\(|[A-Za-z_]\\w* )?" + regex_escaped(path) +
+                              " = |= " + regex_escaped(path) + " = ");
+    for (size_t m = f + 1; m < static_cast<size_t>(s.line); ++m) {
+        if (!std::regex_search(src[m], assigned)) continue;
+        bool inside = true;
+        for (size_t k = m + 1; k < static_cast<size_t>(s.line) && inside; ++k)
+            inside = indent_of(src[k]) >= indent_of(src[m]);
+        if (inside) return true;
+    }
+    return false;
+}
+
+// The program with an inner block at the top of every loop body of a helper: a local l0 of
+// the helper's l0 type, set from its first parameter, that shadows the outer one there.
+std::string with_inner_blocks(const std::string& program) {
+    static const std::regex declaration("^    ([a-z]+) l0 = ");
+    static const std::regex loop_head("^( *)(for \\(.*\\) \\{|while \\(.*\\) \\{|do \\{)$");
+    std::istringstream in(program);
+    std::string out, line, type;
+    for (std::string l; std::getline(in, l);) {
+        std::smatch m;
+        if (!l.empty() && l[0] != ' ') type.clear();  // a function's head or end
+        if (std::regex_search(l, m, declaration)) type = m[1];
+        out += l + "\n";
+        if (!type.empty() && std::regex_match(l, m, loop_head))
+            out += m[1].str() + "    " + type + " l0 = (" + type + ")(p0);\n";
+    }
+    return out;
+}
+
+// One random program in every compiler mode against gdb; the problems as text.
+std::string check_random_program(const std::string& dir, const std::string& program,
+                                 int* stops_seen, int* compared) {
+    std::ofstream(dir + "/p.c") << program;
+    const std::vector<std::string> src = source_lines(program);
+    std::set<int> lines = interior_lines(src);
+    std::vector<Stop> want;
+    std::set<int> moved;
+    std::string out, log;
+    for (const char* options : rttest::kCompilerModes) {
+        const std::string mode = std::string("dorn12 ") + (*options ? options : "(plain)");
+        log.clear();
+        if (!build(dir, {dir + "/p.c"}, &log, options)) {
+            out += mode + ": no build\n" + log;
+            continue;
+        }
+        std::set<int> points;
+        const std::map<int, int> exits = exit_points(dir, &points);
+        if (want.empty()) lines = with_points(lines, points);
+        if (want.empty() && !host_stops(dir, dir + "/p.c", exits, lines, "#define KIT_HOST 1\n",
+                                        &want, &moved, &log))
+            return out + "no host run:\n" + log;
+        constexpr size_t kLimit = 3000;
+        std::string error;
+        const bool hcs12x = std::string(options) == "-m-12x";
+        std::set<int> stop_lines;
+        std::set_difference(lines.begin(), lines.end(), moved.begin(), moved.end(),
+                            std::inserter(stop_lines, stop_lines.end()));
+        const std::vector<Stop> a = target_stops(dir, 0x00, hcs12x, stop_lines, &error, kLimit);
+        const std::vector<Stop> b =
+            error.empty() ? target_stops(dir, 0xFF, hcs12x, stop_lines, &error, kLimit) : a;
+        if (!error.empty()) {
+            out += mode + ": " + error + "\n";
+            continue;
+        }
+        *stops_seen += static_cast<int>(a.size());
+        const std::string diff = compare_stops(
+            a, b, want,
+            [&src](const Stop& s, const std::string& path) { return path_is_set(src, s, path); },
+            true, a.size() < kLimit, compared);
+        if (!diff.empty()) out += mode + ":\n" + diff;
+    }
+    return out;
+}
+
+constexpr int kRandomShards = 4;
+
+class RandomLocals : public ::testing::TestWithParam<int> {};
+
+// Seeded random programs (tests/runtime/random_c.h) in every compiler mode: at every function
+// exit, at the first statement of every loop body and at statements after statements, every
+// parameter and local the C rules fix there reads in the debugger as gdb reads it in the host
+// build; an odd seed's program has an inner block with a shadowing local in every loop body of
+// its helpers. KIT_SLD_RANDOM_SEEDS=n runs n seeds (default 4) from KIT_SLD_RANDOM_START (default
+// 1), shared out over the shards; KIT_SLD_RANDOM_FILE=path runs that program (a reduced one)
+// instead.
+TEST_P(RandomLocals, EqualTheHostAtExitsAndInsideBodies) {
+    if (!have_gdb()) {
+        const char* ci = std::getenv("CI");
+        if (ci != nullptr && std::string(ci) == "true") FAIL() << "gdb is not installed";
+        GTEST_SKIP() << "gdb is not installed";
+    }
+    const long count = env_number("KIT_SLD_RANDOM_SEEDS", 4);
+    const long start = env_number("KIT_SLD_RANDOM_START", 1);
+    const char* file = std::getenv("KIT_SLD_RANDOM_FILE");
+    const bool one_file = file != nullptr && *file != '\0';
+    const std::string dir =
+        (fs::current_path() / "sld_work" / ("random_" + std::to_string(GetParam()))).string();
+    int programs = 0, stops = 0, compared = 0, wrong = 0;
+    for (long i = GetParam(); i < (one_file ? GetParam() + 1 : count); i += kRandomShards) {
+        const auto seed = static_cast<uint32_t>(start + i);
+        std::string program;
+        if (one_file) {
+            std::ifstream in(file);
+            std::stringstream text;
+            text << in.rdbuf();
+            program = text.str();
+        } else {
+            program = rttest::random_c_program(seed);
+            if (seed % 2 != 0) program = with_inner_blocks(program);
+        }
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ++programs;
+        const std::string diff = check_random_program(dir, program, &stops, &compared);
+        if (diff.empty()) continue;
+        ++wrong;
+        ADD_FAILURE() << "seed " << seed << ":\n"
+                      << diff << "replay: KIT_SLD_RANDOM_START=" << seed
+                      << " KIT_SLD_RANDOM_SEEDS=1\n"
+                      << program;
+    }
+    std::printf("random locals shard %d: %d programs, %d stops, %d values, %d wrong\n", GetParam(),
+                programs, stops, compared, wrong);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, RandomLocals, ::testing::Range(0, kRandomShards));
 
 }  // namespace

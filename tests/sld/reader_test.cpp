@@ -76,6 +76,39 @@ TEST_F(Reader, FilesPointsFunctionsAndTheEntry) {
     EXPECT_EQ(m->lines[11].point, m->points[1].get());
 }
 
+// An inner block's local is shown between its block's lines only; of two same names the inner
+// block's, whose list is another one.
+TEST_F(Reader, InnerBlockLocalsByTheLineOfThePc) {
+    ASSERT_EQ(read("SX:C:s:_f\nSX:C:M:m$$DIR/m.c\n"
+                   "SX:C:X:m:10:4:4000\nSX:C:X:m:12:4:4010\nSX:C:X:m:14:4:4020\n"
+                   "SX:C:X:m:17:4:4030\nSX:C:F:m:_f:00004000:10\nSX:C:E:m:_f:00004100:20\n"
+                   "SX:C:Z:m:19:0:4040\nSX:C:S:F:m:f:_f:(typ11)\n"
+                   "SX:C:S:L:m:f:x:6:(typ11)\nSX:C:S:L:m:f:x:4:(typ11):11,15\n"
+                   "SX:C:S:L:m:f:y:2:(typ11):13,16\nSX:C:T: typ11 I (2)\n"),
+              1)
+        << host.output;
+    const sld::SldModule* m = d.sld_find_module("m");
+    ASSERT_NE(m, nullptr);
+    const auto shown = [&](uint16_t pc) {
+        t.pc = pc;
+        std::string names;
+        for (const sld::SldLocal& l : *d.sld_current_locals(m))
+            names += l.name + std::to_string(l.frame_offset) + " ";
+        return names;
+    };
+    EXPECT_EQ(shown(0x4000), "x6 ");
+    EXPECT_EQ(shown(0x4012), "x4 ");  // inside the statement of line 12
+    EXPECT_EQ(shown(0x4020), "x4 y2 ");
+    EXPECT_EQ(shown(0x4030), "x6 ");
+    EXPECT_EQ(shown(0x4040), "x6 ");  // the exit
+    t.pc = 0x4010;
+    const std::vector<sld::SldLocal>* inner = d.sld_current_locals(m);
+    t.pc = 0x4014;
+    EXPECT_EQ(d.sld_current_locals(m), inner);
+    t.pc = 0x4000;
+    EXPECT_NE(d.sld_current_locals(m), inner);
+}
+
 TEST_F(Reader, RepeatedFunctionLinesUpdateOneFunction) {
     ASSERT_EQ(read("SX:C:s:_f\nSX:C:M:m$$DIR/m.c\nSX:C:F:m:_f:1000:1\nSX:C:F:m:_f:1004:3\n"
                    "SX:C:E:m:_f:1010:5\nSX:C:X:m:3:1:1004\n"),

@@ -120,6 +120,17 @@ TEST_F(Types, TagSearchLooksPastEmptySlots) {
     EXPECT_EQ(t.sld_type_error_count(), 0);
 }
 
+// An inner block's structure with the tag of an outer one: each token keeps its members.
+TEST_F(Types, TwoStructuresWithOneTagStayApart) {
+    builtins();
+    ASSERT_EQ(struct_record("m:typ20-m Z (2)S T {x:(0):(typ11);}\n"), 0);
+    ASSERT_EQ(struct_record("m:typ21-m Z (3)S T {z:(0):(typ11);w:(2):(typ3);}\n"), 0);
+    ASSERT_NE(t.sld_type_id("typ20-m"), t.sld_type_id("typ21-m"));
+    EXPECT_EQ(t.sld_type_entry(t.sld_type_id("typ20-m"))->members[0].name, "x");
+    EXPECT_EQ(t.sld_type_size(t.sld_type_id("typ20-m")), 2);
+    EXPECT_EQ(t.sld_type_entry(t.sld_type_id("typ21-m"))->members[1].name, "w");
+}
+
 TEST_F(Types, NamesOfEmptyAndUnknown) {
     EXPECT_EQ(t.sld_type_name(sld::kNoType), "<UNKNOWN>");
     EXPECT_EQ(t.sld_type_name(3), ".?.");
