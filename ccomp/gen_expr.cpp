@@ -1600,6 +1600,11 @@ void jump(Cg& g, StmtNode* st, ExprNode* c, int label, bool when) {
             branch(g, st, op, label);
             return;
         }
+        case OP_COMMA:
+            // The left value is not used; the right one is the condition.
+            cc_release(g, gen(g, st, c->left, 0x140));
+            jump(g, st, c->right, label, when);
+            return;
         case OP_LNOT:
             jump(g, st, c->left, label, !when);
             return;
