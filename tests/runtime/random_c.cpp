@@ -61,6 +61,7 @@ struct Place {
     int bits = 0;         // bit-field width
     int array = 0;        // element count of an array (a power of two)
     int array2 = 0;       // element count of the second dimension
+    bool below = false;   // a pointer one element into its array: indexes run from -1
     std::string suffix;   // after the index: gsa[i].m
     bool simple = false;  // a plain name: may be the middle of x = y = e
     bool addressable = true;
@@ -107,6 +108,7 @@ class Gen {
     int labels_ = 0;
     size_t limit_ = 0;  // text after which stmts() writes empty statements
     int tm_[3] = {};    // member types of struct T
+    std::string text_;  // a short string
     Function* f_ = nullptr;
     std::string out_;
 
@@ -124,6 +126,8 @@ class Gen {
     std::string call(int t, int depth);
     std::string mixed(int t, int depth);
     std::string operand(int t, int depth) { return "(" + expr(t, depth) + ")"; }
+    // an initial or returned value: past the budget a read or a constant
+    std::string value(int t) { return out_.size() < limit_ ? expr(t, 2) : read(t, 1); }
     std::string signature(const Helper& h, const std::string& name);
     std::string args(const Helper& h, int depth);
     void stmts(int n, int depth, const std::string& ind);
@@ -182,6 +186,9 @@ std::string Gen::index(int n, int depth) {
 
 std::string Gen::place_text(const Place& p, int depth) {
     std::string s = p.text;
+    if (p.array && !p.array2 && p.suffix.empty() && p.text.rfind("ga_", 0) == 0 && r_.chance(20))
+        return "*(" + s + " + " + index(p.array, depth) + ")";
+    if (p.below) return s + "[" + index(p.array, depth) + " - 1]";
     if (p.array) s += "[" + index(p.array, depth) + "]";
     if (p.array2) s += "[" + index(p.array2, depth) + "]";
     return s + p.suffix;
@@ -467,8 +474,14 @@ void Gen::assign(const std::string& ind) {
                  ";\n");
             return;
         case 7: {
+            // the right side of any type: the bits of the result do not depend on it
             static const char* const ops[] = {" &= ", " |= ", " ^= "};
-            emit(ind + lv + ops[r_.below(3)] + expr(p.bits ? T_U : t, 2) + ";\n");
+            emit(ind + lv + ops[r_.below(3)] +
+                 expr(r_.chance(50) ? any_type()
+                      : p.bits      ? T_U
+                                    : t,
+                      2) +
+                 ";\n");
             return;
         }
         case 8:
@@ -498,6 +511,8 @@ void Gen::assign(const std::string& ind) {
 }
 
 void Gen::stmt(int depth, const std::string& ind) {
+    // near the end of the budget no more nesting, so the text stays near it
+    if (out_.size() + 600 > limit_) depth = 0;
     const int pick = r_.below(20);
     if (depth > 0 && pick == 0) {
         emit(ind + "if (" + expr(any_type(), 3) + ") {\n");
@@ -513,7 +528,15 @@ void Gen::stmt(int depth, const std::string& ind) {
         ++f_->loops;
         f_->mult *= n;
         const int form = r_.below(3);
-        if (form == 0)
+        if (form == 0 && r_.chance(30)) {
+            // more in the head, joined by commas
+            const Place& p =
+                f_->places[static_cast<size_t>(r_.below(static_cast<int>(f_->places.size())))];
+            const std::string lv = place_text(p, 1);
+            emit(ind + "for (" + c + " = 0, " + lv + " = " + expr(p.bits ? T_U : p.type, 1) + "; " +
+                 c + " < " + std::to_string(n) + "; " + c + "++, " + lv +
+                 " ^= " + expr(p.bits ? T_U : p.type, 1) + ") {\n");
+        } else if (form == 0)
             emit(ind + "for (" + c + " = 0; " + c + " < " + std::to_string(n) + "; " + c +
                  "++) {\n");
         else if (form == 1)
@@ -685,10 +708,16 @@ void Gen::helper(int i, const Helper* like) {
         emit(std::string(q == 0   ? "    const "
                          : q == 1 ? "    volatile "
                                   : "    ") +
-             tn(t) + " " + name + " = " + expr(t, 2) + ";\n");
+             tn(t) + " " + name + " = " + value(t) + ";\n");
         Place p{name, t};
         p.simple = true;
         (q == 0 ? f.reads : locals).push_back(p);
+    }
+    if (r_.chance(20)) {
+        emit("    tc ls[8] = \"" + text_ + "\";\n");
+        Place p{"ls", T_C};
+        p.array = 8;
+        locals.push_back(p);
     }
     if (r_.chance(30)) {
         // static data of the function, only read
@@ -711,19 +740,19 @@ void Gen::helper(int i, const Helper* like) {
     emit("    ti lc0, lc1;\n");
     // the local array and the returned struct are set before they are read
     for (const Place& p : locals)
-        if (p.array)
+        if (p.text == "la")
             for (int k = 0; k < 4; ++k)
-                emit("    la[" + std::to_string(k) + "] = " + expr(p.type, 2) + ";\n");
+                emit("    la[" + std::to_string(k) + "] = " + value(p.type) + ";\n");
     for (const Place& p : locals) f.places.push_back(p);
     if (has_struct)
         for (const Member& m : members_) {
-            emit("    r." + m.name + " = " + expr(m.bits ? T_U : m.type, 2) + ";\n");
+            emit("    r." + m.name + " = " + value(m.bits ? T_U : m.type) + ";\n");
             Place p{"r." + m.name, m.type, m.bits};
             p.addressable = !m.bits;
             f.places.push_back(p);
         }
     stmts(1 + r_.below(3), 2, "    ");
-    emit(has_struct ? "    return r;\n" : "    return " + expr(h.ret, 2) + ";\n");
+    emit(has_struct ? "    return r;\n" : "    return " + value(h.ret) + ";\n");
     emit("}\n\n");
     h.cost = f.cost;
     helpers_.push_back(h);
@@ -868,6 +897,7 @@ std::string Gen::program() {
             }
         }
         emit("tc gstr[] = \"" + text + "\";\n");
+        for (int k = 0; k < 3; ++k) text_ += static_cast<char>('a' + r_.below(26));
         Place p{"gstr", T_C};
         p.array = 8;
         globals_.push_back(p);
@@ -888,6 +918,14 @@ std::string Gen::program() {
         const Place& target = globals_[static_cast<size_t>(r_.below(8))];
         emit(std::string(tn(target.type)) + " *gp = &" + target.text + ";\n");
         Place p{"*gp", target.type};
+        globals_.push_back(p);
+    }
+    {
+        const int t = any_type();
+        emit(std::string(tn(t)) + " *gq = &ga_" + tn(t) + "[2];\n");
+        Place p{"gq", t};
+        p.array = 2;
+        p.below = true;
         globals_.push_back(p);
     }
     emit("struct S gs, gs2, gsa[2];\nstruct S *ps;\n");
@@ -932,15 +970,15 @@ std::string Gen::program() {
     }
     recursive_helper();
     step_function();
-    // the checksum of every global, in two words (word arithmetic keeps its code small): the
-    // low words of all values and the high words of the long ones
-    emit("tul fold(void) {\n    tu a = 0, b = 0;\n    ti i, j;\n");
+    // the checksum of every global, kept small in code: a word sum of all values weighted by
+    // their order, and the long values xor-ed
+    emit("tul fold(void) {\n    tu a = 0;\n    tul b = 0;\n    ti i, j;\n");
     const auto add = [this](const std::string& v, int t, const std::string& ind) {
         emit(ind + "a = (tu)(a * 31U + (tu)" + v + ");\n");
-        if (kTypes[t].bytes == 4) emit(ind + "b = (tu)(b * 7U + (tu)((tul)" + v + " >> 16));\n");
+        if (kTypes[t].bytes == 4) emit(ind + "b ^= (tul)" + v + ";\n");
     };
     for (const Place& g : globals_) {
-        if (g.text == "*gp" || g.text.rfind("ps->", 0) == 0 || g.text == "gsa") continue;
+        if (g.text == "*gp" || g.text.rfind("ps->", 0) == 0 || g.text == "gsa" || g.below) continue;
         const bool wide = kTypes[g.type].bytes == 4;
         if (g.array2) {
             emit("    for (i = 0; i < " + std::to_string(g.array) +
@@ -959,7 +997,7 @@ std::string Gen::program() {
     for (const Member& m : members_)
         for (const std::string base : {"gs2.", "gsa[0].", "gsa[1]."})
             add(base + m.name, m.bits ? T_U : m.type, "    ");
-    emit("    return (tul)a << 16 | b;\n}\n\n");
+    emit("    return b ^ (tul)a * 65537UL;\n}\n\n");
     // main: phases of statements over the globals and its own locals
     limit_ = out_.size() + kMainText;
     Function f;
@@ -982,6 +1020,9 @@ std::string Gen::program() {
         n1.array = 2;
         f.places.push_back(n1);
         f.places.push_back(Place{"mt.n2", tm_[2]});
+        const int k = any_type();
+        emit(std::string("    static ") + tn(k) + " ms = " + literal(k) + ";\n");
+        f.places.push_back(Place{"ms", k});
     }
     const int ml = any_type();
     emit(std::string("    ") + tn(ml) + " ml = " + constant(ml) + ";\n");
@@ -999,12 +1040,21 @@ std::string Gen::program() {
         p.array = 4;
         f.places.push_back(p);
     }
+    // main's own variables in the checksum: their words weighted, the long ones xor-ed
+    std::string words, longs;
+    int weight = 1;
+    for (size_t k = globals_.size(); k < f.places.size(); ++k) {
+        const Place& p = f.places[k];
+        for (int e = 0; e < std::max(p.array, 1); ++e) {
+            const std::string v = p.array ? p.text + "[" + std::to_string(e) + "]" : p.text;
+            words += " + (tu)" + v + " * " + std::to_string(weight += 2) + "U";
+            if (kTypes[p.type].bytes == 4) longs += " ^ (tul)" + v;
+        }
+    }
     for (int phase = 0; phase < kRandomChecks; ++phase) {
         stmts(1 + r_.below(4), 2, "    ");
-        emit("    res_ck[" + std::to_string(phase) +
-             "] = fold() * 5UL + (tul)ml + (tul)ma[0] * 3UL + (tul)ma[1] + (tul)ma[2] * 7UL + "
-             "(tul)ma[3] + (tul)mla[0] + (tul)mla[1] * 3UL + (tul)mla[2] + (tul)mla[3] * 5UL + "
-             "(tul)mt.n0 + (tul)mt.n1[0] * 9UL + (tul)mt.n1[1] + (tul)mt.n2 * 7UL;\n");
+        emit("    res_ck[" + std::to_string(phase) + "] = fold() ^ (tul)(tu)(0U" + words + ")" +
+             longs + ";\n");
     }
     emit("    return 0;\n}\n");
     f_ = nullptr;
