@@ -436,7 +436,14 @@ void Gen::assign(const std::string& ind) {
         case 1:
         case 2: {
             const char* op = r_.chance(50) ? " += " : " -= ";
-            emit(ind + lv + op + expr(w == 4 ? T_UL : T_U, 2) + ";\n");
+            int k = w == 4 ? T_UL : T_U;
+            if (!ty.is_signed && !p.bits && r_.chance(40)) {
+                // an unsigned place takes a right side of another type; a signed long one only
+                // into an unsigned long, where nothing overflows
+                k = any_type();
+                while (k == T_L && w != 4) k = any_type();
+            }
+            emit(ind + lv + op + expr(k, 2) + ";\n");
             return;
         }
         case 3: {
@@ -450,9 +457,12 @@ void Gen::assign(const std::string& ind) {
             if (p.bits)
                 k = cast(T_U, expr(T_U, 2) + " | 1");
             else if (ty.is_signed && w == 2)
-                k = cast(t, "(tu)" + expr(T_U, 2) + " % 100 + 1");
+                // a negative divisor is never -1, which could overflow
+                k = r_.chance(50) ? cast(t, "(tu)" + expr(T_U, 2) + " % 100 + 1")
+                                  : cast(t, "-(ti)((tu)" + expr(T_U, 2) + " % 100 + 2)");
             else if (ty.is_signed && w == 4)
-                k = cast(t, "(tul)" + expr(T_UL, 2) + " % 1000UL + 1");
+                k = r_.chance(50) ? cast(t, "(tul)" + expr(T_UL, 2) + " % 1000UL + 1")
+                                  : cast(t, "-(tl)((tul)" + expr(T_UL, 2) + " % 1000UL + 2)");
             else
                 k = cast(t, expr(t, 2) + " | 1");
             emit(ind + lv + op + k + ";\n");
@@ -596,9 +606,12 @@ void Gen::stmt(int depth, const std::string& ind) {
         return;
     }
     if (f_->main && pick == 5) {
-        switch (r_.below(4)) {
+        switch (r_.below(5)) {
             case 0:
                 emit(ind + "gsa[" + index(2, 2) + "] = gs;\n");
+                return;
+            case 3:
+                emit(ind + (r_.chance(50) ? "*ps = gs;\n" : "gs2 = *ps;\n"));
                 return;
             case 1:
                 emit(ind + "gs = gsa[" + index(2, 2) + "];\n");
