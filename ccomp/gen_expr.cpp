@@ -1499,9 +1499,9 @@ bool cc_gen_compare(Cg& g, StmtNode* st, ExprNode* e) {
         case TK_CHAR:
         case TK_UCHAR: {
             if (cc_is_zero_const(r)) {
+                // TST also clears C and V, which the ordered branches read
                 AddrMode* p = tested_byte(g, st, l);
-                if (!(p && p->mode == am_ack && cc_insn_tests_b(cc_last_insn(g))))
-                    cc_emit(g, st, op_tst, 1, p, nullptr);
+                cc_emit(g, st, op_tst, 1, p, nullptr);
                 release_keeping_flags(g, p);
                 return kind == TK_UCHAR;
             }
