@@ -1450,6 +1450,12 @@ AddrMode* cc_gen_test_long(Cg& g, ExprNode* e, StmtNode* st) {
 
 namespace {
 
+// A byte operand that TST can take: a constant (the right side of a comma) is loaded into B.
+AddrMode* tested_byte(Cg& g, StmtNode* st, ExprNode* e) {
+    AddrMode* p = operand(g, st, e);
+    return p && p->mode == am_imm ? into_acc(g, st, p, 1) : p;
+}
+
 // Releases a compared operand; what its holders saved comes back without touching the flags.
 void release_keeping_flags(Cg& g, AddrMode* p) {
     const bool was = g.keep_flags;
@@ -1493,7 +1499,8 @@ bool cc_gen_compare(Cg& g, StmtNode* st, ExprNode* e) {
         case TK_CHAR:
         case TK_UCHAR: {
             if (cc_is_zero_const(r)) {
-                AddrMode* p = operand(g, st, l);
+                // TST also clears C and V, which the ordered branches read
+                AddrMode* p = tested_byte(g, st, l);
                 cc_emit(g, st, op_tst, 1, p, nullptr);
                 release_keeping_flags(g, p);
                 return kind == TK_UCHAR;
@@ -1555,7 +1562,7 @@ void test_value(Cg& g, StmtNode* st, ExprNode* e) {
         // after the load, so B is tested again.
         const bool stepped =
             e->op == OP_IND && e->left && (e->left->op == OP_POSTINC || e->left->op == OP_POSTDEC);
-        AddrMode* p = stepped ? cc_gen_value(g, e, st) : operand(g, st, e);
+        AddrMode* p = stepped ? cc_gen_value(g, e, st) : tested_byte(g, st, e);
         if (!(p && (p->mode == am_ack) && cc_insn_tests_b(cc_last_insn(g))))
             cc_emit(g, st, op_tst, 1, p, nullptr);
         release_keeping_flags(g, p);
@@ -1600,6 +1607,11 @@ void jump(Cg& g, StmtNode* st, ExprNode* c, int label, bool when) {
             branch(g, st, op, label);
             return;
         }
+        case OP_COMMA:
+            // The left value is not used; the right one is the condition.
+            cc_release(g, gen(g, st, c->left, 0x140));
+            jump(g, st, c->right, label, when);
+            return;
         case OP_LNOT:
             jump(g, st, c->left, label, !when);
             return;

@@ -1,5 +1,6 @@
 #include "tests/runtime/random_c.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,9 +35,11 @@ const Type kTypes[kTypeCount] = {
     {"tc", 1, true}, {"tsc", 1, true}, {"tuc", 1, false}, {"ts", 2, true}, {"tus", 2, false},
     {"ti", 2, true}, {"tu", 2, false}, {"tsi", 2, true},  {"tl", 4, true}, {"tul", 4, false}};
 
-// Source text (about 1.5 characters a code byte) after which a program gets no more statements:
-// its code with the start-up and the libraries then stays near 7 KB, under the 8 KB code area.
-constexpr size_t kTextBudget = 9800;
+// Source text (about 1.5 characters a code byte) of the helpers' and of main's statements, after
+// which a function gets empty statements only: the code with the start-up and the libraries then
+// stays near 7 KB, under the 8 KB code area.
+constexpr size_t kHelperText = 2000;
+constexpr size_t kMainText = 2300;
 
 const char kPrelude[] = R"(#ifdef KIT_HOST
 #include <stdint.h>
@@ -57,6 +60,8 @@ struct Place {
     int type;
     int bits = 0;         // bit-field width
     int array = 0;        // element count of an array (a power of two)
+    int array2 = 0;       // element count of the second dimension
+    bool below = false;   // a pointer one element into its array: indexes run from -1
     std::string suffix;   // after the index: gsa[i].m
     bool simple = false;  // a plain name: may be the middle of x = y = e
     bool addressable = true;
@@ -73,6 +78,7 @@ struct Helper {
     int ret;  // a type, or T_STRUCT
     std::vector<int> params;
     bool struct_param = false;
+    bool recursive = false;  // the first parameter is the depth left, kept small by the caller
     long cost = 1;
 };
 
@@ -95,7 +101,14 @@ class Gen {
     std::vector<Place> globals_;
     std::vector<Member> members_;
     std::vector<Helper> helpers_;
-    std::vector<std::string> putters_;  // void put_T(T *p, T v): index = type
+    std::vector<Place> greads_;       // global data that is only read
+    std::vector<std::string> enums_;  // enumeration constants
+    std::vector<Helper> family_;      // helpers of one signature, called through hf[]
+    int step_type_ = -1;              // parameter type of step(), a function with state
+    int labels_ = 0;
+    size_t limit_ = 0;  // text after which stmts() writes empty statements
+    int tm_[3] = {};    // member types of struct T
+    std::string text_;  // a short string
     Function* f_ = nullptr;
     std::string out_;
 
@@ -111,15 +124,26 @@ class Gen {
     std::string read(int t, int depth);
     std::string expr(int t, int depth);
     std::string call(int t, int depth);
+    std::string mixed(int t, int depth);
+    std::string operand(int t, int depth) { return "(" + expr(t, depth) + ")"; }
+    // an initial or returned value: past the budget a read or a constant
+    std::string value(int t) { return out_.size() < limit_ ? expr(t, 2) : read(t, 1); }
+    std::string signature(const Helper& h, const std::string& name);
     std::string args(const Helper& h, int depth);
     void stmts(int n, int depth, const std::string& ind);
     void stmt(int depth, const std::string& ind);
     void assign(const std::string& ind);
-    void helper(int i);
+    void helper(int i, const Helper* like = nullptr);
+    void recursive_helper();
+    void step_function();
     void emit(const std::string& s) { out_ += s; }
 };
 
-std::string Gen::constant(int t) { return cast(t, literal(t)); }
+std::string Gen::constant(int t) {
+    if (!enums_.empty() && r_.chance(10))
+        return cast(t, enums_[static_cast<size_t>(r_.below(static_cast<int>(enums_.size())))]);
+    return cast(t, literal(t));
+}
 
 std::string Gen::literal(int t) {
     const Type& ty = kTypes[t];
@@ -162,7 +186,11 @@ std::string Gen::index(int n, int depth) {
 
 std::string Gen::place_text(const Place& p, int depth) {
     std::string s = p.text;
+    if (p.array && !p.array2 && p.suffix.empty() && p.text.rfind("ga_", 0) == 0 && r_.chance(20))
+        return "*(" + s + " + " + index(p.array, depth) + ")";
+    if (p.below) return s + "[" + index(p.array, depth) + " - 1]";
     if (p.array) s += "[" + index(p.array, depth) + "]";
+    if (p.array2) s += "[" + index(p.array2, depth) + "]";
     return s + p.suffix;
 }
 
@@ -181,7 +209,10 @@ std::string Gen::args(const Helper& h, int depth) {
     std::string s;
     for (size_t i = 0; i < h.params.size(); ++i) {
         if (i) s += ", ";
-        s += expr(h.params[i], depth);
+        if (i == 0 && h.recursive)
+            s += "(ti)(" + expr(T_I, depth) + " & 3)";
+        else
+            s += expr(h.params[i], depth);
     }
     if (h.struct_param) {
         if (!h.params.empty()) s += ", ";
@@ -195,6 +226,14 @@ std::string Gen::call(int t, int depth) {
     std::vector<const Helper*> fit;
     for (const Helper& h : helpers_)
         if (h.cost * f_->mult + f_->cost < 3000) fit.push_back(&h);
+    long family_cost = 0;
+    for (const Helper& h : family_) family_cost = std::max(family_cost, h.cost);
+    if (!family_.empty() && family_cost * f_->mult + f_->cost < 3000 && r_.chance(25)) {
+        // through the table of pointers or the pointer variable
+        f_->cost += family_cost * f_->mult;
+        const std::string fn = r_.chance(70) ? "hf[" + index(4, depth - 1) + "]" : "(*hfp)";
+        return cast(t, fn + "(" + args(family_[0], depth - 1) + ")");
+    }
     if (fit.empty()) return read(t, depth);
     const Helper& h = *fit[static_cast<size_t>(r_.below(static_cast<int>(fit.size())))];
     f_->cost += h.cost * f_->mult;
@@ -207,13 +246,117 @@ std::string Gen::call(int t, int depth) {
     return cast(t, s);
 }
 
+// x op y over operands of two types in the usual arithmetic conversions, without casts. Only
+// the forms whose value is the same with a 16-bit int and with a 32-bit int: a result that is
+// unsigned int on the target (int on the host) is narrowed to tu before anything else sees it.
+std::string Gen::mixed(int t, int d) {
+    const int a = any_type(), b = any_type();
+    const Type& ta = kTypes[a];
+    const Type& tb = kTypes[b];
+    const bool wide = ta.bytes == 4 || tb.bytes == 4;
+    const bool uns = wide ? (ta.bytes == 4 && !ta.is_signed) || (tb.bytes == 4 && !tb.is_signed)
+                          : (ta.bytes == 2 && !ta.is_signed) || (tb.bytes == 2 && !tb.is_signed);
+    const bool bytes = ta.bytes == 1 && tb.bytes == 1;
+    const bool both_unsigned = !ta.is_signed && !tb.is_signed;
+    // unsigned int on the target, int on the host: the value only agrees modulo 2^16
+    const bool wrap = !wide && uns;
+    std::string x = operand(a, d);
+    std::string y = operand(b, d);
+    std::string e;
+    switch (r_.below(6)) {
+        case 0:
+            if ((wide && uns) || bytes || wrap) {
+                e = x + (r_.chance(50) ? " + " : " - ") + y;
+                break;
+            }
+            [[fallthrough]];
+        case 1:
+            // no signed overflow; a 16-bit product on the host stays under 2^31
+            if ((wide && uns) || (bytes && !both_unsigned) ||
+                (wrap && (ta.bytes == 1 || tb.bytes == 1))) {
+                e = x + " * " + y;
+                break;
+            }
+            [[fallthrough]];
+        case 2: {
+            static const char* const ops[] = {" & ", " | ", " ^ "};
+            e = x + ops[r_.below(3)] + y;
+            break;
+        }
+        case 3:
+            if (!wrap || both_unsigned) {
+                if (wide && uns && !both_unsigned) {
+                    // dorn12 compares with a constant that fits the other operand's type in that
+                    // type: the unsigned long side is a variable
+                    const Place& p = f_->places[static_cast<size_t>(
+                        r_.below(static_cast<int>(f_->places.size())))];
+                    (ta.is_signed ? y : x) =
+                        "(" + cast(ta.is_signed ? b : a, place_text(p, d)) + ")";
+                }
+                static const char* const ops[] = {" < ", " <= ", " > ", " >= ", " == ", " != "};
+                return cast(t, x + ops[r_.below(6)] + y);
+            }
+            e = x + " ^ " + y;
+            break;
+        case 4:
+            // an odd dividend never is the most negative value
+            if (!wrap || both_unsigned) {
+                e = (uns ? x : "(" + x + " | 1)") + (r_.chance(50) ? " / " : " % ") + "(" + y +
+                    " | 1)";
+                break;
+            }
+            e = x + " | " + y;
+            break;
+        default: {
+            // a shift by a count of another type, in range of the promoted left operand. dorn12
+            // brings a shift's operands to one type like those of +: an unsigned int or unsigned
+            // long count would make a signed left operand unsigned, so it has none.
+            int c = any_type();
+            while (ta.is_signed && !kTypes[c].is_signed && kTypes[c].bytes > 1) c = any_type();
+            const std::string n = operand(c, d);
+            if (r_.chance(50) || (ta.is_signed && ta.bytes > 1) || a == T_SC || a == T_C) {
+                e = x + " >> (" + n + (ta.bytes == 4 ? " & 31)" : " & 15)");
+                break;
+            }
+            const bool word = ta.bytes == 2;
+            e = x + " << (" + n + (ta.bytes == 4 ? " & 31)" : ta.bytes == 2 ? " & 15)" : " & 7)");
+            return cast(t, word ? "(tu)(" + e + ")" : e);
+        }
+    }
+    return cast(t, wrap ? "(tu)(" + e + ")" : e);
+}
+
 std::string Gen::expr(int t, int depth) {
     if (depth <= 0 || r_.chance(20)) return r_.chance(35) ? constant(t) : read(t, depth);
     const Type& ty = kTypes[t];
     const int w = ty.bytes;
     const char* u = w <= 2 ? "tu" : "tul";
     const int d = depth - 1;
-    switch (r_.below(16)) {
+    switch (r_.below(21)) {
+        case 16:
+        case 17:
+            return mixed(t, d);
+        case 18: {
+            // the distance between two elements of an array, or their order
+            const int k = any_type();
+            const std::string p = std::string("&ga_") + tn(k) + "[" + index(4, d) + "]";
+            const std::string q = std::string("&ga_") + tn(k) + "[" + index(4, d) + "]";
+            static const char* const ops[] = {" - ", " < ", " >= ", " == ", " != "};
+            return cast(t, "(" + p + ops[r_.below(5)] + q + ")");
+        }
+        case 19: {
+            const int k = any_type();
+            switch (r_.below(3)) {
+                case 0:
+                    return cast(t, std::string("sizeof(") + tn(k) + ")");
+                case 1:
+                    return cast(t, std::string("sizeof ga_") + tn(k));
+                default:
+                    return cast(t, "sizeof gstr + sizeof m2d[1]");
+            }
+        }
+        case 20:
+            return cast(t, "(" + expr(any_type(), d) + ", " + expr(t, d) + ")");
         case 0:
         case 1: {
             const char* op = r_.chance(50) ? " + " : " - ";
@@ -293,7 +436,14 @@ void Gen::assign(const std::string& ind) {
         case 1:
         case 2: {
             const char* op = r_.chance(50) ? " += " : " -= ";
-            emit(ind + lv + op + expr(w == 4 ? T_UL : T_U, 2) + ";\n");
+            int k = w == 4 ? T_UL : T_U;
+            if (!ty.is_signed && !p.bits && r_.chance(40)) {
+                // an unsigned place takes a right side of another type; a signed long one only
+                // into an unsigned long, where nothing overflows
+                k = any_type();
+                while (k == T_L && w != 4) k = any_type();
+            }
+            emit(ind + lv + op + expr(k, 2) + ";\n");
             return;
         }
         case 3: {
@@ -307,9 +457,12 @@ void Gen::assign(const std::string& ind) {
             if (p.bits)
                 k = cast(T_U, expr(T_U, 2) + " | 1");
             else if (ty.is_signed && w == 2)
-                k = cast(t, "(tu)" + expr(T_U, 2) + " % 100 + 1");
+                // a negative divisor is never -1, which could overflow
+                k = r_.chance(50) ? cast(t, "(tu)" + expr(T_U, 2) + " % 100 + 1")
+                                  : cast(t, "-(ti)((tu)" + expr(T_U, 2) + " % 100 + 2)");
             else if (ty.is_signed && w == 4)
-                k = cast(t, "(tul)" + expr(T_UL, 2) + " % 1000UL + 1");
+                k = r_.chance(50) ? cast(t, "(tul)" + expr(T_UL, 2) + " % 1000UL + 1")
+                                  : cast(t, "-(tl)((tul)" + expr(T_UL, 2) + " % 1000UL + 2)");
             else
                 k = cast(t, expr(t, 2) + " | 1");
             emit(ind + lv + op + k + ";\n");
@@ -331,8 +484,14 @@ void Gen::assign(const std::string& ind) {
                  ";\n");
             return;
         case 7: {
+            // the right side of any type: the bits of the result do not depend on it
             static const char* const ops[] = {" &= ", " |= ", " ^= "};
-            emit(ind + lv + ops[r_.below(3)] + expr(p.bits ? T_U : t, 2) + ";\n");
+            emit(ind + lv + ops[r_.below(3)] +
+                 expr(r_.chance(50) ? any_type()
+                      : p.bits      ? T_U
+                                    : t,
+                      2) +
+                 ";\n");
             return;
         }
         case 8:
@@ -362,6 +521,8 @@ void Gen::assign(const std::string& ind) {
 }
 
 void Gen::stmt(int depth, const std::string& ind) {
+    // near the end of the budget no more nesting, so the text stays near it
+    if (out_.size() + 600 > limit_) depth = 0;
     const int pick = r_.below(20);
     if (depth > 0 && pick == 0) {
         emit(ind + "if (" + expr(any_type(), 3) + ") {\n");
@@ -377,7 +538,15 @@ void Gen::stmt(int depth, const std::string& ind) {
         ++f_->loops;
         f_->mult *= n;
         const int form = r_.below(3);
-        if (form == 0)
+        if (form == 0 && r_.chance(30)) {
+            // more in the head, joined by commas
+            const Place& p =
+                f_->places[static_cast<size_t>(r_.below(static_cast<int>(f_->places.size())))];
+            const std::string lv = place_text(p, 1);
+            emit(ind + "for (" + c + " = 0, " + lv + " = " + expr(p.bits ? T_U : p.type, 1) + "; " +
+                 c + " < " + std::to_string(n) + "; " + c + "++, " + lv +
+                 " ^= " + expr(p.bits ? T_U : p.type, 1) + ") {\n");
+        } else if (form == 0)
             emit(ind + "for (" + c + " = 0; " + c + " < " + std::to_string(n) + "; " + c +
                  "++) {\n");
         else if (form == 1)
@@ -437,9 +606,12 @@ void Gen::stmt(int depth, const std::string& ind) {
         return;
     }
     if (f_->main && pick == 5) {
-        switch (r_.below(4)) {
+        switch (r_.below(5)) {
             case 0:
                 emit(ind + "gsa[" + index(2, 2) + "] = gs;\n");
+                return;
+            case 3:
+                emit(ind + (r_.chance(50) ? "*ps = gs;\n" : "gs2 = *ps;\n"));
                 return;
             case 1:
                 emit(ind + "gs = gsa[" + index(2, 2) + "];\n");
@@ -459,52 +631,115 @@ void Gen::stmt(int depth, const std::string& ind) {
                 return;
         }
     }
+    if (f_->loops > 0 && pick == 6) {
+        emit(ind + "if (" + expr(any_type(), 2) + ") " + (r_.chance(50) ? "break" : "continue") +
+             ";\n");
+        return;
+    }
+    if (depth > 0 && pick == 7) {
+        // a jump forward over a few statements
+        const std::string label = "skip" + std::to_string(labels_++);
+        emit(ind + "if (" + expr(any_type(), 2) + ") goto " + label + ";\n");
+        stmts(1 + r_.below(2), depth - 1, ind);
+        emit(ind + label + ":;\n");
+        return;
+    }
+    if (f_->main && pick == 8 && step_type_ >= 0) {
+        // step() keeps state between calls, so it is only called at the top of a statement
+        const Place& p =
+            f_->places[static_cast<size_t>(r_.below(static_cast<int>(f_->places.size())))];
+        emit(ind + place_text(p, 2) + " = " +
+             cast(p.bits ? T_U : p.type, "step(" + expr(step_type_, 2) + ")") + ";\n");
+        return;
+    }
+    if (pick == 9) {
+        // two assignments joined by a comma
+        const Place& p =
+            f_->places[static_cast<size_t>(r_.below(static_cast<int>(f_->places.size())))];
+        const Place& q =
+            f_->places[static_cast<size_t>(r_.below(static_cast<int>(f_->places.size())))];
+        emit(ind + place_text(p, 2) + " = " + expr(p.bits ? T_U : p.type, 2) + ", " +
+             place_text(q, 2) + " = " + expr(q.bits ? T_U : q.type, 2) + ";\n");
+        return;
+    }
     assign(ind);
 }
 
 void Gen::stmts(int n, int depth, const std::string& ind) {
     for (int i = 0; i < n; ++i) {
         // past the budget only empty statements, so the code fits the code area in every mode
-        if (out_.size() > kTextBudget)
+        if (out_.size() > limit_)
             emit(ind + ";\n");
         else
             stmt(depth, ind);
     }
 }
 
-void Gen::helper(int i) {
+// The head of h's definition under `name` ("(*hf[4])" gives the pointer table's declarator).
+std::string Gen::signature(const Helper& h, const std::string& name) {
+    const bool named = name == h.name;
+    std::string s = (h.ret == T_STRUCT ? std::string("struct S") : tn(h.ret)) + " " + name + "(";
+    for (size_t k = 0; k < h.params.size(); ++k)
+        s += (k ? ", " : "") + std::string(tn(h.params[k])) +
+             (named ? " p" + std::to_string(k) : "");
+    if (h.struct_param) s += named ? ", struct S sp" : ", struct S";
+    return s + ")";
+}
+
+// Helper i, with the signature of `like` when given.
+void Gen::helper(int i, const Helper* like) {
     Helper h;
     h.name = "h" + std::to_string(i);
-    h.ret = i == 1 ? T_STRUCT : any_type();
-    const int np = 1 + r_.below(4);
-    for (int k = 0; k < np; ++k) h.params.push_back(any_type());
-    h.struct_param = r_.chance(25);
+    if (like) {
+        h.ret = like->ret;
+        h.params = like->params;
+    } else {
+        h.ret = i == 1 ? T_STRUCT : any_type();
+        // sometimes more parameters than the registers hold
+        const int np = 1 + r_.below(4) + (r_.chance(20) ? 4 : 0);
+        for (int k = 0; k < np; ++k) h.params.push_back(any_type());
+        h.struct_param = r_.chance(25);
+    }
     Function f;
     f_ = &f;
-    std::string head =
-        (h.ret == T_STRUCT ? std::string("struct S") : tn(h.ret)) + " " + h.name + "(";
-    for (int k = 0; k < np; ++k) {
-        const std::string name = "p" + std::to_string(k);
-        head += (k ? ", " : "") + std::string(tn(h.params[static_cast<size_t>(k)])) + " " + name;
-        Place p{name, h.params[static_cast<size_t>(k)]};
+    for (size_t k = 0; k < h.params.size(); ++k) {
+        Place p{"p" + std::to_string(k), h.params[k]};
         p.simple = true;
         f.places.push_back(p);
     }
-    if (h.struct_param) {
-        head += ", struct S sp";
+    if (h.struct_param)
         for (const Member& m : members_) f.reads.push_back(Place{"sp." + m.name, m.type, m.bits});
-    }
     for (const Place& g : globals_) f.reads.push_back(g);
-    emit(head + ") {\n");
+    for (const Place& g : greads_) f.reads.push_back(g);
+    emit(signature(h, h.name) + " {\n");
     const int nl = 1 + r_.below(3);
     std::vector<Place> locals;
     for (int k = 0; k < nl; ++k) {
         const int t = any_type();
         const std::string name = "l" + std::to_string(k);
-        emit("    " + std::string(tn(t)) + " " + name + " = " + expr(t, 2) + ";\n");
+        const int q = r_.below(10);
+        emit(std::string(q == 0   ? "    const "
+                         : q == 1 ? "    volatile "
+                                  : "    ") +
+             tn(t) + " " + name + " = " + value(t) + ";\n");
         Place p{name, t};
         p.simple = true;
+        (q == 0 ? f.reads : locals).push_back(p);
+    }
+    if (r_.chance(20)) {
+        emit("    tc ls[8] = \"" + text_ + "\";\n");
+        Place p{"ls", T_C};
+        p.array = 8;
         locals.push_back(p);
+    }
+    if (r_.chance(30)) {
+        // static data of the function, only read
+        const int t = any_type();
+        emit(std::string("    static ") + (r_.chance(50) ? "const " : "") + tn(t) + " st[4] = {" +
+             literal(t) + ", " + literal(t) + ", " + literal(t) + "};\n");
+        Place p{"st", t};
+        p.array = 4;
+        f.reads.push_back(p);
     }
     if (r_.chance(40)) {
         const int t = any_type();
@@ -518,23 +753,61 @@ void Gen::helper(int i) {
     emit("    ti lc0, lc1;\n");
     // the local array and the returned struct are set before they are read
     for (const Place& p : locals)
-        if (p.array)
+        if (p.text == "la")
             for (int k = 0; k < 4; ++k)
-                emit("    la[" + std::to_string(k) + "] = " + expr(p.type, 2) + ";\n");
+                emit("    la[" + std::to_string(k) + "] = " + value(p.type) + ";\n");
     for (const Place& p : locals) f.places.push_back(p);
     if (has_struct)
         for (const Member& m : members_) {
-            emit("    r." + m.name + " = " + expr(m.bits ? T_U : m.type, 2) + ";\n");
+            emit("    r." + m.name + " = " + value(m.bits ? T_U : m.type) + ";\n");
             Place p{"r." + m.name, m.type, m.bits};
             p.addressable = !m.bits;
             f.places.push_back(p);
         }
     stmts(1 + r_.below(3), 2, "    ");
-    emit(has_struct ? "    return r;\n" : "    return " + expr(h.ret, 2) + ";\n");
+    emit(has_struct ? "    return r;\n" : "    return " + value(h.ret) + ";\n");
     emit("}\n\n");
     h.cost = f.cost;
     helpers_.push_back(h);
     f_ = nullptr;
+}
+
+// rec(n, a, b) calls itself n times (its callers keep n under 4).
+void Gen::recursive_helper() {
+    Helper h;
+    h.name = "rec";
+    h.recursive = true;
+    h.ret = any_type();
+    h.params = {T_I, any_type(), any_type()};
+    Function f;
+    f_ = &f;
+    f.reads.push_back(Place{"p0", T_I});
+    for (size_t k = 1; k < 3; ++k) {
+        Place p{"p" + std::to_string(k), h.params[k]};
+        p.simple = true;
+        f.places.push_back(p);
+    }
+    for (const Place& g : globals_) f.reads.push_back(g);
+    for (const Place& g : greads_) f.reads.push_back(g);
+    emit(signature(h, h.name) + " {\n    if (p0 <= 0) return " + expr(h.ret, 2) + ";\n");
+    emit("    p1 = " + expr(h.params[1], 2) + ";\n");
+    emit("    return " +
+         cast(h.ret, "(tul)rec((ti)(p0 - 1), p1, " + expr(h.params[2], 1) + ") * 3UL + (tul)" +
+                         operand(h.ret, 2)) +
+         ";\n}\n\n");
+    h.cost = 4 * f.cost + 4;
+    helpers_.push_back(h);
+    f_ = nullptr;
+}
+
+// step(v) keeps a sum and two earlier values in static variables.
+void Gen::step_function() {
+    step_type_ = any_type();
+    const int h = any_type();
+    emit(std::string("tul step(") + tn(step_type_) +
+         " v) {\n    static tul acc = " + literal(T_UL) + ";\n    static " + tn(h) + " hist[2];\n" +
+         "    acc = acc * 3UL + (tul)v + (tul)hist[v & 1];\n    hist[v & 1] = " +
+         cast(h, "acc >> 7") + ";\n    return acc;\n}\n\n");
 }
 
 std::string Gen::program() {
@@ -546,6 +819,13 @@ std::string Gen::program() {
                 {"b2", T_U, 1 + r_.below(9)},
                 {"m3", any_type(), 0},
                 {"m4", any_type(), 0}};
+    {
+        const int v0 = r_.below(200) - 100;
+        const int v2 = r_.below(200) - 100;
+        emit("enum E { E0 = " + std::to_string(v0) + ", E1, E2 = " + std::to_string(v2) +
+             ", E3 };\n");
+        enums_ = {"E0", "E1", "E2", "E3"};
+    }
     emit("struct S {\n");
     for (const Member& m : members_)
         emit(m.bits ? "    unsigned " + m.name + " : " + std::to_string(m.bits) + ";\n"
@@ -578,10 +858,87 @@ std::string Gen::program() {
         globals_.push_back(p);
     }
     {
+        const int t = any_type();
+        emit(std::string(tn(t)) + " m2d[2][4] = {{" + literal(t) + ", " + literal(t) + "}, {" +
+             literal(t) + "}};\n");
+        Place p{"m2d", t};
+        p.array = 2;
+        p.array2 = 4;
+        globals_.push_back(p);
+    }
+    {
+        // two members of one width: a store through one is read through the other
+        const int a = any_type();
+        int b = any_type();
+        while (kTypes[b].bytes != kTypes[a].bytes) b = any_type();
+        emit(std::string("union U { ") + tn(a) + " ua; " + tn(b) + " ub; } gu;\n");
+        globals_.push_back(Place{"gu.ua", a});
+        globals_.push_back(Place{"gu.ub", b});
+    }
+    {
+        // a struct without bit fields, initialised
+        const int a = tm_[0] = any_type(), b = tm_[1] = any_type(), c = tm_[2] = any_type();
+        emit(std::string("struct T { ") + tn(a) + " n0; " + tn(b) + " n1[2]; " + tn(c) +
+             " n2; };\n");
+        emit("struct T gt = {" + literal(a) + ", {" + literal(b) + ", " + literal(b) + "}, " +
+             literal(c) + "};\n");
+        emit("struct T gta[2] = {{" + literal(a) + ", {" + literal(b) + "}}, {" + literal(a) +
+             ", {" + literal(b) + ", " + literal(b) + "}, " + literal(c) + "}};\n");
+        globals_.push_back(Place{"gt.n0", a});
+        Place n1{"gt.n1", b};
+        n1.array = 2;
+        globals_.push_back(n1);
+        globals_.push_back(Place{"gt.n2", c});
+        for (const auto& [m, t] :
+             {std::pair<const char*, int>{".n0", a}, {".n1[0]", b}, {".n1[1]", b}, {".n2", c}}) {
+            Place p{"gta", t};
+            p.array = 2;
+            p.suffix = m;
+            globals_.push_back(p);
+        }
+    }
+    {
+        // a string in a char array and a string literal read by index
+        std::string text;
+        for (int k = 0; k < 7; ++k) {
+            if (r_.chance(15)) {
+                text += "\\" + std::to_string(2 + r_.below(2)) + std::to_string(r_.below(8)) +
+                        std::to_string(r_.below(8));
+            } else {
+                static const char kChars[] = "abcxyzABCXYZ0189 ~!#";
+                text += kChars[r_.below(static_cast<int>(sizeof kChars) - 1)];
+            }
+        }
+        emit("tc gstr[] = \"" + text + "\";\n");
+        for (int k = 0; k < 3; ++k) text_ += static_cast<char>('a' + r_.below(26));
+        Place p{"gstr", T_C};
+        p.array = 8;
+        globals_.push_back(p);
+        Place q{"\"" + text + "\"", T_C};
+        q.array = 8;
+        greads_.push_back(q);
+    }
+    {
+        const int t = any_type();
+        emit(std::string("const ") + tn(t) + " ctab[4] = {" + literal(t) + ", " + literal(t) +
+             ", " + literal(t) + ", " + literal(t) + "};\n");
+        Place p{"ctab", t};
+        p.array = 4;
+        greads_.push_back(p);
+    }
+    {
         // a pointer to one of the scalars
         const Place& target = globals_[static_cast<size_t>(r_.below(8))];
         emit(std::string(tn(target.type)) + " *gp = &" + target.text + ";\n");
         Place p{"*gp", target.type};
+        globals_.push_back(p);
+    }
+    {
+        const int t = any_type();
+        emit(std::string(tn(t)) + " *gq = &ga_" + tn(t) + "[2];\n");
+        Place p{"gq", t};
+        p.array = 2;
+        p.below = true;
         globals_.push_back(p);
     }
     emit("struct S gs, gs2, gsa[2];\nstruct S *ps;\n");
@@ -604,28 +961,82 @@ std::string Gen::program() {
         emit("void put_" + std::string(tn(t)) + "(" + tn(t) + " *p, " + tn(t) + " v) { *p = (" +
              tn(t) + ")((tul)*p * 3UL + (tul)v); *p ^= 5; }\n");
     emit("\n");
+    // the helpers leave room for main
+    limit_ = out_.size() + kHelperText;
     const int nh = 2 + r_.below(2);
     for (int i = 0; i < nh; ++i) helper(i);
-    // the checksum of every global
-    emit("tul fold(void) {\n    tul ck = 0;\n    ti i;\n");
+    {
+        // helpers of one signature, called through a table of pointers and a pointer variable
+        Helper like;
+        like.ret = any_type();
+        const int np = 1 + r_.below(3);
+        for (int k = 0; k < np; ++k) like.params.push_back(any_type());
+        std::vector<Helper> family;
+        for (int i = nh; i < nh + 3; ++i) {
+            helper(i, &like);
+            family.push_back(helpers_.back());
+        }
+        family_ = family;
+        const std::string a = family_[0].name, b = family_[1].name, c = family_[2].name;
+        emit(signature(like, "(*hf[4])") + " = {" + a + ", " + b + ", " + c + ", " + a + "};\n");
+        emit(signature(like, "(*hfp)") + " = " + b + ";\n\n");
+    }
+    recursive_helper();
+    step_function();
+    // the checksum of every global, kept small in code: a word sum of all values weighted by
+    // their order, and the long values xor-ed
+    emit("tul fold(void) {\n    tu a = 0;\n    tul b = 0;\n    ti i, j;\n");
+    const auto add = [this](const std::string& v, int t, const std::string& ind) {
+        emit(ind + "a = (tu)(a * 31U + (tu)" + v + ");\n");
+        if (kTypes[t].bytes == 4) emit(ind + "b ^= (tul)" + v + ";\n");
+    };
     for (const Place& g : globals_) {
-        if (g.text == "*gp" || g.text.rfind("ps->", 0) == 0 || g.text == "gsa") continue;
-        if (g.array)
+        if (g.text == "*gp" || g.text.rfind("ps->", 0) == 0 || g.text == "gsa" || g.below) continue;
+        const bool wide = kTypes[g.type].bytes == 4;
+        if (g.array2) {
             emit("    for (i = 0; i < " + std::to_string(g.array) +
-                 "; i++) ck = ck * 31UL + (tul)" + g.text + "[i];\n");
-        else
-            emit("    ck = ck * 31UL + (tul)" + g.text + ";\n");
+                 "; i++)\n        for (j = 0; j < " + std::to_string(g.array2) + "; j++) {\n");
+            add(g.text + "[i][j]", g.type, "            ");
+            emit("        }\n");
+        } else if (g.array) {
+            emit("    for (i = 0; i < " + std::to_string(g.array) + "; i++)" +
+                 (wide ? " {\n" : "\n"));
+            add(g.text + "[i]" + g.suffix, g.type, "        ");
+            if (wide) emit("    }\n");
+        } else {
+            add(g.text, g.type, "    ");
+        }
     }
     for (const Member& m : members_)
-        emit("    ck = ck * 7UL + (tul)gs2." + m.name + " + (tul)gsa[0]." + m.name +
-             " * 3UL + (tul)gsa[1]." + m.name + ";\n");
-    emit("    return ck;\n}\n\n");
+        for (const std::string base : {"gs2.", "gsa[0].", "gsa[1]."})
+            add(base + m.name, m.bits ? T_U : m.type, "    ");
+    emit("    return b ^ (tul)a * 65537UL;\n}\n\n");
     // main: phases of statements over the globals and its own locals
+    limit_ = out_.size() + kMainText;
     Function f;
     f.main = true;
     f_ = &f;
     f.places = globals_;
+    f.reads = greads_;
     emit("int main(void) {\n    ti lc0, lc1;\n");
+    {
+        // automatic aggregates set from constant images
+        const int t = any_type();
+        emit("    struct T mt = {" + literal(tm_[0]) + ", {" + literal(tm_[1]) + "}, " +
+             literal(tm_[2]) + "};\n    " + tn(t) + " mla[4] = {" + literal(t) + ", " + literal(t) +
+             ", " + literal(t) + "};\n");
+        Place p{"mla", t};
+        p.array = 4;
+        f.places.push_back(p);
+        f.places.push_back(Place{"mt.n0", tm_[0]});
+        Place n1{"mt.n1", tm_[1]};
+        n1.array = 2;
+        f.places.push_back(n1);
+        f.places.push_back(Place{"mt.n2", tm_[2]});
+        const int k = any_type();
+        emit(std::string("    static ") + tn(k) + " ms = " + literal(k) + ";\n");
+        f.places.push_back(Place{"ms", k});
+    }
     const int ml = any_type();
     emit(std::string("    ") + tn(ml) + " ml = " + constant(ml) + ";\n");
     {
@@ -642,11 +1053,21 @@ std::string Gen::program() {
         p.array = 4;
         f.places.push_back(p);
     }
+    // main's own variables in the checksum: their words weighted, the long ones xor-ed
+    std::string words, longs;
+    int weight = 1;
+    for (size_t k = globals_.size(); k < f.places.size(); ++k) {
+        const Place& p = f.places[k];
+        for (int e = 0; e < std::max(p.array, 1); ++e) {
+            const std::string v = p.array ? p.text + "[" + std::to_string(e) + "]" : p.text;
+            words += " + (tu)" + v + " * " + std::to_string(weight += 2) + "U";
+            if (kTypes[p.type].bytes == 4) longs += " ^ (tul)" + v;
+        }
+    }
     for (int phase = 0; phase < kRandomChecks; ++phase) {
         stmts(1 + r_.below(4), 2, "    ");
-        emit("    res_ck[" + std::to_string(phase) +
-             "] = fold() * 5UL + (tul)ml + (tul)ma[0] * 3UL + (tul)ma[1] + (tul)ma[2] * 7UL + "
-             "(tul)ma[3];\n");
+        emit("    res_ck[" + std::to_string(phase) + "] = fold() ^ (tul)(tu)(0U" + words + ")" +
+             longs + ";\n");
     }
     emit("    return 0;\n}\n");
     f_ = nullptr;
