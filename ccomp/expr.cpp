@@ -265,7 +265,17 @@ TypeRecord* cc_convert(Cc& c, ExprNode** tree, TypeRecord* from, TypeRecord* to,
     return to;
 }
 
-// The usual arithmetic conversions of * / % + - and the shifts.
+// The integer promotions (and float to double).
+static void promote(Cc& c, ExprNode** n, TypeRecord*& t) {
+    if (c.opt.short_int) {
+        if (is_char_kind(t->kind)) t = conv(c, n, t, &c.t_short) ? &c.t_short : t;
+    } else if (is_char_kind(t->kind) || is_short_kind(t->kind)) {
+        t = conv(c, n, t, &c.t_long) ? &c.t_long : t;
+    }
+    if (t->kind == TK_FLOAT) t = conv(c, n, t, &c.t_double) ? &c.t_double : t;
+}
+
+// The usual arithmetic conversions of * / % + -.
 static TypeRecord* usual_conversions(Cc& c, TypeRecord* lt, TypeRecord* rt, ExprNode** l,
                                      ExprNode** r) {
     if (!lt || !rt) return nullptr;
@@ -277,16 +287,8 @@ static TypeRecord* usual_conversions(Cc& c, TypeRecord* lt, TypeRecord* rt, Expr
             conv(c, r, rt, &c.t_uchar);
         return &c.t_uchar;
     }
-    auto promote = [&](ExprNode** n, TypeRecord*& t) {
-        if (c.opt.short_int) {
-            if (is_char_kind(t->kind)) t = conv(c, n, t, &c.t_short) ? &c.t_short : t;
-        } else if (is_char_kind(t->kind) || is_short_kind(t->kind)) {
-            t = conv(c, n, t, &c.t_long) ? &c.t_long : t;
-        }
-        if (t->kind == TK_FLOAT) t = conv(c, n, t, &c.t_double) ? &c.t_double : t;
-    };
-    promote(l, lt);
-    promote(r, rt);
+    promote(c, l, lt);
+    promote(c, r, rt);
     auto widen = [&](TypeRecord* to, bool left_any) {
         int k = to->kind;
         if (lt->kind == k && cc_is_arith_kind(rt->kind) && rt->kind != k) {
@@ -322,6 +324,11 @@ static TypeRecord* balance_types(Cc& c, TypeRecord* lt, TypeRecord* rt, ExprNode
     } else if (is_iconst(*r)) {
         k = r, kt = rt, ot = lt;
     }
+    // Where the usual conversions would make the other, signed operand unsigned, the constant
+    // keeps its type: -5 < 2UL is false.
+    if (k && !cc_is_unsigned_kind(ot->kind) && cc_is_integer_kind(ot->kind) &&
+        (kt->kind == TK_ULONG || (kt->kind == TK_USHORT && c.opt.short_int && ot->kind != TK_LONG)))
+        k = nullptr;
     if (k) {
         int32_t v = (*k)->value;
         bool fits = false;
@@ -1030,9 +1037,17 @@ TypeRecord* expr_shift(Cc& c, ExprNode** tree) {
             return nullptr;
         }
         if (r->op == OP_NEG) cc_error(c, M_SHIFT_COUNT_NEGATED);
-        TypeRecord* t = c.opt.no_promotion ? balance_types(c, lt, rt, tree, &r)
-                                           : usual_conversions(c, lt, rt, tree, &r);
-        if (!t) t = lt;
+        // The shift has the type of its promoted left operand; the count only says how far
+        // (-Oni keeps both operands narrow instead).
+        TypeRecord* t = lt;
+        if (c.opt.no_promotion) {
+            t = balance_types(c, lt, rt, tree, &r);
+            if (!t) t = lt;
+        } else {
+            promote(c, tree, t);
+            if (cc_is_integer_kind(t->kind) && cc_is_integer_kind(rt->kind) && rt->kind != t->kind)
+                conv(c, &r, rt, t);
+        }
         if (!cc_is_integer_kind(t->kind)) cc_error(c, M_INTEGER_VALUED_TYPE_EXPECTED);
         lt = join(c, op, tree, r, t);
     }

@@ -285,14 +285,6 @@ std::string Gen::mixed(int t, int d) {
         }
         case 3:
             if (!wrap || both_unsigned) {
-                if (wide && uns && !both_unsigned) {
-                    // dorn12 compares with a constant that fits the other operand's type in that
-                    // type: the unsigned long side is a variable
-                    const Place& p = f_->places[static_cast<size_t>(
-                        r_.below(static_cast<int>(f_->places.size())))];
-                    (ta.is_signed ? y : x) =
-                        "(" + cast(ta.is_signed ? b : a, place_text(p, d)) + ")";
-                }
                 static const char* const ops[] = {" < ", " <= ", " > ", " >= ", " == ", " != "};
                 return cast(t, x + ops[r_.below(6)] + y);
             }
@@ -308,11 +300,8 @@ std::string Gen::mixed(int t, int d) {
             e = x + " | " + y;
             break;
         default: {
-            // a shift by a count of another type, in range of the promoted left operand. dorn12
-            // brings a shift's operands to one type like those of +: an unsigned int or unsigned
-            // long count would make a signed left operand unsigned, so it has none.
-            int c = any_type();
-            while (ta.is_signed && !kTypes[c].is_signed && kTypes[c].bytes > 1) c = any_type();
+            // a shift by a count of any type, in range of the promoted left operand
+            const int c = any_type();
             const std::string n = operand(c, d);
             if (r_.chance(50) || (ta.is_signed && ta.bytes > 1) || a == T_SC || a == T_C) {
                 e = x + " >> (" + n + (ta.bytes == 4 ? " & 31)" : " & 15)");
