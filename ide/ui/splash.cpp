@@ -10,6 +10,34 @@
 
 namespace ide {
 
+namespace {
+
+// A board with one chip and traces on both sides of it (the splash picture and the icon).
+struct Board {
+    QRectF board;
+    qreal radius;
+    QRectF chip;
+    int traces;
+    qreal first_y, step, trace_length, pen_width;
+};
+
+void draw_board(QPainter& p, const Board& b) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(20, 110, 60));
+    p.drawRoundedRect(b.board, b.radius, b.radius);
+    p.setPen(QPen(QColor(220, 190, 90), b.pen_width));
+    for (int i = 0; i < b.traces; ++i) {
+        const qreal y = b.first_y + b.step * i;
+        p.drawLine(QPointF(b.chip.left() - b.trace_length, y), QPointF(b.chip.left(), y));
+        p.drawLine(QPointF(b.chip.right(), y), QPointF(b.chip.right() + b.trace_length, y));
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 30, 34));
+    p.drawRect(b.chip);
+}
+
+}  // namespace
+
 QImage ide_splash_picture() {
     QImage img(654, 441, QImage::Format_RGB32);
     QPainter p(&img);
@@ -19,17 +47,7 @@ QImage ide_splash_picture() {
     sky.setColorAt(1, QColor(190, 214, 236));
     p.fillRect(img.rect(), sky);
     // a board with one chip and its traces, on the left
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(20, 110, 60));
-    p.drawRoundedRect(QRectF(30, 60, 260, 250), 12, 12);
-    p.setPen(QPen(QColor(220, 190, 90), 3));
-    for (int i = 0; i < 7; ++i) {
-        p.drawLine(QPointF(60, 95 + 30 * i), QPointF(110, 95 + 30 * i));
-        p.drawLine(QPointF(210, 95 + 30 * i), QPointF(260, 95 + 30 * i));
-    }
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(30, 30, 34));
-    p.drawRect(QRectF(110, 80, 100, 200));
+    draw_board(p, {QRectF(30, 60, 260, 250), 12, QRectF(110, 80, 100, 200), 7, 95, 30, 50, 3});
     p.setPen(QColor(230, 230, 230));
     QFont f("Sans", 16, QFont::Bold);
     p.setFont(f);
@@ -53,17 +71,7 @@ QIcon ide_program_icon() {
         QPainter p(&pm);
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(size / 32.0, size / 32.0);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(20, 110, 60));
-        p.drawRoundedRect(QRectF(1, 1, 30, 30), 4, 4);
-        p.setPen(QPen(QColor(220, 190, 90), 2));
-        for (int i = 0; i < 4; ++i) {
-            p.drawLine(QPointF(4, 8 + 5.5 * i), QPointF(10, 8 + 5.5 * i));
-            p.drawLine(QPointF(22, 8 + 5.5 * i), QPointF(28, 8 + 5.5 * i));
-        }
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(30, 30, 34));
-        p.drawRect(QRectF(10, 5, 12, 22));
+        draw_board(p, {QRectF(1, 1, 30, 30), 4, QRectF(10, 5, 12, 22), 4, 8, 5.5, 6, 2});
         p.end();
         icon.addPixmap(pm);
     }

@@ -896,7 +896,8 @@ std::string regex_escaped(const std::string& s) {
 
 // The C rules fix the value of `path` at a stop when it is a parameter (or a part of one) or
 // when a line before the stop in its function assigns exactly that path (a declaration with
-// its initialiser, an assignment, a loop head) in a block the stop is still inside.
+// its initialiser, an assignment, a loop head) in a block the stop is still inside, and no
+// goto may have jumped over that line.
 bool path_is_set(const std::vector<std::string>& src, const Stop& s, const std::string& path) {
     const auto f = static_cast<size_t>(s.function_line);
     if (f == 0 || f >= src.size() || static_cast<size_t>(s.line) >= src.size()) return false;
@@ -905,8 +906,20 @@ bool path_is_set(const std::vector<std::string>& src, const Stop& s, const std::
     if (std::regex_search(head, std::regex("\\b" + root + "\\b"))) return true;
     const std::regex assigned("^\\s*(for \\(|[A-Za-z_]\\w* )?" + regex_escaped(path) +
                               " = |= " + regex_escaped(path) + " = ");
+    // a goto before the assignment to a label between it and the stop may have skipped it
+    static const std::regex label("^\\s*([A-Za-z_]\\w*):");
+    auto jumped_over = [&](size_t m) {
+        std::smatch l;
+        for (size_t k = m + 1; k < static_cast<size_t>(s.line); ++k) {
+            if (!std::regex_search(src[k], l, label)) continue;
+            const std::regex jump("\\bgoto " + l[1].str() + ";");
+            for (size_t g = f + 1; g < m; ++g)
+                if (std::regex_search(src[g], jump)) return true;
+        }
+        return false;
+    };
     for (size_t m = f + 1; m < static_cast<size_t>(s.line); ++m) {
-        if (!std::regex_search(src[m], assigned)) continue;
+        if (!std::regex_search(src[m], assigned) || jumped_over(m)) continue;
         bool inside = true;
         for (size_t k = m + 1; k < static_cast<size_t>(s.line) && inside; ++k)
             inside = indent_of(src[k]) >= indent_of(src[m]);
