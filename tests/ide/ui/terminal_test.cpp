@@ -123,6 +123,18 @@ class TerminalTest : public GuiTest {
             if (auto* t = qobject_cast<ide::TerminalWindow*>(s->widget())) return t;
         return nullptr;
     }
+    // COM1 with a load of 40 lines under way (for 400 ms), or null.
+    ide::TerminalWindow* start_long_load() {
+        ide::TerminalWindow* t = open_com1();
+        if (t == nullptr) return nullptr;
+        std::string body;
+        for (int i = 0; i < 40; ++i) body += "S1051000CE0116\n";
+        long_file = make("long.s19", body);
+        t->on_command(ide::tcmd::kLoad, reinterpret_cast<std::intptr_t>(long_file.c_str()));
+        QTest::qWait(400);
+        return t;
+    }
+    std::string long_file;
     std::unique_ptr<PtyPair> pty;
     ide::TerminalHost* host = nullptr;
 };
@@ -217,13 +229,8 @@ TEST_F(TerminalTest, LoadSendsTheCommandThenPacedLinesUpToSX) {
 // The window's own close button during a load: asked, and Yes stops the load with 0x04 before
 // the window goes.
 TEST_F(TerminalTest, CloseButtonDuringALoadAsksStopsThenCloses) {
-    ide::TerminalWindow* t = open_com1();
+    ide::TerminalWindow* t = start_long_load();
     ASSERT_NE(t, nullptr);
-    std::string body;
-    for (int i = 0; i < 40; ++i) body += "S1051000CE0116\n";
-    const std::string file = make("long.s19", body);
-    t->on_command(ide::tcmd::kLoad, reinterpret_cast<std::intptr_t>(file.c_str()));
-    QTest::qWait(400);
     QMdiSubWindow* sub = nullptr;
     for (QMdiSubWindow* s : frame->mdi()->subWindowList())
         if (s->widget() == t) sub = s;
@@ -256,13 +263,8 @@ TEST_F(TerminalTest, LogGoesToTheUsersFolder) {
 }
 
 TEST_F(TerminalTest, UnpluggingDuringALoadEndsIt) {
-    ide::TerminalWindow* t = open_com1();
+    ide::TerminalWindow* t = start_long_load();
     ASSERT_NE(t, nullptr);
-    std::string body;
-    for (int i = 0; i < 40; ++i) body += "S1051000CE0116\n";
-    const std::string file = make("long.s19", body);
-    t->on_command(ide::tcmd::kLoad, reinterpret_cast<std::intptr_t>(file.c_str()));
-    QTest::qWait(400);
     pty->stop();  // the board goes away
     EXPECT_TRUE(wait_for([&] { return !t->loading(); }, 8000));
     EXPECT_LT(t->lines_sent(), 40);
@@ -270,7 +272,7 @@ TEST_F(TerminalTest, UnpluggingDuringALoadEndsIt) {
     dialogs.asked.clear();
     t->on_command(ide::tcmd::kReload);
     ASSERT_FALSE(dialogs.asked.empty());
-    EXPECT_EQ(dialogs.asked.back().text, "Can't load " + file + ": the serial port COM1 (" +
+    EXPECT_EQ(dialogs.asked.back().text, "Can't load " + long_file + ": the serial port COM1 (" +
                                              pty->com +
                                              ") is closed; close this terminal and open it again");
     EXPECT_TRUE(t->query_close());
