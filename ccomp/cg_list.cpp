@@ -29,6 +29,51 @@ bool is_volatile(const AddrMode* p) {
     return vol(p->symbol) || (p->leaf && vol(p->leaf->sym));
 }
 
+// Whether writing register w also changes register k.
+bool overlaps(int w, int k) {
+    if (w == k) return true;
+    auto parts = [](int r) {
+        switch (r) {
+            case RK_B:
+                return 1;
+            case RK_A:
+                return 2;
+            case RK_D:
+                return 3;
+            case RK_X:
+                return 4;
+            case RK_Y:
+                return 8;
+            case RK_YD:
+                return 11;
+            default:
+                return 0;
+        }
+    };
+    return (parts(w) & parts(k)) != 0;
+}
+
+// Whether a load into register kind k changes a register its operand a is reached through
+// (LDX 2,X): the memory it read is not what the operand names afterwards.
+bool load_changes_base(int k, const AddrMode* a) {
+    if (!a) return false;
+    switch (a->mode) {
+        case am_xack:
+        case am_ixack:
+            return overlaps(k, RK_X);
+        case am_yack:
+        case am_iyack:
+            return overlaps(k, RK_Y);
+        case am_dxack:
+        case am_idxack:
+            return overlaps(k, RK_X) || overlaps(k, RK_D);
+        case am_autoinc:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 InsnRecord* cc_new_record(Cg& g, int op) { return make(g, nullptr, op, 0, nullptr, nullptr); }
@@ -118,7 +163,7 @@ InsnRecord* cc_emit(Cg& g, StmtNode* stmt, int op, int size, AddrMode* op1, Addr
     // A load of another size changes the register the memory stood for.
     g.emit_op = op_load;
     g.emit_size = size;
-    g.emit_operand = op2 ? nullptr : op1;
+    g.emit_operand = op2 || load_changes_base(size, op1) ? nullptr : op1;
     return append(g, stmt, op, size, op1, op2);
 }
 
@@ -314,30 +359,6 @@ bool same_operands(const InsnRecord* a, const InsnRecord* b) {
     return eq(a->op1, b->op1) && eq(a->op2, b->op2) && eq(a->op3, b->op3);
 }
 
-// Whether writing register w also changes register k.
-bool overlaps(int w, int k) {
-    if (w == k) return true;
-    auto parts = [](int r) {
-        switch (r) {
-            case RK_B:
-                return 1;
-            case RK_A:
-                return 2;
-            case RK_D:
-                return 3;
-            case RK_X:
-                return 4;
-            case RK_Y:
-                return 8;
-            case RK_YD:
-                return 11;
-            default:
-                return 0;
-        }
-    };
-    return (parts(w) & parts(k)) != 0;
-}
-
 bool may_change(const InsnRecord* r, int k) {
     switch (r->op) {
         case op_store:
@@ -395,7 +416,7 @@ InsnRecord* reload_walk(InsnRecord* s, int k, bool* changed) {
             if (!cand)
                 cand = r;
             else if (cand->op == op_load && same_operands(r, cand) &&
-                     !(k == RK_X && cand->op1 && cand->op1->mode == am_xack)) {
+                     !load_changes_base(k, cand->op1)) {
                 r->live = 0;
                 *changed = true;
             } else {
