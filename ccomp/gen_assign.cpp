@@ -269,7 +269,6 @@ AddrMode* bitfield_store(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     }
     position_field(g, st, unit, o, v);
     AddrMode* u = cc_gen_unit_address(g, field->left, st, unit == 4 ? TK_ULONG : TK_SHORT);
-    cc_restore_reg(g, v);
     if (unit == 1 || unit == 2) {
         cc_emit(g, st, op_eor, unit, u, nullptr);
         cc_emit(g, st, op_and, unit, cc_amode_imm(g, static_cast<int32_t>(m)), nullptr);
@@ -466,7 +465,6 @@ AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     if (size == 4) {
         AddrMode* v = cc_gen_value(g, r, st);
         AddrMode* dest = cc_gen_address(g, l, st);
-        cc_restore_reg(g, v);
         if ((flags & F_NOVALUE) &&
             (cc_is_zero_const(r) ||
              (r->op == OP_FCONST && r->fvalue == 0.0 && !std::signbit(r->fvalue)))) {
@@ -503,7 +501,6 @@ AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     }
     v = cc_is_cheap(r) ? cc_gen_expr(g, st, r, F_ALL) : cc_gen_value(g, r, st);
     AddrMode* dest = cc_gen_address(g, l, st);
-    cc_restore_reg(g, v);
     return finish(g, store_small(g, st, v, dest, size == 1 ? 1 : 2, r), flags, size);
 }
 
@@ -675,7 +672,6 @@ AddrMode* asop_in_place(Cg& g, ExprNode* e, int op, int size, StmtNode* st, uint
             dest = cc_load_xptr(g, ptr, st);
             dest->mode = am_xack;
         }
-        cc_restore_reg(g, v);
         cc_emit(g, st, op, size, dest, nullptr);
         cc_emit(g, st, op_store, acc, dest, nullptr);
         store_back_autoinc(g, st, dest);
@@ -743,7 +739,6 @@ AddrMode* mul_asop(Cg& g, ExprNode* e, int size, StmtNode* st, uint32_t flags) {
         v = cc_gen_in_acc(g, r, st);
     }
     AddrMode* dest = cc_gen_address(g, e->left, st);
-    cc_restore_reg(g, v);
     AddrMode* o = cc_alloc_reg(g, other);
     cc_emit(g, st, op_load, other, dest, nullptr);
     cc_emit(g, st, size == 1 ? op_mul : op_emul, 0, nullptr, nullptr);
@@ -861,7 +856,6 @@ AddrMode* shift8_asop(Cg& g, ExprNode* e, int op, StmtNode* st, uint32_t flags, 
         cc_release(g, dest);
         dest = x;
     }
-    cc_restore_reg(g, c);
     int skip = 0;
     if (r->op != OP_ICONST) {
         skip = cc_next_label(g);
