@@ -450,6 +450,7 @@ class Cc {
     int errors = 0, warnings = 0;
     int report_line = 0, saved_report_line = 0;
     int last_line = -1, last_number = -1;
+    bool last_error = false;  // the last message shown was an error or fatal message
     std::string source_name = " ";
     int stmt_line = 0, stmt_col = 0;
     bool in_statement = false;

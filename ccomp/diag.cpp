@@ -196,6 +196,7 @@ void write_line(Cc& c, int n, int line, const std::string& text) {
     else
         ++c.errors;
     c.last_line = line;
+    c.last_error = is_error(n);
 }
 
 void check_error_limit(Cc& c, int n) {
@@ -225,11 +226,17 @@ void report(Cc& c, int n, int line, const std::string& text) {
     check_error_limit(c, n);
 }
 
+// Whether message n at line repeats the last message shown: it is on the same line, and it is
+// not an error after a warning (a warning never hides an error).
+bool repeats_last(const Cc& c, int n, int line) {
+    return line == c.last_line && (c.last_error || !is_error(n));
+}
+
 // True when message n is dropped: a repeat at the line of the last message (at line 0 too
 // unless need_errors), or a warning below the warning level.
 bool dropped_repeat(Cc& c, int n, bool need_errors) {
     const int line = c.report_line;
-    if (line == c.last_line && (!need_errors || line != 0)) {
+    if (repeats_last(c, n, line) && (!need_errors || line != 0)) {
         stop_at_eof(c, n, need_errors);
         return true;
     }
@@ -252,7 +259,7 @@ void cc_error(Cc& c, int n) {
 
 void cc_error_args(Cc& c, int n, const char* arg) {
     int line = c.report_line;
-    if (is_error(n) && line == c.last_line && line != 0) {
+    if (is_error(n) && repeats_last(c, n, line) && line != 0) {
         stop_at_eof(c, n, true);
         return;
     }

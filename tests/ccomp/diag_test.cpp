@@ -63,6 +63,19 @@ TEST(Reporters, RepeatsOnOneLine) {
     ccomp::cc_error_args(b.c, 52, "e");
     ccomp::cc_error_args(b.c, 52, "e");  // line 0 is never a repeat here
     EXPECT_EQ(b.c.errors, 5);
+    // after a warning an error on its line shows, and a further message there is dropped
+    for (int reporter = 0; reporter < 3; ++reporter) {
+        Bench w;
+        w.c.report_line = 4;
+        ccomp::cc_error_args2(w.c, 103, 1, "f");
+        if (reporter == 0) ccomp::cc_error_args2(w.c, 43, 2, "f");
+        if (reporter == 1) ccomp::cc_error_args(w.c, 13, "f");
+        if (reporter == 2) ccomp::cc_error_fmt(w.c, 43, 2, "f");
+        ccomp::cc_error_args2(w.c, 43, 3, "f");
+        ccomp::cc_error_args2(w.c, 103, 3, "f");
+        EXPECT_EQ(w.c.warnings, 1) << reporter;
+        EXPECT_EQ(w.c.errors, 1) << reporter;
+    }
 }
 
 TEST(Reporters, RepeatAtEndOfInputStops) {
