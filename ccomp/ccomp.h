@@ -846,6 +846,9 @@ int cc_same_operand(const ExprNode* a, const ExprNode* b);
 int cc_log2(uint32_t value);
 int32_t cc_truncate_to_kind(int32_t value, int kind);
 uint32_t cc_float_bits(double value);
+// The nearest single-precision value (ties to even; beyond the range, infinity), as the target
+// computes every float and double.
+double cc_round_float(double value);
 
 // ---- function bodies and initialisers ----------------------------------------------------
 void cc_function_body(Cc& c, SymbolRecord* fn, const std::vector<const char*>& params);

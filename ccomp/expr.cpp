@@ -212,9 +212,10 @@ TypeRecord* cc_convert(Cc& c, ExprNode** tree, TypeRecord* from, TypeRecord* to,
     if (is_iconst(t)) {
         if (to->kind == TK_FLOAT || to->kind == TK_DOUBLE) {
             t->op = OP_FCONST;
-            t->fvalue = from->kind == TK_ULONG || from->kind == TK_USHORT || from->kind == TK_UCHAR
-                            ? static_cast<double>(static_cast<uint32_t>(t->value))
-                            : static_cast<double>(t->value);
+            t->fvalue = cc_round_float(from->kind == TK_ULONG || from->kind == TK_USHORT ||
+                                               from->kind == TK_UCHAR
+                                           ? static_cast<double>(static_cast<uint32_t>(t->value))
+                                           : static_cast<double>(t->value));
             t->kind = to->kind;
             t->size = 4;
             return to;
