@@ -281,10 +281,13 @@ struct ExprNode {
     SymbolRecord* sym;
     uint8_t bit_width, bit_pos;
     uint8_t fold_reported;  // a folding warning was given for this node
-    int32_t depth;          // height of the tree below and including this node
-    int32_t value;          // constant, label number, frame offset, object size
-    const char* name;       // global address: the name
-    double fvalue;          // floating constant
+    // A compound assignment whose operation C computes in another type than its target's: that
+    // type's kind + 1 (the right operand has it); 0 when the target's type gives C's value.
+    uint8_t compute_kind;
+    int32_t depth;     // height of the tree below and including this node
+    int32_t value;     // constant, label number, frame offset, object size
+    const char* name;  // global address: the name
+    double fvalue;     // floating constant
     ExprNode* left;
     ExprNode* right;
     SourcePosition* pos;

@@ -1137,6 +1137,73 @@ TypeRecord* expr_logor(Cc& c, ExprNode** tree) {
     return logical_level(c, tree, expr_logand, T_OROR, OP_LOR);
 }
 
+// The lowest and highest value an operand may have: a constant's own, else its type's.
+void value_range(const ExprNode* n, int kind, int64_t* lo, int64_t* hi) {
+    if (is_iconst(n)) {
+        *lo = *hi = cc_is_unsigned_kind(kind) ? static_cast<uint32_t>(n->value) : n->value;
+        return;
+    }
+    switch (kind) {
+        case TK_CHAR:
+            *lo = -128, *hi = 127;
+            break;
+        case TK_UCHAR:
+            *lo = 0, *hi = 255;
+            break;
+        case TK_SHORT:
+            *lo = -32768, *hi = 32767;
+            break;
+        case TK_USHORT:
+            *lo = 0, *hi = 65535;
+            break;
+        case TK_ULONG:
+            *lo = 0, *hi = 4294967295;
+            break;
+        default:
+            *lo = INT32_MIN, *hi = INT32_MAX;
+            break;
+    }
+}
+
+// A leaf that stands for a value of the type, to ask the conversions for a type alone.
+ExprNode* type_leaf(Cc& c, const TypeRecord* t) {
+    ExprNode* n = cc_make_node(c, OP_FRAME, nullptr, nullptr);
+    set_type(n, t);
+    return n;
+}
+
+// E1 op= E2 of arithmetic operands. C computes E1 op E2 in the usual arithmetic conversions and
+// converts the result to E1's type. Where converting E2 to E1's type first gives the same value
+// (a modular + - * & | ^ of integers, a quotient of a divisor E1's type holds, a float target,
+// a shift count) the right side is converted to E1's type and the short forms apply; otherwise
+// the right side gets the type of the operation, which the node keeps for the code generator.
+// Returns the type the right side is to have.
+TypeRecord* compound_type(Cc& c, int op, TypeRecord* lt, ExprNode* r, TypeRecord* rt) {
+    const bool integer_op =
+        op != OP_ADDASG && op != OP_SUBASG && op != OP_MULASG && op != OP_DIVASG;
+    if (integer_op && (!cc_is_integer_kind(lt->kind) || !cc_is_integer_kind(rt->kind))) {
+        cc_error(c, M_INTEGER_VALUED_TYPE_EXPECTED);
+        return lt;
+    }
+    if (op == OP_SHLASG || op == OP_SHRASG || !cc_is_integer_kind(lt->kind)) return lt;
+    const bool modular = op != OP_DIVASG && op != OP_MODASG;
+    if (modular && cc_is_integer_kind(rt->kind)) return lt;
+    ExprNode* l = type_leaf(c, lt);
+    ExprNode* k = type_leaf(c, rt);
+    TypeRecord* ct = usual_conversions(c, lt, rt, &l, &k);
+    if (!ct || ct->kind == lt->kind) return lt;
+    if (cc_is_integer_kind(rt->kind)) {
+        TypeRecord* pt = lt;
+        ExprNode* p = type_leaf(c, lt);
+        promote(c, &p, pt);
+        int64_t rlo, rhi, llo, lhi;
+        value_range(r, rt->kind, &rlo, &rhi);
+        value_range(nullptr, lt->kind, &llo, &lhi);
+        if (pt->kind == ct->kind && rlo >= llo && rhi <= lhi) return lt;
+    }
+    return ct;
+}
+
 int assign_op(int tok) {
     if (tok == T_ASSIGN) return OP_ASSIGN;
     const CompoundAssign* a = cc_compound_by_tok(tok);
@@ -1202,9 +1269,13 @@ TypeRecord* cc_expr_assign(Cc& c, ExprNode** tree) {
         }
         if (!is_lvalue(*tree)) cc_error(c, M_LVALUE_REQUIRED);
         if (rt->kind == TK_VOID) cc_error(c, M_VOID_ILLEGAL_ALL_TYPES);
-        if (!cc_convert(c, &r, rt, lt, false)) return nullptr;
+        TypeRecord* to = lt;
+        if (op != OP_ASSIGN && cc_is_arith_kind(lt->kind) && cc_is_arith_kind(rt->kind))
+            to = compound_type(c, op, lt, r, rt);
+        if (!cc_convert(c, &r, rt, to, false)) return nullptr;
         ExprNode* n = cc_make_node(c, op, *tree, r);
         set_type(n, lt);
+        if (to != lt) n->compute_kind = static_cast<uint8_t>(to->kind + 1);
         *tree = n;
     }
     ExprNode* root = *tree;
