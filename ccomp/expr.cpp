@@ -430,6 +430,29 @@ static TypeRecord* balance_types(Cc& c, TypeRecord* lt, TypeRecord* rt, ExprNode
 
 namespace {
 
+// An argument under a prototype converts as by assignment to its parameter's type. Returns the
+// message it gives: 43 for one that cannot convert (an aggregate for a scalar or another
+// aggregate), 103 for a pointer of another type or an integer for a pointer (or back), else 0.
+int convert_argument(Cc& c, ExprNode** a, TypeRecord** t, TypeRecord* pt) {
+    if (is_aggregate(*t) || is_aggregate(pt)) return cc_types_identical(*t, pt) ? 0 : 43;
+    if (cc_is_arith_kind((*t)->kind) && cc_is_arith_kind(pt->kind)) {
+        if (cc_convert(c, a, *t, pt, false)) *t = pt;
+        return 0;
+    }
+    int noted = 0;
+    const bool void_pointers = cc_is_pointer_kind((*t)->kind) && cc_is_pointer_kind(pt->kind) &&
+                               (*t)->base && pt->base &&
+                               ((*t)->base->kind == TK_VOID || pt->base->kind == TK_VOID);
+    const bool null_pointer = cc_is_pointer_kind(pt->kind) && is_iconst(*a) && (*a)->value == 0;
+    if (!cc_types_identical(*t, pt) && !void_pointers && !null_pointer) noted = 103;
+    const int pk = pt->kind;
+    const int want = pk == TK_FLOAT                  ? c.t_double.size
+                     : pk == TK_FUNC || pk == TK_PTR ? 2
+                                                     : pt->size;
+    if ((*t)->size != want) return 43;
+    return noted;
+}
+
 // argument-expression-list ')' ; the list runs last to first unless the callee is __pascal.
 ExprNode* call_args(Cc& c, SymbolRecord* first, bool has_list, const char* name, bool pascal) {
     ExprNode* list = nullptr;
@@ -448,39 +471,25 @@ ExprNode* call_args(Cc& c, SymbolRecord* first, bool has_list, const char* name,
             }
             if (t->kind == TK_VOID) cc_error_args(c, M_VOID_PARAMETER_FUNCTION, name);
             int noted = 0;
+            TypeRecord* pt = nullptr;
             if (has_list) {
                 if ((!p || (p->type && p->type->kind == TK_VOID)) && !count_reported) {
                     cc_error_args(c, M_INCONSISTENT_PARAMETER_COUNT_FUNCTION, name);
                     count_reported = true;
-                } else if (p && p->type && p->type->kind != TK_ELLIPSIS &&
-                           !cc_types_identical(t, p->type)) {
-                    noted = 103;
+                } else if (p && p->type && p->type->kind != TK_ELLIPSIS) {
+                    pt = p->type;
                 }
             }
-            const TypeRecord* pt = has_list && p ? p->type : nullptr;
-            int pk = pt ? pt->kind : -1;
-            if (is_char_kind(t->kind)) {
-                bool to_char = !pt || is_char_kind(pk) || pk == TK_ELLIPSIS || pk == TK_VOID;
-                TypeRecord* to = to_char ? &c.t_char : &c.t_int;
-                if (cc_convert(c, &a, t, to, false)) t = to;
+            if (pt) {
+                if (t->kind != TK_VOID) noted = convert_argument(c, &a, &t, pt);
+            } else if (is_char_kind(t->kind)) {
+                // without a prototype (or in the ellipsis) a char goes as a char
+                if (cc_convert(c, &a, t, &c.t_char, false)) t = &c.t_char;
             } else if (t->kind == TK_SHORT) {
                 // an unsigned short stays unsigned: it widens to a long parameter without sign
                 if (cc_convert(c, &a, t, &c.t_int, false)) t = &c.t_int;
             } else if (t->kind == TK_FLOAT) {
                 if (cc_convert(c, &a, t, &c.t_double, false)) t = &c.t_double;
-            }
-            if (pt && pk != TK_ELLIPSIS && pk != TK_VOID) {
-                if (is_char_kind(pk)) {
-                    if (t->kind != TK_CHAR && cc_convert(c, &a, t, &c.t_char, false)) t = &c.t_char;
-                } else if (pk == TK_LONG || pk == TK_ULONG) {
-                    if (t->kind != TK_LONG && cc_convert(c, &a, t, &c.t_long, false)) t = &c.t_long;
-                } else {
-                    int want = is_short_kind(pk)               ? c.t_int.size
-                               : pk == TK_FLOAT                ? c.t_double.size
-                               : pk == TK_FUNC || pk == TK_PTR ? 2
-                                                               : pt->size;
-                    if (t->size != want) noted = 43;
-                }
             }
             if (noted) cc_error_args2(c, noted, argno, name);
             ExprNode* n = cc_make_node(c, OP_ARG, a, nullptr);

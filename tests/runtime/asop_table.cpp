@@ -56,7 +56,8 @@ bool calc_unsigned(Calc c) { return c == kUnsigned || c == kUlong; }
 int64_t wrap(int64_t v, int bits, bool is_unsigned) {
     const uint64_t mask = (uint64_t{1} << bits) - 1;
     uint64_t u = static_cast<uint64_t>(v) & mask;
-    if (!is_unsigned && (u >> (bits - 1)) != 0) return static_cast<int64_t>(u) - (int64_t{1} << bits);
+    if (!is_unsigned && (u >> (bits - 1)) != 0)
+        return static_cast<int64_t>(u) - (int64_t{1} << bits);
     return static_cast<int64_t>(u);
 }
 
@@ -168,8 +169,8 @@ std::string asop_table_program(int left, int group) {
     for (const Type* right : rights) {
         const Type& rt = *right;
         const std::string tr = std::string("T_") + rt.name;
-        body += std::string("void right_") + rt.name + "(void) {\n  " + tl + " l;\n  " + tr +
-                " r;\n";
+        body +=
+            std::string("void right_") + rt.name + "(void) {\n  " + tl + " l;\n  " + tr + " r;\n";
         for (const Op& op : kOps) {
             if (op.integer_only && (lfloat || rt.bits == 0)) continue;
             const bool shift = op.sign == '<' || op.sign == '>';
@@ -187,8 +188,8 @@ std::string asop_table_program(int left, int group) {
                     body += std::string("  ") + dest + " = " + literal(lt, lv) + ";";
                     if (!constant) body += " r = " + literal(rt, rv) + ";";
                     body += std::string(shift ? " SHIFT(" : " ASG(") + dest + ", " + op.text +
-                            ", " + op.text + "=, " + right + ", " + tl + ", " + conv + ", " +
-                            wide + ");";
+                            ", " + op.text + "=, " + right + ", " + tl + ", " + conv + ", " + wide +
+                            ");";
                     body += " res[" + std::to_string(n) + "] = " +
                             (lfloat ? std::string("fbits(") + dest + ")"
                                     : std::string("(int32_t)") + dest) +

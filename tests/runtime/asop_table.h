@@ -10,8 +10,8 @@
 namespace rttest {
 
 // The left types, in the order of the table.
-inline constexpr const char* kAsopLeftTypes[] = {"char",  "uchar", "int",   "unsigned",
-                                                 "long",  "ulong", "float", "double"};
+inline constexpr const char* kAsopLeftTypes[] = {"char", "uchar", "int",   "unsigned",
+                                                 "long", "ulong", "float", "double"};
 
 // The right types go in groups of two, so that a program fits the target's code space.
 inline constexpr int kAsopRightGroups = 4;
