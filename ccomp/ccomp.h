@@ -281,10 +281,13 @@ struct ExprNode {
     SymbolRecord* sym;
     uint8_t bit_width, bit_pos;
     uint8_t fold_reported;  // a folding warning was given for this node
-    int32_t depth;          // height of the tree below and including this node
-    int32_t value;          // constant, label number, frame offset, object size
-    const char* name;       // global address: the name
-    double fvalue;          // floating constant
+    // A compound assignment whose operation C computes in another type than its target's: that
+    // type's kind + 1 (the right operand has it); 0 when the target's type gives C's value.
+    uint8_t compute_kind;
+    int32_t depth;     // height of the tree below and including this node
+    int32_t value;     // constant, label number, frame offset, object size
+    const char* name;  // global address: the name
+    double fvalue;     // floating constant
     ExprNode* left;
     ExprNode* right;
     SourcePosition* pos;
@@ -847,6 +850,9 @@ int cc_same_operand(const ExprNode* a, const ExprNode* b);
 int cc_log2(uint32_t value);
 int32_t cc_truncate_to_kind(int32_t value, int kind);
 uint32_t cc_float_bits(double value);
+// The nearest single-precision value (ties to even; beyond the range, infinity), as the target
+// computes every float and double.
+double cc_round_float(double value);
 
 // ---- function bodies and initialisers ----------------------------------------------------
 void cc_function_body(Cc& c, SymbolRecord* fn, const std::vector<const char*>& params);

@@ -1,4 +1,5 @@
 // Operand records: constructors, predicates, dumps and legalisation.
+#include <cmath>
 #include <cstring>
 
 #include "ccomp/cg.h"
@@ -150,7 +151,9 @@ bool cc_is_cheap(const ExprNode* e) {
 }
 
 bool cc_is_zero_const(const ExprNode* e) {
-    return e && ((e->op == OP_ICONST && e->value == 0) || (e->op == OP_FCONST && e->fvalue == 0.0));
+    // -0.0 has a bit set: it is no zero here
+    return e && ((e->op == OP_ICONST && e->value == 0) ||
+                 (e->op == OP_FCONST && e->fvalue == 0.0 && !std::signbit(e->fvalue)));
 }
 
 bool cc_is_x_mode(uint32_t mode) {

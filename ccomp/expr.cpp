@@ -212,9 +212,10 @@ TypeRecord* cc_convert(Cc& c, ExprNode** tree, TypeRecord* from, TypeRecord* to,
     if (is_iconst(t)) {
         if (to->kind == TK_FLOAT || to->kind == TK_DOUBLE) {
             t->op = OP_FCONST;
-            t->fvalue = from->kind == TK_ULONG || from->kind == TK_USHORT || from->kind == TK_UCHAR
-                            ? static_cast<double>(static_cast<uint32_t>(t->value))
-                            : static_cast<double>(t->value);
+            t->fvalue = cc_round_float(from->kind == TK_ULONG || from->kind == TK_USHORT ||
+                                               from->kind == TK_UCHAR
+                                           ? static_cast<double>(static_cast<uint32_t>(t->value))
+                                           : static_cast<double>(t->value));
             t->kind = to->kind;
             t->size = 4;
             return to;
@@ -429,6 +430,29 @@ static TypeRecord* balance_types(Cc& c, TypeRecord* lt, TypeRecord* rt, ExprNode
 
 namespace {
 
+// An argument under a prototype converts as by assignment to its parameter's type. Returns the
+// message it gives: 43 for one that cannot convert (an aggregate for a scalar or another
+// aggregate), 103 for a pointer of another type or an integer for a pointer (or back), else 0.
+int convert_argument(Cc& c, ExprNode** a, TypeRecord** t, TypeRecord* pt) {
+    if (is_aggregate(*t) || is_aggregate(pt)) return cc_types_identical(*t, pt) ? 0 : 43;
+    if (cc_is_arith_kind((*t)->kind) && cc_is_arith_kind(pt->kind)) {
+        if (cc_convert(c, a, *t, pt, false)) *t = pt;
+        return 0;
+    }
+    int noted = 0;
+    const bool void_pointers = cc_is_pointer_kind((*t)->kind) && cc_is_pointer_kind(pt->kind) &&
+                               (*t)->base && pt->base &&
+                               ((*t)->base->kind == TK_VOID || pt->base->kind == TK_VOID);
+    const bool null_pointer = cc_is_pointer_kind(pt->kind) && is_iconst(*a) && (*a)->value == 0;
+    if (!cc_types_identical(*t, pt) && !void_pointers && !null_pointer) noted = 103;
+    const int pk = pt->kind;
+    const int want = pk == TK_FLOAT                  ? c.t_double.size
+                     : pk == TK_FUNC || pk == TK_PTR ? 2
+                                                     : pt->size;
+    if ((*t)->size != want) return 43;
+    return noted;
+}
+
 // argument-expression-list ')' ; the list runs last to first unless the callee is __pascal.
 ExprNode* call_args(Cc& c, SymbolRecord* first, bool has_list, const char* name, bool pascal) {
     ExprNode* list = nullptr;
@@ -447,39 +471,25 @@ ExprNode* call_args(Cc& c, SymbolRecord* first, bool has_list, const char* name,
             }
             if (t->kind == TK_VOID) cc_error_args(c, M_VOID_PARAMETER_FUNCTION, name);
             int noted = 0;
+            TypeRecord* pt = nullptr;
             if (has_list) {
                 if ((!p || (p->type && p->type->kind == TK_VOID)) && !count_reported) {
                     cc_error_args(c, M_INCONSISTENT_PARAMETER_COUNT_FUNCTION, name);
                     count_reported = true;
-                } else if (p && p->type && p->type->kind != TK_ELLIPSIS &&
-                           !cc_types_identical(t, p->type)) {
-                    noted = 103;
+                } else if (p && p->type && p->type->kind != TK_ELLIPSIS) {
+                    pt = p->type;
                 }
             }
-            const TypeRecord* pt = has_list && p ? p->type : nullptr;
-            int pk = pt ? pt->kind : -1;
-            if (is_char_kind(t->kind)) {
-                bool to_char = !pt || is_char_kind(pk) || pk == TK_ELLIPSIS || pk == TK_VOID;
-                TypeRecord* to = to_char ? &c.t_char : &c.t_int;
-                if (cc_convert(c, &a, t, to, false)) t = to;
+            if (pt) {
+                if (t->kind != TK_VOID) noted = convert_argument(c, &a, &t, pt);
+            } else if (is_char_kind(t->kind)) {
+                // without a prototype (or in the ellipsis) a char goes as a char
+                if (cc_convert(c, &a, t, &c.t_char, false)) t = &c.t_char;
             } else if (t->kind == TK_SHORT) {
                 // an unsigned short stays unsigned: it widens to a long parameter without sign
                 if (cc_convert(c, &a, t, &c.t_int, false)) t = &c.t_int;
             } else if (t->kind == TK_FLOAT) {
                 if (cc_convert(c, &a, t, &c.t_double, false)) t = &c.t_double;
-            }
-            if (pt && pk != TK_ELLIPSIS && pk != TK_VOID) {
-                if (is_char_kind(pk)) {
-                    if (t->kind != TK_CHAR && cc_convert(c, &a, t, &c.t_char, false)) t = &c.t_char;
-                } else if (pk == TK_LONG || pk == TK_ULONG) {
-                    if (t->kind != TK_LONG && cc_convert(c, &a, t, &c.t_long, false)) t = &c.t_long;
-                } else {
-                    int want = is_short_kind(pk)               ? c.t_int.size
-                               : pk == TK_FLOAT                ? c.t_double.size
-                               : pk == TK_FUNC || pk == TK_PTR ? 2
-                                                               : pt->size;
-                    if (t->size != want) noted = 43;
-                }
             }
             if (noted) cc_error_args2(c, noted, argno, name);
             ExprNode* n = cc_make_node(c, OP_ARG, a, nullptr);
@@ -1136,6 +1146,73 @@ TypeRecord* expr_logor(Cc& c, ExprNode** tree) {
     return logical_level(c, tree, expr_logand, T_OROR, OP_LOR);
 }
 
+// The lowest and highest value an operand may have: a constant's own, else its type's.
+void value_range(const ExprNode* n, int kind, int64_t* lo, int64_t* hi) {
+    if (is_iconst(n)) {
+        *lo = *hi = cc_is_unsigned_kind(kind) ? static_cast<uint32_t>(n->value) : n->value;
+        return;
+    }
+    switch (kind) {
+        case TK_CHAR:
+            *lo = -128, *hi = 127;
+            break;
+        case TK_UCHAR:
+            *lo = 0, *hi = 255;
+            break;
+        case TK_SHORT:
+            *lo = -32768, *hi = 32767;
+            break;
+        case TK_USHORT:
+            *lo = 0, *hi = 65535;
+            break;
+        case TK_ULONG:
+            *lo = 0, *hi = 4294967295;
+            break;
+        default:
+            *lo = INT32_MIN, *hi = INT32_MAX;
+            break;
+    }
+}
+
+// A leaf that stands for a value of the type, to ask the conversions for a type alone.
+ExprNode* type_leaf(Cc& c, const TypeRecord* t) {
+    ExprNode* n = cc_make_node(c, OP_FRAME, nullptr, nullptr);
+    set_type(n, t);
+    return n;
+}
+
+// E1 op= E2 of arithmetic operands. C computes E1 op E2 in the usual arithmetic conversions and
+// converts the result to E1's type. Where converting E2 to E1's type first gives the same value
+// (a modular + - * & | ^ of integers, a quotient of a divisor E1's type holds, a float target,
+// a shift count) the right side is converted to E1's type and the short forms apply; otherwise
+// the right side gets the type of the operation, which the node keeps for the code generator.
+// Returns the type the right side is to have.
+TypeRecord* compound_type(Cc& c, int op, TypeRecord* lt, ExprNode* r, TypeRecord* rt) {
+    const bool integer_op =
+        op != OP_ADDASG && op != OP_SUBASG && op != OP_MULASG && op != OP_DIVASG;
+    if (integer_op && (!cc_is_integer_kind(lt->kind) || !cc_is_integer_kind(rt->kind))) {
+        cc_error(c, M_INTEGER_VALUED_TYPE_EXPECTED);
+        return lt;
+    }
+    if (op == OP_SHLASG || op == OP_SHRASG || !cc_is_integer_kind(lt->kind)) return lt;
+    const bool modular = op != OP_DIVASG && op != OP_MODASG;
+    if (modular && cc_is_integer_kind(rt->kind)) return lt;
+    ExprNode* l = type_leaf(c, lt);
+    ExprNode* k = type_leaf(c, rt);
+    TypeRecord* ct = usual_conversions(c, lt, rt, &l, &k);
+    if (!ct || ct->kind == lt->kind) return lt;
+    if (cc_is_integer_kind(rt->kind)) {
+        TypeRecord* pt = lt;
+        ExprNode* p = type_leaf(c, lt);
+        promote(c, &p, pt);
+        int64_t rlo, rhi, llo, lhi;
+        value_range(r, rt->kind, &rlo, &rhi);
+        value_range(nullptr, lt->kind, &llo, &lhi);
+        if (pt->kind == ct->kind && rlo >= llo && rhi <= lhi) return lt;
+    }
+    return ct;
+}
+
 int assign_op(int tok) {
     if (tok == T_ASSIGN) return OP_ASSIGN;
     const CompoundAssign* a = cc_compound_by_tok(tok);
@@ -1201,9 +1278,13 @@ TypeRecord* cc_expr_assign(Cc& c, ExprNode** tree) {
         }
         if (!is_lvalue(*tree)) cc_error(c, M_LVALUE_REQUIRED);
         if (rt->kind == TK_VOID) cc_error(c, M_VOID_ILLEGAL_ALL_TYPES);
-        if (!cc_convert(c, &r, rt, lt, false)) return nullptr;
+        TypeRecord* to = lt;
+        if (op != OP_ASSIGN && cc_is_arith_kind(lt->kind) && cc_is_arith_kind(rt->kind))
+            to = compound_type(c, op, lt, r, rt);
+        if (!cc_convert(c, &r, rt, to, false)) return nullptr;
         ExprNode* n = cc_make_node(c, op, *tree, r);
         set_type(n, lt);
+        if (to != lt) n->compute_kind = static_cast<uint8_t>(to->kind + 1);
         *tree = n;
     }
     ExprNode* root = *tree;

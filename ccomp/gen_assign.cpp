@@ -1313,7 +1313,28 @@ AddrMode* cc_gen_logic_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, in
     return cc_gen_asop(g, e, op, e->size, st, flags);
 }
 
+namespace {
+
+// d op= v that C computes in a wider or another type than d's (v has that type already):
+// d = (type of d)((type of v)d op v).
+AddrMode* converting_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
+    const int kind = e->compute_kind - 1;
+    const int size = kind == TK_CHAR || kind == TK_UCHAR     ? 1
+                     : kind == TK_SHORT || kind == TK_USHORT ? 2
+                                                             : 4;
+    const CompoundAssign* a = cc_compound_by_op(e->op);
+    ExprNode* dest = e->left;
+    ExprNode* widened = make(g, OP_CAST, kind, size, dest, nullptr);
+    ExprNode* value = make(g, a ? a->base : OP_XOR, kind, size, widened, e->right);
+    ExprNode* narrowed = make(g, OP_CAST, e->kind, e->size, value, nullptr);
+    return cc_gen_assign(g, make(g, OP_ASSIGN, e->kind, e->size, dest, narrowed), flags, st);
+}
+
+}  // namespace
+
 AddrMode* cc_gen_compound(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
+    SldRecord mark{};
+    if (g.c.opt.debug && cc_sld_stmt_mark(g.c, st, &mark)) cc_append_sld(g, mark, st, nullptr);
     ExprNode* dest = e->left;
     if (dest && (dest->op == OP_IND || dest->op == OP_BITS) && !is_pure(dest->left)) {
         // An address with side effects is evaluated once into a scratch slot and used through it.
@@ -1325,6 +1346,7 @@ AddrMode* cc_gen_compound(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
         frame->value = cc_amode_offset(slot);
         ExprNode* ptr = make(g, OP_IND, TK_PTR, 2, frame, nullptr);
         ExprNode* copy = make(g, e->op, e->kind, e->size, nullptr, e->right);
+        copy->compute_kind = e->compute_kind;
         copy->left = cc_new<ExprNode>(g.c);
         *copy->left = *dest;  // a bit field keeps its position and width
         copy->left->left = ptr;
@@ -1332,6 +1354,7 @@ AddrMode* cc_gen_compound(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
         e = copy;
     }
     if (e->kind == TK_FARPTR) return rewrite_asop(g, e, flags, st);
+    if (e->compute_kind) return converting_asop(g, e, flags, st);
     switch (e->op) {
         case OP_ADDASG:
             return cc_gen_add_asop(g, e, flags, st, op_add);

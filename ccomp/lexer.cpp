@@ -1,5 +1,6 @@
 // Reader of preprocessed C: lines, line markers, pragmas, tokens and the source-line store.
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -402,11 +403,13 @@ int read_escape(Cc& c, Mark& m, bool& newline) {
     return ch;
 }
 
-// The digits after a decimal point, added to d.
-double read_fraction(Cc& c, Mark& m, double d) {
+// The digits after a decimal point, added to d and to the constant's text.
+double read_fraction(Cc& c, Mark& m, double d, std::string& text) {
     double scale = 0.1;
+    text += '.';
     while (std::isdigit(c.ch)) {
         d += (c.ch - '0') * scale;
+        text += static_cast<char>(c.ch);
         scale /= 10;
         advance(c, m);
     }
@@ -414,7 +417,7 @@ double read_fraction(Cc& c, Mark& m, double d) {
 }
 
 // An exponent from its 'e' on, applied to d; one of 1500 or more is an error and leaves d.
-double read_exponent(Cc& c, Mark& m, double d) {
+double read_exponent(Cc& c, Mark& m, double d, std::string& text) {
     advance(c, m);
     bool neg = false;
     if (c.ch == '+' || c.ch == '-') {
@@ -426,6 +429,7 @@ double read_exponent(Cc& c, Mark& m, double d) {
         if (e < 100000) e = e * 10 + (c.ch - '0');
         advance(c, m);
     }
+    text += (neg ? "e-" : "e") + std::to_string(e);
     if (e >= 1500)
         lex_error(c, 22);
     else
@@ -433,11 +437,21 @@ double read_exponent(Cc& c, Mark& m, double d) {
     return d;
 }
 
+// A floating constant's value: its text rounded once to the nearest float (ties to even), as the
+// target holds float and double; `approx` (the digits accumulated) where that is out of range.
+double decimal_value(const std::string& text, double approx) {
+    float f = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), f);
+    if (ec == std::errc() && end == text.data() + text.size()) return f;
+    return cc_round_float(approx);
+}
+
 void read_number(Cc& c, Mark& m) {
     uint32_t v = 0;
     int bits = 0;
     bool is_float = false;
     double d = 0;
+    std::string text = "0";
     if (c.ch == '0') {
         advance(c, m);
         if (c.ch == 'x' || c.ch == 'X') {
@@ -462,20 +476,21 @@ void read_number(Cc& c, Mark& m) {
     while (std::isdigit(c.ch)) {
         v = v * 10 + static_cast<uint32_t>(c.ch - '0');
         d = d * 10 + (c.ch - '0');
+        text += static_cast<char>(c.ch);
         advance(c, m);
     }
     if (c.ch == '.') {
         is_float = true;
         advance(c, m);
-        d = read_fraction(c, m, d);
+        d = read_fraction(c, m, d, text);
     }
     if (c.ch == 'e' || c.ch == 'E') {
         is_float = true;
-        d = read_exponent(c, m, d);
+        d = read_exponent(c, m, d, text);
     }
     if (is_float) {
         if (c.ch == 'F' || c.ch == 'L' || c.ch == 'f' || c.ch == 'l') advance(c, m);
-        c.fval = d;
+        c.fval = decimal_value(text, d);
         c.tok = T_FCONST;
         return;
     }
@@ -594,9 +609,10 @@ void cc_next_token(Cc& c) {
             if (c.ch == '.') {
                 // A fraction without an integer part.
                 advance(c, m);
-                double d = read_fraction(c, m, 0);
-                if (c.ch == 'e' || c.ch == 'E') d = read_exponent(c, m, d);
-                c.fval = d;
+                std::string text = "0";
+                double d = read_fraction(c, m, 0, text);
+                if (c.ch == 'e' || c.ch == 'E') d = read_exponent(c, m, d, text);
+                c.fval = decimal_value(text, d);
                 c.tok = T_FCONST;
             } else {
                 read_number(c, m);

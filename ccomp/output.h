@@ -72,8 +72,8 @@ const std::string& cc_far_code_segment_name(const Cc& c);
 // differences, negations. Another node raises internal error 4282.
 void putconst(Cc& c, const ExprNode* node);
 void stringconst(Cc& c, std::string& dest, const ExprNode* node);
-// IEEE single-precision bits (float and double are both 4 bytes on the target); overflow gives
-// infinity, underflow 0. Defined in simplify.cpp.
+// IEEE single-precision bits (float and double are both 4 bytes on the target), rounded to
+// nearest even; subnormals and the sign of zero are kept. Defined in simplify.cpp.
 uint32_t cc_float_bits(double value);
 
 // ---- data directives ------------------------------------------------------------------------

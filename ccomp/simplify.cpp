@@ -1,5 +1,6 @@
 // Tree simplification: constant folding, identities, strength reduction, offset gathering.
 #include <cmath>
+#include <cstring>
 
 #include "ccomp/ccomp.h"
 
@@ -192,7 +193,7 @@ void cc_fold_const(Cc& c, ExprNode** ref) {
             *ref = new_const(c, static_cast<int32_t>(v), n);
         } else {
             ExprNode* f = cc_make_node(c, OP_FCONST, nullptr, nullptr);
-            f->fvalue = v;
+            f->fvalue = cc_round_float(v);
             f->kind = n->kind;
             f->size = n->size;
             f->pos = n->pos;
@@ -642,28 +643,18 @@ void cc_opt_tree(Cc& c, StmtNode* s) {
     }
 }
 
+double cc_round_float(double value) {
+    // Halfway between the largest float and 2^128 and beyond rounds to infinity.
+    if (std::fabs(value) >= 0x1.ffffffp127) return std::copysign(HUGE_VAL, value);
+    return static_cast<double>(static_cast<float>(value));
+}
+
 uint32_t cc_float_bits(double value) {
-    if (value == 0.0 || std::isnan(value)) return 0;
-    uint32_t sign = value < 0 ? 0x80000000u : 0;
-    double m = std::fabs(value);
-    int e = 126;
-    while (m >= 1.0) {
-        m /= 2;
-        if (++e >= 255) return sign | 0x7F800000u;  // infinity
-    }
-    while (m < 0.5) {
-        m *= 2;
-        if (--e <= 0) return 0;
-    }
-    // m in [0.5, 1): 24 significand bits
-    double scaled = m * 16777216.0;
-    uint32_t sig = static_cast<uint32_t>(scaled);
-    if (scaled - sig >= 0.5) ++sig;
-    if (sig >= 16777216u) {
-        sig >>= 1;
-        if (++e >= 255) return sign | 0x7F800000u;
-    }
-    return sign | static_cast<uint32_t>(e) << 23 | (sig & 0x7FFFFFu);
+    if (std::isnan(value)) return 0x7FC00000u;
+    const float f = static_cast<float>(cc_round_float(value));
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
 }
 
 }  // namespace ccomp

@@ -15,7 +15,7 @@ inline const char* kExprPrelude =
     "const int kc = 5;\n"
     "int fa(int a, char b);\n"
     "__pascal int pf(int a, int b);\n"
-    "int h(void);\n";
+    "int h(void); int sp(struct S v);\n";
 
 struct ExprCase {
     const char* name;

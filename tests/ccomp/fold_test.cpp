@@ -75,6 +75,23 @@ const ExprCase kFolds[] = {
     {"float_folds", "d = 1.5 * 2.0 + 1", {}, "(=:double (ind:double &d:ptr) 4:double)", {}},
     {"float_compare_folds", "i = 1.5 < 2.5", {}, "(=:short (ind:short &i:ptr) 1:short)", {}},
     {"float_to_int_constant", "i = 2.75", {}, "(=:short (ind:short &i:ptr) 2:short)", {}},
+    // float and double are single precision: each folded result is rounded to it
+    {"float_sum_rounds",
+     "i = 16777216.0 + 1.0 == 16777216.0",
+     {},
+     "(=:short (ind:short &i:ptr) 1:short)",
+     {}},
+    {"float_chain_rounds", "i = 0.1 + 0.2 == 0.3", {}, "(=:short (ind:short &i:ptr) 1:short)", {}},
+    {"float_constant_rounds",
+     "i = 16777217.0f == 16777216.0f",
+     {},
+     "(=:short (ind:short &i:ptr) 1:short)",
+     {}},
+    {"long_to_float_rounds",
+     "i = (float)16777217L == 16777216.0",
+     {},
+     "(=:short (ind:short &i:ptr) 1:short)",
+     {}},
     {"divide_by_zero_kept",
      "i = 1 / 0",
      {},
@@ -122,8 +139,8 @@ TEST(FoldHelpers, Log2AndTruncation) {
     EXPECT_EQ(ccomp::cc_float_bits(1.0), 0x3F800000u);
     EXPECT_EQ(ccomp::cc_float_bits(-2.5), 0xC0200000u);
     EXPECT_EQ(ccomp::cc_float_bits(0.1), 0x3DCCCCCDu);
-    EXPECT_EQ(ccomp::cc_float_bits(1e39), 0x7F800000u);  // infinity
-    EXPECT_EQ(ccomp::cc_float_bits(1e-40), 0u);
+    EXPECT_EQ(ccomp::cc_float_bits(1e39), 0x7F800000u);   // infinity
+    EXPECT_EQ(ccomp::cc_float_bits(1e-40), 0x000116C2u);  // subnormal
 }
 
 }  // namespace

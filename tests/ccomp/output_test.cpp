@@ -184,12 +184,17 @@ TEST(OutputConstants, FloatBitsEdges) {
     };
     const Case cases[] = {
         {0.0, 0},
-        {-0.0, 0},   // the sign of zero is dropped
-        {1e-45, 0},  // no subnormals
+        {-0.0, 0x80000000u},  // the sign of zero is kept
+        {1e-45, 1},           // subnormals are kept
         {1e39, 0x7F800000u},
         {-1e39, 0xFF800000u},  // overflow is infinity, not a NaN
         {HUGE_VAL, 0x7F800000u},
-        {1.0 + 1.0 / 16777216.0, 0x3F800001u},  // a half rounds up
+        {0x1.fffffefffffffp127, 0x7F7FFFFFu},  // below the half-way point to 2^128
+        {0x1.ffffffp127, 0x7F800000u},
+        {std::nan(""), 0x7FC00000u},
+        {1.0 + 1.0 / 16777216.0, 0x3F800000u},  // a tie rounds to even
+        {1.0 + 3.0 / 16777216.0, 0x3F800002u},
+        {16777217.0, 0x4B800000u},
     };
     for (const Case& k : cases)
         EXPECT_EQ(ccomp::cc_float_bits(k.value), k.bits) << kit::format("%g", k.value);
