@@ -432,6 +432,7 @@ struct StmtState {
     StmtNode* case_tail = nullptr;  // last entry of the current switch's case chain
     bool return_seen = false;
     int last_skip_line = -1, last_skip_col = -1, last_skip_tok = -1;
+    bool unclosed = false;  // a '}' is missing: the open blocks of the function end
 };
 
 // One compilation.

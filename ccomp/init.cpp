@@ -264,6 +264,7 @@ class InitWalk {
             cc_error(c_, M_TOO_MANY_INITIALIZERS);
             skip_to_close(c_);
             short_ = false;
+            warned_ = true;  // the initialiser is wrong already
         }
         if (short_ && !comma_ && !warned_) {
             cc_error(c_, M_INCOMPLETE_INITIALIZATION);
