@@ -56,7 +56,7 @@ void* cc_alloc(Cc& c, size_t size) {
     ArenaBlock* b = new_block(capacity);
     if (!b) {
         cc_error(c, global ? 146 : 140);
-        cc_exit(c, 1);
+        cc_exit(c, c.errors > 0 ? c.errors : 1);
     }
     b->prev = a.block;
     a.block = b;

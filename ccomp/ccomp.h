@@ -435,6 +435,7 @@ struct StmtState {
     StmtNode* case_tail = nullptr;  // last entry of the current switch's case chain
     bool return_seen = false;
     int last_skip_line = -1, last_skip_col = -1, last_skip_tok = -1;
+    bool unclosed = false;  // a '}' is missing: the open blocks of the function end
 };
 
 // One compilation.
@@ -837,6 +838,9 @@ TypeRecord* cc_apply_type(Cc& c, TypeRecord* type, ExprNode** tree);
 int32_t cc_const_expr(Cc& c);
 int32_t cc_const_unsigned(Cc& c);
 double cc_const_float(Cc& c);
+// The value of a folded constant tree as an integer or a floating value; false when it is none.
+bool cc_tree_unsigned(const ExprNode* e, int32_t* out);
+bool cc_tree_float(const ExprNode* e, double* out);
 
 // ---- simplification ----------------------------------------------------------------------
 void cc_simplify_expr(Cc& c, ExprNode** tree);

@@ -1347,15 +1347,24 @@ int32_t cc_const_unsigned(Cc& c) {
         return 0;
     }
     cc_simplify_expr(c, &e);
-    if (e->op == OP_ICONST) return e->value;
-    if (e->op == OP_FCONST) {
-        double v = e->fvalue;
-        if (std::isnan(v) || v >= 4294967296.0 || v <= -2147483649.0) return 0;
-        return v >= 2147483648.0 ? static_cast<int32_t>(static_cast<uint32_t>(v))
-                                 : static_cast<int32_t>(v);
+    int32_t v = 0;
+    if (!cc_tree_unsigned(e, &v)) cc_error(c, M_CONSTANT_EXPRESSION_EXPECTED);
+    return v;
+}
+
+bool cc_tree_unsigned(const ExprNode* e, int32_t* out) {
+    if (e->op == OP_ICONST) {
+        *out = e->value;
+        return true;
     }
-    cc_error(c, M_CONSTANT_EXPRESSION_EXPECTED);
-    return 0;
+    if (e->op != OP_FCONST) return false;
+    double v = e->fvalue;
+    if (std::isnan(v) || v >= 4294967296.0 || v <= -2147483649.0)
+        *out = 0;
+    else
+        *out = v >= 2147483648.0 ? static_cast<int32_t>(static_cast<uint32_t>(v))
+                                 : static_cast<int32_t>(v);
+    return true;
 }
 
 double cc_const_float(Cc& c) {
@@ -1365,12 +1374,20 @@ double cc_const_float(Cc& c) {
         return 0;
     }
     cc_simplify_expr(c, &e);
-    if (e->op == OP_FCONST) return e->fvalue;
-    if (e->op == OP_ICONST)
-        return cc_is_unsigned_kind(e->kind) ? static_cast<double>(static_cast<uint32_t>(e->value))
+    double v = 0;
+    if (!cc_tree_float(e, &v)) cc_error(c, M_FLOATING_POINT_CONSTANT_EXPECTED);
+    return v;
+}
+
+bool cc_tree_float(const ExprNode* e, double* out) {
+    if (e->op == OP_FCONST)
+        *out = e->fvalue;
+    else if (e->op == OP_ICONST)
+        *out = cc_is_unsigned_kind(e->kind) ? static_cast<double>(static_cast<uint32_t>(e->value))
                                             : static_cast<double>(e->value);
-    cc_error(c, M_FLOATING_POINT_CONSTANT_EXPECTED);
-    return 0;
+    else
+        return false;
+    return true;
 }
 
 }  // namespace ccomp

@@ -1,6 +1,10 @@
-// Initialisers: static data written member by member with zero fill; automatic variables as
-// assignments at the start of their block, aggregates copied from a constant image.
+// Initialisers. One walk reads the initialiser against the object's type with C's brace rules
+// (nested lists, brace elision, strings for char arrays) and hands every scalar and string, with
+// its byte offset, to a sink: static data is written as it comes, with zero fill and bit fields
+// packed into their units; an automatic aggregate is copied from a constant image, and the
+// values known only at run time are assigned after the copy.
 #include <cstring>
+#include <vector>
 
 #include "ccomp/output.h"
 #include "ccomp/sld.h"
@@ -9,16 +13,23 @@ namespace ccomp {
 
 namespace {
 
-int cc_init_object(Cc& c, SymbolRecord* sym, TypeRecord* type, int ctx);
-
-bool is_struct_kind(int k) { return k == TK_STRUCT || k == TK_UNION; }
 bool is_array_type(const TypeRecord* t) { return t->kind == TK_PTR && t->array; }
+bool is_char_array(const TypeRecord* t) {
+    return is_array_type(t) && t->base && (t->base->kind == TK_CHAR || t->base->kind == TK_UCHAR);
+}
+bool is_aggregate(const TypeRecord* t) {
+    return t->kind == TK_STRUCT || t->kind == TK_UNION || is_array_type(t);
+}
+bool is_scalar(const TypeRecord* t) {
+    return cc_is_arith_kind(t->kind) || t->kind == TK_BITS || (t->kind == TK_PTR && !t->array);
+}
+bool at_list_end(const Cc& c) { return c.tok == T_RBRACE || c.tok == T_SEMI || c.tok == T_EOF; }
 
 // A longer run of zeros is one reservation line: the assembler fills it with zeros.
 constexpr int kZeroRunBytes = 16;
 
-void zero_fill(Cc& c, int bytes, int ctx) {
-    if (ctx <= 0 || bytes <= 0) return;
+void zero_fill(Cc& c, int bytes) {
+    if (bytes <= 0) return;
     if (bytes > kZeroRunBytes) {
         cc_out_line(c, "\tRMB\t$%X", static_cast<unsigned>(bytes));
         return;
@@ -26,7 +37,8 @@ void zero_fill(Cc& c, int bytes, int ctx) {
     for (int i = 0; i < bytes; ++i) cc_out_fcb(c, 0);
 }
 
-// Skips to the '}' that closes the current list (nested braces counted); it is not consumed.
+// Skips to the '}' that closes the current list (nested braces counted; not consumed), or to
+// a ';' outside braces when that '}' is missing.
 void skip_to_close(Cc& c) {
     int depth = 0;
     while (c.tok != T_EOF) {
@@ -35,28 +47,10 @@ void skip_to_close(Cc& c) {
             if (depth == 0) return;
             --depth;
         }
+        if (c.tok == T_SEMI && depth == 0) return;
         cc_next_token(c);
     }
 }
-
-// Ends a structure or union list (its own '{' when own) and pads it to the type's size.
-int close_aggregate(Cc& c, bool own, const TypeRecord* type, int written, int ctx) {
-    if (own) {
-        if (c.tok == T_COMMA) cc_next_token(c);
-        if (c.tok != T_RBRACE && c.tok != T_EOF) {
-            cc_error(c, M_TOO_MANY_INITIALIZERS);
-            skip_to_close(c);
-        }
-        cc_expect(c, T_RBRACE);
-    }
-    if (type->size > written) {
-        zero_fill(c, type->size - written, ctx);
-        written = type->size;
-    }
-    return written;
-}
-
-void warn_incomplete(Cc& c) { cc_error(c, M_INCOMPLETE_INITIALIZATION); }
 
 // After a failed initialiser: the rest of it up to the next ',' or ';' outside braces.
 void skip_rest(Cc& c) {
@@ -69,245 +63,348 @@ void skip_rest(Cc& c) {
     }
 }
 
-ExprNode* cc_init_address(Cc& c) {
-    ExprNode* e = nullptr;
-    if (!cc_assign_or_none(c, &e) || !e) {
-        cc_error(c, M_SYNTAX_ERROR);
-        if (c.tok != T_EOF && c.tok != T_SEMI && c.tok != T_COMMA && c.tok != T_RBRACE)
-            cc_next_token(c);
-        return nullptr;
-    }
-    cc_simplify_expr(c, &e);
+// An address constant (the address of a label or global, such an address plus or minus an
+// integer constant, or a number) with the casts between pointers and integers removed; none
+// when the simplified tree is not one.
+ExprNode* address_constant(ExprNode* e) {
     auto addressish = [](int k) {
         return k == TK_LONG || k == TK_ULONG || cc_is_pointer_kind(k) || cc_is_integer_kind(k);
     };
-    for (int i = 0; i < kMaxTreeDepth && e->op == OP_CAST && e->left && addressish(e->kind) &&
-                    addressish(e->left->kind);
-         ++i) {
-        ExprNode* inner = e->left;
-        inner->kind = e->kind;
-        inner->size = e->size;
-        e = inner;
-    }
+    ExprNode* core = e;
+    for (int i = 0; i < kMaxTreeDepth && core->op == OP_CAST && core->left &&
+                    addressish(core->kind) && addressish(core->left->kind);
+         ++i)
+        core = core->left;
     auto is_addr = [](const ExprNode* n) { return n->op == OP_LABEL || n->op == OP_GLOBAL; };
-    bool ok = e->op == OP_ICONST || e->op == OP_FCONST || is_addr(e) ||
-              ((e->op == OP_ADD || e->op == OP_SUB) && e->left && e->right &&
-               ((is_addr(e->left) && e->right->op == OP_ICONST) ||
-                (e->op == OP_ADD && e->left->op == OP_ICONST && is_addr(e->right))));
-    if (!ok) {
-        cc_error(c, M_SYNTAX_ERROR);
-        return nullptr;
-    }
-    if (e->op == OP_ADD && e->left->op == OP_ICONST) std::swap(e->left, e->right);
-    return e;
+    bool ok = core->op == OP_ICONST || core->op == OP_FCONST || is_addr(core) ||
+              ((core->op == OP_ADD || core->op == OP_SUB) && core->left && core->right &&
+               ((is_addr(core->left) && core->right->op == OP_ICONST) ||
+                (core->op == OP_ADD && core->left->op == OP_ICONST && is_addr(core->right))));
+    if (!ok) return nullptr;
+    core->kind = e->kind;
+    core->size = e->size;
+    if (core->op == OP_ADD && core->left->op == OP_ICONST) std::swap(core->left, core->right);
+    return core;
 }
 
-// Writes a string's bytes for a char array; returns the bytes the array takes.
-int string_array(Cc& c, TypeRecord* type, int ctx) {
-    int len = c.str_len;
-    const char* bytes = c.tok_text.data();
-    int size = type->size;
-    bool unknown = type->count < 0 || size <= 0;
-    int written;
-    if (unknown) {
-        for (int i = 0; i < len; ++i)
-            if (ctx > 0) cc_out_fcb(c, static_cast<unsigned char>(bytes[i]));
-        if (ctx > 0) cc_out_fcb(c, 0);
-        written = len + 1;
-        type->size = written;
-        type->count = written;
-    } else {
-        // A string as long as the array keeps no terminating zero.
-        if (len > size) cc_error(c, M_TOO_MANY_INITIALIZERS);
-        int n = len < size ? len : size;
-        for (int i = 0; i < n; ++i)
-            if (ctx > 0) cc_out_fcb(c, static_cast<unsigned char>(bytes[i]));
-        zero_fill(c, size - n, ctx);
-        written = size;
-    }
-    cc_next_token(c);
-    return written;
+// The kind a scalar's value is read as (a bit field's declared type).
+int value_kind(const TypeRecord* t) {
+    return t->kind == TK_BITS && t->base ? t->base->kind : t->kind;
 }
 
-int cc_init_array(Cc& c, TypeRecord* type, SymbolRecord* sym, int ctx) {
-    TypeRecord* elem = type->base;
-    if (!elem) {
-        cc_error(c, M_ILLEGAL_INITIALIZATION_39);
-        return -1;
+// A scalar's constant value: integers and floating bits in `value`, an address in `addr`.
+struct ConstValue {
+    int32_t value = 0;
+    ExprNode* addr = nullptr;
+};
+
+// The constant a simplified tree gives a scalar of type t; false when it is not one.
+bool constant_of(ExprNode* e, const TypeRecord* t, ConstValue* out) {
+    int k = value_kind(t);
+    if (k == TK_FLOAT || k == TK_DOUBLE) {
+        double d = 0;
+        if (!cc_tree_float(e, &d)) return false;
+        out->value = static_cast<int32_t>(cc_float_bits(d));
+        return true;
     }
-    bool unknown = type->count < 0 || type->size <= 0;
-    if (unknown) type->size = 0;
-    int size = type->size;
-    if (c.tok == T_STRING && (elem->kind == TK_CHAR || elem->kind == TK_UCHAR))
-        return string_array(c, type, ctx);
-    bool own = c.tok == T_LBRACE;
-    if (own) cc_next_token(c);
-    int written = 0;
-    bool trailing_comma = false;
-    bool failed = false;
-    while (c.tok != T_RBRACE && c.tok != T_SEMI && c.tok != T_EOF) {
-        if (!unknown && written >= size) {
-            if (!own) break;
-            cc_error(c, M_TOO_MANY_INITIALIZERS);
-            skip_to_close(c);
-            break;
-        }
-        int line = c.tok_line0, col = c.tok_col0;
-        int n = cc_init_object(c, sym, elem, ctx > 0 ? ctx + 1 : 0);
-        if (n < 0 || (line == c.tok_line0 && col == c.tok_col0)) {
-            failed = true;
-            break;
-        }
-        written += n;
-        trailing_comma = false;
-        if (c.tok != T_COMMA) break;
-        cc_next_token(c);
-        trailing_comma = true;
-    }
-    if (failed) {
-        if (own) {
-            skip_to_close(c);
-            if (c.tok == T_RBRACE) cc_next_token(c);
-        }
-        return -1;
-    }
-    if (own) cc_expect(c, T_RBRACE);
-    if (unknown) {
-        type->size = written;
-        type->count = elem->size > 0 ? written / elem->size : written;
-    } else if (written < size) {
-        if (!trailing_comma) warn_incomplete(c);
-        zero_fill(c, size - written, ctx);
-        written = size;
-    }
-    return written;
+    if (cc_is_integer_kind(k)) return cc_tree_unsigned(e, &out->value);
+    ExprNode* a = address_constant(e);
+    if (!a) return false;
+    a->size = 2;
+    if (a->op == OP_ICONST || a->op == OP_FCONST) out->value = a->value;
+    out->addr = a;
+    return true;
 }
 
-int cc_init_struct(Cc& c, int ctx, TypeRecord* type, SymbolRecord* sym) {
-    if (ctx == 1) cc_out_data_label(c, sym);
-    int mctx = ctx == 0 ? 0 : ctx + 1;
-    bool own = c.tok == T_LBRACE;
-    if (own) cc_next_token(c);
-    int written = 0;
-    for (SymbolRecord* m = type->members.first; m; m = m->next) {
-        if (c.tok == T_RBRACE || c.tok == T_SEMI || c.tok == T_EOF) {
-            warn_incomplete(c);
-            break;
-        }
-        if (m->value > written) {
-            zero_fill(c, m->value - written, ctx);
-            written = m->value;
-        }
-        int n = cc_init_object(c, sym, m->type, mctx);
-        if (n < 0) {
-            if (own) {
-                skip_to_close(c);
-                if (c.tok == T_RBRACE) cc_next_token(c);
+// Writes an object's data in offset order: zero bytes for the gaps, bit fields packed into
+// their storage units (high byte first). With `labeled` the first datum carries the label.
+class DataWriter {
+  public:
+    DataWriter(Cc& c, const SymbolRecord* sym, bool labeled, bool write)
+        : c_(c), sym_(sym), label_(labeled), write_(write) {}
+
+    void scalar(int offset, const TypeRecord* t, const ConstValue& v) {
+        if (t->kind == TK_BITS) {
+            if (unit_offset_ != offset) {
+                fill_to(offset);
+                unit_offset_ = offset;
+                unit_size_ = t->size;
+                unit_ = 0;
             }
-            return -1;
+            uint32_t mask = t->bit_width >= 32 ? 0xFFFFFFFFu : (1u << t->bit_width) - 1;
+            unit_ |= (static_cast<uint32_t>(v.value) & mask) << t->bit_pos;
+            return;
         }
-        written += n;
-        if (!m->next) break;
-        if (c.tok != T_COMMA) continue;  // the next member reports the end of the list
-        cc_next_token(c);
+        fill_to(offset);
+        put(t->size, static_cast<uint32_t>(v.value), v.addr);
+        written_ = offset + t->size;
     }
-    return close_aggregate(c, own, type, written, ctx);
+
+    void bytes(int offset, const char* p, int n) {
+        fill_to(offset);
+        if (write_)
+            for (int i = 0; i < n; ++i) cc_out_fcb(c_, static_cast<unsigned char>(p[i]));
+        written_ = offset + n;
+    }
+
+    void finish(int size) { fill_to(size); }
+
+  private:
+    void fill_to(int offset) {
+        if (unit_offset_ >= 0) {
+            int at = unit_offset_;
+            unit_offset_ = -1;
+            fill_to(at);
+            put(unit_size_, unit_, nullptr);
+            written_ = at + unit_size_;
+        }
+        if (offset > written_ && write_) zero_fill(c_, offset - written_);
+        if (offset > written_) written_ = offset;
+    }
+
+    // One datum of 1, 2 or 4 bytes: the value, or the address when there is one.
+    void put(int size, uint32_t value, const ExprNode* addr) {
+        bool first = label_;
+        label_ = false;
+        if (!write_) return;
+        if (size == 1) {
+            if (first)
+                cc_out_labeled_fcb_value(c_, sym_, value);
+            else
+                cc_out_fcb(c_, value);
+        } else if (size == 2 && addr) {
+            if (first)
+                cc_out_labeled_fdb(c_, sym_, addr);
+            else
+                cc_out_fdb(c_, addr);
+        } else if (size == 2) {
+            if (first)
+                cc_out_labeled_fdb_value(c_, sym_, value);
+            else
+                cc_out_fdb_value(c_, value);
+        } else {
+            if (first)
+                cc_out_labeled_fqb_value(c_, sym_, value);
+            else
+                cc_out_fqb_value(c_, value);
+        }
+    }
+
+    Cc& c_;
+    const SymbolRecord* sym_;
+    bool label_;
+    bool write_;
+    int written_ = 0;
+    int unit_offset_ = -1, unit_size_ = 0;
+    uint32_t unit_ = 0;
+};
+
+// Receives the values of one initialiser from the walk.
+class InitSink {
+  public:
+    virtual ~InitSink() = default;
+    // Reads the value of a scalar of type t at `offset`; false when there is none.
+    virtual bool scalar(int offset, TypeRecord* t) = 0;
+    // The current string token for a char array of `size` bytes at `offset`.
+    virtual void string(int offset, const char* bytes, int size) = 0;
+};
+
+// C's initialiser rules: a list in braces initialises one object; without braces a
+// sub-aggregate takes as many values of the enclosing list as it has scalars.
+class InitWalk {
+  public:
+    InitWalk(Cc& c, InitSink& sink) : c_(c), sink_(sink) {}
+
+    // The object of type t at offset 0; its size (an array of unknown size takes it from the
+    // list), -1 after an error that stopped the walk.
+    int run(TypeRecord* t) {
+        if (is_aggregate(t) && c_.tok != T_LBRACE && !(is_char_array(t) && c_.tok == T_STRING))
+            cc_error(c_, M_ILLEGAL_INITIALIZATION_39);
+        if (!object(t, 0)) return -1;
+        return t->size;
+    }
+
+  private:
+    bool object(TypeRecord* t, int offset) {
+        NestGuard guard(c_);
+        if (!t || (!is_scalar(t) && !is_aggregate(t))) {
+            cc_error(c_, M_ILLEGAL_INITIALIZATION_39);
+            return false;
+        }
+        if (is_char_array(t) && c_.tok == T_STRING) return string(t, offset);
+        if (c_.tok != T_LBRACE) {
+            if (is_scalar(t)) return sink_.scalar(offset, t);
+            return elements(t, offset);
+        }
+        cc_next_token(c_);
+        bool ok;
+        if (is_char_array(t) && c_.tok == T_STRING)
+            ok = string(t, offset);
+        else if (is_scalar(t))
+            ok = at_list_end(c_) ? sink_.scalar(offset, t) : object(t, offset);
+        else
+            ok = elements(t, offset);
+        if (!ok) {
+            skip_to_close(c_);
+            if (c_.tok == T_RBRACE) cc_next_token(c_);
+            short_ = false;
+            return false;
+        }
+        close_list();
+        return true;
+    }
+
+    // Ends a list in braces: a trailing ',', then '}'; more values report message 31 once.
+    void close_list() {
+        if (c_.tok == T_COMMA) {
+            cc_next_token(c_);
+            comma_ = true;
+        }
+        if (!at_list_end(c_)) {
+            cc_error(c_, M_TOO_MANY_INITIALIZERS);
+            skip_to_close(c_);
+            short_ = false;
+            warned_ = true;  // the initialiser is wrong already
+        }
+        if (short_ && !comma_ && !warned_) {
+            cc_error(c_, M_INCOMPLETE_INITIALIZATION);
+            warned_ = true;  // once for the whole initialiser
+        }
+        short_ = false;
+        comma_ = false;
+        if (c_.tok == T_RBRACE)
+            cc_next_token(c_);
+        else
+            cc_error(c_, M_EXPECTED_62);
+    }
+
+    // The elements or members of an aggregate, as far as the list goes.
+    bool elements(TypeRecord* t, int offset) {
+        const bool array = is_array_type(t);
+        if (array && (!t->base || t->base->size <= 0)) {
+            cc_error(c_, M_ILLEGAL_INITIALIZATION_39);
+            return false;
+        }
+        const bool unknown = array && (t->count < 0 || t->size <= 0);
+        SymbolRecord* m = array ? nullptr : t->members.first;
+        int n = 0;
+        for (;; ++n) {
+            if (array ? !unknown && n * t->base->size >= t->size : !m) break;
+            if (t->kind == TK_UNION && n > 0) break;
+            if (n > 0) {
+                if (c_.tok != T_COMMA) break;
+                cc_next_token(c_);
+                comma_ = true;
+            }
+            if (at_list_end(c_)) break;
+            comma_ = false;
+            int line = c_.tok_line0, col = c_.tok_col0;
+            bool ok = array ? object(t->base, offset + n * t->base->size)
+                            : object(m->type, offset + m->value);
+            if (!ok) return false;
+            if (line == c_.tok_line0 && col == c_.tok_col0) {  // nothing read
+                cc_error(c_, M_ILLEGAL_INITIALIZATION_39);
+                return false;
+            }
+            if (!array) m = m->next;
+        }
+        bool full = array                 ? unknown || n * t->base->size >= t->size
+                    : t->kind == TK_UNION ? n > 0 || !m
+                                          : !m;
+        if (!full) short_ = true;
+        if (unknown) {
+            t->count = n;
+            t->size = n * t->base->size;
+        }
+        return true;
+    }
+
+    bool string(TypeRecord* t, int offset) {
+        int len = c_.str_len;
+        if (t->count < 0 || t->size <= 0) {
+            t->size = len + 1;
+            t->count = len + 1;
+        } else if (len > t->size) {
+            cc_error(c_, M_TOO_MANY_INITIALIZERS);  // as long as the array: no terminating zero
+        }
+        sink_.string(offset, c_.tok_text.data(), len < t->size ? len : t->size);
+        cc_next_token(c_);
+        return true;
+    }
+
+    Cc& c_;
+    InitSink& sink_;
+    bool short_ = false;  // a list ended before its object was full
+    bool comma_ = false;  // the last token the lists read was a ','
+    bool warned_ = false;
+};
+
+// The type whose first scalar comes first: a union stands for its first member.
+const TypeRecord* leading_type(const TypeRecord* t) {
+    for (int i = 0; i < kMaxTreeDepth && t && t->kind == TK_UNION && t->members.first; ++i)
+        t = t->members.first->type;
+    return t;
 }
 
-int cc_init_union(Cc& c, TypeRecord* type, SymbolRecord* sym, int ctx) {
-    bool own = c.tok == T_LBRACE;
-    if (own) cc_next_token(c);
-    int written = 0;
-    if (SymbolRecord* m = type->members.first) {
-        written = cc_init_object(c, sym, m->type, ctx);
-        if (written < 0) return -1;
+// Static data: every value must be a constant; it is written as it is read.
+class StaticSink : public InitSink {
+  public:
+    StaticSink(Cc& c, SymbolRecord* sym, bool write)
+        : c_(c), sym_(sym), data_(c, sym, label_on_datum(sym->type), write) {
+        if (write && !label_on_datum(sym->type)) cc_out_data_label(c, sym);
     }
-    return close_aggregate(c, own, type, written, ctx);
-}
 
-int cc_init_object(Cc& c, SymbolRecord* sym, TypeRecord* type, int ctx) {
-    NestGuard guard(c);
-    if (!type) {
-        cc_error(c, M_ILLEGAL_INITIALIZATION_39);
-        return -1;
-    }
-    int k = type->kind;
-    if (k == TK_STRUCT) return cc_init_struct(c, ctx, type, sym);
-    if (k == TK_UNION) return cc_init_union(c, type, sym, ctx);
-    if (is_array_type(type)) {
-        if (ctx == 1) cc_out_data_label(c, sym);
-        return cc_init_array(c, type, sym, ctx);
-    }
-    bool scalar = cc_is_arith_kind(k) || k == TK_PTR;
-    if (!scalar) {
-        cc_error(c, M_ILLEGAL_INITIALIZATION_39);
-        return -1;
-    }
-    int braces = 0;
-    while (c.tok == T_LBRACE && braces < 1000) {
-        ++braces;
-        cc_next_token(c);
-    }
-    int bytes;
-    bool first = ctx == 1;
-    if (k == TK_CHAR || k == TK_UCHAR) {
-        int32_t v = cc_const_unsigned(c);
-        sym->init_value = cc_truncate_to_kind(v, k);
-        if (first)
-            cc_out_labeled_fcb_value(c, sym, static_cast<unsigned>(v));
-        else if (ctx > 0)
-            cc_out_fcb(c, static_cast<unsigned>(v));
-        bytes = 1;
-    } else if (k == TK_SHORT || k == TK_USHORT) {
-        int32_t v = cc_const_unsigned(c);
-        sym->init_value = cc_truncate_to_kind(v, k);
-        if (first)
-            cc_out_labeled_fdb_value(c, sym, static_cast<unsigned>(v));
-        else if (ctx > 0)
-            cc_out_fdb_value(c, static_cast<unsigned>(v));
-        bytes = 2;
-    } else if (k == TK_LONG || k == TK_ULONG) {
-        int32_t v = cc_const_expr(c);
-        sym->init_value = v;
-        if (first)
-            cc_out_labeled_fqb_value(c, sym, static_cast<uint32_t>(v));
-        else if (ctx > 0)
-            cc_out_fqb_value(c, static_cast<uint32_t>(v));
-        bytes = 4;
-    } else if (k == TK_FLOAT || k == TK_DOUBLE) {
-        uint32_t bits = cc_float_bits(cc_const_float(c));
-        sym->init_value = static_cast<int32_t>(bits);
-        if (first)
-            cc_out_labeled_fqb_value(c, sym, bits);
-        else if (ctx > 0)
-            cc_out_fqb_value(c, bits);
-        bytes = 4;
-    } else {
-        ExprNode* e = cc_init_address(c);
-        if (e && (e->op == OP_ICONST || e->op == OP_FCONST)) sym->init_value = e->value;
-        if (e) e->size = 2;
-        if (first) {
-            if (e)
-                cc_out_labeled_fdb(c, sym, e);
-            else
-                cc_out_labeled_fdb_value(c, sym, 0);
-        } else if (ctx > 0) {
-            if (e)
-                cc_out_fdb(c, e);
-            else
-                cc_out_fdb_value(c, 0);
+    bool scalar(int offset, TypeRecord* t) override {
+        int k = value_kind(t);
+        bool is_float = k == TK_FLOAT || k == TK_DOUBLE;
+        bool is_pointer = !is_float && !cc_is_integer_kind(k);
+        ExprNode* e = nullptr;
+        if (!cc_assign_or_none(c_, &e) || !e) {
+            cc_error(c_, is_pointer ? M_SYNTAX_ERROR
+                         : is_float ? M_ILLEGAL_FLOATING_POINT_CONSTANT
+                                    : M_ILLEGAL_CONSTANT_INTEGER_EXPRESSION);
+            if (!at_list_end(c_) && c_.tok != T_COMMA) cc_next_token(c_);
+            return false;
         }
-        bytes = 2;
-    }
-    if (sym->is_const) sym->flags |= SF_CONST_INIT;
-    for (; braces > 0; --braces) {
-        if (c.tok == T_COMMA && braces > 0) {
-            cc_error(c, M_TOO_MANY_INITIALIZERS);
-            skip_to_close(c);
+        cc_simplify_expr(c_, &e);
+        ConstValue v;
+        if (!constant_of(e, t, &v)) {
+            cc_error(c_, is_pointer ? M_SYNTAX_ERROR
+                         : is_float ? M_FLOATING_POINT_CONSTANT_EXPECTED
+                                    : M_CONSTANT_EXPRESSION_EXPECTED);
+            v = ConstValue{};
         }
-        cc_expect(c, T_RBRACE);
+        sym_->init_value = cc_is_integer_kind(k) ? cc_truncate_to_kind(v.value, k) : v.value;
+        // A read of a const scalar becomes its value; an address is no number to fold.
+        if (sym_->is_const && (!v.addr || v.addr->op == OP_ICONST)) sym_->flags |= SF_CONST_INIT;
+        data_.scalar(offset, t, v);
+        return true;
     }
-    return bytes;
+
+    void string(int offset, const char* bytes, int size) override {
+        data_.bytes(offset, bytes, size);
+    }
+
+    void finish(int size) { data_.finish(size); }
+
+  private:
+    static bool label_on_datum(const TypeRecord* t) {
+        const TypeRecord* lead = leading_type(t);
+        return lead && is_scalar(lead) && lead->kind != TK_BITS;
+    }
+
+    Cc& c_;
+    SymbolRecord* sym_;
+    DataWriter data_;
+};
+
+ExprNode* frame_slot(Cc& c, SymbolRecord* sym) {
+    ExprNode* addr = cc_make_node(c, OP_FRAME, nullptr, nullptr);
+    addr->sym = sym;
+    addr->value = sym->value;
+    addr->kind = TK_PTR;
+    addr->size = 2;
+    return addr;
 }
 
 void append_init(Cc& c, ExprNode* as) {
@@ -321,65 +418,113 @@ void append_init(Cc& c, ExprNode* as) {
     c.pending_init = comma;
 }
 
-ExprNode* frame_slot(Cc& c, SymbolRecord* sym) {
-    ExprNode* addr = cc_make_node(c, OP_FRAME, nullptr, nullptr);
-    addr->sym = sym;
-    addr->value = sym->value;
-    addr->kind = TK_PTR;
-    addr->size = 2;
-    return addr;
-}
+// An automatic object: the constants go into an image the object is copied from, the other
+// values are assigned after the copy; a scalar object is one assignment.
+class AutoSink : public InitSink {
+  public:
+    AutoSink(Cc& c, SymbolRecord* sym) : c_(c), sym_(sym), image_(is_aggregate(sym->type)) {}
 
-// Copies the variable from a constant image under a new label.
-int copy_from_image(Cc& c, SymbolRecord* sym, bool array) {
-    TypeRecord* t = sym->type;
-    bool unknown = t->size <= 0;
-    int label = c.label_counter++;
-    if (array)
-        cc_out_rodata_segment(c);
-    else
-        cc_out_segment(c);
-    cc_end_line(c);
-    cc_out_line(c, "_%u:", static_cast<unsigned>(label));
-    int braces = 0;
-    if (array) {
-        // A string image keeps its own path; braces around a list belong to the image.
-        while (c.tok == T_LBRACE && braces < 1000) {
-            ++braces;
-            cc_next_token(c);
+    bool scalar(int offset, TypeRecord* t) override {
+        int line = c_.tok_line0, col = c_.tok_col0;
+        ExprNode* e = nullptr;
+        TypeRecord* vt = cc_assign_or_none(c_, &e);
+        if (!vt || !e) {
+            cc_error(c_, M_ILLEGAL_INITIALIZATION);
+            return false;
         }
+        Leaf leaf{offset, t, {}, nullptr, nullptr, 0, line, col};
+        if (image_) {
+            cc_simplify_expr(c_, &e);
+            if (constant_of(e, t, &leaf.value)) {
+                leaves_.push_back(leaf);
+                return true;
+            }
+        }
+        leaf.tree = e;
+        leaf.from = vt;
+        leaves_.push_back(leaf);
+        return true;
     }
-    int size = array                 ? cc_init_array(c, t, sym, 2)
-               : t->kind == TK_UNION ? cc_init_union(c, t, sym, 2)
-                                     : cc_init_struct(c, 2, t, sym);
-    for (; braces > 0; --braces) cc_expect(c, T_RBRACE);
-    if (size < 0) return 0;
-    if (unknown) {
-        t->size = size;
-        sym->value -= size;
-    }
-    ExprNode* image = cc_make_node(c, OP_LABEL, nullptr, nullptr);
-    image->value = label;
-    image->kind = TK_PTR;
-    image->size = 2;
-    ExprNode* as = cc_make_node(c, OP_SASSIGN, frame_slot(c, sym), image);
-    as->kind = t->kind;
-    as->size = size;
-    append_init(c, as);
-    sym->flags |= SF_DEFINED;
-    return size;
-}
 
-// `value` assigned to the frame slot of the automatic `sym` of type `t`.
-ExprNode* slot_assignment(Cc& c, SymbolRecord* sym, TypeRecord* t, ExprNode* value) {
-    ExprNode* ind = cc_make_node(c, OP_IND, frame_slot(c, sym), nullptr);
-    ind->kind = t->kind;
-    ind->size = t->size;
-    ExprNode* as = cc_make_node(c, OP_ASSIGN, ind, value);
-    as->kind = t->kind;
-    as->size = t->size;
-    return as;
-}
+    void string(int offset, const char* bytes, int size) override {
+        char* copy = static_cast<char*>(cc_alloc(c_, static_cast<size_t>(size) + 1));
+        if (size > 0) std::memcpy(copy, bytes, static_cast<size_t>(size));
+        leaves_.push_back(Leaf{offset, nullptr, {}, nullptr, copy, size, 0, 0});
+    }
+
+    // Builds the image copy and the assignments; `unknown`: the size came from the list.
+    void finish(int size, bool unknown) {
+        if (image_) {
+            int label = c_.label_counter++;
+            if (is_array_type(sym_->type))
+                cc_out_rodata_segment(c_);
+            else
+                cc_out_segment(c_);
+            cc_end_line(c_);
+            cc_out_line(c_, "_%u:", static_cast<unsigned>(label));
+            DataWriter data(c_, sym_, false, true);
+            for (const Leaf& l : leaves_) {
+                if (l.bytes)
+                    data.bytes(l.offset, l.bytes, l.length);
+                else if (!l.tree)
+                    data.scalar(l.offset, l.type, l.value);
+            }
+            data.finish(size);
+            if (unknown) sym_->value -= size;
+            ExprNode* image = cc_make_node(c_, OP_LABEL, nullptr, nullptr);
+            image->value = label;
+            image->kind = TK_PTR;
+            image->size = 2;
+            ExprNode* as = cc_make_node(c_, OP_SASSIGN, frame_slot(c_, sym_), image);
+            as->kind = sym_->type->kind;
+            as->size = size;
+            append_init(c_, as);
+        }
+        for (const Leaf& l : leaves_)
+            if (l.tree) append_init(c_, assignment(l));
+    }
+
+  private:
+    struct Leaf {
+        int offset;
+        TypeRecord* type;
+        ConstValue value;
+        ExprNode* tree;  // a value known at run time
+        const char* bytes;
+        int length;
+        int line, col;
+        TypeRecord* from = nullptr;
+    };
+
+    // `*(address of the object + offset) = value`, positioned at the value.
+    ExprNode* assignment(const Leaf& l) {
+        ExprNode* target = frame_slot(c_, sym_);
+        if (l.offset > 0) {
+            ExprNode* off = cc_make_const(c_, l.offset);
+            off->kind = TK_SHORT;
+            off->size = 2;
+            target = cc_make_node(c_, OP_ADD, target, off);
+            target->kind = TK_PTR;
+            target->size = 2;
+        }
+        TypeRecord* lt = cc_apply_type(c_, l.type, &target);
+        ExprNode* value = l.tree;
+        cc_convert(c_, &value, l.from, lt, false);
+        ExprNode* as = cc_make_node(c_, OP_ASSIGN, target, value);
+        as->kind = lt->kind;
+        as->size = lt->size;
+        if (as->pos) {
+            as->pos->line0 = l.line;
+            as->pos->col0 = l.col;
+        }
+        return as;
+    }
+
+    Cc& c_;
+    SymbolRecord* sym_;
+    bool image_;
+    std::vector<Leaf> leaves_;
+};
 
 }  // namespace
 
@@ -388,7 +533,8 @@ void cc_init_static(Cc& c, SymbolRecord* sym) {
         // Its storage is already written without the value: the value would be lost.
         cc_error_args(c, M_ILLEGAL_REDECLARATION, sym->name);
         cc_next_token(c);
-        cc_init_object(c, sym, sym->type, 0);
+        StaticSink sink(c, sym, false);
+        if (InitWalk(c, sink).run(sym->type) < 0) skip_rest(c);
         return;
     }
     int end[2] = {0, 0};
@@ -401,7 +547,12 @@ void cc_init_static(Cc& c, SymbolRecord* sym) {
     cc_sld_global_sym(c, sym);
     cc_end_line(c);
     cc_next_token(c);  // '='
-    if (cc_init_object(c, sym, sym->type, 1) < 0) skip_rest(c);
+    StaticSink sink(c, sym, true);
+    int size = InitWalk(c, sink).run(sym->type);
+    if (size < 0)
+        skip_rest(c);
+    else
+        sink.finish(size);
     if (sym->sclass == SC_GLOBAL) cc_out_export(c, sym);
     sym->flags |= SF_DEFINED;
     sym->emitted = 1;
@@ -410,7 +561,7 @@ void cc_init_static(Cc& c, SymbolRecord* sym) {
 int cc_init_auto(Cc& c, SymbolRecord* sym) {
     cc_next_token(c);  // '='
     TypeRecord* t = sym->type;
-    if (is_struct_kind(t->kind) && c.tok != T_LBRACE) {
+    if ((t->kind == TK_STRUCT || t->kind == TK_UNION) && c.tok != T_LBRACE) {
         // struct s t = expression: an assignment of the struct value
         ExprNode* value = nullptr;
         TypeRecord* vt = cc_assign_or_none(c, &value);
@@ -418,35 +569,27 @@ int cc_init_auto(Cc& c, SymbolRecord* sym) {
             cc_error(c, M_ILLEGAL_INITIALIZATION);
             return 0;
         }
-        append_init(c, slot_assignment(c, sym, t, value));
+        ExprNode* ind = cc_make_node(c, OP_IND, frame_slot(c, sym), nullptr);
+        ind->kind = t->kind;
+        ind->size = t->size;
+        ExprNode* as = cc_make_node(c, OP_ASSIGN, ind, value);
+        as->kind = t->kind;
+        as->size = t->size;
+        append_init(c, as);
         sym->flags |= SF_DEFINED;
         return t->size;
     }
-    if (is_struct_kind(t->kind)) return copy_from_image(c, sym, false);
-    if (is_array_type(t)) return copy_from_image(c, sym, true);
-    int line = c.tok_line0, col = c.tok_col0;
-    int braces = 0;
-    while (c.tok == T_LBRACE && braces < 1000) {
-        ++braces;
-        cc_next_token(c);
-    }
-    ExprNode* value = nullptr;
-    TypeRecord* vt = cc_assign_or_none(c, &value);
-    if (!vt || !value) {
-        cc_error(c, M_ILLEGAL_INITIALIZATION);
+    bool unknown = t->size <= 0;
+    AutoSink sink(c, sym);
+    int size = InitWalk(c, sink).run(t);
+    if (size < 0) {
+        skip_rest(c);
         return 0;
     }
-    cc_convert(c, &value, vt, t, false);
-    ExprNode* as = slot_assignment(c, sym, t, value);
-    if (as->pos) {
-        as->pos->line0 = line;
-        as->pos->col0 = col;
-    }
-    append_init(c, as);
+    sink.finish(size, unknown);
     sym->flags |= SF_DEFINED;
-    if (sym->is_const) sym->flags |= SF_CONST_INIT;
-    for (; braces > 0; --braces) cc_expect(c, T_RBRACE);
-    return t->size;
+    if (sym->is_const && is_scalar(t)) sym->flags |= SF_CONST_INIT;
+    return size;
 }
 
 }  // namespace ccomp

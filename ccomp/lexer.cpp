@@ -740,7 +740,7 @@ void cc_expect(Cc& c, int token) {
         return;
     }
     cc_error(c, M_UNEXPECTED_END_FILE);
-    cc_exit(c, 1);
+    cc_exit(c, c.errors > 0 ? c.errors : 1);
 }
 
 std::string cc_token_name(const Cc& c) {

@@ -167,19 +167,51 @@ StmtNode* return_statement(Cc& c, StmtNode* s) {
     return s;
 }
 
+bool starts_statement(int tok) {
+    switch (tok) {
+        case K_RETURN:
+        case K_IF:
+        case K_ELSE:
+        case K_WHILE:
+        case K_FOR:
+        case K_DO:
+        case K_SWITCH:
+        case K_CASE:
+        case K_DEFAULT:
+        case K_BREAK:
+        case K_CONTINUE:
+        case K_GOTO:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// After a statement that built nothing: the rest of it up to its ';' (consumed), a brace or
+// the keyword of the next statement.
+void skip_statement_rest(Cc& c) {
+    while (c.tok != T_EOF && c.tok != T_SEMI && c.tok != T_LBRACE && c.tok != T_RBRACE &&
+           !starts_statement(c.tok))
+        cc_next_token(c);
+    if (c.tok == T_SEMI) cc_next_token(c);
+}
+
 StmtNode* expression_statement(Cc& c, StmtNode* s) {
     s->type = ST_EXPR;
     int line = c.tok_line0, col = c.tok_col0, tok = c.tok;
+    int errors = c.errors;
     TypeRecord* t = cc_expr_or_none(c, &s->expr);
     if (!t || !s->expr) {
         if (line == c.st.last_skip_line && col == c.st.last_skip_col && tok == c.st.last_skip_tok) {
             // Back at the token that started nothing: skip it.
             if (c.tok != T_EOF) cc_next_token(c);
         } else {
-            cc_error(c, M_EXPRESSION_EXPECTED);
+            if (c.errors == errors) cc_error(c, M_EXPRESSION_EXPECTED);  // else it is said
             c.st.last_skip_line = line;
             c.st.last_skip_col = col;
             c.st.last_skip_tok = tok;
+            // A broken expression: the rest of its statement goes with it.
+            if (c.tok_line0 != line || c.tok_col0 != col) skip_statement_rest(c);
         }
         return nullptr;
     }
@@ -416,6 +448,45 @@ void cc_check_cases(Cc& c, StmtNode* first) {
                       kit::format("%ld", static_cast<long>(repeated->value)).c_str());
 }
 
+namespace {
+
+// A function definition starts at the current token (the declaration's first token): its
+// declarator has parentheses, and a '{' comes before any ';', '=' or '}'.
+bool definition_follows(const Cc& c) {
+    bool at_line_start = false, paren = false;
+    auto scan = [&](const std::string& text, size_t from, int* verdict) {
+        for (size_t i = from; i < text.size(); ++i) {
+            char ch = text[i];
+            if (ch == '\n') {
+                at_line_start = true;
+                continue;
+            }
+            if (at_line_start && ch == '#') {  // a line marker
+                size_t nl = text.find('\n', i);
+                if (nl == std::string::npos) return;
+                i = nl - 1;
+                continue;
+            }
+            if (ch != ' ' && ch != '\t') at_line_start = false;
+            if (ch == '(') paren = true;
+            if (ch == ';' || ch == '=' || ch == '}' || ch == '{') {
+                *verdict = ch == '{' && paren ? 1 : 0;
+                return;
+            }
+        }
+    };
+    int verdict = -1;
+    scan(c.line, c.line_pos, &verdict);
+    if (verdict < 0) scan(c.input, c.input_pos, &verdict);
+    return verdict == 1;
+}
+
+bool starts_declaration(Cc& c) {
+    return cc_is_type_name_start(c) || c.tok == K_STATIC || c.tok == K_EXTERN || c.tok == K_TYPEDEF;
+}
+
+}  // namespace
+
 StmtNode* cc_statement(Cc& c, SymbolRecord* fn) {
     NestGuard guard(c);
     if (c.tok == T_SEMI) {
@@ -469,7 +540,14 @@ StmtNode* cc_stmt_compound(Cc& c, SymbolRecord* fn) {
         tail = &s->next;
     }
     c.pending_init = saved_init;
-    while (c.tok != T_RBRACE && c.tok != T_EOF) {
+    while (c.tok != T_RBRACE && c.tok != T_EOF && !c.st.unclosed) {
+        if (starts_declaration(c) && (c.tok_col0 == 0 || definition_follows(c))) {
+            // A function definition, or a declaration in the first column, where a statement
+            // belongs: the body lacks its '}'.
+            cc_error(c, M_EXPECTED_62);
+            c.st.unclosed = true;
+            break;
+        }
         if (StmtNode* s = cc_statement(c, fn)) {
             *tail = s;
             tail = &s->next;
@@ -482,7 +560,15 @@ StmtNode* cc_stmt_compound(Cc& c, SymbolRecord* fn) {
     if (c.inside_function > 0) --c.inside_function;
     block->pos->line1 = c.tok_line0;
     block->pos->col1 = c.tok_col0;
-    cc_expect(c, T_RBRACE);
+    if (c.tok == T_EOF) {
+        cc_error(c, M_EXPECTED_62);
+        cc_exit(c, c.errors);
+    }
+    // The blocks a missing '}' left open all end here: the function is over.
+    if (!c.st.unclosed)
+        cc_expect(c, T_RBRACE);
+    else if (c.block_level == 1)
+        c.st.unclosed = false;
     // An inner block's automatics are visible to the debugger between its braces.
     if (c.block_level > 1)
         for (SymbolRecord* s = saved_locals ? saved_locals->next : c.locals.first; s; s = s->next)

@@ -165,4 +165,56 @@ TEST(Arena, AllocationRules) {
     EXPECT_NE(ccomp::cc_alloc(b.c, 4), nullptr);  // the function arena
 }
 
+// Broken programs: what is missing is said once, the rest compiles without follow-on messages,
+// and the exit code (the build summary's count) is the number of errors shown.
+struct RecoveryCase {
+    const char* name;
+    const char* source;
+    std::vector<std::string> messages;
+};
+
+void PrintTo(const RecoveryCase& k, std::ostream* os) { *os << k.name; }
+
+const RecoveryCase kRecoveries[] = {
+    {"too_many_initializers_in_a_function",
+     "int f(void) {\n    int a[3] = {1, 2, 3, 4};\n    return a[0];\n}\n",
+     {"(2) Error: Too many initializers"}},
+    {"too_many_in_an_inner_list",
+     "int f(void) {\n    int a[2][2] = {{1, 2, 3}, {4}};\n    return a[0][0];\n}\n",
+     {"(2) Error: Too many initializers"}},
+    {"initialiser_without_its_brace",
+     "int f(void) {\n    int a[2] = {1, 2;\n    return a[0];\n}\n",
+     {"(2) Error: '}' expected"}},
+    {"block_without_brace_before_a_function",
+     "int s;\nint sum(int n) {\n    int i;\n    for (i = 0; i < n; i++) {\n        s += i;\n"
+     "    return s;\n}\n\nint twice(int v) {\n    int r = v * 2;\n    return r;\n}\n"
+     "int main(void) { return twice(sum(3)); }\n",
+     {"(9) Error: '}' expected"}},
+    {"block_without_brace_before_declarations",
+     "int s;\nvoid add(int n) {\n    if (n) {\n        s += n;\n}\nint g = 3;\nstruct P { int x; "
+     "};\n"
+     "char buf[4];\nint main(void) { struct P p; p.x = g; add(p.x); return buf[0]; }\n",
+     {"(6) Error: '}' expected"}},
+    {"block_without_brace_at_the_end",
+     "int f(int x) {\n    while (x) {\n        x--;\n    return x;\n",
+     {"(4) Error: '}' expected"}},
+    {"broken_expression_skips_its_statement",
+     "int f(int x) {\n    int y = 1;\n    y = (x + ) * 3 + y;\n    return y;\n}\n",
+     {"(3) Error: Identifier expected", "(3) Error: Expression expected"}},
+};
+
+class Recovery : public ::testing::TestWithParam<RecoveryCase> {};
+
+TEST_P(Recovery, SaysWhatIsMissingAndCountsWhatItSays) {
+    const RecoveryCase& k = GetParam();
+    cctest::Run r = cctest::compile(k.source);
+    EXPECT_EQ(r.messages(), k.messages);
+    int errors = 0;
+    for (const std::string& m : r.messages()) errors += m.find(") Error: ") != std::string::npos;
+    EXPECT_EQ(r.exit, errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Recovery, ::testing::ValuesIn(kRecoveries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

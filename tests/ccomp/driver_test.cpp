@@ -105,7 +105,7 @@ TEST(Files, FatalEndKeepsTheOldOutput) {
     cctest::write_file(stem + ".i", "int f(void) { return 0;\n");
     cctest::Run r = cctest::run_args({stem + ".i", stem + ".s"});
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.messages(), std::vector<std::string>{"(1) Error: Unexpected end of file"});
+    EXPECT_EQ(r.messages(), std::vector<std::string>{"(1) Error: '}' expected"});
     EXPECT_EQ(cctest::read_file(stem + ".s"), "old\n");
     for (const auto& e : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().rfind("dorn", 0), std::string::npos) << e.path();

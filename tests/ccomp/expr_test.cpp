@@ -181,11 +181,7 @@ const ExprCase kExprs[] = {
      "",
      {"(10) Warning: Type mismatch in parameter 1 to function 'fa'"}},
     {"void_argument", "i = fa(1, (void)2)", {}, "", {"(10) Error: Void parameter to function fa"}},
-    {"call_of_non_function",
-     "i(1)",
-     {},
-     "",
-     {"(10) Error: Function type expected", "(10) Error: Expression expected"}},
+    {"call_of_non_function", "i(1)", {}, "", {"(10) Error: Function type expected"}},
     // lvalues and qualifiers
     {"register_address",
      "p = &r",
@@ -246,11 +242,7 @@ const ExprCase kExprs[] = {
      {},
      "",
      {"(10) Error: Illegal operation for struct/union", "(10) Error: Type mismatch"}},
-    {"member_of_non_struct",
-     "i.m",
-     {},
-     "",
-     {"(10) Error: struct/union member expected", "(10) Error: Expression expected"}},
+    {"member_of_non_struct", "i.m", {}, "", {"(10) Error: struct/union member expected"}},
     {"not_a_pointer", "*i", {}, "", {"(10) Error: Illegal pointer reference"}},
     {"pointer_times_int", "p * 2", {}, "", {"(10) Error: Type mismatch"}},
     {"undefined_identifier",
@@ -260,11 +252,7 @@ const ExprCase kExprs[] = {
      {"(10) Error: Undefined identifier 'nothing'", "(10) Error: Expression expected"}},
     {"void_in_assignment", "i = (void)0", {}, "", {"(10) Error: Void is illegal with all types"}},
     {"complement_of_float", "~f", {}, "", {"(10) Error: Integer-valued type expected"}},
-    {"cast_struct",
-     "(int)s",
-     {},
-     "",
-     {"(10) Error: Illegal cast operation", "(10) Error: Expression expected"}},
+    {"cast_struct", "(int)s", {}, "", {"(10) Error: Illegal cast operation"}},
 };
 
 class Expr : public ::testing::TestWithParam<ExprCase> {};
