@@ -1,5 +1,6 @@
-# dorn12: compile speed on a generated C file, peak memory on a 5 MB one, a struct of 65,536
-# members; code size and cycles of two small programs.
+# dorn12: compile speed on a generated C file, peak memory per source byte on several shapes,
+# growth of compile time with the number of functions, a struct of 65,536 members; code size and
+# cycles of small programs.
 kit_bench(dorn12_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/dorn12_bench.cpp
   ${CMAKE_SOURCE_DIR}/tests/runtime/program.cpp LIBS ccomp sim)
 add_dependencies(dorn12_bench runtime_install sel12 trl dorn12)

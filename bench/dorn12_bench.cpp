@@ -1,5 +1,6 @@
-// dorn12: lines per second on a generated source of a few thousand lines, peak memory and time
-// on a 5 MB one, a struct of 65,536 members, and the code size and cycle count of a CRC and a
+// dorn12: lines per second on a generated source of a few thousand lines, peak memory per source
+// byte on sources of several shapes, the growth of compile time with the number of functions,
+// a struct of 65,536 members, and the code size and cycle count of a CRC and a
 // sort program run in the simulator.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -174,44 +175,127 @@ void BM_CompileSwitchCases(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileSwitchCases)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
-// A 5 MB source (the generated functions, repeated) compiled by the dorn12 program itself: its
-// peak memory per source byte (bytes_per_source_byte against goal_bytes_per_byte, 20) and time.
-void BM_CompileFiveMegabytes(benchmark::State& state) {
-    const std::string dir = temp_dir("five");
+// Runs the dorn12 program on `in` in a fresh child; false when it fails. Its peak resident size
+// comes from wait4, so it is the compiler's own, whatever this process holds.
+bool run_dorn12(const std::string& in, const std::string& out, double* seconds, long* peak_kb) {
+    const char* argv[] = {DORN12, in.c_str(), out.c_str(), nullptr};
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, DORN12, nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return false;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return false;
+    *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    *peak_kb = usage.ru_maxrss;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A source of about `bytes` bytes made by repeating `unit(n)` for n = 0, 1, ...
+template <typename Unit>
+std::string repeated(size_t bytes, Unit unit) {
+    std::string text;
+    text.reserve(bytes + 256);
+    for (long n = 0; text.size() < bytes; ++n) text += unit(n);
+    return text;
+}
+
+constexpr size_t kMB = 1 << 20;
+
+// Shapes of source for the peak-memory figure: each is compiled by the dorn12 program itself,
+// and its peak resident size per source byte is set against the goal (20).
+struct Shape {
+    const char* name;
+    size_t megabytes;
+    std::string (*make)(size_t bytes);
+};
+
+std::string shape_generated(size_t bytes) {
     int lines = 0;
     const size_t per = generated_source(100, &lines).size() / 100;
-    std::string text = generated_source(static_cast<int>((5u << 20) / per) + 1, &lines);
-    text = text.substr(text.find('\n') + 1);
+    std::string text = generated_source(static_cast<int>(bytes / per) + 1, &lines);
+    return text.substr(text.find('\n') + 1);
+}
+
+std::string shape_globals(size_t bytes) {
+    return repeated(bytes, [](long n) { return "int g" + std::to_string(n) + ";\n"; });
+}
+
+std::string shape_empty_lines(size_t bytes) { return std::string(bytes, '\n') + "int x;\n"; }
+
+// Small functions named f0, f1, ... in order, as a program generator writes them.
+std::string shape_functions(size_t bytes) {
+    return repeated(bytes, [](long n) {
+        return "int f" + std::to_string(n) + "(int a)\n{\n    return a + " +
+               std::to_string(n % 100) + ";\n}\n";
+    });
+}
+
+const Shape kShapes[] = {{"generated", 5, shape_generated},
+                         {"globals", 100, shape_globals},
+                         {"empty_lines", 40, shape_empty_lines},
+                         {"functions", 40, shape_functions}};
+
+void BM_PeakMemory(benchmark::State& state) {
+    const Shape& shape = kShapes[state.range(0)];
+    const std::string dir = temp_dir(shape.name);
+    const std::string text = shape.make(shape.megabytes * kMB);
     std::ofstream(dir + "/p.c") << text;
     const std::string in = dir + "/p.c", out = dir + "/p.s12";
     double seconds = 0;
     long peak_kb = 0;
     for (auto _ : state) {
-        const char* argv[] = {DORN12, in.c_str(), out.c_str(), nullptr};
-        const auto t0 = std::chrono::steady_clock::now();
-        pid_t pid = 0;
-        if (posix_spawn(&pid, DORN12, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-            state.SkipWithError("dorn12 did not start");
+        double s = 0;
+        long kb = 0;
+        if (!run_dorn12(in, out, &s, &kb)) {
+            state.SkipWithError((std::string("dorn12 failed on ") + shape.name).c_str());
             return;
         }
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("dorn12 failed on the 5 MB source");
-            return;
-        }
-        peak_kb = std::max(peak_kb, usage.ru_maxrss);
+        seconds += s;
+        peak_kb = std::max(peak_kb, kb);
     }
+    fs::remove_all(dir);
     const double bytes = static_cast<double>(text.size());
-    state.counters["source_MB"] = bytes / (1 << 20);
+    state.SetLabel(shape.name);
+    state.counters["source_MB"] = bytes / kMB;
     state.counters["peak_MB"] = static_cast<double>(peak_kb) / 1024;
     state.counters["bytes_per_source_byte"] = static_cast<double>(peak_kb) * 1024 / bytes;
     state.counters["goal_bytes_per_byte"] = 20;
     state.counters["seconds"] = seconds / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_CompileFiveMegabytes)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PeakMemory)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Compile time per source megabyte of sequentially named functions at 5, 20 and 40 MB: the time
+// must grow linearly (ratio of the largest to the smallest against goal_ratio, 1.3).
+void BM_SecondsPerMegabyte(benchmark::State& state) {
+    const std::string dir = temp_dir("growth");
+    const size_t sizes[] = {5, 20, 40};
+    double per_mb[3] = {};
+    for (auto _ : state) {
+        for (int k = 0; k < 3; ++k) {
+            const std::string text = shape_functions(sizes[k] * kMB);
+            std::ofstream(dir + "/p.c") << text;
+            // the fastest of three runs: other work on the machine only ever adds time
+            double best = 0;
+            for (int run = 0; run < 3; ++run) {
+                double s = 0;
+                long kb = 0;
+                if (!run_dorn12(dir + "/p.c", dir + "/p.s12", &s, &kb)) {
+                    state.SkipWithError("dorn12 failed on the functions");
+                    return;
+                }
+                best = run == 0 ? s : std::min(best, s);
+            }
+            per_mb[k] = best / (static_cast<double>(text.size()) / kMB);
+        }
+    }
+    fs::remove_all(dir);
+    for (int k = 0; k < 3; ++k)
+        state.counters["s_per_MB_at_" + std::to_string(sizes[k])] = per_mb[k];
+    state.counters["ratio_40_to_5"] = per_mb[2] / per_mb[0];
+    state.counters["goal_ratio"] = 1.3;
+}
+BENCHMARK(BM_SecondsPerMegabyte)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A struct of 65,536 members and reads of some of them: member lookup by hash (seconds against
 // goal_seconds, 1).

@@ -9,6 +9,13 @@
 namespace ccomp {
 
 constexpr size_t kBlockBytes = 32768;
+// A function's block is kept for the next function, except under AddressSanitizer, which then
+// sees a record of an ended function that someone still reads.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kReuseBlocks = false;
+#else
+constexpr bool kReuseBlocks = true;
+#endif
 
 struct ArenaBlock {
     ArenaBlock* prev;
@@ -53,7 +60,13 @@ void* cc_alloc(Cc& c, size_t size) {
     }
     // A request above the block size gets a block of its own.
     size_t capacity = size > kBlockBytes ? size : kBlockBytes;
-    ArenaBlock* b = new_block(capacity);
+    ArenaBlock* b = nullptr;
+    if (kReuseBlocks && capacity == kBlockBytes && c.spare_block) {
+        b = c.spare_block;
+        c.spare_block = nullptr;
+    } else {
+        b = new_block(capacity);
+    }
     if (!b) {
         cc_error(c, global ? 146 : 140);
         cc_exit(c, c.errors > 0 ? c.errors : 1);
@@ -68,6 +81,8 @@ void* cc_alloc(Cc& c, size_t size) {
 void cc_free_arena(Cc& c) { free_chain(c.global_arena); }
 
 void cc_free_all(Cc& c) {
+    std::free(c.spare_block);
+    c.spare_block = nullptr;
     free_chain(c.global_arena);
     free_chain(c.func_arena);
     free_chain(c.kept_arena);
@@ -76,6 +91,15 @@ void cc_free_all(Cc& c) {
 void cc_end_func_arena(Cc& c, bool keep) {
     Arena& f = c.func_arena;
     if (!keep || !f.block) {
+        // The newest block, cleared where it was used, serves the next function: one function
+        // after another does not clear a whole block each.
+        if (kReuseBlocks && f.block && !c.spare_block && f.block->capacity == kBlockBytes) {
+            ArenaBlock* b = f.block;
+            f.block = b->prev;
+            std::memset(b->data, 0, f.offset);
+            b->prev = nullptr;
+            c.spare_block = b;
+        }
         free_chain(f);
         return;
     }
@@ -200,10 +224,62 @@ SymbolRecord* cc_find_in_list(Cc& c, const SymbolList& list, const char* name) {
     return nullptr;
 }
 
-SymbolRecord* cc_lookup_global(Cc& c, const char* name) {
-    auto it = c.global_index.find(std::string_view(name));
-    return it == c.global_index.end() ? nullptr : it->second;
+// The file scope's names: open addressing over (hash, record), so a lookup of a name that is
+// not there reads one slot and no record.
+namespace {
+
+uint32_t mixed_hash(const char* name) {
+    uint32_t h = name_hash(name);
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    return h ^ (h >> 16);
 }
+
+}  // namespace
+
+SymbolRecord* GlobalIndex::find(const char* name) const {
+    if (slots.empty()) return nullptr;
+    const uint32_t h = mixed_hash(name);
+    const size_t mask = slots.size() - 1;
+    for (size_t i = h & mask; slots[i].sym; i = (i + 1) & mask)
+        if (slots[i].hash == h && std::strcmp(slots[i].sym->name, name) == 0) return slots[i].sym;
+    return nullptr;
+}
+
+void GlobalIndex::put(SymbolRecord* sym) {
+    if ((count + 1) * 4 > slots.size() * 3) {
+        std::vector<Slot> old;
+        old.swap(slots);
+        slots.assign(old.empty() ? 256 : old.size() * 2, Slot{});
+        const size_t mask = slots.size() - 1;
+        for (const Slot& o : old) {
+            if (!o.sym) continue;
+            size_t i = o.hash & mask;
+            while (slots[i].sym) i = (i + 1) & mask;
+            slots[i] = o;
+        }
+    }
+    const uint32_t h = mixed_hash(sym->name);
+    const size_t mask = slots.size() - 1;
+    size_t i = h & mask;
+    for (; slots[i].sym; i = (i + 1) & mask)
+        if (slots[i].hash == h && std::strcmp(slots[i].sym->name, sym->name) == 0) {
+            slots[i].sym = sym;
+            return;
+        }
+    slots[i] = Slot{h, sym};
+    ++count;
+}
+
+void GlobalIndex::clear() {
+    slots.clear();
+    slots.shrink_to_fit();
+    count = 0;
+}
+
+SymbolRecord* cc_lookup_global(Cc& c, const char* name) { return c.global_index.find(name); }
 
 SymbolRecord* cc_lookup_symbol(Cc& c, const char* name) {
     if (SymbolRecord* s = cc_lookup_in_list(name, c.locals.last)) return s;
@@ -212,7 +288,7 @@ SymbolRecord* cc_lookup_symbol(Cc& c, const char* name) {
 
 void cc_append_global(Cc& c, SymbolRecord* sym) {
     cc_append_symbol(sym, c.globals);
-    if (sym->name) c.global_index[std::string_view(sym->name)] = sym;
+    if (sym->name) c.global_index.put(sym);
 }
 
 void cc_append_symbol(SymbolRecord* sym, SymbolList& list) {

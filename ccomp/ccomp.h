@@ -170,6 +170,21 @@ struct SymbolRecord;
 struct SourceText;
 
 struct NameHash;
+
+// The records of the file scope by name; a name put again replaces its record.
+struct GlobalIndex {
+    struct Slot {
+        uint32_t hash;
+        SymbolRecord* sym;
+    };
+    std::vector<Slot> slots;  // a power of two of them, at most three quarters used
+    size_t count = 0;
+
+    SymbolRecord* find(const char* name) const;
+    void put(SymbolRecord* sym);
+    void clear();
+};
+
 struct SymbolList {
     SymbolRecord* first = nullptr;
     SymbolRecord* last = nullptr;
@@ -329,16 +344,18 @@ struct StmtNode {
 };
 
 // ---- source text store -------------------------------------------------------------------
-struct SourceTextLine {
-    std::string text;
-    int line;
-    bool written = false;
-};
-
+// A source file's lines for the source-line comments: its bytes in one block, each line ended by
+// a 0 in place of its line end, and where each line starts.
 struct SourceText {
     std::string name;
-    std::vector<SourceTextLine> lines;  // line n at index n - 1
-    int written_upto = 0;               // source-line comments written up to this line
+    std::string bytes;
+    std::vector<uint32_t> starts;  // line n starts at bytes[starts[n - 1]]
+    std::vector<bool> written;     // line n at index n - 1 has been written as a comment
+    int written_upto = 0;          // source-line comments written up to this line
+
+    int count() const { return static_cast<int>(starts.size()); }
+    // Line n (1-based, at most count()) without its line end.
+    std::string_view line(int n) const;
 };
 
 // ---- options -----------------------------------------------------------------------------
@@ -392,22 +409,21 @@ struct Segments {
     int current = SEG_CODE;
 };
 
-// One entry of the string-literal pool (newest first) and of its search tree by (length, bytes).
+// One entry of the string-literal pool (newest first).
 struct StringLiteral {
     StringLiteral* next;
     const char* bytes;
     int label;
     int length;
     SymbolRecord* owner;  // the __func__ symbol of a function-name literal, else none
-    StringLiteral* left;
-    StringLiteral* right;
 };
 
 struct OutputState {
     int open_len = 0;  // 0: the last line is complete
     int cont = 0;      // 1 an FCB line, 3 an FDB line can take more values
     StringLiteral* pool = nullptr;
-    StringLiteral* tree = nullptr;
+    // The label of every shared literal by its bytes (the bytes live in the global arena).
+    std::unordered_map<std::string_view, int> shared;
     std::string frame_reg = "SP";  // register text of local operands
     int push_depth = 0;            // bytes pushed at the current point of the code
     int scratch_size = 0;          // temporaries below the locals (-dump frame comments)
@@ -448,7 +464,11 @@ class Cc {
 
     CcIo& io;
     Options opt;
-    std::string out;  // the assembly text written so far
+    std::string out;  // the assembly text written so far and not yet drained
+    // Where cc_out_drain moves the text of `out` (none: everything stays in `out`), and the
+    // errno of a failed write to it.
+    std::FILE* out_file = nullptr;
+    int out_error = 0;
 
     // diagnostics
     int errors = 0, warnings = 0;
@@ -461,6 +481,7 @@ class Cc {
 
     // arenas; `kept_arena` holds the function blocks that records of the whole unit point into
     Arena global_arena, func_arena, kept_arena;
+    ArenaBlock* spare_block = nullptr;  // a zeroed block of the function arena, for the next one
     int body_depth = 0;            // function bodies being compiled (a nested one is an error)
     bool hold_func_arena = false;  // a declaration in the body reached the file scope
     int global_count = 1;
@@ -498,7 +519,7 @@ class Cc {
 
     // declarations
     SymbolList globals, global_tags, locals, local_tags, labels;
-    std::unordered_map<std::string_view, SymbolRecord*> global_index;  // names are unique there
+    GlobalIndex global_index;  // names are unique there
     SymbolRecord* emit_cursor = nullptr;  // last global looked at by cc_emit_pending_globals
     bool emit_rescan = false;             // an older global became pending again
     // Names that get an initialiser at file scope: their tentative definitions wait for it.
@@ -761,7 +782,8 @@ void cc_pragma(Cc& c, const std::string& rest);
 SourcePosition* cc_make_position(Cc& c);
 void cc_load_source_lines(Cc& c, const std::string& name);
 SourceText* cc_current_source_text(Cc& c);
-const SourceTextLine* cc_find_source_line(const SourceText* text, int line);
+// Line `line` of the text; false when there is no such line.
+bool cc_find_source_line(const SourceText* text, int line, std::string_view* out);
 const char* cc_source_line_text(Cc& c, int line);
 int cc_find_char_position(Cc& c, int ch, int result[2]);
 std::string cc_token_name(const Cc& c);

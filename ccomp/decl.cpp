@@ -1264,11 +1264,15 @@ void cc_translation_unit(Cc& c) {
     while (c.tok != T_EOF) {
         c.kw = Keywords{};
         cc_decl_statement(c, 2);
+        cc_out_drain(c);
         if (c.tok != T_EOF) cc_next_token(c);
     }
     cc_emit_pending_globals(c);
     for (SymbolRecord* s : c.waiting_globals)
-        if (!s->emitted) emit_global(c, s);
+        if (!s->emitted) {
+            emit_global(c, s);
+            cc_out_drain(c);
+        }
     cc_flush_strings(c);
     assert(c.nesting == 0 && c.sizeof_ctx == 0);
     for (SymbolRecord* s = c.globals.first; s; s = s->next) {

@@ -122,6 +122,7 @@ int run(Cc& c, int argc, const char* const* argv, kit::AtomicFile& outfile, bool
             cc_exit(c, 2);
         }
         to_file = true;
+        c.out_file = outfile.file();
     }
     c.opt.max_errors = 100;
     c.last_line = -1;
@@ -155,8 +156,8 @@ int cc_main(int argc, const char* const* argv, CcIo& io) {
     if (to_file) {
         // A failed write (a full disk) names the output; no source line is to blame.
         errno = 0;
-        int error = 0;
-        if (std::fwrite(c.out.data(), 1, c.out.size(), outfile.file()) != c.out.size())
+        int error = c.out_error;
+        if (std::fwrite(c.out.data(), 1, c.out.size(), outfile.file()) != c.out.size() && !error)
             error = errno;
         const std::string target = outfile.target();
         if (!outfile.commit() || error) {

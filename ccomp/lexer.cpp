@@ -133,27 +133,53 @@ void cc_load_source_lines(Cc& c, const std::string& name) {
     }
     auto* t = new SourceText;
     t->name = name;
-    std::istringstream in(all);
-    std::string text;
-    int n = 0;
-    while (std::getline(in, text)) {
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        t->lines.push_back(SourceTextLine{text, ++n, false});
+    // One pass to count the lines, so the table is allocated once at its size.
+    size_t lines = 0;
+    for (size_t at = 0; at < all.size(); ++lines) {
+        const void* nl = std::memchr(all.data() + at, '\n', all.size() - at);
+        at = nl ? static_cast<size_t>(static_cast<const char*>(nl) - all.data()) + 1 : all.size();
+    }
+    if (all.size() >= UINT32_MAX) {
+        delete t;
+        cc_error_args(c, M_CANT_OPEN_INPUT, name.c_str());
+        cc_exit(c, 2);
+    }
+    t->starts.reserve(lines);
+    t->written.assign(lines, false);
+    t->bytes = std::move(all);
+    std::string& b = t->bytes;
+    for (size_t at = 0; at < b.size();) {
+        t->starts.push_back(static_cast<uint32_t>(at));
+        const void* nl = std::memchr(b.data() + at, '\n', b.size() - at);
+        const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - b.data()) : b.size();
+        if (end < b.size()) b[end] = 0;
+        if (end > at && b[end - 1] == '\r') b[end - 1] = 0;  // a CR LF line end
+        at = end + 1;
     }
     c.sources.push_back(t);
     c.cur_source = t;
 }
 
+std::string_view SourceText::line(int n) const {
+    const size_t from = starts[static_cast<size_t>(n) - 1];
+    size_t to = static_cast<size_t>(n) < starts.size() ? starts[static_cast<size_t>(n)] - 1 : bytes.size();
+    if (to > from && bytes[to - 1] == 0) --to;  // the CR of a CR LF line end
+    return std::string_view(bytes).substr(from, to - from);
+}
+
 SourceText* cc_current_source_text(Cc& c) { return c.cur_source; }
 
-const SourceTextLine* cc_find_source_line(const SourceText* text, int line) {
-    if (!text || line < 1 || static_cast<size_t>(line) > text->lines.size()) return nullptr;
-    return &text->lines[static_cast<size_t>(line) - 1];
+bool cc_find_source_line(const SourceText* text, int line, std::string_view* out) {
+    if (!text || line < 1 || line > text->count()) return false;
+    *out = text->line(line);
+    return true;
 }
 
 const char* cc_source_line_text(Cc& c, int line) {
-    const SourceTextLine* l = cc_find_source_line(c.cur_source, line);
-    return l ? l->text.c_str() : nullptr;
+    std::string_view l;
+    if (!cc_find_source_line(c.cur_source, line, &l)) return nullptr;
+    // The line's end (and its CR) is a 0 in the block; the last line ends at the string's own 0.
+    return l.data();
 }
 
 int cc_find_char_position(Cc& c, int ch, int result[2]) {
@@ -164,9 +190,9 @@ int cc_find_char_position(Cc& c, int ch, int result[2]) {
         return 1;
     }
     for (int n = c.input_line + 1;; ++n) {
-        const SourceTextLine* l = cc_find_source_line(c.cur_source, n);
-        if (!l) return 0;
-        size_t q = l->text.find(static_cast<char>(ch));
+        std::string_view l;
+        if (!cc_find_source_line(c.cur_source, n, &l)) return 0;
+        size_t q = l.find(static_cast<char>(ch));
         if (q != std::string::npos) {
             result[0] = n;
             result[1] = static_cast<int>(q) + 1;

@@ -1,6 +1,7 @@
 // Assembly text conventions: line state, segments, names, constants, data, strings, comments.
 #include "ccomp/output.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 
@@ -33,6 +34,15 @@ void cc_end_line(Cc& c) {
 void cc_mark_line_open(Cc& c) { c.output.open_len = 100; }
 
 void cc_out_text(Cc& c, std::string_view text) { c.out.append(text); }
+
+void cc_out_drain(Cc& c) {
+    constexpr size_t kDrainBytes = 1 << 18;
+    if (!c.out_file || c.out.size() < kDrainBytes) return;
+    errno = 0;
+    if (std::fwrite(c.out.data(), 1, c.out.size(), c.out_file) != c.out.size() && !c.out_error)
+        c.out_error = errno ? errno : EIO;
+    c.out.clear();
+}
 
 void cc_out_printf(Cc& c, const char* format, ...) {
     va_list ap;
@@ -443,23 +453,13 @@ void cc_out_function_end(Cc& c, const SymbolRecord* fn) {
 
 // ---- string literals ------------------------------------------------------------------------
 
-namespace {
-
-int compare_literal(const StringLiteral* e, const char* bytes, int length) {
-    if (length != e->length) return length < e->length ? -1 : 1;
-    return std::memcmp(bytes, e->bytes, static_cast<size_t>(length));
-}
-
-}  // namespace
-
 int cc_add_string(Cc& c, const char* bytes, int length, SymbolRecord* owner) {
     if (length < 0) length = 0;
-    StringLiteral** link = &c.output.tree;
     // Literals owned by a __func__ symbol may never be written: they are not shared.
-    while (*link) {
-        int d = compare_literal(*link, bytes, length);
-        if (d == 0 && !owner && !(*link)->owner) return (*link)->label;
-        link = d < 0 ? &(*link)->left : &(*link)->right;
+    const std::string_view key(bytes, static_cast<size_t>(length));
+    if (!owner) {
+        const auto found = c.output.shared.find(key);
+        if (found != c.output.shared.end()) return found->second;
     }
     ++c.global_count;
     StringLiteral* e = cc_new<StringLiteral>(c);
@@ -467,9 +467,9 @@ int cc_add_string(Cc& c, const char* bytes, int length, SymbolRecord* owner) {
     --c.global_count;
     if (length > 0) std::memcpy(copy, bytes, static_cast<size_t>(length));
     copy[length] = 0;
-    *e = StringLiteral{c.output.pool, copy, c.label_counter++, length, owner, nullptr, nullptr};
+    *e = StringLiteral{c.output.pool, copy, c.label_counter++, length, owner};
     c.output.pool = e;
-    *link = e;
+    if (!owner) c.output.shared.emplace(std::string_view(copy, key.size()), e->label);
     return e->label;
 }
 
@@ -554,15 +554,15 @@ void cc_flush_strings(Cc& c) {
 // ---- source-line comments -------------------------------------------------------------------
 
 void cc_out_source_lines_in(Cc& c, SourceText* text, int line) {
-    if (!text || text->lines.empty()) return;
-    if (line > static_cast<int>(text->lines.size())) line = static_cast<int>(text->lines.size());
+    if (!text || text->count() == 0) return;
+    if (line > text->count()) line = text->count();
     for (int n = text->written_upto + 1; n <= line; ++n) {
-        SourceTextLine& l = text->lines[static_cast<size_t>(n) - 1];
-        if (l.written) continue;
-        l.written = true;
-        std::string t = l.text;
-        while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
-        cc_out_line(c, "; %5d | %s", n, t.c_str());
+        if (text->written[static_cast<size_t>(n) - 1]) continue;
+        text->written[static_cast<size_t>(n) - 1] = true;
+        std::string_view t = text->line(n);
+        while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.remove_suffix(1);
+        cc_out_line(c, "; %5d | %.*s", n, static_cast<int>(t.size()), t.data());
+        cc_out_drain(c);
     }
     if (line > text->written_upto) text->written_upto = line;
 }
@@ -610,10 +610,10 @@ void cc_dump_op_error(Cc& c, int error, const SourcePosition* stmt, const std::s
     else
         cc_out_printf(c, "\n; error num: %d", error);
     if (stmt) {
-        const SourceTextLine* l =
-            cc_find_source_line(stmt->text ? stmt->text : c.cur_source, stmt->line0);
-        if (l)
-            cc_out_printf(c, "\n;(%d,%d)\t:'%s'", stmt->line0, stmt->col0, l->text.c_str());
+        std::string_view l;
+        if (cc_find_source_line(stmt->text ? stmt->text : c.cur_source, stmt->line0, &l))
+            cc_out_printf(c, "\n;(%d,%d)\t:'%.*s'", stmt->line0, stmt->col0,
+                          static_cast<int>(l.size()), l.data());
         else
             cc_out_printf(c, "\n; Statement at (%d,%d)", stmt->line0, stmt->col0);
     } else {
