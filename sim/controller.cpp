@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/wirebox/wirebox.h"
+
 namespace sim {
 
 SimulatorController::SimulatorController(Cpu12Target& target, SimulatorDialogs& dialogs,
@@ -200,9 +202,10 @@ bool SimulatorController::open_target() {
         sim.bus().sim_target_memory_release();
         return false;
     }
-    if (const char* path = t_.descriptor.sim_remembered_descriptor_path())
-        t_.descriptor.sim_descriptor_load(path);
+    const char* path = t_.descriptor.sim_remembered_descriptor_path();
+    if (path != nullptr) t_.descriptor.sim_descriptor_load(path);
     sim.sim_select_derivative(sim.sim_derivative_name(), true);
+    if (path == nullptr && t_.console_by_default) t_.connect_device(wbox::kConsole, kSci0);
     t_.onchip.sim_device_reset(false);
     return true;
 }

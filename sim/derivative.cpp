@@ -168,6 +168,12 @@ const DerivativeRecord kDerivatives[kDerivativeCount] = {
 const DerivativeRecord kDefaultDerivative = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kUnimplemented, 1, ""};
 
+int sim_derivative_family(const DerivativeRecord& d) {
+    // the table holds three HC12 records, then six HCS12 ones, then the HCS12X
+    const auto at = &d - kDerivatives;
+    return at < 3 ? 0 : at < 9 ? 1 : 2;
+}
+
 const DerivativeRecord* sim_find_derivative(const char* name) {
     if (name == nullptr) return nullptr;
     for (const DerivativeRecord& d : kDerivatives)

@@ -486,6 +486,29 @@ bool Cpu12Target::reload_checked() {
     return ok;
 }
 
+bool Cpu12Target::select_derivative(const char* name) {
+    const DerivativeRecord* d = sim_find_derivative(name);
+    if (d == nullptr) return false;
+    sim.sim_set_family(sim_derivative_family(*d));
+    sim.sim_select_derivative(d->name, true);
+    onchip.sim_device_reset(false);
+    return true;
+}
+
+int Cpu12Target::connect_device(int type, int kind) {
+    for (int i = 0; i < sim.peripheral_count(); ++i) {
+        const PeripheralEntry& e = sim.peripheral(i);
+        if (e.kind != kind || e.link != kLinkNo) continue;
+        const int slot = devices.sim_slot_attach(type, static_cast<int>(e.reg_offset), 0);
+        if (slot < 0) return -1;
+        const int handle = devices.slot(slot).handle;
+        sim.sim_periph_link(i, handle);
+        devices.slot(slot).peripheral_index = i;
+        return handle;
+    }
+    return -1;
+}
+
 bool Cpu12Target::load_program(const char* path, const char* start_dir) {
     if (start_dir != nullptr) sim_preload_monitor(start_dir);
     loader.set_load_file(path != nullptr ? path : "");

@@ -255,6 +255,15 @@ struct Cpu12Target {
     int load_current();
     // The same with the load-error message and start address 0 on failure.
     bool reload_checked();
+    // Family and derivative of the name (an HCS12X name selects the HCS12X family), with reset
+    // values; false, changing nothing, for a name no derivative has.
+    bool select_derivative(const char* name);
+    // Attaches a device of `type` to the first peripheral of `kind` (PeripheralKind) that has
+    // none, at the peripheral's registers; the device's handle, else -1.
+    int connect_device(int type, int kind);
+
+    // A setup that names no target descriptor connects a console to SCI 0 (the C IDE's).
+    bool console_by_default = false;
 
     kit::MessageSink& messages;
     Simulator sim;

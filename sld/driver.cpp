@@ -82,15 +82,27 @@ const SldWatch* lookup(Debugger& d, const std::string& text) {
 }
 
 constexpr const char* kUsage =
-    "Usage: sld PROGRAM.s19 [break FILE:LINE | run | next | step | out | where | locals | "
-    "print NAME]...\n"
+    "Usage: sld [--derivative NAME] PROGRAM.s19 [break FILE:LINE | run | next | step | out | "
+    "where | locals | print NAME]...\n"
     "  Debugs a load file built with debug information (-g) in the simulator. Every stop prints\n"
-    "  \"at FILE:LINE\"; NAME is a variable with any chain of .member, ->member and [i], or "
-    "*NAME.\n";
+    "  \"at FILE:LINE\" and the call chain for \"where\"; NAME is a variable with any chain of\n"
+    "  .member, ->member and [i], or *NAME. What the program sends on SCI 0 (putchar, puts)\n"
+    "  appears on the standard output. --derivative picks the simulated chip and with it the\n"
+    "  family (default MC9S12DG256; MC9S12XDP512 for a program built with -m-12x).\n";
 
 }  // namespace
 
-int sld_driver(const std::vector<std::string>& args, kit::MessageSink& out, kit::MessageSink& err) {
+int sld_driver(const std::vector<std::string>& all, kit::MessageSink& out, kit::MessageSink& err) {
+    std::vector<std::string> args = all;
+    std::string derivative;
+    while (!args.empty() && args[0] == "--derivative") {
+        if (args.size() < 2) {
+            err.printf("sld: --derivative needs a name\n%s", kUsage);
+            return 1;
+        }
+        derivative = args[1];
+        args.erase(args.begin(), args.begin() + 2);
+    }
     if (args.empty()) {
         err.print(kUsage);
         return 1;
@@ -114,6 +126,22 @@ int sld_driver(const std::vector<std::string>& args, kit::MessageSink& out, kit:
     wbox::Library box;
     kit::StringSink sim_out;
     sim::Cpu12Target cpu(box, sim_out, err);
+    if (!derivative.empty() && !cpu.select_derivative(derivative.c_str())) {
+        err.printf("sld: unknown derivative '%s'\n", derivative.c_str());
+        return 1;
+    }
+    // SCI 0 talks to a console whose screen goes to the standard output; a stop's line
+    // starts a line of its own
+    const auto* console =
+        box.device_as<wbox::Console>(cpu.connect_device(wbox::kConsole, sim::kSci0));
+    size_t shown = 0;
+    auto flush_console = [&] {
+        if (console == nullptr || console->screen().size() <= shown) return;
+        const std::string_view text = std::string_view(console->screen()).substr(shown);
+        out.print(text);
+        if (text.back() != '\n') out.print("\n");
+        shown = console->screen().size();
+    };
     SimTarget target(cpu);
     StreamHost host(err);
     Debugger d(target, host);
@@ -123,6 +151,7 @@ int sld_driver(const std::vector<std::string>& args, kit::MessageSink& out, kit:
         return 1;
     }
     auto where = [&] {
+        flush_console();
         const SldModule* m = d.sld_exec_module();
         const SldExecPoint* p = d.exec_point();
         if (m != nullptr && p != nullptr)
@@ -140,6 +169,7 @@ int sld_driver(const std::vector<std::string>& args, kit::MessageSink& out, kit:
                        : c == "step" ? kStepInto
                                      : kStepOut);
             if (!target.pump(kRunLimit)) {
+                flush_console();
                 err.printf("sld: the program did not stop within %llu instructions\n",
                            static_cast<unsigned long long>(kRunLimit));
                 return 1;
@@ -147,6 +177,11 @@ int sld_driver(const std::vector<std::string>& args, kit::MessageSink& out, kit:
             where();
         } else if (c == "where") {
             where();
+            int n = 0;
+            for (const SldFrame& f : d.sld_call_chain())
+                out.printf("#%d %s at %s:%d\n", n++,
+                           (f.function->has_cname ? f.function->cname : f.function->label).c_str(),
+                           f.module->file_name.c_str(), f.line);
         } else if (c == "break" && has_arg) {
             const std::string& at = args[++i];
             const size_t colon = at.rfind(':');

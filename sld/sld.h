@@ -93,6 +93,15 @@ class BreakDialogModel {
     std::string enable_label_ = "Enable";
 };
 
+// One active function of the call chain.
+struct SldFrame {
+    const SldModule* module = nullptr;
+    const SldFunction* function = nullptr;
+    uint32_t pc = 0;
+    uint32_t frame_base = 0;
+    int line = 0;
+};
+
 class Debugger {
   public:
     Debugger(Target& target, Host& host);
@@ -149,6 +158,11 @@ class Debugger {
     // Frame base of the locals at the PC: the stack pointer corrected by the bytes the code of
     // the current statement pushed (or the frame it has not yet entered).
     uint32_t sld_frame_base();
+    // The frame base of function f of module m with the PC at `pc` and the stack at `sp`.
+    uint32_t frame_base_at(const SldModule* m, const SldFunction* f, uint32_t pc, uint32_t sp);
+    // The C functions active at the stop, innermost first: each with the line it stands on
+    // (a caller's is the line of its call). Ends at the first frame outside C code.
+    std::vector<SldFrame> sld_call_chain();
 
     // ---- context ----
     const SldModule* sld_exec_module() const { return exec_module_; }

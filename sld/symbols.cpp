@@ -325,8 +325,12 @@ uint32_t Debugger::sld_frame_base() {
     Target& t = *target_;
     const uint32_t sp = static_cast<uint32_t>(t.ide_target_get_frame_base()) & 0xFFFF;
     const uint32_t pc = t.ide_target_get_pc();
-    const SldModule* m = exec_module_;
-    const SldFunction* f = scope_of(m, pc);
+    return frame_base_at(exec_module_, scope_of(exec_module_, pc), pc, sp);
+}
+
+uint32_t Debugger::frame_base_at(const SldModule* m, const SldFunction* f, uint32_t pc,
+                                 uint32_t sp) {
+    Target& t = *target_;
     if (f == nullptr) return sp;
     int32_t enter = 0;
     const bool has_enter = leas_sp_offset(t, f->start_address, &enter) && enter < 0;
@@ -345,6 +349,45 @@ uint32_t Debugger::sld_frame_base() {
         a = next;
     }
     return (sp + static_cast<uint32_t>(depth)) & 0xFFFF;
+}
+
+std::vector<SldFrame> Debugger::sld_call_chain() {
+    constexpr int kMaxFrames = 64;
+    std::vector<SldFrame> chain;
+    Target& t = *target_;
+    uint32_t pc = t.ide_target_get_pc();
+    uint32_t sp = static_cast<uint32_t>(t.ide_target_get_frame_base()) & 0xFFFF;
+    while (static_cast<int>(chain.size()) < kMaxFrames) {
+        SldFrame fr;
+        for (const auto& m : modules_)
+            if (m->language == 'C' && (fr.function = scope_of(m.get(), pc)) != nullptr) {
+                fr.module = m.get();
+                break;
+            }
+        if (fr.function == nullptr) break;
+        const SldFunction& f = *fr.function;
+        fr.pc = pc;
+        fr.frame_base = frame_base_at(fr.module, &f, pc, sp);
+        // a caller stands behind its call: the line is that of the address before
+        const uint32_t at = chain.empty() ? pc : pc - 1;
+        const SldExecPoint* line = nullptr;
+        for (const auto& p : fr.module->points)
+            if (p->address <= at && p->address >= f.start_address && p->address < f.end_address &&
+                (line == nullptr || p->address > line->address))
+                line = p.get();
+        fr.line = line != nullptr ? line->line : f.start_line;
+        chain.push_back(fr);
+        // the return address lies above the locals the function's entry made room for
+        int32_t enter = 0;
+        const bool has_enter = leas_sp_offset(t, f.start_address, &enter) && enter < 0;
+        const uint32_t entry_sp =
+            pc == f.start_address ? sp : (fr.frame_base - (has_enter ? enter : 0)) & 0xFFFF;
+        const uint32_t back = t.ide_target_read_value(entry_sp, 2);
+        if (back == 0 || entry_sp < sp) break;
+        pc = back;
+        sp = (entry_sp + 2) & 0xFFFF;
+    }
+    return chain;
 }
 
 void Debugger::sld_set_display_module(const SldModule* m) {

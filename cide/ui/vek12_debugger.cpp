@@ -105,6 +105,8 @@ Vek12Debugger::Vek12Debugger(CideFrame& frame) : frame_(frame) {
     session_ = std::make_unique<DebugSession>(*d_);
     d_->add_listener(this);
     link.simulated().run.set_steps_per_tick(kStepsPerTick);
+    // putchar and puts reach a console window without a setup of their own
+    link.simulated().console_by_default = true;
     link.simulated().run.add_listener(this);
     link.controller().after_command = [this](int id) { after_sim_command(id); };
     sim_switch_init(switches_);

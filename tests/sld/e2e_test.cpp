@@ -29,12 +29,14 @@
 #include "sld/watch.h"
 #include "tests/runtime/program.h"
 #include "tests/runtime/random_c.h"
+#include "tests/sld/build.h"
 #include "tests/sld/helpers.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using sldtest::build;
 
 int run(const std::string& cmd, std::string* log) { return rttest::run_command(cmd, log); }
 
@@ -78,30 +80,6 @@ int line_of(const std::string& path, const std::string& text) {
     for (int n = 1; std::getline(in, line); ++n)
         if (line.find(text) != std::string::npos) return n;
     return 0;
-}
-
-// Each C source through cpp, dorn12 -g and sel12 -g, then trl -g after the debug start-up code
-// with the debug libraries into dir/prog.s19.
-bool build(const std::string& dir, const std::vector<std::string>& sources, std::string* log,
-           const std::string& options = "") {
-    const std::string bin = std::string(KIT_BINARY_DIR);
-    std::string objs;
-    for (const std::string& src : sources) {
-        const std::string m = fs::path(src).stem().string();
-        if (run(q(bin + "/apps/cpp") + " " + q(src) + " " + q(dir + "/" + m + ".i"), log) != 0 ||
-            run("cd " + q(dir) + " && " + q(bin + "/apps/dorn12") + " -g " + options + " " + m +
-                    ".i " + m + ".s12",
-                log) != 0 ||
-            run("cd " + q(dir) + " && " + q(SLD_SEL12) + " -e -g -o " + m + ".o12 " + m + ".s12",
-                log) != 0)
-            return false;
-        objs += " " + m + ".o12";
-    }
-    return run("cd " + q(dir) + " && " + q(SLD_TRL) + " -g -I " + q(bin + "/config/vek12") +
-                   " -i default.lsc -m prog.map -o prog.s19 -L " + q(bin + "/lib/vek12") +
-                   " -l libcd.e12 -l libed.e12 -l libccd.e12 " +
-                   q(bin + "/runtime/obj/debug/_startup.o12") + objs,
-               log) == 0;
 }
 
 // A debugger over a simulated target, as the IDE puts them together.

@@ -263,8 +263,8 @@ TEST_F(Vek12Session, ConsoleDebuggerOnTheSameProgram) {
         std::string out, err;  // beginnings
     };
     const Case cases[] = {
-        {{"--help"}, 0, "Usage: sld PROGRAM.s19", ""},
-        {{"-h"}, 0, "Usage: sld PROGRAM.s19", ""},
+        {{"--help"}, 0, "Usage: sld [--derivative NAME] PROGRAM.s19", ""},
+        {{"-h"}, 0, "Usage: sld [--derivative NAME] PROGRAM.s19", ""},
         {{"-x", s19()}, 1, "", "sld: unknown option '-x'\nUsage:"},
         {{dir + "/missing.s19"},
          1,
