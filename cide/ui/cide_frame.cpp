@@ -591,7 +591,14 @@ bool CideFrame::on_command(int id, std::intptr_t arg) {
 }
 
 void CideFrame::closeEvent(QCloseEvent* e) {
-    if (!building_ && idle() && shell_->prj_is_project_open()) shell_->prj_close_project();
+    if (!building_ && idle() && shell_->prj_is_project_open()) {
+        // every question before the project closes: Cancel leaves it open as it was
+        if (!ide_prepare_close_all()) {
+            e->ignore();
+            return;
+        }
+        shell_->prj_close_project();
+    }
     IdeFrame::closeEvent(e);
     if (!e->isAccepted()) return;
     ide_mru_save();
