@@ -36,11 +36,6 @@ OpenProblem edit_prepare_document(DocumentFile& doc, std::string_view path, bool
     return OpenProblem::None;
 }
 
-bool edit_backup_collides(const DocumentFile& doc) {
-    std::error_code ec;
-    return fs::exists(backup_path_for(doc.path), ec);
-}
-
 bool edit_file_write_time(const std::string& path, FileTime& out) {
     std::error_code ec;
     FileTime t = fs::last_write_time(path, ec);
@@ -111,6 +106,15 @@ std::optional<FileTime> time_of(const std::string& path) {
 }
 
 }  // namespace
+
+bool edit_backup_collides(const DocumentFile& doc) {
+    std::error_code ec;
+    const std::string backup = backup_path_for(doc.path);
+    if (!fs::exists(backup, ec)) return false;
+    // a leftover that holds the file's own bytes keeps nothing the file does not
+    std::string a, b;
+    return !(read_all(backup, a) && read_all(doc.path, b) && a == b);
+}
 
 bool edit_load_file(DocumentFile& doc, std::string& bytes) {
     if (!read_all(doc.path, bytes)) return false;

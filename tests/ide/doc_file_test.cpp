@@ -44,7 +44,11 @@ TEST_F(DocFile, BackupProtocol) {
     ide::edit_load_file(doc, bytes);
     EXPECT_FALSE(ide::edit_backup_collides(doc));
     ide::edit_make_backup(doc);
+    // a leftover backup collides only when it holds something the file does not
+    EXPECT_FALSE(ide::edit_backup_collides(doc));
+    put(doc.backup_path, "older");
     EXPECT_TRUE(ide::edit_backup_collides(doc));
+    ide::edit_make_backup(doc);
     EXPECT_EQ(slurp(doc.backup_path), bytes);
     EXPECT_EQ(ide::edit_needs_save_prompt(doc, false), 0);
     EXPECT_EQ(ide::edit_needs_save_prompt(doc, true), 1);
