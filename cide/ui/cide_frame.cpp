@@ -163,7 +163,10 @@ void CideFrame::build_menus() {
     items(file, {{"", 0}, {"&Exit", kExit}});
 
     QMenu* edit = menu("&Edit");
-    items(edit, {{"Cu&t", kCut},
+    items(edit, {{"&Undo", kUndo},
+                 {"&Redo", kRedo},
+                 {"", 0},
+                 {"Cu&t", kCut},
                  {"&Copy", kCopy},
                  {"&Paste", kPaste},
                  {"&Delete", kDelete},

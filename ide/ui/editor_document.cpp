@@ -411,6 +411,8 @@ bool EditorDocument::eventFilter(QObject* watched, QEvent* event) {
 
 void EditorDocument::fill_menu_context(MenuContext& c) const {
     c.selection = editor_->hasSelectedText();
+    c.can_undo = !file_.read_only && editor_->isUndoAvailable();
+    c.can_redo = !file_.read_only && editor_->isRedoAvailable();
     const QMimeData* md = QApplication::clipboard()->mimeData();
     c.clipboard_text = md && md->hasText();
     c.modified_writable = !file_.read_only && modified_;
@@ -454,6 +456,9 @@ bool EditorDocument::on_command(int id, std::intptr_t arg) {
         }
         case cmd::kClose:
             frame_.close_child(this);
+            return true;
+        case cmd::kKeySave:  // Ctrl+S
+            if (!file_.read_only) save();
             return true;
         case cmd::kSave:
             save();

@@ -99,9 +99,34 @@ IdeFrame::~IdeFrame() {
     for (QMdiSubWindow* sub : mdi_->subWindowList()) delete sub;
 }
 
+QKeySequence ide_menu_key(int id) {
+    using namespace cmd;
+    // the keys the frame's table or the editor carries out; the menus only show them
+    struct Key {
+        int id;
+        QKeySequence key;
+    };
+    static const Key keys[] = {
+        {kOpen, QKeySequence(Qt::CTRL | Qt::Key_O)},   {kClose, QKeySequence(Qt::CTRL | Qt::Key_F4)},
+        {kSave, QKeySequence(Qt::CTRL | Qt::Key_S)},   {kExit, QKeySequence(Qt::ALT | Qt::Key_F4)},
+        {kUndo, QKeySequence(Qt::CTRL | Qt::Key_Z)},   {kRedo, QKeySequence(Qt::CTRL | Qt::Key_Y)},
+        {kCut, QKeySequence(Qt::CTRL | Qt::Key_X)},    {kCopy, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {kPaste, QKeySequence(Qt::CTRL | Qt::Key_V)},  {kDelete, QKeySequence(Qt::Key_Delete)},
+        {kSelectAll, QKeySequence(Qt::CTRL | Qt::Key_A)},
+    };
+    for (const Key& k : keys)
+        if (k.id == id) return k.key;
+    return {};
+}
+
 QAction* IdeFrame::add(QMenu* menu, const char* text, int id) {
     QAction* a = menu->addAction(QString::fromUtf8(text));
     a->setData(id);
+    if (QKeySequence key = ide_menu_key(id); !key.isEmpty()) {
+        // shown beside the item; the key itself goes to the editor or the frame's table
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetShortcut);
+    }
     connect(a, &QAction::triggered, this, [this, id] { on_command(id); });
     actions_[id] = a;
     return a;
@@ -131,6 +156,9 @@ void IdeFrame::build_menus() {
     add(file, "&Exit", kExit);
 
     QMenu* edit = bar->addMenu("&Edit");
+    add(edit, "&Undo", kUndo);
+    add(edit, "&Redo", kRedo);
+    edit->addSeparator();
     add(edit, "Cu&t", kCut);
     add(edit, "&Copy", kCopy);
     add(edit, "&Paste", kPaste);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QKeySequence>
 #include <QPointer>
 #include <functional>
 #include <map>
@@ -38,6 +39,9 @@ struct DocumentFile;
 class OutputWindow;
 class IdeChild;
 class SimulatorHost;
+
+// The key a menu item shows for a command (empty: none).
+QKeySequence ide_menu_key(int id);
 
 class IdeFrame : public QMainWindow {
     Q_OBJECT

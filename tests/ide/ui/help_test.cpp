@@ -152,6 +152,9 @@ TEST_F(HelpTest, KeysTableMatchesWhatTheKeysDo) {
         if (what == "File - Open") {
             ASSERT_EQ(dialogs.asked.size(), 1u);
             EXPECT_EQ(dialogs.asked[0].kind, "file");
+        } else if (what == "File - Save") {
+            EXPECT_TRUE(dialogs.asked.empty());
+            EXPECT_EQ(read_file(b), "b\nchanged");
         } else if (what.rfind("closes", 0) == 0) {
             EXPECT_EQ(frame->documents().size(), 1u);
             ASSERT_FALSE(dialogs.asked.empty());
