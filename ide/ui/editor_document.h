@@ -68,6 +68,7 @@ class EditorDocument : public QWidget, public IdeChild, public FindEditor {
     void begin_undo_action() override;
     void end_undo_action() override;
     void go_to(long pos) override;
+    bool read_only() const override { return file_.read_only; }
     // The close question and its answer given before the close (the frame asks all first);
     // query_close then carries it out without asking.
     bool needs_close_question() const;
