@@ -3,8 +3,11 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "gui_fixture.h"
 #include "ide/ui/find_dialog.h"
@@ -232,6 +235,26 @@ TEST_F(FindPrint, PrintsPagesWithHeadersRangesAndTheSelection) {
     EXPECT_EQ(s.find("line 9\n"), std::string::npos) << s;
     EXPECT_NE(s.find("\nldaa"), std::string::npos) << s;  // from the selection's first byte
     EXPECT_EQ(s.find("line 13"), std::string::npos) << s;
+
+    // Print with the selection still there: the dialog offers it but starts at all pages, and
+    // accepted as it comes it prints the whole document
+    bool offered = false, all_preset = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QPrintDialog*>(w); d && d->isVisible()) {
+                offered = d->testOption(QAbstractPrintDialog::PrintSelection);
+                all_preset = d->printer()->printRange() == QPrinter::AllPages;
+                d->accept();
+            }
+    });
+    std::filesystem::remove(dir + "/name.pdf");
+    frame->activate_child(doc);
+    frame->on_command(kPrint);
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(all_preset);
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        EXPECT_EQ(pdf_pages(dir + "/name.pdf"), pages);  // the PDF beside the source
+    }
 
     // an empty document prints no page
     auto* empty = open(make("empty.s12", ""));
