@@ -36,11 +36,6 @@ OpenProblem edit_prepare_document(DocumentFile& doc, std::string_view path, bool
     return OpenProblem::None;
 }
 
-bool edit_backup_collides(const DocumentFile& doc) {
-    std::error_code ec;
-    return fs::exists(backup_path_for(doc.path), ec);
-}
-
 bool edit_file_write_time(const std::string& path, FileTime& out) {
     std::error_code ec;
     FileTime t = fs::last_write_time(path, ec);
@@ -112,6 +107,15 @@ std::optional<FileTime> time_of(const std::string& path) {
 
 }  // namespace
 
+bool edit_backup_collides(const DocumentFile& doc) {
+    std::error_code ec;
+    const std::string backup = backup_path_for(doc.path);
+    if (!fs::exists(backup, ec)) return false;
+    // a leftover that holds the file's own bytes keeps nothing the file does not
+    std::string a, b;
+    return !(read_all(backup, a) && read_all(doc.path, b) && a == b);
+}
+
 bool edit_load_file(DocumentFile& doc, std::string& bytes) {
     if (!read_all(doc.path, bytes)) return false;
     doc.file_time = time_of(doc.path);
@@ -146,6 +150,20 @@ void edit_make_backup(DocumentFile& doc) {
         std::error_code ec;
         fs::last_write_time(doc.backup_path, *t, ec);
     }
+    doc.backup_time = time_of(doc.backup_path);
+}
+
+bool edit_save_backup(DocumentFile& doc, std::string_view bytes) {
+    if (doc.backup_path.empty() || !write_all(doc.backup_path, bytes)) return false;
+    doc.backup_time = time_of(doc.backup_path);
+    return true;
+}
+
+void edit_backup_older_than_file(DocumentFile& doc) {
+    auto f = time_of(doc.path);
+    if (!f) return;
+    std::error_code ec;
+    fs::last_write_time(doc.backup_path, *f - std::chrono::milliseconds(1), ec);
     doc.backup_time = time_of(doc.backup_path);
 }
 
@@ -218,31 +236,67 @@ std::string edit_clock_text(FileTime t, FileTime now) {
     return buf;
 }
 
-CloseQuestion edit_close_question(const DocumentFile& doc, bool modified, FileTime now) {
+CloseQuestion edit_close_question(const DocumentFile& doc, bool modified, FileTime now,
+                                  std::string_view build_name) {
     CloseQuestion q;
     const std::string name = "'" + doc.file_name + "'";
+    const std::string build(build_name);
     const bool built = edit_file_differs_from_backup(doc);
     auto b = time_of(doc.backup_path);
     auto f = time_of(doc.path);
-    const std::string saved = b ? " saved at " + edit_clock_text(*b, now) : " last saved";
-    const std::string assembled = f ? " assembled at " + edit_clock_text(*f, now) : " assembled";
+    std::string version;
+    switch (doc.backup_holds) {
+        case DocumentFile::Holds::Saved:
+            version = "the version you saved" + (b ? " at " + edit_clock_text(*b, now) : "");
+            break;
+        case DocumentFile::Holds::Opened:
+            version = "the file as you opened it";
+            break;
+        case DocumentFile::Holds::BeforeReload:
+            version = "your text from before the reload";
+            break;
+    }
+    const std::string at = f ? " at " + edit_clock_text(*f, now) : "";
     if (built && !modified) {
-        q.text = name + " was written for Assemble after its last Save.";
-        q.keep_label = "Keep the version" + assembled;
+        q.text = name + " was written by " + build + at + " and is not " + version + ".";
+        q.keep_label = "Keep it as " + build + " wrote it (the text you see)";
     } else if (built) {
-        q.text = name + " has changes since it was" + assembled + " and was not saved since.";
-        q.keep_label = "Save the text as it is now";
+        q.text = name + " has changes that are not saved since " + build + " wrote it" + at + ".";
+        q.keep_label = "Save the text you see into " + name;
     } else {
         q.text = name + " has changes that are not saved.";
-        q.keep_label = "Save the changes";
+        q.keep_label = "Save the text you see into " + name;
     }
-    if (doc.backup_path.empty())
-        q.back_label = "Drop the changes, keep the file as written at " +
-                       (f ? edit_clock_text(*f, now) : std::string("its last write"));
-    else
-        q.back_label =
-            built ? "Go back to the version" + saved : "Drop the changes, keep the version" + saved;
+    // going back needs a backup to keep the newer text in, and a version worth going back to:
+    // never the empty file of a document the user has not saved
+    std::error_code ec;
+    const auto size = b ? fs::file_size(doc.backup_path, ec) : 0;
+    if (!b || ec || (size == 0 && doc.backup_holds == DocumentFile::Holds::Opened)) return q;
+    const std::string kept = "'" + kit::path_file_name(doc.backup_path) + "'";
+    q.back_label = built ? "Go back to " + version + "; the newer text goes to " + kept
+                         : "Don't save: keep " + version + "; your changes go to " + kept;
     return q;
+}
+
+bool edit_go_back(DocumentFile& doc, std::string_view newest) {
+    if (doc.backup_path.empty()) return false;
+    std::string back, file;
+    if (!read_all(doc.backup_path, back)) return false;
+    const bool have_file = read_all(doc.path, file);
+    if (!write_all(doc.path, back)) return false;
+    if (newest != back && !write_all(doc.backup_path, newest)) {
+        // the newer text has nowhere to go: the file keeps it
+        if (have_file) write_all(doc.path, file);
+        return false;
+    }
+    if (doc.backup_time) {
+        std::error_code ec;
+        fs::last_write_time(doc.path, *doc.backup_time, ec);
+    }
+    doc.file_time = time_of(doc.path);
+    doc.seen_time = doc.file_time;
+    doc.keep_backup = newest != back;
+    return true;
 }
 
 }  // namespace ide

@@ -23,6 +23,12 @@ struct DocumentFile {
     std::optional<FileTime> file_time;    // after this IDE last wrote or loaded the file
     std::optional<FileTime> backup_time;  // after the last refresh of the backup
     std::optional<FileTime> seen_time;    // the file's time the user last knew of
+    // What the backup holds: the file as opened (or reloaded), the user's last Save, or the
+    // window's text from before a reload. Going back restores it.
+    enum class Holds { Opened, Saved, BeforeReload };
+    Holds backup_holds = Holds::Opened;
+    // The backup holds text dropped at close and stays when the document closes.
+    bool keep_backup = false;
 };
 
 std::string backup_path_for(std::string_view path);
@@ -52,6 +58,10 @@ struct SaveReport {
 bool edit_save_file(DocumentFile& doc, std::string_view bytes, SaveReport* report = nullptr);
 // Copies the file to the backup (times copied too); nothing without a backup path.
 void edit_make_backup(DocumentFile& doc);
+// Writes `bytes` as the backup (a version to go back to that is not the file).
+bool edit_save_backup(DocumentFile& doc, std::string_view bytes);
+// Dates the backup just before the file, so the file reads as newer than its backup.
+void edit_backup_older_than_file(DocumentFile& doc);
 // Copies the backup over the file; 0 without a backup path or when the backup is unreadable.
 int edit_restore_backup(DocumentFile& doc);
 void edit_remove_backup(const DocumentFile& doc);
@@ -65,13 +75,21 @@ std::string edit_clock_text(FileTime t, FileTime now);
 
 // The close question of a document: what differs from its last explicit Save and what each
 // answer keeps. Answer 1 keeps the newer text (the editor's, which is also the file as a build
-// wrote it), answer 0 goes back to the version of the last Save, -1 keeps the window open.
-enum CloseAnswer : int { kCloseGoBack = 0, kCloseKeepNewer = 1, kCloseCancel = -1 };
+// wrote it), answer 0 goes back to the version in the backup and puts the newer text there,
+// -1 keeps the window open. No answer loses text: there is no going back where the newer text
+// could not be kept, nor to the empty file of a document the user never saved.
+enum CloseAnswer : int { kCloseGoBack = 0, kCloseKeepNewer = 1, kCloseCancel = -1, kNoAnswer = 9 };
 struct CloseQuestion {
     std::string text;
     std::string keep_label;  // answer 1, the default
-    std::string back_label;  // answer 0
+    std::string back_label;  // answer 0; empty: not offered
 };
-CloseQuestion edit_close_question(const DocumentFile& doc, bool modified, FileTime now);
+// `build` names what writes sources before it runs ("Assemble", "the build").
+CloseQuestion edit_close_question(const DocumentFile& doc, bool modified, FileTime now,
+                                  std::string_view build = "Assemble");
+// Answer 0: the file gets the backup's version back and the backup gets `newest` (the text the
+// editor held), then stays. False when the backup cannot be read or either write fails; the
+// file is then unchanged.
+bool edit_go_back(DocumentFile& doc, std::string_view newest);
 
 }  // namespace ide

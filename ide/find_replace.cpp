@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/sink.h"
+
 namespace ide {
 
 void FindHistory::push(std::string_view text) {
@@ -77,19 +79,28 @@ int FindController::edit_replace_all() {
         host_.status("Replace All failed");
         return 0;
     }
-    if (state_.all_documents) {
-        host_.warning("'Replace All' affects only current active document");
-        state_.all_documents = false;
-    }
     if (state_.find_text.empty()) {
         host_.status("No text to match");
         return 0;
     }
-    const long end = doc->length();
+    if (!state_.all_documents) return replace_all_in(*doc);
+    int count = 0, in_docs = 0;
+    for (FindEditor* d : host_.documents()) {
+        if (d->read_only()) continue;
+        const int n = replace_all_in(*d);
+        count += n;
+        in_docs += n > 0;
+    }
+    host_.status(kit::format("Replaced %d times in %d of the open documents", count, in_docs));
+    return count;
+}
+
+int FindController::replace_all_in(FindEditor& doc) {
+    const long end = doc.length();
     long a = 0, b = 0;
-    if (!doc->search(state_.find_text, state_.flags(), 0, end, a, b)) return 0;
+    if (!doc.search(state_.find_text, state_.flags(), 0, end, a, b)) return 0;
     const long first = a;
-    const std::string old = doc->text_range(first, end);
+    const std::string old = doc.text_range(first, end);
     std::string text;
     text.reserve(old.size());
     int count = 0;
@@ -101,13 +112,13 @@ int FindController::edit_replace_all() {
         copied = b;
         ++count;
         // a match never starts inside the previous one, and an empty match would not move on
-        if (b <= a || b >= end || !doc->search(state_.find_text, state_.flags(), b, end, a, b))
+        if (b <= a || b >= end || !doc.search(state_.find_text, state_.flags(), b, end, a, b))
             break;
     }
-    doc->begin_undo_action();
-    const long inserted = doc->replace(first, copied, text);
-    doc->go_to(first + inserted);
-    doc->end_undo_action();
+    doc.begin_undo_action();
+    const long inserted = doc.replace(first, copied, text);
+    doc.go_to(first + inserted);
+    doc.end_undo_action();
     return count;
 }
 

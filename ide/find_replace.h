@@ -66,6 +66,7 @@ class FindEditor {
     virtual void begin_undo_action() = 0;
     virtual void end_undo_action() = 0;
     virtual void go_to(long pos) = 0;
+    virtual bool read_only() const { return false; }
 };
 
 // What the search needs of the IDE around it.
@@ -87,11 +88,14 @@ class FindController {
     bool edit_find_next();
     // False with an empty selection (nothing happens then).
     bool edit_replace_once();
-    // The number of replacements. The matches are found in the text as it was; the new text of
-    // the span from the first to the last match is built once and set in one edit (one undo step).
+    // The number of replacements, in the active document or, with the all-documents flag, in
+    // every open document that can be written. In each document the matches are found in the
+    // text as it was; the new text of the span from the first to the last match is built once
+    // and set in one edit (one undo step).
     int edit_replace_all();
 
   private:
+    int replace_all_in(FindEditor& doc);
     bool search_once(FindEditor& e);
     FindReplaceState& state_;
     FindHost& host_;

@@ -9,7 +9,7 @@ std::map<int, bool> ide_menu_states(const MenuContext& c) {
     std::map<int, bool> m;
     // frame: document items greyed, Save All by the document list
     for (int id : {kSave, kSaveAs, kClose, kPrint, kCut, kCopy, kPaste, kDelete, kSelectAll,
-                   kFindReplace, kUndo, kGotoLine})
+                   kFindReplace, kUndo, kRedo, kGotoLine})
         m[id] = false;
     m[kSaveAll] = c.any_document;
     m[kSimulator] = c.can_simulate && !c.simulator_exists;
@@ -20,6 +20,8 @@ std::map<int, bool> ide_menu_states(const MenuContext& c) {
         if (!c.debugger_active) {
             m[kCut] = m[kCopy] = m[kDelete] = c.selection;
             m[kPaste] = c.clipboard_text;
+            m[kUndo] = c.can_undo;
+            m[kRedo] = c.can_redo;
             m[kSelectAll] = true;
             m[kFindReplace] = c.can_find;
             m[kGotoLine] = true;

@@ -163,7 +163,10 @@ void CideFrame::build_menus() {
     items(file, {{"", 0}, {"&Exit", kExit}});
 
     QMenu* edit = menu("&Edit");
-    items(edit, {{"Cu&t", kCut},
+    items(edit, {{"&Undo", kUndo},
+                 {"&Redo", kRedo},
+                 {"", 0},
+                 {"Cu&t", kCut},
                  {"&Copy", kCopy},
                  {"&Paste", kPaste},
                  {"&Delete", kDelete},
@@ -591,7 +594,14 @@ bool CideFrame::on_command(int id, std::intptr_t arg) {
 }
 
 void CideFrame::closeEvent(QCloseEvent* e) {
-    if (!building_ && idle() && shell_->prj_is_project_open()) shell_->prj_close_project();
+    if (!building_ && idle() && shell_->prj_is_project_open()) {
+        // every question before the project closes: Cancel leaves it open as it was
+        if (!ide_prepare_close_all()) {
+            e->ignore();
+            return;
+        }
+        shell_->prj_close_project();
+    }
     IdeFrame::closeEvent(e);
     if (!e->isAccepted()) return;
     ide_mru_save();

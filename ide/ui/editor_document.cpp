@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 
 #include "ide/commands.h"
 #include "ide/paths.h"
@@ -248,7 +249,10 @@ void EditorDocument::save() {
         save_as();
         return;
     }
-    if (save_file()) edit_make_backup(file_);
+    if (save_file()) {
+        edit_make_backup(file_);
+        file_.backup_holds = DocumentFile::Holds::Saved;
+    }
     frame_.ide_update_title();
 }
 
@@ -407,6 +411,8 @@ bool EditorDocument::eventFilter(QObject* watched, QEvent* event) {
 
 void EditorDocument::fill_menu_context(MenuContext& c) const {
     c.selection = editor_->hasSelectedText();
+    c.can_undo = !file_.read_only && editor_->isUndoAvailable();
+    c.can_redo = !file_.read_only && editor_->isRedoAvailable();
     const QMimeData* md = QApplication::clipboard()->mimeData();
     c.clipboard_text = md && md->hasText();
     c.modified_writable = !file_.read_only && modified_;
@@ -450,6 +456,9 @@ bool EditorDocument::on_command(int id, std::intptr_t arg) {
         }
         case cmd::kClose:
             frame_.close_child(this);
+            return true;
+        case cmd::kKeySave:  // Ctrl+S
+            if (!file_.read_only) save();
             return true;
         case cmd::kSave:
             save();
@@ -545,11 +554,17 @@ void EditorDocument::go_to(long pos) {
 
 void EditorDocument::activated() {
     if (edit_changed_outside(file_)) {
-        if (frame_.ide_ask_yes_no("File '%s' has been changed outside the editor, reload it?",
-                                  file_.file_name)) {
-            load();
-            edit_make_backup(file_);
-        } else {
+        const bool reload =
+            modified_ ? frame_.ide_ask_yes_no(
+                            "File '%s' has been changed outside the editor, reload it? The "
+                            "changes in this window that are not saved go to the backup file, "
+                            "and closing without saving brings them back",
+                            file_.file_name)
+                      : frame_.ide_ask_yes_no(
+                            "File '%s' has been changed outside the editor, reload it?",
+                            file_.file_name);
+        if (reload) edit_reload();
+        else {
             FileTime t;
             if (edit_file_write_time(file_.path, t)) file_.seen_time = t;
         }
@@ -557,20 +572,52 @@ void EditorDocument::activated() {
     frame_.ide_update_title();
 }
 
+void EditorDocument::edit_reload() {
+    // the window's unsaved text becomes the version to go back to; else the file as loaded now
+    if (modified_ && !file_.backup_path.empty()) {
+        const std::string own = text_bytes();
+        if (!edit_save_backup(file_, own)) {
+            frame_.ide_error_box("Can't write the backup of '%s'; the window keeps its text",
+                                 file_.path);
+            return;
+        }
+        if (load()) edit_backup_older_than_file(file_);
+        file_.backup_holds = DocumentFile::Holds::BeforeReload;
+        return;
+    }
+    if (!load()) return;
+    edit_make_backup(file_);
+    file_.backup_holds = DocumentFile::Holds::Opened;
+}
+
+bool EditorDocument::needs_close_question() const {
+    return !closed_ && edit_needs_save_prompt(file_, modified_);
+}
+
+CloseQuestion EditorDocument::close_question() const {
+    return edit_close_question(file_, modified_, std::filesystem::file_time_type::clock::now(),
+                               frame_.profile().build_name);
+}
+
 bool EditorDocument::query_close() {
     if (closed_) return true;
-    if (!skip_question_ && edit_needs_save_prompt(file_, modified_)) {
-        const int answer = frame_.ask_about_save(*this);
+    const std::optional<int> given = close_answer_;
+    close_answer_.reset();
+    if (needs_close_question()) {
+        const int answer = given ? *given : frame_.ask_about_save(*this);
         if (answer == kCloseCancel) return false;
         if (answer == kCloseKeepNewer) {
             // a failed save keeps the document and its backup
             if (!save_file()) return false;
-        } else {
-            edit_restore_backup(file_);
+        } else if (!edit_go_back(file_, text_bytes())) {
+            frame_.ide_error_box(
+                "Can't go back to the saved version of '%s'; the file stays open as it is",
+                file_.path);
+            return false;
         }
     }
     frame_.ide_mru_save();
-    edit_remove_backup(file_);
+    if (!file_.keep_backup) edit_remove_backup(file_);
     frame_.edit_doclist_remove(this);
     closed_ = true;
     return true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 #include <string>
 
 #include "ide/doc_file.h"
@@ -43,6 +44,8 @@ class EditorDocument : public QWidget, public IdeChild, public FindEditor {
 
     // Activation by the frame: the outside-change question.
     void activated();
+    // Loads the file again; unsaved text of the window goes to the backup first.
+    void edit_reload();
     void clear_goto_marker();
     void clear_pc_marker();
     int goto_marker_line() const;  // -1 without a marker
@@ -65,7 +68,13 @@ class EditorDocument : public QWidget, public IdeChild, public FindEditor {
     void begin_undo_action() override;
     void end_undo_action() override;
     void go_to(long pos) override;
-    void skip_close_question() { skip_question_ = true; }
+    bool read_only() const override { return file_.read_only; }
+    // The close question and its answer given before the close (the frame asks all first);
+    // query_close then carries it out without asking.
+    bool needs_close_question() const;
+    CloseQuestion close_question() const;
+    void set_close_answer(std::optional<int> answer) { close_answer_ = answer; }
+    bool has_close_answer() const { return close_answer_.has_value(); }
 
   protected:
     // Tab on a new indented line goes through auto-indent like a typed blank.
@@ -84,7 +93,7 @@ class EditorDocument : public QWidget, public IdeChild, public FindEditor {
     QsciScintilla* editor_;
     bool modified_ = false;
     bool closed_ = false;
-    bool skip_question_ = false;
+    std::optional<int> close_answer_;
     int auto_indented_line_ = -1;  // the new line auto-indent filled, until something is typed
 };
 

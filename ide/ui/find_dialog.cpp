@@ -50,8 +50,10 @@ FindDialog::FindDialog(IdeFrame& frame, FindReplaceState& state)
     named(find_, "1233");
     replace_ = new HistoryCombo(state_.replace_history, this);
     named(replace_, "1235");
-    replace_on_ = new QCheckBox(this);
+    // the tick box that turns replacing on is the label of its text
+    replace_on_ = new QCheckBox("Replace &with:", this);
     named(replace_on_, "2093");
+    replace_on_->setToolTip("Tick to replace what is found by this text");
     auto* find_next = new QPushButton("&Find Next", this);
     named(find_next, "2078");
     find_next->setDefault(true);
@@ -76,9 +78,8 @@ FindDialog::FindDialog(IdeFrame& frame, FindReplaceState& state)
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel("Find what:", this), 0, 0);
     grid->addWidget(find_, 0, 1);
-    grid->addWidget(new QLabel("Replace with:", this), 1, 0);
+    grid->addWidget(replace_on_, 1, 0);
     grid->addWidget(replace_, 1, 1);
-    grid->addWidget(replace_on_, 1, 2);
     auto* sl = new QVBoxLayout(search);
     sl->addWidget(current_doc_);
     sl->addWidget(all_docs_);
@@ -125,6 +126,9 @@ FindDialog::FindDialog(IdeFrame& frame, FindReplaceState& state)
 void FindDialog::show_state() {
     if (!state_.find_text.empty())
         find_->setEditText(QString::fromLatin1(state_.find_text.c_str()));
+    // the replace text stays from one opening of the dialog to the next
+    if (!state_.replace_text.empty())
+        replace_->setEditText(QString::fromLatin1(state_.replace_text.c_str()));
     all_docs_->setChecked(state_.all_documents);
     current_doc_->setChecked(!state_.all_documents);
     search_up_->setChecked(state_.search_up);

@@ -99,9 +99,34 @@ IdeFrame::~IdeFrame() {
     for (QMdiSubWindow* sub : mdi_->subWindowList()) delete sub;
 }
 
+QKeySequence ide_menu_key(int id) {
+    using namespace cmd;
+    // the keys the frame's table or the editor carries out; the menus only show them
+    struct Key {
+        int id;
+        QKeySequence key;
+    };
+    static const Key keys[] = {
+        {kOpen, QKeySequence(Qt::CTRL | Qt::Key_O)},   {kClose, QKeySequence(Qt::CTRL | Qt::Key_F4)},
+        {kSave, QKeySequence(Qt::CTRL | Qt::Key_S)},   {kExit, QKeySequence(Qt::ALT | Qt::Key_F4)},
+        {kUndo, QKeySequence(Qt::CTRL | Qt::Key_Z)},   {kRedo, QKeySequence(Qt::CTRL | Qt::Key_Y)},
+        {kCut, QKeySequence(Qt::CTRL | Qt::Key_X)},    {kCopy, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {kPaste, QKeySequence(Qt::CTRL | Qt::Key_V)},  {kDelete, QKeySequence(Qt::Key_Delete)},
+        {kSelectAll, QKeySequence(Qt::CTRL | Qt::Key_A)},
+    };
+    for (const Key& k : keys)
+        if (k.id == id) return k.key;
+    return {};
+}
+
 QAction* IdeFrame::add(QMenu* menu, const char* text, int id) {
     QAction* a = menu->addAction(QString::fromUtf8(text));
     a->setData(id);
+    if (QKeySequence key = ide_menu_key(id); !key.isEmpty()) {
+        // shown beside the item; the key itself goes to the editor or the frame's table
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetShortcut);
+    }
     connect(a, &QAction::triggered, this, [this, id] { on_command(id); });
     actions_[id] = a;
     return a;
@@ -131,6 +156,9 @@ void IdeFrame::build_menus() {
     add(file, "&Exit", kExit);
 
     QMenu* edit = bar->addMenu("&Edit");
+    add(edit, "&Undo", kUndo);
+    add(edit, "&Redo", kRedo);
+    edit->addSeparator();
     add(edit, "Cu&t", kCut);
     add(edit, "&Copy", kCopy);
     add(edit, "&Paste", kPaste);
@@ -275,12 +303,9 @@ bool IdeFrame::close_child(QWidget* child) {
 }
 
 void IdeFrame::close_all() {
-    for (QMdiSubWindow* s : mdi_->subWindowList()) {
-        // the student sees the document a question is about
-        if (s->isMinimized()) s->showNormal();
-        mdi_->setActiveSubWindow(s);
-        close_child(s->widget());
-    }
+    // every question first: a Cancel leaves every window as it was
+    if (!ide_prepare_close_all()) return;
+    for (QMdiSubWindow* s : mdi_->subWindowList()) close_child(s->widget());
 }
 
 void IdeFrame::arrange(bool tile) {
@@ -499,9 +524,11 @@ EditorDocument* IdeFrame::edit_open_document(bool is_new, const std::string& pat
     cascade_ += 20;
     docs_.push_back(doc);
     doc->load();
-    if (is_new)
+    if (is_new) {
         doc->on_command(cmd::kSave);
-    else
+        // the empty file made here is no version of the user's to go back to
+        doc->file().backup_holds = DocumentFile::Holds::Opened;
+    } else
         edit_make_backup(doc->file());
     sub->show();
     activate_child(doc);
@@ -521,10 +548,11 @@ bool IdeFrame::ask_replace_leftover_backup(const DocumentFile& f) {
     const std::string backup = kit::path_file_name(f.backup_path);
     const char* name = f.file_name.c_str();
     std::string text = kit::format(
-        "The backup file '%s' of '%s' is left over from an earlier session that did not close "
-        "the file (perhaps the program was ended).\n\n"
-        "Yes: replace the old backup with a copy of '%s' as it is now; closing without saving "
-        "then brings the file back to this state.\n\n"
+        "The backup file '%s' of '%s' is still there: it holds the newer text dropped when "
+        "the file was closed by going back to its saved version, or it is left over from a "
+        "session that did not close the file (perhaps the program was ended).\n\n"
+        "Yes: replace the old backup (and the text in it) with a copy of '%s' as it is now; "
+        "closing without saving then brings the file back to this state.\n\n"
         "No: keep the old backup untouched. This document then has no backup, and closing it "
         "does not ask about saving: save changes with File - Save.",
         backup.c_str(), name, name);
@@ -610,8 +638,7 @@ void IdeFrame::edit_reload_changed_all() {
                 : dialogs_.custom_dialog("ASKABOUTRELOADALL", "'" + d->file().file_name + "'");
         if (answer == 2 || answer == -1) all = answer;
         if (answer == 1 || answer == 2) {
-            d->load();
-            edit_make_backup(d->file());
+            d->edit_reload();
         } else {
             FileTime t;
             if (edit_file_write_time(d->path(), t)) d->file().seen_time = t;
@@ -620,41 +647,72 @@ void IdeFrame::edit_reload_changed_all() {
 }
 
 bool IdeFrame::edit_close_all_ask_save() {
+    if (!ide_ask_close_questions(docs_)) return false;
+    for (EditorDocument* d : std::vector<EditorDocument*>(docs_)) close_child(d);
+    return true;
+}
+
+bool IdeFrame::ide_ask_close_questions(const std::vector<EditorDocument*>& docs) {
     // 2: keep the newer version of every file, 3: go back to every saved version
     constexpr int kKeepAll = 2, kGoBackAll = 3;
+    std::vector<EditorDocument*> asking;
+    for (EditorDocument* d : docs)
+        if (!d->has_close_answer() && d->needs_close_question()) asking.push_back(d);
+    QWidget* was_active = active_child();
     int all = 0;
-    for (EditorDocument* d : std::vector<EditorDocument*>(docs_)) {
-        if (edit_needs_save_prompt(d->file(), d->modified())) {
-            int answer = all;
-            if (!all) {
-                if (QMdiSubWindow* s = sub_of(d); s && s->isMinimized()) s->showNormal();
-                activate_child(d);
-                const CloseQuestion q = edit_close_question(
-                    d->file(), d->modified(), std::filesystem::file_time_type::clock::now());
+    for (EditorDocument* d : asking) {
+        const CloseQuestion q = d->close_question();
+        int answer = all == kKeepAll                            ? kCloseKeepNewer
+                     : all == kGoBackAll && !q.back_label.empty() ? kCloseGoBack
+                                                                  : kNoAnswer;
+        if (answer == kNoAnswer) {
+            // the student sees the document a question is about
+            if (QMdiSubWindow* s = sub_of(d); s && s->isMinimized()) s->showNormal();
+            activate_child(d);
+            if (asking.size() == 1) {
+                answer = ask_about_save(*d);
+            } else {
                 plat::ChoiceRequest r;
                 r.name = "ASKABOUTSAVEALL";
                 r.title = "Close File(s)";
                 r.text = q.text;
-                r.choices = {{q.keep_label, kCloseKeepNewer},
-                             {q.back_label, kCloseGoBack},
-                             {"Keep the newer version of every file", kKeepAll},
-                             {"Go back to the saved version of every file", kGoBackAll},
-                             {"Cancel (the files stay open)", kCloseCancel}};
+                r.choices.push_back({q.keep_label, kCloseKeepNewer});
+                if (!q.back_label.empty()) r.choices.push_back({q.back_label, kCloseGoBack});
+                r.choices.push_back({"Keep the newer version of every file", kKeepAll});
+                r.choices.push_back({"Go back to the saved version of every file that has one "
+                                     "(the newer texts go to their backup files)",
+                                     kGoBackAll});
+                r.choices.push_back({"Cancel (every file stays open as it is)", kCloseCancel});
                 r.default_answer = kCloseKeepNewer;
                 r.escape_answer = kCloseCancel;
                 answer = dialogs_.choice_dialog(r);
             }
-            if (answer == kCloseCancel) return false;
-            if (answer == kKeepAll || answer == kGoBackAll) all = answer;
-            if (answer == kCloseKeepNewer || answer == kKeepAll) {
-                d->on_command(cmd::kSave);
-            } else {
-                edit_restore_backup(d->file());
-            }
-            // answered once: the document's own close does not ask again
-            d->skip_close_question();
         }
-        close_child(d);
+        if (answer == kKeepAll || answer == kGoBackAll) {
+            all = answer;
+            answer = answer == kKeepAll || q.back_label.empty() ? kCloseKeepNewer : kCloseGoBack;
+        }
+        if (answer != kCloseKeepNewer && answer != kCloseGoBack) {
+            // Cancel: nothing was changed, and nothing will be
+            for (EditorDocument* x : asking) x->set_close_answer(std::nullopt);
+            if (was_active) activate_child(was_active);
+            return false;
+        }
+        d->set_close_answer(answer);
+    }
+    return true;
+}
+
+bool IdeFrame::ide_prepare_close_all() {
+    QWidget* was_active = active_child();
+    if (!ide_ask_close_questions(docs_)) return false;
+    for (QMdiSubWindow* s : mdi_->subWindowList()) {
+        if (qobject_cast<EditorDocument*>(s->widget())) continue;
+        if (IdeChild* c = child_of(s->widget()); c && !c->query_close()) {
+            for (EditorDocument* d : docs_) d->set_close_answer(std::nullopt);
+            if (was_active) activate_child(was_active);
+            return false;
+        }
     }
     return true;
 }
@@ -707,15 +765,14 @@ void IdeFrame::ide_error(const std::string& text) {
 }
 
 int IdeFrame::ask_about_save(EditorDocument& doc) {
-    const CloseQuestion q = edit_close_question(doc.file(), doc.modified(),
-                                                std::filesystem::file_time_type::clock::now());
+    const CloseQuestion q = doc.close_question();
     plat::ChoiceRequest r;
     r.name = "ASKABOUTSAVE";
     r.title = "Close " + doc.file().file_name;
     r.text = q.text;
-    r.choices = {{q.keep_label, kCloseKeepNewer},
-                 {q.back_label, kCloseGoBack},
-                 {"Cancel (the file stays open)", kCloseCancel}};
+    r.choices.push_back({q.keep_label, kCloseKeepNewer});
+    if (!q.back_label.empty()) r.choices.push_back({q.back_label, kCloseGoBack});
+    r.choices.push_back({"Cancel (the file stays open)", kCloseCancel});
     r.default_answer = kCloseKeepNewer;
     r.escape_answer = kCloseCancel;
     return dialogs_.choice_dialog(r);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QKeySequence>
 #include <QPointer>
 #include <functional>
 #include <map>
@@ -38,6 +39,9 @@ struct DocumentFile;
 class OutputWindow;
 class IdeChild;
 class SimulatorHost;
+
+// The key a menu item shows for a command (empty: none).
+QKeySequence ide_menu_key(int id);
 
 class IdeFrame : public QMainWindow {
     Q_OBJECT
@@ -118,6 +122,13 @@ class IdeFrame : public QMainWindow {
     void edit_reload_changed_all();
     // False when the user kept the rest open (Cancel); no document then lost text.
     bool edit_close_all_ask_save();
+    // Asks the close question of each document of `docs` that needs one (and has no answer
+    // yet) before any closes; the answers wait in the documents. False on Cancel: no answer is
+    // kept and nothing changed.
+    bool ide_ask_close_questions(const std::vector<EditorDocument*>& docs);
+    // Every question of closing all windows (documents, then the other windows' own), asked
+    // before anything closes; false when one was cancelled.
+    bool ide_prepare_close_all();
 
     void ide_mru_save();
     RecentFileList& recent() { return recent_; }

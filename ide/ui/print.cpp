@@ -79,7 +79,9 @@ void edit_print(EditorDocument& doc, bool show_dialog) {
         d.setFromTo(1, 1);
         d.setOption(QAbstractPrintDialog::PrintSelection, has_selection);
         d.setOption(QAbstractPrintDialog::PrintPageRange, true);
-        if (has_selection) printer.setPrintRange(QPrinter::Selection);
+        // the whole document unless the student picks Selection in the dialog: a selection
+        // left from Find is no choice of what to print
+        printer.setPrintRange(QPrinter::AllPages);
         if (d.exec() != QDialog::Accepted) return;
     }
     edit_print_to(doc, printer,

@@ -29,6 +29,7 @@ IdeProfile IdeProfile::br6_vu12() {
 IdeProfile IdeProfile::vek12() {
     IdeProfile p;
     p.title = "VEK12 - for VU12 (MC68HCS12)";
+    p.build_name = "the build";
     p.settings_key = "VEK12";
     p.version = kit::format("VERSION %s, RELEASE DATE %s", kit::kKitVersion, kit::kKitReleaseDate);
     p.feature_lines = {p.title, " * Integrated Development Environment", " * C Compiler",

@@ -33,6 +33,8 @@ struct IdeProfile {
     std::vector<std::string> asm_extensions = {"s12", "asm"};
     std::string asm_instruction_words;
     std::string asm_register_words;
+    // what writes the sources before it runs, as the close question names it
+    std::string build_name = "Assemble";
     bool terminal_menu = true;  // the Debug menu's Terminal submenu
     // the frame's commands 42054-42056 set the simulator's processor family (else it stays 1)
     bool family_commands = false;

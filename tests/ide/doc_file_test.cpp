@@ -44,7 +44,11 @@ TEST_F(DocFile, BackupProtocol) {
     ide::edit_load_file(doc, bytes);
     EXPECT_FALSE(ide::edit_backup_collides(doc));
     ide::edit_make_backup(doc);
+    // a leftover backup collides only when it holds something the file does not
+    EXPECT_FALSE(ide::edit_backup_collides(doc));
+    put(doc.backup_path, "older");
     EXPECT_TRUE(ide::edit_backup_collides(doc));
+    ide::edit_make_backup(doc);
     EXPECT_EQ(slurp(doc.backup_path), bytes);
     EXPECT_EQ(ide::edit_needs_save_prompt(doc, false), 0);
     EXPECT_EQ(ide::edit_needs_save_prompt(doc, true), 1);
@@ -116,13 +120,17 @@ TEST_F(DocFile, CloseQuestionSaysWhatEachAnswerKeeps) {
         const char* keep;
         const char* back;  // "@" stands for the time of the Save, "#" of the build
     } cases[] = {
-        {"edited", nullptr, true, "'a.s12' has changes that are not saved.", "Save the changes",
-         "Drop the changes, keep the version saved at @"},
-        {"assembled", "new", false, "'a.s12' was written for Assemble after its last Save.",
-         "Keep the version assembled at #", "Go back to the version saved at @"},
+        {"edited", nullptr, true, "'a.s12' has changes that are not saved.",
+         "Save the text you see into 'a.s12'",
+         "Don't save: keep the file as you opened it; your changes go to '~a.s12~'"},
+        {"assembled", "new", false,
+         "'a.s12' was written by Assemble at # and is not the file as you opened it.",
+         "Keep it as Assemble wrote it (the text you see)",
+         "Go back to the file as you opened it; the newer text goes to '~a.s12~'"},
         {"assembled, edited", "new", true,
-         "'a.s12' has changes since it was assembled at # and was not saved since.",
-         "Save the text as it is now", "Go back to the version saved at @"},
+         "'a.s12' has changes that are not saved since Assemble wrote it at #.",
+         "Save the text you see into 'a.s12'",
+         "Go back to the file as you opened it; the newer text goes to '~a.s12~'"},
     };
     for (const Case& c : cases) {
         if (c.built) {
@@ -159,6 +167,41 @@ TEST(DocFileClock, SameDayShowsTheTimeOtherDaysTheDate) {
     EXPECT_EQ(older[4], '-');
     EXPECT_EQ(older[10], ' ');
     EXPECT_EQ(older[13], ':');
+}
+
+}  // namespace
+
+namespace {
+
+// Going back swaps: the file gets the backup's version, the backup the newer text, and stays.
+// A document whose backup is the empty file it was made as has nothing to go back to.
+TEST_F(DocFile, GoingBackKeepsTheNewerTextAndNeverGoesBackToNothing) {
+    std::string bytes;
+    ide::edit_load_file(doc, bytes);
+    ide::edit_make_backup(doc);
+    ASSERT_TRUE(ide::edit_save_file(doc, "built\n"));
+    ASSERT_TRUE(ide::edit_go_back(doc, "typed\n"));
+    EXPECT_EQ(slurp(file), bytes);
+    EXPECT_EQ(slurp(doc.backup_path), "typed\n");
+    EXPECT_TRUE(doc.keep_backup);
+
+    const auto now = fs::file_time_type::clock::now();
+    put(file, "");
+    ide::edit_make_backup(doc);
+    ASSERT_TRUE(ide::edit_save_file(doc, "new text\n"));
+    EXPECT_TRUE(ide::edit_close_question(doc, false, now).back_label.empty());
+    // once the user saved it, even an empty version is one to go back to
+    doc.backup_holds = ide::DocumentFile::Holds::Saved;
+    const std::string saved = ide::edit_clock_text(fs::last_write_time(doc.backup_path), now);
+    EXPECT_EQ(ide::edit_close_question(doc, false, now, "the build").back_label,
+              "Go back to the version you saved at " + saved +
+                  "; the newer text goes to '~a.s12~'");
+    EXPECT_EQ(ide::edit_close_question(doc, false, now, "the build").keep_label,
+              "Keep it as the build wrote it (the text you see)");
+    // without a backup there is nowhere to keep the newer text
+    doc.backup_path.clear();
+    EXPECT_TRUE(ide::edit_close_question(doc, true, now).back_label.empty());
+    EXPECT_FALSE(ide::edit_go_back(doc, "x"));
 }
 
 }  // namespace

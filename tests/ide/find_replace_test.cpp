@@ -34,6 +34,8 @@ class TextDoc final : public ide::FindEditor {
   public:
     explicit TextDoc(std::string t) : text(std::move(t)) {}
     std::string text;
+    bool fixed = false;  // read-only
+    bool read_only() const override { return fixed; }
     long sel_a = 0, sel_b = 0;
     int undo_groups = 0;
     int edits = 0;
@@ -147,6 +149,27 @@ TEST(FindController, ReplaceAllCountsOnceInOneEditAndShrinkingTextsEndInTheRange
             EXPECT_EQ(d.sel_b, static_cast<long>(last)) << c.text;
         }
     }
+}
+
+
+
+// With the all-documents flag every writable document gets its replacements, none a warning.
+TEST(FindController, ReplaceAllInAllDocumentsSkipsTheReadOnlyOnes) {
+    TextDoc a("x"), b("none"), c("xx"), r("x");
+    r.fixed = true;
+    Host h;
+    h.docs = {&a, &b, &r, &c};
+    h.active = &b;
+    ide::FindReplaceState s;
+    s.find_text = "x";
+    s.replace_text = "y";
+    s.all_documents = true;
+    EXPECT_EQ(ide::FindController(s, h).edit_replace_all(), 3);
+    EXPECT_EQ(a.text, "y");
+    EXPECT_EQ(c.text, "yy");
+    EXPECT_EQ(r.text, "x");
+    EXPECT_TRUE(s.all_documents);
+    EXPECT_EQ(h.said.back(), "Replaced 3 times in 2 of the open documents");
 }
 
 }  // namespace

@@ -709,3 +709,30 @@ TEST_F(Vek12, BadWorkspaceAndProjectNamesSayWhatIsWrong) {
 }
 
 }  // namespace
+
+namespace {
+
+// Exit with an unsaved file asks before the project closes: Cancel leaves the project, its
+// documents and their texts as they were.
+TEST_F(Vek12, ExitCancelledKeepsTheProjectAndItsDocuments) {
+    new_workspace_and_project();
+    write_file(ws + "/extra.c", "int x;\n");
+    ide::EditorDocument* doc = frame->edit_open_document(false, ws + "/extra.c");
+    ASSERT_NE(doc, nullptr);
+    doc->editor()->append("/* more */\n");
+    const std::string path = doc->path(), text = doc->text_bytes(), on_disk = read_file(path);
+    const auto count = frame->documents().size();
+    dialogs.custom_answers = {-1};
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->shell().prj_is_project_open());
+    ASSERT_EQ(frame->documents().size(), count);
+    EXPECT_EQ(frame->documents().front()->text_bytes(), text);
+    EXPECT_EQ(read_file(path), on_disk);
+    ASSERT_FALSE(dialogs.choices.empty());
+    EXPECT_EQ(dialogs.choices.back().choices.size(), 3u);
+    dialogs.custom_answers = {1};
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(read_file(path), text);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include <Qsci/qsciscintilla.h>
 
+#include <QMdiArea>
 #include <chrono>
 
 #include "gui_fixture.h"
@@ -17,21 +18,23 @@ TEST_F(Documents, BackupScenarios) {
         bool edit, assemble, save, edit_again;
         int answer;           // ASKABOUTSAVE: 1 keep the newer, 0 go back, -1 cancel; 9: not asked
         const char* on_disk;  // the file after closing (after Cancel: while still open)
+        const char* kept;     // the backup after closing (the dropped text); null: removed
     } cases[] = {
-        {"untouched", false, false, false, false, 9, "orig\n"},
-        {"edit yes", true, false, false, false, 1, "orig\nedit"},
-        {"edit no", true, false, false, false, 0, "orig\n"},
-        {"edit assemble no", true, true, false, false, 0, "orig\n"},
-        {"edit assemble keep", true, true, false, false, 1, "orig\nedit"},
-        {"edit assemble cancel", true, true, false, false, -1, "orig\nedit"},
-        {"edit cancel", true, false, false, false, -1, "orig\n"},
-        {"save then assemble", true, false, true, false, 9, "orig\nedit"},
-        {"save, edit, assemble, no", true, true, true, true, 0, "orig\nedit"},
-        {"assemble unmodified", false, true, false, false, 9, "orig\n"},
+        {"untouched", false, false, false, false, 9, "orig\n", nullptr},
+        {"edit yes", true, false, false, false, 1, "orig\nedit", nullptr},
+        {"edit no", true, false, false, false, 0, "orig\n", "orig\nedit"},
+        {"edit assemble no", true, true, false, false, 0, "orig\n", "orig\nedit"},
+        {"edit assemble keep", true, true, false, false, 1, "orig\nedit", nullptr},
+        {"edit assemble cancel", true, true, false, false, -1, "orig\nedit", nullptr},
+        {"edit cancel", true, false, false, false, -1, "orig\n", nullptr},
+        {"save then assemble", true, false, true, false, 9, "orig\nedit", nullptr},
+        {"save, edit, assemble, no", true, true, true, true, 0, "orig\nedit", "orig\neditmore"},
+        {"assemble unmodified", false, true, false, false, 9, "orig\n", nullptr},
     };
     for (const auto& c : cases) {
         std::string path = make("b.s12", "orig\n");
         std::string backup = dir + "/~b.s12~";
+        fs::remove(backup);
         auto* doc = open(path);
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(read_file(backup), "orig\n") << c.name;
@@ -50,13 +53,109 @@ TEST_F(Documents, BackupScenarios) {
             // nothing is dropped: the document and its backup stay
             ASSERT_EQ(frame->documents().size(), 1u) << c.name;
             EXPECT_EQ(read_file(backup), "orig\n") << c.name;
-            dialogs.custom_answers.push_back(0);
+            dialogs.custom_answers.push_back(1);
             frame->on_command(kClose);
         }
         EXPECT_TRUE(frame->documents().empty()) << c.name;
-        EXPECT_FALSE(fs::exists(backup)) << c.name;
+        EXPECT_EQ(fs::exists(backup), c.kept != nullptr) << c.name;
+        if (c.kept) {
+            EXPECT_EQ(read_file(backup), c.kept) << c.name;
+        }
         dialogs.custom_answers.clear();
         frame->on_command(kCloseAll);
+    }
+}
+
+// Every way out of a document (Close, Close All, Exit, a reload) with every answer: the student's
+// last text is in the file or in the backup afterwards, and Cancel changes nothing at all.
+TEST_F(Documents, NoCloseOrReloadPathLosesTheLastText) {
+    enum Path { Close, CloseAll, Exit, Reload };
+    struct Case {
+        const char* name;
+        bool is_new;      // File > New instead of an existing file
+        bool assemble;    // Assemble after typing
+        Path path;
+        std::vector<int> answers;   // choices given, in order (-1 Cancel)
+        std::size_t offered;        // buttons of the first question
+        bool stays_open;
+    } cases[] = {
+        {"new, assemble, close", true, true, Close, {1}, 2, false},
+        {"new, typed, close", true, false, Close, {1}, 2, false},
+        {"new, typed, cancel", true, false, Close, {-1}, 2, true},
+        {"new, assemble, exit cancelled", true, true, Exit, {-1}, 2, true},
+        {"opened, assemble, go back", false, true, Close, {0}, 3, false},
+        {"opened, typed, go back", false, false, CloseAll, {0}, 3, false},
+        {"opened, typed, exit go back", false, false, Exit, {0}, 3, false},
+        {"opened, typed, reload, go back", false, false, Reload, {0}, 3, false},
+        {"opened, typed, reload, keep", false, false, Reload, {1}, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/p.s12", backup = dir + "/~p.s12~";
+        fs::remove(path);
+        fs::remove(backup);
+        ide::EditorDocument* doc = nullptr;
+        if (c.is_new) {
+            dialogs.file_answers.push_back(path);
+            frame->on_command(kNew);
+            doc = frame->edit_top_document();
+        } else {
+            doc = open(make("p.s12", "orig\n"));
+        }
+        ASSERT_NE(doc, nullptr);
+        frame->ide_output_clear();
+        doc->editor()->append(" ldaa #1\n");
+        if (c.assemble) frame->on_command(kAssemble);
+        std::string last = doc->text_bytes();
+        if (c.path == Reload) {
+            write_file(path, "other\n");
+            fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
+            dialogs.box_answers.push_back(plat::kAnswerYes);
+            doc->activated();
+            EXPECT_EQ(doc->text_bytes(), "other\n");
+            EXPECT_EQ(read_file(backup), last);
+        }
+        const std::string file_before = read_file(path), backup_before = read_file(backup);
+        const auto windows_before = frame->mdi()->subWindowList().size();
+        dialogs.choices.clear();
+        for (int a : c.answers) dialogs.custom_answers.push_back(a);
+        switch (c.path) {
+            case Close:
+            case Reload:
+                frame->activate_child(doc);
+                frame->on_command(kClose);
+                break;
+            case CloseAll:
+                frame->on_command(kCloseAll);
+                break;
+            case Exit:
+                frame->on_command(kExit);
+                break;
+        }
+        ASSERT_FALSE(dialogs.choices.empty());
+        EXPECT_EQ(dialogs.choices[0].choices.size(), c.offered);
+        if (c.stays_open) {
+            // Cancel: every window, the file and its backup as they were
+            EXPECT_EQ(frame->mdi()->subWindowList().size(), windows_before);
+            EXPECT_EQ(frame->documents().size(), 1u);
+            EXPECT_EQ(read_file(path), file_before);
+            EXPECT_EQ(read_file(backup), backup_before);
+            EXPECT_TRUE(frame->output_window() != nullptr);
+            dialogs.custom_answers.push_back(1);
+            frame->on_command(kCloseAll);
+        }
+        if (c.path == Reload) last = c.answers[0] == 1 ? "other\n" : last;
+        EXPECT_TRUE(frame->documents().empty());
+        const bool in_file = read_file(path) == last;
+        const bool in_backup = fs::exists(backup) && read_file(backup) == last;
+        EXPECT_TRUE(in_file || in_backup) << "file: " << read_file(path);
+        if (c.is_new) {
+            EXPECT_EQ(read_file(path), last);
+        }
+        dialogs.custom_answers.clear();
+        dialogs.box_answers.clear();
+        if (c.path == Exit) use_frame(std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_vu12(),
+                                                                     settings, dialogs));
     }
 }
 
@@ -82,11 +181,14 @@ TEST_F(Documents, AssembledFileKeepsTheMarkAndTheQuestionNamesBothVersions) {
     ASSERT_EQ(dialogs.choices.size(), 1u);
     const plat::ChoiceRequest& q = dialogs.choices[0];
     EXPECT_EQ(q.name, "ASKABOUTSAVE");
-    EXPECT_EQ(q.text, "'t.s12' was written for Assemble after its last Save.");
+    EXPECT_EQ(q.text,
+              "'t.s12' was written by Assemble at " + assembled +
+                  " and is not the file as you opened it.");
     ASSERT_EQ(q.choices.size(), 3u);
-    EXPECT_EQ(q.choices[0].label, "Keep the version assembled at " + assembled);
+    EXPECT_EQ(q.choices[0].label, "Keep it as Assemble wrote it (the text you see)");
     EXPECT_EQ(q.choices[0].answer, q.default_answer);
-    EXPECT_EQ(q.choices[1].label, "Go back to the version saved at " + saved);
+    EXPECT_EQ(q.choices[1].label,
+              "Go back to the file as you opened it; the newer text goes to '~t.s12~'");
     EXPECT_EQ(q.choices[2].answer, q.escape_answer);
     ASSERT_EQ(frame->documents().size(), 1u);
     // saving makes the file its last Save: no mark, no question
@@ -465,7 +567,7 @@ TEST_F(Documents, CloseAllPromptOverSeveralDocuments) {
         {"each", {1, 0, 3}, 3, {"t\nA", "t\n", "t\n"}},
         {"save all", {2}, 1, {"t\nA", "t\nB", "t\nC"}},
         {"no, then save all", {0, 2}, 2, {"t\n", "t\nB", "t\nC"}},
-        {"cancel at the second", {1, -1}, 2, {"t\nA", "t\n", "t\n"}},
+        {"cancel at the second", {1, -1}, 2, {"t\n", "t\n", "t\n"}},
     };
     for (const auto& c : cases) {
         std::vector<ide::EditorDocument*> docs;
@@ -481,9 +583,10 @@ TEST_F(Documents, CloseAllPromptOverSeveralDocuments) {
         EXPECT_EQ(frame->edit_close_all_ask_save(), !cancelled) << c.name;
         EXPECT_EQ(dialogs.asked.size(), c.asked) << c.name;
         if (cancelled) {
-            // the second and third stay open with their edits
-            ASSERT_EQ(frame->documents().size(), 2u) << c.name;
-            EXPECT_EQ(frame->documents()[0]->text_bytes(), "t\nB") << c.name;
+            // every question comes first: all three stay open with their edits, untouched
+            ASSERT_EQ(frame->documents().size(), 3u) << c.name;
+            EXPECT_EQ(frame->documents()[0]->text_bytes(), "t\nA") << c.name;
+            EXPECT_EQ(read_file(dir + "/x.s12"), "t\n") << c.name;
             dialogs.custom_answers = {3};
             EXPECT_TRUE(frame->edit_close_all_ask_save());
         }

@@ -3,8 +3,11 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "gui_fixture.h"
 #include "ide/ui/find_dialog.h"
@@ -13,6 +16,7 @@
 namespace {
 
 using namespace ide::cmd;
+namespace fs = std::filesystem;
 
 class FindPrint : public GuiTest {
   protected:
@@ -130,13 +134,34 @@ TEST_F(FindPrint, ReplaceAllIsOneUndoAndNeverSeesItsOwnText) {
     EXPECT_TRUE(d->edit_replace_once());
     EXPECT_EQ(doc->text_bytes(), "yxx\n");
     EXPECT_EQ(selected(doc), "x");
-    // all documents: a warning, then the current one only
+    // all documents: every open document that can be written, each one undo step
+    auto* other = open(make("o.s12", "x and x\n"));
+    auto* fixed = open(make("ro.s12", "x\n"));
+    fs::permissions(fixed->path(), fs::perms::owner_read);
+    fixed->file().read_only = true;
+    frame->activate_child(doc);
     set(d, "x", true);
+    d->replace_box()->setEditText("y");
     dialogs.asked.clear();
-    EXPECT_EQ(d->edit_replace_all(), 2);
-    ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_EQ(dialogs.asked[0].text, "'Replace All' affects only current active document");
-    EXPECT_TRUE(d->findChild<QRadioButton*>("2088")->isChecked());
+    EXPECT_EQ(d->edit_replace_all(), 4);
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_EQ(doc->text_bytes(), "yyy\n");
+    EXPECT_EQ(other->text_bytes(), "y and y\n");
+    EXPECT_EQ(fixed->text_bytes(), "x\n");
+    EXPECT_TRUE(d->findChild<QRadioButton*>("2089")->isChecked());
+    EXPECT_EQ(frame->status_text().toStdString(),
+              "Replaced 4 times in 2 of the open documents");
+    other->on_command(kUndo);
+    EXPECT_EQ(other->text_bytes(), "x and x\n");
+    fs::permissions(fixed->path(), fs::perms::owner_all);
+    // the tick box is labelled, and a new dialog keeps the replace text with the tick
+    auto* again = dialog(doc);
+    auto* tick = again->findChild<QCheckBox*>("2093");
+    EXPECT_EQ(tick->text().toStdString(), "Replace &with:");
+    EXPECT_TRUE(tick->isChecked());
+    EXPECT_TRUE(again->replace_box()->isEnabled());
+    EXPECT_EQ(again->replace_box()->currentText().toStdString(), "y");
+    d = again;
     set(d, "", false);
     EXPECT_EQ(d->edit_replace_all(), 0);
     EXPECT_EQ(frame->status_text().toStdString(), "No text to match");
@@ -210,6 +235,26 @@ TEST_F(FindPrint, PrintsPagesWithHeadersRangesAndTheSelection) {
     EXPECT_EQ(s.find("line 9\n"), std::string::npos) << s;
     EXPECT_NE(s.find("\nldaa"), std::string::npos) << s;  // from the selection's first byte
     EXPECT_EQ(s.find("line 13"), std::string::npos) << s;
+
+    // Print with the selection still there: the dialog offers it but starts at all pages, and
+    // accepted as it comes it prints the whole document
+    bool offered = false, all_preset = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QPrintDialog*>(w); d && d->isVisible()) {
+                offered = d->testOption(QAbstractPrintDialog::PrintSelection);
+                all_preset = d->printer()->printRange() == QPrinter::AllPages;
+                d->accept();
+            }
+    });
+    std::filesystem::remove(dir + "/name.pdf");
+    frame->activate_child(doc);
+    frame->on_command(kPrint);
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(all_preset);
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        EXPECT_EQ(pdf_pages(dir + "/name.pdf"), pages);  // the PDF beside the source
+    }
 
     // an empty document prints no page
     auto* empty = open(make("empty.s12", ""));

@@ -108,9 +108,15 @@ TEST_F(HelpTest, HelpWindowsCloseEvenWhenTheFrameStaysOpen) {
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(help.close_all_calls, 1);
 
+    // nor can it go back to a backup that is gone: the text stays in the window
     dialogs.custom_answers = {0};
-    EXPECT_TRUE(frame->close());
+    EXPECT_FALSE(frame->close());
     EXPECT_EQ(help.close_all_calls, 2);
+
+    std::filesystem::create_directories(dir);
+    dialogs.custom_answers = {1};
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(help.close_all_calls, 3);
 }
 
 }  // namespace
@@ -146,6 +152,9 @@ TEST_F(HelpTest, KeysTableMatchesWhatTheKeysDo) {
         if (what == "File - Open") {
             ASSERT_EQ(dialogs.asked.size(), 1u);
             EXPECT_EQ(dialogs.asked[0].kind, "file");
+        } else if (what == "File - Save") {
+            EXPECT_TRUE(dialogs.asked.empty());
+            EXPECT_EQ(read_file(b), "b\nchanged");
         } else if (what.rfind("closes", 0) == 0) {
             EXPECT_EQ(frame->documents().size(), 1u);
             ASSERT_FALSE(dialogs.asked.empty());

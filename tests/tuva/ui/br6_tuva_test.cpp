@@ -447,3 +447,34 @@ TEST_F(Br6Tuva, StateFileErrorsShowABoxOnARowOfTheirOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Exit asks about the unsaved file while everything is still open; Cancel leaves the simulator,
+// the Output and the other documents as they were, and the next Exit closes them all.
+TEST_F(Br6Tuva, ExitAsksFirstAndCancelKeepsEveryWindow) {
+    tuvaui::TuvaSimulatorWindow* w = simulate("table");
+    ASSERT_NE(w, nullptr);
+    auto* other = open(make("other.stuva", "\tNOP\n"));
+    other->editor()->append("\tNOP\n");
+    const auto windows = frame->mdi()->subWindowList().size();
+    bool all_open_when_asked = false;
+    dialogs.on_ask = [&](const plat::ScriptedDialogs::Asked&) {
+        all_open_when_asked = link->window() == w && frame->output_window() != nullptr &&
+                              frame->mdi()->subWindowList().size() == windows;
+    };
+    dialogs.custom_answers = {-1};
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(all_open_when_asked);
+    EXPECT_EQ(link->window(), w);
+    EXPECT_EQ(frame->mdi()->subWindowList().size(), windows);
+    EXPECT_EQ(frame->documents().size(), 2u);
+    EXPECT_TRUE(other->modified());
+    dialogs.on_ask = nullptr;
+    dialogs.custom_answers = {1};
+    EXPECT_TRUE(frame->close());
+    EXPECT_TRUE(frame->mdi()->subWindowList().isEmpty());
+    EXPECT_EQ(read_file(dir + "/other.stuva"), "\tNOP\n\tNOP\n");
+}
+
+}  // namespace
