@@ -164,7 +164,9 @@ int SimulatorController::carry_out(int id) {
                                   " attached devices that the target setup does not name were "
                                   "closed");
             }
-            if (!t_.loader.load_file().empty()) t_.reload_checked();
+            // the whole CPU starts anew: registers reset by the setup, PC at the program's start
+            if (!t_.loader.load_file().empty() && t_.reload_checked())
+                t_.set_start_pc(t_.start_pc());
             show_all();
             return 0;
         }
@@ -200,8 +202,7 @@ bool SimulatorController::open_target() {
         sim.bus().sim_target_memory_release();
         return false;
     }
-    if (const char* path = t_.descriptor.sim_remembered_descriptor_path())
-        t_.descriptor.sim_descriptor_load(path);
+    t_.descriptor.sim_descriptor_restore();
     sim.sim_select_derivative(sim.sim_derivative_name(), true);
     t_.onchip.sim_device_reset(false);
     return true;

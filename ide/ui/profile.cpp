@@ -23,6 +23,7 @@ IdeProfile IdeProfile::br6_vu12() {
     p.licence_lines = {"", ""};
     p.help_file = "Brant6_VU12.chm";
     p.help_folder = "br6_vu12";
+    p.first_simulator_setup = "vu12_leds.hc12sim";
     return p;
 }
 
@@ -78,6 +79,7 @@ IdeProfile IdeProfile::br6_tuva() {
     p.feature_lines = {p.title, " * Integrated Development Environment", " * Assembler",
                        " * Training computer Simulator",
                        " * Peripheral device Input-/Output simulator"};
+    p.first_simulator_setup.clear();
     p.help_file = "Brant6_TUVA.chm";
     p.help_folder = "br6_tuva";
     p.asm_extensions = {"stuva", "asm"};

@@ -36,6 +36,8 @@ struct IdeProfile {
     bool terminal_menu = true;  // the Debug menu's Terminal submenu
     // the frame's commands 42054-42056 set the simulator's processor family (else it stays 1)
     bool family_commands = false;
+    // the simulator setup of a first start, a descriptor in the kit's config/targets ("": none)
+    std::string first_simulator_setup;
 
     bool is_asm_source(std::string_view name) const;
 
