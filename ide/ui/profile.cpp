@@ -74,6 +74,7 @@ bool IdeProfile::is_asm_source(std::string_view name) const {
 IdeProfile IdeProfile::br6_tuva() {
     IdeProfile p = br6_vu12();
     p.title = "BRANT 6 for TUVA";
+    p.chip_label = "TUVA";
     p.settings_key = "BRANT6_TUVA";
     p.version = kit::format("VERSION %s, RELEASE DATE %s", kit::kKitVersion, kit::kKitReleaseDate);
     p.feature_lines = {p.title, " * Integrated Development Environment", " * Assembler",

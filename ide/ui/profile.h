@@ -12,9 +12,10 @@ class QWidget;
 namespace ide {
 
 struct IdeProfile {
-    std::string title;         // product title, "BRANT 6 for VU12"
-    std::string settings_key;  // application key under "Valdor"
-    std::string version;       // "VERSION %s, RELEASE DATE %s" filled
+    std::string title;                // product title, "BRANT 6 for VU12"
+    std::string chip_label = "VU12";  // the chip on the splash picture's board
+    std::string settings_key;         // application key under "Valdor"
+    std::string version;              // "VERSION %s, RELEASE DATE %s" filled
     std::vector<std::string> feature_lines;
     std::vector<std::string> notice_lines;
     std::vector<std::string> licence_lines;
