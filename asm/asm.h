@@ -435,6 +435,10 @@ class Assembler : public BackendHost {
     std::string end_symbol_;
     int32_t first_org_ = 0;
     bool org_seen_ = false;
+    int orgs_in_pass_ = 0;             // ORG lines seen in the current pass
+    bool first_org_code_ = false;      // the first ORG's block emits a byte (first pass)
+    const char* first_org_path_ = "";  // where the first ORG stands
+    int first_org_line_ = 0;
     bool phase_flag_ = false;
     int phase_errors_ = 0;
     int32_t dpr_ = 0;

@@ -309,6 +309,10 @@ void Assembler::dir_org() {
         org_seen_ = true;
         first_org_ = v.value;
     }
+    if (++orgs_in_pass_ == 1) {
+        first_org_path_ = current_path();
+        first_org_line_ = file_line_;
+    }
     define_directive_label(v.value);
 }
 

@@ -714,6 +714,7 @@ void Assembler::reset_pass_state() {
     end_seen_ = false;
     phase_flag_ = false;
     phase_errors_ = 0;
+    orgs_in_pass_ = 0;
     listcond_ = false;
     file_changed_ = false;
     close_all_files();
@@ -847,6 +848,12 @@ void Assembler::check_open_blocks() {
 
 void Assembler::finish() {
     asm_srec_flush();
+    // Without a start the load file starts at the first ORG: say so when that holds no code.
+    if (!entry_defined_ && org_seen_ && !first_org_code_)
+        asm_warning_at(kit::format("The program starts at $%04X, the first ORG, which holds no "
+                                   "code: name its start with END label",
+                                   static_cast<unsigned>(first_org_)),
+                       first_org_path_, first_org_line_);
     uint32_t end = static_cast<uint32_t>(entry_defined_ ? entry_ : (org_seen_ ? first_org_ : loc_));
     asm_srec_set_type(9, end);
     asm_srec_write();
@@ -957,6 +964,9 @@ int Assembler::run(std::string_view command_line) {
     paths_.clear();
     pass_ = 0;
     errors_ = warnings_ = 0;
+    first_org_code_ = false;
+    first_org_path_ = "";
+    first_org_line_ = 0;
     main_path_ = "";
     source_arg_.clear();
     parse_command_line(command_line);

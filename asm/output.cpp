@@ -18,8 +18,9 @@ void Assembler::emit_one(uint8_t byte) {
     if (pass_ == 1) {
         output_byte(byte);
         list_put(byte);
-    } else if (capturing_) {
-        kept_bytes_.push_back(byte);
+    } else {
+        if (capturing_) kept_bytes_.push_back(byte);
+        if (orgs_in_pass_ == 1) first_org_code_ = true;
     }
     advance(1);
 }

@@ -166,7 +166,9 @@ int SimulatorController::carry_out(int id) {
                                   " attached devices that the target setup does not name were "
                                   "closed");
             }
-            if (!t_.loader.load_file().empty()) t_.reload_checked();
+            // the whole CPU starts anew: registers reset by the setup, PC at the program's start
+            if (!t_.loader.load_file().empty() && t_.reload_checked())
+                t_.set_start_pc(t_.start_pc());
             show_all();
             return 0;
         }
@@ -202,10 +204,9 @@ bool SimulatorController::open_target() {
         sim.bus().sim_target_memory_release();
         return false;
     }
-    const char* path = t_.descriptor.sim_remembered_descriptor_path();
-    if (path != nullptr) t_.descriptor.sim_descriptor_load(path);
+    const bool restored = t_.descriptor.sim_descriptor_restore();
     sim.sim_select_derivative(sim.sim_derivative_name(), true);
-    if (path == nullptr && t_.console_by_default) t_.connect_device(wbox::kConsole, kSci0);
+    if (!restored && t_.console_by_default) t_.connect_device(wbox::kConsole, kSci0);
     t_.onchip.sim_device_reset(false);
     return true;
 }

@@ -188,6 +188,34 @@ bool TargetDescriptor::sim_descriptor_load(const char* path) {
     return true;
 }
 
+std::string TargetDescriptor::sim_descriptor_text() {
+    char* data = nullptr;
+    size_t size = 0;
+    std::FILE* f = open_memstream(&data, &size);
+    if (f == nullptr) return {};
+    sim_descriptor_write(f);
+    std::fclose(f);
+    std::string text(data, size);
+    std::free(data);
+    return text;
+}
+
+bool TargetDescriptor::sim_descriptor_restore() {
+    if (!kept_text_.empty() && kept_path_ == remembered_) {
+        slots_.sim_slots_close_all();
+        sim_.sim_periph_unlink_all();
+        const std::string from = kept_path_;
+        sim_set_descriptor_path(from.empty() ? nullptr : from.c_str());
+        std::FILE* f = fmemopen(kept_text_.data(), kept_text_.size(), "r");
+        if (f == nullptr) return false;
+        reading_ = "the kept setup";
+        sim_descriptor_read(f);
+        std::fclose(f);
+        return true;
+    }
+    return sim_descriptor_load(sim_remembered_descriptor_path());
+}
+
 bool TargetDescriptor::sim_descriptor_save(const char* path) {
     kit::AtomicFile file;
     if (path == nullptr || *path == 0 || !file.open(path, "hc12sim")) {

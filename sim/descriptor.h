@@ -42,6 +42,17 @@ class TargetDescriptor {
         return remembered_.empty() ? nullptr : remembered_.c_str();
     }
 
+    // The live setup as the lines of a descriptor file.
+    std::string sim_descriptor_text();
+    // A setup kept for the next start: its lines and the descriptor (or "") it began from.
+    void sim_keep_setup(std::string from_path, std::string text) {
+        kept_path_ = std::move(from_path);
+        kept_text_ = std::move(text);
+    }
+    // The setup of a new start: the kept one while the remembered descriptor is the one it
+    // began from, else the remembered descriptor's file; false when neither applies.
+    bool sim_descriptor_restore();
+
   private:
     bool apply_line(const char* line, int number);
 
@@ -49,6 +60,7 @@ class TargetDescriptor {
     DeviceSlots& slots_;
     kit::MessageSink* errors_;
     std::string path_, display_, remembered_;
+    std::string kept_path_, kept_text_;
     std::string reading_;  // name shown in reports of skipped lines
     int emul_read_ = -1;
 };

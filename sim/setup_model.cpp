@@ -200,8 +200,10 @@ void SetupModel::select_descriptor() {
 void SetupModel::save_as(bool preload) {
     t_.sim.bus().sim_set_preload_monitor(preload);
     if (!hooks_.save_descriptor) return;
-    // saving keeps the current descriptor path
-    if (auto path = hooks_.save_descriptor()) t_.descriptor.sim_descriptor_save(path->c_str());
+    // the saved file becomes the current descriptor
+    if (auto path = hooks_.save_descriptor();
+        path && t_.descriptor.sim_descriptor_save(path->c_str()))
+        t_.descriptor.sim_set_descriptor_path(path->c_str());
 }
 
 void SetupModel::defaults() {
@@ -249,6 +251,11 @@ std::string SetupModel::switches_note() const {
            " without the board. Port A and Port B are the chip's own ports (Connect a device "
            "to their rows); there is no external I/O window and no monitor. " +
            fixed;
+}
+
+const char* SetupModel::ok_note() {
+    return "OK keeps this setup for the next start and resets the CPU: every register to its "
+           "reset value, the program loaded again and PC at its start.";
 }
 
 std::string SetupModel::derivative() const { return t_.sim.sim_derivative_name(); }

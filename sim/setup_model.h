@@ -117,6 +117,8 @@ class SetupModel {
     // What the switches take away, and why Family, Type and "Emulate VU12" cannot be changed
     // here.
     std::string switches_note() const;
+    // What OK does to the setup and the CPU, said beside the button.
+    static const char* ok_note();
 
     void refill();
 

@@ -362,7 +362,7 @@ int TuvaEncoder::tuva_make_rel(int32_t target) {
 }
 
 bool TuvaEncoder::step_ok() {
-    if ((mode_ & (kModePreDec | kModePostInc)) == 0 || h_.pass() != 1 || v_.value == 1) return true;
+    if ((mode_ & (kModePreDec | kModePostInc)) == 0 || v_.value == 1) return true;
     h_.error("Only 1,-X and 1,X+ can be encoded");
     return false;
 }
@@ -372,11 +372,14 @@ int TuvaEncoder::encode_table(const char* p, const ModeOp* table, int count) {
     for (int i = 0; i < count; ++i) mask |= table[i].mode;
     if (tuva_parse_operand_checked(p, mask, "Syntax Error", "Illegal addressing mode") != 0)
         return -1;
-    if (!step_ok()) return -1;
+    // a step other than 1 is refused in every pass, and the instruction keeps its size, so
+    // the labels after it stay where they are
+    const bool step = step_ok();
     for (int i = 0; i < count; ++i) {
         if (table[i].mode != mode_) continue;
         h_.emit_byte(table[i].opcode);
-        return table[i].operand ? tuva_emit_operand(v_.value) : 1;
+        const int r = table[i].operand ? tuva_emit_operand(v_.value) : 1;
+        return step ? r : -1;
     }
     return -1;
 }

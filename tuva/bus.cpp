@@ -17,6 +17,7 @@ TuvaWboxDialogModel::TuvaWboxDialogModel(const TuvaWboxChoices& c) {
     const bool v[kBoxes] = {c.drill,  c.keyboard, c.console, c.fd_in_dip, c.fe_in_dip, c.fd_led,
                             c.fd_hex, c.fd_7seg,  c.fe_led,  c.fe_hex,    c.fe_7seg};
     for (int i = 0; i < kBoxes; ++i) checked_[i] = v[i];
+    fastest_ = c.fastest;
     apply_rules();
 }
 
@@ -83,6 +84,7 @@ TuvaWboxChoices TuvaWboxDialogModel::choices() const {
     bool* v[kBoxes] = {&c.drill,  &c.keyboard, &c.console, &c.fd_in_dip, &c.fe_in_dip, &c.fd_led,
                        &c.fd_hex, &c.fd_7seg,  &c.fe_led,  &c.fe_hex,    &c.fe_7seg};
     for (int i = 0; i < kBoxes; ++i) *v[i] = checked_[i];
+    c.fastest = fastest_;
     return c;
 }
 
@@ -150,6 +152,12 @@ int Bus::tuva_mem_write(int address, uint8_t byte) {
 
 uint8_t Bus::tuva_mem_peek(int address) const {
     if (tuva_is_ram_address(address) && ram_) return ram_[address];
+    // a port shows what its input device presents, without touching it
+    int handle = -1, offset = 0;
+    if (tuva_is_io_port(address) && port_source(address, &handle, &offset)) {
+        const int v = lib_.PeekSim(handle, offset);
+        if (v >= 0) return static_cast<uint8_t>(v);
+    }
     return 0xFF;
 }
 
@@ -157,22 +165,30 @@ void Bus::tuva_mem_poke(int address, uint8_t byte) {
     if (tuva_is_ram_address(address) && ram_) ram_[address] = byte;
 }
 
-int Bus::tuva_port_input(int port, uint8_t* byte) {
-    auto in = [&](int handle, int offset) {
-        *byte = static_cast<uint8_t>(lib_.InputSim(handle, offset));
-        return 1;
+bool Bus::port_source(int port, int* handle, int* offset) const {
+    auto from = [&](int h, int o) {
+        *handle = h;
+        *offset = o;
+        return true;
     };
     const TuvaPortDevices& d = devices_;
     if (port == kPortFD) {
-        if (d.fd_in >= 0) return in(d.fd_in, 0);
-        if (d.keyboard >= 0) return in(d.keyboard, 0);
+        if (d.fd_in >= 0) return from(d.fd_in, 0);
+        if (d.keyboard >= 0) return from(d.keyboard, 0);
     } else if (port == kPortFE) {
-        if (d.fe_in >= 0) return in(d.fe_in, 0);
-        if (d.drill >= 0) return in(d.drill, 1);
-        if (d.console >= 0) return in(d.console, 0);
-        if (d.keyboard >= 0) return in(d.keyboard, 1);
+        if (d.fe_in >= 0) return from(d.fe_in, 0);
+        if (d.drill >= 0) return from(d.drill, 1);
+        if (d.console >= 0) return from(d.console, 0);
+        if (d.keyboard >= 0) return from(d.keyboard, 1);
     }
-    return 0;
+    return false;
+}
+
+int Bus::tuva_port_input(int port, uint8_t* byte) {
+    int handle = -1, offset = 0;
+    if (!port_source(port, &handle, &offset)) return 0;
+    *byte = static_cast<uint8_t>(lib_.InputSim(handle, offset));
+    return 1;
 }
 
 int Bus::tuva_port_output(int port, uint8_t byte) {

@@ -51,6 +51,8 @@ struct TuvaWboxChoices {
     bool fe_led = false;
     bool fe_hex = false;
     bool fe_7seg = false;
+    // Run Fast as fast as the host allows; else the fixed 400 instructions every 100 ms
+    bool fastest = false;
 };
 
 // Control numbers of the check boxes.
@@ -85,12 +87,16 @@ class TuvaWboxDialogModel {
     bool enabled(int control) const;
     // OK: the boxes as choices.
     TuvaWboxChoices choices() const;
+    // The pace of Run Fast, a box of its own outside the rules.
+    bool fastest() const { return fastest_; }
+    void set_fastest(bool on) { fastest_ = on; }
 
   private:
     int index(int control) const;
     void apply_rules();
     bool checked_[kBoxes] = {};
     bool enabled_[kBoxes] = {};
+    bool fastest_ = false;
 };
 
 // A device library whose devices never open (every port then reads 0xFF).
@@ -125,8 +131,9 @@ class Bus {
     // The CPU's accesses (ports reach the devices): status 0, or 1 for no such address.
     int tuva_mem_read(int address, uint8_t* byte);
     int tuva_mem_write(int address, uint8_t byte);
-    // Side-effect-free access for displays, undo and state files: a port peeks 0xFF, a poke
-    // to a port or a missing address does nothing. Never calls a device.
+    // Side-effect-free access for displays, undo and state files: a port peeks what its input
+    // device presents (0xFF without one) and never changes the device; a poke to a port or a
+    // missing address does nothing.
     uint8_t tuva_mem_peek(int address) const;
     void tuva_mem_poke(int address, uint8_t byte);
 
@@ -164,6 +171,8 @@ class Bus {
 
   private:
     void attach(int type, int base, int* handle);
+    // The device and offset a CPU read of `port` asks; false when none serves it.
+    bool port_source(int port, int* handle, int* offset) const;
 
     NullWirebox none_;
     wbox::Wirebox& lib_;

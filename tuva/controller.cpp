@@ -119,7 +119,7 @@ void TuvaController::on_timer() {
     RunLimit limit;
     limit.budget.max_steps = 1;
     if (fast) {
-        limit.budget = pacer_.begin_tick(pace_, 0, m_.cycles(), kStepsPerTick);
+        limit.budget = pacer_.begin_tick(pace(), 0, m_.cycles(), kStepsPerTick);
         limit.pacer = &pacer_;
     }
     const StopReason why = run_piece(limit, !fast);
@@ -134,11 +134,7 @@ void TuvaController::on_timer() {
     }
 }
 
-int TuvaController::reload() {
-    const std::string& path = m_.loader().load_file();
-    TuvaLoadTarget target(m_.bus());
-    return m_.loader().sim_load_srecords(path.c_str(), target);
-}
+int TuvaController::reload() { return m_.load_current(); }
 
 int TuvaController::on_command(int id) {
     Batch batch(updates_);

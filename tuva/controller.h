@@ -74,9 +74,12 @@ class TuvaController : public sim::PanelController<TuvaController, TuvaDialogs> 
     int run_state() const { return run_state_; }
     // Run Fast: the window runs its first tick at once.
     bool running_fast() const { return run_state_ == sim::kRunFast; }
-    // The pace of Run Fast: as fast as possible (TUVA has no clock to follow), or the fixed
-    // kStepsPerTick.
-    void set_pace(sim::RunPace pace) { pace_ = pace; }
+    // The pace of Run Fast: the fixed kStepsPerTick (the default), or as fast as possible
+    // (TUVA has no clock to follow); the setup dialog's choice.
+    void set_pace(sim::RunPace pace) { choices_.fastest = pace == sim::RunPace::kFastest; }
+    sim::RunPace pace() const {
+        return choices_.fastest ? sim::RunPace::kFastest : sim::RunPace::kFixedSteps;
+    }
     sim::TickPacer& pacer() { return pacer_; }
 
     // User edits.
@@ -129,7 +132,6 @@ class TuvaController : public sim::PanelController<TuvaController, TuvaDialogs> 
     Machine& m_;
     TuvaWboxChoices& choices_;
     int run_state_ = sim::kHalted;
-    sim::RunPace pace_ = sim::RunPace::kFastest;
     sim::TickPacer pacer_;
     uint64_t cycles_ = 0, bytes_ = 0;
     std::string cells_[kCells];

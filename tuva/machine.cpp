@@ -18,9 +18,22 @@ Machine::Machine(kit::MessageSink& out, wbox::Wirebox* lib)
 
 bool Machine::load(const std::string& path) {
     loader_.set_load_file(path);
-    const bool ok = loader_.sim_reload_checked(path.c_str(), load_target_);
+    const bool ok = load_current() == sim::kLoadOk;
+    if (!ok) {
+        out_.print("There were Load-errors, check simulator settings and/or loadfile");
+        loader_.set_start_address(0);
+    }
     cpu_.tuva_set_reg(kPC, static_cast<int>(loader_.start_address() & 0xFF));
     return ok;
+}
+
+int Machine::load_current() {
+    uint8_t before[256];
+    for (int a = 0; a < 256; ++a) before[a] = bus_.tuva_mem_peek(a);
+    const int result = loader_.sim_load_srecords(loader_.load_file().c_str(), load_target_);
+    if (result != sim::kLoadOk)
+        for (int a = 0; a < 256; ++a) bus_.tuva_mem_poke(a, before[a]);
+    return result;
 }
 
 bool Machine::execute(int* length, int* cycles_out) {

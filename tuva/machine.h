@@ -73,6 +73,9 @@ class Machine {
     // Loads an S-record file and sets PC to its start address (0 after a failed load, which
     // reports "There were Load-errors, check simulator settings and/or loadfile").
     bool load(const std::string& path);
+    // Loads the current load file whole or not at all: a failure leaves memory as it was.
+    // The loader's result (sim::kLoadOk, ...).
+    int load_current();
 
     // Step: snapshot, one instruction.
     StopReason step(RunTally* tally = nullptr);

@@ -42,13 +42,18 @@ bool TuvaStateImage::tuva_state_save(const std::string& path, const Cpu& cpu, co
     kit::AtomicFile file;
     bool ok = file.open(path, "tvs");
     if (ok) {
-        // the machine goes to the file through an image of its own: the undo step stays
+        // the machine goes to the file through an image of its own; a saved state ends the
+        // undo step, a failed save keeps it
         TuvaStateImage now;
         now.tuva_snapshot_take(cpu, bus);
         ok = now.tuva_state_write(file.file()) && file.commit();
     }
-    if (!ok) out.printf("File '%s' cannot be created\n", path.c_str());
-    return ok;
+    if (!ok) {
+        out.printf("File '%s' cannot be created\n", path.c_str());
+        return false;
+    }
+    valid_ = false;
+    return true;
 }
 
 bool TuvaStateImage::tuva_state_load(const std::string& path, Cpu& cpu, Bus& bus,

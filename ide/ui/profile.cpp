@@ -23,6 +23,7 @@ IdeProfile IdeProfile::br6_vu12() {
     p.licence_lines = {"", ""};
     p.help_file = "Brant6_VU12.chm";
     p.help_folder = "br6_vu12";
+    p.first_simulator_setup = "vu12_leds.hc12sim";
     return p;
 }
 
@@ -74,11 +75,13 @@ bool IdeProfile::is_asm_source(std::string_view name) const {
 IdeProfile IdeProfile::br6_tuva() {
     IdeProfile p = br6_vu12();
     p.title = "BRANT 6 for TUVA";
+    p.chip_label = "TUVA";
     p.settings_key = "BRANT6_TUVA";
     p.version = kit::format("VERSION %s, RELEASE DATE %s", kit::kKitVersion, kit::kKitReleaseDate);
     p.feature_lines = {p.title, " * Integrated Development Environment", " * Assembler",
                        " * Training computer Simulator",
                        " * Peripheral device Input-/Output simulator"};
+    p.first_simulator_setup.clear();
     p.help_file = "Brant6_TUVA.chm";
     p.help_folder = "br6_tuva";
     p.asm_extensions = {"stuva", "asm"};

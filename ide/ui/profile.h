@@ -12,9 +12,10 @@ class QWidget;
 namespace ide {
 
 struct IdeProfile {
-    std::string title;         // product title, "BRANT 6 for VU12"
-    std::string settings_key;  // application key under "Valdor"
-    std::string version;       // "VERSION %s, RELEASE DATE %s" filled
+    std::string title;                // product title, "BRANT 6 for VU12"
+    std::string chip_label = "VU12";  // the chip on the splash picture's board
+    std::string settings_key;         // application key under "Valdor"
+    std::string version;              // "VERSION %s, RELEASE DATE %s" filled
     std::vector<std::string> feature_lines;
     std::vector<std::string> notice_lines;
     std::vector<std::string> licence_lines;
@@ -38,6 +39,8 @@ struct IdeProfile {
     bool terminal_menu = true;  // the Debug menu's Terminal submenu
     // the frame's commands 42054-42056 set the simulator's processor family (else it stays 1)
     bool family_commands = false;
+    // the simulator setup of a first start, a descriptor in the kit's config/targets ("": none)
+    std::string first_simulator_setup;
 
     bool is_asm_source(std::string_view name) const;
 

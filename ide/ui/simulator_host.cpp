@@ -139,6 +139,9 @@ bool SimulatorHostBase::command(int id, std::intptr_t arg) {
             close_window();
             return command(cmd::kSimulatorWindow, 0);
         case cmd::kDeviceWindows:
+            if (box_->handles().empty())
+                frame_.ide_status_text(
+                    "No device is attached: the simulator's Setup attaches devices");
             device_windows_->show_all();
             return true;
         default:
@@ -147,6 +150,7 @@ bool SimulatorHostBase::command(int id, std::intptr_t arg) {
 }
 
 void SimulatorHostBase::open_window() {
+    before_open();
     std::optional<NewWindow> w = make_window();
     if (!w) return;
     w->hosted->gone = [this](HostedWindow* gone) {

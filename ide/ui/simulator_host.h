@@ -77,6 +77,8 @@ class SimulatorHostBase : public QObject, public SimulatorHost {
     virtual std::optional<NewWindow> make_window() = 0;
     // Debug > Simulator with a new load file, before the window opens.
     virtual void before_new_load() {}
+    // A new window is about to be made.
+    virtual void before_open() {}
     // The window is open and in front: the load file of the frame goes into the simulator.
     virtual void load(const std::string& path) = 0;
     // The window became the active child.

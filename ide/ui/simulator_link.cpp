@@ -54,11 +54,18 @@ class SimulatorLink::Impl final
     // PanelHost
     QSize window_size(const SimulatorChild& w, QSize panel) const override;
     void before_new_load() override;
+    void before_open() override;
     bool on_other_command(int id, std::intptr_t arg) override;
 
     // Where Select starts: the current descriptor's folder, else the kit's descriptors.
     std::string descriptor_dir() const;
+    // The kit's folder of ready descriptors, or "" when it is not there.
+    std::string kit_targets_dir() const;
     static constexpr const char* kTargetSetting = "Simulator Target";
+    // The setup as the dialog left it, in descriptor lines (devices attached by hand too).
+    static constexpr const char* kSetupSetting = "Simulator Setup";
+    // No setup was ever chosen: the first window takes the profile's first setup.
+    bool first_start_ = false;
 
     MessageBoxes boxes_;
     sim::Cpu12Target target_;
@@ -89,9 +96,24 @@ SimulatorLink::Impl::Impl(IdeFrame& frame)
       debug_(controller_, *this) {
     // the setup chosen last time, while its descriptor is still there
     std::error_code ec;
-    if (auto p = frame.settings().read(kTargetSetting);
-        p && !p->empty() && std::filesystem::is_regular_file(*p, ec))
+    const std::optional<std::string> p = frame.settings().read(kTargetSetting);
+    first_start_ = !p && !frame.profile().first_simulator_setup.empty();
+    if (p && !p->empty() && std::filesystem::is_regular_file(*p, ec))
         target_.descriptor.sim_remember_descriptor_path(p->c_str());
+    if (auto kept = frame.settings().read(kSetupSetting); kept && p)
+        target_.descriptor.sim_keep_setup(*p, *kept);
+}
+
+void SimulatorLink::Impl::before_open() {
+    // a first start takes the kit's setup (the program's folder is known by now)
+    if (!first_start_) return;
+    first_start_ = false;
+    const std::string kit = kit_targets_dir();
+    std::error_code ec;
+    const std::string first = kit + "/" + frame_.profile().first_simulator_setup;
+    if (!kit.empty() && target_.descriptor.sim_remembered_descriptor_path() == nullptr &&
+        std::filesystem::is_regular_file(first, ec))
+        target_.descriptor.sim_remember_descriptor_path(first.c_str());
 }
 
 SimulatorLink::Impl::~Impl() { close_window(); }
@@ -154,16 +176,25 @@ int SimulatorLink::Impl::target_setup() {
     hooks.show_devices = [this] { device_windows().show_all(); };
     simui::TargetSetupDialog d(target_, std::move(hooks), frame_error_box(frame_), &frame_);
     d.exec();
-    // the next start comes back to this setup (Default forgets it)
+    // the next start comes back to this setup, devices attached by hand too (Default forgets
+    // the descriptor)
     const char* chosen = target_.descriptor.sim_remembered_descriptor_path();
-    frame_.settings().write(kTargetSetting, chosen != nullptr ? chosen : "");
+    const std::string from = chosen != nullptr ? chosen : "";
+    std::string lines = target_.descriptor.sim_descriptor_text();
+    frame_.settings().write(kTargetSetting, from);
+    frame_.settings().write(kSetupSetting, lines);
+    target_.descriptor.sim_keep_setup(from, std::move(lines));
     return d.result_code();
 }
 
 std::string SimulatorLink::Impl::descriptor_dir() const {
-    std::error_code ec;
     if (const char* p = target_.descriptor.sim_remembered_descriptor_path())
         return kit::path_dir_name(p);
+    return kit_targets_dir();
+}
+
+std::string SimulatorLink::Impl::kit_targets_dir() const {
+    std::error_code ec;
     const std::string& start = frame_.paths().start_dir;
     if (start.empty()) return {};
     const std::filesystem::path kit = std::filesystem::path(start) / ".." / "config" / "targets";

@@ -38,7 +38,7 @@ void draw_board(QPainter& p, const Board& b) {
 
 }  // namespace
 
-QImage ide_splash_picture() {
+QImage ide_splash_picture(const std::string& chip_label) {
     QImage img(654, 441, QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -51,7 +51,7 @@ QImage ide_splash_picture() {
     p.setPen(QColor(230, 230, 230));
     QFont f("Sans", 16, QFont::Bold);
     p.setFont(f);
-    p.drawText(QRectF(110, 80, 100, 200), Qt::AlignCenter, "VU12");
+    p.drawText(QRectF(110, 80, 100, 200), Qt::AlignCenter, QString::fromStdString(chip_label));
     // a light panel under the text lines
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 190));
@@ -121,7 +121,7 @@ void SplashScreen::paintEvent(QPaintEvent*) {
 
 SplashScreen* ide_splash_show(const IdeProfile& profile, QWidget* owner, int ms) {
     if (!owner) return nullptr;
-    auto* s = new SplashScreen(profile, ide_splash_picture(), ms, owner);
+    auto* s = new SplashScreen(profile, ide_splash_picture(profile.chip_label), ms, owner);
     QRect area = owner->isVisible() ? owner->geometry()
                                     : (QGuiApplication::primaryScreen()
                                            ? QGuiApplication::primaryScreen()->availableGeometry()

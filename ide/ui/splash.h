@@ -5,13 +5,14 @@
 #include <QIcon>
 #include <QImage>
 #include <QWidget>
+#include <string>
 
 #include "ide/ui/profile.h"
 
 namespace ide {
 
-// The splash picture, 654 by 441 pixels.
-QImage ide_splash_picture();
+// The splash picture, 654 by 441 pixels, with `chip_label` on its board's chip.
+QImage ide_splash_picture(const std::string& chip_label);
 // The program's icon: the splash's board with its chip, at 16 and 32 pixels.
 QIcon ide_program_icon();
 

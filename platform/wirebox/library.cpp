@@ -13,6 +13,11 @@ const DeviceTypeInfo* find_device_type(int type) {
     return nullptr;
 }
 
+uint8_t Keyboard::peek(int offset) const {
+    if (offset == 1) return keys_.empty() ? 0 : 1;
+    return offset == 0 && !keys_.empty() ? keys_.front() : 0;
+}
+
 uint8_t Keyboard::input(int offset) {
     if (offset == 1) return keys_.empty() ? 0 : 1;
     if (offset != 0 || keys_.empty()) return 0;
@@ -45,6 +50,10 @@ uint8_t Drill::input(int offset) {
 void Console::type_text(const std::string& text) {
     for (char c : text)
         if (c != 0) keys_.push_back(static_cast<uint8_t>(c));
+}
+
+uint8_t Console::peek(int offset) const {
+    return offset != 0 || keys_.empty() || wait_ > 0 ? 0 : keys_.front();
 }
 
 uint8_t Console::input(int offset) {

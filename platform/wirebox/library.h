@@ -73,6 +73,8 @@ class Device {
     void set_option(int option) { option_ = option; }
 
     virtual uint8_t input(int offset) = 0;
+    // What input() would give now, leaving the device as it is.
+    virtual uint8_t peek(int offset) const = 0;
     virtual void output(int offset, uint8_t value) = 0;
     // Asked before every instruction: only devices that can request pay a call.
     bool irq() const { return can_request_ && request(); }
@@ -93,6 +95,7 @@ class LatchDevice : public Device {
     using Device::Device;
     uint8_t value() const { return value_; }
     uint8_t input(int) override { return value_; }
+    uint8_t peek(int) const override { return value_; }
     void output(int offset, uint8_t value) override {
         if (offset == 0) value_ = value;
     }
@@ -106,7 +109,8 @@ class DipSwitch : public Device {
     using Device::Device;
     uint8_t switches() const { return switches_; }
     void set_switches(uint8_t v) { switches_ = v; }
-    uint8_t input(int offset) override { return offset == 0 ? switches_ : 0; }
+    uint8_t input(int offset) override { return peek(offset); }
+    uint8_t peek(int offset) const override { return offset == 0 ? switches_ : 0; }
     void output(int, uint8_t) override {}
 
   private:
@@ -119,6 +123,7 @@ class Keyboard : public Device {
     void press_key(uint8_t code) { keys_.push_back(code); }
     size_t keys_waiting() const { return keys_.size(); }
     uint8_t input(int offset) override;
+    uint8_t peek(int offset) const override;
     void output(int, uint8_t) override {}
     bool request() const override { return (option() & kOptionIrq) != 0 && !keys_.empty(); }
 
@@ -138,6 +143,7 @@ class Drill : public Device {
     uint8_t status() const;
     // Each status read is one time step: the head moves one position as the control asks.
     uint8_t input(int offset) override;
+    uint8_t peek(int offset) const override { return offset == 1 ? status() : 0; }
     void output(int offset, uint8_t value) override {
         if (offset == 0) control_ = value;
     }
@@ -160,6 +166,7 @@ class Console : public Device {
     void set_key_gap(int reads) { key_gap_ = reads < 0 ? 0 : reads; }
     void clear_screen() { screen_.clear(); }
     uint8_t input(int offset) override;
+    uint8_t peek(int offset) const override;
     void output(int offset, uint8_t value) override;
     bool request() const override { return (option() & kOptionIrq) != 0 && !keys_.empty(); }
     static constexpr size_t kScreenMax = 1 << 20;  // bytes of output kept
@@ -198,6 +205,10 @@ class Library final : public Wirebox {
     int IsWboxPendingIrq(int handle) override {
         const Device* d = device(handle);
         return d != nullptr && d->irq() ? 1 : 0;
+    }
+    int PeekSim(int handle, int offset) override {
+        const Device* d = device(handle);
+        return d != nullptr ? d->peek(offset) : 0;
     }
 
     void set_observer(Observer* observer) { observer_ = observer; }

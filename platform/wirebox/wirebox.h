@@ -41,6 +41,9 @@ class Wirebox {
     virtual void SetOptionSim(int handle, int option) = 0;
     // Nonzero while the device requests an interrupt.
     virtual int IsWboxPendingIrq(int handle) = 0;
+    // What InputSim would give now, with no effect on the device (for memory views); -1 when
+    // the library cannot tell.
+    virtual int PeekSim(int /*handle*/, int /*offset*/) { return -1; }
 };
 
 }  // namespace wbox

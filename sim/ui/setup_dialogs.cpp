@@ -184,6 +184,10 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
     pace_->setToolTip("Off: Run Fast runs as fast as possible");
     pace_->setChecked(model_->chip_speed());
     g->addWidget(pace_, 6, 0, 1, 4);
+    auto* ok_note = new QLabel(sim::SetupModel::ok_note(), this);
+    ok_note->setObjectName("oknote");
+    ok_note->setWordWrap(true);
+    g->addWidget(ok_note, 7, 0, 1, 4);
     auto* end = new QHBoxLayout;
     if (show_help) {
         QPushButton* help = button("Help", "help");
@@ -193,7 +197,7 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
     end->addStretch();
     end->addWidget(ok);
     end->addWidget(cancel);
-    g->addLayout(end, 7, 0, 1, 4);
+    g->addLayout(end, 8, 0, 1, 4);
 
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
         model_->select(selected_row(list_));

@@ -56,6 +56,37 @@ TEST(SRecordTest, EndMessages) {
               std::string::npos);
 }
 
+// A load file that would start in reserved storage gets a warning at its first ORG.
+TEST(SRecordTest, StartInStorageWarns) {
+    const char* const kWarn =
+        "(2): warning: The program starts at $1000, the first ORG, which holds no code: name its "
+        "start with END label";
+    struct Case {
+        const char* source;
+        bool warns;
+    } cases[] = {
+        {"* vars\n\torg $1000\nv\trmb 1\n\torg $4000\ngo\tnop\n", true},
+        {"* vars\n\torg $1000\nv\tds.w 2\n\torg $4000\ngo\tnop\n", true},
+        {"* nothing\n\torg $1000\n\torg $4000\ngo\tnop\n", true},
+        {"* END names the start\n\torg $1000\nv\trmb 1\n\torg $4000\ngo\tnop\n\tend go\n", false},
+        {"* ENTRY names it\n\torg $1000\nv\trmb 1\n\torg $4000\ngo\tnop\n\tentry go\n", false},
+        {"* code first\n\torg $1000\n\tnop\nv\trmb 1\n\torg $4000\n\tnop\n", false},
+        {"* data first\n\torg $1000\n\tfcb 1\n", false},
+        {"\trmb 4\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        AsmRun run;
+        EXPECT_EQ(run.assemble(c.source), 1) << run.messages();
+        EXPECT_EQ(run.messages().find(kWarn) != std::string::npos, c.warns) << run.messages();
+    }
+    // The warning counts, and the end record keeps the first ORG.
+    AsmRun run;
+    EXPECT_EQ(run.assemble(cases[0].source), 1);
+    EXPECT_NE(run.messages().find("1 warning(s)."), std::string::npos) << run.messages();
+    EXPECT_NE(run.srec().find("S9031000EC"), std::string::npos);
+}
+
 TEST(SRecordTest, CArrayCopy) {
     AsmRun run;
     write_file("t.s12", fcb_run(1, 17));

@@ -207,6 +207,52 @@ TEST(SetupModel, DescriptorRoundTripAfterEdits) {
     EXPECT_EQ(shown.rows()[h.row_of("Port B")].substr(0, 9), "0001 Yes ");
 }
 
+// The setup as a visit left it comes back at the next start; Save As makes its file current.
+TEST(SetupModel, KeptSetupAndSaveAs) {
+    const kit::testing::TempDir tmp("kit_setup_");
+    const fs::path board = tmp.path() / "board.hc12sim", saved = tmp.path() / "mine.hc12sim";
+    kit::testing::write_file(board, ":wbox:1:0:1024:\n:emul:1\n:debug:0\n:targ:MC9S12DG256\n");
+    Target g;
+    ASSERT_TRUE(g.t.descriptor.sim_descriptor_load(board.c_str()));
+    Script s;
+    sim::SetupModel m(g.t, s.hooks());
+    s.attach = {{type_row(g.t, wbox::kHexDisplay), "0480"}};
+    m.attach_new();
+    m.ok(false);
+    const std::string kept = g.t.descriptor.sim_descriptor_text();
+    EXPECT_NE(kept.find(":wbox:1:0:1024:\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find(":wbox:12:0:1152:\n"), std::string::npos) << kept;
+
+    struct Case {
+        const char* remembered;
+        int devices;
+        const char* name;
+    } cases[] = {
+        {board.c_str(), 2, "board"},      // the kept setup, under its descriptor's name
+        {saved.c_str(), 0, "<DEFAULT>"},  // another descriptor (not there): nothing kept
+    };
+    for (const Case& c : cases) {
+        Target h;
+        h.t.descriptor.sim_remember_descriptor_path(c.remembered);
+        h.t.descriptor.sim_keep_setup(board.string(), kept);
+        h.t.descriptor.sim_descriptor_restore();
+        EXPECT_EQ(h.t.devices.used_count(), c.devices) << c.remembered;
+        EXPECT_STREQ(h.t.descriptor.sim_descriptor_display_name(), c.name);
+    }
+    Target none;
+    none.t.descriptor.sim_keep_setup("", ":wbox:1:0:1040:\n:emul:1\n");
+    EXPECT_TRUE(none.t.descriptor.sim_descriptor_restore());
+    EXPECT_EQ(none.t.devices.used_count(), 1);
+
+    sim::SetupHooks hooks = s.hooks();
+    hooks.save_descriptor = [&saved]() -> std::optional<std::string> { return saved.string(); };
+    sim::SetupModel again(g.t, std::move(hooks));
+    again.save_as(true);
+    EXPECT_EQ(kit::testing::read_file(saved), g.t.descriptor.sim_descriptor_text());
+    EXPECT_STREQ(g.t.descriptor.sim_descriptor_display_name(), "mine");
+    EXPECT_STREQ(g.t.descriptor.sim_remembered_descriptor_path(), saved.c_str());
+}
+
 TEST(Descriptor, BadBasesAndPeripheralsAreReportedAndSkipped) {
     Target g;
     const kit::testing::TempDir tmp("kit_setup_");
@@ -377,6 +423,29 @@ struct KitSetup : Target {
         }
         return seen;
     }
+    // The lamps' values over `seconds` of the bus clock and the cycle counts where they changed.
+    struct Shown {
+        std::vector<int> values;
+        std::vector<uint64_t> at;
+    };
+    Shown shown_over(int handle, double seconds) {
+        Shown s;
+        sim::RunLimit limit;
+        limit.max_cycles = 2000;
+        limit.breakpoints = false;
+        const auto end =
+            static_cast<uint64_t>(seconds * static_cast<double>(t.run.sim_bus_clock()));
+        int last = -1;
+        while (t.sim.cycles() < end) {
+            t.run.sim_run(limit);
+            const int v = box.device_as<wbox::LatchDevice>(handle)->value();
+            if (v == last) continue;
+            s.values.push_back(v);
+            s.at.push_back(t.sim.cycles());
+            last = v;
+        }
+        return s;
+    }
     int handle_of_type(int type) {
         for (int i = 0; i < sim::DeviceSlots::kSlotCount; ++i)
             if (t.devices.slot(i).handle >= 0 && t.devices.slot(i).type == type)
@@ -397,16 +466,17 @@ std::string kit_target(const char* name) {
 TEST(KitSetups, ExamplesLightTheLampsInTheSetupsAStudentMeets) {
     struct Case {
         const char* example;
-        const char* setup;  // a descriptor, or "attach" for an LED attached at 0400 by hand
-        int steps, every;
-        std::set<int> must_show;
+        const char* setup;        // a descriptor, or "attach" for an LED attached at 0400 by hand
+        std::vector<int> values;  // the lamps' first values, in order
+        double min_s, max_s;      // the time each value is shown, in seconds of the bus clock
     } cases[] = {
-        {"count", "attach", 200, 1, {1, 2, 3, 0x10}},
-        {"count", "vu12_leds.hc12sim", 200, 1, {1, 2, 3, 0x10}},
-        {"subroutine", "vu12_leds.hc12sim", 400000, 500, {0x55, 0xAA}},
-        {"interrupt", "vu12_leds.hc12sim", 400000, 500, {1, 2}},
+        {"count", "attach", {0, 1, 2, 3}, 0.24, 0.26},
+        {"count", "vu12_leds.hc12sim", {0, 1, 2, 3}, 0.24, 0.26},
+        {"subroutine", "vu12_leds.hc12sim", {0x55, 0xAA, 0x55}, 0.49, 0.51},
+        {"interrupt", "vu12_leds.hc12sim", {0, 1, 2}, 0.25, 0.27},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.example) + " in " + c.setup);
         KitSetup k;
         ASSERT_TRUE(k.t.sim.bus().sim_get_emulate());  // as a fresh start has it
         if (std::string(c.setup) == "attach") {
@@ -418,13 +488,22 @@ TEST(KitSetups, ExamplesLightTheLampsInTheSetupsAStudentMeets) {
         } else {
             ASSERT_TRUE(k.t.descriptor.sim_descriptor_load(kit_target(c.setup).c_str()));
         }
-        EXPECT_TRUE(k.t.sim.bus().sim_get_emulate()) << c.setup;
+        EXPECT_TRUE(k.t.sim.bus().sim_get_emulate());
         const int leds = k.handle_of_type(wbox::kLed);
-        ASSERT_GE(leds, 0) << c.setup;
+        ASSERT_GE(leds, 0);
         k.load(c.example, example(c.example));
-        const std::set<int> seen = k.shown(leds, c.steps, c.every);
-        for (int v : c.must_show)
-            EXPECT_TRUE(seen.count(v)) << c.example << " in " << c.setup << ": no " << v;
+        // the load file starts where the reset vector points
+        EXPECT_EQ(k.t.start_pc(), 0x4000u);
+        const double bus = static_cast<double>(k.t.run.sim_bus_clock());
+        const KitSetup::Shown s = k.shown_over(leds, c.max_s * (c.values.size() + 0.5));
+        ASSERT_GE(s.values.size(), c.values.size());
+        EXPECT_EQ(std::vector<int>(s.values.begin(), s.values.begin() + c.values.size()), c.values);
+        // paced: each value stays for its time, so the eye sees it count
+        for (size_t i = 2; i < c.values.size(); ++i) {
+            const double held = static_cast<double>(s.at[i] - s.at[i - 1]) / bus;
+            EXPECT_GE(held, c.min_s) << "value " << i;
+            EXPECT_LE(held, c.max_s) << "value " << i;
+        }
     }
 }
 

@@ -128,6 +128,21 @@ TEST(TuvaAsm, OperandErrors) {
     check(cases, std::size(cases), "err");
 }
 
+// A step the CPU cannot encode is one error: the instruction keeps its size in both passes, so
+// the labels after it do not move.
+TEST(TuvaAsm, RefusedStepKeepsTheLabelsInPlace) {
+    for (const char* step : {"5,X+", "0,-X", "LATER,X+"}) {
+        SCOPED_TRACE(step);
+        const testing::AsmRun r =
+            assemble("step", std::string("\tORG\t$10\nBACK\tLDAA\t") + step +
+                                 "\nLATER\tNOP\n\tBRA\tBACK\n\tBRA\tAHEAD\nAHEAD\tNOP\n");
+        EXPECT_EQ(first_error(r.messages), "Only 1,-X and 1,X+ can be encoded") << r.messages;
+        EXPECT_EQ(r.messages.find("Phase error"), std::string::npos) << r.messages;
+        EXPECT_NE(r.messages.find("1 error(s)"), std::string::npos) << r.messages;
+        EXPECT_TRUE(r.srec.empty());
+    }
+}
+
 TEST(TuvaAsm, BranchRangeLimits) {
     // 127 forward and 128 back are the last displacements that fit.
     const Statement cases[] = {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/wirebox/library.h"
 #include "tests/support/fake_wirebox.h"
 #include "tuva/cpu.h"
 
@@ -72,6 +73,44 @@ TEST_F(BusTest, PortsWithoutDevicesReadFFAndHaveNoRamBehind) {
     bus.tuva_mem_poke(0xFE, 0x01);
     EXPECT_EQ(bus.tuva_mem_peek(0xFE), 0xFF);
     EXPECT_TRUE(lib.calls.empty());
+}
+
+// The panel's view of a port is what the CPU would read there, and reading it for the view
+// changes no device: a key stays waiting, the drill's head stays where it is.
+TEST(BusPeek, PortsShowTheirInputDeviceWithoutTouchingIt) {
+    kit::StringSink out;
+    wbox::Library box;
+    Bus bus(out, &box);
+    TuvaWboxChoices c = none();
+    c.fd_in_dip = true;
+    c.drill = true;
+    bus.tuva_devices_connect(c);
+    const int dip = bus.devices().fd_in, drill = bus.devices().drill;
+    ASSERT_GE(dip, 0);
+    ASSERT_GE(drill, 0);
+    box.device_as<wbox::DipSwitch>(dip)->set_switches(0x3C);
+    box.OutputSim(drill, wbox::kDrillDown, 0);
+    EXPECT_EQ(bus.tuva_mem_peek(0xFD), 0x3C);
+    const uint8_t top = box.device_as<wbox::Drill>(drill)->status();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(bus.tuva_mem_peek(0xFE), top);
+    uint8_t b = 0;
+    ASSERT_EQ(bus.tuva_mem_read(0xFE, &b), 0);
+    EXPECT_NE(box.device_as<wbox::Drill>(drill)->status(), top) << "the CPU's read moves it";
+
+    bus.tuva_devices_close_all();
+    TuvaWboxChoices k = none();
+    k.keyboard = true;
+    bus.tuva_devices_connect(k);
+    auto* keys = box.device_as<wbox::Keyboard>(bus.devices().keyboard);
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(bus.tuva_mem_peek(0xFE), 0);  // status: no key
+    keys->press_key(0x41);
+    EXPECT_EQ(bus.tuva_mem_peek(0xFE), 1);
+    EXPECT_EQ(bus.tuva_mem_peek(0xFD), 0x41);
+    EXPECT_EQ(keys->keys_waiting(), 1u);
+    ASSERT_EQ(bus.tuva_mem_read(0xFD, &b), 0);
+    EXPECT_EQ(b, 0x41);
+    EXPECT_EQ(keys->keys_waiting(), 0u);
 }
 
 // Port accesses with a set of devices: the calls they make, and the byte read.

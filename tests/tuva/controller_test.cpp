@@ -146,6 +146,8 @@ TEST_F(TuvaControllerTest, RunFastStopsAtABreakpointAndWritesThePort) {
 TEST_F(TuvaControllerTest, FastTicksEndOnTimeOrAfterTheFixedSteps) {
     uint64_t now = 0;
     c.pacer().set_clock([&] { return now += 1'000'000; });  // each look: 1 ms
+    EXPECT_EQ(c.pace(), sim::RunPace::kFixedSteps);         // the default
+    c.set_pace(sim::RunPace::kFastest);
     c.on_command(sim::SIMCMD_RUN_FAST);
     long before = m.steps();
     c.on_timer();
@@ -224,7 +226,6 @@ TEST_F(TuvaControllerTest, IoBreakOnTheFirstInstructionHaltsAtOnce) {
 // A breakpoint is looked at before the first step of every tick: the run on the loop at DONE
 // stops without another step.
 TEST_F(TuvaControllerTest, FastTickChecksTheBreakpointBeforeItsFirstStep) {
-    c.set_pace(sim::RunPace::kFixedSteps);
     c.on_command(sim::SIMCMD_RUN_FAST);
     c.on_timer();
     ASSERT_EQ(reg(kPC), "0B");
@@ -264,13 +265,13 @@ TEST_F(TuvaControllerTest, PreviousUndoesExactlyOneStep) {
     EXPECT_EQ(reg(kPC), "06");
 }
 
-TEST_F(TuvaControllerTest, SaveAndLoadStateRoundTripKeepingTheUndoStep) {
+TEST_F(TuvaControllerTest, SaveAndLoadStateRoundTripEndingTheUndoStep) {
     c.on_command(sim::SIMCMD_STEP);
     c.on_command(sim::SIMCMD_STEP);
     dialogs.files.push_back("two.tvstate");
     c.on_command(kCmdSaveState);
     EXPECT_EQ(testing::read_file("two.tvstate").size(), 262u);
-    EXPECT_TRUE(c.previous_enabled()) << "saving keeps the undo step";
+    EXPECT_FALSE(c.previous_enabled()) << "saving greys Previous";
 
     c.on_command(sim::SIMCMD_STEP);
     c.on_command(kCmdClearMemory);

@@ -176,6 +176,13 @@ TEST(TuvaMachine, LoadErrors) {
     EXPECT_EQ(m.cpu().tuva_get_pc(), 0x20);
     EXPECT_EQ(m.bus().tuva_mem_peek(0x20), 0xAA);
     EXPECT_FALSE(m.load("none.s19"));
+    // a load that fails at a port loads nothing, not even the records before it
+    testing::write_file("half.s19", "S1040030BB00\nS10B00F8010203040506070800\nS9030030CC\n");
+    EXPECT_FALSE(m.load("half.s19"));
+    EXPECT_EQ(m.bus().tuva_mem_peek(0x30), 0);
+    EXPECT_EQ(m.bus().tuva_mem_peek(0xF8), 0);
+    EXPECT_EQ(m.bus().tuva_mem_peek(0xFC), 0);
+    EXPECT_EQ(m.bus().tuva_mem_peek(0x20), 0xAA) << "the program loaded before stays";
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(StateTest, FileLayoutAndRoundTrip) {
     EXPECT_EQ(static_cast<uint8_t>(file[6 + 0x20]), 0x20 ^ 0x5A);
     EXPECT_EQ(static_cast<uint8_t>(file[0x103]), 0xFF);  // ports read as nothing connected
     EXPECT_EQ(static_cast<uint8_t>(file[0x104]), 0xFF);
-    EXPECT_TRUE(m.previous_enabled()) << "saving keeps the undo step";
+    EXPECT_FALSE(m.previous_enabled()) << "saving a state ends the undo step";
 
     // Change everything, load the file back.
     for (int a = 0; a < 256; ++a) m.bus().tuva_mem_poke(a, 0);
@@ -125,13 +125,14 @@ TEST_F(StateTest, PreviousUndoesTheLastStepOnce) {
     m.previous();  // nothing left to undo
     EXPECT_EQ(m.cpu().tuva_get_pc(), 0x02);
 
-    // Save state keeps the step to undo, and the undo is still exactly that step.
+    // Save state after a step ends the undo step; a failed save keeps it.
     m.step();
-    ASSERT_TRUE(m.save_state("after_step.tvstate"));
+    EXPECT_FALSE(m.save_state("no_such_folder/x.tvstate"));
     EXPECT_TRUE(m.previous_enabled());
-    m.previous();
-    EXPECT_EQ(m.cpu().tuva_get_pc(), 0x02);
+    ASSERT_TRUE(m.save_state("after_step.tvstate"));
     EXPECT_FALSE(m.previous_enabled());
+    m.previous();
+    EXPECT_EQ(m.cpu().tuva_get_pc(), 0x04);
     EXPECT_TRUE(lib.calls.empty());
 }
 

@@ -101,6 +101,12 @@ WboxSetupDialog::WboxSetupDialog(const TuvaWboxChoices& choices, QWidget* parent
     add_box(fe_out, 1, kBoxFeHex, "HEXDISPLAY", "3F");
     add_box(fe_out, 2, kBoxFe7Seg, "7-SEGMENT", "8.");
     top->addLayout(outs);
+    auto* fastest =
+        new QCheckBox("Run Fast as fast as possible (off: 400 instructions every 100 ms)", this);
+    fastest->setObjectName("fastest");
+    fastest->setChecked(model_.fastest());
+    connect(fastest, &QCheckBox::toggled, this, [this](bool on) { model_.set_fastest(on); });
+    top->addWidget(fastest);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName("1");
     buttons->button(QDialogButtonBox::Cancel)->setObjectName("2");

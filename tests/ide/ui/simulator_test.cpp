@@ -3,12 +3,15 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTimer>
 
 #include "gui_fixture.h"
@@ -293,6 +296,82 @@ TEST_F(SimulatorInIde, ChosenSetupComesBackAtTheNextStart) {
     for (const auto& q : dialogs.asked) EXPECT_EQ(q.text.find("gone"), std::string::npos) << q.text;
     EXPECT_STREQ(ide::simulator_link(*frame).simulated().descriptor.sim_descriptor_display_name(),
                  "<DEFAULT>");
+}
+
+// A first start takes the kit's LED board; a device attached in the setup dialog is there at the
+// next start; OK resets the whole CPU and says so.
+TEST_F(SimulatorInIde, FirstStartHasTheLampsAndOkKeepsTheSetup) {
+    frame->paths().start_dir = std::string(KIT_BINARY_DIR) + "/apps";
+    open_simulator();
+    sim::Cpu12Target* t = &ide::simulator_link(*frame).simulated();
+    EXPECT_STREQ(t->descriptor.sim_descriptor_display_name(), "vu12_leds");
+    auto devices = [&t] {
+        std::vector<std::pair<int, int>> d;
+        for (int i = 0; i < sim::DeviceSlots::kSlotCount; ++i)
+            if (t->devices.slot(i).handle >= 0)
+                d.emplace_back(t->devices.slot(i).type, t->devices.slot(i).base);
+        std::sort(d.begin(), d.end());
+        return d;
+    };
+    using Devices = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(devices(), (Devices{{wbox::kLed, 0x400}, {wbox::kDipSwitch, 0x401}}));
+    for (int i = 0; i < 5; ++i) frame->on_command(sim::SIMCMD_STEP);
+    ASSERT_EQ(window()->register_field(sim::kRegA)->text().toStdString(), "01");
+
+    // Attach New Device: a hex display at 0480, then OK
+    QString note;
+    QTimer::singleShot(0, [&note] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "HCS12TARGETSETUP" && w->isVisible()) {
+                note = w->findChild<QLabel*>("oknote")->text();
+                QTimer::singleShot(0, [] {
+                    for (QWidget* io : QApplication::topLevelWidgets())
+                        if (io->objectName() == "IOSETUPDIALOG" && io->isVisible()) {
+                            auto* list = io->findChild<QListWidget*>("1280");
+                            for (int r = 0; r < list->count(); ++r)
+                                if (list->item(r)->text().contains("HEXDISPLAY"))
+                                    list->item(r)->setSelected(true);
+                            io->findChild<QLineEdit*>("1281")->setText("0480");
+                            io->findChild<QPushButton*>("1282")->click();
+                            static_cast<QDialog*>(io)->accept();
+                        }
+                });
+                w->findChild<QPushButton*>("1297")->click();  // Attach New Device
+                w->findChild<QPushButton*>("1")->click();     // OK
+            }
+    });
+    window()->controller().on_command(sim::SIMCMD_SETUP);
+    EXPECT_TRUE(note.contains("next start")) << note.toStdString();
+    EXPECT_TRUE(note.contains("every register")) << note.toStdString();
+    const Devices three{{wbox::kLed, 0x400}, {wbox::kDipSwitch, 0x401}, {wbox::kHexDisplay, 0x480}};
+    EXPECT_EQ(devices(), three);
+    // the whole CPU was reset: A too, and PC at the program's start
+    EXPECT_EQ(window()->register_field(sim::kRegA)->text().toStdString(), "00");
+    EXPECT_EQ(window()->register_field(sim::kRegPC)->text().toStdString(), "4000");
+    EXPECT_NE(settings.values["Simulator Setup"].find(":wbox:12:0:1152:"), std::string::npos);
+
+    // the next start: a new frame over the same settings
+    frame.reset();
+    frame = std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_vu12(), settings, dialogs);
+    frame->paths().start_dir = std::string(KIT_BINARY_DIR) + "/apps";
+    frame->set_simulator_host(std::make_unique<ide::SimulatorLink>(*frame));
+    ide::ide_install_assembler(*frame);
+    frame->show();
+    open_simulator();
+    t = &ide::simulator_link(*frame).simulated();
+    EXPECT_EQ(devices(), three);
+    EXPECT_STREQ(t->descriptor.sim_descriptor_display_name(), "vu12_leds");
+}
+
+// Device Windows with nothing attached says how to attach a device.
+TEST_F(SimulatorInIde, DeviceWindowsWithoutDevicesSaysWhy) {
+    open_simulator();
+    ASSERT_TRUE(ide::simulator_link(*frame).simulated().descriptor.current_path().empty());
+    frame->on_command(kDeviceWindows);
+    QLabel* status = nullptr;
+    for (QLabel* l : frame->statusBar()->findChildren<QLabel*>())
+        if (l->text().contains("No device")) status = l;
+    EXPECT_NE(status, nullptr);
 }
 
 }  // namespace

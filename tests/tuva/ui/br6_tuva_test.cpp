@@ -265,9 +265,16 @@ TEST_F(Br6Tuva, LightsRunOnAnLedRow) {
         d.box(tuva::kBoxFeHex)->click();
         d.box(tuva::kBoxFeLed)->click();
         EXPECT_FALSE(d.box(tuva::kBoxFeHex)->isChecked()) << "one output per port";
+        // Run Fast keeps the computer's pace unless the student asks for the host's
+        auto* fastest = d.findChild<QCheckBox*>("fastest");
+        EXPECT_FALSE(fastest->isChecked());
+        fastest->click();
+        EXPECT_TRUE(d.choices().fastest);
+        fastest->click();
         return std::optional<tuva::TuvaWboxChoices>(d.choices());
     };
     w->tool_action(sim::SIMCMD_SETUP)->trigger();
+    EXPECT_EQ(link->controller().pace(), sim::RunPace::kFixedSteps);
     const int led = link->machine().bus().devices().fe_out;
     auto* lamps = link->library().device_as<wbox::LatchDevice>(led);
     ASSERT_NE(lamps, nullptr);
@@ -410,7 +417,7 @@ TEST_F(Br6Tuva, BreakpointTableAndStateFiles) {
     EXPECT_EQ(dialogs.requests.back().filters[0].label, "Tuva state files (.tvstate)");
     EXPECT_EQ(dialogs.requests.back().initial_dir, dir);
     ASSERT_EQ(fs::file_size(dir + "/states/after_one.tvstate"), 262u);
-    EXPECT_TRUE(w->button(tuva::kCmdPrevious)->isEnabled());
+    EXPECT_FALSE(w->button(tuva::kCmdPrevious)->isEnabled()) << "saving greys Previous";
     QTest::mouseClick(w->button(sim::SIMCMD_STEP), Qt::LeftButton);
     EXPECT_EQ(reg(w, tuva::kPC), "04");
     dialogs.file_answers.push_back(dir + "/states/after_one.tvstate");
