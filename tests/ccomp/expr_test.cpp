@@ -141,10 +141,10 @@ const ExprCase kExprs[] = {
      {"(10) Error: Inconsistent parameter count in function pf"}},
     // a warning on the line does not hide a later error there
     {"count_error_after_warning",
-     "i = fa(1, 2, 3)",
+     "i = fa(p, 2, 3)",
      {},
      "",
-     {"(10) Warning: Type mismatch in parameter 2 to function 'fa'",
+     {"(10) Warning: Type mismatch in parameter 1 to function 'fa'",
       "(10) Error: Inconsistent parameter count in function fa"}},
     {"size_error_after_warning",
      "i = fb(p, s)",
