@@ -435,17 +435,21 @@ AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     ExprNode* r = e->right;
     if (e->kind == TK_STRUCT || e->kind == TK_UNION) {
         if (r && r->op == OP_CALL) {
-            AddrMode* area =
-                cc_gen_deref(g, l->op == OP_IND ? l->left : l, TK_STRUCT, e->size, st, 0x82);
+            // The area is the destination's address as a pointer operand.
+            ExprNode* where = l->op == OP_IND ? l->left : l;
+            AddrMode* area;
             AddrMode* slot = nullptr;
-            if (area && area->mode == am_ack) {
-                // an address computed in D (arr[i] = f()) waits in a scratch slot: pushing the
-                // arguments needs D and X
+            if (l->op != OP_IND || cc_is_cheap(where) || cc_is_addr_const(where) ||
+                where->op == OP_FRAME) {
+                area = cc_gen_deref(g, where, TK_STRUCT, e->size, st, 0x82);
+            } else {
+                // an address computed in registers (p->s, a[i], *p++) waits in a scratch slot:
+                // pushing the arguments needs D and X
+                AddrMode* d = cc_gen_in_acc(g, where, st);
                 slot = cc_temp_alloc(g, 2);
                 cc_emit(g, st, op_store, RK_D, slot, nullptr);
-                cc_release(g, area);
-                area = cc_copy_amode(g, slot);
-                area->mode = am_locind;
+                cc_release(g, d);
+                area = slot;
             }
             g_fcall(g, area, st, r, (flags & F_NOVALUE) ? 0x40 : 0x240);
             if (slot) cc_temp_free(g, slot);

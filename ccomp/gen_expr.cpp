@@ -1139,19 +1139,12 @@ AddrMode* g_fcall(Cg& g, AddrMode* area, StmtNode* st, ExprNode* e, uint32_t fla
     const bool aggregate = e->kind == TK_STRUCT || e->kind == TK_UNION;
     AddrMode* result = area;
     if (aggregate) {
-        if (!result) result = cc_temp_alloc(g, e->size);
         AddrMode* x = cc_alloc_reg(g, RK_X);
-        AddrMode* object = result;
-        if (object->mode == am_adrloc) {
-            object = cc_copy_amode(g, result);
-            object->mode = am_loc;
-        }
-        if (object->mode == am_ack) {
-            // the destination's address was computed in D (arr[i] = f())
-            cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
-            cc_release(g, object);
+        if (area) {
+            cc_load_pointer(g, st, RK_X, area);  // the destination's address, a pointer operand
         } else {
-            cc_emit(g, st, op_lea, RK_X, object, nullptr);
+            result = cc_temp_alloc(g, e->size);
+            cc_emit(g, st, op_lea, RK_X, result, nullptr);
         }
         cc_emit(g, st, op_pushreg, RK_X, nullptr, nullptr);
         depth(g, st, 2);
