@@ -745,6 +745,8 @@ void cc_error_at_line(Cc& c, int line, int number, ...);
 void cc_push_report_line(Cc& c, int line);
 void cc_pop_report_line(Cc& c);
 void cc_internal_error(Cc& c, int code);
+// A fault of the code generator at a source line: an error on standard error, so the run fails.
+void cc_codegen_fault(Cc& c, int line, const std::string& what);
 std::string cc_current_dir(const Cc& c);
 std::string cc_abs_source_path(const Cc& c, const std::string& name);
 std::string cc_canonical_path(const Cc& c, const std::string& name);

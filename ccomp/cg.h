@@ -285,7 +285,8 @@ struct Cg {
     SwitchTable* tables = nullptr;
 
     // writer operand state (the push depth and the register text are in Cc::output)
-    int frame_size = 0;  // of the current function
+    int frame_size = 0;               // of the current function
+    const InsnRecord* put = nullptr;  // the record being written
 };
 
 // ---- AddrMode -----------------------------------------------------------------------------
@@ -416,6 +417,9 @@ void cg_printf(Cg& g, const char* format, ...) __attribute__((format(printf, 2, 
 void cg_label(Cg& g, unsigned label);                 // "_%u:" with the line left open
 std::string cg_const_text(Cg& g, const ExprNode* e);  // putconst text of a constant tree
 void cg_const(Cg& g, const ExprNode* e);
+// A fault of the code generator: the marked text stays in the output, and an error at the
+// statement's line goes to standard error.
+void cg_fault(Cg& g, const std::string& text);
 void cg_invalid_mode(Cg& g, const char* where, const AddrMode* p, int size);
 void cg_op_error_block(Cg& g, const InsnRecord* rec);
 void cg_source_lines(Cg& g, const InsnRecord* rec);

@@ -886,6 +886,7 @@ void cc_flush_code(Cg& g) {
         }
     }
     g.head = g.tail = nullptr;
+    g.put = nullptr;
     g.emit_op = 0;
     g.emit_operand = nullptr;
     for (SwitchTable* t = g.tables; t; t = t->next) {

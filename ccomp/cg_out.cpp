@@ -43,9 +43,30 @@ std::string cg_const_text(Cg& g, const ExprNode* e) {
 
 void cg_const(Cg& g, const ExprNode* e) { cg_text(g, cg_const_text(g, e)); }
 
+namespace {
+
+void report_fault(Cg& g, std::string what) {
+    const InsnRecord* r = g.put;
+    const SourcePosition* pos = r && r->stmt ? r->stmt->pos : r && r->expr ? r->expr->pos : nullptr;
+    if (!pos && g.stmt) pos = g.stmt->pos;
+    const size_t from = what.find_first_not_of(" \t\n->");
+    const size_t to = what.find_last_not_of(" \t\n");
+    what = from == std::string::npos ? std::string("unknown") : what.substr(from, to - from + 1);
+    cc_codegen_fault(g.c, pos ? pos->line0 : g.c.report_line, what);
+}
+
+}  // namespace
+
+void cg_fault(Cg& g, const std::string& text) {
+    cg_text(g, text);
+    report_fault(g, text);
+}
+
 void cg_invalid_mode(Cg& g, const char* where, const AddrMode* p, int size) {
     cc_end_line(g.c);
-    cc_out_invalid_mode(g.c, where, cc_amode_text(p, size));
+    const std::string mode = cc_amode_text(p, size);
+    cc_out_invalid_mode(g.c, where, mode);
+    report_fault(g, std::string(where) + " " + mode);
 }
 
 void cg_op_error_block(Cg& g, const InsnRecord* rec) {
@@ -55,6 +76,8 @@ void cg_op_error_block(Cg& g, const InsnRecord* rec) {
     cc_dump_op_error(g.c, rec->error, rec->stmt ? rec->stmt->pos : nullptr,
                      rec->op1 ? &mode : nullptr, rec->size);
     if (g.c.out.size() > at && g.c.out.back() != '\n') cc_mark_line_open(g.c);
+    const char* name = cc_op_error_name(rec->error);
+    report_fault(g, name ? std::string(name) : "error " + std::to_string(rec->error));
 }
 
 void cg_source_lines(Cg& g, const InsnRecord* rec) {

@@ -115,7 +115,7 @@ void put_amode(Cg& g, const char* mn, const AddrMode* p, int size, bool word, bo
                 cg_printf(g, "\t%sB\t#((%s)&$FF)\n\t%sA\t#(((%s)>>8)&$FF)\n", mn, K(g, p).c_str(),
                           mn, K(g, p).c_str());
             else
-                cg_text(g, "\tInternal 'put_amode' imm BAD size\n");
+                cg_fault(g, "\tInternal 'put_amode' imm BAD size\n");
             return;
         case am_adrloc:
         case am_loc: {
@@ -137,7 +137,7 @@ void put_amode(Cg& g, const char* mn, const AddrMode* p, int size, bool word, bo
                 else
                     cg_printf(g, "\t%s\t%d,%s\n", mn, word ? o + 1 : o, fr(g));
             } else {
-                cg_text(g, " Internal  'put_amode' am_loc BAD size\n");
+                cg_fault(g, " Internal  'put_amode' am_loc BAD size\n");
             }
             return;
         }
@@ -151,7 +151,7 @@ void put_amode(Cg& g, const char* mn, const AddrMode* p, int size, bool word, bo
                 else
                     cg_printf(g, "\t%s\t%s%s\n", mn, word ? "1+" : "", k.c_str());
             } else if (size > 4) {
-                cg_text(g, "\tdirect BAD size\n");
+                cg_fault(g, "\tdirect BAD size\n");
             } else if (word) {
                 cg_printf(g, "\t%s\t%s\n", mn, k.c_str());
             } else if (split) {
@@ -167,16 +167,16 @@ void put_amode(Cg& g, const char* mn, const AddrMode* p, int size, bool word, bo
                 if (word)
                     cg_printf(g, "\t%s\t[%d,%s]\n", mn, o, fr(g));
                 else
-                    cg_text(g, "\tadrloc No indirection\n");
+                    cg_fault(g, "\tadrloc No indirection\n");
             } else if (size == 1) {
                 if (split)
                     cg_printf(g, "\t%sB\t[%d,%s]\n", mn, o, fr(g));
                 else if (word)
-                    cg_text(g, "\tput_amode(am_locind) with 'reg16'\n");
+                    cg_fault(g, "\tput_amode(am_locind) with 'reg16'\n");
                 else
                     cg_printf(g, "\t%s\t[%d,%s]\n", mn, o, fr(g));
             } else {
-                cg_text(g, "\tadrloc BAD size\n");
+                cg_fault(g, "\tadrloc BAD size\n");
             }
             return;
         }
@@ -316,7 +316,7 @@ void and_byte(Cg& g, const char* reg, unsigned v, const char* clr) {
 
 void put_binary(Cg& g, int op, const AddrMode* p, int size) {
     if (!p) {
-        cg_text(g, "\n-CGERR FATAL(put_binary) NULL mode\n");
+        cg_fault(g, "\n-CGERR FATAL(put_binary) NULL mode\n");
         return;
     }
     bool logic = op == op_and || op == op_and_alt || op == op_ora || op == op_orab || op == op_eor;
@@ -390,7 +390,7 @@ void put_binary(Cg& g, int op, const AddrMode* p, int size) {
 
 void put_load(Cg& g, int kind, const AddrMode* p) {
     if (!p) {
-        cg_text(g, "\n---> CODEGEN: put_load\n");
+        cg_fault(g, "\n---> CODEGEN: put_load\n");
         return;
     }
     if (p->mode == am_adrloc || p->mode == am_adrglob) {
@@ -485,7 +485,7 @@ void put_storehigh(Cg& g, int kind, const AddrMode* p) {
 }
 
 void put_lea(Cg& g, int kind, const AddrMode* p) {
-    if (!p) return cg_text(g, "\tNO MODE for LEA\n");
+    if (!p) return cg_fault(g, "\tNO MODE for LEA\n");
     bool d = kind == RK_D, x = kind == RK_X, y = kind == RK_Y;
     switch (p->mode) {
         case am_xack:
@@ -548,14 +548,14 @@ void put_lea(Cg& g, int kind, const AddrMode* p) {
             if (d || x || y)
                 cg_printf(g, "\tLD%s\t%d,%s\n", d ? "D" : x ? "X" : "Y", o, fr(g));
             else
-                cg_text(g, "INVALID LEA LOCADR\n");
+                cg_fault(g, "INVALID LEA LOCADR\n");
             return;
         }
         case am_globind:
             if (d || x || y)
                 cg_printf(g, "\tLD%s\t%s\n", d ? "D" : x ? "X" : "Y", K(g, p).c_str());
             else
-                cg_text(g, "INVALID LEA GLOBAL INDIRECT\n");
+                cg_fault(g, "INVALID LEA GLOBAL INDIRECT\n");
             return;
         case am_dxsum:
             if (x)
@@ -581,7 +581,7 @@ void put_lea(Cg& g, int kind, const AddrMode* p) {
             else if (x)
                 cg_text(g, " tfr sp,x\n");
             else
-                cg_text(g, "INVALID LEA TOS\n");
+                cg_fault(g, "INVALID LEA TOS\n");
             return;
         default:
             cg_invalid_mode(g, "put_lea", p, kind);
@@ -650,7 +650,7 @@ void put_movelong(Cg& g, const AddrMode* src, const AddrMode* dst) {
         bool sd = src && src->step < 0, dd = dst && dst->step < 0;
         bool sy = src && src->reg == RK_Y;
         if (!src || !dst || src->mode != am_autoinc || dst->mode != am_autoinc) {
-            cg_text(g, "-- curious move long combination\n");
+            cg_fault(g, "-- curious move long combination\n");
         } else if (sd && dd) {
             cg_text(g, "\tMOVW\t2,y+,2,x+\n\tMOVW\t6,y-,6,x-\n");
         } else if (sd) {
@@ -762,13 +762,13 @@ void put_shift(Cg& g, const InsnRecord* r) {
     const AddrMode* count = r->op1;
     const AddrMode* target = r->op2;
     if (r->size == 1) {
-        if (!target && !count) return cg_text(g, "\n---> CODEGEN: put_shift8\n");
+        if (!target && !count) return cg_fault(g, "\n---> CODEGEN: put_shift8\n");
         if (int_imm(count)) {
             for (int i = 0; i < N(count); ++i) shift_step(g, 1, target, r->op);
         } else if (count && count->mode == am_ack) {
             shift8_loop(g, target, r->op);
         } else {
-            cg_text(g, "\n---> CODEGEN: put_load\n");
+            cg_fault(g, "\n---> CODEGEN: put_load\n");
         }
         return;
     }
@@ -785,7 +785,7 @@ void put_shiftloop(Cg& g, const InsnRecord* r) {
     const AddrMode* count = r->op1;
     const AddrMode* target = r->op2;
     const char* mn = cc_shift_mnemonic(sop);
-    if (!target) return cg_text(g, "\n---> CODEGEN: put_shift8\n");
+    if (!target) return cg_fault(g, "\n---> CODEGEN: put_shift8\n");
     bool konst = int_imm(count);
     int k = konst ? N(count) : 0;
     if (konst && k <= 0) return;
@@ -906,7 +906,7 @@ void put_clr(Cg& g, const InsnRecord* r) {
             case RK_A:
                 return cg_text(g, "\tCLRA\n");
             default:
-                return cg_text(g, "-CGERR op_clr\n");
+                return cg_fault(g, "-CGERR op_clr\n");
         }
     }
     if (p->mode == am_dack) return cg_text(g, "\tclrb\n\tclra\n\tldy\t#0\n");
@@ -941,7 +941,7 @@ void put_tst(Cg& g, const InsnRecord* r) {
 }
 
 void put_jsr(Cg& g, const AddrMode* p) {
-    if (!p) return cg_text(g, "-CGERR op_jsr\n");
+    if (!p) return cg_fault(g, "-CGERR op_jsr\n");
     switch (p->mode) {
         case am_xreg:
             return cg_printf(g, "\tJSR\t%s\n", indexed(g, p, N(p)).c_str());
@@ -958,7 +958,7 @@ void put_jsr(Cg& g, const AddrMode* p) {
         case am_dxack:
             return cg_text(g, "\tJSR\t[D,X]\n");
         default:
-            return cg_text(g, "-CGERR op_jsr\n");
+            return cg_fault(g, "-CGERR op_jsr\n");
     }
 }
 
@@ -1080,6 +1080,7 @@ const char* cc_shift_mnemonic(int op) {
 // ---- the dispatcher --------------------------------------------------------------------------
 
 void cc_put_insn(Cg& g, InsnRecord* r, bool live) {
+    g.put = r;
     if (!live) {
         cg_end_line(g);
         cg_text(g, "\n;R\n");
@@ -1134,7 +1135,7 @@ void cc_put_insn(Cg& g, InsnRecord* r, bool live) {
         case op_tfr:
         case op_exg: {
             const char* t = pair_text(r->size, cc_family(g.c) == kit::CpuFamily::kHcs12x);
-            if (!t) return cg_printf(g, "-CGERR %s\n", r->op == op_tfr ? "op_tfr" : "op_exg");
+            if (!t) return cg_fault(g, r->op == op_tfr ? "-CGERR op_tfr\n" : "-CGERR op_exg\n");
             return cg_printf(g, "\t%s\t%s\n", r->op == op_tfr ? "TFR" : "EXG", t);
         }
         case op_exg_dy:
@@ -1162,7 +1163,7 @@ void cc_put_insn(Cg& g, InsnRecord* r, bool live) {
                 case 12:
                     return cg_text(g, "\tSEX\tB,X\n");
                 default:
-                    return cg_text(g, "-CGERR op_sex\n");
+                    return cg_fault(g, "-CGERR op_sex\n");
             }
         case op_lea:
             return put_lea(g, r->size, p);
@@ -1252,7 +1253,7 @@ void cc_put_insn(Cg& g, InsnRecord* r, bool live) {
                                 ? reg_letter(r->size)
                                 : nullptr;
             bool push = r->op == op_pushreg;
-            if (!l) return cg_text(g, push ? "-CGERR op_pushreg\n" : "-CGERR op_pullreg\n");
+            if (!l) return cg_fault(g, push ? "-CGERR op_pushreg\n" : "-CGERR op_pullreg\n");
             return cg_printf(g, "\t%s%s\n", push ? "PSH" : "PUL", l);
         }
         case op_pushlong:
@@ -1263,7 +1264,7 @@ void cc_put_insn(Cg& g, InsnRecord* r, bool live) {
         case op_call:
             if (p && p->mode == am_xreg) return cg_printf(g, "\tCALL\t%d,x,0\n", N(p));
             if (p && p->mode == am_imm) return cg_printf(g, "\tCALL\t%s,0\n", K(g, p).c_str());
-            return cg_text(g, "-CGERR op_call\n");
+            return cg_fault(g, "-CGERR op_call\n");
         case op_cmplong: {
             uint32_t v = const_bits(p);
             return cg_printf(g, "\tCPD\t#$%4.4lX\n\tBNE\t.+5\n\tCPY\t#$%4.4lX\n",

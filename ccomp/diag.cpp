@@ -318,6 +318,10 @@ void cc_internal_error(Cc& c, int code) {
     ++c.errors;  // such a run must never look like a success
 }
 
+void cc_codegen_fault(Cc& c, int line, const std::string& what) {
+    write_line(c, M_FATAL_ERROR_CANT, line, "Internal error in the code generator: " + what);
+}
+
 // Every "\" becomes "/", each pair of "/" is collapsed left to right, then the separators take
 // the native form. Paths that fit the shared helper's buffer go through it.
 void path_normalize_cc(std::string& dest, std::string& src) {

@@ -71,7 +71,8 @@ bool cc_drop_tfr_to_d(Cg& g);
 bool cc_is_autoinc_copy(const ExprNode* node);
 // A constant into a bit field: BCLR and BSET on the unit where it is directly addressed.
 AddrMode* cc_gen_bitfield_assign_const(Cg& g, ExprNode* node, uint32_t flags, StmtNode* stmt);
-void cc_gen_struct_assign(Cg& g, StmtNode* stmt, ExprNode* node);
+// dest_at: the destination's address when it is computed already (a pointer operand).
+void cc_gen_struct_assign(Cg& g, StmtNode* stmt, ExprNode* node, AddrMode* dest_at = nullptr);
 // Compound assignments: per operator, the 8- and 16-bit forms, bit-field targets and the 32-bit
 // and float forms through the runtime routines. `op` is an instruction op code or, for the
 // multiply, divide and remainder forms, the code that selects the instruction by type.

@@ -430,30 +430,42 @@ AddrMode* cc_gen_bitfield_assign_const(Cg& g, ExprNode* e, uint32_t flags, StmtN
     return cc_legalize(g, cc_amode_imm(g, static_cast<int32_t>(value)), F_ALL, e->size);
 }
 
+namespace {
+
+// A structure assignment. Its value is the destination's address as a pointer operand; one
+// reached through registers (p->s, a[i], *p++) waits in a scratch slot, which is the value then
+// (its user frees it): pushing a call's arguments needs D and X, and the copy moves its pointers.
+AddrMode* struct_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
+    ExprNode* l = e->left;
+    ExprNode* r = e->right;
+    const bool call = r && r->op == OP_CALL;
+    const bool keep = !(flags & F_NOVALUE);
+    ExprNode* where = l->op == OP_IND ? l->left : l;
+    const bool simple =
+        l->op != OP_IND || cc_is_cheap(where) || cc_is_addr_const(where) || where->op == OP_FRAME;
+    AddrMode* slot = nullptr;
+    if (!simple && (call || keep)) {
+        AddrMode* d = cc_gen_in_acc(g, where, st);
+        slot = cc_temp_alloc(g, 2);
+        cc_emit(g, st, op_store, RK_D, slot, nullptr);
+        cc_release(g, d);
+    }
+    auto area = [&] { return slot ? slot : cc_gen_deref(g, where, TK_STRUCT, e->size, st, 0x82); };
+    if (call)
+        g_fcall(g, area(), st, r, keep ? 0x240 : 0x40);
+    else
+        cc_gen_struct_assign(g, st, e, slot);
+    if (keep) return area();
+    if (slot) cc_temp_free(g, slot);
+    return nullptr;
+}
+
+}  // namespace
+
 AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     ExprNode* l = e->left;
     ExprNode* r = e->right;
-    if (e->kind == TK_STRUCT || e->kind == TK_UNION) {
-        if (r && r->op == OP_CALL) {
-            AddrMode* area =
-                cc_gen_deref(g, l->op == OP_IND ? l->left : l, TK_STRUCT, e->size, st, 0x82);
-            AddrMode* slot = nullptr;
-            if (area && area->mode == am_ack) {
-                // an address computed in D (arr[i] = f()) waits in a scratch slot: pushing the
-                // arguments needs D and X
-                slot = cc_temp_alloc(g, 2);
-                cc_emit(g, st, op_store, RK_D, slot, nullptr);
-                cc_release(g, area);
-                area = cc_copy_amode(g, slot);
-                area->mode = am_locind;
-            }
-            g_fcall(g, area, st, r, (flags & F_NOVALUE) ? 0x40 : 0x240);
-            if (slot) cc_temp_free(g, slot);
-            return nullptr;
-        }
-        cc_gen_struct_assign(g, st, e);
-        return nullptr;
-    }
+    if (e->kind == TK_STRUCT || e->kind == TK_UNION) return struct_assign(g, e, flags, st);
     if (cc_is_autoinc_copy(e) && (e->size != 4 || (flags & F_NOVALUE)))
         return autoinc_copy(g, e, flags, st);
     if (l && l->op == OP_BITS) {
@@ -504,24 +516,30 @@ AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     return finish(g, store_small(g, st, v, dest, size == 1 ? 1 : 2, r), flags, size);
 }
 
-void cc_gen_struct_assign(Cg& g, StmtNode* st, ExprNode* e) {
+void cc_gen_struct_assign(Cg& g, StmtNode* st, ExprNode* e, AddrMode* dest_at) {
     const int n = e->size;
-    auto pointer = [&](ExprNode* side) {
-        AddrMode* p = cc_gen_expr(g, st, side->op == OP_IND ? side->left : side, F_ALL);
+    // A pointer operand in a pointer register; a kept one (a parked address) stays allocated.
+    auto into_reg = [&](AddrMode* p, bool keep) {
         if (p && (p->mode == am_xreg)) return p;
         AddrMode* r = cc_alloc_ptr_reg(g);
         cc_load_pointer(g, st, r->reg, p);
-        cc_release(g, p);
+        if (!keep) cc_release(g, p);
         return r;
     };
+    auto pointer = [&](ExprNode* side) {
+        return into_reg(cc_gen_expr(g, st, side->op == OP_IND ? side->left : side, F_ALL), false);
+    };
     ExprNode* from = e->right;
-    if (from && (from->op == OP_SASSIGN || from->op == OP_ASSIGN) && from->left) {
-        // x = y = z: y = z first, then y is the source
+    AddrMode* src_at = nullptr;
+    if (from && from->op == OP_ASSIGN) {
+        // x = y = z: y = z first; its value, y's address, is the source
+        src_at = cc_gen_expr(g, st, from, F_ALL);
+    } else if (from && from->op == OP_SASSIGN && from->left) {
         cc_release(g, cc_gen_expr(g, st, from, F_NOVALUE));
         from = from->left;
     }
-    AddrMode* dest = pointer(e->left);
-    AddrMode* src = pointer(from);
+    AddrMode* dest = dest_at ? into_reg(dest_at, true) : pointer(e->left);
+    AddrMode* src = src_at ? into_reg(src_at, false) : pointer(from);
     AddrMode* d = nullptr;
     if (n >= 9) {
         d = cc_alloc_reg(g, RK_D);

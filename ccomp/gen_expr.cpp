@@ -1012,6 +1012,23 @@ AddrMode* cc_gen_deref(Cg& g, ExprNode* addr, int kind, int size, StmtNode* st, 
 
 // ---- conditional expression -----------------------------------------------------------------
 
+namespace {
+
+// A structure's address (the pointer operand of a structure expression) in D.
+AddrMode* struct_address_in_d(Cg& g, StmtNode* st, ExprNode* e) {
+    if (e->op == OP_IND && e->left) return cc_gen_in_acc(g, e->left, st);
+    AddrMode* p = gen(g, st, e, F_ALL);
+    if (!p || (p->mode == am_ack && p->reg == RK_D)) return p;
+    if (p->mode == am_dxsum) p = dx_into_x(g, st, p);
+    if (p->mode == am_xreg) settle_base(g, st, p);
+    AddrMode* d = cc_alloc_reg(g, RK_D);
+    cc_emit(g, st, op_load, RK_D, p, nullptr);
+    cc_release(g, p);
+    return d;
+}
+
+}  // namespace
+
 AddrMode* cc_gen_cond(Cg& g, StmtNode* st, ExprNode* e) {
     ExprNode* pair = e->right;
     if (!pair) {
@@ -1029,15 +1046,20 @@ AddrMode* cc_gen_cond(Cg& g, StmtNode* st, ExprNode* e) {
         cc_new_label(g, l2);
         return nullptr;
     }
-    const int size = e->size == 4 ? 4 : (e->kind == TK_STRUCT || e->kind == TK_UNION) ? 2 : e->size;
+    // a structure is its address
+    const bool aggregate = e->kind == TK_STRUCT || e->kind == TK_UNION;
+    const int size = aggregate ? 2 : e->size;
+    auto arm = [&](ExprNode* x) {
+        return aggregate ? struct_address_in_d(g, st, x) : cc_gen_in_acc(g, x, st);
+    };
     HeldRegs held;
     cc_park_held(g, st, &held);
     cc_jump_if_false(g, st, e->left, l1);
-    AddrMode* a = cc_gen_in_acc(g, pair->left, st);
+    AddrMode* a = arm(pair->left);
     branch(g, st, op_bra, l2);
     cc_release(g, a);
     cc_new_label(g, l1);
-    AddrMode* b = cc_gen_in_acc(g, pair->right, st);
+    AddrMode* b = arm(pair->right);
     cc_new_label(g, l2);
     return cc_legalize(g, cc_unpark_held(g, st, &held, b, size), F_ALL, size);
 }
@@ -1139,19 +1161,12 @@ AddrMode* g_fcall(Cg& g, AddrMode* area, StmtNode* st, ExprNode* e, uint32_t fla
     const bool aggregate = e->kind == TK_STRUCT || e->kind == TK_UNION;
     AddrMode* result = area;
     if (aggregate) {
-        if (!result) result = cc_temp_alloc(g, e->size);
         AddrMode* x = cc_alloc_reg(g, RK_X);
-        AddrMode* object = result;
-        if (object->mode == am_adrloc) {
-            object = cc_copy_amode(g, result);
-            object->mode = am_loc;
-        }
-        if (object->mode == am_ack) {
-            // the destination's address was computed in D (arr[i] = f())
-            cc_emit(g, st, op_tfr, 2, nullptr, nullptr);  // TFR D,X
-            cc_release(g, object);
+        if (area) {
+            cc_load_pointer(g, st, RK_X, area);  // the destination's address, a pointer operand
         } else {
-            cc_emit(g, st, op_lea, RK_X, object, nullptr);
+            result = cc_temp_alloc(g, e->size);
+            cc_emit(g, st, op_lea, RK_X, result, nullptr);
         }
         cc_emit(g, st, op_pushreg, RK_X, nullptr, nullptr);
         depth(g, st, 2);
@@ -1264,7 +1279,7 @@ AddrMode* g_fderef(Cg& g, ExprNode* e, StmtNode* st) {
     } else if (unit == 4) {
         r = cc_load_long(g, u, st);
     } else {
-        cc_out_codegen_note(g.c, "g_fderef: Unknown size");
+        cg_fault(g, "\n---> CODEGEN: g_fderef: Unknown size\n");
         return u;
     }
     cc_shift_const(g, unit, st, e->bit_pos, r);

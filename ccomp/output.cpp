@@ -578,10 +578,6 @@ void cc_out_source_lines(Cc& c, const SourcePosition* pos) {
 
 // ---- diagnostic blocks ----------------------------------------------------------------------
 
-void cc_out_codegen_note(Cc& c, const char* text) {
-    cc_out_printf(c, "\n---> CODEGEN: %s\n", text);
-}
-
 void cc_out_invalid_mode(Cc& c, const char* where, const std::string& mode_text) {
     cc_out_printf(c, "-INVALID MODE in:'%s':%s\n", where, mode_text.c_str());
 }

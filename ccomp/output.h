@@ -124,7 +124,6 @@ void cc_out_source_lines_to(Cc& c, int line);  // of the file being read
 void cc_out_source_lines_in(Cc& c, SourceText* text, int line);
 
 // ---- diagnostic blocks ----------------------------------------------------------------------
-void cc_out_codegen_note(Cc& c, const char* text);  // "\n---> CODEGEN: %s\n"
 void cc_out_invalid_mode(Cc& c, const char* where, const std::string& mode_text);
 // "\n-- OP_ERROR" block: error number, statement position (or none), operand description.
 void cc_dump_op_error(Cc& c, int error, const SourcePosition* stmt, const std::string* mode_text,

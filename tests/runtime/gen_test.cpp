@@ -136,6 +136,23 @@ TEST_F(GenTest, FrameAddressDifferenceIsAConstantAndTheirSumAnError) {
     EXPECT_NE(t.find("8000"), std::string::npos) << t;
 }
 
+// A fault of the code generator keeps its marked text and fails the run with a message.
+TEST_F(GenTest, CodeGeneratorFaultsAreErrors) {
+    cc_op_error(g, 8000, &st, nullptr, 2);
+    std::string t = flush();
+    EXPECT_NE(t.find("OP_ERROR"), std::string::npos) << t;
+    cc_append_insn_stmt(g, &st, op_load, RK_D, nullptr, nullptr);  // a load without operand
+    t = flush();
+    EXPECT_NE(t.find("---> CODEGEN: put_load"), std::string::npos) << t;
+    EXPECT_EQ(c.errors, 2);
+    EXPECT_NE(err.text().find("Error: Internal error in the code generator: error 8000\n"),
+              std::string::npos)
+        << err.text();
+    EXPECT_NE(err.text().find("Error: Internal error in the code generator: CODEGEN: put_load\n"),
+              std::string::npos)
+        << err.text();
+}
+
 TEST_F(GenTest, ComparisonBranchesBySignedness) {
     // if (x < 10) jumps to the else label with BGE for a short, BCC for an unsigned short.
     for (int kind : {TK_SHORT, TK_USHORT}) {
