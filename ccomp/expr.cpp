@@ -122,6 +122,24 @@ ExprNode* scaled_index(Cc& c, ExprNode* idx, TypeRecord* it, TypeRecord* ptr, bo
 
 void cc_expr_init(Cc& c) { c.sizeof_ctx = 0; }
 
+bool cc_check_condition(Cc& c, const TypeRecord* t) {
+    if (!t) return false;
+    if (t->kind == TK_VOID) {
+        cc_error(c, M_VOID_ILLEGAL_ALL_TYPES);
+        return false;
+    }
+    if (is_aggregate(t)) {
+        cc_error(c, M_ILLEGAL_OPERATION_STRUCT_UNION);
+        return false;
+    }
+    return true;
+}
+
+void cc_check_switch_value(Cc& c, const TypeRecord* t) {
+    if (cc_check_condition(c, t) && !cc_is_integer_kind(t->kind))
+        cc_error(c, M_INTEGER_VALUED_TYPE_EXPECTED);
+}
+
 namespace {
 
 [[noreturn]] void too_deep(Cc& c) {
@@ -180,6 +198,7 @@ TypeRecord* cc_convert(Cc& c, ExprNode** tree, TypeRecord* from, TypeRecord* to,
         cc_error(c, M_ILLEGAL_CAST);
         return nullptr;
     }
+    if (from->kind == TK_VOID && to->kind != TK_VOID) cc_error(c, M_VOID_ILLEGAL_ALL_TYPES);
     cc_simplify_expr(c, tree);
     ExprNode* t = *tree;
     if (from->kind == to->kind) {
@@ -840,6 +859,7 @@ TypeRecord* cc_expr_unary(Cc& c, ExprNode** tree) {
             cc_next_token(c);
             TypeRecord* t = cc_expr_unary(c, tree);
             if (!t) return nullptr;
+            cc_check_condition(c, t);
             ExprNode* n = cc_make_node(c, OP_LNOT, *tree, nullptr);
             set_type(n, &c.t_int);
             *tree = n;
@@ -1130,7 +1150,7 @@ TypeRecord* logical_level(Cc& c, ExprNode** tree, Level next, int tok, int op) {
         ExprNode* r = nullptr;
         TypeRecord* rt = right_operand(c, next, &r);
         if (!rt) return nullptr;
-        if (is_aggregate(lt) || is_aggregate(rt)) cc_error(c, M_ILLEGAL_OPERATION_STRUCT_UNION);
+        if (cc_check_condition(c, lt)) cc_check_condition(c, rt);
         lt = join(c, op, tree, r, &c.t_int);
     }
     return lt;
@@ -1226,6 +1246,7 @@ TypeRecord* cc_expr_cond(Cc& c, ExprNode** tree) {
     NestGuard guard(c);
     TypeRecord* t = expr_logor(c, tree);
     if (!t || c.tok != T_QUEST) return t;
+    cc_check_condition(c, t);
     cc_next_token(c);
     ExprNode* a = nullptr;
     TypeRecord* at = cc_expr_comma(c, &a);
