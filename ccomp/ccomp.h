@@ -857,6 +857,11 @@ TypeRecord* cc_expr_cond(Cc& c, ExprNode** tree);
 TypeRecord* cc_expr_unary(Cc& c, ExprNode** tree);
 TypeRecord* cc_expr_or_none(Cc& c, ExprNode** tree);
 TypeRecord* cc_assign_or_none(Cc& c, ExprNode** tree);
+// A value used as a condition (if, loops, ! && || ?:) is a scalar: a void or aggregate one is
+// reported; true when it is a scalar.
+bool cc_check_condition(Cc& c, const TypeRecord* t);
+// A switch value: a scalar of an integer type.
+void cc_check_switch_value(Cc& c, const TypeRecord* t);
 TypeRecord* cc_convert(Cc& c, ExprNode** tree, TypeRecord* from, TypeRecord* to, bool expl);
 TypeRecord* cc_apply_type(Cc& c, TypeRecord* type, ExprNode** tree);
 int32_t cc_const_expr(Cc& c);

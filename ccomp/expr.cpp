@@ -122,6 +122,24 @@ ExprNode* scaled_index(Cc& c, ExprNode* idx, TypeRecord* it, TypeRecord* ptr, bo
 
 void cc_expr_init(Cc& c) { c.sizeof_ctx = 0; }
 
+bool cc_check_condition(Cc& c, const TypeRecord* t) {
+    if (!t) return false;
+    if (t->kind == TK_VOID) {
+        cc_error(c, M_VOID_ILLEGAL_ALL_TYPES);
+        return false;
+    }
+    if (is_aggregate(t)) {
+        cc_error(c, M_ILLEGAL_OPERATION_STRUCT_UNION);
+        return false;
+    }
+    return true;
+}
+
+void cc_check_switch_value(Cc& c, const TypeRecord* t) {
+    if (cc_check_condition(c, t) && !cc_is_integer_kind(t->kind))
+        cc_error(c, M_INTEGER_VALUED_TYPE_EXPECTED);
+}
+
 namespace {
 
 [[noreturn]] void too_deep(Cc& c) {
@@ -180,6 +198,7 @@ TypeRecord* cc_convert(Cc& c, ExprNode** tree, TypeRecord* from, TypeRecord* to,
         cc_error(c, M_ILLEGAL_CAST);
         return nullptr;
     }
+    if (from->kind == TK_VOID && to->kind != TK_VOID) cc_error(c, M_VOID_ILLEGAL_ALL_TYPES);
     cc_simplify_expr(c, tree);
     ExprNode* t = *tree;
     if (from->kind == to->kind) {
@@ -840,6 +859,7 @@ TypeRecord* cc_expr_unary(Cc& c, ExprNode** tree) {
             cc_next_token(c);
             TypeRecord* t = cc_expr_unary(c, tree);
             if (!t) return nullptr;
+            cc_check_condition(c, t);
             ExprNode* n = cc_make_node(c, OP_LNOT, *tree, nullptr);
             set_type(n, &c.t_int);
             *tree = n;
@@ -1130,7 +1150,7 @@ TypeRecord* logical_level(Cc& c, ExprNode** tree, Level next, int tok, int op) {
         ExprNode* r = nullptr;
         TypeRecord* rt = right_operand(c, next, &r);
         if (!rt) return nullptr;
-        if (is_aggregate(lt) || is_aggregate(rt)) cc_error(c, M_ILLEGAL_OPERATION_STRUCT_UNION);
+        if (cc_check_condition(c, lt)) cc_check_condition(c, rt);
         lt = join(c, op, tree, r, &c.t_int);
     }
     return lt;
@@ -1187,7 +1207,8 @@ ExprNode* type_leaf(Cc& c, const TypeRecord* t) {
 // a shift count) the right side is converted to E1's type and the short forms apply; otherwise
 // the right side gets the type of the operation, which the node keeps for the code generator.
 // Returns the type the right side is to have.
-TypeRecord* compound_type(Cc& c, int op, TypeRecord* lt, ExprNode* r, TypeRecord* rt) {
+TypeRecord* compound_type(Cc& c, int op, const ExprNode* left, TypeRecord* lt, ExprNode* r,
+                          TypeRecord* rt) {
     const bool integer_op =
         op != OP_ADDASG && op != OP_SUBASG && op != OP_MULASG && op != OP_DIVASG;
     if (integer_op && (!cc_is_integer_kind(lt->kind) || !cc_is_integer_kind(rt->kind))) {
@@ -1197,13 +1218,15 @@ TypeRecord* compound_type(Cc& c, int op, TypeRecord* lt, ExprNode* r, TypeRecord
     if (op == OP_SHLASG || op == OP_SHRASG || !cc_is_integer_kind(lt->kind)) return lt;
     const bool modular = op != OP_DIVASG && op != OP_MODASG;
     if (modular && cc_is_integer_kind(rt->kind)) return lt;
-    ExprNode* l = type_leaf(c, lt);
+    // A bit field narrower than int takes part as an int: every value it holds fits.
+    TypeRecord* vt = left->op == OP_BITS && left->bit_width < c.opt.int_bits ? &c.t_int : lt;
+    ExprNode* l = type_leaf(c, vt);
     ExprNode* k = type_leaf(c, rt);
-    TypeRecord* ct = usual_conversions(c, lt, rt, &l, &k);
+    TypeRecord* ct = usual_conversions(c, vt, rt, &l, &k);
     if (!ct || ct->kind == lt->kind) return lt;
     if (cc_is_integer_kind(rt->kind)) {
-        TypeRecord* pt = lt;
-        ExprNode* p = type_leaf(c, lt);
+        TypeRecord* pt = vt;
+        ExprNode* p = type_leaf(c, vt);
         promote(c, &p, pt);
         int64_t rlo, rhi, llo, lhi;
         value_range(r, rt->kind, &rlo, &rhi);
@@ -1226,6 +1249,7 @@ TypeRecord* cc_expr_cond(Cc& c, ExprNode** tree) {
     NestGuard guard(c);
     TypeRecord* t = expr_logor(c, tree);
     if (!t || c.tok != T_QUEST) return t;
+    cc_check_condition(c, t);
     cc_next_token(c);
     ExprNode* a = nullptr;
     TypeRecord* at = cc_expr_comma(c, &a);
@@ -1280,7 +1304,7 @@ TypeRecord* cc_expr_assign(Cc& c, ExprNode** tree) {
         if (rt->kind == TK_VOID) cc_error(c, M_VOID_ILLEGAL_ALL_TYPES);
         TypeRecord* to = lt;
         if (op != OP_ASSIGN && cc_is_arith_kind(lt->kind) && cc_is_arith_kind(rt->kind))
-            to = compound_type(c, op, lt, r, rt);
+            to = compound_type(c, op, *tree, lt, r, rt);
         if (!cc_convert(c, &r, rt, to, false)) return nullptr;
         ExprNode* n = cc_make_node(c, op, *tree, r);
         set_type(n, lt);

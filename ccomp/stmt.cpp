@@ -48,9 +48,11 @@ bool condition(Cc& c, StmtNode* s, bool marker, bool* constant) {
     cc_next_token(c);
     StmtNode* m = cc_make_stmt(c);
     ExprNode* e = nullptr;
-    if (!cc_expr_or_none(c, &e) || !e) {
+    TypeRecord* t = cc_expr_or_none(c, &e);
+    if (!t || !e) {
         cc_error(c, M_EXPRESSION_EXPECTED);
     } else {
+        cc_check_condition(c, t);
         check_assignment(c, e);
         cc_simplify_expr(c, &e);
         if (e->op == OP_ICONST || e->op == OP_FCONST) {
@@ -306,7 +308,8 @@ StmtNode* dispatch(Cc& c, StmtNode* s, SymbolRecord* fn) {
             if (c.tok != T_SEMI) {
                 StmtNode* m = cc_make_stmt(c);
                 ExprNode* e = nullptr;
-                if (cc_expr_or_none(c, &e) && e) {
+                if (TypeRecord* t = cc_expr_or_none(c, &e); t && e) {
+                    cc_check_condition(c, t);
                     check_assignment(c, e);
                     s->child = e;
                     m->pos->line1 = c.tok_line0;
@@ -356,7 +359,10 @@ StmtNode* dispatch(Cc& c, StmtNode* s, SymbolRecord* fn) {
             s->end_col = c.tok_col1;
             cc_next_token(c);
             cc_expect(c, T_LPAREN);
-            if (!cc_expr_or_none(c, &s->expr) || !s->expr) cc_error(c, M_EXPRESSION_EXPECTED);
+            if (TypeRecord* t = cc_expr_or_none(c, &s->expr); !t || !s->expr)
+                cc_error(c, M_EXPRESSION_EXPECTED);
+            else
+                cc_check_switch_value(c, t);
             cc_expect(c, T_RPAREN);
             s->child = cc_statement(c, fn);
             cc_check_cases(c, s->body);

@@ -115,6 +115,46 @@ TEST(Reporters, InternalErrorCounts) {
     EXPECT_EQ(b.c.errors, 1);
 }
 
+// A void value or an aggregate where a scalar is wanted is the compiler's own message on standard
+// error at its line, not an internal error on standard output.
+TEST(Messages, ValueOfTheWrongKind) {
+    struct Case {
+        const char* code;
+        const char* message;
+    } cases[] = {
+        {"int y = v();", "(5) Error: Void is illegal with all types"},
+        {"x = v();", "(5) Error: Void is illegal with all types"},
+        {"if (v()) x = 1;", "(5) Error: Void is illegal with all types"},
+        {"while (v()) x = 1;", "(5) Error: Void is illegal with all types"},
+        {"do x = 1; while (v());", "(5) Error: Void is illegal with all types"},
+        {"for (; v();) x = 1;", "(5) Error: Void is illegal with all types"},
+        {"x = v() ? 1 : 2;", "(5) Error: Void is illegal with all types"},
+        {"x = !v();", "(5) Error: Void is illegal with all types"},
+        {"x = v() || x;", "(5) Error: Void is illegal with all types"},
+        {"switch (v()) { default: x = 1; }", "(5) Error: Void is illegal with all types"},
+        {"x = (int)v();", "(5) Error: Void is illegal with all types"},
+        {"if (s) x = 1;", "(5) Error: Illegal operation for struct/union"},
+        {"for (; s;) x = 1;", "(5) Error: Illegal operation for struct/union"},
+        {"x = s ? 1 : 2;", "(5) Error: Illegal operation for struct/union"},
+        {"x = !s;", "(5) Error: Illegal operation for struct/union"},
+        {"x = x && s;", "(5) Error: Illegal operation for struct/union"},
+        {"switch (s) { default: x = 1; }", "(5) Error: Illegal operation for struct/union"},
+        {"switch (f) { default: x = 1; }", "(5) Error: Integer-valued type expected"},
+        {"x %= f;", "(5) Error: Integer-valued type expected"},
+        {"f <<= 1;", "(5) Error: Integer-valued type expected"},
+        {"x ^= 1.5;", "(5) Error: Integer-valued type expected"},
+    };
+    for (const Case& k : cases) {
+        cctest::Run r = cctest::compile(
+            std::string(
+                "void v(void) {}\nstruct S { int a; } s;\nfloat f;\nint t(void) { int x = 0;\n") +
+            k.code + "\n return x;\n}\n");
+        EXPECT_EQ(r.messages(), std::vector<std::string>{k.message}) << k.code;
+        EXPECT_EQ(r.out.find("Internal Error"), std::string::npos) << k.code << "\n" << r.out;
+        EXPECT_NE(r.exit, 0) << k.code;
+    }
+}
+
 TEST(Paths, AbsoluteSourcePath) {
     struct Case {
         const char* cwd;
