@@ -21,7 +21,8 @@ bool is_aggregate(const TypeRecord* t) {
     return t->kind == TK_STRUCT || t->kind == TK_UNION || is_array_type(t);
 }
 bool is_scalar(const TypeRecord* t) {
-    return cc_is_arith_kind(t->kind) || t->kind == TK_BITS || (t->kind == TK_PTR && !t->array);
+    return cc_is_arith_kind(t->kind) || t->kind == TK_BITS || t->kind == TK_FARPTR ||
+           (t->kind == TK_PTR && !t->array);
 }
 bool at_list_end(const Cc& c) { return c.tok == T_RBRACE || c.tok == T_SEMI || c.tok == T_EOF; }
 
@@ -366,6 +367,10 @@ class StaticSink : public InitSink {
 
     bool scalar(int offset, TypeRecord* t) override {
         int k = value_kind(t);
+        if (k == TK_FARPTR) {  // no data form for a 3-byte address
+            cc_error(c_, M_ILLEGAL_INITIALIZATION_39);
+            return false;
+        }
         bool is_float = k == TK_FLOAT || k == TK_DOUBLE;
         bool is_pointer = !is_float && !cc_is_integer_kind(k);
         ExprNode* e = nullptr;
@@ -546,7 +551,14 @@ class AutoSink : public InitSink {
             target->kind = TK_PTR;
             target->size = 2;
         }
-        TypeRecord* lt = cc_apply_type(c_, l.type, &target);
+        TypeRecord* lt = l.type;
+        if (lt->kind == TK_BITS) {
+            lt = cc_apply_type(c_, lt, &target);
+        } else {
+            target = cc_make_node(c_, OP_IND, target, nullptr);
+            target->kind = lt->kind;
+            target->size = lt->size;
+        }
         ExprNode* value = l.tree;
         if (is_scalar(l.type)) cc_convert(c_, &value, l.from, lt, false);
         ExprNode* as = cc_make_node(c_, OP_ASSIGN, target, value);
