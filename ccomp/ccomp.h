@@ -788,6 +788,9 @@ SourceText* cc_current_source_text(Cc& c);
 bool cc_find_source_line(const SourceText* text, int line, std::string_view* out);
 const char* cc_source_line_text(Cc& c, int line);
 int cc_find_char_position(Cc& c, int ch, int result[2]);
+// A function definition starts at the current token (the first of a declaration): its
+// declarator has parentheses, and a '{' comes before any ';', '=' or '}'.
+bool cc_definition_follows(const Cc& c);
 std::string cc_token_name(const Cc& c);
 
 // ---- types and declarations --------------------------------------------------------------

@@ -524,6 +524,10 @@ void struct_members(Cc& c, int kind, TypeRecord* type) {
         Keywords saved = c.kw;
         c.kw = Keywords{};
         keyword_prefix(c);
+        if (cc_is_type_name_start(c) && cc_definition_follows(c)) {
+            c.kw = saved;
+            break;  // a function definition: the list lacks its '}'
+        }
         if (!cc_is_type_name_start(c) && c.tok != T_IDENT && c.tok != T_STAR) {
             cc_error_args(c, M_UNEXPECTED_SYMBOL_FOUND, cc_token_name(c).c_str());
             cc_next_token(c);
@@ -539,7 +543,12 @@ void struct_members(Cc& c, int kind, TypeRecord* type) {
             size = std::max(size, added);
         c.kw = saved;
     }
-    cc_expect(c, T_RBRACE);
+    if (c.tok == T_RBRACE) {
+        cc_next_token(c);
+    } else {
+        cc_error(c, M_EXPECTED_62);
+        if (c.tok == T_EOF) cc_exit(c, c.errors);
+    }
     SymbolRecord* first = type->members.first;
     if (first && first->type && first->type->kind == TK_BITS) {
         int unit = first->type->size;

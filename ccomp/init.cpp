@@ -21,7 +21,8 @@ bool is_aggregate(const TypeRecord* t) {
     return t->kind == TK_STRUCT || t->kind == TK_UNION || is_array_type(t);
 }
 bool is_scalar(const TypeRecord* t) {
-    return cc_is_arith_kind(t->kind) || t->kind == TK_BITS || (t->kind == TK_PTR && !t->array);
+    return cc_is_arith_kind(t->kind) || t->kind == TK_BITS || t->kind == TK_FARPTR ||
+           (t->kind == TK_PTR && !t->array);
 }
 bool at_list_end(const Cc& c) { return c.tok == T_RBRACE || c.tok == T_SEMI || c.tok == T_EOF; }
 
@@ -207,6 +208,11 @@ class InitSink {
     virtual bool scalar(int offset, TypeRecord* t) = 0;
     // The current string token for a char array of `size` bytes at `offset`.
     virtual void string(int offset, const char* bytes, int size) = 0;
+    // A struct or union at `offset` without braces: true when the next value is one of its
+    // type, which then initialises it whole; otherwise that value is the first scalar's.
+    virtual bool whole_value(int /*offset*/, TypeRecord* /*t*/) { return false; }
+    // A value read by whole_value waits for the first scalar.
+    virtual bool value_waiting() const { return false; }
 };
 
 // C's initialiser rules: a list in braces initialises one object; without braces a
@@ -218,8 +224,11 @@ class InitWalk {
     // The object of type t at offset 0; its size (an array of unknown size takes it from the
     // list), -1 after an error that stopped the walk.
     int run(TypeRecord* t) {
-        if (is_aggregate(t) && c_.tok != T_LBRACE && !(is_char_array(t) && c_.tok == T_STRING))
+        if (is_aggregate(t) && c_.tok != T_LBRACE && !(is_char_array(t) && c_.tok == T_STRING)) {
+            if (!is_array_type(t) && sink_.whole_value(0, t)) return t->size;
             cc_error(c_, M_ILLEGAL_INITIALIZATION_39);
+            if (sink_.value_waiting()) return -1;  // a value of another type
+        }
         if (!object(t, 0)) return -1;
         return t->size;
     }
@@ -234,6 +243,7 @@ class InitWalk {
         if (is_char_array(t) && c_.tok == T_STRING) return string(t, offset);
         if (c_.tok != T_LBRACE) {
             if (is_scalar(t)) return sink_.scalar(offset, t);
+            if (!is_array_type(t) && sink_.whole_value(offset, t)) return true;
             return elements(t, offset);
         }
         cc_next_token(c_);
@@ -296,13 +306,14 @@ class InitWalk {
                 cc_next_token(c_);
                 comma_ = true;
             }
-            if (at_list_end(c_)) break;
+            const bool waiting = sink_.value_waiting();
+            if (at_list_end(c_) && !waiting) break;
             comma_ = false;
             int line = c_.tok_line0, col = c_.tok_col0;
             bool ok = array ? object(t->base, offset + n * t->base->size)
                             : object(m->type, offset + m->value);
             if (!ok) return false;
-            if (line == c_.tok_line0 && col == c_.tok_col0) {  // nothing read
+            if (!waiting && line == c_.tok_line0 && col == c_.tok_col0) {  // nothing read
                 cc_error(c_, M_ILLEGAL_INITIALIZATION_39);
                 return false;
             }
@@ -356,6 +367,10 @@ class StaticSink : public InitSink {
 
     bool scalar(int offset, TypeRecord* t) override {
         int k = value_kind(t);
+        if (k == TK_FARPTR) {  // no data form for a 3-byte address
+            cc_error(c_, M_ILLEGAL_INITIALIZATION_39);
+            return false;
+        }
         bool is_float = k == TK_FLOAT || k == TK_DOUBLE;
         bool is_pointer = !is_float && !cc_is_integer_kind(k);
         ExprNode* e = nullptr;
@@ -425,14 +440,13 @@ class AutoSink : public InitSink {
     AutoSink(Cc& c, SymbolRecord* sym) : c_(c), sym_(sym), image_(is_aggregate(sym->type)) {}
 
     bool scalar(int offset, TypeRecord* t) override {
-        int line = c_.tok_line0, col = c_.tok_col0;
-        ExprNode* e = nullptr;
-        TypeRecord* vt = cc_assign_or_none(c_, &e);
-        if (!vt || !e) {
-            cc_error(c_, M_ILLEGAL_INITIALIZATION);
-            return false;
-        }
-        Leaf leaf{offset, t, {}, nullptr, nullptr, 0, line, col};
+        if (!pending_.tree && !read(&pending_)) return false;
+        Leaf leaf = pending_;
+        pending_ = Leaf{};
+        leaf.offset = offset;
+        leaf.type = t;
+        ExprNode* e = leaf.tree;
+        leaf.tree = nullptr;
         if (image_) {
             cc_simplify_expr(c_, &e);
             if (constant_of(e, t, &leaf.value)) {
@@ -441,20 +455,39 @@ class AutoSink : public InitSink {
             }
         }
         leaf.tree = e;
-        leaf.from = vt;
         leaves_.push_back(leaf);
         return true;
     }
 
+    bool whole_value(int offset, TypeRecord* t) override {
+        if (!pending_.tree && !read(&pending_)) return false;
+        const TypeRecord* vt = pending_.from;
+        if (vt->kind != t->kind || vt->size != t->size) return false;
+        Leaf leaf = pending_;
+        pending_ = Leaf{};
+        leaf.offset = offset;
+        leaf.type = t;
+        leaves_.push_back(leaf);
+        return true;
+    }
+
+    bool value_waiting() const override { return pending_.tree != nullptr; }
+
     void string(int offset, const char* bytes, int size) override {
         char* copy = static_cast<char*>(cc_alloc(c_, static_cast<size_t>(size) + 1));
         if (size > 0) std::memcpy(copy, bytes, static_cast<size_t>(size));
-        leaves_.push_back(Leaf{offset, nullptr, {}, nullptr, copy, size, 0, 0});
+        Leaf leaf;
+        leaf.offset = offset;
+        leaf.bytes = copy;
+        leaf.length = size;
+        leaves_.push_back(leaf);
     }
 
     // Builds the image copy and the assignments; `unknown`: the size came from the list.
     void finish(int size, bool unknown) {
-        if (image_) {
+        // A value of the object's own type needs no image.
+        bool whole = leaves_.size() == 1 && leaves_[0].tree && leaves_[0].type == sym_->type;
+        if (image_ && !whole) {
             int label = c_.label_counter++;
             if (is_array_type(sym_->type))
                 cc_out_rodata_segment(c_);
@@ -486,15 +519,26 @@ class AutoSink : public InitSink {
 
   private:
     struct Leaf {
-        int offset;
-        TypeRecord* type;
+        int offset = 0;
+        TypeRecord* type = nullptr;
         ConstValue value;
-        ExprNode* tree;  // a value known at run time
-        const char* bytes;
-        int length;
-        int line, col;
-        TypeRecord* from = nullptr;
+        ExprNode* tree = nullptr;  // a value known at run time
+        const char* bytes = nullptr;
+        int length = 0;
+        int line = 0, col = 0;
+        TypeRecord* from = nullptr;  // the tree's type
     };
+
+    // The next value of the list as a tree with its type and position.
+    bool read(Leaf* out) {
+        out->line = c_.tok_line0;
+        out->col = c_.tok_col0;
+        out->from = cc_assign_or_none(c_, &out->tree);
+        if (out->from && out->tree) return true;
+        cc_error(c_, M_ILLEGAL_INITIALIZATION);
+        *out = Leaf{};
+        return false;
+    }
 
     // `*(address of the object + offset) = value`, positioned at the value.
     ExprNode* assignment(const Leaf& l) {
@@ -507,9 +551,16 @@ class AutoSink : public InitSink {
             target->kind = TK_PTR;
             target->size = 2;
         }
-        TypeRecord* lt = cc_apply_type(c_, l.type, &target);
+        TypeRecord* lt = l.type;
+        if (lt->kind == TK_BITS) {
+            lt = cc_apply_type(c_, lt, &target);
+        } else {
+            target = cc_make_node(c_, OP_IND, target, nullptr);
+            target->kind = lt->kind;
+            target->size = lt->size;
+        }
         ExprNode* value = l.tree;
-        cc_convert(c_, &value, l.from, lt, false);
+        if (is_scalar(l.type)) cc_convert(c_, &value, l.from, lt, false);
         ExprNode* as = cc_make_node(c_, OP_ASSIGN, target, value);
         as->kind = lt->kind;
         as->size = lt->size;
@@ -523,6 +574,7 @@ class AutoSink : public InitSink {
     Cc& c_;
     SymbolRecord* sym_;
     bool image_;
+    Leaf pending_;  // a value read for a struct that turned out not to be of its type
     std::vector<Leaf> leaves_;
 };
 
@@ -561,24 +613,6 @@ void cc_init_static(Cc& c, SymbolRecord* sym) {
 int cc_init_auto(Cc& c, SymbolRecord* sym) {
     cc_next_token(c);  // '='
     TypeRecord* t = sym->type;
-    if ((t->kind == TK_STRUCT || t->kind == TK_UNION) && c.tok != T_LBRACE) {
-        // struct s t = expression: an assignment of the struct value
-        ExprNode* value = nullptr;
-        TypeRecord* vt = cc_assign_or_none(c, &value);
-        if (!vt || !value || vt->kind != t->kind || vt->size != t->size) {
-            cc_error(c, M_ILLEGAL_INITIALIZATION);
-            return 0;
-        }
-        ExprNode* ind = cc_make_node(c, OP_IND, frame_slot(c, sym), nullptr);
-        ind->kind = t->kind;
-        ind->size = t->size;
-        ExprNode* as = cc_make_node(c, OP_ASSIGN, ind, value);
-        as->kind = t->kind;
-        as->size = t->size;
-        append_init(c, as);
-        sym->flags |= SF_DEFINED;
-        return t->size;
-    }
     bool unknown = t->size <= 0;
     AutoSink sink(c, sym);
     int size = InitWalk(c, sink).run(t);

@@ -756,6 +756,35 @@ void cc_next_token(Cc& c) {
     c.report_line = c.input_line;
 }
 
+bool cc_definition_follows(const Cc& c) {
+    bool at_line_start = false, paren = false;
+    auto scan = [&](const std::string& text, size_t from, int* verdict) {
+        for (size_t i = from; i < text.size(); ++i) {
+            char ch = text[i];
+            if (ch == '\n') {
+                at_line_start = true;
+                continue;
+            }
+            if (at_line_start && ch == '#') {  // a line marker
+                size_t nl = text.find('\n', i);
+                if (nl == std::string::npos) return;
+                i = nl - 1;
+                continue;
+            }
+            if (ch != ' ' && ch != '\t') at_line_start = false;
+            if (ch == '(') paren = true;
+            if (ch == ';' || ch == '=' || ch == '}' || ch == '{') {
+                *verdict = ch == '{' && paren ? 1 : 0;
+                return;
+            }
+        }
+    };
+    int verdict = -1;
+    scan(c.line, c.line_pos, &verdict);
+    if (verdict < 0) scan(c.input, c.input_pos, &verdict);
+    return verdict == 1;
+}
+
 void cc_expect(Cc& c, int token) {
     if (c.tok == token) {
         cc_next_token(c);

@@ -456,37 +456,6 @@ void cc_check_cases(Cc& c, StmtNode* first) {
 
 namespace {
 
-// A function definition starts at the current token (the declaration's first token): its
-// declarator has parentheses, and a '{' comes before any ';', '=' or '}'.
-bool definition_follows(const Cc& c) {
-    bool at_line_start = false, paren = false;
-    auto scan = [&](const std::string& text, size_t from, int* verdict) {
-        for (size_t i = from; i < text.size(); ++i) {
-            char ch = text[i];
-            if (ch == '\n') {
-                at_line_start = true;
-                continue;
-            }
-            if (at_line_start && ch == '#') {  // a line marker
-                size_t nl = text.find('\n', i);
-                if (nl == std::string::npos) return;
-                i = nl - 1;
-                continue;
-            }
-            if (ch != ' ' && ch != '\t') at_line_start = false;
-            if (ch == '(') paren = true;
-            if (ch == ';' || ch == '=' || ch == '}' || ch == '{') {
-                *verdict = ch == '{' && paren ? 1 : 0;
-                return;
-            }
-        }
-    };
-    int verdict = -1;
-    scan(c.line, c.line_pos, &verdict);
-    if (verdict < 0) scan(c.input, c.input_pos, &verdict);
-    return verdict == 1;
-}
-
 bool starts_declaration(Cc& c) {
     return cc_is_type_name_start(c) || c.tok == K_STATIC || c.tok == K_EXTERN || c.tok == K_TYPEDEF;
 }
@@ -547,7 +516,7 @@ StmtNode* cc_stmt_compound(Cc& c, SymbolRecord* fn) {
     }
     c.pending_init = saved_init;
     while (c.tok != T_RBRACE && c.tok != T_EOF && !c.st.unclosed) {
-        if (starts_declaration(c) && (c.tok_col0 == 0 || definition_follows(c))) {
+        if (starts_declaration(c) && (c.tok_col0 == 0 || cc_definition_follows(c))) {
             // A function definition, or a declaration in the first column, where a statement
             // belongs: the body lacks its '}'.
             cc_error(c, M_EXPECTED_62);

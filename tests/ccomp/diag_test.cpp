@@ -238,6 +238,11 @@ const RecoveryCase kRecoveries[] = {
     {"block_without_brace_at_the_end",
      "int f(int x) {\n    while (x) {\n        x--;\n    return x;\n",
      {"(4) Error: '}' expected"}},
+    {"struct_without_brace_before_a_function",
+     "struct S {\n    int a;\n    int b;\n\nint main(void) {\n    struct S s;\n    s.b = 1;\n"
+     "    return s.b;\n}\n",
+     {"(5) Error: '}' expected"}},
+    {"struct_without_brace_at_the_end", "struct S {\n    int a;\n", {"(2) Error: '}' expected"}},
     {"broken_expression_skips_its_statement",
      "int f(int x) {\n    int y = 1;\n    y = (x + ) * 3 + y;\n    return y;\n}\n",
      {"(3) Error: Identifier expected", "(3) Error: Expression expected"}},

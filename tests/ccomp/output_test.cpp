@@ -444,6 +444,11 @@ const InitCase kInits[] = {
      {"\tFDB\t$1,$2", "_after:\t\tFDB\t\t$2"}},
     {"aggregate_without_braces", "int a[2] = 5;", {"(1) Error: Illegal initialization"}, {}},
     {"string_in_braces", "char s[] = {\"ab\"};", {}, {"\tFCB\t$61,$62,$0"}},
+    {"automatic_struct_from_another_type",
+     "struct S { int a; }; struct T { long b; };\n"
+     "int f(struct T t) { struct S s = t; int after = 1; return s.a + after; }",
+     {"(2) Error: Illegal initialization"},
+     {}},
     {"static_needs_constants",
      "int f(void) { int x = 1;\nstatic int *p[1] = {&x};\nstatic int k[1] = {x}; return 0; }",
      {"(2) Error: Syntax error", "(3) Error: Constant expression expected"},
