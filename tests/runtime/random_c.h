@@ -11,9 +11,30 @@
 
 namespace rttest {
 
+// Forms the generator can write beside its base ones, each behind its own switch. A form that is
+// off draws no random numbers, so the other forms of a seed stay the same program.
+struct RandomForms {
+    bool chains = false;            // nodes of a doubly linked list and a tree read, written and
+                                    // compared through -> chains, and walked by loops
+    bool mixed_compound = false;    // compound assignments with wider, narrower and float right sides
+    bool inner_effects = false;     // assignments and calls inside an index of the left side and
+                                    // inside arguments
+    bool struct_operands = false;   // struct assignments and struct calls as operands and arguments,
+                                    // a struct call stored through a pointer
+    bool local_aggregates = false;  // local arrays and structs with nested braces, brace elision and
+                                    // addresses of locals in their initialisers
+    bool arrays2d = false;          // a local 2-D array, a pointer to rows, loops over both indexes
+    bool floats = false;            // float data and expressions whose values stay in range
+};
+
+// The forms this tree's compiler passes (programs with more code than the default script holds:
+// link them with kWideCodeScript); KIT_RANDOM_C_FORMS=+name,-name,... changes them (names: chains,
+// mixed_compound, inner_effects, struct_operands, local_aggregates, arrays2d, floats, all).
+RandomForms random_forms_from_env();
+
 // The program of `seed`. Compiled with KIT_HOST defined it uses the host's <stdint.h>. It leaves
 // its checksums in `uint32 res_ck[kRandomChecks]` and main returns 0.
-std::string random_c_program(uint32_t seed);
+std::string random_c_program(uint32_t seed, const RandomForms& forms = RandomForms{});
 
 inline constexpr int kRandomChecks = 4;
 
