@@ -3,7 +3,8 @@
 // when both print the same checksum on the serial port. Then it goes through our chain in every
 // compiler mode and must print that checksum (fixtures/csmith/kit_csmith.h: our side writes it
 // into kit_out). A program our chain refuses or computes wrong is reported with its seed.
-// KIT_CSMITH_SEEDS=n runs n seeds from KIT_CSMITH_START (default 1) instead of the CI set.
+// KIT_CSMITH_SEEDS=n runs n seeds from KIT_CSMITH_START (default 1) instead of the CI set;
+// KIT_CSMITH_FILE=path runs that program (a saved or reduced one) in place of each seed's.
 // Without csmith, avr-gcc or simavr the test skips, and fails under CI=true.
 #include <gtest/gtest.h>
 
@@ -22,25 +23,24 @@ constexpr int kShards = 4;
 
 // Seeds CI runs: programs the tree's compiler builds in every mode (the others wait for faults
 // of the compiler to be mended; KIT_CSMITH_SEEDS runs any).
-const std::vector<long> kCiSeeds = {};
+const std::vector<long> kCiSeeds = {12, 15};
 
 // Options for a 16-bit target: no 64-bit types, no unions (their byte order differs), no packed
 // structs; sizes kept small so the code fits and a run stays short.
 const char kCsmithOptions[] =
-    "--no-longlong --no-math64 --no-unions --no-packed-struct --max-funcs 4 --max-block-depth 3 "
+    "--no-longlong --no-math64 --no-unions --no-packed-struct --no-bitfields --max-funcs 4 "
+    "--max-block-depth 3 "
     "--max-block-size 4 --max-array-len-per-dim 4 --max-expr-complexity 6";
 
-// Code in the flash from $4000, constants from $C000, data and bss in the RAM below the stack.
+// Code and constants in the flash from $4000, data and bss in the RAM below the stack.
 const char kScript[] =
     "entry(__start)\n"
-    "memory(RWX , 0x1000, 0xEF00)\n"
-    "group(x, CODE) { text }\n"
-    "group(c, CONST) { rodata }\n"
+    "memory(RWX , 0x1000, 0x7000)\n"
+    "group(x, CODE) { text, rodata }\n"
     "group(r, IDATA) { data }\n"
     "group(w, BSS) { bss }\n"
     "layout {\n"
     "  0x4000, 0x7FFF <= CODE,\n"
-    "  0xC000, 0xEFFF <= CONST,\n"
     "  0x1000, 0x27FF <= IDATA,\n"
     "  0x2800, 0x37FF <= BSS\n"
     "}\n";
@@ -82,9 +82,8 @@ std::string our_checksum(const std::string& dir, const char* options) {
     const std::string bin = std::string(KIT_BINARY_DIR) + "/apps/";
     std::string log;
     if (rttest::run_command("\"" + bin + "cpp\" -DUNSAFE_FLOAT -I \"" + fixtures() +
-                                "/include\" -I \"" + fixtures() +
-                                "\" -I /usr/include/csmith \"" + dir + "/driver.c\" \"" + dir +
-                                "/p.c\"",
+                                "/include\" -I \"" + fixtures() + "\" -I /usr/include/csmith \"" +
+                                dir + "/driver.c\" \"" + dir + "/p.c\"",
                             &log) != 0)
         return "refused: cpp: " + log;
     rttest::Program p;
@@ -115,6 +114,9 @@ std::string our_checksum(const std::string& dir, const char* options) {
         text += ch;
     }
     while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (text.rfind("checksum = ", 0) != 0)
+        return "failed: printed \"" + text + "\" (main returned " +
+               std::to_string(p.sim.regs().d()) + ")";
     return text;
 }
 
@@ -137,11 +139,15 @@ TEST_P(Csmith, ChecksumsEqualAvrGcc) {
         const long seed = seeds[i];
         const std::string dir = rttest::fresh_dir("csmith_" + std::to_string(GetParam()));
         std::string log;
-        ASSERT_EQ(rttest::run_command("csmith --seed " + std::to_string(seed) + " " +
-                                          kCsmithOptions + " -o \"" + dir + "/s.c\"",
-                                      &log),
-                  0)
-            << log;
+        const char* file = std::getenv("KIT_CSMITH_FILE");
+        if (file && *file)
+            kit::testing::write_file(dir + "/s.c", kit::testing::read_file(file));
+        else
+            ASSERT_EQ(rttest::run_command("csmith --seed " + std::to_string(seed) + " " +
+                                              kCsmithOptions + " -o \"" + dir + "/s.c\"",
+                                          &log),
+                      0)
+                << log;
         kit::testing::write_file(dir + "/driver.c",
                                  kit::testing::read_file(fixtures() + "/driver.c"));
         const std::string o0 = avr_checksum(dir, "O0", &log);
@@ -163,9 +169,10 @@ TEST_P(Csmith, ChecksumsEqualAvrGcc) {
                           << "\nreplay: KIT_CSMITH_START=" << seed << " KIT_CSMITH_SEEDS=1";
         }
     }
-    std::printf("csmith shard %d: %d programs counted (%d without one avr-gcc checksum), %d builds, "
-                "%d refused, %d wrong\n",
-                GetParam(), counted, disagree, builds, refused, wrong);
+    std::printf(
+        "csmith shard %d: %d programs counted (%d without one avr-gcc checksum), %d builds, "
+        "%d refused, %d wrong\n",
+        GetParam(), counted, disagree, builds, refused, wrong);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, Csmith, ::testing::Range(0, kShards));

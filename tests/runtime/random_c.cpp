@@ -225,8 +225,8 @@ std::string Gen::float_expr(int depth) {
     if (depth <= 0 || r_.chance(25)) {
         switch (r_.below(3)) {
             case 0: {
-                static const char* const k[] = {"0.5f", "-1.25f", "3.0f", "0.0f", "100.0f",
-                                                "-0.75f"};
+                static const char* const k[] = {"0.5f", "-1.25f", "3.0f",
+                                                "0.0f", "100.0f", "-0.75f"};
                 return k[r_.below(6)];
             }
             case 1:
@@ -990,11 +990,13 @@ bool Gen::mixed_compound(const Place& p, const std::string& lv, const std::strin
                 if (!ty.is_signed && r_.chance(30))
                     rhs = " += (tl)" + cast(T_S, expr(T_S, 2));
                 else
-                    rhs = ops[o] + (o == 3 || o == 4 ? "(" + expr(T_UL, 2) + " | 1UL)" : expr(T_UL, 2));
+                    rhs = ops[o] +
+                          (o == 3 || o == 4 ? "(" + expr(T_UL, 2) + " | 1UL)" : expr(T_UL, 2));
             } else if (w == 1 && r_.chance(40)) {
                 // an int divisor of a byte: int arithmetic on both
                 rhs = (r_.chance(50) ? " /= " : " %= ") +
-                      (r_.chance(50) ? cast(T_I, expr(T_I, 2) + " | 1") : cast(T_I, expr(T_I, 2) + " | 256"));
+                      (r_.chance(50) ? cast(T_I, expr(T_I, 2) + " | 1")
+                                     : cast(T_I, expr(T_I, 2) + " | 256"));
             } else {
                 switch (r_.below(3)) {
                     case 0:
@@ -1072,12 +1074,12 @@ bool Gen::extra_stmt(int depth, const std::string& ind) {
         f_->cost += 4 * f_->mult;
         switch (r_.below(3)) {
             case 0:
-                emit(ind + "for (np = hd; np; np = np->next) " + place_text(p, 1) + " ^= " +
-                     cast(t, "np->v") + ";\n");
+                emit(ind + "for (np = hd; np; np = np->next) " + place_text(p, 1) +
+                     " ^= " + cast(t, "np->v") + ";\n");
                 return true;
             case 1:
-                emit(ind + "for (np = nt; np != 0; np = np->prev)\n" + ind + "    np->v = " +
-                     cast(node_t_, "(tul)np->v * 3UL + (tul)np->k") + ";\n");
+                emit(ind + "for (np = nt; np != 0; np = np->prev)\n" + ind +
+                     "    np->v = " + cast(node_t_, "(tul)np->v * 3UL + (tul)np->k") + ";\n");
                 return true;
             default:
                 emit(ind + place_text(p, 1) + " = " + cast(t, "tsum(rt)") + ";\n");
@@ -1129,7 +1131,8 @@ bool Gen::extra_stmt(int depth, const std::string& ind) {
                         emit(ind + "*ps = " + h.name + "(" + args(h, 2) + ");\n");
                         return true;
                     case 1:
-                        emit(ind + "lps = " + (r_.chance(50) ? "&gs2" : "&gsa[" + index(2, 1) + "]") +
+                        emit(ind +
+                             "lps = " + (r_.chance(50) ? "&gs2" : "&gsa[" + index(2, 1) + "]") +
                              ";\n" + ind + "*lps = " + h.name + "(" + args(h, 2) + ");\n");
                         return true;
                     default:
@@ -1158,8 +1161,9 @@ void Gen::linked_globals() {
          ", &tr[4], &tr[0]}, {0, " + lt() + ", 0, &tr[0]}, {0, " + lt() + ", 0, &tr[1]}, {0, " +
          lt() + ", 0, &tr[1]}};\n");
     emit("struct R *rt = &tr[0];\n");
-    emit("tul tsum(struct R *t) {\n    return t ? (tul)t->w + 3UL * tsum(t->l) + 5UL * tsum(t->r) "
-         ": 0UL;\n}\n");
+    emit(
+        "tul tsum(struct R *t) {\n    return t ? (tul)t->w + 3UL * tsum(t->l) + 5UL * tsum(t->r) "
+        ": 0UL;\n}\n");
     for (const char* m : {".v", ".k"}) {
         Place p{"nd", m[1] == 'v' ? node_t_ : T_UC};
         p.array = 4;
@@ -1394,8 +1398,7 @@ std::string Gen::program() {
             add(base + m.name, m.bits ? T_U : m.type, "    ");
     if (fm_.struct_operands)
         for (const Member& m : members_) add("gsx." + m.name, m.bits ? T_U : m.type, "    ");
-    if (fm_.floats)
-        emit("    for (i = 0; i < 4; i++)\n        b ^= (tul)(tl)(gf[i] * 4.0f);\n");
+    if (fm_.floats) emit("    for (i = 0; i < 4; i++)\n        b ^= (tul)(tl)(gf[i] * 4.0f);\n");
     emit("    return b ^ (tul)a * 65537UL;\n}\n\n");
     // main: phases of statements over the globals and its own locals
     limit_ = out_.size() + kMainText;
@@ -1476,7 +1479,8 @@ std::string Gen::program() {
         mb.array = 2;
         mb.array2 = 4;
         f.places.push_back(mb);
-        for (int i = 0; i < 2; ++i) f.places.push_back(Place{"*mq[" + std::to_string(i) + "]", mla.type});
+        for (int i = 0; i < 2; ++i)
+            f.places.push_back(Place{"*mq[" + std::to_string(i) + "]", mla.type});
         Place mr{"mr", v};
         mr.array = 4;
         f.places.push_back(mr);
@@ -1484,9 +1488,10 @@ std::string Gen::program() {
     emit("    ps = &gsa[1];\n");
     for (int k = 0; k < 4; ++k) emit("    ma[" + std::to_string(k) + "] = " + constant(mt) + ";\n");
     if (fm_.arrays2d)
-        emit("    for (lc0 = 0; lc0 < 2; lc0++)\n        for (lc1 = 0; lc1 < 4; lc1++)\n"
-             "            lm[lc0][lc1] = " +
-             cast(m2, "lc0 * 4 + lc1 + " + literal(T_SC)) + ";\n");
+        emit(
+            "    for (lc0 = 0; lc0 < 2; lc0++)\n        for (lc1 = 0; lc1 < 4; lc1++)\n"
+            "            lm[lc0][lc1] = " +
+            cast(m2, "lc0 * 4 + lc1 + " + literal(T_SC)) + ";\n");
     {
         Place p{"ma", mt};
         p.array = 4;
@@ -1499,11 +1504,10 @@ std::string Gen::program() {
         const Place& p = f.places[k];
         if (p.text[0] == '*') continue;  // an alias of mla
         for (int e = 0; e < std::max(p.array, 1) * std::max(p.array2, 1); ++e) {
-            const std::string v =
-                !p.array    ? p.text
-                : p.array2 ? p.text + "[" + std::to_string(e / p.array2) + "][" +
-                                 std::to_string(e % p.array2) + "]"
-                           : p.text + "[" + std::to_string(e) + "]" + p.suffix;
+            const std::string v = !p.array   ? p.text
+                                  : p.array2 ? p.text + "[" + std::to_string(e / p.array2) + "][" +
+                                                   std::to_string(e % p.array2) + "]"
+                                             : p.text + "[" + std::to_string(e) + "]" + p.suffix;
             words += " + (tu)" + v + " * " + std::to_string(weight += 2) + "U";
             if (kTypes[p.type].bytes == 4) longs += " ^ (tul)" + v;
         }

@@ -14,17 +14,23 @@ namespace rttest {
 // Forms the generator can write beside its base ones, each behind its own switch. A form that is
 // off draws no random numbers, so the other forms of a seed stay the same program.
 struct RandomForms {
-    bool chains = false;            // nodes of a doubly linked list and a tree read, written and
-                                    // compared through -> chains, and walked by loops
-    bool mixed_compound = false;    // compound assignments with wider, narrower and float right sides
-    bool inner_effects = false;     // assignments and calls inside an index of the left side and
-                                    // inside arguments
-    bool struct_operands = false;   // struct assignments and struct calls as operands and arguments,
-                                    // a struct call stored through a pointer
-    bool local_aggregates = false;  // local arrays and structs with nested braces, brace elision and
-                                    // addresses of locals in their initialisers
-    bool arrays2d = false;          // a local 2-D array, a pointer to rows, loops over both indexes
-    bool floats = false;            // float data and expressions whose values stay in range
+    // nodes of a doubly linked list and a tree read, written and compared through -> chains, and
+    // walked by loops
+    bool chains = false;
+    // compound assignments with wider, narrower and float right sides
+    bool mixed_compound = false;
+    // assignments and calls inside an index of the left side and inside arguments
+    bool inner_effects = false;
+    // struct assignments and struct calls as operands and arguments, a struct call stored through
+    // a pointer
+    bool struct_operands = false;
+    // local arrays and structs with nested braces, brace elision and addresses of locals and
+    // run-time values in their initialisers
+    bool local_aggregates = false;
+    // a local 2-D array, a pointer to rows, loops over both indexes
+    bool arrays2d = false;
+    // float data and expressions whose values stay in range
+    bool floats = false;
 };
 
 // The forms this tree's compiler passes (programs with more code than the default script holds:

@@ -41,10 +41,11 @@ bool host_checks(const std::string& dir, std::vector<uint32_t>* out, std::string
         << rttest::kRandomChecks
         << "; ++i) printf(\" %lu\", (unsigned long)res_ck[i]);\n"
            "  printf(\"\\n\");\n  return 0;\n}\n";
-    if (rttest::run_command("cd \"" + dir +
-                                "\" && gcc -w -O0 -DKIT_HOST -fsanitize=undefined,float-cast-overflow "
-                                "-fno-sanitize-recover=all -o host driver.c",
-                            log) != 0)
+    if (rttest::run_command(
+            "cd \"" + dir +
+                "\" && gcc -w -O0 -DKIT_HOST -fsanitize=undefined,float-cast-overflow "
+                "-fno-sanitize-recover=all -o host driver.c",
+            log) != 0)
         return false;
     std::string text;
     if (rttest::run_command("\"" + dir + "/host\"", &text) != 0) {
