@@ -482,8 +482,8 @@ class Cc {
     // arenas; `kept_arena` holds the function blocks that records of the whole unit point into
     Arena global_arena, func_arena, kept_arena;
     ArenaBlock* spare_block = nullptr;  // a zeroed block of the function arena, for the next one
-    int body_depth = 0;            // function bodies being compiled (a nested one is an error)
-    bool hold_func_arena = false;  // a declaration in the body reached the file scope
+    int body_depth = 0;                 // function bodies being compiled (a nested one is an error)
+    bool hold_func_arena = false;       // a declaration in the body reached the file scope
     int global_count = 1;
 
     // reader
@@ -519,7 +519,7 @@ class Cc {
 
     // declarations
     SymbolList globals, global_tags, locals, local_tags, labels;
-    GlobalIndex global_index;  // names are unique there
+    GlobalIndex global_index;             // names are unique there
     SymbolRecord* emit_cursor = nullptr;  // last global looked at by cc_emit_pending_globals
     bool emit_rescan = false;             // an older global became pending again
     // Names that get an initialiser at file scope: their tentative definitions wait for it.

@@ -151,7 +151,8 @@ void cc_load_source_lines(Cc& c, const std::string& name) {
     for (size_t at = 0; at < b.size();) {
         t->starts.push_back(static_cast<uint32_t>(at));
         const void* nl = std::memchr(b.data() + at, '\n', b.size() - at);
-        const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - b.data()) : b.size();
+        const size_t end =
+            nl ? static_cast<size_t>(static_cast<const char*>(nl) - b.data()) : b.size();
         if (end < b.size()) b[end] = 0;
         if (end > at && b[end - 1] == '\r') b[end - 1] = 0;  // a CR LF line end
         at = end + 1;
@@ -162,7 +163,8 @@ void cc_load_source_lines(Cc& c, const std::string& name) {
 
 std::string_view SourceText::line(int n) const {
     const size_t from = starts[static_cast<size_t>(n) - 1];
-    size_t to = static_cast<size_t>(n) < starts.size() ? starts[static_cast<size_t>(n)] - 1 : bytes.size();
+    size_t to =
+        static_cast<size_t>(n) < starts.size() ? starts[static_cast<size_t>(n)] - 1 : bytes.size();
     if (to > from && bytes[to - 1] == 0) --to;  // the CR of a CR LF line end
     return std::string_view(bytes).substr(from, to - from);
 }

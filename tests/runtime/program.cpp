@@ -97,9 +97,14 @@ void build_and_run(Program* p, const std::string& dir,
         }
         objs += " " + name + ".o12";
     }
-    std::string cmd = "cd \"" + dir + "\" && \"" RT_TRL "\" -I \"" + root +
-                      "/config/vek12\" -i default.lsc -m prog.map -o prog.s19 " + p->link_options +
-                      " -L \"" + root + "/lib/vek12\"";
+    std::string script = "default.lsc";
+    if (!p->script.empty()) {
+        std::ofstream(dir + "/own.lsc") << p->script;
+        script = "\"" + dir + "/own.lsc\"";
+    }
+    std::string cmd = "cd \"" + dir + "\" && \"" RT_TRL "\" -I \"" + root + "/config/vek12\" -i " +
+                      script + " -m prog.map -o prog.s19 " + p->link_options + " -L \"" + root +
+                      "/lib/vek12\"";
     for (const auto& l : libs) cmd += " -l " + l;
     cmd += objs;
     if (run_command(cmd, &log) != 0 || log.find("Warning") != std::string::npos) {

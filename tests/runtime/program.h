@@ -22,11 +22,26 @@ struct Program {
     std::string link_options;  // more trl options
     int ram_fill = -1;         // 0..255: written over the RAM before the load
     bool hcs12x = false;       // run on an HCS12X derivative instead of an HCS12 one
+    std::string script;        // a linker script's text to link with instead of the default one
 
     uint8_t byte(uint32_t address);
     uint16_t word(uint32_t address) { return uint16_t(byte(address) << 8 | byte(address + 1)); }
     uint32_t quad(uint32_t address) { return uint32_t(word(address)) << 16 | word(address + 2); }
 };
+
+// A linker script for programs whose code outgrows the default 8 KB: code and constants in the
+// 16 KB of flash from $4000, data and bss in the RAM below the stack.
+inline constexpr const char* kWideCodeScript =
+    "entry(__start)\n"
+    "memory(RWX , 0x1000, 0x7000)\n"
+    "group(x, CODE) { text, rodata }\n"
+    "group(r, IDATA) { data }\n"
+    "group(w, BSS) { bss }\n"
+    "layout {\n"
+    "  0x4000, 0x7FFF <= CODE,\n"
+    "  0x1000, 0x1FFF <= IDATA,\n"
+    "  0x2000, 0x37FF <= BSS\n"
+    "}\n";
 
 // Working folder of one build, made empty.
 using kit::testing::fresh_dir;

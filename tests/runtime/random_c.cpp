@@ -1,6 +1,7 @@
 #include "tests/runtime/random_c.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +66,7 @@ struct Place {
     std::string suffix;   // after the index: gsa[i].m
     bool simple = false;  // a plain name: may be the middle of x = y = e
     bool addressable = true;
+    bool local = false;  // a parameter or automatic: no other function sees it
 };
 
 struct Member {
@@ -93,11 +95,17 @@ struct Function {
 
 class Gen {
   public:
-    explicit Gen(uint32_t seed) : r_(seed) {}
+    Gen(uint32_t seed, const RandomForms& forms) : r_(seed), fm_(forms) {}
     std::string program();
 
   private:
     Rng r_;
+    RandomForms fm_;
+    int node_t_ = -1;                  // value type of the list nodes (chains)
+    int tree_t_ = -1;                  // value type of the tree nodes
+    std::vector<std::string> hidden_;  // places the current statement writes inside an operand
+    bool gsx_busy_ = false;            // the statement already assigns gsx inside an operand
+    bool has_rp_ = false;              // rp points to the rows of m2d
     std::vector<Place> globals_;
     std::vector<Member> members_;
     std::vector<Helper> helpers_;
@@ -137,7 +145,127 @@ class Gen {
     void recursive_helper();
     void step_function();
     void emit(const std::string& s) { out_ += s; }
+    // forms behind switches
+    bool hidden(const std::string& text) const {
+        return std::find(hidden_.begin(), hidden_.end(), text) != hidden_.end();
+    }
+    const Place* pick_local();
+    std::string node_path(int* node);
+    std::string tree_path();
+    std::string float_place(int depth);
+    std::string float_expr(int depth);
+    std::string struct_operand(int t, int depth);
+    bool mixed_compound(const Place& p, const std::string& lv, const std::string& ind);
+    bool effect_in_index(const Place& p, const std::string& ind);
+    bool extra_stmt(int depth, const std::string& ind);
+    void linked_globals();
 };
+
+// A parameter or automatic of the current function that nothing of the statement reads.
+const Place* Gen::pick_local() {
+    std::vector<const Place*> c;
+    for (const Place& q : f_->places)
+        if (q.local && q.simple && !hidden(q.text)) c.push_back(&q);
+    if (c.empty()) return nullptr;
+    return c[static_cast<size_t>(r_.below(static_cast<int>(c.size())))];
+}
+
+// A pointer to list node *node reached from hd, nt or an element through one to three links.
+std::string Gen::node_path(int* node) {
+    int k = 0;
+    std::string s;
+    switch (r_.below(3)) {
+        case 0:
+            s = "hd";
+            break;
+        case 1:
+            s = "nt";
+            k = 3;
+            break;
+        default:
+            k = r_.below(4);
+            s = "nd[" + std::to_string(k) + "].";
+            s += k == 3 ? "prev" : "next";
+            k += k == 3 ? -1 : 1;
+    }
+    const int steps = 1 + r_.below(3);
+    for (int i = 0; i < steps; ++i) {
+        const bool forward = k == 0 || (k < 3 && r_.chance(50));
+        s += forward ? "->next" : "->prev";
+        k += forward ? 1 : -1;
+    }
+    *node = k;
+    return s;
+}
+
+// A tree node below the root tr[0] (children: 0 -> 1, 2; 1 -> 3, 4; `up` the parent), as a
+// pointer expression.
+std::string Gen::tree_path() {
+    static const char* const roots[] = {"rt", "tr[3].up->up", "tr[4].up->up", "tr[2].up"};
+    std::string s = roots[r_.below(4)];
+    int k = 0;
+    const int steps = 1 + r_.below(2);
+    for (int i = 0; i < steps && k < 2; ++i) {
+        const bool left = r_.chance(50);
+        s += left ? "->l" : "->r";
+        k = 2 * k + (left ? 1 : 2);
+    }
+    return s;
+}
+
+// A float lvalue: an element of gf or main's mf.
+std::string Gen::float_place(int depth) {
+    if (f_->main && r_.chance(30)) return "mf";
+    return "gf[" + index(4, depth) + "]";
+}
+
+// A float value that stays within a few hundred thousand: reads, small integers, halves, and
+// sums, products with 0.25 to 4 and quotients by 3 of those.
+std::string Gen::float_expr(int depth) {
+    if (depth <= 0 || r_.chance(25)) {
+        switch (r_.below(3)) {
+            case 0: {
+                static const char* const k[] = {"0.5f", "-1.25f", "3.0f",
+                                                "0.0f", "100.0f", "-0.75f"};
+                return k[r_.below(6)];
+            }
+            case 1:
+                return "(float)" + cast(T_SC, expr(T_SC, 1));
+            default:
+                return float_place(0);
+        }
+    }
+    const std::string a = "(" + float_expr(depth - 1) + ")";
+    switch (r_.below(6)) {
+        case 0:
+            return a + " + " + "(float)" + cast(T_SC, expr(T_SC, 1));
+        case 1:
+            return a + " - " + float_place(0) + " * 0.5f";
+        case 2:
+            return a + (r_.chance(50) ? " * 0.25f" : " * 0.5f");
+        case 3:
+            return a + " / 3.0f";
+        case 4:
+            return "-" + a;
+        default:
+            return "(" + expr(T_I, 1) + " ? " + a + " : " + float_place(0) + ")";
+    }
+}
+
+// A struct assignment or a struct call as the operand of a member access, at most one of the
+// assignments to gsx in a statement (nothing else reads gsx but the checksum).
+std::string Gen::struct_operand(int t, int depth) {
+    const Member& m = members_[static_cast<size_t>(r_.below(static_cast<int>(members_.size())))];
+    if (gsx_busy_) return read(t, depth);
+    gsx_busy_ = true;
+    std::string src = r_.chance(50) ? "gsa[" + index(2, depth) + "]" : "gs";
+    for (const Helper& h : helpers_)
+        if (h.ret == T_STRUCT && r_.chance(40) && h.cost * f_->mult + f_->cost < 3000) {
+            f_->cost += h.cost * f_->mult;
+            src = h.name + "(" + args(h, depth) + ")";
+        }
+    return cast(t, "(gsx = " + src + ")." + m.name);
+}
 
 std::string Gen::constant(int t) {
     if (!enums_.empty() && r_.chance(10))
@@ -199,24 +327,42 @@ std::string Gen::read(int t, int depth) {
     size_t n = f_->places.size() + f_->reads.size();
     if (n == 0) return constant(t);
     size_t k = static_cast<size_t>(r_.below(static_cast<int>(n)));
-    const Place& p = k < f_->places.size() ? f_->places[k] : f_->reads[k - f_->places.size()];
+    const Place* pp = k < f_->places.size() ? &f_->places[k] : &f_->reads[k - f_->places.size()];
+    if (hidden(pp->text)) return constant(t);
+    const Place& p = *pp;
     std::string s = place_text(p, depth - 1);
     if (p.type == t && !p.bits && r_.chance(50)) return s;
     return cast(t, s);
 }
 
 std::string Gen::args(const Helper& h, int depth) {
+    // one argument may assign a local that no other argument reads
+    size_t assigned = h.params.size();
+    const Place* q = nullptr;
+    if (fm_.inner_effects && !h.params.empty() && r_.chance(30) && (q = pick_local())) {
+        assigned = static_cast<size_t>(r_.below(static_cast<int>(h.params.size())));
+        if (assigned == 0 && h.recursive) assigned = h.params.size();
+    }
+    if (assigned < h.params.size()) hidden_.push_back(q->text);
     std::string s;
     for (size_t i = 0; i < h.params.size(); ++i) {
         if (i) s += ", ";
         if (i == 0 && h.recursive)
             s += "(ti)(" + expr(T_I, depth) + " & 3)";
+        else if (i == assigned)
+            s += q->text + " = " + expr(q->type, depth);
         else
             s += expr(h.params[i], depth);
     }
+    if (assigned < h.params.size()) hidden_.pop_back();
     if (h.struct_param) {
         if (!h.params.empty()) s += ", ";
-        s += r_.chance(50) ? "gs" : "gsa[" + index(2, depth) + "]";
+        if (fm_.struct_operands && !gsx_busy_ && r_.chance(30)) {
+            gsx_busy_ = true;
+            s += "(gsx = " + std::string(r_.chance(50) ? "gs" : "*ps") + ")";
+        } else {
+            s += r_.chance(50) ? "gs" : "gsa[" + index(2, depth) + "]";
+        }
     }
     return s;
 }
@@ -321,6 +467,28 @@ std::string Gen::expr(int t, int depth) {
     const int w = ty.bytes;
     const char* u = w <= 2 ? "tu" : "tul";
     const int d = depth - 1;
+    if (fm_.chains && r_.chance(6)) {
+        int k = 0;
+        const std::string a = node_path(&k);
+        switch (r_.below(4)) {
+            case 0:
+                return cast(t, "(" + a + " == &nd[" + std::to_string(r_.below(4)) + "])");
+            case 1:
+                return cast(t, a + "->k");
+            case 2:
+                return cast(t, tree_path() + "->w");
+            default:
+                return cast(t, a + "->v");
+        }
+    }
+    if (fm_.floats && r_.chance(5)) {
+        if (r_.chance(30)) {
+            static const char* const ops[] = {" < ", " <= ", " > ", " >= ", " == ", " != "};
+            return cast(t, "(" + float_expr(1) + ops[r_.below(6)] + float_expr(1) + ")");
+        }
+        return cast(t, "(tl)(" + float_expr(2) + (r_.chance(50) ? ")" : " * 4.0f)"));
+    }
+    if (fm_.struct_operands && r_.chance(4)) return struct_operand(t, d);
     switch (r_.below(21)) {
         case 16:
         case 17:
@@ -410,6 +578,8 @@ void Gen::assign(const std::string& ind) {
     const Type& ty = kTypes[t];
     const std::string lv = place_text(p, 2);
     const int w = p.bits ? 1 : ty.bytes;  // a bit field promotes to int like a byte
+    if (fm_.mixed_compound && r_.chance(25) && mixed_compound(p, lv, ind)) return;
+    if (fm_.inner_effects && r_.chance(15) && effect_in_index(p, ind)) return;
     switch (r_.below(12)) {
         case 0: {
             // x = y = e over two different plain names
@@ -512,6 +682,8 @@ void Gen::assign(const std::string& ind) {
 void Gen::stmt(int depth, const std::string& ind) {
     // near the end of the budget no more nesting, so the text stays near it
     if (out_.size() + 600 > limit_) depth = 0;
+    gsx_busy_ = false;
+    if (extra_stmt(depth, ind)) return;
     const int pick = r_.below(20);
     if (depth > 0 && pick == 0) {
         emit(ind + "if (" + expr(any_type(), 3) + ") {\n");
@@ -694,6 +866,7 @@ void Gen::helper(int i, const Helper* like) {
     for (size_t k = 0; k < h.params.size(); ++k) {
         Place p{"p" + std::to_string(k), h.params[k]};
         p.simple = true;
+        p.local = true;
         f.places.push_back(p);
     }
     if (h.struct_param)
@@ -713,6 +886,7 @@ void Gen::helper(int i, const Helper* like) {
              tn(t) + " " + name + " = " + value(t) + ";\n");
         Place p{name, t};
         p.simple = true;
+        p.local = true;
         (q == 0 ? f.reads : locals).push_back(p);
     }
     if (r_.chance(20)) {
@@ -799,6 +973,217 @@ void Gen::step_function() {
          cast(h, "acc >> 7") + ";\n    return acc;\n}\n\n");
 }
 
+// A compound assignment whose right side is wider, narrower or a float, in forms whose value is
+// the same with a 16-bit and a 32-bit int and that never overflow a signed type or convert a
+// float out of range.
+bool Gen::mixed_compound(const Place& p, const std::string& lv, const std::string& ind) {
+    const Type& ty = kTypes[p.type];
+    const int w = ty.bytes;
+    std::string rhs;
+    switch (r_.below(3)) {
+        case 0:  // wider
+            if (p.bits || (w == 4 && !ty.is_signed)) return false;
+            if (!ty.is_signed || w == 4) {
+                // in unsigned long arithmetic, the result converted back
+                static const char* const ops[] = {" += ", " -= ", " *= ", " /= ", " %= ", " ^= "};
+                const int o = r_.below(6);
+                if (!ty.is_signed && r_.chance(30))
+                    rhs = " += (tl)" + cast(T_S, expr(T_S, 2));
+                else
+                    rhs = ops[o] +
+                          (o == 3 || o == 4 ? "(" + expr(T_UL, 2) + " | 1UL)" : expr(T_UL, 2));
+            } else if (w == 1 && r_.chance(40)) {
+                // an int divisor of a byte: int arithmetic on both
+                rhs = (r_.chance(50) ? " /= " : " %= ") +
+                      (r_.chance(50) ? cast(T_I, expr(T_I, 2) + " | 1")
+                                     : cast(T_I, expr(T_I, 2) + " | 256"));
+            } else {
+                switch (r_.below(3)) {
+                    case 0:
+                        rhs = (r_.chance(50) ? " += (tl)" : " -= (tl)") + cast(T_S, expr(T_S, 2));
+                        break;
+                    case 1:
+                        rhs = " *= (tl)" + cast(T_SC, expr(T_SC, 2));
+                        break;
+                    default:
+                        rhs = (r_.chance(50) ? " /= ((tl)(" : " %= ((tl)(") + expr(T_UL, 2) +
+                              " % 70000UL) + 1L)";
+                }
+            }
+            break;
+        case 1:  // narrower
+            if (p.bits || w == 1) return false;
+            if (!ty.is_signed && r_.chance(60)) {
+                static const char* const ops[] = {" += ", " -= ", " *= ", " ^= "};
+                const int k = w == 4 ? r_.below(6) : (r_.chance(50) ? T_UC : T_SC);
+                rhs = ops[r_.below(4)] + expr(w == 4 ? (k < 3 ? k : T_S + k - 3) : k, 2);
+            } else {
+                const int k = w == 4 && r_.chance(50) ? T_US : T_UC;
+                rhs = (r_.chance(50) ? " /= " : " %= ") + cast(k, expr(k, 2) + " | 1");
+            }
+            break;
+        default: {  // float
+            static const char* const any[] = {" *= 0.5f", " /= 2.0f", " /= 4.0f", " *= 0.25f"};
+            static const char* const small[] = {" += 0.5f", " -= 0.5f", " *= 0.5", " /= 2.0",
+                                                " += 0.25"};
+            rhs = w == 4 || r_.chance(50) ? any[r_.below(4)] : small[r_.below(5)];
+        }
+    }
+    emit(ind + lv + rhs + ";\n");
+    return true;
+}
+
+// An assignment to a local inside the left side's index, or a call there; the right side is a
+// call or an expression that does not read that local.
+bool Gen::effect_in_index(const Place& p, const std::string& ind) {
+    if (!p.array || p.below) return false;
+    const Place* q = pick_local();
+    if (!q || q->text == p.text) return false;
+    hidden_.push_back(q->text);
+    const std::string n = std::to_string(p.array);
+    std::string idx;
+    switch (r_.below(4)) {
+        case 0:
+            idx = "(" + q->text + " = " + expr(q->type, 1) + ") & " + std::to_string(p.array - 1);
+            break;
+        case 1:
+            idx = "(tu)(" + q->text + " = " + expr(q->type, 1) + ") % " + n;
+            break;
+        case 2:
+            idx = "(" + q->text + " = " + call(q->type, 2) + ") & " + std::to_string(p.array - 1);
+            break;
+        default:
+            idx = "(tu)" + call(T_U, 2) + " % " + n;
+    }
+    std::string lv = p.text + "[" + idx + "]";
+    if (p.array2) lv += "[" + index(p.array2, 1) + "]";
+    lv += p.suffix;
+    const int t = p.bits ? T_U : p.type;
+    const std::string rhs = r_.chance(50) ? call(t, 2) : expr(t, 2);
+    hidden_.pop_back();
+    emit(ind + lv + (r_.chance(25) ? " ^= " : " = ") + rhs + ";\n");
+    return true;
+}
+
+// Statements of the forms behind switches; false when none was written.
+bool Gen::extra_stmt(int depth, const std::string& ind) {
+    if (fm_.chains && f_->main && r_.chance(6)) {
+        const Place& p =
+            f_->places[static_cast<size_t>(r_.below(static_cast<int>(f_->places.size())))];
+        const int t = p.bits ? T_U : p.type;
+        f_->cost += 4 * f_->mult;
+        switch (r_.below(3)) {
+            case 0:
+                emit(ind + "for (np = hd; np; np = np->next) " + place_text(p, 1) +
+                     " ^= " + cast(t, "np->v") + ";\n");
+                return true;
+            case 1:
+                emit(ind + "for (np = nt; np != 0; np = np->prev)\n" + ind +
+                     "    np->v = " + cast(node_t_, "(tul)np->v * 3UL + (tul)np->k") + ";\n");
+                return true;
+            default:
+                emit(ind + place_text(p, 1) + " = " + cast(t, "tsum(rt)") + ";\n");
+                return true;
+        }
+    }
+    if (fm_.floats && f_->main && r_.chance(7)) {
+        const std::string fp = float_place(1);
+        switch (r_.below(5)) {
+            case 0:
+                emit(ind + fp + " = (" + float_expr(2) + ") * 0.5f;\n");
+                return true;
+            case 1:
+                emit(ind + fp + " += (float)" + cast(T_SC, expr(T_SC, 2)) + ";\n");
+                return true;
+            case 2:
+                emit(ind + fp + (r_.chance(50) ? " *= 0.5f;\n" : " /= 3.0f;\n"));
+                return true;
+            case 3:
+                emit(ind + fp + " = (float)" + cast(T_S, expr(T_S, 2)) + ";\n");
+                return true;
+            default:
+                emit(ind + fp + " = -" + float_place(1) + ";\n");
+                return true;
+        }
+    }
+    if (fm_.arrays2d && f_->main && depth > 0 && f_->loops == 0 && r_.chance(4)) {
+        std::vector<const Place*> rows;
+        for (const Place& q : f_->places)
+            if (q.array2) rows.push_back(&q);
+        if (!rows.empty()) {
+            const Place& a = *rows[static_cast<size_t>(r_.below(static_cast<int>(rows.size())))];
+            f_->mult *= 8;
+            const std::string e = expr(a.type, 1);
+            f_->mult /= 8;
+            emit(ind + "for (lc0 = 0; lc0 < " + std::to_string(a.array) + "; lc0++)\n" + ind +
+                 "    for (lc1 = 0; lc1 < " + std::to_string(a.array2) + "; lc1++)\n" + ind +
+                 "        " + a.text + "[lc0][lc1] ^= " + cast(a.type, "lc0 * 5 + lc1") + " ^ " +
+                 cast(a.type, e) + ";\n");
+            return true;
+        }
+    }
+    if (fm_.struct_operands && f_->main && r_.chance(5)) {
+        for (const Helper& h : helpers_)
+            if (h.ret == T_STRUCT && h.cost * f_->mult + f_->cost < 3000) {
+                f_->cost += h.cost * f_->mult;
+                switch (r_.below(3)) {
+                    case 0:
+                        emit(ind + "*ps = " + h.name + "(" + args(h, 2) + ");\n");
+                        return true;
+                    case 1:
+                        emit(ind +
+                             "lps = " + (r_.chance(50) ? "&gs2" : "&gsa[" + index(2, 1) + "]") +
+                             ";\n" + ind + "*lps = " + h.name + "(" + args(h, 2) + ");\n");
+                        return true;
+                    default:
+                        emit(ind + "gs2 = (gs = " + h.name + "(" + args(h, 2) + "));\n");
+                        return true;
+                }
+            }
+    }
+    return false;
+}
+
+// The list and the tree of the chains, places reached through them and the tree's sum.
+void Gen::linked_globals() {
+    node_t_ = any_type();
+    tree_t_ = any_type();
+    const auto lv = [this]() { return literal(node_t_); };
+    const auto lt = [this]() { return literal(tree_t_); };
+    emit(std::string("struct N { ") + tn(node_t_) +
+         " v; struct N *next; struct N *prev; tuc k; };\n");
+    emit("struct N nd[4] = {{" + lv() + ", &nd[1], 0, 3}, {" + lv() + ", &nd[2], &nd[0], 7}, {" +
+         lv() + ", &nd[3], &nd[1], 11}, {" + lv() + ", 0, &nd[2], 13}};\n");
+    emit("struct N *hd = &nd[0], *nt = &nd[3];\n");
+    emit(std::string("struct R { struct R *l; ") + tn(tree_t_) +
+         " w; struct R *r; struct R *up; };\n");
+    emit("struct R tr[5] = {{&tr[1], " + lt() + ", &tr[2], 0}, {&tr[3], " + lt() +
+         ", &tr[4], &tr[0]}, {0, " + lt() + ", 0, &tr[0]}, {0, " + lt() + ", 0, &tr[1]}, {0, " +
+         lt() + ", 0, &tr[1]}};\n");
+    emit("struct R *rt = &tr[0];\n");
+    emit(
+        "tul tsum(struct R *t) {\n    return t ? (tul)t->w + 3UL * tsum(t->l) + 5UL * tsum(t->r) "
+        ": 0UL;\n}\n");
+    for (const char* m : {".v", ".k"}) {
+        Place p{"nd", m[1] == 'v' ? node_t_ : T_UC};
+        p.array = 4;
+        p.suffix = m;
+        globals_.push_back(p);
+    }
+    Place t{"tr", tree_t_};
+    t.array = 4;
+    t.suffix = ".w";
+    globals_.push_back(t);
+    for (int i = 0; i < 3; ++i) {
+        int k = 0;
+        const std::string a = node_path(&k);
+        globals_.push_back(Place{a + (r_.chance(70) ? "->v" : "->k"), 0});
+        Place& q = globals_.back();
+        q.type = q.text.back() == 'v' ? node_t_ : T_UC;
+    }
+    for (int i = 0; i < 2; ++i) globals_.push_back(Place{tree_path() + "->w", tree_t_});
+}
+
 std::string Gen::program() {
     out_ = kPrelude;
     // the struct: two bit fields and three members of random types
@@ -854,7 +1239,14 @@ std::string Gen::program() {
         p.array = 2;
         p.array2 = 4;
         globals_.push_back(p);
+        if (fm_.arrays2d) {
+            // a pointer to its rows
+            emit(std::string(tn(t)) + " (*rp)[4] = m2d;\n");
+            p.text = "rp";
+            globals_.push_back(p);
+        }
     }
+    if (fm_.floats) emit("float gf[4] = {1.5f, -0.25f, 3.0f};\n");
     {
         // two members of one width: a store through one is read through the other
         const int a = any_type();
@@ -930,7 +1322,9 @@ std::string Gen::program() {
         p.below = true;
         globals_.push_back(p);
     }
-    emit("struct S gs, gs2, gsa[2];\nstruct S *ps;\n");
+    emit(std::string("struct S gs, gs2, gsa[2]") + (fm_.struct_operands ? ", gsx" : "") +
+         ";\nstruct S *ps;\n");
+    if (fm_.chains) linked_globals();
     for (const Member& m : members_)
         for (const char* base : {"gs.", "ps->"}) {
             Place p{base + m.name, m.type, m.bits};
@@ -980,7 +1374,10 @@ std::string Gen::program() {
         if (kTypes[t].bytes == 4) emit(ind + "b ^= (tul)" + v + ";\n");
     };
     for (const Place& g : globals_) {
-        if (g.text == "*gp" || g.text.rfind("ps->", 0) == 0 || g.text == "gsa" || g.below) continue;
+        // aliases: what they reach is in the checksum through its own name
+        if (g.text == "*gp" || g.text.find("->") != std::string::npos || g.text == "gsa" ||
+            g.text == "rp" || g.below)
+            continue;
         const bool wide = kTypes[g.type].bytes == 4;
         if (g.array2) {
             emit("    for (i = 0; i < " + std::to_string(g.array) +
@@ -999,6 +1396,9 @@ std::string Gen::program() {
     for (const Member& m : members_)
         for (const std::string base : {"gs2.", "gsa[0].", "gsa[1]."})
             add(base + m.name, m.bits ? T_U : m.type, "    ");
+    if (fm_.struct_operands)
+        for (const Member& m : members_) add("gsx." + m.name, m.bits ? T_U : m.type, "    ");
+    if (fm_.floats) emit("    for (i = 0; i < 4; i++)\n        b ^= (tul)(tl)(gf[i] * 4.0f);\n");
     emit("    return b ^ (tul)a * 65537UL;\n}\n\n");
     // main: phases of statements over the globals and its own locals
     limit_ = out_.size() + kMainText;
@@ -1031,12 +1431,67 @@ std::string Gen::program() {
     {
         Place p{"ml", ml};
         p.simple = true;
+        p.local = true;
         f.places.push_back(p);
     }
     const int mt = any_type();
     emit(std::string("    ") + tn(mt) + " ma[4];\n");
+    const int m2 = fm_.arrays2d ? any_type() : -1;
+    if (fm_.arrays2d) {
+        emit(std::string("    ") + tn(m2) + " lm[2][4];\n");
+        Place p{"lm", m2};
+        p.array = 2;
+        p.array2 = 4;
+        f.places.push_back(p);
+    }
+    if (fm_.floats) emit("    float mf = 0.5f;\n");
+    if (fm_.chains) emit("    struct N *np;\n");
+    if (fm_.struct_operands) emit("    struct S *lps = &gs2;\n");
+    if (fm_.local_aggregates) {
+        // nested braces, brace elision, addresses of automatics and values known at run time
+        const int a = tm_[0], b = tm_[1], c = tm_[2];
+        const int k = any_type(), v = any_type();
+        const Place& mla = f.places[static_cast<size_t>(globals_.size())];
+        emit("    struct T mta[2] = {{" + literal(a) + ", {" + literal(b) + ", " + literal(b) +
+             "}, " + literal(c) + "}, {" + literal(a) + "}};\n");
+        emit("    struct T mtb = {" + literal(a) + ", " + literal(b) + ", " + literal(b) + ", " +
+             literal(c) + "};\n");
+        emit(std::string("    ") + tn(k) + " mb[2][4] = {" + literal(k) + ", " + literal(k) + ", " +
+             literal(k) + ", " + literal(k) + ", " + literal(k) + "};\n");
+        emit(std::string("    ") + tn(mla.type) + " *mq[2] = {&mla[" + std::to_string(r_.below(4)) +
+             "], &mla[" + std::to_string(r_.below(4)) + "]};\n");
+        emit(std::string("    ") + tn(v) + " mr[4] = {" +
+             cast(v, "g" + std::to_string(r_.below(8)) + " ^ " + literal(v)) + ", " +
+             cast(v, "ml") + ", " + cast(v, "ga_" + std::string(tn(v)) + "[1]") + "};\n");
+        for (const auto& [m, t] :
+             {std::pair<const char*, int>{".n0", a}, {".n1[0]", b}, {".n1[1]", b}, {".n2", c}}) {
+            Place p{"mta", t};
+            p.array = 2;
+            p.suffix = m;
+            f.places.push_back(p);
+        }
+        f.places.push_back(Place{"mtb.n0", a});
+        Place n1{"mtb.n1", b};
+        n1.array = 2;
+        f.places.push_back(n1);
+        f.places.push_back(Place{"mtb.n2", c});
+        Place mb{"mb", k};
+        mb.array = 2;
+        mb.array2 = 4;
+        f.places.push_back(mb);
+        for (int i = 0; i < 2; ++i)
+            f.places.push_back(Place{"*mq[" + std::to_string(i) + "]", mla.type});
+        Place mr{"mr", v};
+        mr.array = 4;
+        f.places.push_back(mr);
+    }
     emit("    ps = &gsa[1];\n");
     for (int k = 0; k < 4; ++k) emit("    ma[" + std::to_string(k) + "] = " + constant(mt) + ";\n");
+    if (fm_.arrays2d)
+        emit(
+            "    for (lc0 = 0; lc0 < 2; lc0++)\n        for (lc1 = 0; lc1 < 4; lc1++)\n"
+            "            lm[lc0][lc1] = " +
+            cast(m2, "lc0 * 4 + lc1 + " + literal(T_SC)) + ";\n");
     {
         Place p{"ma", mt};
         p.array = 4;
@@ -1047,12 +1502,17 @@ std::string Gen::program() {
     int weight = 1;
     for (size_t k = globals_.size(); k < f.places.size(); ++k) {
         const Place& p = f.places[k];
-        for (int e = 0; e < std::max(p.array, 1); ++e) {
-            const std::string v = p.array ? p.text + "[" + std::to_string(e) + "]" : p.text;
+        if (p.text[0] == '*') continue;  // an alias of mla
+        for (int e = 0; e < std::max(p.array, 1) * std::max(p.array2, 1); ++e) {
+            const std::string v = !p.array   ? p.text
+                                  : p.array2 ? p.text + "[" + std::to_string(e / p.array2) + "][" +
+                                                   std::to_string(e % p.array2) + "]"
+                                             : p.text + "[" + std::to_string(e) + "]" + p.suffix;
             words += " + (tu)" + v + " * " + std::to_string(weight += 2) + "U";
             if (kTypes[p.type].bytes == 4) longs += " ^ (tul)" + v;
         }
     }
+    if (fm_.floats) longs += " ^ (tul)(tl)(mf * 4.0f)";
     for (int phase = 0; phase < kRandomChecks; ++phase) {
         stmts(1 + r_.below(4), 2, "    ");
         emit("    res_ck[" + std::to_string(phase) + "] = fold() ^ (tul)(tu)(0U" + words + ")" +
@@ -1065,6 +1525,37 @@ std::string Gen::program() {
 
 }  // namespace
 
-std::string random_c_program(uint32_t seed) { return Gen(seed).program(); }
+std::string random_c_program(uint32_t seed, const RandomForms& forms) {
+    return Gen(seed, forms).program();
+}
+
+RandomForms random_forms_from_env() {
+    RandomForms f;
+    f.arrays2d = true;
+    f.floats = true;
+    const char* v = std::getenv("KIT_RANDOM_C_FORMS");
+    if (!v) return f;
+    const std::pair<const char*, bool*> names[] = {{"chains", &f.chains},
+                                                   {"mixed_compound", &f.mixed_compound},
+                                                   {"inner_effects", &f.inner_effects},
+                                                   {"struct_operands", &f.struct_operands},
+                                                   {"local_aggregates", &f.local_aggregates},
+                                                   {"arrays2d", &f.arrays2d},
+                                                   {"floats", &f.floats}};
+    std::string list = v;
+    size_t at = 0;
+    while (at < list.size()) {
+        size_t end = list.find(',', at);
+        if (end == std::string::npos) end = list.size();
+        std::string word = list.substr(at, end - at);
+        at = end + 1;
+        if (word.empty()) continue;
+        const bool on = word[0] != '-';
+        if (word[0] == '-' || word[0] == '+') word.erase(0, 1);
+        for (const auto& [name, flag] : names)
+            if (word == name || word == "all") *flag = on;
+    }
+    return f;
+}
 
 }  // namespace rttest

@@ -3,7 +3,8 @@
 // against the host's checksums (KIT_RANDOM_C_TARGET=0 leaves the target out).
 // KIT_RANDOM_C_SEEDS=n runs n seeds (default 300), KIT_RANDOM_C_START=s starts at seed s
 // (default 1); the seeds are shared out over the shards. KIT_RANDOM_C_FILE=path runs that program
-// (a saved or reduced one) instead, once in every shard.
+// (a saved or reduced one) instead, once in every shard. KIT_RANDOM_C_FORMS switches forms of the
+// generator on and off (tests/runtime/random_c.h).
 #include "tests/runtime/random_c.h"
 
 #include <gtest/gtest.h>
@@ -40,10 +41,11 @@ bool host_checks(const std::string& dir, std::vector<uint32_t>* out, std::string
         << rttest::kRandomChecks
         << "; ++i) printf(\" %lu\", (unsigned long)res_ck[i]);\n"
            "  printf(\"\\n\");\n  return 0;\n}\n";
-    if (rttest::run_command("cd \"" + dir +
-                                "\" && gcc -w -O0 -DKIT_HOST -fsanitize=undefined "
-                                "-fno-sanitize-recover=all -o host driver.c",
-                            log) != 0)
+    if (rttest::run_command(
+            "cd \"" + dir +
+                "\" && gcc -w -O0 -DKIT_HOST -fsanitize=undefined,float-cast-overflow "
+                "-fno-sanitize-recover=all -o host driver.c",
+            log) != 0)
         return false;
     std::string text;
     if (rttest::run_command("\"" + dir + "/host\"", &text) != 0) {
@@ -66,6 +68,7 @@ bool host_checks(const std::string& dir, std::vector<uint32_t>* out, std::string
 std::string run_mode(const std::string& dir, const char* options, const std::vector<uint32_t>& want,
                      bool* refused) {
     rttest::Program p;
+    p.script = rttest::kWideCodeScript;  // floats bring the float library
     std::string assembly;
     rttest::compile_and_run_c(&p, dir, dir + "/p.c", options, &assembly, 20000000);
     *refused = !p.error.empty() && p.error.rfind("cpp", 0) != 0 &&
@@ -97,11 +100,12 @@ TEST_P(RandomC, ChecksumsEqualTheHost) {
     const bool target = env_number("KIT_RANDOM_C_TARGET", 1) != 0;
     int runs = 0, wrong = 0, refused = 0;
     const char* file = std::getenv("KIT_RANDOM_C_FILE");
+    const rttest::RandomForms forms = rttest::random_forms_from_env();
     for (long i = GetParam(); i < (file && *file ? GetParam() + 1 : count); i += kShards) {
         const auto seed = static_cast<uint32_t>(start + i);
         const std::string dir = rttest::fresh_dir("random_c_" + std::to_string(GetParam()));
         const std::string program =
-            file && *file ? kit::testing::read_file(file) : rttest::random_c_program(seed);
+            file && *file ? kit::testing::read_file(file) : rttest::random_c_program(seed, forms);
         kit::testing::write_file(dir + "/p.c", program);
         std::vector<uint32_t> want;
         std::string log;
