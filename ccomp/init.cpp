@@ -310,15 +310,9 @@ int cc_init_object(Cc& c, SymbolRecord* sym, TypeRecord* type, int ctx) {
     return bytes;
 }
 
-void append_init(Cc& c, ExprNode* as) {
-    if (!c.pending_init) {
-        c.pending_init = as;
-        return;
-    }
-    ExprNode* comma = cc_make_node(c, OP_COMMA, c.pending_init, as);
-    comma->kind = as->kind;
-    comma->size = as->size;
-    c.pending_init = comma;
+void append_init(Cc& c, const SymbolRecord* sym, ExprNode* as) {
+    const SourcePosition* at = sym->pos;
+    c.pending_init.push_back({as, at ? at->line0 : 0, at ? at->col0 : 0});
 }
 
 ExprNode* frame_slot(Cc& c, SymbolRecord* sym) {
@@ -365,7 +359,7 @@ int copy_from_image(Cc& c, SymbolRecord* sym, bool array) {
     ExprNode* as = cc_make_node(c, OP_SASSIGN, frame_slot(c, sym), image);
     as->kind = t->kind;
     as->size = size;
-    append_init(c, as);
+    append_init(c, sym, as);
     sym->flags |= SF_DEFINED;
     return size;
 }
@@ -418,7 +412,7 @@ int cc_init_auto(Cc& c, SymbolRecord* sym) {
             cc_error(c, M_ILLEGAL_INITIALIZATION);
             return 0;
         }
-        append_init(c, slot_assignment(c, sym, t, value));
+        append_init(c, sym, slot_assignment(c, sym, t, value));
         sym->flags |= SF_DEFINED;
         return t->size;
     }
@@ -442,7 +436,7 @@ int cc_init_auto(Cc& c, SymbolRecord* sym) {
         as->pos->line0 = line;
         as->pos->col0 = col;
     }
-    append_init(c, as);
+    append_init(c, sym, as);
     sym->flags |= SF_DEFINED;
     if (sym->is_const) sym->flags |= SF_CONST_INIT;
     for (; braces > 0; --braces) cc_expect(c, T_RBRACE);

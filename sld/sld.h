@@ -235,6 +235,11 @@ class Debugger {
     const SldExecPoint* sld_find_entry();
     void no_debug_answer();
     bool locate_in_module(SldModule& m, uint32_t pc, int* answer);
+    uint32_t frame_base_in(const SldModule* m);
+    // At a stop: true when a source step ran on (see step.cpp).
+    bool continue_step();
+    // From a function's exit point through its return to the caller's position.
+    void step_out_of_exit();
 
     class OutSink;
     Target* target_;
@@ -258,6 +263,14 @@ class Debugger {
     int first_visible_line_ = 0;
 
     BreakList user_, temp_;
+    // The source step under way: its function and the frame base it started in.
+    struct Step {
+        bool active = false;
+        SldStepKind kind = kStepOver;
+        const SldModule* module = nullptr;
+        const SldFunction* function = nullptr;
+        uint32_t frame = 0;
+    } step_;
     bool session_ = false;
     std::string load_path_;
 };

@@ -321,11 +321,12 @@ int stack_effect(Target& t, uint32_t a) {
 
 }  // namespace
 
-uint32_t Debugger::sld_frame_base() {
+uint32_t Debugger::sld_frame_base() { return frame_base_in(exec_module_); }
+
+uint32_t Debugger::frame_base_in(const SldModule* m) {
     Target& t = *target_;
     const uint32_t sp = static_cast<uint32_t>(t.ide_target_get_frame_base()) & 0xFFFF;
     const uint32_t pc = t.ide_target_get_pc();
-    const SldModule* m = exec_module_;
     const SldFunction* f = scope_of(m, pc);
     if (f == nullptr) return sp;
     int32_t enter = 0;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "sld/sld.h"
 #include "tests/sld/helpers.h"
@@ -88,11 +90,11 @@ TEST_F(Watches, FloatsAndEdits) {
     t.mem[0x1805] = 0xC0;  // 1.5f
     t.mem[0x1806] = t.mem[0x1807] = 0;
     sld::SldWatch* f = w.sld_watch_add_global("fl");
-    EXPECT_EQ(f->value_text, "1.500000e+00");
+    EXPECT_EQ(f->value_text, "1.5");
     EXPECT_TRUE(w.sld_watch_edit_value(*f, "-2.25"));
     EXPECT_EQ(t.mem[0x1804], 0xC0);
     EXPECT_EQ(t.mem[0x1805], 0x10);
-    EXPECT_EQ(f->value_text, "-2.250000e+00");
+    EXPECT_EQ(f->value_text, "-2.25");
     EXPECT_FALSE(w.sld_watch_edit_value(*f, "abc"));
     EXPECT_EQ(host.errors, "Illegal Value 'abc'\n");
     sld::SldWatch* u = w.sld_watch_add_global("u");
@@ -103,11 +105,35 @@ TEST_F(Watches, FloatsAndEdits) {
     EXPECT_EQ(t.word(0x1802), 0xFF);
 }
 
+// A float shows as the shortest text that reads back as the same single; the other formats show
+// its bits.
+TEST_F(Watches, FloatsShowTheShortestTextThatReadsBack) {
+    struct Case {
+        float v;
+        const char* text;
+    } cases[] = {
+        {-21.25f, "-21.25"}, {0.1f, "0.1"},           {1e20f, "1e+20"},
+        {3.14159265f, "3.1415927"}, {16777216.0f, "16777216"}, {1.0f / 3, "0.33333334"},
+        {-0.0f, "-0"},       {1e-40f, "1e-40"},       {0.0f, "0"},
+    };
+    sld::SldWatch* f = w.sld_watch_add_global("fl");
+    for (const Case& c : cases) {
+        uint32_t bits;
+        std::memcpy(&bits, &c.v, sizeof bits);
+        for (int i = 0; i < 4; ++i) t.mem[0x1804 + i] = static_cast<uint8_t>(bits >> (24 - 8 * i));
+        w.sld_watch_set_format(*f, sld::kViewFloat);
+        EXPECT_EQ(f->value_text, c.text);
+        EXPECT_EQ(std::strtof(f->value_text.c_str(), nullptr), c.v) << c.text;
+    }
+    w.sld_watch_set_format(*f, sld::kViewHex);  // the bits of the last value, 0.0f
+    EXPECT_EQ(f->value_text, "0x0");
+}
+
 TEST_F(Watches, DoubleOfEightBytes) {
     const uint8_t pi[8] = {0x40, 0x09, 0x21, 0xFB, 0x54, 0x44, 0x2D, 0x18};
     for (int i = 0; i < 8; ++i) t.mem[0x1840 + i] = pi[i];
     sld::SldWatch* e = w.sld_watch_add_global("dd");
-    EXPECT_EQ(e->value_text, "3.141593e+00");
+    EXPECT_EQ(e->value_text, "3.141592653589793");
     ASSERT_TRUE(w.sld_watch_edit_value(*e, "0.5"));
     EXPECT_EQ(t.mem[0x1840], 0x3F);
     EXPECT_EQ(t.mem[0x1841], 0xE0);
