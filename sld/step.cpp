@@ -81,8 +81,8 @@ bool Debugger::continue_step() {
         const SldBreakpoint* t = sld_find_temp_break_at(pc);
         const bool planned = t != nullptr && (t->flags & kBreakActive);
         const bool in_f = f->start_address <= pc && pc < f->end_address;
-        const bool callee_start = step_.kind == kStepInto && f->first != nullptr &&
-                                  pc == f->first->address;
+        const bool callee_start =
+            step_.kind == kStepInto && f->first != nullptr && pc == f->first->address;
         if ((u != nullptr && u->enabled) || !planned || !in_f || callee_start) break;
         const uint32_t frame = frame_base_in(step_.module);
         if (frame < step_.frame) {

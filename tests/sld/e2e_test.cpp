@@ -1109,7 +1109,8 @@ std::vector<std::string> sld_shows(const std::string& load, const std::string& s
     }
     for (size_t i = 0, n = 0; i < shows.size(); ++i) {
         if (shows[i].rfind("line ", 0) == 0) {
-            const bool gone = std::find(drop.begin(), drop.end(), static_cast<int>(n)) != drop.end();
+            const bool gone =
+                std::find(drop.begin(), drop.end(), static_cast<int>(n)) != drop.end();
             ++n;
             if (gone) continue;
         }
@@ -1187,20 +1188,21 @@ TEST(Steps, LinesAndValuesEqualGdb) {
          {"break @for_two", "run", "next", "next", "next", "next", "next", "next", "next",
           "print i"}},
         {"out of a recursion",
-         {"break @fact_seven", "run", "print n", "out", "print n", "next", "next", "print n",
-          "out", "print n"}},
-        {"over a recursive call", {"break @fact_seven", "run", "next", "next", "next", "print n",
-                                   "out", "print n"}},
+         {"break @fact_seven", "run", "print n", "out", "print n", "next", "next", "print n", "out",
+          "print n"}},
+        {"over a recursive call",
+         {"break @fact_seven", "run", "next", "next", "next", "print n", "out", "print n"}},
         {"out of a callee", {"break @ret_r", "run", "print x", "print r", "out", "next"}},
         // Over at a closing brace stops in the caller right after the call, gdb at the next
         // line's start: out from there instead
-        {"an initialiser's line", {"break @work_init", "run", "print x", "next", "next", "next",
-                                   "out", "next", "run", "print x"}},
+        {"an initialiser's line",
+         {"break @work_init", "run", "print x", "next", "next", "next", "out", "next", "run",
+          "print x"}},
         {"into a call on an initialiser's line",
          {"break @main_v", "run", "into", "next", "print r", "out", "next", "print v"}},
         {"values",
-         {"break @main_fv", "run", "print grid[2]", "print grid[2][3]", "print grid",
-          "print data", "print *ps", "print pts[1]", "print fv", "next", "print fv"}},
+         {"break @main_fv", "run", "print grid[2]", "print grid[2][3]", "print grid", "print data",
+          "print *ps", "print pts[1]", "print fv", "next", "print fv"}},
         {"a pointer parameter",
          {"break @sum_ret", "run", "print a[3]", "print *a", "print a[0]", "print s"}},
     };

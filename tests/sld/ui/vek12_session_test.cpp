@@ -172,7 +172,7 @@ TEST_F(Vek12Session, TheDebuggerStaysInFrontOfTheSimulator) {
     };
     ASSERT_TRUE(in_front());
     margin(sldtest::line_in(program, "total = total + 1;"), 0);
-    const int steps[] = {kDbgNext, kDbgStepInto, kDbgStepOut, kDbgStepOut, kDbgRun};
+    const int steps[] = {kDbgNext, kDbgStepInto, kDbgStepOut, kDbgNext, kDbgRun};
     for (int id : steps) {
         SCOPED_TRACE(id);
         command(id);
