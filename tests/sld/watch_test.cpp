@@ -35,6 +35,8 @@ struct Watches : ::testing::Test {
                 "SX:C:T:m:typ16-m B (2,3:4)\nSX:C:T:m:typ17-m B (2,5:0)\n"
                 "SX:C:T:m:typ18-m a *(typ3)\nSX:C:T:m:typ19-m A (250)(typ3)\n"
                 "SX:C:T:m:typ21-m a (3)*(typ5)\n"
+                "SX:C:T:m:typ23-m A (8)(typ5)\nSX:C:T:m:typ24-m A (24)(typ23-m)\n"
+                "SX:C:S:G:m:grid:_grid:00001A00:(typ24-m)\n"
                 "SX:C:T:m:typ20-m Z (6)S s {\\\nn:(0):(typ5);\\\nf:(2,4:3):(typ16-m);\\\n"
                 "g:(2,0:5):(typ17-m);\\\nc:(5):(typ3);\\\n}\n"
                 "SX:C:S:G:m:c:_c:00001800:(typ3)\nSX:C:S:G:m:u:_u:00001802:(typ12)\n"
@@ -211,6 +213,38 @@ TEST_F(Watches, PointersAndArrays) {
     EXPECT_EQ(fp->value_text, "0x3C1810");
     ASSERT_EQ(w.sld_watch_expand(*fp), 'f');
     EXPECT_EQ(fp->pointer_child->value_text, "300");
+}
+
+// int16_t grid[3][4]: three rows of four, each row shows its items until it is expanded; an
+// item of a pointer is read at the pointer's value.
+TEST_F(Watches, RowsOfATwoDimensionalArrayAndPointerItems) {
+    for (int i = 0; i < 12; ++i) {
+        t.mem[0x1A00 + 2 * i] = 0;
+        t.mem[0x1A01 + 2 * i] = static_cast<uint8_t>(i);
+    }
+    sld::SldWatch* g = w.sld_watch_add_global("grid");
+    EXPECT_EQ(g->value_text, "0x1A00 {{0, 1, 2, 3}, {4, 5, 6, 7}, ...}");
+    EXPECT_EQ(w.sld_watch_braces_text(*g), "{{0, 1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10, 11}}");
+    ASSERT_EQ(w.sld_watch_expand(*g), 'g');
+    ASSERT_EQ(g->items.size(), 3u);
+    EXPECT_EQ(w.sld_watch_label(*g->items[2]), "[2]");
+    EXPECT_EQ(g->items[2]->value_text, "0x1A10 {8, 9, 10, 11}");
+    ASSERT_EQ(w.sld_watch_expand(*g->items[2]), 'g');
+    ASSERT_EQ(g->items[2]->items.size(), 4u);
+    EXPECT_EQ(g->items[2]->items[3]->value_text, "11");
+    t.mem[0x1A17] = 42;
+    w.sld_watch_update_all();
+    EXPECT_EQ(g->items[2]->items[3]->value_text, "42");
+    EXPECT_EQ(host.errors, "");
+
+    t.mem[0x1808] = 0x1A;
+    t.mem[0x1809] = 0x05;
+    sld::SldWatch* p = w.sld_watch_add_global("p");
+    const std::unique_ptr<sld::SldWatch> item = w.sld_watch_pointer_item(*p, 2);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->value_text, "3");  // 0x1A07
+    sld::SldWatch* u = w.sld_watch_add_global("u");
+    EXPECT_EQ(w.sld_watch_pointer_item(*u, 0), nullptr);  // no pointer
 }
 
 TEST_F(Watches, SlotsNamesAndRemembering) {
