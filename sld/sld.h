@@ -217,6 +217,8 @@ class Debugger {
     void sld_restart_session();
     void sld_on_target_stopped();
     void sld_step(SldStepKind kind);
+    // A source step is under way: a stop of its run may run on (a deeper frame of a recursion).
+    bool sld_step_pending() const { return step_.active; }
     void sld_step_source_level(SldStepKind kind);
     void sld_step_machine_level(SldStepKind kind);
     int sld_locate_pc();
