@@ -85,7 +85,7 @@ void cc_function_body(Cc& c, SymbolRecord* fn, const std::vector<const char*>& p
     c.register_count = 0;
     c.func_locals.clear();
     c.block_level = 0;
-    c.pending_init = nullptr;
+    c.pending_init.clear();
     // Old-style parameter declarations come before the body.
     if (c.tok != T_LBRACE) cc_decl_statement(c, 10);
     c.locals_size = 0;  // parameters are not locals

@@ -549,7 +549,13 @@ class Cc {
     StmtState st;
 
     // function bodies
-    ExprNode* pending_init = nullptr;
+    // The initialisers of the automatics declared at a block's start, each with the position
+    // of its declarator: one statement each.
+    struct PendingInit {
+        ExprNode* expr;
+        int32_t line, col;
+    };
+    std::vector<PendingInit> pending_init;
     std::vector<SymbolRecord*> func_locals;
     std::vector<SymbolRecord*> func_params;
     int locals_size = 0;

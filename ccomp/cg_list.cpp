@@ -847,6 +847,24 @@ void cc_optimize_list(Cg& g) {
     }
 }
 
+namespace {
+
+// A statement's code: a live instruction after its mark before the next mark (labels and
+// symbol records are no code). A mark without code gives its line no record of its own, so
+// that no breakpoint on it stops at the next statement's address.
+bool mark_has_code(const InsnRecord* mark) {
+    for (const InsnRecord* r = mark->next; r; r = r->next) {
+        if (r->op == op_pseudo) {
+            if (r->pseudo == PS_SYMBOL) continue;
+            return false;
+        }
+        if (r->live && r->op != op_label) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void cc_flush_code(Cg& g) {
     cc_optimize_list(g);
     for (InsnRecord* r = g.head; r; r = r->next) {
@@ -876,7 +894,7 @@ void cc_flush_code(Cg& g) {
         } else if (r->op == op_pseudo) {
             if (r->pseudo == PS_SYMBOL) continue;
             cg_source_lines(g, r);
-            if (r->sld) cc_sld_stmt(g.c, *r->sld);
+            if (r->sld && (r->pseudo == PS_FEXIT || mark_has_code(r))) cc_sld_stmt(g.c, *r->sld);
         } else {
             cg_source_lines(g, r);
             if (r->live)

@@ -422,15 +422,9 @@ ExprNode* frame_slot(Cc& c, SymbolRecord* sym) {
     return addr;
 }
 
-void append_init(Cc& c, ExprNode* as) {
-    if (!c.pending_init) {
-        c.pending_init = as;
-        return;
-    }
-    ExprNode* comma = cc_make_node(c, OP_COMMA, c.pending_init, as);
-    comma->kind = as->kind;
-    comma->size = as->size;
-    c.pending_init = comma;
+void append_init(Cc& c, const SymbolRecord* sym, ExprNode* as) {
+    const SourcePosition* at = sym->pos;
+    c.pending_init.push_back({as, at ? at->line0 : 0, at ? at->col0 : 0});
 }
 
 // An automatic object: the constants go into an image the object is copied from, the other
@@ -511,10 +505,10 @@ class AutoSink : public InitSink {
             ExprNode* as = cc_make_node(c_, OP_SASSIGN, frame_slot(c_, sym_), image);
             as->kind = sym_->type->kind;
             as->size = size;
-            append_init(c_, as);
+            append_init(c_, sym_, as);
         }
         for (const Leaf& l : leaves_)
-            if (l.tree) append_init(c_, assignment(l));
+            if (l.tree) append_init(c_, sym_, assignment(l));
     }
 
   private:

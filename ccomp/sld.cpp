@@ -125,6 +125,8 @@ int cc_sld_type_index(const Cc& c, const TypeRecord* type) {
 
 void cc_sld_new_type(Cc& c, TypeRecord* type) {
     if (!c.opt.debug || !type) return;
+    // an array level below keeps its dimension in an entry of its own, written first
+    if (is_pointer(type) && is_array(type->base)) cc_sld_new_type(c, type->base);
     if (is_pointer(type)) {
         // The chain ends at a type that needs a name of its own.
         TypeRecord* end = type;
@@ -183,9 +185,12 @@ std::string type_part(const Cc& c, const SymbolRecord* sym) {
     return r;
 }
 
+// "*" for each pointer level, then the name of the first other type; an array level is named
+// by its own entry, which keeps its dimension.
 std::string chain(const Cc& c, const TypeRecord* t) {
     std::string r;
     for (int depth = 0; depth < 64 && is_pointer(t); ++depth) {
+        if (is_array(t) && cc_sld_type_index(c, t) >= 16) break;
         r += "*";
         t = t->base;
     }

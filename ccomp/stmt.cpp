@@ -501,20 +501,22 @@ StmtNode* cc_stmt_compound(Cc& c, SymbolRecord* fn) {
     SymbolRecord* saved_locals = c.locals.last;
     SymbolRecord* saved_tags = c.local_tags.last;
     ++c.block_level;
-    ExprNode* saved_init = c.pending_init;
-    c.pending_init = nullptr;
+    std::vector<Cc::PendingInit> saved_init;
+    saved_init.swap(c.pending_init);
     cc_decl_statement(c, 1);
     StmtNode* head = nullptr;
     StmtNode** tail = &head;
-    if (c.pending_init) {
+    // each initialiser a statement on its declarator's line
+    for (const Cc::PendingInit& init : c.pending_init) {
         StmtNode* s = cc_make_stmt(c);
         s->type = ST_EXPR;
-        s->expr = c.pending_init;
-        s->pos->line0 = s->pos->line1 = 0;
+        s->expr = init.expr;
+        s->pos->line0 = s->pos->line1 = init.line;
+        s->pos->col0 = s->pos->col1 = init.col;
         *tail = s;
         tail = &s->next;
     }
-    c.pending_init = saved_init;
+    c.pending_init.swap(saved_init);
     while (c.tok != T_RBRACE && c.tok != T_EOF && !c.st.unclosed) {
         if (starts_declaration(c) && (c.tok_col0 == 0 || cc_definition_follows(c))) {
             // A function definition, or a declaration in the first column, where a statement

@@ -60,12 +60,12 @@ SldBreakpoint* Debugger::sld_add_user_break(const SldModule* m, int line, uint32
 
 SldBreakpoint* Debugger::sld_add_temp_break(const SldModule* m, int line, int column,
                                             uint32_t address) {
-    // An enabled user breakpoint on the line serves as the step target; a disabled one stays
-    // as the user left it and a temporary breakpoint stands beside it.
+    // An enabled user breakpoint at the address serves as the step target; a disabled one
+    // stays as the user left it and a temporary breakpoint stands beside it. A line of several
+    // points (a loop head) gets a target at each of them, whatever breakpoint its first has.
     SldBreakpoint* b = sld_find_user_break(m, line);
-    if (b != nullptr && !b->enabled) b = nullptr;
+    if (b != nullptr && (!b->enabled || b->address != address)) b = nullptr;
     if (b == nullptr) b = sld_find_temp_break_at(address);
-    if (b == nullptr) b = sld_find_temp_break(m, line, column);
     if (b != nullptr) {
         b->flags |= kBreakActive;
         b->remembered = b->enabled;

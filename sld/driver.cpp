@@ -36,8 +36,10 @@ SldWatch* member_of(const std::vector<std::unique_ptr<SldWatch>>& members, const
 }
 
 // The watch for a name followed by any chain of ".member", "->member" and "[i]", or for "*"
-// before such a chain (a local, an external or "module:static"); null when there is none.
-const SldWatch* lookup(Debugger& d, const std::string& text) {
+// before such a chain (a local, an external or "module:static"); null when there is none. An
+// item of a pointer (`p[i]`) is made for the lookup and kept in `made`.
+SldWatch* lookup(Debugger& d, const std::string& text,
+                 std::vector<std::unique_ptr<SldWatch>>& made) {
     WatchModel& w = d.watches();
     const bool deref = !text.empty() && text[0] == '*';
     size_t i = deref ? 1 : 0;
@@ -68,10 +70,14 @@ const SldWatch* lookup(Debugger& d, const std::string& text) {
             if (close == std::string::npos) return nullptr;
             const int item = std::atoi(text.c_str() + i + 1);
             i = close + 1;
+            if (e->node_kind == 'f') {
+                made.push_back(w.sld_watch_pointer_item(*e, item));
+                e = made.back().get();
+                continue;
+            }
             if (!open(w, *e)) return nullptr;
-            SldWatch* array = e->items.empty() && e->pointer_child ? e->pointer_child.get() : e;
-            e = item >= 0 && item < static_cast<int>(array->items.size())
-                    ? array->items[static_cast<size_t>(item)].get()
+            e = item >= 0 && item < static_cast<int>(e->items.size())
+                    ? e->items[static_cast<size_t>(item)].get()
                     : nullptr;
         } else {
             return nullptr;
@@ -207,14 +213,20 @@ int sld_driver(const std::vector<std::string>& all, kit::MessageSink& out, kit::
         } else if (c == "print" && has_arg) {
             d.sld_refresh_views();
             const std::string& name = args[++i];
-            const SldWatch* w = lookup(d, name);
+            std::vector<std::unique_ptr<SldWatch>> made;
+            SldWatch* w = lookup(d, name, made);
             // the commands after a name without a value still run
             if (w == nullptr) {
                 err.printf("sld: no value for '%s'\n", name.c_str());
                 failed = true;
                 continue;
             }
-            out.printf("%s = %s\n", name.c_str(), w->value_text.c_str());
+            // a structure, union or array by its contents
+            const bool aggregate = w->node_kind == 'g' || w->node_kind == 'h' ||
+                                   w->node_kind == 'i' || w->node_kind == 'j';
+            out.printf(
+                "%s = %s\n", name.c_str(),
+                aggregate ? d.watches().sld_watch_braces_text(*w).c_str() : w->value_text.c_str());
         } else {
             err.printf("sld: unknown command '%s'\n", c.c_str());
             return 1;

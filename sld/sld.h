@@ -231,6 +231,8 @@ class Debugger {
     void sld_restart_session();
     void sld_on_target_stopped();
     void sld_step(SldStepKind kind);
+    // A source step is under way: a stop of its run may run on (a deeper frame of a recursion).
+    bool sld_step_pending() const { return step_.active; }
     void sld_step_source_level(SldStepKind kind);
     void sld_step_machine_level(SldStepKind kind);
     int sld_locate_pc();
@@ -249,6 +251,11 @@ class Debugger {
     const SldExecPoint* sld_find_entry();
     void no_debug_answer();
     bool locate_in_module(SldModule& m, uint32_t pc, int* answer);
+    uint32_t frame_base_in(const SldModule* m);
+    // At a stop: true when a source step ran on (see step.cpp).
+    bool continue_step();
+    // From a function's exit point through its return to the caller's position.
+    void step_out_of_exit();
 
     class OutSink;
     Target* target_;
@@ -272,6 +279,14 @@ class Debugger {
     int first_visible_line_ = 0;
 
     BreakList user_, temp_;
+    // The source step under way: its function and the frame base it started in.
+    struct Step {
+        bool active = false;
+        SldStepKind kind = kStepOver;
+        const SldModule* module = nullptr;
+        const SldFunction* function = nullptr;
+        uint32_t frame = 0;
+    } step_;
     bool session_ = false;
     std::string load_path_;
 };

@@ -55,6 +55,7 @@ void Debugger::sld_restart() {
 }
 
 void Debugger::sld_restart_session() {
+    step_.active = false;
     exec_module_ = display_module_ = entry_module_;
     sld_set_display_file(entry_module_);
     sld_break_drop_target();
@@ -69,7 +70,48 @@ void Debugger::sld_refresh_views() {
     notify(&DebuggerListener::views_changed);
 }
 
+bool Debugger::continue_step() {
+    if (!step_.active || target_->ide_target_is_running()) return false;
+    // a stop at a breakpoint of the step's own plan in a deeper frame of its function (a
+    // recursive call) runs on; Step Out at its own exit goes on into the caller
+    for (int guard = 0; guard < 1000000; ++guard) {
+        const uint32_t pc = target_->ide_target_get_pc();
+        const SldFunction* f = step_.function;
+        const SldBreakpoint* u = sld_find_user_break_at(pc);
+        const SldBreakpoint* t = sld_find_temp_break_at(pc);
+        const bool planned = t != nullptr && (t->flags & kBreakActive);
+        const bool in_f = f->start_address <= pc && pc < f->end_address;
+        const bool callee_start =
+            step_.kind == kStepInto && f->first != nullptr && pc == f->first->address;
+        if ((u != nullptr && u->enabled) || !planned || !in_f || callee_start) break;
+        const uint32_t frame = frame_base_in(step_.module);
+        if (frame < step_.frame) {
+            sld_run_from(pc, step_.kind);
+            if (target_->ide_target_is_running()) return true;
+            continue;
+        }
+        const uint32_t exit = f->exit != nullptr ? f->exit->address : f->exit_address;
+        if (step_.kind == kStepOut && pc == exit) {
+            step_.active = false;
+            sld_break_deactivate_temps();
+            step_out_of_exit();
+        }
+        break;
+    }
+    step_.active = false;
+    return false;
+}
+
+void Debugger::step_out_of_exit() {
+    for (int i = 0; i < 10 && !target_->ide_target_is_return_at(target_->ide_target_get_pc()); ++i)
+        sld_single_step(target_->ide_target_get_pc(), true);
+    sld_single_step(target_->ide_target_get_pc(), true);
+    for (int i = 0; i < 10 && sld_locate_pc() == 0; ++i)
+        sld_single_step(target_->ide_target_get_pc(), true);
+}
+
 void Debugger::sld_on_target_stopped() {
+    if (continue_step()) return;
     sld_break_resume_all();
     sld_locate_pc();
     sld_refresh_views();
@@ -163,6 +205,7 @@ void Debugger::sld_run_from(uint32_t address, SldStepKind kind) {
 }
 
 void Debugger::sld_step_source_level(SldStepKind kind) {
+    step_.active = false;
     sld_break_deactivate_temps();
     const uint32_t pc0 = target_->ide_target_get_pc();
     if (exec_module_ != nullptr && !exec_module_->source_loaded) {
@@ -199,12 +242,7 @@ void Debugger::sld_step_source_level(SldStepKind kind) {
     const uint32_t first = f->first != nullptr ? f->first->address : f->start_address;
     const uint32_t exit = f->exit != nullptr ? f->exit->address : f->exit_address;
     if (pc == exit) {
-        for (int i = 0; i < 10 && !target_->ide_target_is_return_at(target_->ide_target_get_pc());
-             ++i)
-            sld_single_step(target_->ide_target_get_pc(), true);
-        sld_single_step(target_->ide_target_get_pc(), true);
-        for (int i = 0; i < 10 && sld_locate_pc() == 0; ++i)
-            sld_single_step(target_->ide_target_get_pc(), true);
+        step_out_of_exit();
         return;
     }
     if (kind == kStepOver || kind == kStepInto) {
@@ -232,6 +270,7 @@ void Debugger::sld_step_source_level(SldStepKind kind) {
     }
     sld_add_temp_break(m, f->end_line, -1, exit);
     sld_set_target_breaks();
+    step_ = {true, kind, m, f, frame_base_in(m)};
     sld_run_from(pc, kind);
 }
 
@@ -309,6 +348,7 @@ bool Debugger::sld_run_to_line(int line) {
             break;
         }
     if (p == nullptr) return false;
+    step_.active = false;
     sld_break_deactivate_temps();
     sld_add_temp_break(m, p->line, -1, p->address);
     sld_set_target_breaks();

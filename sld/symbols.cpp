@@ -321,11 +321,13 @@ int stack_effect(Target& t, uint32_t a) {
 
 }  // namespace
 
-uint32_t Debugger::sld_frame_base() {
+uint32_t Debugger::sld_frame_base() { return frame_base_in(exec_module_); }
+
+uint32_t Debugger::frame_base_in(const SldModule* m) {
     Target& t = *target_;
     const uint32_t sp = static_cast<uint32_t>(t.ide_target_get_frame_base()) & 0xFFFF;
     const uint32_t pc = t.ide_target_get_pc();
-    return frame_base_at(exec_module_, scope_of(exec_module_, pc), pc, sp);
+    return frame_base_at(m, scope_of(m, pc), pc, sp);
 }
 
 uint32_t Debugger::frame_base_at(const SldModule* m, const SldFunction* f, uint32_t pc,

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "sld/sld.h"
@@ -24,6 +26,18 @@ double as_double(uint32_t hi, uint32_t lo) {
     double d;
     std::memcpy(&d, &bits, sizeof d);
     return d;
+}
+
+// The shortest text that reads back as the same value ("-21.25", "0.1", "1e+20").
+std::string shortest(double v, bool single) {
+    if (std::isnan(v)) return "nan";
+    for (int digits = 1; digits < 17; ++digits) {
+        const std::string text = kit::format("%.*g", digits, v);
+        if (single ? std::strtof(text.c_str(), nullptr) == static_cast<float>(v)
+                   : std::strtod(text.c_str(), nullptr) == v)
+            return text;
+    }
+    return kit::format("%.17g", v);
 }
 
 std::string binary(uint32_t v, int digits) {
@@ -345,26 +359,80 @@ void WatchModel::update_members(SldWatch& w, Members& members) {
     }
 }
 
-std::string WatchModel::member_preview(SldWatch& w) {
-    constexpr size_t kColumn = 40;  // the value text's width
-    if (preview_depth_ > 1) return " {..}";
-    Members members;
+bool WatchModel::make_items(SldWatch& w, Members& out, bool boxes) {
+    const TypeTable& t = d_.types();
+    const int elem = t.sld_pointee_type(w.type_id);
+    if (elem == kNoType) return false;
+    const int size = t.sld_type_size(w.type_id);
+    if (size < 0) {
+        if (boxes) d_.host().ide_error_box("Array is unsized, can't be expanded");
+        return false;
+    }
+    int es = t.sld_type_size(elem);
+    if (es <= 0) es = 1;
+    int n = size / es;
+    if (n > 100) {
+        if (boxes) d_.host().ide_error_box("Array is large, only 100 items displayed");
+        n = 100;
+    }
+    for (int k = 1; k <= n; ++k) {
+        auto child = new_child(w);
+        child->base_node = &w;
+        sld_watch_classify(&w, *child, elem);
+        child->root = false;
+        child->size = es;
+        child->member_offset = w.member_offset + (k - 1) * es;
+        child->type_id = elem;
+        child->item_number = k;
+        out.push_back(std::move(child));
+    }
+    return true;
+}
+
+namespace {
+
+bool is_aggregate(const SldWatch& w) {
+    return w.node_kind == 'g' || w.node_kind == 'h' || w.node_kind == 'i' || w.node_kind == 'j';
+}
+
+}  // namespace
+
+std::string WatchModel::sld_watch_braces_text(SldWatch& w, size_t width) {
+    constexpr int kDepth = 8;
     const char kind = w.node_kind;
-    make_members(w, members);
+    const bool array = kind == 'g';
+    Members children;
+    if (array)
+        make_items(w, children, false);
+    else
+        make_members(w, children);
     w.node_kind = kind;
     ++preview_depth_;
-    update_members(w, members);
-    --preview_depth_;
-    std::string text = " {";
-    for (size_t i = 0; i < members.size(); ++i) {
-        const std::string item =
-            (i != 0 ? ", " : "") + members[i]->name + "=" + members[i]->value_text;
-        if (text.size() + item.size() + 1 > kColumn) {
+    if (array) {
+        for (auto& i : children) {
+            i->base_node = w.base_node;
+            sld_watch_update(*i);
+        }
+    } else {
+        update_members(w, children);
+    }
+    std::string text = "{";
+    for (size_t i = 0; i < children.size(); ++i) {
+        SldWatch& c = *children[i];
+        std::string value = c.value_text;
+        if (is_aggregate(c)) {
+            const size_t rest = width > text.size() + 4 ? width - text.size() - 2 : 4;
+            value = preview_depth_ > kDepth ? "{..}" : sld_watch_braces_text(c, rest);
+        }
+        const std::string item = (i != 0 ? ", " : "") + (array ? "" : c.name + "=") + value;
+        if (text.size() + item.size() + 1 > width) {
             text += i != 0 ? ", ...}" : "...}";
+            --preview_depth_;
             return text;
         }
         text += item;
     }
+    --preview_depth_;
     return text + "}";
 }
 
@@ -392,31 +460,7 @@ char WatchModel::sld_watch_expand(SldWatch& w) {
         if (t.sld_type_entry(w.type_id) == nullptr) return 0;
         make_members(w, w.members);
     } else if (c == kClassArray) {
-        const int elem = t.sld_pointee_type(w.type_id);
-        if (elem == kNoType) return 0;
-        const int size = t.sld_type_size(w.type_id);
-        if (size < 0) {
-            d_.host().ide_error_box("Array is unsized, can't be expanded");
-            return 0;
-        }
-        int es = t.sld_type_size(elem);
-        if (es <= 0) es = 1;
-        int n = size / es;
-        if (n > 100) {
-            d_.host().ide_error_box("Array is large, only 100 items displayed");
-            n = 100;
-        }
-        for (int k = 1; k <= n; ++k) {
-            auto child = new_child(w);
-            child->base_node = &w;
-            sld_watch_classify(&w, *child, elem);
-            child->root = false;
-            child->size = es;
-            child->member_offset = w.member_offset + (k - 1) * es;
-            child->type_id = elem;
-            child->item_number = k;
-            w.items.push_back(std::move(child));
-        }
+        if (!make_items(w, w.items, true)) return 0;
     } else {
         return 0;
     }
@@ -425,6 +469,22 @@ char WatchModel::sld_watch_expand(SldWatch& w) {
     sld_watch_update_all();
     if (w.is_local()) sld_update_auto_pane();
     return w.node_kind;
+}
+
+std::unique_ptr<SldWatch> WatchModel::sld_watch_pointer_item(SldWatch& p, int k) {
+    const TypeTable& t = d_.types();
+    const int target = t.sld_pointee_type(p.type_id);
+    if (p.node_kind != 'f' || target == kNoType || t.sld_type_size(target) <= 0) return nullptr;
+    sld_watch_update(p);
+    auto item = new_child(p);
+    sld_watch_classify(&p, *item, target);
+    item->root = false;
+    item->base_node = &p;
+    item->editable = false;
+    item->type_id = target;
+    item->member_offset = k * t.sld_type_size(target);
+    sld_watch_update(*item);
+    return item;
 }
 
 void WatchModel::sld_watch_collapse(SldWatch& w) {
@@ -535,11 +595,14 @@ void WatchModel::sld_watch_update(SldWatch& w) {
             w.value[0] = a;
             w.base_value = a;
             w.value_text = sld_watch_value_text(w);
-            if (w.expanded)
+            if (w.expanded) {
                 for (auto& i : w.items) {
                     i->base_node = w.base_node;
                     sld_watch_update(*i);
                 }
+            } else if (preview_depth_ == 0) {
+                w.value_text += " " + sld_watch_braces_text(w, kPreviewColumn);
+            }
             break;
         case 'h':
         case 'i':
@@ -550,8 +613,8 @@ void WatchModel::sld_watch_update(SldWatch& w) {
             // the members are their own rows once expanded; before, the value shows them
             if (w.expanded)
                 update_members(w, w.members);
-            else
-                w.value_text += member_preview(w);
+            else if (preview_depth_ == 0)
+                w.value_text += " " + sld_watch_braces_text(w, kPreviewColumn);
             break;
         default:
             break;
@@ -572,8 +635,8 @@ std::string WatchModel::sld_watch_format_value(const SldWatch& w, uint32_t v) co
             return kit::format("%u", v);
         case kFormatFloat:
             if (d_.types().sld_type_class(w.classified_type) == kClassFloat && w.size == 8)
-                return kit::format("%e", as_double(w.value[2], w.value[3]));
-            return kit::format("%e", static_cast<double>(as_float(v)));
+                return shortest(as_double(w.value[2], w.value[3]), false);
+            return shortest(static_cast<double>(as_float(v)), true);
         case kFormatBinary:
             return binary(v, 32);
         default:

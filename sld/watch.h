@@ -115,12 +115,20 @@ class WatchModel {
     // The kind expanded, or 0 when the row does not expand.
     char sld_watch_expand(SldWatch& w);
     void sld_watch_collapse(SldWatch& w);
+    // Item k of what the pointer p points at (`p[k]`), read now; null when p points at nothing
+    // of a known size. The caller owns it; it lives no longer than p.
+    std::unique_ptr<SldWatch> sld_watch_pointer_item(SldWatch& p, int k);
     uint32_t sld_watch_address(const SldWatch& w);
     void sld_watch_update(SldWatch& w);
     void sld_watch_update_root(SldWatch& w);
     std::string sld_watch_value_text(SldWatch& w) const;
     std::string sld_watch_format_value(const SldWatch& w, uint32_t v) const;
     std::string sld_watch_chars_text(const SldWatch& w) const;
+    // The contents of a structure, union or array read now: "{name=value, ...}" or
+    // "{value, ...}", an aggregate inside in its own braces; cut with "..." to `width`. A row
+    // that is not expanded shows it after its address, cut to the value column.
+    static constexpr size_t kPreviewColumn = 40;
+    std::string sld_watch_braces_text(SldWatch& w, size_t width = std::string::npos);
     // False (after the error box) when the text is not a value.
     bool sld_watch_edit_value(SldWatch& w, const std::string& text);
     int sld_number_base(const SldWatch& w) const;
@@ -143,8 +151,8 @@ class WatchModel {
     void make_members(SldWatch& w, Members& out);
     // Reads the members of a structure or union at its address.
     void update_members(SldWatch& w, Members& members);
-    // " {name=value, ...}" of a structure or union that is not expanded, cut to fit the column.
-    std::string member_preview(SldWatch& w);
+    // The items of an array (at most 100); false when it has none. `boxes`: say why.
+    bool make_items(SldWatch& w, Members& out, bool boxes);
     int preview_depth_ = 0;
 
     Debugger& d_;

@@ -147,15 +147,14 @@ TEST(StmtReturn, ValueRules) {
 }
 
 // Local initialisers: scalars become assignments at the block's start, arrays a copy from a
-// constant image under a new label.
+// constant image under a new label; each is a statement of its own.
 TEST(StmtInit, AutoInitialisers) {
     cctest::Run r = cctest::compile(
         "int g(void);\nvoid f(void)\n{ int x = g(); int v[3] = {1, 2, 3}; x = v[0]; }\n");
     EXPECT_EQ(r.messages(), std::vector<std::string>{});
-    EXPECT_TRUE(
-        r.has_line(";   expr (,:ptr (=:short (ind:short fp-2(x):ptr) (call:short &g:ptr)) "
-                   "(struct=:ptr fp-8(v):ptr L2:ptr))"))
+    EXPECT_TRUE(r.has_line(";   expr (=:short (ind:short fp-2(x):ptr) (call:short &g:ptr))"))
         << r.asm_text;
+    EXPECT_TRUE(r.has_line(";   expr (struct=:ptr fp-8(v):ptr L2:ptr)")) << r.asm_text;
     EXPECT_TRUE(r.has_line("_2:")) << r.asm_text;
     EXPECT_TRUE(r.has_line("\tFDB\t$1,$2,$3")) << r.asm_text;
 }

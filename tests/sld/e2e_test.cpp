@@ -191,12 +191,15 @@ TEST_F(Session, StopsAndValuesEqualTheHost) {
 
     step(sld::kStepInto);
     EXPECT_EQ(line(), line_of(src, "int add(int x"));
-    for (int i = 0; i < 10 && line() != at["add_ret"]; ++i) step(sld::kStepOver);
-    EXPECT_EQ(line(), at["add_ret"]);
+    // "return r;" has no code of its own (r is in D already), so no line: the steps reach the
+    // closing brace, the exit.
+    const int add_end = at["add_ret"] + 1;
+    for (int i = 0; i < 10 && line() != add_end; ++i) step(sld::kStepOver);
+    EXPECT_EQ(line(), add_end);
     expect_block("add_ret");
+    EXPECT_FALSE(d.sld_display_has_point(at["add_ret"]));
 
-    // "return r;" stands at the exit address: out goes through the return into the caller's
-    // statement.
+    // Out at the exit goes through the return into the caller's statement.
     step(sld::kStepOut);
     EXPECT_EQ(line(), at["main_call"]);
     // Still inside the statement, after the call pushed its arguments: the frame is right.
@@ -249,7 +252,7 @@ TEST_F(Session, CommandLineDriver) {
         "\nk = 3\ngb.f2 = 17\n*gp = 3\ngarr[1] = -2\nat kinds.c:" +
         std::to_string(at["main_after"]) + "\nk = 3\nl2 = 123456796\nch = 113 'q'\nlb = ";
     EXPECT_EQ(o.text().substr(0, want.size()), want);
-    EXPECT_NE(o.text().find("\nlf = -7.500000e-01\n"), std::string::npos) << o.text();
+    EXPECT_NE(o.text().find("\nlf = -0.75\n"), std::string::npos) << o.text();
     EXPECT_EQ(e.text(), "sld: no value for 'nosuch'\n");
     kit::StringSink o2, e2;
     EXPECT_EQ(sld::sld_driver({dir + "/kinds.s12"}, o2, e2), 1);
@@ -1021,5 +1024,176 @@ TEST_P(RandomLocals, EqualTheHostAtExitsAndInsideBodies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, RandomLocals, ::testing::Range(0, kRandomShards));
+
+// ---- steps and values of a lab program against gdb --------------------------------------------
+
+// A user's commands: "break @marker", "run", "next", "step", "out", "print NAME"; "into" is a step
+// into a call, after which sld (stopped at the callee's opening line) is given one "next" more
+// to reach the line where gdb stops after the prologue.
+struct StepScript {
+    const char* name;
+    std::vector<std::string> commands;
+};
+
+// What each command shows: "line N" after a stop, "NAME = VALUE" after a print.
+std::vector<std::string> sld_shows(const std::string& load, const std::string& src,
+                                   const std::vector<std::string>& commands, std::string* err) {
+    const std::map<std::string, int> at = markers(src);
+    std::vector<std::string> args = {load};
+    bool started = false;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const std::string& c = commands[i];
+        if (c.rfind("break @", 0) == 0) {
+            args.insert(args.end(), {"break", "steps.c:" + std::to_string(at.at(c.substr(7)))});
+        } else if (c.rfind("print ", 0) == 0) {
+            args.insert(args.end(), {"print", c.substr(6)});
+        } else if (c == "into") {
+            args.insert(args.end(), {"step", "next"});
+        } else {
+            if (c == "run" && !started) args.push_back("run");  // the stop at main
+            started = started || c == "run";
+            args.push_back(c);
+        }
+    }
+    kit::StringSink o, e;
+    sld::sld_driver(args, o, e);
+    *err = e.text();
+    std::vector<std::string> shows;
+    std::istringstream in(o.text());
+    std::string line;
+    bool main_stop = true;
+    std::string last;
+    for (size_t i = 1; std::getline(in, line);) {
+        (void)i;
+        if (line.rfind("at steps.c:", 0) == 0) {
+            if (main_stop) {  // the first run's stop at main
+                main_stop = false;
+                continue;
+            }
+            shows.push_back("line " + line.substr(11));
+        } else {
+            shows.push_back(line);
+        }
+    }
+    // "into" made two stops of one: the first goes
+    std::vector<std::string> merged;
+    size_t stop = 0;
+    std::vector<int> drop;
+    for (const std::string& c : commands) {
+        if (c == "run" || c == "next" || c == "step" || c == "out" || c == "into") {
+            if (c == "into") drop.push_back(static_cast<int>(stop));
+            stop += c == "into" ? 2 : 1;
+        }
+    }
+    for (size_t i = 0, n = 0; i < shows.size(); ++i) {
+        if (shows[i].rfind("line ", 0) == 0) {
+            const bool gone =
+                std::find(drop.begin(), drop.end(), static_cast<int>(n)) != drop.end();
+            ++n;
+            if (gone) continue;
+        }
+        merged.push_back(shows[i]);
+    }
+    return merged;
+}
+
+std::vector<std::string> gdb_shows(const std::string& host, const std::string& src,
+                                   const std::vector<std::string>& commands, std::string* log) {
+    const std::map<std::string, int> at = markers(src);
+    std::ofstream cmds(host + ".cmd");
+    cmds << "set pagination off\nset print pretty off\n";
+    bool started = false;
+    for (const std::string& c : commands) {
+        if (c.rfind("break @", 0) == 0) {
+            cmds << "break steps.c:" << at.at(c.substr(7)) << "\n";
+            continue;
+        }
+        if (c == "run")
+            cmds << (started ? "continue" : "run") << "\n";
+        else if (c == "out")
+            cmds << "finish\n";
+        else if (c == "into")
+            cmds << "step\n";
+        else
+            cmds << c << "\n";
+        started = started || c == "run";
+        cmds << "echo @@" << (c.rfind("print ", 0) == 0 ? c.substr(6) : "") << "\\n\n";
+    }
+    cmds.close();
+    std::string text;
+    run("gdb -batch -nx -x " + q(host + ".cmd") + " " + q(host) + " 2>&1", &text);
+    std::vector<std::string> shows;
+    std::istringstream in(text);
+    std::string line, stop, value;
+    const std::regex line_re("^(\\d+)\\t.*"), value_re("^\\$\\d+ = (.*)$");
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (std::regex_match(line, m, line_re)) stop = m[1];
+        if (std::regex_match(line, m, value_re)) value = m[1];
+        if (line.rfind("@@", 0) != 0) continue;
+        if (line.size() > 2) {
+            // gdb writes "{x = 5, y = 6}", the debugger "{x=5, y=6}"
+            shows.push_back(line.substr(2) + " = " +
+                            std::regex_replace(value, std::regex("(\\w) = "), "$1="));
+        } else {
+            shows.push_back("line " + stop);
+        }
+        value.clear();
+    }
+    if (shows.empty()) *log = text;
+    return shows;
+}
+
+// Steps under breakpoints on loop heads, Step Out and Step Over in a recursion, breakpoints on
+// declarations with initialisers and on one of two returns, and the values of 2-D arrays, an
+// indexed pointer parameter, an array, a structure behind a pointer and floats: every stop's
+// line and every printed value through sld's commands equals gdb's on the host build.
+TEST(Steps, LinesAndValuesEqualGdb) {
+    if (!have_gdb()) {
+        const char* ci = std::getenv("CI");
+        if (ci != nullptr && std::string(ci) == "true") FAIL() << "gdb is not installed";
+        GTEST_SKIP() << "gdb is not installed";
+    }
+    const std::string src = std::string(KIT_FIXTURES) + "/steps.c";
+    const std::string dir = kit::testing::fresh_dir("steps");
+    std::string log;
+    ASSERT_TRUE(build(dir, {src}, &log)) << log;
+    ASSERT_EQ(run("gcc -g -O0 -w -o " + q(dir + "/host") + " " + q(src), &log), 0) << log;
+    const StepScript scripts[] = {
+        {"over a loop head with a breakpoint",
+         {"break @for_one", "run", "next", "next", "next", "next", "print i", "next"}},
+        {"over a loop with a body of lines",
+         {"break @for_two", "run", "next", "next", "next", "next", "next", "next", "next",
+          "print i"}},
+        {"out of a recursion",
+         {"break @fact_seven", "run", "print n", "out", "print n", "next", "next", "print n", "out",
+          "print n"}},
+        {"over a recursive call",
+         {"break @fact_seven", "run", "next", "next", "next", "print n", "out", "print n"}},
+        {"out of a callee", {"break @ret_r", "run", "print x", "print r", "out", "next"}},
+        // Over at a closing brace stops in the caller right after the call, gdb at the next
+        // line's start: out from there instead
+        {"an initialiser's line",
+         {"break @work_init", "run", "print x", "next", "next", "next", "out", "next", "run",
+          "print x"}},
+        {"into a call on an initialiser's line",
+         {"break @main_v", "run", "into", "next", "print r", "out", "next", "print v"}},
+        {"values",
+         {"break @main_fv", "run", "print grid[2]", "print grid[2][3]", "print grid", "print data",
+          "print *ps", "print pts[1]", "print fv", "next", "print fv"}},
+        {"a pointer parameter",
+         {"break @sum_ret", "run", "print a[3]", "print *a", "print a[0]", "print s"}},
+    };
+    for (const StepScript& script : scripts) {
+        std::string err, gdb_log;
+        const std::vector<std::string> mine =
+            sld_shows(dir + "/prog.s19", src, script.commands, &err);
+        const std::vector<std::string> gdbs =
+            gdb_shows(dir + "/host", src, script.commands, &gdb_log);
+        EXPECT_EQ(err, "") << script.name;
+        EXPECT_FALSE(gdbs.empty()) << gdb_log;
+        EXPECT_EQ(mine, gdbs) << script.name;
+    }
+}
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "sld/sld.h"
 #include "tests/sld/helpers.h"
@@ -33,6 +35,8 @@ struct Watches : ::testing::Test {
                 "SX:C:T:m:typ16-m B (2,3:4)\nSX:C:T:m:typ17-m B (2,5:0)\n"
                 "SX:C:T:m:typ18-m a *(typ3)\nSX:C:T:m:typ19-m A (250)(typ3)\n"
                 "SX:C:T:m:typ21-m a (3)*(typ5)\n"
+                "SX:C:T:m:typ23-m A (8)(typ5)\nSX:C:T:m:typ24-m A (24)(typ23-m)\n"
+                "SX:C:S:G:m:grid:_grid:00001A00:(typ24-m)\n"
                 "SX:C:T:m:typ20-m Z (6)S s {\\\nn:(0):(typ5);\\\nf:(2,4:3):(typ16-m);\\\n"
                 "g:(2,0:5):(typ17-m);\\\nc:(5):(typ3);\\\n}\n"
                 "SX:C:S:G:m:c:_c:00001800:(typ3)\nSX:C:S:G:m:u:_u:00001802:(typ12)\n"
@@ -88,11 +92,11 @@ TEST_F(Watches, FloatsAndEdits) {
     t.mem[0x1805] = 0xC0;  // 1.5f
     t.mem[0x1806] = t.mem[0x1807] = 0;
     sld::SldWatch* f = w.sld_watch_add_global("fl");
-    EXPECT_EQ(f->value_text, "1.500000e+00");
+    EXPECT_EQ(f->value_text, "1.5");
     EXPECT_TRUE(w.sld_watch_edit_value(*f, "-2.25"));
     EXPECT_EQ(t.mem[0x1804], 0xC0);
     EXPECT_EQ(t.mem[0x1805], 0x10);
-    EXPECT_EQ(f->value_text, "-2.250000e+00");
+    EXPECT_EQ(f->value_text, "-2.25");
     EXPECT_FALSE(w.sld_watch_edit_value(*f, "abc"));
     EXPECT_EQ(host.errors, "Illegal Value 'abc'\n");
     sld::SldWatch* u = w.sld_watch_add_global("u");
@@ -103,11 +107,41 @@ TEST_F(Watches, FloatsAndEdits) {
     EXPECT_EQ(t.word(0x1802), 0xFF);
 }
 
+// A float shows as the shortest text that reads back as the same single; the other formats show
+// its bits.
+TEST_F(Watches, FloatsShowTheShortestTextThatReadsBack) {
+    struct Case {
+        float v;
+        const char* text;
+    } cases[] = {
+        {-21.25f, "-21.25"},
+        {0.1f, "0.1"},
+        {1e20f, "1e+20"},
+        {3.14159265f, "3.1415927"},
+        {16777216.0f, "16777216"},
+        {1.0f / 3, "0.33333334"},
+        {-0.0f, "-0"},
+        {1e-40f, "1e-40"},
+        {0.0f, "0"},
+    };
+    sld::SldWatch* f = w.sld_watch_add_global("fl");
+    for (const Case& c : cases) {
+        uint32_t bits;
+        std::memcpy(&bits, &c.v, sizeof bits);
+        for (int i = 0; i < 4; ++i) t.mem[0x1804 + i] = static_cast<uint8_t>(bits >> (24 - 8 * i));
+        w.sld_watch_set_format(*f, sld::kViewFloat);
+        EXPECT_EQ(f->value_text, c.text);
+        EXPECT_EQ(std::strtof(f->value_text.c_str(), nullptr), c.v) << c.text;
+    }
+    w.sld_watch_set_format(*f, sld::kViewHex);  // the bits of the last value, 0.0f
+    EXPECT_EQ(f->value_text, "0x0");
+}
+
 TEST_F(Watches, DoubleOfEightBytes) {
     const uint8_t pi[8] = {0x40, 0x09, 0x21, 0xFB, 0x54, 0x44, 0x2D, 0x18};
     for (int i = 0; i < 8; ++i) t.mem[0x1840 + i] = pi[i];
     sld::SldWatch* e = w.sld_watch_add_global("dd");
-    EXPECT_EQ(e->value_text, "3.141593e+00");
+    EXPECT_EQ(e->value_text, "3.141592653589793");
     ASSERT_TRUE(w.sld_watch_edit_value(*e, "0.5"));
     EXPECT_EQ(t.mem[0x1840], 0x3F);
     EXPECT_EQ(t.mem[0x1841], 0xE0);
@@ -179,6 +213,38 @@ TEST_F(Watches, PointersAndArrays) {
     EXPECT_EQ(fp->value_text, "0x3C1810");
     ASSERT_EQ(w.sld_watch_expand(*fp), 'f');
     EXPECT_EQ(fp->pointer_child->value_text, "300");
+}
+
+// int16_t grid[3][4]: three rows of four, each row shows its items until it is expanded; an
+// item of a pointer is read at the pointer's value.
+TEST_F(Watches, RowsOfATwoDimensionalArrayAndPointerItems) {
+    for (int i = 0; i < 12; ++i) {
+        t.mem[0x1A00 + 2 * i] = 0;
+        t.mem[0x1A01 + 2 * i] = static_cast<uint8_t>(i);
+    }
+    sld::SldWatch* g = w.sld_watch_add_global("grid");
+    EXPECT_EQ(g->value_text, "0x1A00 {{0, 1, 2, 3}, {4, 5, 6, 7}, ...}");
+    EXPECT_EQ(w.sld_watch_braces_text(*g), "{{0, 1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10, 11}}");
+    ASSERT_EQ(w.sld_watch_expand(*g), 'g');
+    ASSERT_EQ(g->items.size(), 3u);
+    EXPECT_EQ(w.sld_watch_label(*g->items[2]), "[2]");
+    EXPECT_EQ(g->items[2]->value_text, "0x1A10 {8, 9, 10, 11}");
+    ASSERT_EQ(w.sld_watch_expand(*g->items[2]), 'g');
+    ASSERT_EQ(g->items[2]->items.size(), 4u);
+    EXPECT_EQ(g->items[2]->items[3]->value_text, "11");
+    t.mem[0x1A17] = 42;
+    w.sld_watch_update_all();
+    EXPECT_EQ(g->items[2]->items[3]->value_text, "42");
+    EXPECT_EQ(host.errors, "");
+
+    t.mem[0x1808] = 0x1A;
+    t.mem[0x1809] = 0x05;
+    sld::SldWatch* p = w.sld_watch_add_global("p");
+    const std::unique_ptr<sld::SldWatch> item = w.sld_watch_pointer_item(*p, 2);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->value_text, "3");  // 0x1A07
+    sld::SldWatch* u = w.sld_watch_add_global("u");
+    EXPECT_EQ(w.sld_watch_pointer_item(*u, 0), nullptr);  // no pointer
 }
 
 TEST_F(Watches, SlotsNamesAndRemembering) {

@@ -311,7 +311,7 @@ TEST_F(ListFixture, UnbalancedPushDepthIsAnInternalError) {
 namespace cgtest {
 namespace {
 
-TEST_F(ListFixture, EmptyFrameWritesOnlyMarkersAndDebugMarksAreWritten) {
+TEST_F(ListFixture, EmptyFrameWritesOnlyMarkersAndTheExitMark) {
     c.opt.debug = true;
     build({"enter"});
     SldRecord stmt{};
@@ -327,7 +327,77 @@ TEST_F(ListFixture, EmptyFrameWritesOnlyMarkersAndDebugMarksAreWritten) {
     cc_append_sld(g, exit, nullptr, nullptr);
     cc_flush_code(g);
     cg_end_line(g);
-    EXPECT_EQ(c.out, "\n;R\n.stab stmt 3,5\n\n;R\n.stab stmt 4,1\n.stab fexit 4,1\n");
+    EXPECT_EQ(c.out, "\n;R\n\n;R\n.stab stmt 4,1\n.stab fexit 4,1\n");
+}
+
+// A statement mark is written when code follows it before the next mark (labels are none); a
+// mark without code gives its line no record; the exit mark is always written.
+TEST_F(ListFixture, StatementMarksWithoutCodeAreNotWritten) {
+    c.opt.debug = true;
+    build({"enter"});
+    SldRecord stmt{};
+    stmt.kind = SLD_STMT;
+    stmt.col = 5;
+    stmt.line = 2;
+    cc_append_sld(g, stmt, nullptr, nullptr);
+    build({"L7"});
+    stmt.line = 3;
+    cc_append_sld(g, stmt, nullptr, nullptr);
+    build({"L8", "nop*1"});
+    stmt.line = 4;
+    stmt.kind = SLD_EXPR;
+    cc_append_sld(g, stmt, nullptr, nullptr);
+    build({"L9"});
+    SldRecord exit{};
+    exit.kind = SLD_FEXIT;
+    exit.line = 5;
+    exit.col = 1;
+    cc_append_sld(g, exit, nullptr, nullptr);
+    build({"leave"});
+    cc_flush_code(g);
+    cg_end_line(g);
+    EXPECT_EQ(c.out.find(".stab stmt 2,"), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find(".stab stmt 3,5\n"), std::string::npos) << c.out;
+    EXPECT_EQ(c.out.find(".stab stmt 4,"), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find(".stab stmt 5,1\n.stab fexit 5,1\n"), std::string::npos) << c.out;
+}
+
+}  // namespace
+}  // namespace cgtest
+
+namespace cgtest {
+namespace {
+
+// A statement mark is written when code follows it before the next mark (labels are none); a
+// mark without code gives its line no record, the exit mark is always written.
+TEST_F(ListFixture, EmptyFrameWritesOnlyMarkersAndDebugMarksWithCodeAreWritten) {
+    c.opt.debug = true;
+    build({"enter"});
+    SldRecord stmt{};
+    stmt.kind = SLD_STMT;
+    stmt.line = 2;
+    stmt.col = 5;
+    cc_append_sld(g, stmt, nullptr, nullptr);  // no code: the frame goes
+    build({"L7"});
+    stmt.line = 3;
+    cc_append_sld(g, stmt, nullptr, nullptr);
+    build({"L8", "nop*1"});
+    stmt.line = 4;
+    stmt.kind = SLD_EXPR;
+    cc_append_sld(g, stmt, nullptr, nullptr);  // only a label before the exit
+    build({"L9"});
+    SldRecord exit{};
+    exit.kind = SLD_FEXIT;
+    exit.line = 4;
+    exit.col = 1;
+    cc_append_sld(g, exit, nullptr, nullptr);
+    build({"leave"});
+    cc_flush_code(g);
+    cg_end_line(g);
+    EXPECT_EQ(c.out.find(".stab stmt 2,"), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find(".stab stmt 3,5\n"), std::string::npos) << c.out;
+    EXPECT_EQ(c.out.find(".stab stmt 4,5"), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find(".stab stmt 4,1\n.stab fexit 4,1\n"), std::string::npos) << c.out;
 }
 
 }  // namespace

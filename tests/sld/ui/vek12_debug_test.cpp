@@ -163,11 +163,11 @@ TEST_F(Vek12Debug, BuildsStepsWatchesEditsAndRunsToABreakpoint) {
     // into add and out again
     command(kDbgStepInto);
     EXPECT_EQ(line(), line_of("int add(int a") + 1);
-    // out: to the function's end, the next step back in the caller
+    // out: back in the caller right after the call, then on to its next line
     command(kDbgStepOut);
-    EXPECT_EQ(line(), line_of("return a + b;") + 1);
+    EXPECT_EQ(line(), line_of("total = add(p.x, p.y);"));
     command(kDbgNext);
-    EXPECT_GE(line(), line_of("total = add(p.x, p.y);"));
+    EXPECT_GT(line(), line_of("total = add(p.x, p.y);"));
     EXPECT_LE(line(), line_of("for (i = 0;"));
 
     // a breakpoint from the margin, then Run stops there

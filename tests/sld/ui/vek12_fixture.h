@@ -121,8 +121,9 @@ class Vek12DebugFixture : public ::testing::Test {
         wait_stop();
     }
     void wait_stop() {
-        ASSERT_TRUE(
-            QTest::qWaitFor([this] { return !d().target().ide_target_is_running(); }, 20000))
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return !d().target().ide_target_is_running() && !d().sld_step_pending(); },
+            20000))
             << "the target did not stop";
         QApplication::processEvents();
     }

@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QToolTip>
+#include <fstream>
+#include <iterator>
 
 #include "ide/commands.h"
 #include "ide/ui/editor_document.h"
@@ -172,7 +174,7 @@ TEST_F(Vek12Session, TheDebuggerStaysInFrontOfTheSimulator) {
     };
     ASSERT_TRUE(in_front());
     margin(sldtest::line_in(program, "total = total + 1;"), 0);
-    const int steps[] = {kDbgNext, kDbgStepInto, kDbgStepOut, kDbgStepOut, kDbgRun};
+    const int steps[] = {kDbgNext, kDbgStepInto, kDbgStepOut, kDbgNext, kDbgRun};
     for (int id : steps) {
         SCOPED_TRACE(id);
         command(id);
@@ -429,3 +431,55 @@ TEST_F(Vek12Session, EditorsAreReadOnlyWhileDebuggingAndTheSetupReachesTheSimula
 }
 
 }  // namespace
+
+namespace {
+
+// The lab program of the command-line step check, as main.c.
+std::string steps_program() {
+    std::ifstream in(std::string(KIT_SOURCE_DIR) + "/tests/sld/fixtures/steps.c");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// A breakpoint on a loop head: each Next goes one line; Step Out from a recursion stops in the
+// caller's frame; the rows of a 2-D array and a float in the Global pane.
+TEST_F(Vek12Session, StepsUnderALoopBreakpointAndTwoDimensionalRows) {
+    const std::string program = steps_program();
+    ASSERT_NO_FATAL_FAILURE(build_and_debug(program));
+    const int loop = sldtest::line_in(program, "@for_one");
+    ASSERT_FALSE(margin(loop, 0).empty());
+    command(kDbgRun);
+    EXPECT_EQ(line(), loop);
+    for (const int want : {loop + 1, loop, loop + 1, loop}) {
+        command(kDbgNext);
+        EXPECT_EQ(line(), want);
+    }
+    // a line above the shown ones: the margin's toggle of the shown module
+    d().toggle_line_break(sldtest::line_in(program, "@fact_seven"));
+    command(kDbgRun);
+    EXPECT_EQ(line(), sldtest::line_in(program, "@fact_seven"));
+    sldui::WatchPane* autos = dbg->auto_pane();
+    EXPECT_EQ(value(autos, row(autos, "n")), "7");
+    command(kDbgStepOut);
+    EXPECT_EQ(line(), sldtest::line_in(program, "@fact_rec"));
+    EXPECT_EQ(value(autos, row(autos, "n")), "8");
+
+    sldui::WatchPane* globals = dbg->global_pane();
+    for (const char* name : {"grid", "fv"}) {
+        globals->combo()->setEditText(name);
+        ASSERT_TRUE(globals->add_from_combo()) << name;
+    }
+    EXPECT_EQ(value(globals, row(globals, "fv")), "-21.25");
+    QModelIndex grid = row(globals, "grid");
+    EXPECT_NE(value(globals, grid).find(" {{0, 0, 0, 0}, {1, 0, 0, 10}, ...}"), std::string::npos)
+        << value(globals, grid);
+    globals->tree()->expand(grid);
+    QApplication::processEvents();
+    grid = row(globals, "grid");
+    const QModelIndex last = row(globals, "[2]", grid);
+    ASSERT_TRUE(last.isValid());
+    EXPECT_NE(value(globals, last).find(" {2, 0, 0, 20}"), std::string::npos)
+        << value(globals, last);
+    frame->grab().save(QString::fromStdString(sldtest::shots() + "/vek12_steps_grid.png"));
+}
