@@ -285,6 +285,7 @@ void Debugger::sld_set_startup_breaks() {
         if (main_seen && exit_seen) break;
     }
     target_->ide_target_reset();
+    machine_view_ = false;
     exec_module_ = display_module_ = entry_module_;
     exec_point_ = entry_point_;
     if (entry_point_ != nullptr) target_->ide_target_set_pc(entry_point_->address);

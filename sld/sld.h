@@ -230,6 +230,10 @@ class Debugger {
     void sld_restart();
     void sld_restart_session();
     void sld_on_target_stopped();
+    // Some module with its source has a function around the PC or a line at it.
+    bool sld_pc_has_source() const;
+    // The last stop was outside every module's source: the view shows the machine code.
+    bool machine_view() const { return machine_view_; }
     void sld_step(SldStepKind kind);
     void sld_step_source_level(SldStepKind kind);
     void sld_step_machine_level(SldStepKind kind);
@@ -273,6 +277,7 @@ class Debugger {
 
     BreakList user_, temp_;
     bool session_ = false;
+    bool machine_view_ = false;
     std::string load_path_;
 };
 

@@ -1,5 +1,7 @@
 #include "cide/ui/shell.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 
@@ -182,10 +184,42 @@ bool CideShell::create_project_dialog() {
     return true;
 }
 
+std::string CideShell::choose_template() {
+    std::error_code ec;
+    const fs::path plain(template_dir);
+    const std::string prefix = plain.filename().string() + "_";
+    std::vector<fs::path> others;
+    for (const auto& e : fs::directory_iterator(plain.parent_path(), ec))
+        if (e.is_directory(ec) && e.path().filename().string().rfind(prefix, 0) == 0)
+            others.push_back(e.path());
+    if (others.empty()) return template_dir;
+    std::sort(others.begin(), others.end());
+    plat::ChoiceRequest r;
+    r.name = "TEMPLATESELECT";
+    r.title = "New Project";
+    r.text = "Which program should the new project start with?";
+    r.choices.push_back({"First program", 0});
+    for (size_t i = 0; i < others.size(); ++i) {
+        // "vek12_timer_interrupt": "Timer interrupt"
+        std::string label = others[i].filename().string().substr(prefix.size());
+        for (char& c : label)
+            if (c == '_') c = ' ';
+        if (!label.empty()) label[0] = static_cast<char>(std::toupper(label[0]));
+        r.choices.push_back({label, static_cast<int>(i) + 1});
+    }
+    r.default_answer = 0;
+    r.escape_answer = 0;
+    const int answer = dialogs_.choice_dialog(r);
+    return answer >= 1 && answer <= static_cast<int>(others.size())
+               ? others[static_cast<size_t>(answer) - 1].string()
+               : template_dir;
+}
+
 void CideShell::add_template_files() {
     std::error_code ec;
     if (template_dir.empty() || !fs::is_directory(template_dir, ec)) return;
-    for (const auto& e : fs::directory_iterator(template_dir, ec)) {
+    const std::string from = choose_template();
+    for (const auto& e : fs::directory_iterator(from, ec)) {
         if (!e.is_regular_file(ec)) continue;
         const fs::path to = fs::path(p_.project_dir()) / e.path().filename();
         if (!fs::exists(to, ec)) fs::copy_file(e.path(), to, ec);

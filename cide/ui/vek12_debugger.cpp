@@ -227,6 +227,8 @@ bool Vek12Debugger::on_command(int id) {
             if (session_->active()) {
                 target_->ide_target_halt();
                 dispatch(kDbgBreak);
+                // the halt came while the command was busy: the views follow it now
+                sld_on_target_stopped();
             }
             return true;
         case kDbgBreakpointsWindow:

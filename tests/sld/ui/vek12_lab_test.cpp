@@ -2,6 +2,9 @@
 // programs built with the real tools through the C IDE's commands.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "platform/wirebox/library.h"
 #include "sim/run.h"
 #include "tests/sld/ui/vek12_fixture.h"
@@ -49,6 +52,70 @@ TEST_F(Vek12Lab, PrintingProgramsReachTheConsoleOfTheDefaultSetup) {
     command(kDbgRun);
     EXPECT_EQ(line(), sldtest::line_in(kPrinting, "n = 2"));
     EXPECT_EQ(con->screen(), "hello\nA");
+}
+
+// The timer template, built by the real tools: its interrupt function is in the RTI vector and
+// counts; a Halt inside code without source shows the disassembly.
+TEST_F(Vek12Lab, TheTimerTemplateCountsInItsInterrupt) {
+    std::ifstream in(std::string(KIT_BINARY_DIR) + "/templates/vek12_timer_interrupt/main.c");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(text.find("rti_isr"), std::string::npos);
+    build_and_debug(text);
+    const sld::SldGlobal* ticks = d().sld_find_global("ticks");
+    ASSERT_NE(ticks, nullptr);
+    const int at = sldtest::line_in(text, "    ticks++;");
+    std::ifstream s19_in(s19());
+    const std::string s19_text((std::istreambuf_iterator<char>(s19_in)),
+                               std::istreambuf_iterator<char>());
+    EXPECT_NE(s19_text.find("\nS105FFF0"), std::string::npos) << s19_text;
+    break_at(at);
+    for (uint32_t want = 0; want < 3; ++want) {
+        command(kDbgRun);
+        ASSERT_EQ(line(), at) << output();
+        EXPECT_EQ(d().target().ide_target_read_value(ticks->address, 2), want);
+    }
+    EXPECT_EQ(output().find("ROM write is off"), std::string::npos) << output();
+}
+
+// A new executable asks which template to start from; the timer's is one of them.
+TEST_F(Vek12Lab, ANewProjectStartsFromTheChosenTemplate) {
+    ASSERT_FALSE(dialogs.choices.empty());
+    const plat::ChoiceRequest& asked = dialogs.choices.back();
+    EXPECT_EQ(asked.name, "TEMPLATESELECT");
+    ASSERT_EQ(asked.choices.size(), 2u);
+    EXPECT_EQ(asked.choices[0].label, "First program");
+    EXPECT_EQ(asked.choices[1].label, "Timer interrupt");
+    dialogs.custom_answers.push_back(asked.choices[1].answer);
+    dialogs.file_answers.push_back(ws + "/clock.m12");
+    frame->on_command(kNewProject);
+    std::ifstream in(ws + "/clock/main.c");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("__interrupt void rti_isr(void)"), std::string::npos) << output();
+}
+
+// A program whose interrupt has no handler runs into the erased vector: Halt shows the
+// machine code there, and Output tells once of the write to ROM the program tried.
+TEST_F(Vek12Lab, HaltOutsideTheSourceShowsTheDisassemblyAndRomWritesAreTold) {
+    const std::string program =
+        "void main(void)\n"
+        "{\n"
+        "    *(volatile unsigned char *)0xFFF0 = 0x12;\n"
+        "    *(volatile unsigned char *)0xFFF1 = 0x34;\n"
+        "    *(volatile unsigned char *)0x3B = 0x10;\n"
+        "    *(volatile unsigned char *)0x38 = 0x80;\n"
+        "    __asm(\"cli\");\n"
+        "    for (;;)\n"
+        "        ;\n"
+        "}\n";
+    build_and_debug(program);
+    frame->on_command(kDbgRun);
+    QTest::qWait(200);
+    command(kDbgBreak);
+    EXPECT_TRUE(d().sld_view_is_disassembly()) << "pc " << d().target().ide_target_get_pc();
+    const std::string out = output();
+    const size_t told = out.find("wrote to ROM at $FFF0 while ROM write is off");
+    EXPECT_NE(told, std::string::npos) << out;
+    EXPECT_EQ(out.find("wrote to ROM", told + 1), std::string::npos) << out;
 }
 
 }  // namespace
