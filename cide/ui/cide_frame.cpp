@@ -292,7 +292,10 @@ void CideFrame::ide_update_menus() {
 void CideFrame::ide_update_title() {
     if (!shell_) return IdeFrame::ide_update_title();
     // the first field names the active project
-    std::string first = shell_->prj_is_project_open() ? project_.project_name() : "No Project";
+    std::string first = shell_->prj_is_project_open()
+                            ? project_.project_name() +
+                                  (project_.prj_active_config() == kFinal ? " (Final)" : " (Debug)")
+                            : "No Project";
     std::string t;
     if (ide::EditorDocument* d = edit_top_document()) {
         std::string name = d->file().file_name.substr(0, 120);

@@ -44,7 +44,7 @@ std::vector<EditorMark> DebugSession::editor_marks(const std::string& path) cons
     std::vector<EditorMark> v;
     if (!active()) return v;
     for (const auto& b : d_.user_breaks())
-        if (b->module != nullptr && b->module->source_path == path)
+        if (b->module != nullptr && b->module->source_path == path && !sld::sld_break_is_auto(*b))
             v.push_back({b->line - 1, b->enabled});
     return v;
 }

@@ -105,7 +105,7 @@ void CideShell::prj_read_workspace(const char* path) {
     }
     p_.reading_workspace = false;
     if (first && prj_activate_project(first->name.c_str())) {
-        p_.prj_set_active_config(kDebug);
+        p_.prj_set_active_config(p_.chosen_config);
         write_makefile_with_open_files();
     }
     host_.status("Ready");
@@ -251,6 +251,8 @@ int CideShell::prj_new_project() {
         p_.prj_config_clear(p_.final_cfg);
         p_.prj_config_init_defaults(type);
         p_.prj_set_active_config(kDebug);
+        p_.chosen_config = kDebug;
+        p_.breakpoints.clear();
         ProjectSettingsModel m(p_);
         m.open();
         r = host_.project_settings(m);
@@ -304,7 +306,7 @@ void CideShell::prj_insert_project() {
     }
     host_.update_menus();
     if (loaded_) {
-        p_.prj_set_active_config(kDebug);
+        p_.prj_set_active_config(p_.chosen_config);
         p_.prj_enter_object_dir();
     }
     if (ws_open_) p_.prj_write_workspace();
@@ -322,7 +324,8 @@ int CideShell::prj_load_project(const char* path) {
     }
     loaded_ = true;
     host_.update_menus();
-    p_.prj_set_active_config(kDebug);
+    p_.prj_set_active_config(p_.chosen_config);
+    host_.restore_breakpoints(p_.breakpoints);
     // the "##OF" files were opened by the read; while the workspace's projects are read one
     // after the other nothing was opened and the makefile stays as it is
     if (!p_.reading_workspace) write_makefile_with_open_files();
@@ -351,8 +354,9 @@ int CideShell::prj_activate_project(const char* name) {
     tree_.prj_tree_fill_project(*node, p_);
     tree_.prj_tree_mark_active(0, p_);
     host_.update_menus();
-    p_.prj_set_active_config(kDebug);
+    p_.prj_set_active_config(p_.chosen_config);
     p_.prj_enter_object_dir();
+    host_.update_title();
     return 1;
 }
 
@@ -360,6 +364,7 @@ void CideShell::prj_close_project() {
     // the program being debugged belongs to the project
     host_.end_debug_session();
     if (!p_.reading_workspace && loaded_) {
+        p_.breakpoints = host_.breakpoints();
         p_.prj_set_active_config(kDebug);
         if (!write_makefile_with_open_files())
             p_.error_box("Failed writing '" + p_.project_makefile() + "'");
@@ -386,10 +391,13 @@ void CideShell::prj_select_active_project() {
 
 void CideShell::prj_select_configuration(int kind) {
     if ((kind != kDebug && kind != kFinal) || !loaded_) return;
+    p_.chosen_config = kind;
     p_.prj_set_active_config(kind);
+    tree_.prj_tree_mark_active(0, p_);
     p_.prj_enter_object_dir();
     p_.prj_write_makefile();
     host_.update_menus();
+    host_.update_title();
 }
 
 void CideShell::prj_insert_files() {

@@ -35,6 +35,9 @@ class ShellHost {
     // The source-level debugger: the end of its session, and its breakpoints freed.
     virtual void end_debug_session() {}
     virtual void clear_breakpoints() {}
+    // The debugger's breakpoints of the project, to keep in its makefile; and taken back.
+    virtual std::vector<Project::Breakpoint> breakpoints() { return {}; }
+    virtual void restore_breakpoints(const std::vector<Project::Breakpoint>&) {}
     // The dialogs: 1 OK, 0 cancelled, -1 could not be created.
     virtual int type_select(int& type) = 0;
     virtual int project_settings(ProjectSettingsModel& m) = 0;

@@ -190,6 +190,20 @@ void Vek12Debugger::clear_breakpoints() {
     update_editor_marks();
 }
 
+std::vector<Project::Breakpoint> Vek12Debugger::breakpoints() const {
+    std::vector<Project::Breakpoint> v;
+    for (const sld::SldSavedBreak& b : d_->sld_saved_breaks())
+        v.push_back({b.module, b.line, b.enabled});
+    return v;
+}
+
+void Vek12Debugger::restore_breakpoints(const std::vector<Project::Breakpoint>& saved) {
+    std::vector<sld::SldSavedBreak> v;
+    for (const Project::Breakpoint& b : saved) v.push_back({b.module, b.line, b.enabled});
+    d_->sld_restore_breaks(v);
+    update_editor_marks();
+}
+
 void Vek12Debugger::simulator_setup_changed() {
     // the simulator takes the project's descriptor
     ide::simulator_link(frame_).simulated().descriptor.sim_set_descriptor_path(

@@ -45,6 +45,8 @@ class Vek12Debugger final : public QObject,
     bool target_running() const override;
     bool disassembly_view() const override;
     void clear_breakpoints() override;
+    std::vector<Project::Breakpoint> breakpoints() const override;
+    void restore_breakpoints(const std::vector<Project::Breakpoint>& saved) override;
     void simulator_setup_changed() override;
 
     sld::Debugger& debugger() { return *d_; }

@@ -7,6 +7,7 @@
 
 #include "platform/wirebox/library.h"
 #include "sim/run.h"
+#include "sld/sld.h"
 #include "tests/sld/ui/vek12_fixture.h"
 
 namespace {
@@ -75,6 +76,48 @@ TEST_F(Vek12Lab, TheTimerTemplateCountsInItsInterrupt) {
         EXPECT_EQ(d().target().ide_target_read_value(ticks->address, 2), want);
     }
     EXPECT_EQ(output().find("ROM write is off"), std::string::npos) << output();
+}
+
+// Closing and opening the workspace again keeps the configuration chosen and the breakpoints
+// (not the debugger's own stops); the title and the Project Manager name the configuration.
+TEST_F(Vek12Lab, AReopenedWorkspaceKeepsItsConfigurationAndBreakpoints) {
+    build_and_debug(kPrinting);
+    const int at = sldtest::line_in(kPrinting, "n = 2");
+    break_at(at);
+    break_at(sldtest::line_in(kPrinting, "n = 1"));
+    d().sld_find_user_break(d().sld_exec_module(), sldtest::line_in(kPrinting, "n = 1"))->enabled =
+        false;
+    frame->on_command(kDbgClose);
+    frame->on_command(kConfigFinal);
+    EXPECT_NE(frame->windowTitle().toStdString().find("robot (Final) - "), std::string::npos);
+    frame->on_command(kCloseWorkspace);
+    EXPECT_TRUE(d().user_breaks().empty());
+    std::ifstream in(dir + "/robot.m12");
+    const std::string m12((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(m12.find("##ACTIVECONF=\"Final\"\n"), std::string::npos) << m12;
+    EXPECT_NE(m12.find("##BREAK \"main\" " + std::to_string(at) + " 1\n"), std::string::npos)
+        << m12;
+
+    dialogs.file_answers.push_back(ws + "/class.w12");
+    frame->on_command(kOpenWorkspace);
+    ASSERT_TRUE(frame->shell().prj_is_project_open()) << output();
+    EXPECT_EQ(frame->project().prj_active_config(), cide::kFinal);
+    EXPECT_NE(frame->windowTitle().toStdString().find("robot (Final) - "), std::string::npos)
+        << frame->windowTitle().toStdString();
+    const cide::TreeItem* node = frame->shell().tree().prj_tree_find_project("robot");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->note, "Final");
+    const std::vector<sld::SldSavedBreak> want = {
+        {"main", at, true}, {"main", sldtest::line_in(kPrinting, "n = 1"), false}};
+    EXPECT_EQ(d().sld_saved_breaks(), want);
+
+    // the Debug program of this test; the kept breakpoint stops it, the disabled one does not
+    frame->on_command(kConfigDebug);
+    start_session();
+    command(kDbgRun);
+    command(kDbgRun);
+    EXPECT_EQ(line(), at);
+    EXPECT_EQ(d().sld_saved_breaks(), want);
 }
 
 // A new executable asks which template to start from; the timer's is one of them.
