@@ -70,6 +70,8 @@ void Debugger::sld_refresh_views() {
 }
 
 void Debugger::sld_on_target_stopped() {
+    // a stop ends "Target Busy", whatever command started the run
+    if (!target_->ide_target_is_running()) host_->ide_status_ready();
     sld_break_resume_all();
     machine_view_ = false;
     if (sld_locate_pc() == 0 && !sld_pc_has_source()) {

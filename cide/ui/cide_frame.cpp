@@ -233,7 +233,9 @@ void CideFrame::build_menus() {
     items(help, {{"Help on VEK", kHelp}, {"", 0}, {"&About", kAbout}});
 
     normal_bar_ = {file, edit, project, build, debug, windows, help};
-    debug_bar_ = {file, edit, project, dbg, windows, help};
+    // while debugging, Build stays with its commands greyed (the program being debugged is
+    // the build's output)
+    debug_bar_ = {file, edit, project, build, dbg, windows, help};
     for (QMenu* m : {file, new_file, open_file, edit, project, build, conf, debug, source, dbg,
                      help, recent_menu()})
         connect(m, &QMenu::aboutToShow, this, [this] { ide_update_menus(); });

@@ -62,6 +62,7 @@ class SldMargin final : public QWidget {
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::RightButton) w_.margin_popup(e->position().toPoint().y());
+        if (e->button() == Qt::LeftButton) w_.margin_click(e->position().toPoint().y());
     }
 
   private:
@@ -482,6 +483,15 @@ void SldWindow::paint_source(QPainter& p) {
                                                               static_cast<size_t>(s.length))));
         }
     }
+}
+
+bool SldWindow::margin_click(int y) {
+    if (d_.target().ide_target_is_running()) return false;
+    const int line = s_.first + y / lh_;
+    if (!d_.sld_display_has_point(line)) return false;
+    d_.toggle_line_break(line);
+    margin_->update();
+    return true;
 }
 
 std::vector<sld::MarginItem> SldWindow::margin_popup(int y, int pick) {

@@ -77,6 +77,9 @@ class SldWindow : public QWidget, public sld::DebuggerListener {
     std::string row_text(int r) const;
     // The margin's menu for a y of the margin; `pick` chooses an item instead of a popup.
     std::vector<sld::MarginItem> margin_popup(int y, int pick = -1);
+    // A left click on the margin at y: the line's breakpoint set or removed; false when the
+    // line has no code (or the program runs).
+    bool margin_click(int y);
     // The line clicked last in the source view (run to cursor; 0: none).
     int cursor_line() const { return cursor_line_; }
     void set_cursor_line(int line) { cursor_line_ = line; }

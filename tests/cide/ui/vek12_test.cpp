@@ -404,7 +404,9 @@ TEST_F(Vek12, DebuggingCommandsGoThroughTheDebuggerInterface) {
     frame->ide_update_menus();
     QStringList bar;
     for (QAction* a : frame->menuBar()->actions()) bar << a->text();
-    EXPECT_EQ(bar.join(","), "&File,&Edit,&Project,&Debug,&Windows,&Help");
+    EXPECT_EQ(bar.join(","), "&File,&Edit,&Project,&Build,&Debug,&Windows,&Help");
+    for (int id : {kMake, kBuild, kBuildAll, kClean, kConfigDebug, kConfigFinal})
+        EXPECT_FALSE(frame->action(id)->isEnabled()) << id;
     EXPECT_TRUE(frame->action(kDbgBreak)->isEnabled());
     EXPECT_FALSE(frame->action(kDbgNext)->isEnabled());
     frame->on_command(kDbgBreakpoints);

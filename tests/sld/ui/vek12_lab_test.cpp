@@ -2,12 +2,15 @@
 // programs built with the real tools through the C IDE's commands.
 #include <gtest/gtest.h>
 
+#include <QMdiArea>
+#include <QMenuBar>
 #include <fstream>
 #include <iterator>
 
 #include "platform/wirebox/library.h"
 #include "sim/run.h"
 #include "sld/sld.h"
+#include "sld/ui/debugger_window.h"
 #include "tests/sld/ui/vek12_fixture.h"
 
 namespace {
@@ -118,6 +121,40 @@ TEST_F(Vek12Lab, AReopenedWorkspaceKeepsItsConfigurationAndBreakpoints) {
     command(kDbgRun);
     EXPECT_EQ(line(), at);
     EXPECT_EQ(d().sld_saved_breaks(), want);
+}
+
+// A left click on the debugger's margin sets and removes the line's breakpoint; Build stays on
+// the menu bar, greyed, while debugging.
+TEST_F(Vek12Lab, AMarginClickTogglesTheBreakpointAndBuildStaysGreyed) {
+    build_and_debug(kPrinting);
+    sldui::SldWindow* w = dbg->window();
+    // To Cursor stops at the line with the status bar ready again
+    w->set_cursor_line(sldtest::line_in(kPrinting, "n = 1"));
+    frame->mdi()->setActiveSubWindow(dbg->window_sub());
+    tool(cide::kCmdRunToCursor);
+    EXPECT_EQ(line(), sldtest::line_in(kPrinting, "n = 1"));
+    EXPECT_EQ(frame->status_text().toStdString(), "Ready");
+    const int at = sldtest::line_in(kPrinting, "n = 2");
+    const QPoint spot(4, (at - w->scroll_state().first) * w->line_height() + 2);
+    QTest::mouseClick(w->margin(), Qt::LeftButton, {}, spot);
+    EXPECT_TRUE(d().sld_line_break_enabled(at));
+    command(kDbgRun);
+    EXPECT_EQ(line(), at);
+    EXPECT_EQ(frame->status_text().toStdString(), "Ready");
+    QTest::mouseClick(w->margin(), Qt::LeftButton, {}, spot);
+    EXPECT_EQ(d().sld_find_user_break(d().sld_exec_module(), at), nullptr);
+    // a line without code takes no breakpoint
+    const QPoint blank(
+        4, (sldtest::line_in(kPrinting, "{") - w->scroll_state().first) * w->line_height() + 2);
+    QTest::mouseClick(w->margin(), Qt::LeftButton, {}, blank);
+    EXPECT_TRUE(d().sld_saved_breaks().empty());
+
+    QStringList bar;
+    for (QAction* a : frame->menuBar()->actions()) bar << a->text();
+    EXPECT_TRUE(bar.contains("&Build")) << bar.join(",").toStdString();
+    frame->ide_update_menus();
+    EXPECT_FALSE(frame->action(kBuild)->isEnabled());
+    EXPECT_TRUE(frame->action(kShowToolCommands)->isEnabled());
 }
 
 // A new executable asks which template to start from; the timer's is one of them.
