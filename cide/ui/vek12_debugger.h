@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 #include "cide/ui/cide_frame.h"
 #include "cide/ui/debug_session.h"
@@ -112,6 +113,8 @@ class Vek12Debugger final : public QObject,
     sld::PanelSwitches switches_{};
     int busy_ = 0;
     bool stop_pending_ = false;
+    // the windows' places when the last session ended
+    std::optional<DebugLayout> layout_;
     bool ending_ = false;
 };
 

@@ -22,7 +22,6 @@ namespace {
 class GlobalCombo final : public QComboBox {
   public:
     GlobalCombo(sld::Debugger& d, QWidget* parent) : QComboBox(parent), d_(d) {}
-    std::function<void()> dropped;
     std::function<void()> double_clicked;  // in the edit field, or on an item of the list
     void watch_double_clicks() {
         lineEdit()->installEventFilter(this);
@@ -53,7 +52,6 @@ class GlobalCombo final : public QComboBox {
     }
     void showPopup() override {
         fill();
-        if (dropped) dropped();
         QComboBox::showPopup();
     }
 
@@ -394,9 +392,9 @@ WatchPane::WatchPane(sld::Debugger& d, bool local, QWidget* parent)
         add_ = new QPushButton("Add", this);
         add_->setGeometry(180, 5, 60, 22);
         add_->setEnabled(false);
-        combo->dropped = [this] { add_->setEnabled(true); };
-        connect(combo->lineEdit(), &QLineEdit::textEdited, this,
-                [this] { add_->setEnabled(true); });
+        // Add takes the name in the edit field: typed, or chosen from the list
+        connect(combo->lineEdit(), &QLineEdit::textChanged, this,
+                [this](const QString& t) { add_->setEnabled(!t.trimmed().isEmpty()); });
         connect(add_, &QPushButton::clicked, this, [this] { add_from_combo(); });
         combo->double_clicked = [this] { add_from_combo(); };
         combo->watch_double_clicks();
@@ -409,7 +407,8 @@ WatchPane::WatchPane(sld::Debugger& d, bool local, QWidget* parent)
 
 bool WatchPane::add_from_combo() {
     if (combo_ == nullptr) return false;
-    const std::string text = combo_->currentText().left(127).toStdString();
+    const std::string text = combo_->currentText().trimmed().left(127).toStdString();
+    if (text.empty()) return false;
     sld::SldWatch* w = d_.watches().sld_watch_add_global(text);
     if (w == nullptr) return false;
     d_.watches().sld_watch_update_all();

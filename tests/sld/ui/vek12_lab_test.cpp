@@ -2,8 +2,12 @@
 // programs built with the real tools through the C IDE's commands.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPushButton>
 #include <fstream>
 #include <iterator>
 
@@ -155,6 +159,65 @@ TEST_F(Vek12Lab, AMarginClickTogglesTheBreakpointAndBuildStaysGreyed) {
     frame->ide_update_menus();
     EXPECT_FALSE(frame->action(kBuild)->isEnabled());
     EXPECT_TRUE(frame->action(kShowToolCommands)->isEnabled());
+}
+
+// The Global pane's combo takes a typed name at once; Add with it watches it, with an unknown
+// one says which, with none asks nothing.
+TEST_F(Vek12Lab, TheGlobalComboTakesTypedNames) {
+    build_and_debug(kPrinting);
+    sldui::WatchPane* globals = dbg->global_pane();
+    QComboBox* combo = globals->combo();
+    QPushButton* add = globals->findChild<QPushButton*>();
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->isEnabled());
+    combo->setFocus();
+    QTest::keyClicks(combo, "n");
+    EXPECT_EQ(combo->currentText().toStdString(), "n");
+    ASSERT_TRUE(add->isEnabled());
+    add->click();
+    EXPECT_TRUE(row(globals, "n").isValid());
+    const size_t boxes = dialogs.asked.size();
+    combo->setEditText("");
+    QTest::keyClicks(combo, "nosuch");
+    add->click();
+    ASSERT_EQ(dialogs.asked.size(), boxes + 1);
+    EXPECT_NE(dialogs.asked.back().text.find("nosuch"), std::string::npos);
+    combo->setEditText("");
+    QTest::keyClick(combo, Qt::Key_Backspace);
+    EXPECT_FALSE(add->isEnabled());
+}
+
+// The debugger and the two panes open side by side under the Output window, at the larger
+// screen and at 1024x768; a layout the user made comes back at the next start.
+TEST_F(Vek12Lab, TheDebugWindowsOpenSideBySideAndKeepTheirLayout) {
+    { std::ofstream(dir + "/main.c", std::ios::binary) << kPrinting; }
+    frame->on_command(kBuild);
+    for (const QSize screen : {QSize(1600, 1000), QSize(1024, 768)}) {
+        SCOPED_TRACE(screen.width());
+        frame->resize(screen);
+        QApplication::processEvents();
+        start_session();
+        const QRect area(QPoint(0, 0), frame->mdi()->viewport()->size());
+        const QRect dbgw = dbg->window_sub()->geometry();
+        const QRect g = dbg->global_pane()->parentWidget()->geometry();
+        const QRect a = dbg->auto_pane()->parentWidget()->geometry();
+        for (const QRect& r : {dbgw, g, a}) EXPECT_TRUE(area.contains(r)) << r.x() << "," << r.y();
+        EXPECT_FALSE(dbgw.intersects(g));
+        EXPECT_FALSE(dbgw.intersects(a));
+        EXPECT_FALSE(g.intersects(a));
+        EXPECT_GE(dbgw.width(), area.width() * 6 / 10);
+        EXPECT_GE(a.height(), 120);
+        frame->grab().save(QString::fromStdString(sldtest::shots() + "/debug_layout_" +
+                                                  std::to_string(screen.width()) + ".png"));
+        frame->on_command(kDbgClose);
+    }
+    // moved by the user: the next session opens them there
+    start_session();
+    const QRect moved(30, 40, 500, 300);
+    dbg->window_sub()->setGeometry(moved);
+    frame->on_command(kDbgClose);
+    start_session();
+    EXPECT_EQ(dbg->window_sub()->geometry(), moved);
 }
 
 // A new executable asks which template to start from; the timer's is one of them.
