@@ -13,8 +13,9 @@ bool Debugger::sld_break_matches(const SldBreakpoint& b, const SldModule* m, int
 }
 
 SldBreakpoint* Debugger::sld_find_user_break(const SldModule* m, int line) {
+    // the stops the debugger sets itself are no line's breakpoint
     for (auto& b : user_)
-        if (sld_break_matches(*b, m, line, -1)) return b.get();
+        if (!sld_break_is_auto(*b) && sld_break_matches(*b, m, line, -1)) return b.get();
     return nullptr;
 }
 
@@ -316,9 +317,14 @@ void Debugger::sld_set_startup_breaks() {
             (is_main ? main_seen : exit_seen) = true;
             if (f->first == nullptr) continue;
             print(is_main ? "Setting break at '_main'\n" : "Setting break at '__lowexit'\n");
-            SldBreakpoint* b = sld_add_user_break(m.get(), f->first->line, f->first->address);
-            b->flags |=
-                is_main ? (kBreakResolved | kBreakAutoMain) : (kBreakResolved | kBreakAutoExit);
+            auto b = std::make_unique<SldBreakpoint>();
+            b->module = m.get();
+            b->module_name = m->name;
+            b->line = f->first->line;
+            b->address = f->first->address;
+            b->flags = kBreakActive | (is_main ? (kBreakResolved | kBreakAutoMain)
+                                               : (kBreakResolved | kBreakAutoExit));
+            user_.push_back(std::move(b));
             if (main_seen && exit_seen) break;
         }
         if (main_seen && exit_seen) break;

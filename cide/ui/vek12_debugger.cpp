@@ -334,6 +334,8 @@ bool Vek12Debugger::create_window() {
     window_->dispatch = [this](int id) { return dispatch(id); };
     window_->end_session = [this] { frame_.on_command(cmd::kDbgClose); };
     window_->break_dialog = [this] { break_dialog(); };
+    window_->show_help = [this] { frame_.ide_show_help("debugger.html"); };
+    globals_->show_help = autos_->show_help = [this] { frame_.ide_show_help("watches.html"); };
     window_->show_globals = [this] {
         if (globals_sub_ != nullptr) {
             globals_sub_->showNormal();

@@ -201,6 +201,16 @@ void SldWindow::build_toolbar() {
         a->setData(b.id);
         connect(a, &QAction::triggered, this, [this, id = b.id] { dispatch(id); });
     }
+    QAction* help = toolbar_->addAction(tool_icon("?", QColor(0, 0, 0)), "Help on the debugger");
+    help->setObjectName("SldHelp");
+    help->setShortcut(QKeySequence::HelpContents);
+    help->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    help->setToolTip(
+        QString("Help on the debugger (%1)")
+            .arg(QKeySequence(QKeySequence::HelpContents).toString(QKeySequence::NativeText)));
+    connect(help, &QAction::triggered, this, [this] {
+        if (show_help) show_help();
+    });
     toolbar_->addSeparator();
     modules_ = new QComboBox(toolbar_);
     modules_->setObjectName("SldModules");

@@ -49,6 +49,8 @@ class SldWindow : public QWidget, public sld::DebuggerListener {
     // The breakpoint dialog and the global pane (42167, 42165).
     std::function<void()> break_dialog;
     std::function<void()> show_globals;
+    // The help page on the debugger (the toolbar's "?" and F1).
+    std::function<void()> show_help;
     // The text of the instruction at an address and the address after it.
     std::function<uint32_t(uint32_t, std::string&)> disassemble;
 

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <algorithm>
 
 #include "sld/ui/dock_pane.h"
@@ -399,6 +400,11 @@ WatchPane::WatchPane(sld::Debugger& d, bool local, QWidget* parent)
         combo->double_clicked = [this] { add_from_combo(); };
         combo->watch_double_clicks();
     }
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    help->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(help, &QShortcut::activated, this, [this] {
+        if (show_help) show_help();
+    });
     pane_ = new DockPane(nullptr, false, this);
     tree_ = new ColumnTree(model, pane_);
     pane_->set_client(tree_);

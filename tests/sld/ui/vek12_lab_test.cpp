@@ -83,6 +83,14 @@ TEST_F(Vek12Lab, TheTimerTemplateCountsInItsInterrupt) {
         EXPECT_EQ(d().target().ide_target_read_value(ticks->address, 2), want);
     }
     EXPECT_EQ(output().find("ROM write is off"), std::string::npos) << output();
+    for (const char* name : {"ticks", "seconds"}) {
+        dbg->global_pane()->combo()->setEditText(name);
+        EXPECT_TRUE(dbg->global_pane()->add_from_combo()) << name;
+    }
+    EXPECT_EQ(value(dbg->global_pane(), row(dbg->global_pane(), "ticks")), "2");
+    dbg->global_pane()->parentWidget()->resize(300, 200);
+    QApplication::processEvents();
+    dbg->global_pane()->grab().save(QString::fromStdString(sldtest::shots() + "/watches.png"));
 }
 
 // Closing and opening the workspace again keeps the configuration chosen and the breakpoints
@@ -145,11 +153,13 @@ TEST_F(Vek12Lab, AMarginClickTogglesTheBreakpointAndBuildStaysGreyed) {
     command(kDbgRun);
     EXPECT_EQ(line(), at);
     EXPECT_EQ(frame->status_text().toStdString(), "Ready");
+    w->grab().save(QString::fromStdString(sldtest::shots() + "/debugger_breakpoint.png"));
     QTest::mouseClick(w->margin(), Qt::LeftButton, {}, spot);
     EXPECT_EQ(d().sld_find_user_break(d().sld_exec_module(), at), nullptr);
     // a line without code takes no breakpoint
     const QPoint blank(
-        4, (sldtest::line_in(kPrinting, "{") - w->scroll_state().first) * w->line_height() + 2);
+        4,
+        (sldtest::line_in(kPrinting, "#include") - w->scroll_state().first) * w->line_height() + 2);
     QTest::mouseClick(w->margin(), Qt::LeftButton, {}, blank);
     EXPECT_TRUE(d().sld_saved_breaks().empty());
 
