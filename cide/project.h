@@ -100,6 +100,19 @@ class Project {
     kit::KeyedListTable lists = klist_make_table();
     ProjectConfig debug, final_cfg, templ;
 
+    // Kept in the makefile's settings section as "##ACTIVECONF=" and "##BREAK" lines, comments
+    // to other readers and to the make: the configuration the user chose last (the active one
+    // goes back to Debug while a project is closed) and the debugger's breakpoints, each a
+    // module (the source's name without extension), a line and whether it is enabled.
+    struct Breakpoint {
+        std::string module;
+        int line = 0;
+        bool enabled = true;
+        bool operator==(const Breakpoint&) const = default;
+    };
+    int chosen_config = kDebug;
+    std::vector<Breakpoint> breakpoints;
+
     // Paths.
     void prj_set_project_path(const char* makefile);
     void prj_set_workspace_path(const char* file);

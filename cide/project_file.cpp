@@ -257,6 +257,11 @@ int Project::prj_write_makefile() {
         std::fprintf(f, "##EXTMAKEFILEPARAM=\"%s\"\n",
                      prj_make_escape(prj_extmake_params()).c_str());
     if (term_write_settings) term_write_settings(f);
+    // beyond the Part's lines, only when there is something to keep (Debug is the default)
+    if (chosen_config == kFinal) std::fprintf(f, "##ACTIVECONF=\"Final\"\n");
+    for (const Breakpoint& b : breakpoints)
+        std::fprintf(f, "##BREAK \"%s\" %d %d\n", prj_make_escape(b.module).c_str(), b.line,
+                     b.enabled ? 1 : 0);
     std::fprintf(f, "%s", kSep);
     switch (debug.type) {
         case kExecutable:
@@ -315,6 +320,8 @@ int Project::prj_read_makefile() {
     prj_config_clear(debug);
     prj_config_clear(final_cfg);
     missing_.clear();
+    chosen_config = kDebug;
+    breakpoints.clear();
     ProjectConfig* cur = &debug;
     bool startup_seen = false;
     std::string line;
@@ -465,7 +472,21 @@ int Project::prj_read_makefile() {
             cur->linker_options = v.substr(0, ProjectConfig::kLinkerOptions - 1);
         else if (value_after("##TARGETNAME=", true, v))
             cur->target_name = v.substr(0, ProjectConfig::kTargetName - 1);
-        else if (value_after("##OF", true, v)) {
+        else if (value_after("##ACTIVECONF=", true, v))
+            chosen_config = v == "Final" ? kFinal : kDebug;
+        else if (line.compare(0, 8, "##BREAK ") == 0 && value_after("##BREAK ", true, v)) {
+            Breakpoint b;
+            b.module = v;
+            int line_no = 0, enabled = 1;
+            const size_t after = line.find('"', line.find('"') + 1);
+            if (after != std::string::npos &&
+                std::sscanf(line.c_str() + after + 1, "%d %d", &line_no, &enabled) >= 1 &&
+                line_no > 0 && !b.module.empty()) {
+                b.line = line_no;
+                b.enabled = enabled != 0;
+                breakpoints.push_back(b);
+            }
+        } else if (value_after("##OF", true, v)) {
             if (!reading_workspace && !v.empty()) {
                 std::string p = fwd(v);
                 if (!rooted(p)) p = path_join_canonical(project_dir_, p);

@@ -103,7 +103,11 @@ int MemoryBus::sim_mem_write(uint32_t address, uint8_t value) {
         return 0;
     }
     uint8_t* p = sim_map_address(address);
-    if (p == nullptr || !sim_is_writable(address)) return 1;
+    if (p == nullptr) return 1;
+    if (!sim_is_writable(address)) {
+        if (dropped_rom_write_ == 0) dropped_rom_write_ = address + 1;
+        return 1;
+    }
     note_write(p);
     *p = value;
     return 0;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace sim {
 
@@ -69,6 +70,8 @@ class MemoryBus {
     void sim_set_preload_monitor(bool on) { preload_monitor_ = on; }
     bool rom_write() const { return rom_write_; }
     void set_rom_write(bool on);
+    // The first write that ROM write (off) dropped since the last take: its address + 1, or 0.
+    uint32_t take_dropped_rom_write() { return std::exchange(dropped_rom_write_, 0); }
     // The IDE's selected target; while it is not the simulator, reads deliver nothing.
     void set_target_is_simulator(bool on);
 
@@ -221,6 +224,7 @@ class MemoryBus {
     uint8_t ppage_ = 0, direct_ = 0, gpage_ = 0, rpage_ = 0xFD, epage_ = 0xFE, mmcctl1_ = 0x05;
     bool mmcctl1_written_ = false;
     bool emulate_ = true, preload_monitor_ = true, rom_write_ = false, target_is_sim_ = true;
+    uint32_t dropped_rom_write_ = 0;
 };
 
 }  // namespace sim

@@ -402,6 +402,15 @@ void RunControl::sim_cmd_halt(bool at_stop_point) {
     state_ = kHalted;
     run_until_return_ = false;
     refresh_pending_ = false;
+    if (const uint32_t rom = sim_.bus().take_dropped_rom_write(); rom != 0 && !rom_write_told_) {
+        rom_write_told_ = true;
+        if (output_ != nullptr)
+            output_->printf(
+                "The program wrote to ROM at $%04X while ROM write is off; the write (and any "
+                "later one this run) was ignored. ROM write E/D in the simulator's Control "
+                "group allows them.\n",
+                static_cast<unsigned>(rom - 1) & 0xFFFFu);
+    }
     refresh_views();
     // Listeners see the halted state before they hear of the halt.
     if (notices_ != 0) deliver();
@@ -422,6 +431,8 @@ void RunControl::sim_run_reset(bool clear_breakpoints) {
     state_ = kHalted;
     exceptions_ = true;
     run_until_return_ = false;
+    rom_write_told_ = false;
+    sim_.bus().take_dropped_rom_write();
     sim_.set_cycles(0);
     panel_cycles_ = panel_bytes_ = total_bytes_ = interrupts_ = 0;
     sim_.set_cpu_stopped(false);
@@ -447,6 +458,7 @@ Cpu12Target::Cpu12Target(wbox::Wirebox& box, kit::MessageSink& out, kit::Message
     sim.sim_set_family(1);
     sim.sim_select_derivative(sim.sim_derivative_name(), true);
     devices.sim_io_types_load();
+    run.set_output(&out);
 }
 
 int Cpu12Target::sim_preload_monitor(const char* start_dir) {

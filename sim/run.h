@@ -96,6 +96,9 @@ class RunControl final : public OnChipEvents {
 
     void add_listener(RunListener* listener);
     void remove_listener(RunListener* listener);
+    // The Output window: a halt tells of the first write that ROM write (off) dropped, once
+    // per run from a reset. Null: nothing told.
+    void set_output(kit::MessageSink* out) { output_ = out; }
 
     // Headless run: steps as Run Fast does until a limit, a breakpoint or a halt; the first
     // step is taken whatever the PC (a breakpoint there does not stop it).
@@ -215,6 +218,8 @@ class RunControl final : public OnChipEvents {
     bool bp_hit_ = false;
     bool refresh_pending_ = false;
     bool halt_pending_ = false;  // break-on-IO met inside an instruction
+    kit::MessageSink* output_ = nullptr;
+    bool rom_write_told_ = false;
     uint64_t panel_cycles_ = 0, panel_bytes_ = 0, total_bytes_ = 0, interrupts_ = 0;
     // Addresses of enabled breakpoints by their low 16 bits (bit a & 7 of byte a >> 3).
     uint8_t stop_map_[8192] = {};

@@ -13,8 +13,9 @@ bool Debugger::sld_break_matches(const SldBreakpoint& b, const SldModule* m, int
 }
 
 SldBreakpoint* Debugger::sld_find_user_break(const SldModule* m, int line) {
+    // the stops the debugger sets itself are no line's breakpoint
     for (auto& b : user_)
-        if (sld_break_matches(*b, m, line, -1)) return b.get();
+        if (!sld_break_is_auto(*b) && sld_break_matches(*b, m, line, -1)) return b.get();
     return nullptr;
 }
 
@@ -214,7 +215,7 @@ void Debugger::sld_break_drop_target() {
 
 void Debugger::sld_break_rearm_all() {
     for (auto& u : user_) {
-        u->flags = kBreakActive;
+        u->flags = kBreakActive | (u->flags & (kBreakAutoMain | kBreakAutoExit));
         if (u->remembered) {
             u->enabled = true;
             u->remembered = false;
@@ -222,6 +223,33 @@ void Debugger::sld_break_rearm_all() {
     }
     temp_.clear();
     target_->ide_target_clear_breakpoints();
+}
+
+std::vector<SldSavedBreak> Debugger::sld_saved_breaks() const {
+    std::vector<SldSavedBreak> v;
+    for (const auto& b : user_)
+        if (!sld_break_is_auto(*b) && !b->module_name.empty())
+            v.push_back({b->module_name, b->line, b->remembered || b->enabled});
+    return v;
+}
+
+void Debugger::sld_restore_breaks(const std::vector<SldSavedBreak>& saved) {
+    for (const SldSavedBreak& s : saved) {
+        bool known = s.line <= 0;
+        for (const auto& b : user_)
+            known = known || (b->module_name == s.module && b->line == s.line);
+        if (known) continue;
+        SldModule* m = sld_find_module(s.module);
+        auto b = std::make_unique<SldBreakpoint>();
+        b->module = m;
+        b->module_name = s.module;
+        b->line = s.line;
+        b->flags = kBreakActive;
+        b->enabled = s.enabled;
+        user_.push_back(std::move(b));
+    }
+    if (session_) sld_set_target_breaks();
+    notify(&DebuggerListener::breakpoints_changed);
 }
 
 void Debugger::sld_break_unresolve_all() {
@@ -268,6 +296,18 @@ void Debugger::toggle_line_break(int line) {
 void Debugger::sld_set_startup_breaks() {
     exec_point_ = nullptr;
     if (!host_->prj_is_project_open()) sld_break_clear_all();
+    // the stops at main and at the end are made again for this program; the user's
+    // breakpoints find their modules by name
+    for (size_t i = 0; i < user_.size();) {
+        SldBreakpoint& b = *user_[i];
+        if (b.flags & (kBreakAutoMain | kBreakAutoExit)) {
+            if (b.module != nullptr) sld_break_arm(b.address, b, false);
+            user_.erase(user_.begin() + static_cast<long>(i));
+            continue;
+        }
+        if (b.module == nullptr) b.module = sld_find_module(b.module_name);
+        ++i;
+    }
     bool main_seen = false, exit_seen = false;
     for (const auto& m : modules_) {
         for (const auto& f : m->functions) {
@@ -277,14 +317,20 @@ void Debugger::sld_set_startup_breaks() {
             (is_main ? main_seen : exit_seen) = true;
             if (f->first == nullptr) continue;
             print(is_main ? "Setting break at '_main'\n" : "Setting break at '__lowexit'\n");
-            SldBreakpoint* b = sld_add_user_break(m.get(), f->first->line, f->first->address);
-            b->flags |=
-                is_main ? (kBreakResolved | kBreakAutoMain) : (kBreakResolved | kBreakAutoExit);
+            auto b = std::make_unique<SldBreakpoint>();
+            b->module = m.get();
+            b->module_name = m->name;
+            b->line = f->first->line;
+            b->address = f->first->address;
+            b->flags = kBreakActive | (is_main ? (kBreakResolved | kBreakAutoMain)
+                                               : (kBreakResolved | kBreakAutoExit));
+            user_.push_back(std::move(b));
             if (main_seen && exit_seen) break;
         }
         if (main_seen && exit_seen) break;
     }
     target_->ide_target_reset();
+    machine_view_ = false;
     exec_module_ = display_module_ = entry_module_;
     exec_point_ = entry_point_;
     if (entry_point_ != nullptr) target_->ide_target_set_pc(entry_point_->address);
@@ -295,7 +341,7 @@ void Debugger::sld_set_startup_breaks() {
 void BreakDialogModel::fill() {
     lines_.clear();
     for (const auto& b : d_.user_) {
-        if (b->module == nullptr) continue;
+        if (b->module == nullptr || sld_break_is_auto(*b)) continue;
         lines_.insert(lines_.begin(),
                       kit::format("at line %d: in '%s'  %s", b->line, b->module->file_name.c_str(),
                                   b->enabled ? "Enabled" : "Disabled"));
@@ -322,10 +368,14 @@ SldBreakpoint* BreakDialogModel::selected_break() {
 bool BreakDialogModel::on_command(int id) {
     if (id == kDone) return false;
     if (id == kRemoveAll) {
-        while (!d_.user_.empty()) {
-            SldBreakpoint* b = d_.user_.front().get();
+        for (size_t i = 0; i < d_.user_.size();) {
+            SldBreakpoint* b = d_.user_[i].get();
+            if (sld_break_is_auto(*b)) {
+                ++i;
+                continue;
+            }
             d_.sld_break_arm(b->address, *b, false);
-            d_.user_.erase(d_.user_.begin());
+            d_.user_.erase(d_.user_.begin() + static_cast<long>(i));
         }
         d_.notify(&DebuggerListener::breakpoints_changed);
         fill();

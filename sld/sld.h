@@ -56,6 +56,11 @@ struct SldBreakpoint {
 
 using BreakList = std::vector<std::unique_ptr<SldBreakpoint>>;
 
+// A stop the debugger sets itself (main, the end of the program).
+inline bool sld_break_is_auto(const SldBreakpoint& b) {
+    return (b.flags & (kBreakAutoMain | kBreakAutoExit)) != 0;
+}
+
 // What the debugger windows hear about.
 class DebuggerListener {
   public:
@@ -91,6 +96,14 @@ class BreakDialogModel {
     int selected_ = -1;
     bool enable_on_ = false, remove_on_ = false, remove_all_on_ = false;
     std::string enable_label_ = "Enable";
+};
+
+// A user breakpoint as a project keeps it between sessions.
+struct SldSavedBreak {
+    std::string module;
+    int line = 0;
+    bool enabled = true;
+    bool operator==(const SldSavedBreak&) const = default;
 };
 
 // One active function of the call chain.
@@ -219,6 +232,11 @@ class Debugger {
     bool sld_line_break_enabled(int line);
     bool sld_line_break_disabled(int line);
     void sld_set_startup_breaks();
+    // The user's breakpoints (not the stops the debugger sets itself at main and at the end),
+    // and breakpoints taken back from such a list (kept by module name until a session finds
+    // the module).
+    std::vector<SldSavedBreak> sld_saved_breaks() const;
+    void sld_restore_breaks(const std::vector<SldSavedBreak>& saved);
     // The margin's toggle on a line of the display module.
     void toggle_line_break(int line);
 
@@ -230,6 +248,10 @@ class Debugger {
     void sld_restart();
     void sld_restart_session();
     void sld_on_target_stopped();
+    // Some module with its source has a function around the PC or a line at it.
+    bool sld_pc_has_source() const;
+    // The last stop was outside every module's source: the view shows the machine code.
+    bool machine_view() const { return machine_view_; }
     void sld_step(SldStepKind kind);
     // A source step is under way: a stop of its run may run on (a deeper frame of a recursion).
     bool sld_step_pending() const { return step_.active; }
@@ -288,6 +310,7 @@ class Debugger {
         uint32_t frame = 0;
     } step_;
     bool session_ = false;
+    bool machine_view_ = false;
     std::string load_path_;
 };
 

@@ -112,9 +112,28 @@ void Debugger::step_out_of_exit() {
 
 void Debugger::sld_on_target_stopped() {
     if (continue_step()) return;
+    // a stop ends "Target Busy", whatever command started the run
+    if (!target_->ide_target_is_running()) host_->ide_status_ready();
     sld_break_resume_all();
-    sld_locate_pc();
+    machine_view_ = false;
+    if (sld_locate_pc() == 0 && !sld_pc_has_source()) {
+        // no line of any module holds the PC: the view shows the machine code there
+        machine_view_ = true;
+        exec_point_ = nullptr;
+        sld_set_display_module(nullptr);
+    }
     sld_refresh_views();
+}
+
+bool Debugger::sld_pc_has_source() const {
+    const uint32_t pc = target_->ide_target_get_pc();
+    for (const auto& m : modules_) {
+        if (!m->source_loaded) continue;
+        if (scope_of(m.get(), pc) != nullptr) return true;
+        for (const auto& p : m->points)
+            if (p->address == pc) return true;
+    }
+    return false;
 }
 
 bool Debugger::locate_in_module(SldModule& m, uint32_t pc, int* answer) {

@@ -393,7 +393,7 @@ std::vector<SldFrame> Debugger::sld_call_chain() {
 }
 
 void Debugger::sld_set_display_module(const SldModule* m) {
-    if (m == nullptr) m = exec_module_;
+    if (m == nullptr) m = machine_view_ ? nullptr : exec_module_;
     if (m != display_module_) {
         display_module_ = m;
         first_visible_line_ = 0;

@@ -236,7 +236,9 @@ void CideFrame::build_menus() {
     items(help, {{"Help on VEK", kHelp}, {"", 0}, {"&About", kAbout}});
 
     normal_bar_ = {file, edit, project, build, debug, windows, help};
-    debug_bar_ = {file, edit, project, dbg, windows, help};
+    // while debugging, Build stays with its commands greyed (the program being debugged is
+    // the build's output)
+    debug_bar_ = {file, edit, project, build, dbg, windows, help};
     for (QMenu* m : {file, new_file, open_file, edit, project, build, conf, debug, source, dbg,
                      help, recent_menu()})
         connect(m, &QMenu::aboutToShow, this, [this] { ide_update_menus(); });
@@ -295,7 +297,10 @@ void CideFrame::ide_update_menus() {
 void CideFrame::ide_update_title() {
     if (!shell_) return IdeFrame::ide_update_title();
     // the first field names the active project
-    std::string first = shell_->prj_is_project_open() ? project_.project_name() : "No Project";
+    std::string first = shell_->prj_is_project_open()
+                            ? project_.project_name() +
+                                  (project_.prj_active_config() == kFinal ? " (Final)" : " (Debug)")
+                            : "No Project";
     std::string t;
     if (ide::EditorDocument* d = edit_top_document()) {
         std::string name = d->file().file_name.substr(0, 120);

@@ -26,6 +26,9 @@ class SourceDebugger {
     virtual bool disassembly_view() const = 0;
     // Frees the user breakpoints (the project was closed or built).
     virtual void clear_breakpoints() {}
+    // The user breakpoints as the project keeps them, and taken back from there.
+    virtual std::vector<Project::Breakpoint> breakpoints() const { return {}; }
+    virtual void restore_breakpoints(const std::vector<Project::Breakpoint>&) {}
     // Select or Clear Simulator Configuration has run.
     virtual void simulator_setup_changed() {}
 };
@@ -78,6 +81,12 @@ class CideFrame : public ide::IdeFrame, public ShellHost {
         if (on_terminal_defaults) on_terminal_defaults();
     }
     void end_debug_session() override;
+    std::vector<Project::Breakpoint> breakpoints() override {
+        return debugger ? debugger->breakpoints() : std::vector<Project::Breakpoint>{};
+    }
+    void restore_breakpoints(const std::vector<Project::Breakpoint>& b) override {
+        if (debugger) debugger->restore_breakpoints(b);
+    }
     void clear_breakpoints() override {
         if (debugger) debugger->clear_breakpoints();
     }

@@ -1,9 +1,30 @@
 #include "cide/ui/debug_session.h"
 
+#include <algorithm>
+
 #include "cide/ui/commands.h"
 #include "sim/controller.h"
 
 namespace cide {
+
+DebugLayout debug_layout(int w, int h, int top) {
+    // the panes take a third of the width, within what a name and a value need
+    const int pane = std::clamp(w * 3 / 10, 220, 360);
+    if (top > h / 2) top = 0;  // no room under the Output window: over it
+    const int rest = std::max(1, h - top);
+    DebugLayout l;
+    l.debugger = {0, top, std::max(1, w - pane), rest};
+    l.globals = {w - pane, top, pane, rest / 2};
+    l.autos = {w - pane, top + rest / 2, pane, rest - rest / 2};
+    return l;
+}
+
+bool debug_layout_fits(const DebugLayout& l, int w, int h) {
+    for (const DebugRect& r : {l.debugger, l.globals, l.autos})
+        if (r.w < 100 || r.h < 60 || r.x < -r.w / 2 || r.x > w - 60 || r.y < 0 || r.y > h - 30)
+            return false;
+    return true;
+}
 
 bool DebugSession::leaves_target_stopped(int sim_command) {
     switch (sim_command) {
@@ -44,7 +65,7 @@ std::vector<EditorMark> DebugSession::editor_marks(const std::string& path) cons
     std::vector<EditorMark> v;
     if (!active()) return v;
     for (const auto& b : d_.user_breaks())
-        if (b->module != nullptr && b->module->source_path == path)
+        if (b->module != nullptr && b->module->source_path == path && !sld::sld_break_is_auto(*b))
             v.push_back({b->line - 1, b->enabled});
     return v;
 }

@@ -18,6 +18,21 @@ struct EditorMark {
     bool operator==(const EditorMark&) const = default;
 };
 
+// Where the debugger's windows open in the work area (w by h, the rows above `top` left to the
+// Output window): the debugger at the left, the Global pane over the Auto pane at the right, side
+// by side with it and each readable down to a 1024x768 screen.
+struct DebugRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const DebugRect&) const = default;
+};
+struct DebugLayout {
+    DebugRect debugger, globals, autos;
+    bool operator==(const DebugLayout&) const = default;
+};
+DebugLayout debug_layout(int w, int h, int top);
+// A layout the user left that still lies in the work area (at least its title bars).
+bool debug_layout_fits(const DebugLayout& l, int w, int h);
+
 class DebugSession {
   public:
     explicit DebugSession(sld::Debugger& d) : d_(d) {}

@@ -48,6 +48,8 @@ std::map<int, bool> prj_menu_states(const ShellState& s) {
     }
     m[kMachineLevel] = !s.simulator_exists;
     if (s.debugging) {
+        set(build_items, false);
+        set({kConfigDebug, kConfigFinal}, false);
         const std::initializer_list<int> dbg = {kDbgNext,        kDbgStepInto,    kDbgStepOut,
                                                 kDbgRun,         kDbgRunNoBreaks, kDbgRestart,
                                                 kDbgBreakpoints, kDbgClose};

@@ -49,7 +49,9 @@ QIcon tree_icon(TreeImage image) {
 void add_rows(QTreeWidgetItem* parent, TreeItem& item) {
     for (auto& c : item.children) {
         auto* w = new QTreeWidgetItem(parent);
-        w->setText(0, QString::fromStdString(c->missing ? c->text + " (missing)" : c->text));
+        std::string text = c->missing ? c->text + " (missing)" : c->text;
+        if (!c->note.empty()) text += " - " + c->note;
+        w->setText(0, QString::fromStdString(text));
         w->setIcon(0, tree_icon(c->image));
         w->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(c.get())));
         if (c->bold) {

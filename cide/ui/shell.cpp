@@ -1,5 +1,7 @@
 #include "cide/ui/shell.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 
@@ -103,7 +105,7 @@ void CideShell::prj_read_workspace(const char* path) {
     }
     p_.reading_workspace = false;
     if (first && prj_activate_project(first->name.c_str())) {
-        p_.prj_set_active_config(kDebug);
+        p_.prj_set_active_config(p_.chosen_config);
         write_makefile_with_open_files();
     }
     host_.status("Ready");
@@ -182,10 +184,42 @@ bool CideShell::create_project_dialog() {
     return true;
 }
 
+std::string CideShell::choose_template() {
+    std::error_code ec;
+    const fs::path plain(template_dir);
+    const std::string prefix = plain.filename().string() + "_";
+    std::vector<fs::path> others;
+    for (const auto& e : fs::directory_iterator(plain.parent_path(), ec))
+        if (e.is_directory(ec) && e.path().filename().string().rfind(prefix, 0) == 0)
+            others.push_back(e.path());
+    if (others.empty()) return template_dir;
+    std::sort(others.begin(), others.end());
+    plat::ChoiceRequest r;
+    r.name = "TEMPLATESELECT";
+    r.title = "New Project";
+    r.text = "Which program should the new project start with?";
+    r.choices.push_back({"First program", 0});
+    for (size_t i = 0; i < others.size(); ++i) {
+        // "vek12_timer_interrupt": "Timer interrupt"
+        std::string label = others[i].filename().string().substr(prefix.size());
+        for (char& c : label)
+            if (c == '_') c = ' ';
+        if (!label.empty()) label[0] = static_cast<char>(std::toupper(label[0]));
+        r.choices.push_back({label, static_cast<int>(i) + 1});
+    }
+    r.default_answer = 0;
+    r.escape_answer = 0;
+    const int answer = dialogs_.choice_dialog(r);
+    return answer >= 1 && answer <= static_cast<int>(others.size())
+               ? others[static_cast<size_t>(answer) - 1].string()
+               : template_dir;
+}
+
 void CideShell::add_template_files() {
     std::error_code ec;
     if (template_dir.empty() || !fs::is_directory(template_dir, ec)) return;
-    for (const auto& e : fs::directory_iterator(template_dir, ec)) {
+    const std::string from = choose_template();
+    for (const auto& e : fs::directory_iterator(from, ec)) {
         if (!e.is_regular_file(ec)) continue;
         const fs::path to = fs::path(p_.project_dir()) / e.path().filename();
         if (!fs::exists(to, ec)) fs::copy_file(e.path(), to, ec);
@@ -217,6 +251,8 @@ int CideShell::prj_new_project() {
         p_.prj_config_clear(p_.final_cfg);
         p_.prj_config_init_defaults(type);
         p_.prj_set_active_config(kDebug);
+        p_.chosen_config = kDebug;
+        p_.breakpoints.clear();
         ProjectSettingsModel m(p_);
         m.open();
         r = host_.project_settings(m);
@@ -270,7 +306,7 @@ void CideShell::prj_insert_project() {
     }
     host_.update_menus();
     if (loaded_) {
-        p_.prj_set_active_config(kDebug);
+        p_.prj_set_active_config(p_.chosen_config);
         p_.prj_enter_object_dir();
     }
     if (ws_open_) p_.prj_write_workspace();
@@ -288,7 +324,8 @@ int CideShell::prj_load_project(const char* path) {
     }
     loaded_ = true;
     host_.update_menus();
-    p_.prj_set_active_config(kDebug);
+    p_.prj_set_active_config(p_.chosen_config);
+    host_.restore_breakpoints(p_.breakpoints);
     // the "##OF" files were opened by the read; while the workspace's projects are read one
     // after the other nothing was opened and the makefile stays as it is
     if (!p_.reading_workspace) write_makefile_with_open_files();
@@ -317,8 +354,9 @@ int CideShell::prj_activate_project(const char* name) {
     tree_.prj_tree_fill_project(*node, p_);
     tree_.prj_tree_mark_active(0, p_);
     host_.update_menus();
-    p_.prj_set_active_config(kDebug);
+    p_.prj_set_active_config(p_.chosen_config);
     p_.prj_enter_object_dir();
+    host_.update_title();
     return 1;
 }
 
@@ -326,6 +364,7 @@ void CideShell::prj_close_project() {
     // the program being debugged belongs to the project
     host_.end_debug_session();
     if (!p_.reading_workspace && loaded_) {
+        p_.breakpoints = host_.breakpoints();
         p_.prj_set_active_config(kDebug);
         if (!write_makefile_with_open_files())
             p_.error_box("Failed writing '" + p_.project_makefile() + "'");
@@ -352,10 +391,13 @@ void CideShell::prj_select_active_project() {
 
 void CideShell::prj_select_configuration(int kind) {
     if ((kind != kDebug && kind != kFinal) || !loaded_) return;
+    p_.chosen_config = kind;
     p_.prj_set_active_config(kind);
+    tree_.prj_tree_mark_active(0, p_);
     p_.prj_enter_object_dir();
     p_.prj_write_makefile();
     host_.update_menus();
+    host_.update_title();
 }
 
 void CideShell::prj_insert_files() {

@@ -35,6 +35,9 @@ class ShellHost {
     // The source-level debugger: the end of its session, and its breakpoints freed.
     virtual void end_debug_session() {}
     virtual void clear_breakpoints() {}
+    // The debugger's breakpoints of the project, to keep in its makefile; and taken back.
+    virtual std::vector<Project::Breakpoint> breakpoints() { return {}; }
+    virtual void restore_breakpoints(const std::vector<Project::Breakpoint>&) {}
     // The dialogs: 1 OK, 0 cancelled, -1 could not be created.
     virtual int type_select(int& type) = 0;
     virtual int project_settings(ProjectSettingsModel& m) = 0;
@@ -87,7 +90,8 @@ class CideShell {
 
     // The "##OF" lines of the documents open at project close.
     std::vector<std::string> prj_write_open_editors();
-    // The files a new project starts with (copied into its folder when it has none yet).
+    // The files a new project starts with (copied into its folder when it has none yet); its
+    // sibling folders "<name>_<kind>" are further templates the user may choose instead.
     std::string template_dir;
     std::string box_title = "VEK12 - for VU12 (MC68HCS12)";
 
@@ -101,6 +105,8 @@ class CideShell {
     bool open_project_dialog(bool check);
     plat::FileDialogRequest project_request(bool create) const;
     void add_template_files();
+    // The template folder of a new executable: template_dir, or a sibling the user chose.
+    std::string choose_template();
 
     Project& p_;
     BuildCommands build_;

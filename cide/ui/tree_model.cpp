@@ -121,11 +121,18 @@ void ProjectTree::prj_tree_mark_project(TreeItem& node, bool on) {
 }
 
 void ProjectTree::prj_tree_mark_active(int which, const Project& p, TreeItem* selected) {
-    for (auto& c : root_->children) prj_tree_mark_project(*c, false);
+    for (auto& c : root_->children) {
+        c->note.clear();
+        prj_tree_mark_project(*c, false);
+    }
+    TreeItem* active = nullptr;
     if (which > 0 && selected && selected->image == TreeImage::Project)
-        prj_tree_mark_project(*selected, true);
+        active = selected;
     else if (which == 0 && !p.project_name().empty())
-        if (TreeItem* n = prj_tree_find_project(p.project_name())) prj_tree_mark_project(*n, true);
+        active = prj_tree_find_project(p.project_name());
+    if (active == nullptr) return;
+    active->note = p.prj_active_config() == kFinal ? "Final" : "Debug";
+    prj_tree_mark_project(*active, true);
 }
 
 std::vector<PopupItem> prj_tree_popup(const TreeItem& item, Project& p, bool workspace_open) {

@@ -21,6 +21,7 @@ struct TreeItem {
     bool bold = false;
     bool expanded = false;
     bool missing = false;  // a listed file that is not on disk
+    std::string note;      // shown after the text: the active project's configuration
     TreeItem* parent = nullptr;
     std::vector<std::unique_ptr<TreeItem>> children;
 };

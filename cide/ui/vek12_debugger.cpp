@@ -4,6 +4,7 @@
 
 #include <QFontDatabase>
 #include <QKeySequence>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 #include "ide/commands.h"
 #include "ide/target.h"
 #include "ide/ui/editor_document.h"
+#include "ide/ui/output_window.h"
 #include "ide/ui/simulator_link.h"
 #include "sim/ui/simulator_window.h"
 #include "sld/ui/debugger_window.h"
@@ -190,6 +192,20 @@ void Vek12Debugger::clear_breakpoints() {
     update_editor_marks();
 }
 
+std::vector<Project::Breakpoint> Vek12Debugger::breakpoints() const {
+    std::vector<Project::Breakpoint> v;
+    for (const sld::SldSavedBreak& b : d_->sld_saved_breaks())
+        v.push_back({b.module, b.line, b.enabled});
+    return v;
+}
+
+void Vek12Debugger::restore_breakpoints(const std::vector<Project::Breakpoint>& saved) {
+    std::vector<sld::SldSavedBreak> v;
+    for (const Project::Breakpoint& b : saved) v.push_back({b.module, b.line, b.enabled});
+    d_->sld_restore_breaks(v);
+    update_editor_marks();
+}
+
 void Vek12Debugger::simulator_setup_changed() {
     // the simulator takes the project's descriptor
     ide::simulator_link(frame_).simulated().descriptor.sim_set_descriptor_path(
@@ -227,6 +243,8 @@ bool Vek12Debugger::on_command(int id) {
             if (session_->active()) {
                 target_->ide_target_halt();
                 dispatch(kDbgBreak);
+                // the halt came while the command was busy: the views follow it now
+                sld_on_target_stopped();
             }
             return true;
         case kDbgBreakpointsWindow:
@@ -261,12 +279,14 @@ void Vek12Debugger::run_simulator() {
     link.simulated().descriptor.sim_remember_descriptor_path(p.prj_get_simulator_setup());
     if (link.window() == nullptr) frame_.on_command(ide::cmd::kSimulatorWindow);
     adopt_simulator_window();
+    // the work area without the Project Manager is where the debugger's windows go
+    frame_.show_project_manager(false);
+    if (frame_.layout() != nullptr) frame_.layout()->activate();
     if (!create_window()) {
         link.debug_target().ide_target_close();
         --busy_;
         return;
     }
-    frame_.show_project_manager(false);
     if (d_->sld_start_session(path) == 1) {
         frame_.mdi()->setActiveSubWindow(sub_);
         frame_.ide_update_menus();
@@ -295,14 +315,27 @@ bool Vek12Debugger::create_window() {
         s->show();
         return s;
     };
+    // beside each other under the Output window, or as the user left them last time
+    const QSize area = mdi->viewport()->size();
+    int top = 0;
+    for (QMdiSubWindow* w : mdi->subWindowList())
+        if (w->widget() == static_cast<QWidget*>(frame_.output_window()) && w->isVisible() &&
+            !w->isMinimized())
+            top = std::max(top, w->geometry().bottom() + 1);
+    const DebugLayout layout = layout_ && debug_layout_fits(*layout_, area.width(), area.height())
+                                   ? *layout_
+                                   : debug_layout(area.width(), area.height(), top);
+    const auto rect = [](const DebugRect& r) { return QRect(r.x, r.y, r.w, r.h); };
     autos_ = new WatchPane(*d_, true);
-    autos_sub_ = make_sub(autos_, QRect(50, 120, 250, 250));
+    autos_sub_ = make_sub(autos_, rect(layout.autos));
     globals_ = new WatchPane(*d_, false);
-    globals_sub_ = make_sub(globals_, QRect(40, 100, 250, 250));
+    globals_sub_ = make_sub(globals_, rect(layout.globals));
     window_ = new SldWindow(*d_, font);
     window_->dispatch = [this](int id) { return dispatch(id); };
     window_->end_session = [this] { frame_.on_command(cmd::kDbgClose); };
     window_->break_dialog = [this] { break_dialog(); };
+    window_->show_help = [this] { frame_.ide_show_help("debugger.html"); };
+    globals_->show_help = autos_->show_help = [this] { frame_.ide_show_help("watches.html"); };
     window_->show_globals = [this] {
         if (globals_sub_ != nullptr) {
             globals_sub_->showNormal();
@@ -316,13 +349,19 @@ bool Vek12Debugger::create_window() {
         text = buf;
         return next;
     };
-    const QSize area = mdi->viewport()->size();
-    sub_ = make_sub(window_, QRect(area.width() / 2 - 40, area.height() / 4, area.width() / 2,
-                                   area.height() / 2));
+    sub_ = make_sub(window_, rect(layout.debugger));
     return true;
 }
 
 void Vek12Debugger::destroy_windows() {
+    if (sub_ != nullptr && globals_sub_ != nullptr && autos_sub_ != nullptr &&
+        !sub_->isMinimized() && !globals_sub_->isMinimized() && !autos_sub_->isMinimized()) {
+        const auto rect = [](const QMdiSubWindow* w) {
+            const QRect g = w->geometry();
+            return DebugRect{g.x(), g.y(), g.width(), g.height()};
+        };
+        layout_ = DebugLayout{rect(sub_), rect(globals_sub_), rect(autos_sub_)};
+    }
     for (QMdiSubWindow** s : {&sub_, &globals_sub_, &autos_sub_}) {
         if (*s == nullptr) continue;
         QMdiSubWindow* w = *s;

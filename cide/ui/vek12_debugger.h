@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 #include "cide/ui/cide_frame.h"
 #include "cide/ui/debug_session.h"
@@ -45,6 +46,8 @@ class Vek12Debugger final : public QObject,
     bool target_running() const override;
     bool disassembly_view() const override;
     void clear_breakpoints() override;
+    std::vector<Project::Breakpoint> breakpoints() const override;
+    void restore_breakpoints(const std::vector<Project::Breakpoint>& saved) override;
     void simulator_setup_changed() override;
 
     sld::Debugger& debugger() { return *d_; }
@@ -110,6 +113,8 @@ class Vek12Debugger final : public QObject,
     sld::PanelSwitches switches_{};
     int busy_ = 0;
     bool stop_pending_ = false;
+    // the windows' places when the last session ended
+    std::optional<DebugLayout> layout_;
     bool ending_ = false;
 };
 

@@ -62,6 +62,7 @@ class SldMargin final : public QWidget {
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::RightButton) w_.margin_popup(e->position().toPoint().y());
+        if (e->button() == Qt::LeftButton) w_.margin_click(e->position().toPoint().y());
     }
 
   private:
@@ -200,6 +201,16 @@ void SldWindow::build_toolbar() {
         a->setData(b.id);
         connect(a, &QAction::triggered, this, [this, id = b.id] { dispatch(id); });
     }
+    QAction* help = toolbar_->addAction(tool_icon("?", QColor(0, 0, 0)), "Help on the debugger");
+    help->setObjectName("SldHelp");
+    help->setShortcut(QKeySequence::HelpContents);
+    help->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    help->setToolTip(
+        QString("Help on the debugger (%1)")
+            .arg(QKeySequence(QKeySequence::HelpContents).toString(QKeySequence::NativeText)));
+    connect(help, &QAction::triggered, this, [this] {
+        if (show_help) show_help();
+    });
     toolbar_->addSeparator();
     modules_ = new QComboBox(toolbar_);
     modules_->setObjectName("SldModules");
@@ -482,6 +493,15 @@ void SldWindow::paint_source(QPainter& p) {
                                                               static_cast<size_t>(s.length))));
         }
     }
+}
+
+bool SldWindow::margin_click(int y) {
+    if (d_.target().ide_target_is_running()) return false;
+    const int line = s_.first + y / lh_;
+    if (!d_.sld_display_has_point(line)) return false;
+    d_.toggle_line_break(line);
+    margin_->update();
+    return true;
 }
 
 std::vector<sld::MarginItem> SldWindow::margin_popup(int y, int pick) {

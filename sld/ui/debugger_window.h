@@ -49,6 +49,8 @@ class SldWindow : public QWidget, public sld::DebuggerListener {
     // The breakpoint dialog and the global pane (42167, 42165).
     std::function<void()> break_dialog;
     std::function<void()> show_globals;
+    // The help page on the debugger (the toolbar's "?" and F1).
+    std::function<void()> show_help;
     // The text of the instruction at an address and the address after it.
     std::function<uint32_t(uint32_t, std::string&)> disassemble;
 
@@ -77,6 +79,9 @@ class SldWindow : public QWidget, public sld::DebuggerListener {
     std::string row_text(int r) const;
     // The margin's menu for a y of the margin; `pick` chooses an item instead of a popup.
     std::vector<sld::MarginItem> margin_popup(int y, int pick = -1);
+    // A left click on the margin at y: the line's breakpoint set or removed; false when the
+    // line has no code (or the program runs).
+    bool margin_click(int y);
     // The line clicked last in the source view (run to cursor; 0: none).
     int cursor_line() const { return cursor_line_; }
     void set_cursor_line(int line) { cursor_line_ = line; }

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <algorithm>
 
 #include "sld/ui/dock_pane.h"
@@ -22,7 +23,6 @@ namespace {
 class GlobalCombo final : public QComboBox {
   public:
     GlobalCombo(sld::Debugger& d, QWidget* parent) : QComboBox(parent), d_(d) {}
-    std::function<void()> dropped;
     std::function<void()> double_clicked;  // in the edit field, or on an item of the list
     void watch_double_clicks() {
         lineEdit()->installEventFilter(this);
@@ -53,7 +53,6 @@ class GlobalCombo final : public QComboBox {
     }
     void showPopup() override {
         fill();
-        if (dropped) dropped();
         QComboBox::showPopup();
     }
 
@@ -394,13 +393,18 @@ WatchPane::WatchPane(sld::Debugger& d, bool local, QWidget* parent)
         add_ = new QPushButton("Add", this);
         add_->setGeometry(180, 5, 60, 22);
         add_->setEnabled(false);
-        combo->dropped = [this] { add_->setEnabled(true); };
-        connect(combo->lineEdit(), &QLineEdit::textEdited, this,
-                [this] { add_->setEnabled(true); });
+        // Add takes the name in the edit field: typed, or chosen from the list
+        connect(combo->lineEdit(), &QLineEdit::textChanged, this,
+                [this](const QString& t) { add_->setEnabled(!t.trimmed().isEmpty()); });
         connect(add_, &QPushButton::clicked, this, [this] { add_from_combo(); });
         combo->double_clicked = [this] { add_from_combo(); };
         combo->watch_double_clicks();
     }
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    help->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(help, &QShortcut::activated, this, [this] {
+        if (show_help) show_help();
+    });
     pane_ = new DockPane(nullptr, false, this);
     tree_ = new ColumnTree(model, pane_);
     pane_->set_client(tree_);
@@ -409,7 +413,8 @@ WatchPane::WatchPane(sld::Debugger& d, bool local, QWidget* parent)
 
 bool WatchPane::add_from_combo() {
     if (combo_ == nullptr) return false;
-    const std::string text = combo_->currentText().left(127).toStdString();
+    const std::string text = combo_->currentText().trimmed().left(127).toStdString();
+    if (text.empty()) return false;
     sld::SldWatch* w = d_.watches().sld_watch_add_global(text);
     if (w == nullptr) return false;
     d_.watches().sld_watch_update_all();

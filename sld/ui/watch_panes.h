@@ -113,6 +113,8 @@ class WatchPane final : public QWidget {
     QPushButton* add_button() const { return add_; }
     // The "Add" button's action: the global named in the combo box.
     bool add_from_combo();
+    // F1 in the pane: its help page.
+    std::function<void()> show_help;
 
   protected:
     void resizeEvent(QResizeEvent*) override;

@@ -12,7 +12,7 @@ namespace sldtest {
 // Each C source through cpp, dorn12 -g and sel12 -g, then trl -g after the debug start-up code
 // with the debug libraries into dir/prog.s19.
 inline bool build(const std::string& dir, const std::vector<std::string>& sources, std::string* log,
-           const std::string& options = "") {
+                  const std::string& options = "") {
     const std::string bin = std::string(KIT_BINARY_DIR);
     std::string objs;
     const auto run = [](const std::string& cmd, std::string* out) {

@@ -576,6 +576,13 @@ void Linker::write_load_file(std::string& text, const TrlModuleFile& linkout, st
                         static_cast<unsigned>(seg->base), static_cast<unsigned>(seg->size));
         w.trl_srec_data(buf.data(), static_cast<uint32_t>(seg->base), buf.size());
     }
+    for (const auto& [at, name] : vectors_) {
+        const TrlSymbol* s = defined_.find(name);
+        if (s == nullptr) continue;
+        const auto v = static_cast<uint32_t>(s->segment ? s->segment->ref + s->value : s->value);
+        const uint8_t word[2] = {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+        w.trl_srec_data(word, at, 2);
+    }
     uint32_t entry = 0;
     if (has_entry_) {
         if (const TrlSymbol* s = defined_.find(entry_))

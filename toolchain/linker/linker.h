@@ -444,6 +444,8 @@ class Linker {
     // script state
     std::string entry_;
     bool has_entry_ = false;
+    // The script's vectors: address and symbol, written when the symbol is defined.
+    std::vector<std::pair<uint32_t, std::string>> vectors_;
     bool seen_memory_ = false;
     bool seen_group_ = false;
     bool seen_layout_ = false;

@@ -49,6 +49,8 @@ class ScriptReader {
                 ok = group();
             else if (kit::txt_equal_nocase(kw, "layout"))
                 ok = layout();
+            else if (kit::txt_equal_nocase(kw, "vector"))
+                ok = vector();
             else
                 return script_error(kw);
             if (!ok) return 1;
@@ -189,6 +191,23 @@ class ScriptReader {
         if (!expect(')')) return false;
         l_.entry_ = n;
         l_.has_entry_ = true;
+        return true;
+    }
+
+    // vector ( address , symbol ): when the link defines the symbol, its address is the word at
+    // the address of the load file (an interrupt vector for a function of a known name)
+    bool vector() {
+        std::string w, n;
+        int64_t at = 0;
+        if (!expect('(') || !name(kScriptNameMax, w)) return false;
+        if (!number(w, at) || at < 0 || at > 0xFFFE) return address_error();
+        if (!expect(',') || !name(kEntryNameMax, n)) return false;
+        if (n.empty()) {
+            diag(1, "script file line %d, vector symbol name expected", line_);
+            return false;
+        }
+        if (!expect(')')) return false;
+        l_.vectors_.push_back({static_cast<uint32_t>(at), n});
         return true;
     }
 

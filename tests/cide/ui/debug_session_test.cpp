@@ -143,3 +143,32 @@ TEST_F(IdeSession, RunToLineStopsThereAndThePcLineFollows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The debugger's windows side by side in the work area, none over another, the debugger the
+// widest; under the Output window while there is room for them.
+TEST(DebugLayout, SideBySideUnderTheOutputAtEverySize) {
+    struct Case {
+        int w, h, top, want_top;
+    };
+    const Case cases[] = {{1578, 840, 210, 210}, {1002, 560, 140, 140}, {640, 400, 300, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        const cide::DebugLayout l = cide::debug_layout(c.w, c.h, c.top);
+        EXPECT_EQ(l.debugger.y, c.want_top);
+        EXPECT_EQ(l.debugger.x + l.debugger.w, l.globals.x);
+        EXPECT_EQ(l.globals.x, l.autos.x);
+        EXPECT_EQ(l.globals.y + l.globals.h, l.autos.y);
+        EXPECT_EQ(l.autos.y + l.autos.h, c.h);
+        EXPECT_EQ(l.globals.x + l.globals.w, c.w);
+        EXPECT_GT(l.debugger.w, l.globals.w);
+        EXPECT_GE(l.globals.w, 220);
+        EXPECT_TRUE(cide::debug_layout_fits(l, c.w, c.h));
+    }
+    // a layout left on a larger screen does not come back on a smaller one
+    const cide::DebugLayout big = cide::debug_layout(1578, 840, 210);
+    EXPECT_FALSE(cide::debug_layout_fits(big, 1002, 560));
+}
+
+}  // namespace

@@ -375,7 +375,7 @@ TEST_F(Vek12, StartUpPathsShortcutsAndTitle) {
     ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
     frame->ide_show_document(ws + "/robot/main.c");
     EXPECT_EQ(frame->windowTitle().toStdString(),
-              "robot - Valdor VEK12 - for VU12 (MC68HCS12) - [main.c]");
+              "robot (Debug) - Valdor VEK12 - for VU12 (MC68HCS12) - [main.c]");
     dialogs.file_answers.push_back(ws + "/robot/extra.c");
     frame->on_command(kNewProjectDir);
     EXPECT_EQ(dialogs.requests.back().initial_dir, ws + "/robot");
@@ -404,7 +404,9 @@ TEST_F(Vek12, DebuggingCommandsGoThroughTheDebuggerInterface) {
     frame->ide_update_menus();
     QStringList bar;
     for (QAction* a : frame->menuBar()->actions()) bar << a->text();
-    EXPECT_EQ(bar.join(","), "&File,&Edit,&Project,&Debug,&Windows,&Help");
+    EXPECT_EQ(bar.join(","), "&File,&Edit,&Project,&Build,&Debug,&Windows,&Help");
+    for (int id : {kMake, kBuild, kBuildAll, kClean, kConfigDebug, kConfigFinal})
+        EXPECT_FALSE(frame->action(id)->isEnabled()) << id;
     EXPECT_TRUE(frame->action(kDbgBreak)->isEnabled());
     EXPECT_FALSE(frame->action(kDbgNext)->isEnabled());
     frame->on_command(kDbgBreakpoints);

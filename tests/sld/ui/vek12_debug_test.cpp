@@ -222,8 +222,8 @@ TEST_F(Vek12Debug, BuildsStepsWatchesEditsAndRunsToABreakpoint) {
         return int(QDialog::Accepted);
     };
     frame->on_command(kDbgBreakpoints);
-    EXPECT_EQ(listed, 3);  // the automatic breaks at main and at the exit, the margin's
-    EXPECT_TRUE(d().user_breaks().empty());
+    EXPECT_EQ(listed, 1);  // the margin's; not the debugger's own at main and at the exit
+    EXPECT_TRUE(d().sld_saved_breaks().empty());
 
     // closing the debugging ends the session and brings the Project Manager back
     frame->on_command(kDbgClose);

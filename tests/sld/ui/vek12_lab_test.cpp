@@ -2,8 +2,19 @@
 // programs built with the real tools through the C IDE's commands.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <fstream>
+#include <iterator>
+
 #include "platform/wirebox/library.h"
 #include "sim/run.h"
+#include "sld/sld.h"
+#include "sld/ui/debugger_window.h"
 #include "tests/sld/ui/vek12_fixture.h"
 
 namespace {
@@ -49,6 +60,215 @@ TEST_F(Vek12Lab, PrintingProgramsReachTheConsoleOfTheDefaultSetup) {
     command(kDbgRun);
     EXPECT_EQ(line(), sldtest::line_in(kPrinting, "n = 2"));
     EXPECT_EQ(con->screen(), "hello\nA");
+}
+
+// The timer template, built by the real tools: its interrupt function is in the RTI vector and
+// counts; a Halt inside code without source shows the disassembly.
+TEST_F(Vek12Lab, TheTimerTemplateCountsInItsInterrupt) {
+    std::ifstream in(std::string(KIT_BINARY_DIR) + "/templates/vek12_timer_interrupt/main.c");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(text.find("rti_isr"), std::string::npos);
+    build_and_debug(text);
+    const sld::SldGlobal* ticks = d().sld_find_global("ticks");
+    ASSERT_NE(ticks, nullptr);
+    const int at = sldtest::line_in(text, "    ticks++;");
+    std::ifstream s19_in(s19());
+    const std::string s19_text((std::istreambuf_iterator<char>(s19_in)),
+                               std::istreambuf_iterator<char>());
+    EXPECT_NE(s19_text.find("\nS105FFF0"), std::string::npos) << s19_text;
+    break_at(at);
+    for (uint32_t want = 0; want < 3; ++want) {
+        command(kDbgRun);
+        ASSERT_EQ(line(), at) << output();
+        EXPECT_EQ(d().target().ide_target_read_value(ticks->address, 2), want);
+    }
+    EXPECT_EQ(output().find("ROM write is off"), std::string::npos) << output();
+    for (const char* name : {"ticks", "seconds"}) {
+        dbg->global_pane()->combo()->setEditText(name);
+        EXPECT_TRUE(dbg->global_pane()->add_from_combo()) << name;
+    }
+    EXPECT_EQ(value(dbg->global_pane(), row(dbg->global_pane(), "ticks")), "2");
+    dbg->global_pane()->parentWidget()->resize(300, 200);
+    QApplication::processEvents();
+    dbg->global_pane()->grab().save(QString::fromStdString(sldtest::shots() + "/watches.png"));
+}
+
+// Closing and opening the workspace again keeps the configuration chosen and the breakpoints
+// (not the debugger's own stops); the title and the Project Manager name the configuration.
+TEST_F(Vek12Lab, AReopenedWorkspaceKeepsItsConfigurationAndBreakpoints) {
+    build_and_debug(kPrinting);
+    const int at = sldtest::line_in(kPrinting, "n = 2");
+    break_at(at);
+    break_at(sldtest::line_in(kPrinting, "n = 1"));
+    d().sld_find_user_break(d().sld_exec_module(), sldtest::line_in(kPrinting, "n = 1"))->enabled =
+        false;
+    frame->on_command(kDbgClose);
+    frame->on_command(kConfigFinal);
+    EXPECT_NE(frame->windowTitle().toStdString().find("robot (Final) - "), std::string::npos);
+    frame->on_command(kCloseWorkspace);
+    EXPECT_TRUE(d().user_breaks().empty());
+    std::ifstream in(dir + "/robot.m12");
+    const std::string m12((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(m12.find("##ACTIVECONF=\"Final\"\n"), std::string::npos) << m12;
+    EXPECT_NE(m12.find("##BREAK \"main\" " + std::to_string(at) + " 1\n"), std::string::npos)
+        << m12;
+
+    dialogs.file_answers.push_back(ws + "/class.w12");
+    frame->on_command(kOpenWorkspace);
+    ASSERT_TRUE(frame->shell().prj_is_project_open()) << output();
+    EXPECT_EQ(frame->project().prj_active_config(), cide::kFinal);
+    EXPECT_NE(frame->windowTitle().toStdString().find("robot (Final) - "), std::string::npos)
+        << frame->windowTitle().toStdString();
+    const cide::TreeItem* node = frame->shell().tree().prj_tree_find_project("robot");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->note, "Final");
+    const std::vector<sld::SldSavedBreak> want = {
+        {"main", at, true}, {"main", sldtest::line_in(kPrinting, "n = 1"), false}};
+    EXPECT_EQ(d().sld_saved_breaks(), want);
+
+    // the Debug program of this test; the kept breakpoint stops it, the disabled one does not
+    frame->on_command(kConfigDebug);
+    start_session();
+    command(kDbgRun);
+    command(kDbgRun);
+    EXPECT_EQ(line(), at);
+    EXPECT_EQ(d().sld_saved_breaks(), want);
+}
+
+// A left click on the debugger's margin sets and removes the line's breakpoint; Build stays on
+// the menu bar, greyed, while debugging.
+TEST_F(Vek12Lab, AMarginClickTogglesTheBreakpointAndBuildStaysGreyed) {
+    build_and_debug(kPrinting);
+    sldui::SldWindow* w = dbg->window();
+    // To Cursor stops at the line with the status bar ready again
+    w->set_cursor_line(sldtest::line_in(kPrinting, "n = 1"));
+    frame->mdi()->setActiveSubWindow(dbg->window_sub());
+    tool(cide::kCmdRunToCursor);
+    EXPECT_EQ(line(), sldtest::line_in(kPrinting, "n = 1"));
+    EXPECT_EQ(frame->status_text().toStdString(), "Ready");
+    const int at = sldtest::line_in(kPrinting, "n = 2");
+    const QPoint spot(4, (at - w->scroll_state().first) * w->line_height() + 2);
+    QTest::mouseClick(w->margin(), Qt::LeftButton, {}, spot);
+    EXPECT_TRUE(d().sld_line_break_enabled(at));
+    command(kDbgRun);
+    EXPECT_EQ(line(), at);
+    EXPECT_EQ(frame->status_text().toStdString(), "Ready");
+    w->grab().save(QString::fromStdString(sldtest::shots() + "/debugger_breakpoint.png"));
+    QTest::mouseClick(w->margin(), Qt::LeftButton, {}, spot);
+    EXPECT_EQ(d().sld_find_user_break(d().sld_exec_module(), at), nullptr);
+    // a line without code takes no breakpoint
+    const QPoint blank(
+        4,
+        (sldtest::line_in(kPrinting, "#include") - w->scroll_state().first) * w->line_height() + 2);
+    QTest::mouseClick(w->margin(), Qt::LeftButton, {}, blank);
+    EXPECT_TRUE(d().sld_saved_breaks().empty());
+
+    QStringList bar;
+    for (QAction* a : frame->menuBar()->actions()) bar << a->text();
+    EXPECT_TRUE(bar.contains("&Build")) << bar.join(",").toStdString();
+    frame->ide_update_menus();
+    EXPECT_FALSE(frame->action(kBuild)->isEnabled());
+    EXPECT_TRUE(frame->action(kShowToolCommands)->isEnabled());
+}
+
+// The Global pane's combo takes a typed name at once; Add with it watches it, with an unknown
+// one says which, with none asks nothing.
+TEST_F(Vek12Lab, TheGlobalComboTakesTypedNames) {
+    build_and_debug(kPrinting);
+    sldui::WatchPane* globals = dbg->global_pane();
+    QComboBox* combo = globals->combo();
+    QPushButton* add = globals->findChild<QPushButton*>();
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->isEnabled());
+    combo->setFocus();
+    QTest::keyClicks(combo, "n");
+    EXPECT_EQ(combo->currentText().toStdString(), "n");
+    ASSERT_TRUE(add->isEnabled());
+    add->click();
+    EXPECT_TRUE(row(globals, "n").isValid());
+    const size_t boxes = dialogs.asked.size();
+    combo->setEditText("");
+    QTest::keyClicks(combo, "nosuch");
+    add->click();
+    ASSERT_EQ(dialogs.asked.size(), boxes + 1);
+    EXPECT_NE(dialogs.asked.back().text.find("nosuch"), std::string::npos);
+    combo->setEditText("");
+    QTest::keyClick(combo, Qt::Key_Backspace);
+    EXPECT_FALSE(add->isEnabled());
+}
+
+// The debugger and the two panes open side by side under the Output window, at the larger
+// screen and at 1024x768; a layout the user made comes back at the next start.
+TEST_F(Vek12Lab, TheDebugWindowsOpenSideBySideAndKeepTheirLayout) {
+    { std::ofstream(dir + "/main.c", std::ios::binary) << kPrinting; }
+    frame->on_command(kBuild);
+    for (const QSize screen : {QSize(1600, 1000), QSize(1024, 768)}) {
+        SCOPED_TRACE(screen.width());
+        frame->resize(screen);
+        QApplication::processEvents();
+        start_session();
+        const QRect area(QPoint(0, 0), frame->mdi()->viewport()->size());
+        const QRect dbgw = dbg->window_sub()->geometry();
+        const QRect g = dbg->global_pane()->parentWidget()->geometry();
+        const QRect a = dbg->auto_pane()->parentWidget()->geometry();
+        for (const QRect& r : {dbgw, g, a}) EXPECT_TRUE(area.contains(r)) << r.x() << "," << r.y();
+        EXPECT_FALSE(dbgw.intersects(g));
+        EXPECT_FALSE(dbgw.intersects(a));
+        EXPECT_FALSE(g.intersects(a));
+        EXPECT_GE(dbgw.width(), area.width() * 6 / 10);
+        EXPECT_GE(a.height(), 120);
+        frame->grab().save(QString::fromStdString(sldtest::shots() + "/debug_layout_" +
+                                                  std::to_string(screen.width()) + ".png"));
+        frame->on_command(kDbgClose);
+    }
+    // moved by the user: the next session opens them there
+    start_session();
+    const QRect moved(30, 40, 500, 300);
+    dbg->window_sub()->setGeometry(moved);
+    frame->on_command(kDbgClose);
+    start_session();
+    EXPECT_EQ(dbg->window_sub()->geometry(), moved);
+}
+
+// A new executable asks which template to start from; the timer's is one of them.
+TEST_F(Vek12Lab, ANewProjectStartsFromTheChosenTemplate) {
+    ASSERT_FALSE(dialogs.choices.empty());
+    const plat::ChoiceRequest& asked = dialogs.choices.back();
+    EXPECT_EQ(asked.name, "TEMPLATESELECT");
+    ASSERT_EQ(asked.choices.size(), 2u);
+    EXPECT_EQ(asked.choices[0].label, "First program");
+    EXPECT_EQ(asked.choices[1].label, "Timer interrupt");
+    dialogs.custom_answers.push_back(asked.choices[1].answer);
+    dialogs.file_answers.push_back(ws + "/clock.m12");
+    frame->on_command(kNewProject);
+    std::ifstream in(ws + "/clock/main.c");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("__interrupt void rti_isr(void)"), std::string::npos) << output();
+}
+
+// A program whose interrupt has no handler runs into the erased vector: Halt shows the
+// machine code there, and Output tells once of the write to ROM the program tried.
+TEST_F(Vek12Lab, HaltOutsideTheSourceShowsTheDisassemblyAndRomWritesAreTold) {
+    const std::string program =
+        "void main(void)\n"
+        "{\n"
+        "    *(volatile unsigned char *)0xFFF0 = 0x12;\n"
+        "    *(volatile unsigned char *)0xFFF1 = 0x34;\n"
+        "    *(volatile unsigned char *)0x3B = 0x10;\n"
+        "    *(volatile unsigned char *)0x38 = 0x80;\n"
+        "    __asm(\"cli\");\n"
+        "    for (;;)\n"
+        "        ;\n"
+        "}\n";
+    build_and_debug(program);
+    frame->on_command(kDbgRun);
+    QTest::qWait(200);
+    command(kDbgBreak);
+    EXPECT_TRUE(d().sld_view_is_disassembly()) << "pc " << d().target().ide_target_get_pc();
+    const std::string out = output();
+    const size_t told = out.find("wrote to ROM at $FFF0 while ROM write is off");
+    EXPECT_NE(told, std::string::npos) << out;
+    EXPECT_EQ(out.find("wrote to ROM", told + 1), std::string::npos) << out;
 }
 
 }  // namespace

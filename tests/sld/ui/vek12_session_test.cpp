@@ -104,7 +104,7 @@ TEST_F(Vek12Session, SteppingLeavesADisabledBreakpointDisabled) {
 
 namespace {
 
-TEST_F(Vek12Session, ClosingTheWorkspaceEndsTheSessionAndItsBreakpoints) {
+TEST_F(Vek12Session, ClosingTheWorkspaceEndsTheSessionAndKeepsItsBreakpoints) {
     ASSERT_NO_FATAL_FAILURE(build_and_debug(kLoop));
     const int in_loop = at("total = total + i;");
     margin(in_loop, 0);
@@ -116,8 +116,8 @@ TEST_F(Vek12Session, ClosingTheWorkspaceEndsTheSessionAndItsBreakpoints) {
     EXPECT_TRUE(d().user_breaks().empty());
     EXPECT_EQ(frame->menuBar()->actions().size(), 7) << "the menus of a session remain";
 
-    // the workspace again, a new session: the dialog and the margin agree, and Run passes the
-    // old line
+    // the workspace again, a new session: the dialog and the margin agree on the kept line,
+    // and Run stops there
     frame->on_command(kRecent0);
     ASSERT_TRUE(frame->shell().prj_is_project_open());
     ASSERT_NO_FATAL_FAILURE(start_session());
@@ -127,9 +127,13 @@ TEST_F(Vek12Session, ClosingTheWorkspaceEndsTheSessionAndItsBreakpoints) {
         return int(QDialog::Accepted);
     };
     frame->on_command(kDbgBreakpoints);
-    EXPECT_EQ(listed, 2);  // the automatic ones at main and at the exit
+    EXPECT_EQ(listed, 1);  // not the debugger's own stops at main and at the exit
     command(kDbgRun);
     ASSERT_EQ(d().sld_exec_module()->name, "main");
+    EXPECT_TRUE(d().sld_line_break_enabled(in_loop));
+    command(kDbgRun);
+    EXPECT_EQ(line(), in_loop);
+    margin(in_loop, 0);
     EXPECT_FALSE(d().sld_line_break_enabled(in_loop));
     margin(at("total = total + 100;"), 0);
     command(kDbgRun);
