@@ -107,11 +107,16 @@ QKeySequence ide_menu_key(int id) {
         QKeySequence key;
     };
     static const Key keys[] = {
-        {kOpen, QKeySequence(Qt::CTRL | Qt::Key_O)},   {kClose, QKeySequence(Qt::CTRL | Qt::Key_F4)},
-        {kSave, QKeySequence(Qt::CTRL | Qt::Key_S)},   {kExit, QKeySequence(Qt::ALT | Qt::Key_F4)},
-        {kUndo, QKeySequence(Qt::CTRL | Qt::Key_Z)},   {kRedo, QKeySequence(Qt::CTRL | Qt::Key_Y)},
-        {kCut, QKeySequence(Qt::CTRL | Qt::Key_X)},    {kCopy, QKeySequence(Qt::CTRL | Qt::Key_C)},
-        {kPaste, QKeySequence(Qt::CTRL | Qt::Key_V)},  {kDelete, QKeySequence(Qt::Key_Delete)},
+        {kOpen, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {kClose, QKeySequence(Qt::CTRL | Qt::Key_F4)},
+        {kSave, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {kExit, QKeySequence(Qt::ALT | Qt::Key_F4)},
+        {kUndo, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {kRedo, QKeySequence(Qt::CTRL | Qt::Key_Y)},
+        {kCut, QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {kCopy, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {kPaste, QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {kDelete, QKeySequence(Qt::Key_Delete)},
         {kSelectAll, QKeySequence(Qt::CTRL | Qt::Key_A)},
     };
     for (const Key& k : keys)
@@ -662,7 +667,7 @@ bool IdeFrame::ide_ask_close_questions(const std::vector<EditorDocument*>& docs)
     int all = 0;
     for (EditorDocument* d : asking) {
         const CloseQuestion q = d->close_question();
-        int answer = all == kKeepAll                            ? kCloseKeepNewer
+        int answer = all == kKeepAll                              ? kCloseKeepNewer
                      : all == kGoBackAll && !q.back_label.empty() ? kCloseGoBack
                                                                   : kNoAnswer;
         if (answer == kNoAnswer) {
@@ -679,9 +684,10 @@ bool IdeFrame::ide_ask_close_questions(const std::vector<EditorDocument*>& docs)
                 r.choices.push_back({q.keep_label, kCloseKeepNewer});
                 if (!q.back_label.empty()) r.choices.push_back({q.back_label, kCloseGoBack});
                 r.choices.push_back({"Keep the newer version of every file", kKeepAll});
-                r.choices.push_back({"Go back to the saved version of every file that has one "
-                                     "(the newer texts go to their backup files)",
-                                     kGoBackAll});
+                r.choices.push_back(
+                    {"Go back to the saved version of every file that has one "
+                     "(the newer texts go to their backup files)",
+                     kGoBackAll});
                 r.choices.push_back({"Cancel (every file stays open as it is)", kCloseCancel});
                 r.default_answer = kCloseKeepNewer;
                 r.escape_answer = kCloseCancel;

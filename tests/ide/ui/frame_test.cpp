@@ -2,11 +2,11 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QMenuBar>
-#include <set>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <set>
 
 #include "gui_fixture.h"
 #include "ide/ui/assembler_link.h"

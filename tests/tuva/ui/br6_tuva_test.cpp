@@ -23,6 +23,7 @@
 #include "platform/wirebox/library.h"
 #include "platform/wirebox/ui/device_windows.h"
 #include "tests/ide/ui/gui_fixture.h"
+#include "tests/support/fits_screen.h"
 #include "tuva/ui/dialogs.h"
 #include "tuva/ui/simulator_window.h"
 #include "tuva/ui/tuva_link.h"
@@ -475,6 +476,27 @@ TEST_F(Br6Tuva, ExitAsksFirstAndCancelKeepsEveryWindow) {
     EXPECT_TRUE(frame->close());
     EXPECT_TRUE(frame->mdi()->subWindowList().isEmpty());
     EXPECT_EQ(read_file(dir + "/other.stuva"), "\tNOP\n\tNOP\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The TUVA IDE's own dialogs fit a 1024x768 screen (the frame's are checked with br6_vu12).
+TEST_F(Br6Tuva, EveryDialogFitsA1024By768Screen) {
+    tuvaui::TuvaSimulatorWindow* w = simulate("table");
+    ASSERT_NE(w, nullptr);
+    tuva::TuvaWboxChoices all;
+    tuvaui::WboxSetupDialog setup(all, frame.get());
+    kit::testing::expect_fits_small_screen(setup, "Connect devices", "br6_tuva");
+    bool shown = false;
+    link->run_breakpoint_dialog = [&](tuva::TuvaController& c) {
+        tuvaui::BreakpointDialog d(c, frame.get());
+        kit::testing::expect_fits_small_screen(d, "Breakpoints", "br6_tuva");
+        shown = true;
+    };
+    w->tool_action(sim::SIMCMD_BREAKPOINT_TABLE)->trigger();
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace
