@@ -60,7 +60,7 @@ EditorDocument::~EditorDocument() {
 }
 
 void EditorDocument::set_title() {
-    QString t = QString::fromStdString(file_.file_name);
+    QString t = ide_display_text(file_.file_name);
     if (file_.read_only) t += " (Read Only)";
     setWindowTitle(t);
 }

@@ -22,11 +22,13 @@
 #include "ide/file_types.h"
 #include "ide/ui/editor_document.h"
 #include "ide/ui/find_dialog.h"
+#include "ide/ui/fonts.h"
 #include "ide/ui/output_window.h"
 #include "ide/ui/simulator_host.h"
 #include "ide/ui/splash.h"
 #include "platform/ui/help_viewer.h"
 #include "util/sink.h"
+#include "util/txt.h"
 
 namespace ide {
 
@@ -382,7 +384,8 @@ void IdeFrame::ide_update_menus() {
 void IdeFrame::ide_update_title() {
     std::string name;
     if (EditorDocument* d = edit_top_document()) {
-        name = d->file().file_name.substr(0, 120);
+        const std::string& full = d->file().file_name;
+        name = full.substr(0, kit::txt_char_boundary(full, 120));
         if (!name.empty() && d->differs_from_save()) name += " *";
     }
     std::string t = name.empty()
@@ -392,7 +395,7 @@ void IdeFrame::ide_update_title() {
 }
 
 void IdeFrame::set_frame_title(const std::string& t) {
-    title_ = QString::fromStdString(t);
+    title_ = ide_display_text(t);
     setWindowTitle(title_);
 }
 
@@ -742,7 +745,7 @@ int IdeFrame::ide_message_box(const char* format, const std::string* arg, plat::
     } else {
         return 0;
     }
-    if (text.size() > 515) text.resize(515);
+    if (text.size() > 515) text.resize(kit::txt_char_boundary(text, 515));
     return dialogs_.message_box(profile_.title, text, icon, buttons);
 }
 

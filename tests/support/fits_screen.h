@@ -12,7 +12,8 @@
 
 namespace kit::testing {
 
-inline void expect_fits_small_screen(QWidget& w, const std::string& name, const std::string& group) {
+inline void expect_fits_small_screen(QWidget& w, const std::string& name,
+                                     const std::string& group) {
     const QSize screen(1024, 768), decorations(12, 40);
     w.adjustSize();
     w.show();
