@@ -13,7 +13,7 @@ struct MenuContext {
     bool selection = false;  // active editor: selection not empty
     bool clipboard_text = false;
     bool can_undo = false, can_redo = false;  // active editor
-    bool modified_writable = false;  // active editor answers 42002 with 1
+    bool modified_writable = false;           // active editor answers 42002 with 1
     bool simulator_exists = false;
     bool debugger_active = false;
     // What the program offers: printing, find/replace, the simulator and terminals.

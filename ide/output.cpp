@@ -1,7 +1,10 @@
 #include "ide/output.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include "util/txt.h"
 
 namespace ide {
 
@@ -15,10 +18,12 @@ void OutputBuffer::finish_row(bool end_of_message) {
 }
 
 void OutputBuffer::take(std::string_view text) {
-    const std::size_t fit = columns_ > 0 ? static_cast<std::size_t>(columns_) : kMaxLine;
+    const std::size_t fit =
+        columns_ > 0 ? std::min(static_cast<std::size_t>(columns_), std::size_t{kMaxLine})
+                     : kMaxLine;
     for (char ch : text) {
         auto c = static_cast<unsigned char>(ch);
-        if (pending_.size() >= fit) finish_row(false);
+        if (pending_.size() >= fit) wrap_row(c);
         if (c == '\n') {
             finish_row(true);
             continue;
@@ -28,8 +33,18 @@ void OutputBuffer::take(std::string_view text) {
         else if (c < 32)
             continue;
         pending_.push_back(static_cast<char>(c));
-        if (pending_.size() >= kMaxLine) finish_row(false);
     }
+}
+
+void OutputBuffer::wrap_row(unsigned char next) {
+    // a character the next byte continues goes to the next row whole
+    std::string with_next = pending_ + static_cast<char>(next);
+    std::size_t cut = kit::txt_char_boundary(with_next, pending_.size());
+    if (cut == 0) cut = pending_.size();  // a row narrower than one character
+    std::string carry = pending_.substr(cut);
+    pending_.resize(cut);
+    finish_row(false);
+    pending_ = std::move(carry);
 }
 
 void OutputBuffer::append(std::string_view text) {

@@ -58,6 +58,8 @@ class OutputBuffer {
   private:
     void take(std::string_view text);
     void finish_row(bool end_of_message);
+    // Finishes a full row before the byte `next`, at a character boundary.
+    void wrap_row(unsigned char next);
     std::vector<OutputRow> rows_;
     std::vector<kit::Diagnostic> records_;
     std::string pending_;

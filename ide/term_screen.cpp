@@ -95,7 +95,7 @@ std::string term_key_bytes(char key, int new_line) {
     return "\r";
 }
 
-std::string term_title(int port, const CommSettings* block, bool logging) {
+std::string term_title(int port, const CommSettings* block, const std::string& log_path) {
     if (!block) return "No device descriptor";
     static const char* kParity[] = {"N,", "O,", "E,", "M,", "S,"};
     static const char* kStop[] = {"1)", "1.5)", "2)"};
@@ -103,7 +103,8 @@ std::string term_title(int port, const CommSettings* block, bool logging) {
     t += kParity[block->parity <= 4 ? block->parity : 0];
     t += kit::format("%d,", block->byte_size);
     t += kStop[block->stop_bits <= 2 ? block->stop_bits : 0];
-    if (logging) t += "  Terminal log= logfile.log";
+    // the whole path: the student sees in which folder the log grows
+    if (!log_path.empty()) t += "  Terminal log= " + log_path;
     return t;
 }
 

@@ -55,8 +55,8 @@ class TerminalScreen {
 // What the Enter key sends for `new_line` (0 LF CR, 1 LF, 2 CR); other keys send themselves.
 std::string term_key_bytes(char key, int new_line);
 
-// "(COM%d:%d,N,8,1)" for port index `port` and `block`, "  Terminal log= logfile.log" while
-// logging; "No device descriptor" without a block.
-std::string term_title(int port, const CommSettings* block, bool logging);
+// "(COM%d:%d,N,8,1)" for port index `port` and `block`, then "  Terminal log= " and the log
+// file's whole path while logging (`log_path` not empty); "No device descriptor" without a block.
+std::string term_title(int port, const CommSettings* block, const std::string& log_path = {});
 
 }  // namespace ide

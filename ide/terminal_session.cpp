@@ -58,7 +58,7 @@ bool TerminalSession::start() {
 
 std::string TerminalSession::title() const {
     return term_title(index_, line_.is_open() ? &ws_.blocks[kBlockTerminal] : nullptr,
-                      log_ != nullptr);
+                      log_ != nullptr ? log_path_ : std::string());
 }
 
 bool TerminalSession::term_apply_comm_settings(CommSettings& b) {

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "util/txt.h"
+
 namespace kit {
 
 namespace {
@@ -251,11 +253,12 @@ int path_shorten_display(const char* src, char* dst, size_t n) {
     if (len <= n) {
         r = src;
     } else if (n < 12) {
-        r.assign(src, n);
+        r.assign(src, txt_char_boundary({src, len}, n));
     } else {
-        r.assign(src, 4);
+        // whole characters only: the cut ends stay readable (and valid UTF-8)
+        r.assign(src, txt_char_boundary({src, len}, 4));
         r.append(".\\....\\.");
-        r.append(src + len - (n - 12));
+        r.append(src + txt_char_boundary({src, len}, len - (n - 12), true));
     }
     for (char& c : r) c = c == '\\' ? '/' : lower(c);
     std::memcpy(dst, r.c_str(), r.size() + 1);

@@ -76,7 +76,8 @@ std::string path_relative_string(const std::string& from, const std::string& pat
 bool path_tidy(char* dst, const char* path);
 // When src is longer than n (n > 12): its first 4 characters, "\....\." and its last n - 12;
 // then over the result '\' becomes '/' and letters lower case. Returns the length. dst needs
-// n + 1 bytes (or strlen(src) + 1 when src is not longer than n).
+// n + 1 bytes (or strlen(src) + 1 when src is not longer than n). The cuts split no UTF-8
+// character (txt_char_boundary): a part may then be a byte or three shorter.
 int path_shorten_display(const char* src, char* dst, size_t n);
 // 0 when the file names without their last extension are equal (case as path_compare), else 1.
 int path_same_stem(const char* path1, const char* path2);

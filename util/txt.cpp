@@ -55,6 +55,57 @@ static int word_equal(const char* a, const char* b, bool nocase) {
     return blank(*a) && blank(*b);
 }
 
+namespace {
+
+// The length of the UTF-8 sequence a lead byte starts (0: no lead byte).
+size_t utf8_length(unsigned char c) {
+    if (c >= 0xC2 && c <= 0xDF) return 2;
+    if (c >= 0xE0 && c <= 0xEF) return 3;
+    if (c >= 0xF0 && c <= 0xF4) return 4;
+    return 0;
+}
+
+bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The length of the well-formed sequence at s[i], 1 for a byte that starts none.
+size_t char_length(std::string_view s, size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const size_t n = utf8_length(c);
+    if (n == 0 || i + n > s.size()) return 1;
+    for (size_t k = 1; k < n; ++k)
+        if (!is_continuation(static_cast<unsigned char>(s[i + k]))) return 1;
+    const auto c1 = static_cast<unsigned char>(s[i + 1]);
+    // overlong forms, surrogates and code points above U+10FFFF
+    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F) || (c == 0xF0 && c1 < 0x90) ||
+        (c == 0xF4 && c1 > 0x8F))
+        return 1;
+    return n;
+}
+
+}  // namespace
+
+bool txt_is_utf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = char_length(s, i);
+        if (n == 1 && static_cast<unsigned char>(s[i]) >= 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+size_t txt_char_boundary(std::string_view s, size_t at, bool forward) {
+    if (at >= s.size()) return s.size();
+    // a lead byte up to three bytes back whose sequence covers `at`
+    for (size_t back = 1; back <= 3 && back <= at; ++back) {
+        const size_t start = at - back;
+        if (is_continuation(static_cast<unsigned char>(s[start]))) continue;
+        const size_t n = char_length(s, start);
+        if (n > back) return forward ? start + n : start;
+        break;
+    }
+    return at;
+}
+
 std::string txt_fold_case(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -34,6 +34,15 @@ bool txt_equal_nocase(std::string_view a, std::string_view b);
 // The text in lower case: the key under which txt_equal_nocase texts are equal.
 std::string txt_fold_case(std::string_view s);
 
+// ---- characters of byte texts (paths, messages) ----
+// Texts are bytes; where they decode as UTF-8 a character is its whole sequence, every other
+// byte is a character of its own.
+// True when the whole text is well-formed UTF-8.
+bool txt_is_utf8(std::string_view s);
+// A position at `at` or, when `at` lies inside a character, at that character's start
+// (`forward` false) or just after it (`forward` true): a cut there splits no character.
+size_t txt_char_boundary(std::string_view s, size_t at, bool forward = false);
+
 // ---- scanning (a NULL text is returned unchanged) ----
 const char* txt_skip_blanks(const char* text);         // first non-blank, or the end
 const char* txt_skip_word(const char* text);           // first blank after a word, or the end

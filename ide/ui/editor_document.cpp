@@ -60,7 +60,7 @@ EditorDocument::~EditorDocument() {
 }
 
 void EditorDocument::set_title() {
-    QString t = QString::fromStdString(file_.file_name);
+    QString t = ide_display_text(file_.file_name);
     if (file_.read_only) t += " (Read Only)";
     setWindowTitle(t);
 }
@@ -555,15 +555,16 @@ void EditorDocument::go_to(long pos) {
 void EditorDocument::activated() {
     if (edit_changed_outside(file_)) {
         const bool reload =
-            modified_ ? frame_.ide_ask_yes_no(
-                            "File '%s' has been changed outside the editor, reload it? The "
-                            "changes in this window that are not saved go to the backup file, "
-                            "and closing without saving brings them back",
-                            file_.file_name)
-                      : frame_.ide_ask_yes_no(
-                            "File '%s' has been changed outside the editor, reload it?",
-                            file_.file_name);
-        if (reload) edit_reload();
+            modified_
+                ? frame_.ide_ask_yes_no(
+                      "File '%s' has been changed outside the editor, reload it? The "
+                      "changes in this window that are not saved go to the backup file, "
+                      "and closing without saving brings them back",
+                      file_.file_name)
+                : frame_.ide_ask_yes_no("File '%s' has been changed outside the editor, reload it?",
+                                        file_.file_name);
+        if (reload)
+            edit_reload();
         else {
             FileTime t;
             if (edit_file_write_time(file_.path, t)) file_.seen_time = t;

@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 
+#include "util/txt.h"
+
 namespace ide {
 
 QFont ide_fixed_font(int points) {
@@ -14,6 +16,12 @@ QFont ide_fixed_font(int points) {
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     return font;
+}
+
+QString ide_display_text(std::string_view bytes) {
+    const auto n = static_cast<qsizetype>(bytes.size());
+    return kit::txt_is_utf8(bytes) ? QString::fromUtf8(bytes.data(), n)
+                                   : QString::fromLatin1(bytes.data(), n);
 }
 
 }  // namespace ide

@@ -22,11 +22,13 @@
 #include "ide/file_types.h"
 #include "ide/ui/editor_document.h"
 #include "ide/ui/find_dialog.h"
+#include "ide/ui/fonts.h"
 #include "ide/ui/output_window.h"
 #include "ide/ui/simulator_host.h"
 #include "ide/ui/splash.h"
 #include "platform/ui/help_viewer.h"
 #include "util/sink.h"
+#include "util/txt.h"
 
 namespace ide {
 
@@ -107,11 +109,16 @@ QKeySequence ide_menu_key(int id) {
         QKeySequence key;
     };
     static const Key keys[] = {
-        {kOpen, QKeySequence(Qt::CTRL | Qt::Key_O)},   {kClose, QKeySequence(Qt::CTRL | Qt::Key_F4)},
-        {kSave, QKeySequence(Qt::CTRL | Qt::Key_S)},   {kExit, QKeySequence(Qt::ALT | Qt::Key_F4)},
-        {kUndo, QKeySequence(Qt::CTRL | Qt::Key_Z)},   {kRedo, QKeySequence(Qt::CTRL | Qt::Key_Y)},
-        {kCut, QKeySequence(Qt::CTRL | Qt::Key_X)},    {kCopy, QKeySequence(Qt::CTRL | Qt::Key_C)},
-        {kPaste, QKeySequence(Qt::CTRL | Qt::Key_V)},  {kDelete, QKeySequence(Qt::Key_Delete)},
+        {kOpen, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {kClose, QKeySequence(Qt::CTRL | Qt::Key_F4)},
+        {kSave, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {kExit, QKeySequence(Qt::ALT | Qt::Key_F4)},
+        {kUndo, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {kRedo, QKeySequence(Qt::CTRL | Qt::Key_Y)},
+        {kCut, QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {kCopy, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {kPaste, QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {kDelete, QKeySequence(Qt::Key_Delete)},
         {kSelectAll, QKeySequence(Qt::CTRL | Qt::Key_A)},
     };
     for (const Key& k : keys)
@@ -377,7 +384,8 @@ void IdeFrame::ide_update_menus() {
 void IdeFrame::ide_update_title() {
     std::string name;
     if (EditorDocument* d = edit_top_document()) {
-        name = d->file().file_name.substr(0, 120);
+        const std::string& full = d->file().file_name;
+        name = full.substr(0, kit::txt_char_boundary(full, 120));
         if (!name.empty() && d->differs_from_save()) name += " *";
     }
     std::string t = name.empty()
@@ -387,7 +395,7 @@ void IdeFrame::ide_update_title() {
 }
 
 void IdeFrame::set_frame_title(const std::string& t) {
-    title_ = QString::fromStdString(t);
+    title_ = ide_display_text(t);
     setWindowTitle(title_);
 }
 
@@ -662,7 +670,7 @@ bool IdeFrame::ide_ask_close_questions(const std::vector<EditorDocument*>& docs)
     int all = 0;
     for (EditorDocument* d : asking) {
         const CloseQuestion q = d->close_question();
-        int answer = all == kKeepAll                            ? kCloseKeepNewer
+        int answer = all == kKeepAll                              ? kCloseKeepNewer
                      : all == kGoBackAll && !q.back_label.empty() ? kCloseGoBack
                                                                   : kNoAnswer;
         if (answer == kNoAnswer) {
@@ -679,9 +687,10 @@ bool IdeFrame::ide_ask_close_questions(const std::vector<EditorDocument*>& docs)
                 r.choices.push_back({q.keep_label, kCloseKeepNewer});
                 if (!q.back_label.empty()) r.choices.push_back({q.back_label, kCloseGoBack});
                 r.choices.push_back({"Keep the newer version of every file", kKeepAll});
-                r.choices.push_back({"Go back to the saved version of every file that has one "
-                                     "(the newer texts go to their backup files)",
-                                     kGoBackAll});
+                r.choices.push_back(
+                    {"Go back to the saved version of every file that has one "
+                     "(the newer texts go to their backup files)",
+                     kGoBackAll});
                 r.choices.push_back({"Cancel (every file stays open as it is)", kCloseCancel});
                 r.default_answer = kCloseKeepNewer;
                 r.escape_answer = kCloseCancel;
@@ -736,7 +745,7 @@ int IdeFrame::ide_message_box(const char* format, const std::string* arg, plat::
     } else {
         return 0;
     }
-    if (text.size() > 515) text.resize(515);
+    if (text.size() > 515) text.resize(kit::txt_char_boundary(text, 515));
     return dialogs_.message_box(profile_.title, text, icon, buttons);
 }
 

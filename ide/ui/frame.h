@@ -2,8 +2,8 @@
 // routing of every other command number to the active MDI child.
 #pragma once
 
-#include <QMainWindow>
 #include <QKeySequence>
+#include <QMainWindow>
 #include <QPointer>
 #include <functional>
 #include <map>

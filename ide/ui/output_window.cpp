@@ -111,13 +111,10 @@ void OutputWindow::paintEvent(QPaintEvent*) {
     int n = first_;
     for (; n <= buffer_.last_line() && y < viewport()->height(); ++n, y += line_h_) {
         const std::string& t = buffer_.row(n);
-        p.drawText(0, y + fm.ascent(),
-                   QString::fromLatin1(t.data(), static_cast<qsizetype>(t.size())));
+        p.drawText(0, y + fm.ascent(), ide_display_text(t));
     }
     if (!buffer_.pending().empty() && n == buffer_.last_line() + 1)
-        p.drawText(0, y + fm.ascent(),
-                   QString::fromLatin1(buffer_.pending().data(),
-                                       static_cast<qsizetype>(buffer_.pending().size())));
+        p.drawText(0, y + fm.ascent(), ide_display_text(buffer_.pending()));
     if (scroll_to_end_) {
         int rows = visible_rows();
         if (buffer_.last_line() > rows) verticalScrollBar()->setValue(buffer_.last_line() - rows);

@@ -136,7 +136,8 @@ SetupSerialDialog::SetupSerialDialog(SetupSerialRecord& record, QWidget* parent)
     tl->addWidget(device_ = new QLineEdit(term_box), 3, 1);
     device_->setToolTip("The serial device this COM port opens, e.g. /dev/ttyUSB0");
     term_box->setEnabled(record.terminal_part);
-    top->addWidget(term_box, 5, 0, 1, 2);
+    // beside the line settings: the dialog fits a 1024x768 screen
+    top->addWidget(term_box, 0, 2, 5, 1, Qt::AlignTop);
 
     auto pick = [this](int* colour) {
         static QColor custom[16];
@@ -154,7 +155,7 @@ SetupSerialDialog::SetupSerialDialog(SetupSerialRecord& record, QWidget* parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(defaults, &QPushButton::clicked, this, [this] { show_block(copy_.block); });
-    top->addWidget(buttons, 6, 0, 1, 2);
+    top->addWidget(buttons, 6, 0, 1, 3);
     show_block(rec_.block);
 }
 

@@ -193,9 +193,9 @@ TEST_F(DocFile, GoingBackKeepsTheNewerTextAndNeverGoesBackToNothing) {
     // once the user saved it, even an empty version is one to go back to
     doc.backup_holds = ide::DocumentFile::Holds::Saved;
     const std::string saved = ide::edit_clock_text(fs::last_write_time(doc.backup_path), now);
-    EXPECT_EQ(ide::edit_close_question(doc, false, now, "the build").back_label,
-              "Go back to the version you saved at " + saved +
-                  "; the newer text goes to '~a.s12~'");
+    EXPECT_EQ(
+        ide::edit_close_question(doc, false, now, "the build").back_label,
+        "Go back to the version you saved at " + saved + "; the newer text goes to '~a.s12~'");
     EXPECT_EQ(ide::edit_close_question(doc, false, now, "the build").keep_label,
               "Keep it as the build wrote it (the text you see)");
     // without a backup there is nowhere to keep the newer text

@@ -151,8 +151,6 @@ TEST(FindController, ReplaceAllCountsOnceInOneEditAndShrinkingTextsEndInTheRange
     }
 }
 
-
-
 // With the all-documents flag every writable document gets its replacements, none a warning.
 TEST(FindController, ReplaceAllInAllDocumentsSkipsTheReadOnlyOnes) {
     TextDoc a("x"), b("none"), c("xx"), r("x");

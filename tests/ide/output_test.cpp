@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "util/txt.h"
+
 namespace {
 
 using ide::OutputBuffer;
@@ -40,6 +42,23 @@ TEST(OutputBuffer, NarrowWindowWrapsWithoutLoss) {
     EXPECT_EQ(b.row(1).size(), 40u);
     EXPECT_EQ(b.row(2).size(), 20u);
     EXPECT_EQ(b.message_text(1), std::string(100, 'y'));
+}
+
+// A row ends before a character the next row would otherwise start inside: every row of a
+// UTF-8 path is UTF-8 again.
+TEST(OutputBuffer, WrapsAtCharacterBoundaries) {
+    OutputBuffer b;
+    b.set_columns(10);
+    const std::string path = "/home/\xC3\xB6vning/\xC3\xA5\xC3\xA4\xC3\xB6.s12";
+    b.append("123" + path + "\n");
+    for (const auto& r : b.rows()) EXPECT_TRUE(kit::txt_is_utf8(r.text)) << r.text;
+    EXPECT_EQ(b.row(0), "123/home/");
+    EXPECT_EQ(b.message_text(0), "123" + path);
+    // bytes that are no UTF-8 wrap where the width says
+    OutputBuffer latin;
+    latin.set_columns(4);
+    latin.append("ab\xF6\xF6\xF6\n");
+    EXPECT_EQ(latin.row(0), "ab\xF6\xF6");
 }
 
 TEST(OutputBuffer, EveryRowOfAWrappedMessageLinksToItsRecord) {

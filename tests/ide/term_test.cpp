@@ -315,13 +315,14 @@ TEST(TermScreen, KeysAndTitle) {
     EXPECT_EQ(term_key_bytes('\r', 2), "\r");
     EXPECT_EQ(term_key_bytes('a', 0), "a");
     CommSettings c;
-    EXPECT_EQ(term_title(1, &c, false), "(COM2:9600,N,8,1)");
+    EXPECT_EQ(term_title(1, &c), "(COM2:9600,N,8,1)");
     c.parity = 2;
     c.stop_bits = 1;
     c.byte_size = 7;
     c.baud = 19200;
-    EXPECT_EQ(term_title(0, &c, true), "(COM1:19200,E,7,1.5)  Terminal log= logfile.log");
-    EXPECT_EQ(term_title(0, nullptr, false), "No device descriptor");
+    EXPECT_EQ(term_title(0, &c, "/home/anna/lab/logfile.log"),
+              "(COM1:19200,E,7,1.5)  Terminal log= /home/anna/lab/logfile.log");
+    EXPECT_EQ(term_title(0, nullptr), "No device descriptor");
 }
 
 TEST(TermLoad, CommandEscapesAndLinesUpToSX) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "util/txt.h"
+
 using namespace kit;
 
 namespace {
@@ -184,3 +186,19 @@ TEST(PathNames, StemsAndExtensions) {
     EXPECT_NE(path_compare("a/B", "a/b"), 0);
     EXPECT_LT(path_compare("a", "ab"), 0);
 }
+
+namespace {
+
+// A shortened path with a UTF-8 'ö' anywhere is still UTF-8: the cuts keep whole characters.
+TEST(PathDisplay, ShortenKeepsWholeCharacters) {
+    char out[kPathMax];
+    for (size_t at = 0; at < 40; ++at) {
+        std::string p = "/home/anna/kurs/lab/" + std::string(40, 'x');
+        p.replace(at, 1, "\xC3\xB6");
+        path_shorten_display(p.c_str(), out, 30);
+        EXPECT_TRUE(txt_is_utf8(out)) << p << " -> " << out;
+        EXPECT_LE(std::strlen(out), 30u);
+    }
+}
+
+}  // namespace

@@ -125,6 +125,36 @@ struct CopyCase {
     int rest;  // offset of the returned position in src, -1 for NULL
 };
 
+// Cuts of byte texts split no UTF-8 character; bytes that are no UTF-8 are characters of
+// their own (a Latin-1 'ö' is one byte).
+TEST(TxtChars, BoundariesKeepWholeCharacters) {
+    struct Case {
+        const char* text;
+        size_t at, back, forward;
+    } cases[] = {
+        {"a\xC3\xB6"
+         "b",
+         2, 1, 3},  // inside the two-byte ö
+        {"a\xC3\xB6"
+         "b",
+         1, 1, 1},                       // at its start
+        {"\xE2\x82\xAC", 2, 0, 3},       // inside a three-byte euro sign
+        {"\xF0\x9F\x98\x80x", 3, 0, 4},  // inside a four-byte character
+        {"a\xF6"
+         "b",
+         2, 2, 2},                  // Latin-1: every byte a character
+        {"\x80\x80\x80", 1, 1, 1},  // stray continuation bytes
+        {"\xC3", 5, 1, 1},          // beyond the end: the end
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(txt_char_boundary(c.text, c.at), c.back) << c.text;
+        EXPECT_EQ(txt_char_boundary(c.text, c.at, true), c.forward) << c.text;
+    }
+    EXPECT_TRUE(txt_is_utf8("\xC3\xB6vning"));
+    EXPECT_FALSE(txt_is_utf8("\xF6vning"));
+    EXPECT_FALSE(txt_is_utf8("\xC0\xAF"));  // overlong
+}
+
 }  // namespace
 
 TEST(TxtCopy, Table) {

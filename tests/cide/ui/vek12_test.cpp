@@ -24,6 +24,7 @@
 #include "platform/settings.h"
 #include "sim/run.h"
 #include "tests/cide/cide_fixture.h"
+#include "tests/support/fits_screen.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/shots.h"
 
@@ -735,6 +736,37 @@ TEST_F(Vek12, ExitCancelledKeepsTheProjectAndItsDocuments) {
     dialogs.custom_answers = {1};
     EXPECT_TRUE(frame->close());
     EXPECT_EQ(read_file(path), text);
+}
+
+}  // namespace
+
+namespace {
+
+// Every dialog of the C IDE, at its own size, fits a 1024x768 screen.
+TEST_F(Vek12, EveryDialogFitsA1024By768Screen) {
+    new_workspace_and_project();
+    std::vector<std::string> seen;
+    frame->dialog_runner = [&](QDialog& d) {
+        seen.push_back(d.objectName().toStdString());
+        kit::testing::expect_fits_small_screen(d, seen.back(), "vek12");
+        return int(QDialog::Rejected);
+    };
+    int type = 0;
+    frame->type_select(type);
+    cide::ProjectSettingsModel settings_model(frame->project());
+    frame->project_settings(settings_model);
+    for (int doc_type : {ide::kDocAsm, ide::kDocC}) {
+        cide::FileSettingsModel m;
+        frame->file_settings(doc_type, m);
+    }
+    cide::ProjectSelectModel select = cide::ProjectSelectModel::from(frame->project());
+    frame->project_select(select);
+    cide::FileProperties props;
+    props.name = "main.c";
+    props.dependencies = std::vector<std::string>(40, "include/some_header.h");
+    frame->file_properties(props);
+    frame->on_command(kFindInFiles);
+    EXPECT_EQ(seen.size(), 7u);
 }
 
 }  // namespace

@@ -72,11 +72,11 @@ TEST_F(Documents, NoCloseOrReloadPathLosesTheLastText) {
     enum Path { Close, CloseAll, Exit, Reload };
     struct Case {
         const char* name;
-        bool is_new;      // File > New instead of an existing file
-        bool assemble;    // Assemble after typing
+        bool is_new;    // File > New instead of an existing file
+        bool assemble;  // Assemble after typing
         Path path;
-        std::vector<int> answers;   // choices given, in order (-1 Cancel)
-        std::size_t offered;        // buttons of the first question
+        std::vector<int> answers;  // choices given, in order (-1 Cancel)
+        std::size_t offered;       // buttons of the first question
         bool stays_open;
     } cases[] = {
         {"new, assemble, close", true, true, Close, {1}, 2, false},
@@ -154,8 +154,9 @@ TEST_F(Documents, NoCloseOrReloadPathLosesTheLastText) {
         }
         dialogs.custom_answers.clear();
         dialogs.box_answers.clear();
-        if (c.path == Exit) use_frame(std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_vu12(),
-                                                                     settings, dialogs));
+        if (c.path == Exit)
+            use_frame(
+                std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_vu12(), settings, dialogs));
     }
 }
 
@@ -181,9 +182,8 @@ TEST_F(Documents, AssembledFileKeepsTheMarkAndTheQuestionNamesBothVersions) {
     ASSERT_EQ(dialogs.choices.size(), 1u);
     const plat::ChoiceRequest& q = dialogs.choices[0];
     EXPECT_EQ(q.name, "ASKABOUTSAVE");
-    EXPECT_EQ(q.text,
-              "'t.s12' was written by Assemble at " + assembled +
-                  " and is not the file as you opened it.");
+    EXPECT_EQ(q.text, "'t.s12' was written by Assemble at " + assembled +
+                          " and is not the file as you opened it.");
     ASSERT_EQ(q.choices.size(), 3u);
     EXPECT_EQ(q.choices[0].label, "Keep it as Assemble wrote it (the text you see)");
     EXPECT_EQ(q.choices[0].answer, q.default_answer);

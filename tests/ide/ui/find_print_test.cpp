@@ -149,8 +149,7 @@ TEST_F(FindPrint, ReplaceAllIsOneUndoAndNeverSeesItsOwnText) {
     EXPECT_EQ(other->text_bytes(), "y and y\n");
     EXPECT_EQ(fixed->text_bytes(), "x\n");
     EXPECT_TRUE(d->findChild<QRadioButton*>("2089")->isChecked());
-    EXPECT_EQ(frame->status_text().toStdString(),
-              "Replaced 4 times in 2 of the open documents");
+    EXPECT_EQ(frame->status_text().toStdString(), "Replaced 4 times in 2 of the open documents");
     other->on_command(kUndo);
     EXPECT_EQ(other->text_bytes(), "x and x\n");
     fs::permissions(fixed->path(), fs::perms::owner_all);

@@ -2,14 +2,15 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QMenuBar>
-#include <set>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <set>
 
 #include "gui_fixture.h"
 #include "ide/ui/assembler_link.h"
+#include "ide/ui/fonts.h"
 #include "ide/ui/splash.h"
 
 namespace {
@@ -402,6 +403,23 @@ TEST_F(FrameTest, EveryKeyAMenuShowsDoesWhatItsItemDoes) {
         EXPECT_TRUE(shown.count(id)) << id;
     EXPECT_FALSE(frame->action(kExit)->shortcut().isEmpty());
     dialogs.custom_answers = {1};
+}
+
+}  // namespace
+
+namespace {
+
+// Output rows show a UTF-8 file name as its characters, and a source line in the Windows code
+// page byte by byte.
+TEST_F(FrameTest, OutputShowsUtf8NamesAndLatin1Lines) {
+    EXPECT_EQ(ide::ide_display_text("\"/home/\xC3\xB6vning/a.s12\" (3)"),
+              QString::fromUtf8("\"/home/övning/a.s12\" (3)"));
+    EXPECT_EQ(ide::ide_display_text("; r\xE4knare"), QString::fromUtf8("; räknare"));
+    frame->ide_output_clear();
+    frame->output_sink().print("/home/\xC3\xB6vning/a.s12\n");
+    frame->output_window()->grab();  // paints the rows
+    EXPECT_EQ(ide::ide_display_text(frame->output_window()->buffer().row(0)),
+              QString::fromUtf8("/home/övning/a.s12"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ide/ui/simulator_link.h"
 #include "platform/ui/help_viewer.h"
 #include "sim/controller.h"
+#include "sim/panel.h"
 
 namespace {
 
@@ -230,6 +231,29 @@ TEST_F(HelpTest, SetupDialogHelpShowsItsPage) {
     });
     ide::simulator_link(*frame).controller().on_command(sim::SIMCMD_SETUP);
     EXPECT_EQ(help.shown, std::vector<std::string>{apps_dir + "/help/br6_vu12/setup.html"});
+}
+
+}  // namespace
+
+namespace {
+
+// The toolbar list of both simulator pages names every button as its tooltip does, in order.
+TEST(HelpPages, ToolbarListNamesEveryButtonAsItsTooltip) {
+    for (const char* program : {"br6_vu12", "br6_tuva"}) {
+        SCOPED_TRACE(program);
+        const std::string page =
+            read_file(std::string(KIT_SOURCE_DIR) + "/runtime/help/" + program + "/simulator.html");
+        const std::size_t a = page.find("<span id=\"toolbar\">");
+        ASSERT_NE(a, std::string::npos);
+        const std::string list = page.substr(a, page.find("</span>", a) - a);
+        std::vector<std::string> named;
+        for (std::size_t at = list.find("<b>"); at != std::string::npos;
+             at = list.find("<b>", at + 1))
+            named.push_back(list.substr(at + 3, list.find("</b>", at) - at - 3));
+        std::vector<std::string> tips;
+        for (const sim::ToolButton& b : sim::kToolButtons) tips.emplace_back(b.tip);
+        EXPECT_EQ(named, tips);
+    }
 }
 
 }  // namespace

@@ -8,10 +8,17 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QTimer>
 
 #include "gui_fixture.h"
 #include "ide/ui/fonts.h"
 #include "ide/ui/splash.h"
+#include "ide/ui/terminal_link.h"
+#include "ide/ui/terminal_window.h"
+#include "platform/ui/qt_dialogs.h"
+#include "sim/setup_model.h"
+#include "sim/ui/setup_dialogs.h"
+#include "tests/support/fits_screen.h"
 
 namespace {
 
@@ -290,6 +297,74 @@ TEST_F(Layout, ArrangeIconsMovesOnlyTheMinimisedWindows) {
         if (i > 0) {
             EXPECT_GT(icons[i]->x(), icons[i - 1]->x()) << i;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every dialog of the assembler IDEs, at its own size, fits a 1024x768 screen with the window
+// manager's title bar and frame around it (its buttons are never off the screen).
+TEST_F(Layout, EveryDialogFitsA1024By768Screen) {
+    auto fits = [](const std::string& name, QWidget& d) {
+        kit::testing::expect_fits_small_screen(d, name, "br6_vu12");
+    };
+    for (const char* caption : {"Terminal Preferences", "Binary download Preferences",
+                                "Application download Preferences"}) {
+        ide::SetupSerialRecord rec;
+        rec.caption = caption;
+        rec.terminal_part = std::string(caption) == "Terminal Preferences";
+        ide::SetupSerialDialog d(rec, frame.get());
+        fits(caption, d);
+    }
+    ide::PortMap ports;
+    ide::PortMapDialog map(ports, frame.get());
+    fits("COM Port Map", map);
+    auto* doc = open(make("f.s12", "x\n"));
+    fits("Find/Replace", *frame->ide_find_replace(doc));
+    sim::Cpu12Target& t = ide::simulator_link(*frame).simulated();
+    simui::TargetSetupDialog setup(
+        t, {}, [](QWidget*, const std::string&) {}, frame.get());
+    fits("Target setup", setup);
+    sim::IoSetupModel io(t, -1);
+    simui::IoSetupDialog attach(
+        io, [](QWidget*, const std::string&) {}, frame.get());
+    fits("Attach device", attach);
+    sim::IoDetachModel detach_model(t);
+    simui::IoDetachDialog detach(detach_model, frame.get());
+    fits("Detach device", detach);
+    // the program's own question and About, as the platform shows them
+    plat::QtDialogs real(frame.get());
+    real.fill_about = [this](QWidget* d) { ide::ide_fill_about(d, frame->profile()); };
+    auto measure_modal = [](const std::string& name) {
+        QTimer::singleShot(0, [name] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                kit::testing::expect_fits_small_screen(*d, name, "br6_vu12");
+                d->reject();
+            }
+        });
+    };
+    doc->editor()->append("more");
+    const ide::CloseQuestion q = doc->close_question();
+    plat::ChoiceRequest ask;
+    ask.name = "ASKABOUTSAVEALL";
+    ask.text = q.text;
+    ask.choices = {{q.keep_label, 1},
+                   {q.back_label, 0},
+                   {"Keep the newer version of every file", 2},
+                   {"Go back to the saved version of every file that has one (the newer texts go "
+                    "to their backup files)",
+                    3},
+                   {"Cancel (every file stays open as it is)", -1}};
+    measure_modal("Close question");
+    real.choice_dialog(ask);
+    measure_modal("About");
+    real.custom_dialog("IDD_ABOUT", frame->profile().version);
+    for (bool wide : {false, true}) {
+        simui::BreakpointDialog bp(
+            t.breakpoints, wide, [](QWidget*, const std::string&) {}, frame.get());
+        fits(wide ? "Breakpoints wide" : "Breakpoints", bp);
     }
 }
 

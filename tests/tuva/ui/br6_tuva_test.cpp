@@ -23,6 +23,7 @@
 #include "platform/wirebox/library.h"
 #include "platform/wirebox/ui/device_windows.h"
 #include "tests/ide/ui/gui_fixture.h"
+#include "tests/support/fits_screen.h"
 #include "tuva/ui/dialogs.h"
 #include "tuva/ui/simulator_window.h"
 #include "tuva/ui/tuva_link.h"
@@ -482,6 +483,124 @@ TEST_F(Br6Tuva, ExitAsksFirstAndCancelKeepsEveryWindow) {
     EXPECT_TRUE(frame->close());
     EXPECT_TRUE(frame->mdi()->subWindowList().isEmpty());
     EXPECT_EQ(read_file(dir + "/other.stuva"), "\tNOP\n\tNOP\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The TUVA IDE's own dialogs fit a 1024x768 screen (the frame's are checked with br6_vu12).
+TEST_F(Br6Tuva, EveryDialogFitsA1024By768Screen) {
+    tuvaui::TuvaSimulatorWindow* w = simulate("table");
+    ASSERT_NE(w, nullptr);
+    tuva::TuvaWboxChoices all;
+    tuvaui::WboxSetupDialog setup(all, frame.get());
+    kit::testing::expect_fits_small_screen(setup, "Connect devices", "br6_tuva");
+    bool shown = false;
+    link->run_breakpoint_dialog = [&](tuva::TuvaController& c) {
+        tuvaui::BreakpointDialog d(c, frame.get());
+        kit::testing::expect_fits_small_screen(d, "Breakpoints", "br6_tuva");
+        shown = true;
+    };
+    w->tool_action(sim::SIMCMD_BREAKPOINT_TABLE)->trigger();
+    EXPECT_TRUE(shown);
+}
+
+}  // namespace
+
+namespace {
+
+// The first lab of the help, done as its page says; the pictures of the page are taken on the
+// way (KIT_SHOTS/help_lab_tuva).
+TEST_F(Br6Tuva, TheFirstLabOfTheHelpWorksAsWritten) {
+    const std::string page =
+        read_file(std::string(KIT_SOURCE_DIR) + "/runtime/help/br6_tuva/lab1.html");
+    auto between = [&](const std::string& open, const std::string& close) {
+        const std::size_t a = page.find(open);
+        EXPECT_NE(a, std::string::npos) << open;
+        const std::size_t from = a + open.size();
+        return page.substr(from, page.find(close, from) - from);
+    };
+    const std::string program = between("<pre id=\"lab-program\">\n", "</pre>");
+    ASSERT_EQ(between("<tt id=\"lab-error\">", "</tt>"), "STAA LEDZ");
+    const std::string shots = kit::testing::shot_dir("help_lab_tuva");
+    auto picture = [&](const char* name) {
+        QApplication::processEvents();
+        frame->grab().save(QString::fromStdString(shots + "/" + name));
+    };
+    frame->resize(1000, 700);
+    const std::string lab = tmp.str() + "/lab";
+    fs::create_directories(lab);
+
+    // 1. File - New, the program (given whole: tabs typed into the editor indent)
+    dialogs.file_answers.push_back(lab + "/lab1.stuva");
+    frame->on_command(kNew);
+    ide::EditorDocument* doc = frame->edit_top_document();
+    ASSERT_NE(doc, nullptr);
+    doc->replace(0, 0, program);
+    doc->on_command(kKeySave);
+    EXPECT_EQ(read_file(lab + "/lab1.stuva"), program);
+
+    // 2. the mistake, its line from the Output, mended
+    const long at = static_cast<long>(program.find("LEDS", program.find("STAA")));
+    doc->replace(at, at + 4, "LEDZ");
+    frame->on_command(kAssemble);
+    const ide::OutputBuffer& out = frame->output_window()->buffer();
+    int error_row = -1;
+    for (int r = 0; r <= out.last_line() && error_row < 0; ++r)
+        if (out.record_of(r)) error_row = r;
+    ASSERT_GE(error_row, 0) << output_text();
+    EXPECT_TRUE(frame->output_window()->jump_to_line(error_row));
+    EXPECT_EQ(doc->goto_marker_line(), 4);
+    picture("lab_error.png");
+    doc->replace(at, at + 4, "LEDS");
+    frame->on_command(kAssemble);
+    EXPECT_EQ(output_text(), "No Errors.");
+
+    // 3. the simulator, the LED row on FE out in place of the drill
+    dialogs.file_answers.push_back(lab + "/lab1.s19");
+    frame->on_command(kSimulator);
+    QApplication::processEvents();
+    tuvaui::TuvaSimulatorWindow* w = link->window();
+    ASSERT_NE(w, nullptr);
+    link->run_wbox_dialog = [](const tuva::TuvaWboxChoices& now) {
+        tuvaui::WboxSetupDialog d(now);
+        d.box(tuva::kBoxDrill)->click();
+        d.box(tuva::kBoxFeLed)->click();
+        return std::optional<tuva::TuvaWboxChoices>(d.choices());
+    };
+    w->tool_action(sim::SIMCMD_SETUP)->trigger();
+    const int led = link->machine().bus().devices().fe_out;
+    auto* lamps = link->library().device_as<wbox::LatchDevice>(led);
+    ASSERT_NE(lamps, nullptr);
+
+    // 4. three steps: LDS, CLRA, STAA
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(w->button(sim::SIMCMD_STEP), Qt::LeftButton);
+    EXPECT_EQ(reg(w, tuva::kSP), "F0");
+    EXPECT_EQ(reg(w, tuva::kA), "00");
+    const std::string after_staa = reg(w, tuva::kPC);
+
+    // 5. a breakpoint on STAA $FE: each Run Fast stops there with the next count
+    const tuva::TuvaListing& l = link->controller().listing();
+    w->tool_action(sim::SIMCMD_RESET_CPU)->trigger();
+    QApplication::processEvents();
+    int row = -1;
+    for (int i = 0; i < tuva::TuvaListing::kLines && row < 0; ++i)
+        if (std::string(l.line(i)).find("STAA") != std::string::npos) row = i;
+    ASSERT_GE(row, 0);
+    EXPECT_NE(std::string(l.line(row)).find("$FE"), std::string::npos) << l.line(row);
+    const QRect lr = w->listing_rect();
+    w->context_menu(QPoint(lr.left() + 10, lr.top() + row * w->layout().lh + 1),
+                    sim::SIMCMD_SET_BREAK);
+    for (const char* a : {"00", "01", "02"}) {
+        w->tool_action(sim::SIMCMD_RUN_FAST)->trigger();
+        for (int i = 0; i < 50 && w->run_timer()->isActive(); ++i) QTest::qWait(50);
+        EXPECT_FALSE(w->run_timer()->isActive());
+        EXPECT_EQ(reg(w, tuva::kA), a);
+    }
+    EXPECT_EQ(lamps->value(), 1);  // the count the loop stored before this stop
+    EXPECT_NE(reg(w, tuva::kPC), after_staa);
+    picture("lab_break.png");
 }
 
 }  // namespace
