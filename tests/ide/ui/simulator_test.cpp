@@ -182,6 +182,9 @@ TEST_F(SimulatorInIde, SizingFollowsThePanelRules) {
     const QSize full = w->full_size();
     EXPECT_EQ(w->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     const QSize border = sub->size() - w->size();
+    // it opens as wide and as high as its panel (within 600 by 800 with its frame): no band
+    EXPECT_EQ(w->size(), QSize(std::min(full.width(), 600 - border.width()),
+                               std::min(full.height(), 800 - border.height())));
     sub->resize(QSize(full.width() - 40, full.height() + 200) + border);
     EXPECT_EQ(w->size(), QSize(full.width(), full.height() + 7));
     sub->resize(QSize(full.width() + 60, full.height() + 200) + border);
