@@ -232,8 +232,13 @@ void SimulatorController::on_timer() {
     Batch batch(updates_);
     t_.run.sim_timer_proc();
     if (views() && t_.run.run_state() != kHalted) {
-        // Run Fast shows its progress once a tick.
+        // Run Fast shows its progress once a tick, the listing marking the PC field's
+        // instruction.
         sim_show_registers();
+        if (t_.listing.pc_mark() != t_.sim.sim_get_pc()) {
+            t_.listing.sim_build_listing(true);
+            touch(kAreaListing);
+        }
         touch(kAreaCounters | kAreaLamps | kAreaStack);
     }
 }

@@ -175,6 +175,32 @@ TEST(Controller, LoadStepRunHalt) {
     EXPECT_EQ(s.t.breakpoints.count(), 1);
 }
 
+// Every Run Fast tick the listing marks the instruction the PC field shows.
+TEST(Controller, RunFastListingFollowsThePcField) {
+    Sim s;
+    s.load(assemble("ctl_follow", R"(
+        org     $4000
+start   lds     #$3C00
+loop    inca
+        staa    $1000
+        nop
+        bra     loop
+        org     $FFFE
+        fdb     start
+)"));
+    s.c.on_command(SIMCMD_RUN_FAST);
+    for (int tick = 0; tick < 8; ++tick) {
+        s.c.on_timer();
+        int marked = -1;
+        for (int i = 0; i < sim::Listing::kLines; ++i)
+            if (s.c.line_colours(i).background == (Rgb{255, 255, 0})) marked = i;
+        ASSERT_GE(marked, 0) << tick;
+        EXPECT_EQ(kit::format("%4.4X", s.t.listing.line_address(marked)), s.c.register_text(kRegPC))
+            << tick;
+    }
+    s.c.on_command(SIMCMD_HALT);
+}
+
 TEST(Controller, RunFastToABreakpointSetFromTheListingMenu) {
     Sim s;
     s.load(assemble("ctl_bp", kProgram));
