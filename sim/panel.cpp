@@ -84,8 +84,9 @@ std::vector<ControlPlace> sim_control_places(const PanelLayout& l, int lh, int c
     };
     const int h = 3 * lh / 2;
     const Reg regs[] = {
+        // A and B: two fields with a colon between them
         {3, l.rx, l.ry, 22, l.rx, l.ry, 22},
-        {4, l.rx + 22, l.ry, 22, l.rx + 22, l.ry, 22},
+        {4, l.rx + kRegBOffset, l.ry, 22, l.rx + kRegBOffset, l.ry, 22},
         {5, l.rx, l.ry + h, 40, l.rx, l.ry + h, 40},
         {6, l.rx, l.ry + 3 * lh, 40, l.rx, l.ry + 3 * lh, 40},
         {0, l.rx, l.ry + 9 * lh / 2, 40, l.rx + 60, l.ry + 3 * lh, 40},

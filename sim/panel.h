@@ -43,6 +43,8 @@ inline constexpr int kCounterDigits = 9;
 // Bottom of the stack view and right edge of the listing.
 inline int sim_stack_bottom(int lh) { return 227 + 9 * lh; }
 inline int sim_listing_right(int cw) { return 123 + 31 * cw; }
+// Where the B field starts right of A's start: a colon stands between the two fields.
+inline constexpr int kRegBOffset = 30;
 // Right edge of the Control group: the counters, their labels ("Cycles") and the margin.
 inline int sim_counters_right(int cw) { return 176 + (4 + kCounterDigits + 6) * cw + 18; }
 

@@ -160,6 +160,9 @@ QPixmap sim_panel_picture(const sim::PanelLayout& l, int lh, int cw) {
         }
         p.setFont(lf);
     }
+    // the colon between the A and B fields
+    p.setPen(kLabel);
+    p.drawText(QRect(l.rx + 22, l.ry, sim::kRegBOffset - 22, 18), Qt::AlignCenter, ":");
 
     // the memory grid sits on a grey area across the bottom
     p.fillRect(QRect(0, l.y0 - 8, w, h - (l.y0 - 8)), kGridArea);
