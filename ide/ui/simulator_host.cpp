@@ -168,6 +168,11 @@ void SimulatorHostBase::open_window() {
     sub_ = s;
     widget_ = w->widget;
     hosted_ = w->hosted;
+    // centred, or further left where the device windows need a column at the right
+    if (const int column = device_windows_->column_width(); column > 0) {
+        const int room = frame_.mdi()->viewport()->width() - s->width() - column;
+        s->move(std::max(0, std::min(s->x(), room)), s->y());
+    }
     s->show();
     // the devices of the setup opened before the window had its place
     device_windows_->make_room();

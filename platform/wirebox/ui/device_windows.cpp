@@ -378,13 +378,15 @@ DeviceWindowHost::~DeviceWindowHost() {
     }
 }
 
-std::vector<QRect> DeviceWindowHost::taken_in_area(const QWidget* frame, bool strict) const {
+std::vector<QRect> DeviceWindowHost::taken_in_area(const QWidget* frame, Cover cover) const {
     std::set<const QWidget*> devices;
     for (auto& [h, other] : windows_) devices.insert(frame_of(h));
     std::vector<QRect> taken;
     for (QMdiSubWindow* s : area_->subWindowList()) {
         if (s == frame || !s->isVisible()) continue;
-        if (strict || devices.count(s) || s->property(kKeepClearProperty).toBool()) {
+        const bool device = devices.count(s) != 0;
+        if (device && cover == Cover::kDevicesAndBodies) continue;
+        if (cover == Cover::kNothing || device || s->property(kKeepClearProperty).toBool()) {
             taken.push_back(s->geometry());
             continue;
         }
@@ -398,10 +400,14 @@ std::vector<QRect> DeviceWindowHost::taken_in_area(const QWidget* frame, bool st
 
 void DeviceWindowHost::place(QWidget* frame) {
     if (area_) {
+        // covering nothing, else only other windows' bodies, else device windows too
         const QSize room = area_->viewport()->size();
-        std::optional<QPoint> p =
-            device_window_free_place(room, frame->size(), taken_in_area(frame, true));
-        if (!p) p = device_window_place(room, frame->size(), taken_in_area(frame, false));
+        std::optional<QPoint> p;
+        for (Cover c : {Cover::kNothing, Cover::kBodies})
+            if (!p) p = device_window_free_place(room, frame->size(), taken_in_area(frame, c));
+        if (!p)
+            p = device_window_place(room, frame->size(),
+                                    taken_in_area(frame, Cover::kDevicesAndBodies));
         frame->move(*p);
         return;
     }
@@ -475,6 +481,13 @@ void DeviceWindowHost::show_all() {
         w->show();
         frame->raise();
     }
+}
+
+int DeviceWindowHost::column_width() const {
+    int w = 0;
+    for (auto& [h, win] : windows_)
+        if (QWidget* f = frame_of(h); f->isVisible()) w = std::max(w, f->width());
+    return w > 0 ? w + 2 * kGap : 0;
 }
 
 void DeviceWindowHost::make_room() {

@@ -73,12 +73,16 @@ class DeviceWindowHost : public QObject, public wbox::Library::Observer {
     // Moves every device window that covers a kept-clear subwindow (one that opened after it)
     // to a place of its own.
     void make_room();
+    // The width a column of the open device windows takes at the area's edge (0: none).
+    int column_width() const;
 
   private:
     void place(QWidget* frame);
-    // The places a new window in the area must not cover: with `strict` every other window,
-    // else the device windows, kept-clear subwindows and the others' title bars.
-    std::vector<QRect> taken_in_area(const QWidget* frame, bool strict) const;
+    // What a new window in the area may cover: nothing; the bodies of the other windows (not
+    // their title bars, nor a kept-clear window or a device window); device windows too.
+    enum class Cover { kNothing, kBodies, kDevicesAndBodies };
+    // The places a new window in the area must keep off.
+    std::vector<QRect> taken_in_area(const QWidget* frame, Cover cover) const;
     wbox::Library& lib_;
     QWidget* owner_;
     QMdiArea* area_;
