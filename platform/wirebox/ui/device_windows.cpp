@@ -385,8 +385,9 @@ std::vector<QRect> DeviceWindowHost::taken_in_area(const QWidget* frame, Cover c
     for (QMdiSubWindow* s : area_->subWindowList()) {
         if (s == frame || !s->isVisible()) continue;
         const bool device = devices.count(s) != 0;
-        if (device && cover == Cover::kDevicesAndBodies) continue;
-        if (cover == Cover::kNothing || device || s->property(kKeepClearProperty).toBool()) {
+        const bool keep = s->property(kKeepClearProperty).toBool();
+        if (cover == Cover::kNothing || (device && cover == Cover::kBodies) ||
+            (keep && cover != Cover::kAllButTitles)) {
             taken.push_back(s->geometry());
             continue;
         }
@@ -403,11 +404,11 @@ void DeviceWindowHost::place(QWidget* frame) {
         // covering nothing, else only other windows' bodies, else device windows too
         const QSize room = area_->viewport()->size();
         std::optional<QPoint> p;
-        for (Cover c : {Cover::kNothing, Cover::kBodies})
+        for (Cover c : {Cover::kNothing, Cover::kBodies, Cover::kDevicesAndBodies})
             if (!p) p = device_window_free_place(room, frame->size(), taken_in_area(frame, c));
         if (!p)
             p = device_window_place(room, frame->size(),
-                                    taken_in_area(frame, Cover::kDevicesAndBodies));
+                                    taken_in_area(frame, Cover::kAllButTitles));
         frame->move(*p);
         return;
     }

@@ -78,9 +78,10 @@ class DeviceWindowHost : public QObject, public wbox::Library::Observer {
 
   private:
     void place(QWidget* frame);
-    // What a new window in the area may cover: nothing; the bodies of the other windows (not
-    // their title bars, nor a kept-clear window or a device window); device windows too.
-    enum class Cover { kNothing, kBodies, kDevicesAndBodies };
+    // What a new window in the area may cover, the least first: nothing; the bodies of the
+    // other windows (not their title bars, nor a kept-clear window or a device window); device
+    // windows too; kept-clear windows too (never a title bar).
+    enum class Cover { kNothing, kBodies, kDevicesAndBodies, kAllButTitles };
     // The places a new window in the area must keep off.
     std::vector<QRect> taken_in_area(const QWidget* frame, Cover cover) const;
     wbox::Library& lib_;
