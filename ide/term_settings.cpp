@@ -1,6 +1,7 @@
 #include "ide/term_settings.h"
 
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -275,13 +276,22 @@ std::vector<std::string> term_linux_limits(const CommSettings& b) {
         out.push_back("RTS handshake works only with CTS (RTS/CTS together): RTS stays on.");
     if (b.rts_mode() == 3) out.push_back("RTS toggle is not available: RTS stays on.");
     if (b.handshake & kHandshakeDsr) out.push_back("DSR flow control is not available: ignored.");
-    const int xon = b.handshake & (kXonXoffOut | kXonXoffIn);
-    if (xon) out.push_back("Xon/Xoff uses the driver's characters (^Q and ^S).");
-    if (xon && xon != (kXonXoffOut | kXonXoffIn))
-        out.push_back("Xon/Xoff works both ways when either box is checked.");
-    if (xon && (b.handshake & kHandshakeCts))
-        out.push_back("Xon/Xoff and CTS together: Xon/Xoff is used.");
+    if (b.handshake & kXonXoffIn)
+        out.push_back(
+            "Xon/Xoff on receive: the driver sends Xoff and Xon at fill levels of its own, not "
+            "10 bytes from full and empty.");
     return out;
+}
+
+bool term_set_xon_xoff(int fd, const CommSettings& b) {
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0) return false;
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    if (b.handshake & kXonXoffOut) t.c_iflag |= IXON;
+    if (b.handshake & kXonXoffIn) t.c_iflag |= IXOFF;
+    t.c_cc[VSTART] = kXonChar;
+    t.c_cc[VSTOP] = kXoffChar;
+    return ::tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
 PortAccess term_port_access(const std::string& device) {

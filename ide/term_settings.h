@@ -28,6 +28,14 @@ struct CommSettings {
 };
 
 inline constexpr int kHandshakeCts = 1, kHandshakeDsr = 2, kXonXoffOut = 4, kXonXoffIn = 8;
+// The terminal's Xon and Xoff characters (not the usual ^Q and ^S).
+inline constexpr unsigned char kXonChar = 0x12, kXoffChar = 0x10;
+
+// Xon/Xoff of an open serial port's descriptor, each way on its own: on transmit a received
+// Xoff stops what the terminal sends until Xon comes (IXON); on receive the driver sends Xoff
+// when its input fills up and Xon when it has room again (IXOFF); with kXonChar and kXoffChar
+// (VSTART, VSTOP). The other settings of the descriptor stay. False (errno set) on failure.
+bool term_set_xon_xoff(int fd, const CommSettings& b);
 
 // What the Linux serial driver does with the settings it has no mode for, one sentence each
 // (empty when every setting works as asked).

@@ -92,13 +92,19 @@ int SimulatorController::carry_out(int id) {
             run.set_exceptions_enabled(!run.sim_get_exceptions_enabled());
             touch(kAreaLamps);
             return 0;
-        case SIMCMD_APPLY_REGISTERS:
-            for (int i = 0; i < kRegisterFields; ++i) sim_apply_register_edit(i);
+        case SIMCMD_APPLY_REGISTERS: {
+            std::string refused;
+            for (int i = 0; i < kRegisterFields; ++i) {
+                const std::string why = sim_apply_register_edit(i);
+                if (!why.empty()) refused += (refused.empty() ? "" : "\n") + why;
+            }
+            if (!refused.empty()) dialogs_.error_box(refused);
             sim_show_registers();
             if (views()) t_.listing.sim_build_listing(true);
             apply_ = false;
             touch(kAreaStack | kAreaListing | kAreaCounters | kAreaControls);
             return 0;
+        }
         case SIMCMD_SET_BREAK:
         case SIMCMD_REMOVE_BREAK:
         case SIMCMD_ENABLE_BREAK:
@@ -235,8 +241,13 @@ void SimulatorController::on_timer() {
     Batch batch(updates_);
     t_.run.sim_timer_proc();
     if (views() && t_.run.run_state() != kHalted) {
-        // Run Fast shows its progress once a tick.
+        // Run Fast shows its progress once a tick, the listing marking the PC field's
+        // instruction.
         sim_show_registers();
+        if (t_.listing.pc_mark() != t_.sim.sim_get_pc()) {
+            t_.listing.sim_build_listing(true);
+            touch(kAreaListing);
+        }
         touch(kAreaCounters | kAreaLamps | kAreaStack);
     }
 }
@@ -263,11 +274,42 @@ void SimulatorController::sim_show_registers() {
         [&](int i) { return sim.sim_get_register(i); });
 }
 
-void SimulatorController::sim_apply_register_edit(int index) {
-    if (!views() || index < 0 || index >= kRegisterFields) return;
+std::string SimulatorController::sim_apply_register_edit(int index) {
+    if (!views() || index < 0 || index >= kRegisterFields) return {};
+    static const char* const kNames[kRegisterFields] = {"PC", "SP", "CCR", "A", "B", "X", "Y"};
+    const int base = Simulator::sim_reg_display_base(index);
+    const int width = t_.sim.sim_reg_width(index);
+    std::string text = reg_text_[index];
+    // A:B as D: four digits in A, with or without a space between the bytes
+    if (index == kRegA) {
+        std::string d;
+        for (char ch : text)
+            if (ch != ' ') d += ch;
+        if (d.size() > 2 && d.size() <= 4) {
+            int64_t v = 0;
+            if (register_field_value(d, base, &v)) {
+                t_.sim.sim_set_register(kRegA, v >> 8);
+                t_.sim.sim_set_register(kRegB, v & 0xFF);
+                reg_text_[kRegB] = sim_format_register(base, 8, v & 0xFF);
+                return {};
+            }
+        }
+    }
     int64_t v = 0;
-    if (register_field_value(reg_text_[index], Simulator::sim_reg_display_base(index), &v))
+    const int64_t most = (int64_t{1} << width) - 1;
+    if (register_field_value(text, base, &v) && v <= most) {
         t_.sim.sim_set_register(index, v);
+        return {};
+    }
+    const std::string shown = text.size() > 20 ? text.substr(0, 20) + "..." : text;
+    if (base == 2)
+        return kit::format(
+            "%s: '%s' is not a binary value of at most %d digits; %s keeps its value",
+            kNames[index], shown.c_str(), width, kNames[index]);
+    return kit::format("%s: '%s' is not a hexadecimal value from %s to %s%s; %s keeps its value",
+                       kNames[index], shown.c_str(), std::string(width / 4, '0').c_str(),
+                       sim_format_register(16, width, most).c_str(),
+                       index == kRegA ? " (or the four digits of D)" : "", kNames[index]);
 }
 
 void SimulatorController::register_edited(int index, const std::string& text) {

@@ -109,7 +109,9 @@ class SimulatorController final : public RunListener,
     void sim_draw_memory(uint32_t address);
     void sim_show_registers();
     void sim_memory_cell_edit(int cell);
-    void sim_apply_register_edit(int index);
+    // Puts a register field's text into its register; the reason when the text is refused
+    // (the register keeps its value), else "". A:B also takes the four digits of D in A.
+    std::string sim_apply_register_edit(int index);
     void show_all();  // registers, listing rebuilt, grid and the whole panel
     void open_address_entry();
     void close_address_entry();

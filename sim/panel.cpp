@@ -14,10 +14,11 @@ bool sim_layout(int processor_type, int family, int lh, int cw, PanelLayout* out
     l.y0 = std::max({358, sim_stack_bottom(lh) + 14, 174 + 12 * lh + 14});
     if (l.wide) {
         l.colx = 78;
-        l.rx = 345;
+        // the register group starts right of the counters' labels
+        l.rx = std::max(345, sim_counters_right(cw) + 24);
         // The flags field ends above the listing.
         l.ry = std::min(53, 172 - 18 - 11 * lh / 2);
-        l.apply_x = 455;
+        l.apply_x = 455 + (l.rx - 345);
         l.apply_y = 48;
         l.apply_w = 4 * lh;
         l.tab_stop = 20;
@@ -31,6 +32,19 @@ bool sim_layout(int processor_type, int family, int lh, int cw, PanelLayout* out
     l.apply_h = 5 * lh / 3;
     *out = l;
     return true;
+}
+
+std::string sim_counter_text(uint64_t value, int digits) {
+    std::string s = std::to_string(value);
+    if (s.size() < 7) s.insert(0, 7 - s.size(), '0');
+    if (static_cast<int>(s.size()) <= digits) return s;
+    const char* units = "kMGTPE";
+    for (int n = 0; units[n] != 0; ++n) {
+        value /= 1000;
+        s = std::to_string(value) + units[n];
+        if (static_cast<int>(s.size()) <= digits) break;
+    }
+    return s;
 }
 
 std::vector<ControlPlace> sim_control_places(const PanelLayout& l, int lh, int cw) {
@@ -70,8 +84,9 @@ std::vector<ControlPlace> sim_control_places(const PanelLayout& l, int lh, int c
     };
     const int h = 3 * lh / 2;
     const Reg regs[] = {
+        // A and B: two fields with a colon between them
         {3, l.rx, l.ry, 22, l.rx, l.ry, 22},
-        {4, l.rx + 22, l.ry, 22, l.rx + 22, l.ry, 22},
+        {4, l.rx + kRegBOffset, l.ry, 22, l.rx + kRegBOffset, l.ry, 22},
         {5, l.rx, l.ry + h, 40, l.rx, l.ry + h, 40},
         {6, l.rx, l.ry + 3 * lh, 40, l.rx, l.ry + 3 * lh, 40},
         {0, l.rx, l.ry + 9 * lh / 2, 40, l.rx + 60, l.ry + 3 * lh, 40},

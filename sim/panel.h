@@ -37,9 +37,16 @@ struct PanelLayout {
 // for a type without a layout.
 bool sim_layout(int processor_type, int family, int lh, int cw, PanelLayout* out);
 
+// The digits of the panel's Cycles and Bytes fields.
+inline constexpr int kCounterDigits = 9;
+
 // Bottom of the stack view and right edge of the listing.
 inline int sim_stack_bottom(int lh) { return 227 + 9 * lh; }
 inline int sim_listing_right(int cw) { return 123 + 31 * cw; }
+// Where the B field starts right of A's start: a colon stands between the two fields.
+inline constexpr int kRegBOffset = 30;
+// Right edge of the Control group: the counters, their labels ("Cycles") and the margin.
+inline int sim_counters_right(int cw) { return 176 + (4 + kCounterDigits + 6) * cw + 18; }
 
 struct ControlPlace {
     int id;  // -1 for the column headers
@@ -56,6 +63,10 @@ std::vector<ControlPlace> sim_control_places(const PanelLayout& layout, int lh, 
 int sim_parse_number(const char* text, int64_t* value, int base);
 // A register value in its display base and width ("" for a combination without a format).
 std::string sim_format_register(int base, int width, int64_t value);
+
+// A counter in a field of `digits` characters (at least 4): the whole count, zero-padded to 7
+// digits, while it fits; else in thousands, millions, ... with k, M, G, T, P or E after it.
+std::string sim_counter_text(uint64_t value, int digits);
 
 struct Rgb {
     uint8_t r, g, b;

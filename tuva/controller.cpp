@@ -43,8 +43,8 @@ void TuvaController::show_registers() {
                          [&](int i) { return cpu.tuva_get_reg(i); });
 }
 
-// The grid, like the stack view and the listing, reads through the peek: no device is asked
-// and no break-on-IO trips, so a port shows FF, the byte it reads without an input device.
+// The grid, like the stack view and the listing, reads through the peek: no break-on-IO trips
+// and no device changes, and a port shows what the CPU would read there.
 void TuvaController::fill_grid() {
     ++fill_guard_;
     char buf[8];
@@ -129,8 +129,10 @@ void TuvaController::on_timer() {
         return;
     }
     if (fast) {
+        // the listing marks the instruction the PC field shows
         show_registers();
-        touch(sim::kAreaCounters | sim::kAreaLamps | sim::kAreaStack);
+        listing_.follow(m_.cpu(), m_.cpu().tuva_get_pc());
+        touch(sim::kAreaListing | sim::kAreaCounters | sim::kAreaLamps | sim::kAreaStack);
     }
 }
 

@@ -58,7 +58,7 @@ Rect tuva_register_rect(const TuvaPanelLayout& l, int index) {
 }
 
 Rect tuva_counter_rect(const TuvaPanelLayout& l, int row) {
-    return {66, l.counters_y + row * (l.lh + 8), 7 * l.cw + 6, l.lh + 4};
+    return {66, l.counters_y + row * (l.lh + 8), kCounterDigits * l.cw + 6, l.lh + 4};
 }
 
 Point tuva_counter_text(const TuvaPanelLayout& l, int row) {

@@ -32,6 +32,8 @@ inline constexpr int kCtlRegister0 = 1024;
 inline constexpr int kGridColumns = 16;
 inline constexpr int kListingLines = 12;
 inline constexpr int kListingColumns = 31;
+// The digits of the Cycles and Bytes fields (the C buttons stand right of them).
+inline constexpr int kCounterDigits = 7;
 inline constexpr int kStackLines = 8;
 
 // Places on the panel at line height `lh` and character width `cw`. The listing and the

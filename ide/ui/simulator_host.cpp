@@ -68,16 +68,20 @@ class FitToPanel final : public QObject {
 };
 
 // Puts a simulator window into the frame's MDI area with the fixed frame buttons, `title` and
-// `size`, centred in the area; the caller shows it. With a `panel` size the window follows
-// sim_window_fit when the user sizes it.
+// the size `size_for` gives for the subwindow's frame, centred in the area; the caller shows
+// it. With a `panel` size the window follows sim_window_fit when the user sizes it.
 QMdiSubWindow* ide_add_simulator_subwindow(IdeFrame& frame, QWidget* window, const char* title,
-                                           QSize size, QSize panel) {
+                                           const std::function<QSize(QSize)>& size_for,
+                                           QSize panel) {
     QMdiSubWindow* s = frame.mdi()->addSubWindow(
         window, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                     Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     s->setAttribute(Qt::WA_DeleteOnClose);
     s->setWindowTitle(title);
-    s->resize(size);
+    s->setProperty(wboxui::kKeepClearProperty, true);  // device windows keep off the panel
+    // the frame around the window: its borders and title bar
+    const QMargins m = s->contentsMargins();
+    s->resize(size_for(QSize(m.left() + m.right(), m.top() + m.bottom())));
     if (panel.isValid()) s->installEventFilter(new FitToPanel(s, panel));
     const QSize area = frame.mdi()->viewport()->size();
     s->move(std::max(0, (area.width() - s->width()) / 2),
@@ -164,7 +168,14 @@ void SimulatorHostBase::open_window() {
     sub_ = s;
     widget_ = w->widget;
     hosted_ = w->hosted;
+    // centred, or further left where the device windows need a column at the right
+    if (const int column = device_windows_->column_width(); column > 0) {
+        const int room = frame_.mdi()->viewport()->width() - s->width() - column;
+        s->move(std::max(0, std::min(s->x(), room)), s->y());
+    }
     s->show();
+    // the devices of the setup opened before the window had its place
+    device_windows_->make_room();
     connect(s, &QObject::destroyed, this, [this, s] {
         if (sub_ == s) {
             sub_ = nullptr;

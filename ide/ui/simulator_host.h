@@ -70,7 +70,8 @@ class SimulatorHostBase : public QObject, public SimulatorHost {
         QWidget* widget = nullptr;  // created; the host takes it
         HostedWindow* hosted = nullptr;
         const char* title = "";
-        QSize size;
+        // the window's size for the frame that its subwindow adds around it
+        std::function<QSize(QSize frame)> size;
         QSize panel;  // the window follows sim_window_fit for this panel
     };
     // A new window over the controller, or nothing when it cannot be created.
@@ -154,8 +155,9 @@ class PanelHost : public SimulatorHostBase, public Dialogs, public sim::Simulato
     std::string start_dir() override { return frame_start_dir(); }
 
   protected:
-    // The size of a new window `w` whose whole panel takes `panel`.
-    virtual QSize window_size(const Panel& w, QSize panel) const = 0;
+    // The size of the subwindow of a new window `w` whose whole panel takes `panel`, when the
+    // subwindow's frame and title bar take `frame`.
+    virtual QSize window_size(const Panel& w, QSize panel, QSize frame) const = 0;
 
   private:
     std::optional<NewWindow> make_window() override {
@@ -165,7 +167,9 @@ class PanelHost : public SimulatorHostBase, public Dialogs, public sim::Simulato
             return std::nullopt;
         }
         const QSize most = w->full_size();
-        return NewWindow{w, w, title_, window_size(*w, most), most};
+        return NewWindow{w, w, title_,
+                         [this, w, most](QSize frame) { return window_size(*w, most, frame); },
+                         most};
     }
     void load(const std::string& path) override { controller().load_file(path); }
     void activated() override { controller().activated(); }

@@ -52,7 +52,7 @@ class SimulatorLink::Impl final
     void close_simulator_window() override;
 
     // PanelHost
-    QSize window_size(const SimulatorChild& w, QSize panel) const override;
+    QSize window_size(const SimulatorChild& w, QSize panel, QSize frame) const override;
     void before_new_load() override;
     void before_open() override;
     bool on_other_command(int id, std::intptr_t arg) override;
@@ -135,9 +135,10 @@ bool SimulatorLink::Impl::on_other_command(int id, std::intptr_t) {
     }
 }
 
-QSize SimulatorLink::Impl::window_size(const SimulatorChild&, QSize panel) const {
-    // 600 by 800, no larger than the panel
-    return {std::min(600, panel.width() + 12), std::min(800, panel.height() + 36)};
+QSize SimulatorLink::Impl::window_size(const SimulatorChild&, QSize panel, QSize frame) const {
+    // 600 by 800, no larger than the panel in its frame
+    return {std::min(600, panel.width() + frame.width()),
+            std::min(800, panel.height() + frame.height())};
 }
 
 namespace {

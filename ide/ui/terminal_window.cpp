@@ -103,6 +103,10 @@ SetupSerialDialog::SetupSerialDialog(SetupSerialRecord& record, QWidget* parent)
     fl->addWidget(new QLabel("Xon/Xoff:", flow), 0, 0);
     fl->addWidget(xon_out_ = new QCheckBox("Transmit", flow), 0, 1);
     fl->addWidget(xon_in_ = new QCheckBox("Receive", flow), 0, 2);
+    xon_out_->setToolTip("A received Xoff ($10) stops sending until Xon ($12) comes");
+    xon_in_->setToolTip(
+        "Xoff ($10) asks the other end to wait while the input is full, Xon ($12) "
+        "to go on");
     fl->addWidget(cts_ = new QCheckBox("Enable CTS", flow), 1, 1);
     fl->addWidget(dsr_ = new QCheckBox("Enable DSR", flow), 1, 2);
     limits_ = new QLabel(flow);
@@ -245,12 +249,12 @@ class TerminalWindow::Line final : public TerminalPort {
         bool ok = p_.setBaudRate(b.baud) &&
                   p_.setDataBits(static_cast<QSerialPort::DataBits>(b.byte_size)) &&
                   p_.setParity(kParity[b.parity]) && p_.setStopBits(kStop[b.stop_bits]);
-        // Xon/Xoff takes the usual characters (^Q, ^S) of the serial driver
-        const QSerialPort::FlowControl flow =
-            (b.handshake & (kXonXoffOut | kXonXoffIn)) ? QSerialPort::SoftwareControl
-            : (b.handshake & kHandshakeCts)            ? QSerialPort::HardwareControl
-                                                       : QSerialPort::NoFlowControl;
-        ok = ok && p_.setFlowControl(flow);
+        // RTS/CTS through the port; Xon/Xoff each way on its own, with the terminal's
+        // characters, on the port's descriptor
+        const QSerialPort::FlowControl flow = (b.handshake & kHandshakeCts)
+                                                  ? QSerialPort::HardwareControl
+                                                  : QSerialPort::NoFlowControl;
+        ok = ok && p_.setFlowControl(flow) && term_set_xon_xoff(static_cast<int>(p_.handle()), b);
         if (!ok) return false;
         p_.setDataTerminalReady(b.dtr_mode() != 0);
         if (flow != QSerialPort::HardwareControl) p_.setRequestToSend(b.rts_mode() != 0);

@@ -77,13 +77,12 @@ void sim_paint_listing_line(QPainter& p, const QRect& r, int ascent,
 }
 
 void sim_paint_counters(QPainter& p, const QColor& colour, int ascent, QPoint cycles_at,
-                        uint64_t cycles, QPoint bytes_at, uint64_t bytes) {
-    char buf[24];
+                        uint64_t cycles, QPoint bytes_at, uint64_t bytes, int digits) {
     p.setPen(colour);
-    std::snprintf(buf, sizeof buf, "%7.7llu", static_cast<unsigned long long>(cycles));
-    p.drawText(cycles_at + QPoint(0, ascent), buf);
-    std::snprintf(buf, sizeof buf, "%7.7llu", static_cast<unsigned long long>(bytes));
-    p.drawText(bytes_at + QPoint(0, ascent), buf);
+    p.drawText(cycles_at + QPoint(0, ascent),
+               QString::fromStdString(sim::sim_counter_text(cycles, digits)));
+    p.drawText(bytes_at + QPoint(0, ascent),
+               QString::fromStdString(sim::sim_counter_text(bytes, digits)));
 }
 
 void sim_paint_lamp(QPainter& p, QPoint centre, int radius, bool lit, const QColor& unlit) {

@@ -38,9 +38,9 @@ QFont sim_panel_font(int point_size);
 // A listing line: its rectangle in the background colour, the text from the rectangle's corner.
 void sim_paint_listing_line(QPainter& p, const QRect& r, int ascent,
                             const sim::LineColours& colours, const char* text);
-// The cycle and byte counters, seven digits each.
+// The cycle and byte counters in fields of `digits` characters (sim_counter_text).
 void sim_paint_counters(QPainter& p, const QColor& colour, int ascent, QPoint cycles_at,
-                        uint64_t cycles, QPoint bytes_at, uint64_t bytes);
+                        uint64_t cycles, QPoint bytes_at, uint64_t bytes, int digits);
 // A lamp: a circle of `radius` around `centre`, red when lit, with a black rim.
 void sim_paint_lamp(QPainter& p, QPoint centre, int radius, bool lit, const QColor& unlit);
 

@@ -92,7 +92,7 @@ QPixmap sim_panel_picture(const sim::PanelLayout& l, int lh, int cw) {
     // Control: toggles at 200, lamps at 188, counters and their C buttons
     const int c_x = 146 + 4 * cw;
     const int text_x = 200 + 2 * cw + 6;
-    const int counters_right = 176 + 11 * cw;
+    const int counters_right = 176 + (4 + sim::kCounterDigits) * cw;
     const int control_right = std::max({text_x + fm.horizontalAdvance("Exception handling") + 6,
                                         counters_right + fm.horizontalAdvance("Cycles") + 12});
     group(p, QRect(c_x - 6, 46, control_right - (c_x - 6), 90), "Control", c_x);
@@ -160,6 +160,9 @@ QPixmap sim_panel_picture(const sim::PanelLayout& l, int lh, int cw) {
         }
         p.setFont(lf);
     }
+    // the colon between the A and B fields
+    p.setPen(kLabel);
+    p.drawText(QRect(l.rx + 22, l.ry, sim::kRegBOffset - 22, 18), Qt::AlignCenter, ":");
 
     // the memory grid sits on a grey area across the bottom
     p.fillRect(QRect(0, l.y0 - 8, w, h - (l.y0 - 8)), kGridArea);

@@ -52,7 +52,7 @@ void SimulatorPanel::paintEvent(QPaintEvent* e) {
     }
     if (region.intersects(w_.counters_rect()))
         sim_paint_counters(p, Qt::white, ascent, QPoint(176 + 4 * cw, 97), c.panel_cycles(),
-                           QPoint(176 + 4 * cw, 114), c.panel_bytes());
+                           QPoint(176 + 4 * cw, 114), c.panel_bytes(), sim::kCounterDigits);
     const QRect name(5, 49, 146 + 4 * cw - 13, lh + 2);
     if (region.intersects(name)) {
         p.setPen(Qt::black);
@@ -97,7 +97,7 @@ QRect SimulatorWindow::listing_rect() const { return QRect(123, 174, 31 * cw_, 1
 QRect SimulatorWindow::stack_rect() const { return QRect(5, 227, 128, 9 * lh_ + 4); }
 
 QRect SimulatorWindow::counters_rect() const {
-    return QRect(176 + 4 * cw_, 97, 7 * cw_ + 1, 17 + lh_);
+    return QRect(176 + 4 * cw_, 97, sim::kCounterDigits * cw_ + 1, 17 + lh_);
 }
 
 void SimulatorWindow::build() {

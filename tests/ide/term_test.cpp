@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -186,12 +187,54 @@ TEST(TermSettings, LinuxLimitsNameWhatIsNotDoneAsAsked) {
     EXPECT_EQ(with(1, 2, kHandshakeCts), V{});  // RTS/CTS is what the driver does
     EXPECT_EQ(with(1, 3, 0), V{"RTS toggle is not available: RTS stays on."});
     EXPECT_EQ(with(1, 1, kHandshakeDsr), V{"DSR flow control is not available: ignored."});
-    EXPECT_EQ(with(1, 1, kXonXoffOut | kXonXoffIn),
-              V{"Xon/Xoff uses the driver's characters (^Q and ^S)."});
+    // Xon/Xoff each way, with CTS too, is what termios does; only the fill levels are its own
+    EXPECT_EQ(with(1, 1, kXonXoffOut), V{});
+    EXPECT_EQ(with(1, 2, kXonXoffOut | kHandshakeCts), V{});
     EXPECT_EQ(with(1, 1, kXonXoffIn | kHandshakeCts),
-              (V{"Xon/Xoff uses the driver's characters (^Q and ^S).",
-                 "Xon/Xoff works both ways when either box is checked.",
-                 "Xon/Xoff and CTS together: Xon/Xoff is used."}));
+              V{"Xon/Xoff on receive: the driver sends Xoff and Xon at fill levels of its own, "
+                "not 10 bytes from full and empty."});
+}
+
+// Xon/Xoff on a terminal device: each switch on its own, the terminal's two characters, and
+// the rest of the descriptor's settings kept.
+TEST(TermSettings, XonXoffSwitchesAndCharactersOnTheDescriptor) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int fd = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios before{};
+    ASSERT_EQ(::tcgetattr(fd, &before), 0);
+    before.c_iflag |= IXANY | ICRNL;
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &before), 0);
+    struct Case {
+        int handshake;
+        bool ixon, ixoff;
+    } cases[] = {
+        {kXonXoffOut, true, false},
+        {kXonXoffIn, false, true},
+        {kXonXoffOut | kXonXoffIn | kHandshakeCts, true, true},
+        {0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handshake);
+        CommSettings b;
+        b.handshake = c.handshake;
+        ASSERT_TRUE(ide::term_set_xon_xoff(fd, b));
+        termios t{};
+        ASSERT_EQ(::tcgetattr(fd, &t), 0);
+        EXPECT_EQ((t.c_iflag & IXON) != 0, c.ixon);
+        EXPECT_EQ((t.c_iflag & IXOFF) != 0, c.ixoff);
+        EXPECT_EQ(t.c_iflag & IXANY, 0u);  // only Xon restarts the output
+        EXPECT_NE(t.c_iflag & ICRNL, 0u);  // untouched
+        EXPECT_EQ(t.c_cc[VSTART], 0x12);
+        EXPECT_EQ(t.c_cc[VSTOP], 0x10);
+    }
+    ::close(fd);
+    ::close(master);
+    CommSettings b;
+    EXPECT_FALSE(ide::term_set_xon_xoff(-1, b));
 }
 
 // Why a port cannot be opened: a missing path, a file that is no device, a terminal device this

@@ -175,6 +175,32 @@ TEST(Controller, LoadStepRunHalt) {
     EXPECT_EQ(s.t.breakpoints.count(), 1);
 }
 
+// Every Run Fast tick the listing marks the instruction the PC field shows.
+TEST(Controller, RunFastListingFollowsThePcField) {
+    Sim s;
+    s.load(assemble("ctl_follow", R"(
+        org     $4000
+start   lds     #$3C00
+loop    inca
+        staa    $1000
+        nop
+        bra     loop
+        org     $FFFE
+        fdb     start
+)"));
+    s.c.on_command(SIMCMD_RUN_FAST);
+    for (int tick = 0; tick < 8; ++tick) {
+        s.c.on_timer();
+        int marked = -1;
+        for (int i = 0; i < sim::Listing::kLines; ++i)
+            if (s.c.line_colours(i).background == (Rgb{255, 255, 0})) marked = i;
+        ASSERT_GE(marked, 0) << tick;
+        EXPECT_EQ(kit::format("%4.4X", s.t.listing.line_address(marked)), s.c.register_text(kRegPC))
+            << tick;
+    }
+    s.c.on_command(SIMCMD_HALT);
+}
+
 TEST(Controller, RunFastToABreakpointSetFromTheListingMenu) {
     Sim s;
     s.load(assemble("ctl_bp", kProgram));
@@ -316,6 +342,50 @@ TEST(Controller, RegistersApplyInTheirBases) {
     EXPECT_EQ(s.t.sim.regs().y, 0x5555);
     EXPECT_EQ(s.c.register_text(kRegCCR), "11010000");
     EXPECT_EQ(s.c.register_text(kRegY), "5555");
+    // each refusal is said, once for the whole Apply
+    ASSERT_EQ(s.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(s.dialogs.boxes[0],
+              "CCR: '1F' is not a binary value of at most 8 digits; CCR keeps its value\n"
+              "Y: '12Z4' is not a hexadecimal value from 0000 to FFFF; Y keeps its value");
+}
+
+// A:B are two fields; A also takes D's four digits, with or without a space.
+TEST(Controller, AbTakesBytesOrTheFourDigitsOfD) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int want_a, want_b;
+        const char* refused;  // start of the box text, or ""
+    } cases[] = {
+        {"3C 00", "11", 0x3C, 0x00, ""},
+        {"3C00", "11", 0x3C, 0x00, ""},
+        {"1234", "", 0x12, 0x34, ""},
+        {"5", "6", 0x05, 0x06, ""},
+        {"3C0", "11", 0x03, 0xC0, ""},
+        {"1FF", "11", 0x01, 0xFF, ""},
+        {"zz", "11", 0x22, 0x11, "A: 'zz' is not a hexadecimal value from 00 to FF (or the four"},
+        {"12345", "11", 0x22, 0x11, "A: '12345' is not"},
+        {"01", "100", 0x01, 0x33, "B: '100' is not a hexadecimal value from 00 to FF; B keeps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " : " + c.b);
+        Sim s;
+        s.load(assemble("ctl_ab", kProgram));
+        s.t.sim.regs().a = 0x22;
+        s.t.sim.regs().b = 0x33;
+        s.c.register_edited(kRegA, c.a);
+        s.c.register_edited(kRegB, c.b);
+        s.c.on_command(SIMCMD_APPLY_REGISTERS);
+        EXPECT_EQ(s.t.sim.regs().a, c.want_a);
+        EXPECT_EQ(s.t.sim.regs().b, c.want_b);
+        if (*c.refused == 0) {
+            EXPECT_TRUE(s.dialogs.boxes.empty());
+        } else {
+            ASSERT_EQ(s.dialogs.boxes.size(), 1u);
+            EXPECT_EQ(s.dialogs.boxes[0].rfind(c.refused, 0), 0u) << s.dialogs.boxes[0];
+        }
+        EXPECT_EQ(s.c.register_text(kRegA), kit::format("%2.2X", s.t.sim.regs().a));
+    }
 }
 
 TEST(Controller, LoadFailuresAreReportedAndLeaveThePc) {

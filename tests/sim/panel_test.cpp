@@ -36,7 +36,9 @@ TEST(PanelLayout, ControlsSitWhereTheMetricsPutThem) {
     const auto w = sim_control_places(wide, 13, 8);
     EXPECT_NE(find(w, kCtlPageBar), nullptr);
     EXPECT_EQ(find(w, kCtlRowAddress0 + 3)->w, 68);
-    EXPECT_EQ(find(w, kCtlRegister0 + 0)->x, 345 + 60);  // PC beside Y
+    // the registers start right of the Control group; PC beside Y
+    EXPECT_EQ(wide.rx, std::max(345, sim_counters_right(8) + 24));
+    EXPECT_EQ(find(w, kCtlRegister0 + 0)->x, wide.rx + 60);
     EXPECT_EQ(find(w, kCtlRegister0 + 2)->w, 132);
     EXPECT_EQ(wide.tab_stop, 20);
     // 16 headers, 4 row fields, mem, 64 cells, the bars, 8 buttons, 7 registers
@@ -56,9 +58,11 @@ TEST(PanelLayout, NothingOverlapsAtAnyFontSize) {
             const auto places = sim_control_places(l, lh, cw);
             std::vector<std::pair<int, Rect>> areas;
             for (const ControlPlace& p : places) areas.push_back({p.id, {p.x, p.y, p.w, p.h}});
-            areas.push_back({-100, {123, 174, 31 * cw, 12 * lh}});        // listing
-            areas.push_back({-101, {9, 227, 20 + 7 * cw, 9 * lh}});       // stack
-            areas.push_back({-102, {176 + 4 * cw, 97, 7 * cw, 2 * lh}});  // counters
+            areas.push_back({-100, {123, 174, 31 * cw, 12 * lh}});   // listing
+            areas.push_back({-101, {9, 227, 20 + 7 * cw, 9 * lh}});  // stack
+            // the counters and their labels ("Cycles" after them)
+            areas.push_back(
+                {-102, {176 + 4 * cw, 97, sim_counters_right(cw) - (176 + 4 * cw), 2 * lh}});
             for (int lamp = 0; lamp < kLampCount; ++lamp)
                 if (lamp != kLampIrqService && lamp != kLampXirqService)
                     areas.push_back({-110 - lamp, sim_lamp_rect(lamp)});
@@ -98,6 +102,23 @@ TEST(PanelNumbers, ParseReadsWholeTextsInTheBase) {
         int64_t v = -7;
         EXPECT_EQ(sim_parse_number(c.text, &v, c.base), c.result);
         EXPECT_EQ(v, c.value);
+    }
+}
+
+// A counter keeps to its field: the whole count while it fits, else in a unit.
+TEST(PanelNumbers, CountersFitTheirField) {
+    struct Case {
+        uint64_t value;
+        int digits;
+        const char* text;
+    } cases[] = {
+        {0, 9, "0000000"},           {1234567, 9, "1234567"},     {12345678, 9, "12345678"},
+        {999999999, 9, "999999999"}, {1000000000, 9, "1000000k"}, {UINT64_MAX, 9, "18446744T"},
+        {12345678, 7, "12345k"},     {UINT64_MAX, 7, "18446P"},   {UINT64_MAX, 4, "18E"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sim_counter_text(c.value, c.digits), c.text) << c.value;
+        EXPECT_LE(sim_counter_text(c.value, c.digits).size(), static_cast<size_t>(c.digits));
     }
 }
 

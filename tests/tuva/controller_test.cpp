@@ -157,6 +157,9 @@ TEST_F(TuvaControllerTest, FastTicksEndOnTimeOrAfterTheFixedSteps) {
     before = m.steps();
     c.on_timer();
     EXPECT_EQ(m.steps() - before, TuvaController::kStepsPerTick);
+    // the listing marks the instruction the PC field shows
+    EXPECT_EQ(c.listing().pc_mark(), m.cpu().tuva_get_pc());
+    EXPECT_EQ(kit::format("%2.2X", c.listing().pc_mark()), reg(kPC));
     c.on_command(sim::SIMCMD_HALT);
     EXPECT_EQ(c.run_state(), sim::kHalted);
 }

@@ -123,7 +123,7 @@ void TuvaPanel::paintEvent(QPaintEvent*) {
                                       c.line_colours(i), c.listing().line(i));
     simui::sim_paint_counters(p, QColor(80, 255, 80), ascent, qpoint(tuva::tuva_counter_text(l, 0)),
                               c.panel_cycles(), qpoint(tuva::tuva_counter_text(l, 1)),
-                              c.panel_bytes());
+                              c.panel_bytes(), tuva::kCounterDigits);
     p.setRenderHint(QPainter::Antialiasing);
     const bool lamps[tuva::kTuvaLampCount] = {c.io_break_lamp(), c.running_lamp()};
     for (int i = 0; i < tuva::kTuvaLampCount; ++i)

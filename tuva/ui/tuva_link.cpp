@@ -51,11 +51,11 @@ TuvaSimulatorLink::TuvaSimulatorLink(ide::IdeFrame& frame)
 
 TuvaSimulatorLink::~TuvaSimulatorLink() { close_window(); }
 
-QSize TuvaSimulatorLink::window_size(const TuvaChild& w, QSize panel) const {
+QSize TuvaSimulatorLink::window_size(const TuvaChild& w, QSize panel, QSize frame) const {
     // the panel whole, centred in the work area; on a low screen as much as the area holds,
     // the panel scrolling inside
     const QSize room = frame_room();
-    QSize size = panel + QSize(12, 36);
+    QSize size = panel + frame;
     if (size.height() > room.height())
         size.rwidth() += w.style()->pixelMetric(QStyle::PM_ScrollBarExtent);  // its scroll bar
     return size.boundedTo(room);

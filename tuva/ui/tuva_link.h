@@ -48,7 +48,7 @@ class TuvaSimulatorLink final
     std::optional<std::string> state_save_name() override;
 
   private:
-    QSize window_size(const TuvaChild& w, QSize panel) const override;
+    QSize window_size(const TuvaChild& w, QSize panel, QSize frame) const override;
 
     std::optional<std::string> state_name(bool save);
 

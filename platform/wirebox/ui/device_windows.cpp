@@ -23,6 +23,15 @@ namespace {
 // the screen.
 int unit(const QWidget* w) { return std::max(8, QFontMetrics(w->font()).height()); }
 
+// The width a subwindow needs to show its whole title beside its icon and buttons.
+int title_width(const QMdiSubWindow* sub, const QString& title) {
+    QFont bold = sub->font();
+    bold.setBold(true);
+    const int bar = std::max(sub->contentsMargins().top(), QFontMetrics(bold).height() + 6);
+    const QMargins m = sub->contentsMargins();
+    return QFontMetrics(bold).horizontalAdvance(title) + 4 * bar + m.left() + m.right();
+}
+
 QString title_of(wbox::Device* d) {
     const wbox::DeviceTypeInfo* info = wbox::find_device_type(d->type());
     return QString("%1 at $%2")
@@ -62,12 +71,13 @@ class LedWindow final : public DeviceWindow {
 class DipWindow final : public DeviceWindow {
   public:
     using DeviceWindow::DeviceWindow;
-    QSize sizeHint() const override { return {unit(this) * 14, unit(this) * 5}; }
+    QSize sizeHint() const override { return {unit(this) * 14, unit(this) * 6}; }
 
   protected:
+    // A text line at the top ("ON") and one at the bottom (the bit numbers); the levers between.
     QRectF lever(int i) const {
-        const double cell = width() / 8.0;
-        return QRectF(cell * i + cell * 0.25, height() * 0.1, cell * 0.5, height() * 0.6);
+        const double cell = width() / 8.0, line = unit(this);
+        return QRectF(cell * i + cell * 0.25, line * 1.2, cell * 0.5, height() - line * 2.6);
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
@@ -82,10 +92,11 @@ class DipWindow final : public DeviceWindow {
             p.fillRect(knob, QColor(60, 60, 60));
             p.setPen(Qt::white);
             p.drawText(
-                QRectF(r.x() - r.width() / 2, height() * 0.72, r.width() * 2, height() * 0.28),
+                QRectF(r.x() - r.width() / 2, r.bottom(), r.width() * 2, height() - r.bottom()),
                 Qt::AlignCenter, QString::number(7 - i));
         }
-        p.drawText(QRectF(0, 0, width(), height() * 0.12), Qt::AlignRight | Qt::AlignTop, "ON ");
+        p.drawText(QRectF(0, 0, width() - unit(this) / 2, unit(this) * 1.2),
+                   Qt::AlignRight | Qt::AlignVCenter, "ON");
     }
     void mousePressEvent(QMouseEvent* e) override {
         auto* d = static_cast<wbox::DipSwitch*>(device());
@@ -135,13 +146,17 @@ class SegmentWindow final : public DeviceWindow {
         auto* d = static_cast<wbox::LatchDevice*>(device());
         const uint8_t v = d ? d->value() : 0;
         const double m = height() * 0.12;
+        // the digits keep their shape in a window made wider for its title, centred
+        const double dw =
+            std::min(hex_ ? (width() - 4 * m) / 2 - m : width() - 3 * m, (height() - 2 * m) * 0.55);
+        const double used = hex_ ? 2 * dw + 2.5 * m : dw + m;
+        const double x = std::max(m, (width() - used) / 2);
         if (!hex_) {
-            draw_digit(p, QRectF(m, m, width() - 3 * m, height() - 2 * m), v);
+            draw_digit(p, QRectF(x, m, dw, height() - 2 * m), v);
             return;
         }
-        const double w = (width() - 4 * m) / 2;
-        draw_digit(p, QRectF(m, m, w - m, height() - 2 * m), kHexSegments[v >> 4]);
-        draw_digit(p, QRectF(2.5 * m + w, m, w - m, height() - 2 * m), kHexSegments[v & 15]);
+        draw_digit(p, QRectF(x, m, dw, height() - 2 * m), kHexSegments[v >> 4]);
+        draw_digit(p, QRectF(x + dw + 2.5 * m, m, dw, height() - 2 * m), kHexSegments[v & 15]);
     }
 
   private:
@@ -319,8 +334,12 @@ DeviceWindow* make_device_window(wbox::Library& lib, int handle, QWidget* parent
     }
 }
 
-QPoint device_window_place(QSize area, QSize size, const std::vector<QRect>& taken) {
-    constexpr int kGap = 8;
+namespace {
+constexpr int kGap = 8;
+}
+
+std::optional<QPoint> device_window_free_place(QSize area, QSize size,
+                                               const std::vector<QRect>& taken) {
     const int w = size.width(), h = size.height();
     auto free_at = [&](const QRect& r) {
         for (const QRect& t : taken)
@@ -333,8 +352,14 @@ QPoint device_window_place(QSize area, QSize size, const std::vector<QRect>& tak
             const QRect r(x, y, w, h);
             if (free_at(r)) return r.topLeft();
         }
+    return std::nullopt;
+}
+
+QPoint device_window_place(QSize area, QSize size, const std::vector<QRect>& taken) {
+    if (std::optional<QPoint> p = device_window_free_place(area, size, taken)) return *p;
     // no free place: the top right corner, as far inside as the size allows
-    return {std::max(0, area.width() - w - kGap), std::min(kGap, std::max(0, area.height() - h))};
+    return {std::max(0, area.width() - size.width() - kGap),
+            std::min(kGap, std::max(0, area.height() - size.height()))};
 }
 
 DeviceWindowHost::DeviceWindowHost(wbox::Library& lib, QWidget* owner, QMdiArea* area)
@@ -353,14 +378,43 @@ DeviceWindowHost::~DeviceWindowHost() {
     }
 }
 
+std::vector<QRect> DeviceWindowHost::taken_in_area(const QWidget* frame, Cover cover) const {
+    std::set<const QWidget*> devices;
+    for (auto& [h, other] : windows_) devices.insert(frame_of(h));
+    std::vector<QRect> taken;
+    for (QMdiSubWindow* s : area_->subWindowList()) {
+        if (s == frame || !s->isVisible()) continue;
+        const bool device = devices.count(s) != 0;
+        const bool keep = s->property(kKeepClearProperty).toBool();
+        if (cover == Cover::kNothing || (device && cover == Cover::kBodies) ||
+            (keep && cover != Cover::kAllButTitles)) {
+            taken.push_back(s->geometry());
+            continue;
+        }
+        // the title bar with its buttons stays in sight
+        const QRect g = s->geometry();
+        taken.push_back(
+            QRect(g.left(), g.top(), g.width(), std::max(1, s->contentsMargins().top())));
+    }
+    return taken;
+}
+
 void DeviceWindowHost::place(QWidget* frame) {
+    if (area_) {
+        // covering nothing, else only other windows' bodies, else device windows too
+        const QSize room = area_->viewport()->size();
+        std::optional<QPoint> p;
+        for (Cover c : {Cover::kNothing, Cover::kBodies, Cover::kDevicesAndBodies})
+            if (!p) p = device_window_free_place(room, frame->size(), taken_in_area(frame, c));
+        if (!p)
+            p = device_window_place(room, frame->size(),
+                                    taken_in_area(frame, Cover::kAllButTitles));
+        frame->move(*p);
+        return;
+    }
     std::vector<QRect> taken;
     for (auto& [h, other] : windows_)
         if (QWidget* f = frame_of(h); f != frame && f->isVisible()) taken.push_back(f->geometry());
-    if (area_) {
-        frame->move(device_window_place(area_->viewport()->size(), frame->size(), taken));
-        return;
-    }
     // a tool window: inside the owner's screen, down the owner's right side
     QRect room = owner_ ? owner_->geometry() : QRect(0, 0, 800, 600);
     if (owner_ && owner_->screen()) room &= owner_->screen()->availableGeometry();
@@ -387,7 +441,7 @@ void DeviceWindowHost::device_opened(int handle) {
                                        Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
         // its close button hides it; show_all brings it back while the device is open
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
-        sub->resize(sub->sizeHint());
+        sub->resize(sub->sizeHint().expandedTo(QSize(title_width(sub, w->windowTitle()), 0)));
         frame = sub;
     }
     place(frame);
@@ -427,6 +481,30 @@ void DeviceWindowHost::show_all() {
         }
         w->show();
         frame->raise();
+    }
+}
+
+int DeviceWindowHost::column_width() const {
+    int w = 0;
+    for (auto& [h, win] : windows_)
+        if (QWidget* f = frame_of(h); f->isVisible()) w = std::max(w, f->width());
+    return w > 0 ? w + 2 * kGap : 0;
+}
+
+void DeviceWindowHost::make_room() {
+    if (!area_) return;
+    std::vector<QRect> keep;
+    for (QMdiSubWindow* s : area_->subWindowList())
+        if (s->isVisible() && s->property(kKeepClearProperty).toBool())
+            keep.push_back(s->geometry());
+    for (auto& [h, w] : windows_) {
+        QWidget* frame = frame_of(h);
+        if (!frame->isVisible()) continue;
+        for (const QRect& k : keep)
+            if (k.intersects(frame->geometry())) {
+                place(frame);
+                break;
+            }
     }
 }
 

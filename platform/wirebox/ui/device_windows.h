@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -36,9 +37,17 @@ class DeviceWindow : public QWidget {
 DeviceWindow* make_device_window(wbox::Library& lib, int handle, QWidget* parent);
 
 // Where a new window of `size` goes in an area of `area`: down the right side below the
-// windows already there (`taken`), then in the next column to the left, always inside the area
-// when it fits at all.
+// windows already there (`taken`), then in the next column to the left; nothing when no free
+// place is left.
+std::optional<QPoint> device_window_free_place(QSize area, QSize size,
+                                               const std::vector<QRect>& taken);
+// The free place, else the top right corner: always inside the area when it fits at all.
 QPoint device_window_place(QSize area, QSize size, const std::vector<QRect>& taken);
+
+// A subwindow of the area with this property set to true is never covered by a device window
+// (the simulator's panel); of the others a new device window leaves at least the title bar,
+// with its buttons, in sight.
+inline constexpr const char* kKeepClearProperty = "wbox_keep_clear";
 
 class DeviceWindowHost : public QObject, public wbox::Library::Observer {
     Q_OBJECT
@@ -61,9 +70,20 @@ class DeviceWindowHost : public QObject, public wbox::Library::Observer {
     int count() const { return static_cast<int>(windows_.size()); }
     // Repaints what changed since the last call (the timer calls it every 50 ms).
     void flush();
+    // Moves every device window that covers a kept-clear subwindow (one that opened after it)
+    // to a place of its own.
+    void make_room();
+    // The width a column of the open device windows takes at the area's edge (0: none).
+    int column_width() const;
 
   private:
     void place(QWidget* frame);
+    // What a new window in the area may cover, the least first: nothing; the bodies of the
+    // other windows (not their title bars, nor a kept-clear window or a device window); device
+    // windows too; kept-clear windows too (never a title bar).
+    enum class Cover { kNothing, kBodies, kDevicesAndBodies, kAllButTitles };
+    // The places a new window in the area must keep off.
+    std::vector<QRect> taken_in_area(const QWidget* frame, Cover cover) const;
     wbox::Library& lib_;
     QWidget* owner_;
     QMdiArea* area_;

@@ -182,6 +182,9 @@ TEST_F(SimulatorInIde, SizingFollowsThePanelRules) {
     const QSize full = w->full_size();
     EXPECT_EQ(w->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     const QSize border = sub->size() - w->size();
+    // it opens as wide and as high as its panel (within 600 by 800 with its frame): no band
+    EXPECT_EQ(w->size(), QSize(std::min(full.width(), 600 - border.width()),
+                               std::min(full.height(), 800 - border.height())));
     sub->resize(QSize(full.width() - 40, full.height() + 200) + border);
     EXPECT_EQ(w->size(), QSize(full.width(), full.height() + 7));
     sub->resize(QSize(full.width() + 60, full.height() + 200) + border);
@@ -315,6 +318,24 @@ TEST_F(SimulatorInIde, FirstStartHasTheLampsAndOkKeepsTheSetup) {
     };
     using Devices = std::vector<std::pair<int, int>>;
     EXPECT_EQ(devices(), (Devices{{wbox::kLed, 0x400}, {wbox::kDipSwitch, 0x401}}));
+    // the lamps' windows keep off the simulator and off every title bar
+    QMdiSubWindow* sim_sub = nullptr;
+    for (QMdiSubWindow* s : frame->mdi()->subWindowList())
+        if (s->widget() == window()) sim_sub = s;
+    ASSERT_NE(sim_sub, nullptr);
+    int device_windows = 0;
+    for (QMdiSubWindow* s : frame->mdi()->subWindowList()) {
+        if (!s->windowTitle().contains(" at $")) continue;
+        ++device_windows;
+        EXPECT_FALSE(s->geometry().intersects(sim_sub->geometry()))
+            << s->windowTitle().toStdString();
+        for (QMdiSubWindow* o : frame->mdi()->subWindowList())
+            if (o != s && o->isVisible())
+                EXPECT_FALSE(s->geometry().intersects(
+                    QRect(o->pos(), QSize(o->width(), o->contentsMargins().top()))))
+                    << s->windowTitle().toStdString() << " over " << o->windowTitle().toStdString();
+    }
+    EXPECT_EQ(device_windows, 2);
     for (int i = 0; i < 5; ++i) frame->on_command(sim::SIMCMD_STEP);
     ASSERT_EQ(window()->register_field(sim::kRegA)->text().toStdString(), "01");
 

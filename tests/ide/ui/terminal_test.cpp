@@ -152,7 +152,7 @@ TEST_F(TerminalTest, OpensWithTheSettingsAndShowsWhatArrives) {
     EXPECT_NE(stty.find("-parenb"), std::string::npos) << stty;
     EXPECT_NE(stty.find("-cstopb"), std::string::npos) << stty;
 
-    // Xon/Xoff on: the driver's start and stop characters are ^Q and ^S
+    // Xon/Xoff on both ways: the terminal's start and stop characters are $12 and $10
     ide::SetupSerialRecord chosen;
     t->setup_dialog = [&](ide::SetupSerialRecord& r) {
         r.block.baud = 19200;
@@ -164,10 +164,25 @@ TEST_F(TerminalTest, OpensWithTheSettingsAndShowsWhatArrives) {
     EXPECT_EQ(t->windowTitle().toStdString(), "(COM1:19200,N,8,1)");
     const std::string stty2 = run_text("stty -F " + pty->com + " -a");
     EXPECT_NE(stty2.find("speed 19200 baud"), std::string::npos) << stty2;
-    EXPECT_NE(stty2.find("start = ^Q"), std::string::npos) << stty2;
-    EXPECT_NE(stty2.find("stop = ^S"), std::string::npos) << stty2;
+    EXPECT_NE(stty2.find("start = ^R"), std::string::npos) << stty2;
+    EXPECT_NE(stty2.find("stop = ^P"), std::string::npos) << stty2;
     EXPECT_NE(stty2.find(" ixon"), std::string::npos) << stty2;
     EXPECT_NE(stty2.find(" ixoff"), std::string::npos) << stty2;
+    // one way only: the other switch stays off
+    t->setup_dialog = [&](ide::SetupSerialRecord& r) {
+        r.block.handshake = ide::kXonXoffIn | ide::kHandshakeCts;
+        return true;
+    };
+    t->on_command(ide::tcmd::kSetup);
+    const std::string stty3 = run_text("stty -F " + pty->com + " -a");
+    EXPECT_NE(stty3.find("-ixon"), std::string::npos) << stty3;
+    EXPECT_NE(stty3.find(" ixoff"), std::string::npos) << stty3;
+    EXPECT_NE(stty3.find(" crtscts"), std::string::npos) << stty3;
+    t->setup_dialog = [&](ide::SetupSerialRecord& r) {
+        r.block = chosen.block;
+        return true;
+    };
+    t->on_command(ide::tcmd::kSetup);
 
     pty->send("Monitor ready\r> ");
     EXPECT_TRUE(wait_for([&] { return t->screen().row_text(1).rfind("> ", 0) == 0; }));

@@ -218,6 +218,63 @@ TEST_F(Board, WindowsInTheAreaStayInSightAndComeBack) {
     host.reset();
 }
 
+// New device windows cover nothing the student needs: a free place when there is one, else
+// never the title bar (and its buttons) of another window nor a kept-clear window; a window
+// that opens over a device window later makes it move. Every title is readable in full.
+TEST_F(Board, NewWindowsLeaveTheOtherWindowsInSight) {
+    host.reset();
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    host = std::make_unique<wboxui::DeviceWindowHost>(box, &area, &area);
+    auto add = [&area](QRect at, bool keep_clear) {
+        QMdiSubWindow* s = area.addSubWindow(new QWidget);
+        s->setProperty(wboxui::kKeepClearProperty, keep_clear);
+        s->setGeometry(at);
+        s->show();
+        return s;
+    };
+    // an Output across the top and an editor over the rest: no free place is left
+    QMdiSubWindow* output = add(QRect(0, 0, 900, 200), false);
+    QMdiSubWindow* editor = add(QRect(0, 200, 900, 400), false);
+    std::vector<int> handles;
+    for (int type : {wbox::kLed, wbox::kDipSwitch, wbox::kSevenSegment, wbox::kHexDisplay}) {
+        const int slot = t.devices.sim_slot_attach(type, 0x400 + type, 0);
+        ASSERT_GE(slot, 0);
+        handles.push_back(t.devices.slot(slot).handle);
+    }
+    auto title_bar = [](QMdiSubWindow* s) {
+        return QRect(s->geometry().topLeft(), QSize(s->width(), s->contentsMargins().top()));
+    };
+    for (int h : handles) {
+        const QRect g = host->frame_of(h)->geometry();
+        EXPECT_FALSE(g.intersects(title_bar(output))) << h;
+        EXPECT_FALSE(g.intersects(title_bar(editor))) << h;
+        QFont bold = host->frame_of(h)->font();
+        bold.setBold(true);
+        EXPECT_GE(g.width(),
+                  QFontMetrics(bold).horizontalAdvance(host->window_of(h)->windowTitle()))
+            << host->window_of(h)->windowTitle().toStdString();
+    }
+    shot(&area, "device_area_busy");
+    // the simulator opens where the device windows went: they move off it
+    QMdiSubWindow* sim = add(QRect(450, 180, 450, 420), true);
+    host->make_room();
+    for (int h : handles)
+        EXPECT_FALSE(host->frame_of(h)->geometry().intersects(sim->geometry())) << h;
+    // with room to spare a new window covers no other window at all
+    editor->close();
+    sim->close();
+    output->resize(900, 120);
+    const int slot = t.devices.sim_slot_attach(wbox::kLed, 0x480, 0);
+    ASSERT_GE(slot, 0);
+    const QRect g = host->frame_of(t.devices.slot(slot).handle)->geometry();
+    EXPECT_FALSE(g.intersects(output->geometry()));
+    t.devices.sim_slots_close_all();
+    QApplication::processEvents();
+    host.reset();
+}
+
 TEST(DeviceWindowPlace, DownTheRightThenTheNextColumnAlwaysInside) {
     const QSize area(300, 200), size(100, 60);
     std::vector<QRect> taken;
