@@ -329,11 +329,12 @@ TEST_F(SimulatorInIde, FirstStartHasTheLampsAndOkKeepsTheSetup) {
         ++device_windows;
         EXPECT_FALSE(s->geometry().intersects(sim_sub->geometry()))
             << s->windowTitle().toStdString();
-        for (QMdiSubWindow* o : frame->mdi()->subWindowList())
-            if (o != s && o->isVisible())
-                EXPECT_FALSE(s->geometry().intersects(
-                    QRect(o->pos(), QSize(o->width(), o->contentsMargins().top()))))
-                    << s->windowTitle().toStdString() << " over " << o->windowTitle().toStdString();
+        for (QMdiSubWindow* o : frame->mdi()->subWindowList()) {
+            if (o == s || !o->isVisible()) continue;
+            EXPECT_FALSE(s->geometry().intersects(
+                QRect(o->pos(), QSize(o->width(), o->contentsMargins().top()))))
+                << s->windowTitle().toStdString() << " over " << o->windowTitle().toStdString();
+        }
     }
     EXPECT_EQ(device_windows, 2);
     for (int i = 0; i < 5; ++i) frame->on_command(sim::SIMCMD_STEP);
