@@ -689,6 +689,9 @@ std::string compare_stops(const std::vector<Stop>& a, const std::vector<Stop>& b
             int values = 0;
             for (const auto& [path, text] : want[k].values) {
                 if (!set(a[i], path) || (!strict && path[0] == '*')) continue;
+                // The debug records give an array one dimension: an inner one is a pointer
+                // level, with no items below it.
+                if (path.find("][") != std::string::npos) continue;
                 const auto kind = a[i].kinds.find(path);
                 if (kind == a[i].kinds.end()) {
                     diff += "  " + path + " is not shown by the debugger\n";
