@@ -117,6 +117,28 @@ bool constant_of(ExprNode* e, const TypeRecord* t, ConstValue* out) {
     return true;
 }
 
+// False when no folding can make the tree a constant: it reads or changes an object (but a
+// const scalar with a known value) or calls a function.
+bool foldable(const ExprNode* n, int depth = 0) {
+    if (!n || depth > kMaxTreeDepth) return true;
+    switch (n->op) {
+        case OP_IND:
+            return n->left && n->left->op == OP_GLOBAL && n->left->sym &&
+                   (n->left->sym->flags & SF_CONST_INIT);
+        case OP_BITS:
+        case OP_CALL:
+        case OP_FRAME:
+        case OP_SVAL:
+        case OP_POSTINC:
+        case OP_POSTDEC:
+            return false;
+        default:
+            if (n->op == OP_ASSIGN || n->op == OP_SASSIGN || cc_is_compound_assign(n->op))
+                return false;
+            return foldable(n->left, depth + 1) && foldable(n->right, depth + 1);
+    }
+}
+
 // Writes an object's data in offset order: zero bytes for the gaps, bit fields packed into
 // their storage units (high byte first). With `labeled` the first datum carries the label.
 class DataWriter {
@@ -381,12 +403,16 @@ class StaticSink : public InitSink {
             if (!at_list_end(c_) && c_.tok != T_COMMA) cc_next_token(c_);
             return false;
         }
+        // Once the unit has errors nothing is folded: a constant expression then looks like
+        // none, and only a tree no folding could help is sure to be wrong.
+        const bool folded = c_.errors == 0;
         cc_simplify_expr(c_, &e);
         ConstValue v;
         if (!constant_of(e, t, &v)) {
-            cc_error(c_, is_pointer ? M_SYNTAX_ERROR
-                         : is_float ? M_FLOATING_POINT_CONSTANT_EXPECTED
-                                    : M_CONSTANT_EXPRESSION_EXPECTED);
+            if (folded || !foldable(e))
+                cc_error(c_, is_pointer ? M_SYNTAX_ERROR
+                             : is_float ? M_FLOATING_POINT_CONSTANT_EXPECTED
+                                        : M_CONSTANT_EXPRESSION_EXPECTED);
             v = ConstValue{};
         }
         sym_->init_value = cc_is_integer_kind(k) ? cc_truncate_to_kind(v.value, k) : v.value;

@@ -670,6 +670,12 @@ std::string compare_stops(const std::vector<Stop>& a, const std::vector<Stop>& b
             int values = 0;
             for (const auto& [path, text] : want[k].values) {
                 if (!set(a[i], path) || (!strict && path[0] == '*')) continue;
+                // An inner dimension of an array the debugger shows as a pointer level (no
+                // items below it) is left out.
+                if (const size_t inner = path.find("]["); inner != std::string::npos) {
+                    const auto row = a[i].kinds.find(path.substr(0, inner + 1));
+                    if (row != a[i].kinds.end() && row->second != 'g') continue;
+                }
                 const auto kind = a[i].kinds.find(path);
                 if (kind == a[i].kinds.end()) {
                     diff += "  " + path + " is not shown by the debugger\n";
