@@ -274,4 +274,24 @@ TEST(Program, ConsoleRun) {
     EXPECT_FALSE(std::filesystem::exists(stem + "_big.s"));
 }
 
+// An output far above the part kept in memory goes to its file as it grows: the file holds the
+// same text as standard output, across functions, strings and source-line comments.
+TEST(Files, LongOutputToAFileEqualsStandardOutput) {
+    std::string source;
+    for (int i = 0; i < 3000; ++i)
+        source += "char *s" + std::to_string(i) + " = \"t" + std::to_string(i % 7) + "\";\nint f" +
+                  std::to_string(i) + "(int a)\n{\n    return a * " + std::to_string(i) + " + s" +
+                  std::to_string(i) + "[0];\n}\n\n\n";
+    const std::string stem = cctest::test_stem();
+    cctest::write_file(stem + ".c", source);
+    std::filesystem::remove(stem + ".s");
+    const cctest::Run to_file = cctest::run_args({stem + ".c", stem + ".s"});
+    const cctest::Run to_out = cctest::run_args({stem + ".c"});
+    ASSERT_EQ(to_file.exit, 0) << to_file.err;
+    ASSERT_EQ(to_out.exit, 0) << to_out.err;
+    const std::string text = cctest::read_file(stem + ".s");
+    EXPECT_GT(text.size(), 1u << 20);
+    EXPECT_TRUE(text == to_out.out) << "the file and standard output differ";
+}
+
 }  // namespace

@@ -260,6 +260,12 @@ TEST(OutputStrings, IdenticalLiteralsShareALabel) {
     EXPECT_NE(a, b);
     ccomp::cc_flush_strings(u.c);
     EXPECT_EQ(ccomp::cc_add_string(u.c, "abd", 3), b);  // still one label after a flush
+    // a function name owned by its __func__ symbol is never shared, either way
+    ccomp::SymbolRecord owner{};
+    const int own = ccomp::cc_add_string(u.c, "abc", 3, &owner);
+    EXPECT_NE(own, a);
+    EXPECT_NE(ccomp::cc_add_string(u.c, "abc", 3, &owner), own);
+    EXPECT_EQ(ccomp::cc_add_string(u.c, "abc", 3), a);
 }
 
 TEST(OutputDebug, ModuleNames) {
