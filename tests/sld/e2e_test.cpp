@@ -507,8 +507,8 @@ std::map<int, int> exit_points(const std::string& dir, std::set<int>* points = n
     return out;
 }
 
-// The lines of `lines` that have a statement point of their own (a declaration's
-// initialisers run at the block's start, at no line of their own).
+// The lines of `lines` that have a statement point of their own (a line whose code the
+// compiler folded away has none).
 std::set<int> with_points(const std::set<int>& lines, const std::set<int>& points) {
     std::set<int> out;
     std::set_intersection(lines.begin(), lines.end(), points.begin(), points.end(),
@@ -860,12 +860,12 @@ size_t indent_of(const std::string& l) {
 
 std::string trimmed(const std::string& l) { return l.substr(indent_of(l)); }
 
-// A statement line of a function body that runs code: an assignment, a step or a call. A
-// declaration is none: its initialisers run at the block's start, at no line of their own.
+// A statement line of a function body that runs code: an assignment, a step, a call or a
+// declaration with an initialiser (a line of its own); a declaration without one is none.
 bool is_simple_statement(const std::string& l) {
     const std::string t = trimmed(l);
     if (indent_of(l) == 0 || t.size() < 2 || t.back() != ';') return false;
-    static const std::regex declaration("^[A-Za-z_]\\w* [A-Za-z_]\\w*( = |\\[|;|,)");
+    static const std::regex declaration("^[A-Za-z_]\\w* [A-Za-z_]\\w*(\\[|;|,)");
     if (std::regex_search(t, declaration)) return false;
     for (const char* head : {"return", "break", "}", "case", "default", "for", "while"})
         if (t.rfind(head, 0) == 0) return false;
