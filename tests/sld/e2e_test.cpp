@@ -485,8 +485,8 @@ std::map<int, int> exit_points(const std::string& dir, std::set<int>* points = n
     return out;
 }
 
-// The lines of `lines` that have a statement point of their own (a declaration's
-// initialisers run at the block's start, at no line of their own).
+// The lines of `lines` that have a statement point of their own (a line whose code the
+// compiler folded away has none).
 std::set<int> with_points(const std::set<int>& lines, const std::set<int>& points) {
     std::set<int> out;
     std::set_intersection(lines.begin(), lines.end(), points.begin(), points.end(),
@@ -844,12 +844,12 @@ size_t indent_of(const std::string& l) {
 
 std::string trimmed(const std::string& l) { return l.substr(indent_of(l)); }
 
-// A statement line of a function body that runs code: an assignment, a step or a call. A
-// declaration is none: its initialisers run at the block's start, at no line of their own.
+// A statement line of a function body that runs code: an assignment, a step, a call or a
+// declaration with an initialiser (a line of its own); a declaration without one is none.
 bool is_simple_statement(const std::string& l) {
     const std::string t = trimmed(l);
     if (indent_of(l) == 0 || t.size() < 2 || t.back() != ';') return false;
-    static const std::regex declaration("^[A-Za-z_]\\w* [A-Za-z_]\\w*( = |\\[|;|,)");
+    static const std::regex declaration("^[A-Za-z_]\\w* [A-Za-z_]\\w*(\\[|;|,)");
     if (std::regex_search(t, declaration)) return false;
     for (const char* head : {"return", "break", "}", "case", "default", "for", "while"})
         if (t.rfind(head, 0) == 0) return false;
@@ -1047,8 +1047,7 @@ std::vector<std::string> sld_shows(const std::string& load, const std::string& s
     const std::map<std::string, int> at = markers(src);
     std::vector<std::string> args = {load};
     bool started = false;
-    for (size_t i = 0; i < commands.size(); ++i) {
-        const std::string& c = commands[i];
+    for (const std::string& c : commands) {
         if (c.rfind("break @", 0) == 0) {
             args.insert(args.end(), {"break", "steps.c:" + std::to_string(at.at(c.substr(7)))});
         } else if (c.rfind("print ", 0) == 0) {
@@ -1064,43 +1063,27 @@ std::vector<std::string> sld_shows(const std::string& load, const std::string& s
     kit::StringSink o, e;
     sld::sld_driver(args, o, e);
     *err = e.text();
+    // the stops the script's commands make; "into" makes two, of which the first goes
+    std::set<size_t> dropped;
+    size_t stops = 0;
+    for (const std::string& c : commands) {
+        if (c == "into") dropped.insert(stops++);
+        if (c == "run" || c == "next" || c == "step" || c == "out" || c == "into") ++stops;
+    }
     std::vector<std::string> shows;
     std::istringstream in(o.text());
-    std::string line;
-    bool main_stop = true;
-    std::string last;
-    for (size_t i = 1; std::getline(in, line);) {
-        (void)i;
-        if (line.rfind("at steps.c:", 0) == 0) {
-            if (main_stop) {  // the first run's stop at main
-                main_stop = false;
-                continue;
-            }
-            shows.push_back("line " + line.substr(11));
-        } else {
-            shows.push_back(line);
-        }
-    }
-    // "into" made two stops of one: the first goes
-    std::vector<std::string> merged;
+    bool main_stop = true;  // the first run's stop at main
     size_t stop = 0;
-    std::vector<int> drop;
-    for (const std::string& c : commands) {
-        if (c == "run" || c == "next" || c == "step" || c == "out" || c == "into") {
-            if (c == "into") drop.push_back(static_cast<int>(stop));
-            stop += c == "into" ? 2 : 1;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("at steps.c:", 0) != 0) {
+            shows.push_back(line);
+        } else if (main_stop) {
+            main_stop = false;
+        } else if (dropped.count(stop++) == 0) {
+            shows.push_back("line " + line.substr(11));
         }
     }
-    for (size_t i = 0, n = 0; i < shows.size(); ++i) {
-        if (shows[i].rfind("line ", 0) == 0) {
-            const bool gone =
-                std::find(drop.begin(), drop.end(), static_cast<int>(n)) != drop.end();
-            ++n;
-            if (gone) continue;
-        }
-        merged.push_back(shows[i]);
-    }
-    return merged;
+    return shows;
 }
 
 std::vector<std::string> gdb_shows(const std::string& host, const std::string& src,
