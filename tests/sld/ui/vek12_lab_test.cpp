@@ -231,6 +231,10 @@ TEST_F(Vek12Lab, TheDebugWindowsOpenSideBySideAndKeepTheirLayout) {
     frame->on_command(kDbgClose);
     start_session();
     EXPECT_EQ(dbg->window_sub()->geometry(), moved);
+    // and so does the next start of the C IDE
+    const std::optional<std::string> kept = settings.read("Debugger Windows");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(cide::debug_layout_parse(*kept)->debugger, (cide::DebugRect{30, 40, 500, 300}));
 }
 
 // The debugger's "?" and F1 in a pane open their pages; every link and picture of the pages on
