@@ -1,6 +1,7 @@
 #include "cide/ui/debug_session.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "cide/ui/commands.h"
 #include "sim/controller.h"
@@ -24,6 +25,28 @@ bool debug_layout_fits(const DebugLayout& l, int w, int h) {
         if (r.w < 100 || r.h < 60 || r.x < -r.w / 2 || r.x > w - 60 || r.y < 0 || r.y > h - 30)
             return false;
     return true;
+}
+
+std::string debug_layout_text(const DebugLayout& l) {
+    std::string t;
+    for (const DebugRect& r : {l.debugger, l.globals, l.autos})
+        for (int v : {r.x, r.y, r.w, r.h}) t += (t.empty() ? "" : " ") + std::to_string(v);
+    return t;
+}
+
+std::optional<DebugLayout> debug_layout_parse(const std::string& text) {
+    DebugLayout l;
+    DebugRect* rects[] = {&l.debugger, &l.globals, &l.autos};
+    int n = 0;
+    char rest = 0;
+    for (DebugRect* r : rects) {
+        int used = 0;
+        if (std::sscanf(text.c_str() + n, "%d %d %d %d%n", &r->x, &r->y, &r->w, &r->h, &used) != 4)
+            return std::nullopt;
+        n += used;
+    }
+    if (std::sscanf(text.c_str() + n, " %c", &rest) == 1) return std::nullopt;
+    return l;
 }
 
 bool DebugSession::leaves_target_stopped(int sim_command) {

@@ -32,6 +32,10 @@ struct DebugLayout {
 DebugLayout debug_layout(int w, int h, int top);
 // A layout the user left that still lies in the work area (at least its title bars).
 bool debug_layout_fits(const DebugLayout& l, int w, int h);
+// The layout as the settings keep it: twelve numbers, x y w h of each window; nothing for a
+// text that is not one.
+std::string debug_layout_text(const DebugLayout& l);
+std::optional<DebugLayout> debug_layout_parse(const std::string& text);
 
 class DebugSession {
   public:

@@ -32,6 +32,8 @@ namespace {
 
 constexpr const char* kSimTitle = "Freescale HC(S)12(X) Visual Simulator (%s)";
 constexpr int kMarkEnabled = 0, kMarkDisabled = 1;
+// where the debugger's windows were when the last session ended
+constexpr const char* kLayoutSetting = "Debugger Windows";
 
 }  // namespace
 
@@ -117,6 +119,8 @@ Vek12Debugger::Vek12Debugger(CideFrame& frame) : frame_(frame) {
         hook_editors();
     });
     frame.debugger = this;
+    if (const auto text = frame.settings().read(kLayoutSetting))
+        layout_ = debug_layout_parse(*text);
     build_toolbar();
 }
 
@@ -361,6 +365,7 @@ void Vek12Debugger::destroy_windows() {
             return DebugRect{g.x(), g.y(), g.width(), g.height()};
         };
         layout_ = DebugLayout{rect(sub_), rect(globals_sub_), rect(autos_sub_)};
+        frame_.settings().write(kLayoutSetting, debug_layout_text(*layout_));
     }
     for (QMdiSubWindow** s : {&sub_, &globals_sub_, &autos_sub_}) {
         if (*s == nullptr) continue;

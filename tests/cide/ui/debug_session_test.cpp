@@ -169,6 +169,11 @@ TEST(DebugLayout, SideBySideUnderTheOutputAtEverySize) {
     // a layout left on a larger screen does not come back on a smaller one
     const cide::DebugLayout big = cide::debug_layout(1578, 840, 210);
     EXPECT_FALSE(cide::debug_layout_fits(big, 1002, 560));
+    // as the settings keep it
+    EXPECT_EQ(cide::debug_layout_parse(cide::debug_layout_text(big)), big);
+    for (const char* bad :
+         {"", "1 2 3", "1 2 3 4 5 6 7 8 9 10 11 x", "1 2 3 4 5 6 7 8 9 10 11 12 13"})
+        EXPECT_FALSE(cide::debug_layout_parse(bad)) << bad;
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
+#include "platform/ui/help.h"
 #include "platform/wirebox/library.h"
 #include "sim/run.h"
 #include "sld/sld.h"
@@ -228,6 +231,38 @@ TEST_F(Vek12Lab, TheDebugWindowsOpenSideBySideAndKeepTheirLayout) {
     frame->on_command(kDbgClose);
     start_session();
     EXPECT_EQ(dbg->window_sub()->geometry(), moved);
+    // and so does the next start of the C IDE
+    const std::optional<std::string> kept = settings.read("Debugger Windows");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(cide::debug_layout_parse(*kept)->debugger, (cide::DebugRect{30, 40, 500, 300}));
+}
+
+// The debugger's "?" and F1 in a pane open their pages; every link and picture of the pages on
+// the debugger is there.
+TEST_F(Vek12Lab, TheDebugWindowsOpenTheirHelpPages) {
+    plat::RecordingHelp help;
+    frame->set_help_system(&help);
+    build_and_debug(kPrinting);
+    QAction* q = dbg->window()->findChild<QAction*>("SldHelp");
+    ASSERT_NE(q, nullptr);
+    q->trigger();
+    dbg->auto_pane()->setFocus();
+    QTest::keyClick(dbg->auto_pane(), Qt::Key_F1);
+    ASSERT_EQ(help.shown.size(), 2u);
+    EXPECT_EQ(std::filesystem::path(help.shown[0]).filename(), "debugger.html");
+    EXPECT_EQ(std::filesystem::path(help.shown[1]).filename(), "watches.html");
+    const std::filesystem::path pages = std::filesystem::path(help.shown[0]).parent_path();
+    for (const char* page : {"debugger.html", "watches.html", "interrupts.html", "index.html"}) {
+        std::ifstream in(pages / page);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty()) << page;
+        const std::regex ref("(href|src)=\"([^\"#]+)");
+        for (std::sregex_iterator it(text.begin(), text.end(), ref), end; it != end; ++it)
+            EXPECT_TRUE(std::filesystem::exists(pages / (*it)[2].str()))
+                << page << " names " << (*it)[2].str();
+    }
+    frame->set_help_system(nullptr);
 }
 
 // A new executable asks which template to start from; the timer's is one of them.

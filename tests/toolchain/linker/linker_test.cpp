@@ -555,6 +555,8 @@ TEST_F(Trl, ScriptErrors) {
         {"group(q, X) { a }\n", "Error: script file 's.lsc' line 1 type expected\n"},
         {"group(x, X) { a b }\n", "Error: script file 's.lsc' line 1 '}' expected\n"},
         {"-i s.lsc\n", "Error: linker scripts nested too deeply at 's.lsc'\n"},
+        {"vector(0x1FFFF, _isr)\n", "Error: script file 's.lsc' line 1 address expected\n"},
+        {"vector(0xFFF0, )\n", "Error: script file 's.lsc' line 1, vector symbol name expected\n"},
     };
     for (const auto& [script, err] : cases) {
         write_file(dir_ / "s.lsc", script);
