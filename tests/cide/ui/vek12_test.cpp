@@ -724,6 +724,11 @@ TEST_F(Vek12, ExitCancelledKeepsTheProjectAndItsDocuments) {
     doc->editor()->append("/* more */\n");
     const std::string path = doc->path(), text = doc->text_bytes(), on_disk = read_file(path);
     const auto count = frame->documents().size();
+    // the Edit and File items show their keys here too
+    for (auto [id, key] : {std::pair{kUndo, Qt::Key_Z}, {kRedo, Qt::Key_Y}, {kSave, Qt::Key_S}}) {
+        ASSERT_NE(frame->action(id), nullptr) << id;
+        EXPECT_EQ(frame->action(id)->shortcut(), QKeySequence(Qt::CTRL | key)) << id;
+    }
     dialogs.custom_answers = {-1};
     EXPECT_FALSE(frame->close());
     EXPECT_TRUE(frame->shell().prj_is_project_open());

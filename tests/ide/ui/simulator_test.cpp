@@ -257,7 +257,14 @@ TEST_F(SimulatorInIde, ChosenSetupComesBackAtTheNextStart) {
     ASSERT_TRUE(fs::exists(kit + "/dg256_ports.hc12sim"));
     open_simulator();
     dialogs.file_answers.push_back(kit + "/vu12_leds.hc12sim");
-    select_in_setup();
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "HCS12TARGETSETUP" && w->isVisible()) {
+                w->findChild<QPushButton*>("1295")->click();  // Select
+                w->findChild<QPushButton*>("1")->click();     // OK
+            }
+    });
+    window()->controller().on_command(sim::SIMCMD_SETUP);
     ASSERT_FALSE(dialogs.requests.empty());
     EXPECT_EQ(dialogs.requests.back().title, "Select Target Description File");
     EXPECT_EQ(dialogs.requests.back().initial_dir, fs::weakly_canonical(kit).string());
