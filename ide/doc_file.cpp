@@ -212,6 +212,9 @@ int edit_needs_save_prompt(const DocumentFile& doc, bool modified) {
     // A writable document left without a backup (its name was taken) still asks about changes.
     if (doc.backup_path.empty()) return (!doc.read_only && modified) ? 1 : 0;
     if (modified) return 1;
+    // another program removed the file: the window holds its only copy
+    std::error_code ec;
+    if (!fs::exists(doc.path, ec) && !ec) return 1;
     return edit_file_differs_from_backup(doc) ? 1 : 0;
 }
 
@@ -241,6 +244,12 @@ CloseQuestion edit_close_question(const DocumentFile& doc, bool modified, FileTi
     CloseQuestion q;
     const std::string name = "'" + doc.file_name + "'";
     const std::string build(build_name);
+    std::error_code ec;
+    if (!fs::exists(doc.path, ec) && !ec) {
+        q.text = name + " is no longer on disk: another program removed or renamed it.";
+        q.keep_label = "Save the text you see into " + name + " again";
+        return q;
+    }
     const bool built = edit_file_differs_from_backup(doc);
     auto b = time_of(doc.backup_path);
     auto f = time_of(doc.path);
@@ -256,9 +265,14 @@ CloseQuestion edit_close_question(const DocumentFile& doc, bool modified, FileTi
             version = "your text from before the reload";
             break;
     }
+    // going back needs a backup to keep the newer text in, and a version worth going back to:
+    // never the empty file of a document the user has not saved
+    const auto size = b ? fs::file_size(doc.backup_path, ec) : 0;
+    const bool back = b && !ec && !(size == 0 && doc.backup_holds == DocumentFile::Holds::Opened);
     const std::string at = f ? " at " + edit_clock_text(*f, now) : "";
     if (built && !modified) {
-        q.text = name + " was written by " + build + at + " and is not " + version + ".";
+        q.text =
+            name + " was written by " + build + at + (back ? " and is not " + version : "") + ".";
         q.keep_label = "Keep it as " + build + " wrote it (the text you see)";
     } else if (built) {
         q.text = name + " has changes that are not saved since " + build + " wrote it" + at + ".";
@@ -267,11 +281,7 @@ CloseQuestion edit_close_question(const DocumentFile& doc, bool modified, FileTi
         q.text = name + " has changes that are not saved.";
         q.keep_label = "Save the text you see into " + name;
     }
-    // going back needs a backup to keep the newer text in, and a version worth going back to:
-    // never the empty file of a document the user has not saved
-    std::error_code ec;
-    const auto size = b ? fs::file_size(doc.backup_path, ec) : 0;
-    if (!b || ec || (size == 0 && doc.backup_holds == DocumentFile::Holds::Opened)) return q;
+    if (!back) return q;
     const std::string kept = "'" + kit::path_file_name(doc.backup_path) + "'";
     q.back_label = built ? "Go back to " + version + "; the newer text goes to " + kept
                          : "Don't save: keep " + version + "; your changes go to " + kept;

@@ -587,11 +587,20 @@ bool CideFrame::on_command(int id, std::intptr_t arg) {
         if (const std::string* p = recent().ide_mru_get(id - kRecent0)) {
             std::string path = *p;
             if (shell_->prj_is_workspace_open()) {
+                // the questions first: Cancel keeps the workspace open as it was
+                if (!ide_ask_close_questions(documents())) return true;
                 shell_->prj_close_workspace();
                 edit_close_all_ask_save();
             }
             shell_->prj_read_workspace(path.c_str());
         }
+        return true;
+    }
+    if ((id == kCloseWorkspace || id == kCloseProject) && shell_->prj_is_project_open()) {
+        // closing the project closes its documents: every question before anything closes
+        if (!ide_ask_close_questions(documents())) return true;
+        shell_->on_command(id, arg);
+        for (ide::EditorDocument* d : documents()) d->set_close_answer(std::nullopt);
         return true;
     }
     if (shell_->on_command(id, arg)) return true;

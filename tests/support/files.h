@@ -27,4 +27,13 @@ inline void write_file(const std::filesystem::path& path, std::string_view text)
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
+// The text between the first `open` and the next `close` after it; empty when `open` is missing.
+inline std::string text_between(const std::string& text, const std::string& open,
+                                const std::string& close) {
+    const std::size_t a = text.find(open);
+    if (a == std::string::npos) return {};
+    const std::size_t from = a + open.size();
+    return text.substr(from, text.find(close, from) - from);
+}
+
 }  // namespace kit::testing

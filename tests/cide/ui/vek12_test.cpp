@@ -208,7 +208,8 @@ TEST_F(Vek12, NewProjectBuildsFixesErrorsAndSearches) {
     ASSERT_TRUE(ow->jump_to_line(found));
     EXPECT_EQ(frame->edit_top_document()->path(), dir + "/util.c");
 
-    // closing the project writes an open-file line per document
+    // closing the project writes an open-file line per document (the changed ones kept)
+    dialogs.custom_answers = {1, 1, 1, 1};
     frame->on_command(kCloseProject);
     std::string mf = read_file(dir + "/robot.m12");
     EXPECT_NE(mf.find("##OF \"./util.c\""), std::string::npos) << mf;
@@ -725,6 +726,11 @@ TEST_F(Vek12, ExitCancelledKeepsTheProjectAndItsDocuments) {
     doc->editor()->append("/* more */\n");
     const std::string path = doc->path(), text = doc->text_bytes(), on_disk = read_file(path);
     const auto count = frame->documents().size();
+    // the Edit and File items show their keys here too
+    for (auto [id, key] : {std::pair{kUndo, Qt::Key_Z}, {kRedo, Qt::Key_Y}, {kSave, Qt::Key_S}}) {
+        ASSERT_NE(frame->action(id), nullptr) << id;
+        EXPECT_EQ(frame->action(id)->shortcut(), QKeySequence(Qt::CTRL | key)) << id;
+    }
     dialogs.custom_answers = {-1};
     EXPECT_FALSE(frame->close());
     EXPECT_TRUE(frame->shell().prj_is_project_open());
@@ -733,6 +739,14 @@ TEST_F(Vek12, ExitCancelledKeepsTheProjectAndItsDocuments) {
     EXPECT_EQ(read_file(path), on_disk);
     ASSERT_FALSE(dialogs.choices.empty());
     EXPECT_EQ(dialogs.choices.back().choices.size(), 3u);
+    // Close Workspace and Close Active Project ask first too
+    for (int id : {kCloseWorkspace, kCloseProject}) {
+        dialogs.custom_answers = {-1};
+        frame->on_command(id);
+        EXPECT_TRUE(frame->shell().prj_is_project_open()) << id;
+        EXPECT_EQ(frame->documents().size(), count) << id;
+        EXPECT_EQ(read_file(path), on_disk) << id;
+    }
     dialogs.custom_answers = {1};
     EXPECT_TRUE(frame->close());
     EXPECT_EQ(read_file(path), text);

@@ -69,7 +69,7 @@ TEST_F(Documents, BackupScenarios) {
 // Every way out of a document (Close, Close All, Exit, a reload) with every answer: the student's
 // last text is in the file or in the backup afterwards, and Cancel changes nothing at all.
 TEST_F(Documents, NoCloseOrReloadPathLosesTheLastText) {
-    enum Path { Close, CloseAll, Exit, Reload };
+    enum Path { Close, CloseAll, Exit, Reload, Removed };
     struct Case {
         const char* name;
         bool is_new;    // File > New instead of an existing file
@@ -88,6 +88,7 @@ TEST_F(Documents, NoCloseOrReloadPathLosesTheLastText) {
         {"opened, typed, exit go back", false, false, Exit, {0}, 3, false},
         {"opened, typed, reload, go back", false, false, Reload, {0}, 3, false},
         {"opened, typed, reload, keep", false, false, Reload, {1}, 3, false},
+        {"opened, saved, removed outside, close", false, false, Removed, {1}, 2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,6 +116,10 @@ TEST_F(Documents, NoCloseOrReloadPathLosesTheLastText) {
             EXPECT_EQ(doc->text_bytes(), "other\n");
             EXPECT_EQ(read_file(backup), last);
         }
+        if (c.path == Removed) {
+            doc->on_command(kSave);
+            fs::remove(path);
+        }
         const std::string file_before = read_file(path), backup_before = read_file(backup);
         const auto windows_before = frame->mdi()->subWindowList().size();
         dialogs.choices.clear();
@@ -122,6 +127,7 @@ TEST_F(Documents, NoCloseOrReloadPathLosesTheLastText) {
         switch (c.path) {
             case Close:
             case Reload:
+            case Removed:
                 frame->activate_child(doc);
                 frame->on_command(kClose);
                 break;

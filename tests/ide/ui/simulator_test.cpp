@@ -34,6 +34,17 @@ class SimulatorInIde : public GuiTest {
         ide::ide_install_assembler(*frame);
     }
     simui::SimulatorWindow* window() { return ide::simulator_link(*frame).window(); }
+    // Setup from the simulator window: Select (the descriptor the file dialog answers), OK.
+    void select_in_setup() {
+        QTimer::singleShot(0, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "HCS12TARGETSETUP" && w->isVisible()) {
+                    w->findChild<QPushButton*>("1295")->click();  // Select
+                    w->findChild<QPushButton*>("1")->click();     // OK
+                }
+        });
+        window()->controller().on_command(sim::SIMCMD_SETUP);
+    }
     // Assembles the example and opens the simulator on its S-records.
     void open_simulator() {
         const std::string src = make(
@@ -407,10 +418,7 @@ TEST_F(SimulatorInIde, TheFirstLabOfTheHelpWorksAsWritten) {
     const std::string page =
         read_file(std::string(KIT_SOURCE_DIR) + "/runtime/help/br6_vu12/lab1.html");
     auto between = [&](const std::string& open, const std::string& close) {
-        const std::size_t a = page.find(open);
-        EXPECT_NE(a, std::string::npos) << open;
-        const std::size_t from = a + open.size();
-        return page.substr(from, page.find(close, from) - from);
+        return kit::testing::text_between(page, open, close);
     };
     std::string program = between("<pre id=\"lab-program\">\n", "</pre>");
     const std::string wrong = between("<tt id=\"lab-error\">", "</tt>");
@@ -471,14 +479,7 @@ TEST_F(SimulatorInIde, TheFirstLabOfTheHelpWorksAsWritten) {
     ASSERT_NE(window(), nullptr);
     const std::string kit = std::string(KIT_BINARY_DIR) + "/config/targets";
     dialogs.file_answers.push_back(kit + "/vu12_leds.hc12sim");
-    QTimer::singleShot(0, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == "HCS12TARGETSETUP" && w->isVisible()) {
-                w->findChild<QPushButton*>("1295")->click();  // Select
-                w->findChild<QPushButton*>("1")->click();     // OK
-            }
-    });
-    window()->controller().on_command(sim::SIMCMD_SETUP);
+    select_in_setup();
     QApplication::processEvents();
     simui::SimulatorWindow* w = window();
     ASSERT_NE(w, nullptr);

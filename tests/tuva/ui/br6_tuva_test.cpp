@@ -516,10 +516,7 @@ TEST_F(Br6Tuva, TheFirstLabOfTheHelpWorksAsWritten) {
     const std::string page =
         read_file(std::string(KIT_SOURCE_DIR) + "/runtime/help/br6_tuva/lab1.html");
     auto between = [&](const std::string& open, const std::string& close) {
-        const std::size_t a = page.find(open);
-        EXPECT_NE(a, std::string::npos) << open;
-        const std::size_t from = a + open.size();
-        return page.substr(from, page.find(close, from) - from);
+        return kit::testing::text_between(page, open, close);
     };
     const std::string program = between("<pre id=\"lab-program\">\n", "</pre>");
     ASSERT_EQ(between("<tt id=\"lab-error\">", "</tt>"), "STAA LEDZ");
