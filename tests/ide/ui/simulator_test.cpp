@@ -329,15 +329,17 @@ TEST_F(SimulatorInIde, FirstStartHasTheLampsAndOkKeepsTheSetup) {
         ++device_windows;
         EXPECT_FALSE(s->geometry().intersects(sim_sub->geometry()))
             << s->windowTitle().toStdString();
-        for (QMdiSubWindow* o : frame->mdi()->subWindowList())
-            if (o != s && o->isVisible())
-                EXPECT_FALSE(s->geometry().intersects(
-                    QRect(o->pos(), QSize(o->width(), o->contentsMargins().top()))))
-                    << s->windowTitle().toStdString() << " over " << o->windowTitle().toStdString();
+        for (QMdiSubWindow* o : frame->mdi()->subWindowList()) {
+            if (o == s || !o->isVisible()) continue;
+            const QRect title(o->pos(), QSize(o->width(), o->contentsMargins().top()));
+            EXPECT_FALSE(s->geometry().intersects(title))
+                << s->windowTitle().toStdString() << " over " << o->windowTitle().toStdString();
+        }
     }
     EXPECT_EQ(device_windows, 2);
     for (int i = 0; i < 5; ++i) frame->on_command(sim::SIMCMD_STEP);
     ASSERT_EQ(window()->register_field(sim::kRegA)->text().toStdString(), "01");
+    t->sim.bus().sim_mem_write(0x1000, 0x42);  // a byte in RAM
 
     // Attach New Device: a hex display at 0480, then OK
     QString note;
@@ -369,6 +371,9 @@ TEST_F(SimulatorInIde, FirstStartHasTheLampsAndOkKeepsTheSetup) {
     // the whole CPU was reset: A too, and PC at the program's start
     EXPECT_EQ(window()->register_field(sim::kRegA)->text().toStdString(), "00");
     EXPECT_EQ(window()->register_field(sim::kRegPC)->text().toStdString(), "4000");
+    uint8_t ram = 0;
+    t->sim.sim_mem_peek(0x1000, &ram);
+    EXPECT_EQ(ram, 0x42) << "memory keeps what it held";
     EXPECT_NE(settings.values["Simulator Setup"].find(":wbox:12:0:1152:"), std::string::npos);
 
     // the next start: a new frame over the same settings
