@@ -375,6 +375,17 @@ TEST_F(SimulatorInIde, FirstStartHasTheLampsAndOkKeepsTheSetup) {
     t->sim.sim_mem_peek(0x1000, &ram);
     EXPECT_EQ(ram, 0x42) << "memory keeps what it held";
     EXPECT_NE(settings.values["Simulator Setup"].find(":wbox:12:0:1152:"), std::string::npos);
+    // Cancel leaves the CPU as it was
+    for (int i = 0; i < 5; ++i) window()->controller().on_command(sim::SIMCMD_STEP);
+    ASSERT_EQ(window()->register_field(sim::kRegPC)->text().toStdString(), "400D");
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "HCS12TARGETSETUP" && w->isVisible())
+                w->findChild<QPushButton*>("2")->click();
+    });
+    window()->controller().on_command(sim::SIMCMD_SETUP);
+    EXPECT_EQ(window()->register_field(sim::kRegA)->text().toStdString(), "01");
+    EXPECT_EQ(window()->register_field(sim::kRegPC)->text().toStdString(), "400D");
 
     // the next start: a new frame over the same settings
     frame.reset();
