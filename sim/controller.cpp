@@ -172,9 +172,7 @@ int SimulatorController::carry_out(int id) {
                                   " attached devices that the target setup does not name were "
                                   "closed");
             }
-            // the whole CPU starts anew: registers reset by the setup, PC at the program's start
-            if (!t_.loader.load_file().empty() && t_.reload_checked())
-                t_.set_start_pc(t_.start_pc());
+            if (!t_.loader.load_file().empty()) t_.reload_checked();
             show_all();
             return 0;
         }

@@ -223,7 +223,9 @@ int SetupModel::ok(bool preload) {
     if (hooks_.set_caption) hooks_.set_caption(kDefaultSimulatorCaption);
     t_.devices.sim_slots_dialog_end(true);
     const int changed = name_at_open_ != t_.sim.sim_derivative_name() ? 1 : 0;
+    // the whole CPU starts anew: every register reset, PC at the loaded program's start
     t_.onchip.sim_device_reset(false);
+    if (!t_.loader.load_file().empty()) t_.set_start_pc(t_.start_pc());
     return changed;
 }
 

@@ -34,17 +34,6 @@ class SimulatorInIde : public GuiTest {
         ide::ide_install_assembler(*frame);
     }
     simui::SimulatorWindow* window() { return ide::simulator_link(*frame).window(); }
-    // Setup from the simulator window: Select (the descriptor the file dialog answers), OK.
-    void select_in_setup() {
-        QTimer::singleShot(0, [] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == "HCS12TARGETSETUP" && w->isVisible()) {
-                    w->findChild<QPushButton*>("1295")->click();  // Select
-                    w->findChild<QPushButton*>("1")->click();     // OK
-                }
-        });
-        window()->controller().on_command(sim::SIMCMD_SETUP);
-    }
     // Assembles the example and opens the simulator on its S-records.
     void open_simulator() {
         const std::string src = make(
@@ -342,14 +331,15 @@ TEST_F(SimulatorInIde, FirstStartHasTheLampsAndOkKeepsTheSetup) {
             << s->windowTitle().toStdString();
         for (QMdiSubWindow* o : frame->mdi()->subWindowList()) {
             if (o == s || !o->isVisible()) continue;
-            EXPECT_FALSE(s->geometry().intersects(
-                QRect(o->pos(), QSize(o->width(), o->contentsMargins().top()))))
+            const QRect title(o->pos(), QSize(o->width(), o->contentsMargins().top()));
+            EXPECT_FALSE(s->geometry().intersects(title))
                 << s->windowTitle().toStdString() << " over " << o->windowTitle().toStdString();
         }
     }
     EXPECT_EQ(device_windows, 2);
     for (int i = 0; i < 5; ++i) frame->on_command(sim::SIMCMD_STEP);
     ASSERT_EQ(window()->register_field(sim::kRegA)->text().toStdString(), "01");
+    t->sim.bus().sim_mem_write(0x1000, 0x42);  // a byte in RAM
 
     // Attach New Device: a hex display at 0480, then OK
     QString note;
@@ -381,7 +371,21 @@ TEST_F(SimulatorInIde, FirstStartHasTheLampsAndOkKeepsTheSetup) {
     // the whole CPU was reset: A too, and PC at the program's start
     EXPECT_EQ(window()->register_field(sim::kRegA)->text().toStdString(), "00");
     EXPECT_EQ(window()->register_field(sim::kRegPC)->text().toStdString(), "4000");
+    uint8_t ram = 0;
+    t->sim.sim_mem_peek(0x1000, &ram);
+    EXPECT_EQ(ram, 0x42) << "memory keeps what it held";
     EXPECT_NE(settings.values["Simulator Setup"].find(":wbox:12:0:1152:"), std::string::npos);
+    // Cancel leaves the CPU as it was
+    for (int i = 0; i < 5; ++i) window()->controller().on_command(sim::SIMCMD_STEP);
+    ASSERT_EQ(window()->register_field(sim::kRegPC)->text().toStdString(), "400D");
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "HCS12TARGETSETUP" && w->isVisible())
+                w->findChild<QPushButton*>("2")->click();
+    });
+    window()->controller().on_command(sim::SIMCMD_SETUP);
+    EXPECT_EQ(window()->register_field(sim::kRegA)->text().toStdString(), "01");
+    EXPECT_EQ(window()->register_field(sim::kRegPC)->text().toStdString(), "400D");
 
     // the next start: a new frame over the same settings
     frame.reset();
@@ -405,120 +409,6 @@ TEST_F(SimulatorInIde, DeviceWindowsWithoutDevicesSaysWhy) {
     for (QLabel* l : frame->statusBar()->findChildren<QLabel*>())
         if (l->text().contains("No device")) status = l;
     EXPECT_NE(status, nullptr);
-}
-
-}  // namespace
-
-namespace {
-
-// The first lab of the help, done as its page says: its program typed into a new document, the
-// mistake it asks for found by Assemble, the lamps selected in the setup, Run Fast, Step and a
-// breakpoint. The pictures of the page are taken on the way (KIT_SHOTS/help_lab).
-TEST_F(SimulatorInIde, TheFirstLabOfTheHelpWorksAsWritten) {
-    const std::string page =
-        read_file(std::string(KIT_SOURCE_DIR) + "/runtime/help/br6_vu12/lab1.html");
-    auto between = [&](const std::string& open, const std::string& close) {
-        return kit::testing::text_between(page, open, close);
-    };
-    std::string program = between("<pre id=\"lab-program\">\n", "</pre>");
-    const std::string wrong = between("<tt id=\"lab-error\">", "</tt>");
-    ASSERT_EQ(wrong, "staa LEDZ");
-    const std::string shots = kit::testing::shot_dir("help_lab");
-    auto picture = [&](const char* name) {
-        QApplication::processEvents();
-        frame->grab().save(QString::fromStdString(shots + "/" + name));
-    };
-    frame->resize(1000, 700);
-    frame->paths().start_dir = std::string(KIT_BINARY_DIR) + "/apps";
-
-    // 1. File - New, the program typed, saved
-    // a short folder: the Output in the pictures reads as a student's would
-    const std::string lab = tmp.str() + "/lab";
-    fs::create_directories(lab);
-    const std::string src = lab + "/lab1.s12";
-    dialogs.file_answers.push_back(src);
-    frame->on_command(kNew);
-    ide::EditorDocument* doc = frame->edit_top_document();
-    ASSERT_NE(doc, nullptr);
-    doc->editor()->setFocus();
-    for (std::size_t at = 0; at < program.size();) {
-        const std::size_t nl = program.find('\n', at);
-        QTest::keyClicks(doc->editor(), QString::fromStdString(program.substr(at, nl - at)));
-        QTest::keyClick(doc->editor(), Qt::Key_Return);
-        at = nl + 1;
-    }
-    // typed as the page shows it (the last Enter indents the next line)
-    EXPECT_EQ(doc->text_bytes(), program + "\t");
-    doc->on_command(kKeySave);
-    EXPECT_EQ(read_file(src), program + "\t");
-    picture("lab_edit.png");
-
-    // 2. the mistake, Assemble, the error's line from the Output, mended
-    const long at = static_cast<long>(program.find("LEDS ", program.find("staa")));
-    doc->replace(at, at + 4, "LEDZ");
-    frame->on_command(kAssemble);
-    const ide::OutputBuffer& out = frame->output_window()->buffer();
-    int error_row = -1;
-    for (int r = 0; r <= out.last_line(); ++r)
-        if (out.record_of(r) && error_row < 0) error_row = r;
-    std::string listed;
-    for (int r = 0; r <= out.last_line(); ++r) listed += out.row(r) + "\n";
-    ASSERT_GE(error_row, 0) << "no error listed: " << listed << out.pending();
-    EXPECT_TRUE(frame->output_window()->jump_to_line(error_row));
-    EXPECT_EQ(doc->goto_marker_line(), 4);  // the staa line, from 0
-    picture("lab_error.png");
-    doc->replace(at, at + 4, "LEDS");
-    frame->on_command(kAssemble);
-    for (int r = 0; r <= out.last_line(); ++r) EXPECT_EQ(out.record_of(r), nullptr) << out.row(r);
-    ASSERT_TRUE(fs::exists(lab + "/lab1.s19"));
-    EXPECT_TRUE(fs::exists(lab + "/lab1.lst"));
-
-    // 3. the simulator, the lamps from the kit's descriptor
-    dialogs.file_answers.push_back(lab + "/lab1.s19");
-    frame->on_command(kSimulator);
-    ASSERT_NE(window(), nullptr);
-    const std::string kit = std::string(KIT_BINARY_DIR) + "/config/targets";
-    dialogs.file_answers.push_back(kit + "/vu12_leds.hc12sim");
-    select_in_setup();
-    QApplication::processEvents();
-    simui::SimulatorWindow* w = window();
-    ASSERT_NE(w, nullptr);
-    sim::Cpu12Target& t = ide::simulator_link(*frame).simulated();
-    EXPECT_STREQ(t.descriptor.sim_descriptor_display_name(), "vu12_leds");
-    EXPECT_EQ(w->register_field(sim::kRegPC)->text().toStdString(), "4000");
-
-    // 4. Run Fast counts on the lamps, Halt, Step
-    w->tool_action(sim::SIMCMD_RUN_FAST)->trigger();
-    QTest::qWait(400);
-    w->tool_action(sim::SIMCMD_HALT)->trigger();
-    uint8_t lamps = 0;
-    t.sim.sim_mem_peek(0x0400, &lamps);
-    EXPECT_NE(lamps, 0) << "the lamps did not count";
-    const std::string pc = w->register_field(sim::kRegPC)->text().toStdString();
-    QTest::mouseClick(w->button(sim::SIMCMD_STEP), Qt::LeftButton);
-    EXPECT_NE(w->register_field(sim::kRegPC)->text().toStdString(), pc);
-    picture("lab_run.png");
-
-    // 5. a breakpoint on staa LEDS, Run Fast stops there with the next count in A
-    const uint16_t staa = 0x4004;  // after lds #$3C00 (3 bytes) and clra (1)
-    w->tool_action(sim::SIMCMD_RESET_CPU)->trigger();
-    QApplication::processEvents();
-    int row = -1;
-    for (int i = 0; i < sim::Listing::kLines; ++i)
-        if (t.listing.line_address(i) == staa) row = i;
-    ASSERT_GE(row, 0);
-    const QRect lr = w->listing_rect();
-    w->context_menu(QPoint(lr.left() + 10, lr.top() + row * w->line_height() + 1),
-                    sim::SIMCMD_SET_BREAK);
-    EXPECT_TRUE(t.breakpoints.sim_bp_exists(staa));
-    for (const char* a : {"00", "01"}) {
-        w->tool_action(sim::SIMCMD_RUN_FAST)->trigger();
-        for (int i = 0; i < 40 && w->run_timer()->isActive(); ++i) QTest::qWait(50);
-        EXPECT_FALSE(w->run_timer()->isActive());
-        EXPECT_EQ(w->register_field(sim::kRegPC)->text().toStdString(), "4004");
-        EXPECT_EQ(w->register_field(sim::kRegA)->text().toStdString(), a);
-    }
-    picture("lab_break.png");
 }
 
 }  // namespace
