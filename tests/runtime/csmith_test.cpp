@@ -23,27 +23,17 @@ constexpr int kShards = 4;
 
 // Seeds CI runs: programs the tree's compiler builds in every mode (the others wait for faults
 // of the compiler to be mended; KIT_CSMITH_SEEDS runs any).
-const std::vector<long> kCiSeeds = {12, 15};
+const std::vector<long> kCiSeeds = {12,  15,  55,  56,  60,  67,  82,  104, 107, 109, 120,
+                                    123, 128, 132, 136, 142, 147, 157, 159, 167, 185, 200,
+                                    203, 208, 216, 220, 229, 231, 235, 236, 237};
 
 // Options for a 16-bit target: no 64-bit types, no unions (their byte order differs), no packed
-// structs; sizes kept small so the code fits and a run stays short.
+// structs, no bit-fields (Csmith sizes them for a 32-bit int, and a 16-bit int refuses them, on
+// avr-gcc too); sizes kept small so the code fits and a run stays short.
 const char kCsmithOptions[] =
     "--no-longlong --no-math64 --no-unions --no-packed-struct --no-bitfields --max-funcs 4 "
     "--max-block-depth 3 "
     "--max-block-size 4 --max-array-len-per-dim 4 --max-expr-complexity 6";
-
-// Code and constants in the flash from $4000, data and bss in the RAM below the stack.
-const char kScript[] =
-    "entry(__start)\n"
-    "memory(RWX , 0x1000, 0x7000)\n"
-    "group(x, CODE) { text, rodata }\n"
-    "group(r, IDATA) { data }\n"
-    "group(w, BSS) { bss }\n"
-    "layout {\n"
-    "  0x4000, 0x7FFF <= CODE,\n"
-    "  0x1000, 0x27FF <= IDATA,\n"
-    "  0x2800, 0x37FF <= BSS\n"
-    "}\n";
 
 long env_number(const char* name, long fallback) {
     const char* v = std::getenv(name);
@@ -87,7 +77,7 @@ std::string our_checksum(const std::string& dir, const char* options) {
                             &log) != 0)
         return "refused: cpp: " + log;
     rttest::Program p;
-    p.script = kScript;
+    p.script = rttest::kWideCodeScript;
     std::string assembly;
     rttest::compile_and_run_c(&p, dir, dir + "/p.c", options, &assembly, 30000000);
     if (!p.error.empty()) {

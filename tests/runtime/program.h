@@ -29,8 +29,8 @@ struct Program {
     uint32_t quad(uint32_t address) { return uint32_t(word(address)) << 16 | word(address + 2); }
 };
 
-// A linker script for programs whose code outgrows the default 8 KB: code and constants in the
-// 16 KB of flash from $4000, data and bss in the RAM below the stack.
+// A linker script for programs whose code outgrows the default 8 KB (random and Csmith programs):
+// code and constants in the 16 KB of flash from $4000, data and bss in the RAM below the stack.
 inline constexpr const char* kWideCodeScript =
     "entry(__start)\n"
     "memory(RWX , 0x1000, 0x7000)\n"
