@@ -174,7 +174,11 @@ void OnChip::sci_write(int channel, int reg, uint8_t value) {
     if (reg == Sci::kBdl) {
         if (s.baud_state == 1) {
             s.reg[Sci::kBdl] = value;
-            if (s.reg[Sci::kBdh] != 0 || value != 0) s.baud_state = 2;
+            if (s.reg[Sci::kBdh] != 0 || value != 0) {
+                s.baud_state = 2;
+                if (link_gen_ != sim_.link_generation()) refresh_links();
+                update_poll();
+            }
         }
         return;
     }
@@ -288,6 +292,7 @@ void OnChip::sim_sci_reset(int channel) {
     Sci& s = sci_[channel];
     s = Sci{};
     s.reg[Sci::kSr1] = Sci::kTdre | Sci::kTc;
+    update_poll();
 }
 
 // ---- peripherals ----
@@ -308,7 +313,17 @@ void OnChip::refresh_links() {
             sci_linked_[sci_count_++] = i;
         }
     }
-    poll = sci_count_ != 0;
+    update_poll();
+}
+
+void OnChip::update_poll() {
+    // only a linked channel with its baud rate set has anything to exchange each instruction
+    bool any = false;
+    for (int n = 0; n < sci_count_; ++n) {
+        const PeripheralEntry& e = sim_.peripheral(sci_linked_[n]);
+        any = any || sci_[e.kind - kSci0].baud_state == 2;
+    }
+    poll = any;
 }
 
 int OnChip::port_handle(int port) {

@@ -150,7 +150,7 @@ class OnChip final : public BusHooks, public CpuHooks, public PeripheralLinks {
     // Linked SCI channels are served once per instruction; ports exchange with their devices
     // when the program reads or writes them and at every full pass (sim_io_poll).
     void io_poll_before() override {
-        if (sim_.link_generation() != link_gen_ || sci_count_ != 0) [[unlikely]]
+        if (sim_.link_generation() != link_gen_ || poll) [[unlikely]]
             sci_pass();
     }
     void io_poll_after() override {}
@@ -175,6 +175,8 @@ class OnChip final : public BusHooks, public CpuHooks, public PeripheralLinks {
     void sci_write(int channel, int reg, uint8_t value);
     uint8_t sci_read(int channel, int reg, bool peek);
     void refresh_links();
+    // The per-instruction exchange is on while a linked SCI channel has its baud rate set.
+    void update_poll();
     void sci_pass();
     bool onchip_irq_slow();
     // The device of port 0 (A) or 1 (B), alive, or -1 (a dead one loses its link).

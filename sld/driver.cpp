@@ -136,6 +136,8 @@ int sld_driver(const std::vector<std::string>& all, kit::MessageSink& out, kit::
         err.printf("sld: unknown derivative '%s'\n", derivative.c_str());
         return 1;
     }
+    // no monitor is loaded: a reset leaves SCI 0 off until the program sets it up
+    cpu.sim.bus().sim_set_preload_monitor(false);
     // SCI 0 talks to a console whose screen goes to the standard output; a stop's line
     // starts a line of its own
     const auto* console =
