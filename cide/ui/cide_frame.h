@@ -72,6 +72,7 @@ class CideFrame : public ide::IdeFrame, public ShellHost {
     void output_clear() override { ide_output_clear(); }
     void output_activate() override { ide_output_activate(); }
     void close_all_documents() override { edit_close_all_ask_save(); }
+    bool ask_close_questions() override { return ide_ask_close_questions(documents()); }
     std::vector<std::string> document_paths() override;
     void save_project_documents() override;
     void reload_changed_documents() override { edit_reload_changed_all(); }

@@ -70,6 +70,11 @@ void CideShell::prj_open_workspace_file(const std::string& path) {
 }
 
 void CideShell::prj_read_workspace(const char* path) {
+    if (loaded_ && !host_.ask_close_questions()) {
+        // Cancel: the chosen workspace is not taken, the open one stays as it was
+        if (!ws_open_ && !path) p_.prj_set_workspace_path(nullptr);
+        return;
+    }
     if (ws_open_) prj_close_workspace();
     if (path) p_.prj_set_workspace_path(path);
     host_.status("Reading workspace...");
@@ -385,6 +390,7 @@ void CideShell::prj_select_active_project() {
         m.selected >= static_cast<int>(m.names.size()))
         return;
     const std::string name = m.names[static_cast<size_t>(m.selected)];
+    if (loaded_ && !host_.ask_close_questions()) return;
     if (loaded_) prj_close_project();
     prj_activate_project(name.c_str());
 }
@@ -544,6 +550,7 @@ void CideShell::on_popup(int id, TreeItem& item) {
             return;
         case kPopupSetActive: {
             const std::string name = item.text;
+            if (loaded_ && !host_.ask_close_questions()) return;
             if (loaded_) prj_close_project();
             prj_activate_project(name.c_str());
             return;

@@ -26,6 +26,8 @@ class ShellHost {
     virtual void output_clear() = 0;
     virtual void output_activate() = 0;
     virtual void close_all_documents() = 0;  // each offered for saving
+    // Every close question asked before anything closes: false when the student cancelled.
+    virtual bool ask_close_questions() { return true; }
     virtual std::vector<std::string> document_paths() = 0;
     virtual void save_project_documents() = 0;
     virtual void reload_changed_documents() = 0;

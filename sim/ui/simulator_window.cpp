@@ -58,7 +58,8 @@ void SimulatorPanel::paintEvent(QPaintEvent* e) {
         p.setPen(Qt::black);
         p.save();
         p.setClipRect(name);
-        p.drawText(7, 51 + ascent, c.target().descriptor.sim_descriptor_display_name());
+        // the baseline a pixel above the field's middle keeps an underscore inside it
+        p.drawText(7, 50 + ascent, c.target().descriptor.sim_descriptor_display_name());
         p.restore();
     }
 

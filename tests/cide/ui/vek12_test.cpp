@@ -752,6 +752,49 @@ TEST_F(Vek12, ExitCancelledKeepsTheProjectAndItsDocuments) {
     EXPECT_EQ(read_file(path), text);
 }
 
+// Changing the active project or the workspace asks first too: Cancel leaves the project open
+// with its unsaved text.
+TEST_F(Vek12, ActiveProjectAndWorkspaceChangesCancelledKeepTheProject) {
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    dialogs.file_answers.push_back(ws + "/second.m12");
+    frame->on_command(kNewProject);
+    ASSERT_EQ(frame->project().project_name(), "second") << output();
+    frame->ide_show_document(ws + "/second/main.c");
+    ide::EditorDocument* doc = frame->edit_find_by_path(ws + "/second/main.c");
+    ASSERT_NE(doc, nullptr);
+    const auto count = frame->documents().size();
+    doc->editor()->append("/* more */\n");
+    const std::string text = doc->text_bytes(), on_disk = read_file(doc->path());
+    frame->dialog_runner = [](QDialog& d) {
+        if (auto* list = d.findChild<QListWidget*>("1232")) list->setCurrentRow(0);
+        return int(QDialog::Accepted);
+    };
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Set Active Project", [&] { frame->on_command(kSetActiveProject); }},
+        {"tree's Set active",
+         [&] {
+             cide::TreeItem* node = frame->shell().tree().prj_tree_find_project("robot");
+             ASSERT_NE(node, nullptr);
+             frame->project_manager()->choose(cide::kPopupSetActive, *node);
+         }},
+        {"workspace file", [&] { frame->prj_open_workspace_file(ws + "/class.w12"); }},
+    };
+    for (const auto& [name, change] : ways) {
+        SCOPED_TRACE(name);
+        dialogs.custom_answers = {-1};
+        change();
+        EXPECT_EQ(frame->project().project_name(), "second");
+        ASSERT_EQ(frame->documents().size(), count);
+        EXPECT_EQ(doc->text_bytes(), text);
+        EXPECT_EQ(read_file(doc->path()), on_disk);
+    }
+    // answered, the change is made and the text kept
+    dialogs.custom_answers = {1};
+    frame->on_command(kSetActiveProject);
+    EXPECT_EQ(frame->project().project_name(), "robot");
+    EXPECT_EQ(read_file(ws + "/second/main.c"), text);
+}
+
 }  // namespace
 
 namespace {

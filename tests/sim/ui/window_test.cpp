@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -80,6 +81,37 @@ struct Window : ::testing::Test {
         EXPECT_TRUE(w->grab().save(QString::fromStdString(path)));
     }
 };
+
+// The current setup's name is drawn whole in its field: an underscore is not cut at the bottom
+// edge.
+TEST_F(Window, SetupNameFitsItsField) {
+    open();
+    t.descriptor.sim_set_descriptor_path("/tmp/___.hc12sim");
+    ASSERT_STREQ(t.descriptor.sim_descriptor_display_name(), "___");
+    w->panel()->update();
+    QApplication::processEvents();
+    const QImage shown = w->panel()->grab().toImage();
+    const QFont font = simui::sim_panel_font(10);
+    const QFontMetrics fm(font);
+    const QRect field(5, 49, 60, fm.height() + fm.leading() + 2);
+    auto dark = [](const QImage& im, QRect r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) n += qGray(im.pixel(x, y)) < 128;
+        return n;
+    };
+    // the same text unclipped, on a field of the same colour
+    QImage whole(field.width() + 10, field.height() + 20, QImage::Format_RGB32);
+    whole.fill(shown.pixel(field.left() + 55, field.top() + 1));
+    QPainter p(&whole);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(2, 10 + fm.ascent(), "___");
+    p.end();
+    ASSERT_GT(dark(whole, whole.rect()), 0);
+    // all of it inside the field, a light row between the text and the field's edge
+    EXPECT_EQ(dark(shown, field.adjusted(0, 0, 0, -1)), dark(whole, whole.rect()));
+}
 
 TEST_F(Window, FieldsFollowStepsAndEditsReachMemory) {
     open();
