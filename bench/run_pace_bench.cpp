@@ -8,7 +8,8 @@
 //   (rate_over_bus_clock, goal 0.95 to 1.05).
 // - BM_DebuggerRunToBreakpoint: the debugger's Run over a 30,000-iteration loop to a
 //   breakpoint after it, from the command to the halt, ticks as the window has them (the first
-//   at once); seconds against goal_seconds (0.1).
+//   at once); seconds against goal_seconds (0.1). /console: the same with the C IDE's default
+//   setup, a console on SCI 0 that the preloaded monitor's reset state has switched on.
 // - BM_BatchBreakpointInLoopPage: the batch core on the sort program with a breakpoint in the
 //   loop's page that it never reaches, against the same without it (ratio at most goal_ratio,
 //   1.1), both timed in the same loop.
@@ -131,6 +132,12 @@ void BM_DebuggerRunToBreakpoint(benchmark::State& state) {
         0x20, 0xFE,        // 2010 BRA  *
     };
     Board b(loop);
+    if (state.range(0) == 1) {
+        b.t.connect_device(wbox::kConsole, sim::kSci0);
+        b.t.onchip.sim_device_reset(false);
+        b.t.run.sim_set_views_enabled(false);
+        if (b.t.onchip.sci(0).baud_state != 2) state.SkipWithError("SCI 0 is not switched on");
+    }
     sld::SimTarget target(b.t);  // the debugger's target, on a simulator set to the chip's speed
     double total = 0;
     int runs = 0;
@@ -149,7 +156,12 @@ void BM_DebuggerRunToBreakpoint(benchmark::State& state) {
     state.counters["goal_seconds"] = 0.1;
     state.counters["goal_over_seconds"] = s > 0 ? 0.1 / s : 0;
 }
-BENCHMARK(BM_DebuggerRunToBreakpoint)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DebuggerRunToBreakpoint)
+    ->ArgName("console")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BatchBreakpointInLoopPage(benchmark::State& state) {
     sim::Simulator with, without;

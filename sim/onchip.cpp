@@ -185,8 +185,11 @@ void OnChip::sci_write(int channel, int reg, uint8_t value) {
     if (s.baud_state != 2) return;
     switch (reg) {
         case Sci::kCr1:
+            s.reg[reg] = value;
+            break;
         case Sci::kCr2:
             s.reg[reg] = value;
+            update_poll();
             break;
         case Sci::kSr2:
             s.reg[reg] = value & 0x06;
@@ -199,6 +202,7 @@ void OnChip::sci_write(int channel, int reg, uint8_t value) {
             s.tx_byte = value;
             s.reg[Sci::kSr1] &= static_cast<uint8_t>(~(Sci::kTdre | Sci::kTc));
             s.tx_due = sim_.cycles() + 10;
+            update_poll();
             break;
         default:
             break;
@@ -317,11 +321,21 @@ void OnChip::refresh_links() {
 }
 
 void OnChip::update_poll() {
-    // only a linked channel with its baud rate set has anything to exchange each instruction
+    if (link_gen_ != sim_.link_generation()) {
+        refresh_links();  // which comes back here
+        return;
+    }
+    // A linked channel with its rate set is served each instruction only while it has a byte
+    // to send, an idle line to flag or input its device has not given yet.
+    wbox::Wirebox& box = slots_.wirebox();
     bool any = false;
-    for (int n = 0; n < sci_count_; ++n) {
+    for (int n = 0; n < sci_count_ && !any; ++n) {
         const PeripheralEntry& e = sim_.peripheral(sci_linked_[n]);
-        any = any || sci_[e.kind - kSci0].baud_state == 2;
+        const Sci& s = sci_[e.kind - kSci0];
+        if (s.baud_state != 2 || e.link < 0) continue;
+        const uint8_t cr2 = s.reg[Sci::kCr2];
+        any = ((cr2 & Sci::kTe) != 0 && s.tx_due != 0) ||
+              ((cr2 & Sci::kRe) != 0 && (s.rx_since_idle || box.PendingSim(e.link, 0) != 0));
     }
     poll = any;
 }
@@ -372,7 +386,7 @@ void OnChip::sim_io_poll() {
             sim_sci_poll(e.kind - kSci0, i);
         }
     }
-    if (link_gen_ != sim_.link_generation()) refresh_links();
+    update_poll();
 }
 
 void OnChip::sci_pass() {
@@ -388,6 +402,7 @@ void OnChip::sci_pass() {
         }
         sim_sci_poll(e.kind - kSci0, i);
     }
+    update_poll();
 }
 
 void OnChip::sim_sci_poll(int channel, int index) {

@@ -147,8 +147,9 @@ class OnChip final : public BusHooks, public CpuHooks, public PeripheralLinks {
         if (events_ != nullptr) events_->sim_irq_service_end(source);
     }
     bool irq_waiting() override { return events_ != nullptr && events_->sim_irq_waiting(); }
-    // Linked SCI channels are served once per instruction; ports exchange with their devices
-    // when the program reads or writes them and at every full pass (sim_io_poll).
+    // Linked SCI channels are served once per instruction while they have something to
+    // exchange (update_poll); ports exchange with their devices when the program reads or
+    // writes them and at every full pass (sim_io_poll), which also finds newly typed input.
     void io_poll_before() override {
         if (sim_.link_generation() != link_gen_ || poll) [[unlikely]]
             sci_pass();
@@ -175,7 +176,8 @@ class OnChip final : public BusHooks, public CpuHooks, public PeripheralLinks {
     void sci_write(int channel, int reg, uint8_t value);
     uint8_t sci_read(int channel, int reg, bool peek);
     void refresh_links();
-    // The per-instruction exchange is on while a linked SCI channel has its baud rate set.
+    // The per-instruction exchange is on while a linked SCI channel with its baud rate set
+    // has a byte due, an idle line to flag or input waiting at its device.
     void update_poll();
     void sci_pass();
     bool onchip_irq_slow();

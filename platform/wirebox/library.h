@@ -76,6 +76,8 @@ class Device {
     // What input() would give now, leaving the device as it is.
     virtual uint8_t peek(int offset) const = 0;
     virtual void output(int offset, uint8_t value) = 0;
+    // Input at `offset` that input() has yet to give; a device that cannot tell says so always.
+    virtual bool pending(int /*offset*/) const { return true; }
     // Asked before every instruction: only devices that can request pay a call.
     bool irq() const { return can_request_ && request(); }
 
@@ -168,6 +170,7 @@ class Console : public Device {
     uint8_t input(int offset) override;
     uint8_t peek(int offset) const override;
     void output(int offset, uint8_t value) override;
+    bool pending(int offset) const override { return offset == 0 && !keys_.empty(); }
     bool request() const override { return (option() & kOptionIrq) != 0 && !keys_.empty(); }
     static constexpr size_t kScreenMax = 1 << 20;  // bytes of output kept
 
@@ -209,6 +212,10 @@ class Library final : public Wirebox {
     int PeekSim(int handle, int offset) override {
         const Device* d = device(handle);
         return d != nullptr ? d->peek(offset) : 0;
+    }
+    int PendingSim(int handle, int offset) override {
+        const Device* d = device(handle);
+        return d != nullptr && d->pending(offset) ? 1 : 0;
     }
 
     void set_observer(Observer* observer) { observer_ = observer; }

@@ -44,6 +44,9 @@ class Wirebox {
     // What InputSim would give now, with no effect on the device (for memory views); -1 when
     // the library cannot tell.
     virtual int PeekSim(int /*handle*/, int /*offset*/) { return -1; }
+    // Nonzero while the device holds input at `offset` that InputSim has not given yet (keys
+    // typed at a console), so a receiver must keep asking; 1 when the library cannot tell.
+    virtual int PendingSim(int /*handle*/, int /*offset*/) { return 1; }
 };
 
 }  // namespace wbox

@@ -208,6 +208,48 @@ TEST_F(OnChipTest, SciWithTransmitterOffSendsNothingEvenLater) {
     EXPECT_EQ(con->screen(), "x");  // sent once enabled, its time having come
 }
 
+TEST_F(OnChipTest, SciIsServedEachInstructionOnlyWhileItHasSomethingToExchange) {
+    wbox::Console* con = sci0_console();
+    con->set_key_gap(1);
+    EXPECT_FALSE(chip.poll);  // rate set, TE and RE on, nothing to send or receive
+    wr(0xCF, 'T');
+    EXPECT_TRUE(chip.poll);  // a byte is due
+    s.set_cycles(s.cycles() + 10);
+    chip.io_poll_before();
+    EXPECT_EQ(con->screen(), "T");
+    EXPECT_FALSE(chip.poll);
+
+    con->type_text("ab");
+    poll();  // the next full pass finds the keys
+    EXPECT_EQ(rd(0xCF), 'a');
+    int passes = 0;
+    for (; chip.poll && passes < 10; ++passes) chip.io_poll_before();
+    // the key gap, 'b', then the idle line after it
+    EXPECT_EQ(passes, 3);
+    EXPECT_EQ(rd(0xCC) & (Sci::kRdrf | Sci::kIdle), Sci::kRdrf | Sci::kIdle);
+    EXPECT_EQ(rd(0xCF), 'b');
+
+    // a switched-off half waits without the exchange and brings it back when switched on
+    wr(0xCB, Sci::kTe);
+    con->type_text("c");
+    poll();
+    EXPECT_FALSE(chip.poll);
+    wr(0xCB, Sci::kTe | Sci::kRe);
+    EXPECT_TRUE(chip.poll);
+    wr(0xCB, Sci::kRe);
+    poll();
+    wr(0xCF, 'U');
+    rd(0xCF);
+    poll(3);
+    EXPECT_FALSE(chip.poll);
+    wr(0xCB, Sci::kRe | Sci::kTe);
+    EXPECT_TRUE(chip.poll);
+    s.set_cycles(s.cycles() + 10);
+    chip.io_poll_before();
+    EXPECT_EQ(con->screen(), "TU");
+    EXPECT_FALSE(chip.poll);
+}
+
 TEST_F(OnChipTest, SciInterruptRequests) {
     wbox::Console* con = sci0_console();
     con->set_key_gap(0);
