@@ -210,6 +210,8 @@ bool SimulatorController::open_target() {
     }
     const bool restored = t_.descriptor.sim_descriptor_restore();
     sim.sim_select_derivative(sim.sim_derivative_name(), true);
+    if (!restored && !t_.default_derivative.empty())
+        t_.select_derivative(t_.default_derivative.c_str());
     if (!restored && t_.console_by_default) t_.connect_device(wbox::kConsole, kSci0);
     t_.onchip.sim_device_reset(false);
     return true;

@@ -267,8 +267,10 @@ struct Cpu12Target {
     // none, at the peripheral's registers; the device's handle, else -1.
     int connect_device(int type, int kind);
 
-    // A setup that names no target descriptor connects a console to SCI 0 (the C IDE's).
+    // A setup that names no target descriptor connects a console to SCI 0 (the C IDE's) and
+    // simulates `default_derivative` when one is named.
     bool console_by_default = false;
+    std::string default_derivative;
 
     kit::MessageSink& messages;
     Simulator sim;

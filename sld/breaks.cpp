@@ -200,6 +200,18 @@ void Debugger::sld_break_clear_all() {
     notify(&DebuggerListener::breakpoints_changed);
 }
 
+void Debugger::sld_break_forget_all() {
+    for (auto* list : {&user_, &temp_})
+        for (auto& b : *list)
+            if (b->address != 0) sld_break_arm(b->address, *b, false);
+    temp_.clear();
+    // the stops at main and at the end come again with the next session
+    std::erase_if(user_, [](const auto& b) { return sld_break_is_auto(*b); });
+    for (auto& u : user_) u->address = 0;
+    sld_break_unresolve_all();
+    notify(&DebuggerListener::breakpoints_changed);
+}
+
 void Debugger::sld_break_drop_target() {
     for (size_t i = 0; i < user_.size();) {
         if (user_[i]->flags & (kBreakAutoMain | kBreakAutoExit)) {

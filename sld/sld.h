@@ -222,7 +222,9 @@ class Debugger {
     SldBreakpoint* sld_break_lift_at(uint32_t address);
     void sld_break_restore_at(uint32_t address);
     void sld_break_clear_all();
-    void sld_break_forget_all() { sld_break_clear_all(); }
+    // The program was built again: the user's breakpoints stay on their lines and find their
+    // addresses in the next session (one on a line left without code stops nowhere).
+    void sld_break_forget_all();
     void sld_break_drop_target();
     void sld_break_rearm_all();
     void sld_break_unresolve_all();

@@ -24,8 +24,10 @@ class SourceDebugger {
     virtual bool session_active() const = 0;
     virtual bool target_running() const = 0;
     virtual bool disassembly_view() const = 0;
-    // Frees the user breakpoints (the project was closed or built).
+    // Frees the user breakpoints (the project was closed).
     virtual void clear_breakpoints() {}
+    // The program was built again: the user breakpoints keep their lines, not their addresses.
+    virtual void forget_breakpoint_addresses() {}
     // The user breakpoints as the project keeps them, and taken back from there.
     virtual std::vector<Project::Breakpoint> breakpoints() const { return {}; }
     virtual void restore_breakpoints(const std::vector<Project::Breakpoint>&) {}
@@ -90,6 +92,9 @@ class CideFrame : public ide::IdeFrame, public ShellHost {
     }
     void clear_breakpoints() override {
         if (debugger) debugger->clear_breakpoints();
+    }
+    void forget_breakpoint_addresses() override {
+        if (debugger) debugger->forget_breakpoint_addresses();
     }
     int type_select(int& type) override;
     int project_settings(ProjectSettingsModel& m) override;

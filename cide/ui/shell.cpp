@@ -19,7 +19,7 @@ CideShell::CideShell(Project& project, ToolRunner& tools, ShellHost& host, plat:
     build_.activate_output = [this] { host_.output_activate(); };
     build_.save_documents = [this] { host_.save_project_documents(); };
     build_.reload_changed = [this] { host_.reload_changed_documents(); };
-    build_.forget_breakpoints = [this] { host_.clear_breakpoints(); };
+    build_.forget_breakpoints = [this] { host_.forget_breakpoint_addresses(); };
     p_.open_project_documents = [this] { return prj_write_open_editors(); };
 }
 

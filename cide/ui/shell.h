@@ -37,6 +37,8 @@ class ShellHost {
     // The source-level debugger: the end of its session, and its breakpoints freed.
     virtual void end_debug_session() {}
     virtual void clear_breakpoints() {}
+    // A build may move the code of every line: the breakpoints keep their lines only.
+    virtual void forget_breakpoint_addresses() {}
     // The debugger's breakpoints of the project, to keep in its makefile; and taken back.
     virtual std::vector<Project::Breakpoint> breakpoints() { return {}; }
     virtual void restore_breakpoints(const std::vector<Project::Breakpoint>&) {}

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QToolBar>
+#include <sstream>
 
 #include "cide/ui/break_dialog.h"
 #include "cide/ui/commands.h"
@@ -34,6 +35,14 @@ constexpr const char* kSimTitle = "Freescale HC(S)12(X) Visual Simulator (%s)";
 constexpr int kMarkEnabled = 0, kMarkDisabled = 1;
 // where the debugger's windows were when the last session ended
 constexpr const char* kLayoutSetting = "Debugger Windows";
+
+// The configuration compiles for the HCS12X (the compiler's -m-12x).
+bool builds_hcs12x(const ProjectConfig& c) {
+    std::istringstream words(c.compiler_options);
+    for (std::string w; words >> w;)
+        if (w.rfind("-m-12x", 0) == 0) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -196,6 +205,11 @@ void Vek12Debugger::clear_breakpoints() {
     update_editor_marks();
 }
 
+void Vek12Debugger::forget_breakpoint_addresses() {
+    d_->sld_break_forget_all();
+    update_editor_marks();
+}
+
 std::vector<Project::Breakpoint> Vek12Debugger::breakpoints() const {
     std::vector<Project::Breakpoint> v;
     for (const sld::SldSavedBreak& b : d_->sld_saved_breaks())
@@ -281,6 +295,11 @@ void Vek12Debugger::run_simulator() {
         return;
     }
     link.simulated().descriptor.sim_remember_descriptor_path(p.prj_get_simulator_setup());
+    // without a setup of its own the program runs on a chip of the family it was built for
+    // (a derivative chosen in the simulator stays while it is of that family)
+    const bool x = frame_.shell().prj_is_project_open() && builds_hcs12x(p.active());
+    const bool x_now = link.simulated().sim.sim_get_family() == sim::kFamilyHcs12x;
+    link.simulated().default_derivative = x == x_now ? "" : x ? "MC9S12XDP512" : "MC9S12DG256";
     if (link.window() == nullptr) frame_.on_command(ide::cmd::kSimulatorWindow);
     adopt_simulator_window();
     // the work area without the Project Manager is where the debugger's windows go

@@ -46,6 +46,7 @@ class Vek12Debugger final : public QObject,
     bool target_running() const override;
     bool disassembly_view() const override;
     void clear_breakpoints() override;
+    void forget_breakpoint_addresses() override;
     std::vector<Project::Breakpoint> breakpoints() const override;
     void restore_breakpoints(const std::vector<Project::Breakpoint>& saved) override;
     void simulator_setup_changed() override;

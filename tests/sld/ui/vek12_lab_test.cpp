@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -304,6 +305,75 @@ TEST_F(Vek12Lab, HaltOutsideTheSourceShowsTheDisassemblyAndRomWritesAreTold) {
     const size_t told = out.find("wrote to ROM at $FFF0 while ROM write is off");
     EXPECT_NE(told, std::string::npos) << out;
     EXPECT_EQ(out.find("wrote to ROM", told + 1), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cide::cmd;
+
+class Vek12Build : public Vek12Lab {};
+
+// Build and Build All keep the user's breakpoints on their lines; one on a line left without
+// code stops nowhere, not at its old address.
+TEST_F(Vek12Build, BuildingAgainKeepsTheBreakpointsOnTheirLines) {
+    build_and_debug(kPrinting);
+    const int one = sldtest::line_in(kPrinting, "n = 1"),
+              two = sldtest::line_in(kPrinting, "n = 2");
+    break_at(one);
+    break_at(two);
+    frame->on_command(kDbgClose);
+    std::string changed = kPrinting;
+    changed.replace(changed.find("n = 1;"), 6, "/* */ ");
+    const std::string main_c = dir + "/main.c";
+    { std::ofstream(main_c, std::ios::binary) << changed; }
+    // newer than the objects of the first Build, even within the same second
+    std::filesystem::last_write_time(
+        main_c, std::filesystem::last_write_time(main_c) + std::chrono::seconds(2));
+    const std::vector<sld::SldSavedBreak> both = {{"main", one, true}, {"main", two, true}};
+    for (int id : {kBuild, kBuildAll}) {
+        SCOPED_TRACE(id);
+        frame->on_command(id);
+        ASSERT_TRUE(std::filesystem::exists(s19())) << output();
+        EXPECT_EQ(d().sld_saved_breaks(), both);
+        start_session();
+        command(kDbgRun);  // main
+        command(kDbgRun);
+        EXPECT_EQ(line(), two);
+        EXPECT_EQ(d().sld_saved_breaks(), both);
+        frame->on_command(kDbgClose);
+    }
+}
+
+// A project built for the HCS12X (-m-12x) is simulated as one: its INCW counts and a
+// breakpoint after the loop stops there.
+TEST_F(Vek12Build, AnHcs12xProjectRunsOnTheXFamily) {
+    frame->dialog_runner = [](QDialog& dlg) {
+        if (auto* cc = dlg.findChild<QLineEdit*>("1209")) cc->setText(cc->text() + " -m-12x");
+        return int(QDialog::Accepted);
+    };
+    frame->on_command(kSettings);
+    EXPECT_NE(frame->project().debug.compiler_options.find("-m-12x"), std::string::npos);
+    const std::string program =
+        "int count;\n"
+        "void main(void)\n"
+        "{\n"
+        "    int i;\n"
+        "    for (i = 0; i < 5; i++)\n"
+        "        count++;\n"
+        "    for (;;)\n"
+        "        ;\n"
+        "}\n";
+    build_and_debug(program);
+    EXPECT_EQ(link().simulated().sim.sim_get_family(), sim::kFamilyHcs12x);
+    const int at = sldtest::line_in(program, "for (;;)");
+    break_at(at);
+    command(kDbgRun);
+    EXPECT_EQ(line(), at) << output();
+    const sld::SldGlobal* count = d().sld_find_global("count");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(d().target().ide_target_read_value(count->address, 2), 5u);
 }
 
 }  // namespace
