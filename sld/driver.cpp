@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "platform/wirebox/library.h"
 #include "sld/sim_target.h"
@@ -87,14 +88,31 @@ SldWatch* lookup(Debugger& d, const std::string& text,
     return open(w, *e) ? e->pointer_child.get() : nullptr;
 }
 
-constexpr const char* kUsage =
-    "Usage: sld [--derivative NAME] PROGRAM.s19 [break FILE:LINE | run | next | step | out | "
-    "where | locals | print NAME]...\n"
-    "  Debugs a load file built with debug information (-g) in the simulator. Every stop prints\n"
-    "  \"at FILE:LINE\" and the call chain for \"where\"; NAME is a variable with any chain of\n"
-    "  .member, ->member and [i], or *NAME. What the program sends on SCI 0 (putchar, puts)\n"
-    "  appears on the standard output. --derivative picks the simulated chip and with it the\n"
-    "  family (default MC9S12DG256; MC9S12XDP512 for a program built with -m-12x).\n";
+constexpr const char* kUsageHead =
+    "Usage: sld [--derivative NAME] PROGRAM.s19 [COMMAND]...\n"
+    "       sld --help\n"
+    "Debugs a load file built with debug information (-g) in the simulator, running the\n"
+    "commands in their order:\n"
+    "  break FILE:LINE  a breakpoint on a line that has code (FILE as in the program: p.c)\n"
+    "  run              runs to the next breakpoint (the first run stops at main)\n"
+    "  next             steps to the next line, over calls\n"
+    "  step             steps to the next line, into calls\n"
+    "  out              runs until the function has returned to its caller\n"
+    "  where            the stop, then the calls, \"#0 FUNCTION at FILE:LINE\" innermost first\n"
+    "  locals           the function's parameters and locals, \"NAME = VALUE\" each\n"
+    "  print EXPR       \"EXPR = VALUE\"; EXPR is a local, a parameter, a global or\n"
+    "                   MODULE:STATIC, then any chain of .MEMBER, ->MEMBER and [INDEX], or\n"
+    "                   *EXPR; a structure, union or array shows its contents in braces,\n"
+    "                   a float the shortest form that reads back the same (-21.25)\n"
+    "Every run and step prints \"at FILE:LINE\" (\"at 0xADDRESS\" outside the source); what\n"
+    "the program sent on SCI 0 (putchar, puts) comes on the standard output before it.\n"
+    "  --derivative NAME  the simulated chip and with it the family: MC9S12DG256 (HCS12) by\n"
+    "                     default; a program built with -m-12x needs an HCS12X such as\n"
+    "                     MC9S12XDP512\n"
+    "Exit status 1 when a command fails, a print finds no value (the commands after it still\n"
+    "run) or the program does not stop within ";
+
+std::string usage() { return kUsageHead + std::to_string(kRunLimit) + " instructions; else 0.\n"; }
 
 }  // namespace
 
@@ -103,22 +121,22 @@ int sld_driver(const std::vector<std::string>& all, kit::MessageSink& out, kit::
     std::string derivative;
     while (!args.empty() && args[0] == "--derivative") {
         if (args.size() < 2) {
-            err.printf("sld: --derivative needs a name\n%s", kUsage);
+            err.printf("sld: --derivative needs a name\n%s", usage().c_str());
             return 1;
         }
         derivative = args[1];
         args.erase(args.begin(), args.begin() + 2);
     }
     if (args.empty()) {
-        err.print(kUsage);
+        err.print(usage());
         return 1;
     }
     if (args[0] == "--help" || args[0] == "-h") {
-        out.print(kUsage);
+        out.print(usage());
         return 0;
     }
     if (!args[0].empty() && args[0][0] == '-') {
-        err.printf("sld: unknown option '%s'\n%s", args[0].c_str(), kUsage);
+        err.printf("sld: unknown option '%s'\n%s", args[0].c_str(), usage().c_str());
         return 1;
     }
     int error = 0;

@@ -287,6 +287,34 @@ TEST_F(Vek12Session, ConsoleDebuggerOnTheSameProgram) {
         EXPECT_EQ(out.text().substr(0, c.out.size()), c.out);
         EXPECT_EQ(err.text().substr(0, c.err.size()), c.err) << err.text();
     }
+
+    // the help names every command and print form, and each one it names works
+    kit::StringSink help, none;
+    ASSERT_EQ(sld::sld_driver({"--help"}, help, none), 0);
+    const struct {
+        std::vector<std::string> command;
+        std::string named;
+    } forms[] = {
+        {{"next"}, "  next "},
+        {{"step"}, "  step "},
+        {{"where"}, "  where "},
+        {{"locals"}, "  locals "},
+        {{"print", "total"}, "  print EXPR "},
+        {{"print", "pt.x"}, ".MEMBER"},
+        {{"print", "pp->y"}, "->MEMBER"},
+        {{"print", "*pp"}, "*EXPR"},
+        {{"print", "pt"}, "in braces"},
+        {{"--derivative", "MC9S12DG256"}, "--derivative NAME"},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.named);
+        EXPECT_NE(help.text().find(f.named), std::string::npos) << help.text();
+        std::vector<std::string> args = {s19(), "break", at_sum, "run", "run"};
+        const bool option = f.command[0][0] == '-';
+        args.insert(option ? args.begin() : args.end(), f.command.begin(), f.command.end());
+        kit::StringSink out, err;
+        EXPECT_EQ(sld::sld_driver(args, out, err), 0) << err.text();
+    }
 }
 
 }  // namespace
