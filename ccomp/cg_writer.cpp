@@ -843,7 +843,7 @@ void put_shiftloop(Cg& g, const InsnRecord* r) {
 // ---- block copies ----------------------------------------------------------------------------
 
 void put_blockmove(Cg& g, const InsnRecord* r) {
-    bool src_x = r->op1 && r->op1->mode == am_xack;
+    bool src_x = r->op1 && cc_is_x_mode(r->op1->mode);
     const char* s = src_x ? "x" : "y";
     const char* d = src_x ? "y" : "x";
     int n = r->size;

@@ -432,6 +432,13 @@ AddrMode* cc_gen_bitfield_assign_const(Cg& g, ExprNode* e, uint32_t flags, StmtN
 
 namespace {
 
+// Whether a structure operand's address is had without registers beside the one it goes to.
+bool simple_struct_address(const ExprNode* side) {
+    const ExprNode* where = side->op == OP_IND ? side->left : side;
+    return side->op != OP_IND || cc_is_cheap(where) || cc_is_addr_const(where) ||
+           where->op == OP_FRAME;
+}
+
 // A structure assignment. Its value is the destination's address as a pointer operand; one
 // reached through registers (p->s, a[i], *p++) waits in a scratch slot, which is the value then
 // (its user frees it): pushing a call's arguments needs D and X, and the copy moves its pointers.
@@ -441,10 +448,8 @@ AddrMode* struct_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     const bool call = r && r->op == OP_CALL;
     const bool keep = !(flags & F_NOVALUE);
     ExprNode* where = l->op == OP_IND ? l->left : l;
-    const bool simple =
-        l->op != OP_IND || cc_is_cheap(where) || cc_is_addr_const(where) || where->op == OP_FRAME;
     AddrMode* slot = nullptr;
-    if (!simple && (call || keep)) {
+    if (!simple_struct_address(l) && (call || keep)) {
         AddrMode* d = cc_gen_in_acc(g, where, st);
         slot = cc_temp_alloc(g, 2);
         cc_emit(g, st, op_store, RK_D, slot, nullptr);
@@ -518,6 +523,10 @@ AddrMode* cc_gen_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
 
 void cc_gen_struct_assign(Cg& g, StmtNode* st, ExprNode* e, AddrMode* dest_at) {
     const int n = e->size;
+    // The copy needs X and Y (and D past eight bytes): what the enclosing expression holds in
+    // registers waits in scratch slots.
+    HeldRegs held;
+    cc_park_held(g, st, &held);
     // A pointer operand in a pointer register; a kept one (a parked address) stays allocated.
     auto into_reg = [&](AddrMode* p, bool keep) {
         if (p && (p->mode == am_xreg)) return p;
@@ -538,8 +547,19 @@ void cc_gen_struct_assign(Cg& g, StmtNode* st, ExprNode* e, AddrMode* dest_at) {
         cc_release(g, cc_gen_expr(g, st, from, F_NOVALUE));
         from = from->left;
     }
-    AddrMode* dest = dest_at ? into_reg(dest_at, true) : pointer(e->left);
+    // Both addresses end in pointer registers, one each: when both need registers to be reached,
+    // the destination's waits in a scratch slot while the source is reached.
+    AddrMode* slot = nullptr;
+    if (!dest_at && !simple_struct_address(e->left) && (src_at || !simple_struct_address(from))) {
+        AddrMode* d = cc_gen_in_acc(g, e->left->left, st);
+        slot = dest_at = cc_temp_alloc(g, 2);
+        cc_emit(g, st, op_store, RK_D, slot, nullptr);
+        cc_release(g, d);
+    }
+    AddrMode* dest = nullptr;
+    if (!dest_at && !simple_struct_address(e->left)) dest = pointer(e->left);
     AddrMode* src = src_at ? into_reg(src_at, false) : pointer(from);
+    if (!dest) dest = dest_at ? into_reg(dest_at, true) : pointer(e->left);
     AddrMode* d = nullptr;
     if (n >= 9) {
         d = cc_alloc_reg(g, RK_D);
@@ -549,6 +569,8 @@ void cc_gen_struct_assign(Cg& g, StmtNode* st, ExprNode* e, AddrMode* dest_at) {
     if (d) cc_release(g, d);
     cc_release(g, dest);
     cc_release(g, src);
+    if (slot) cc_temp_free(g, slot);
+    cc_unpark_held(g, st, &held, nullptr, 0);
 }
 
 // d op= v is compiled as d = d op v; a destination whose address has side effects is first
