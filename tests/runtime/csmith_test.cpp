@@ -75,7 +75,8 @@ std::string our_checksum(const std::string& dir, const char* options) {
     rttest::Program p;
     p.script = rttest::kWideCodeScript;
     std::string assembly;
-    rttest::compile_and_run_c(&p, dir, dir + "/p.c", options, &assembly, 30000000);
+    // some programs loop for a few hundred million instructions (simavr gets 20 s for them)
+    rttest::compile_and_run_c(&p, dir, dir + "/p.c", options, &assembly, 600000000);
     if (!p.error.empty()) {
         const bool refused = p.error.rfind("dorn12", 0) == 0 || p.error.rfind("sel12", 0) == 0;
         // the first few error lines, without the warnings
