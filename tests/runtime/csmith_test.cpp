@@ -3,7 +3,7 @@
 // when both print the same checksum on the serial port. Then it goes through our chain in every
 // compiler mode and must print that checksum (fixtures/csmith/kit_csmith.h: our side writes it
 // into kit_out). A program our chain refuses or computes wrong is reported with its seed.
-// KIT_CSMITH_SEEDS=n runs n seeds from KIT_CSMITH_START (default 1) instead of the CI set;
+// CI runs seeds 1 to 40; KIT_CSMITH_SEEDS=n runs n seeds from KIT_CSMITH_START (default 1);
 // KIT_CSMITH_FILE=path runs that program (a saved or reduced one) in place of each seed's.
 // Without csmith, avr-gcc or simavr the test skips, and fails under CI=true.
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "tests/runtime/program.h"
 #include "tests/support/files.h"
@@ -21,11 +20,8 @@ namespace {
 
 constexpr int kShards = 4;
 
-// Seeds CI runs: programs the tree's compiler builds in every mode (the others wait for faults
-// of the compiler to be mended; KIT_CSMITH_SEEDS runs any).
-const std::vector<long> kCiSeeds = {12,  15,  55,  56,  60,  67,  82,  104, 107, 109, 120,
-                                    123, 128, 132, 136, 142, 147, 157, 159, 167, 185, 200,
-                                    203, 208, 216, 220, 229, 231, 235, 236, 237};
+// Seeds CI runs: the first few dozen, as they come.
+constexpr long kCiSeeds = 40;
 
 // Options for a 16-bit target: no 64-bit types, no unions (their byte order differs), no packed
 // structs, no bit-fields (Csmith sizes them for a 32-bit int, and a 16-bit int refuses them, on
@@ -79,7 +75,8 @@ std::string our_checksum(const std::string& dir, const char* options) {
     rttest::Program p;
     p.script = rttest::kWideCodeScript;
     std::string assembly;
-    rttest::compile_and_run_c(&p, dir, dir + "/p.c", options, &assembly, 30000000);
+    // some programs loop for a few hundred million instructions (simavr gets 20 s for them)
+    rttest::compile_and_run_c(&p, dir, dir + "/p.c", options, &assembly, 600000000);
     if (!p.error.empty()) {
         const bool refused = p.error.rfind("dorn12", 0) == 0 || p.error.rfind("sel12", 0) == 0;
         // the first few error lines, without the warnings
@@ -118,15 +115,11 @@ TEST_P(Csmith, ChecksumsEqualAvrGcc) {
             FAIL() << "csmith, avr-gcc or simavr is missing";
         GTEST_SKIP() << "csmith, avr-gcc or simavr is missing";
     }
-    std::vector<long> seeds = kCiSeeds;
-    if (const long n = env_number("KIT_CSMITH_SEEDS", 0); n > 0) {
-        seeds.clear();
-        const long start = env_number("KIT_CSMITH_START", 1);
-        for (long i = 0; i < n; ++i) seeds.push_back(start + i);
-    }
+    const long start = env_number("KIT_CSMITH_START", 1);
+    const long seeds = env_number("KIT_CSMITH_SEEDS", kCiSeeds);
     int counted = 0, disagree = 0, refused = 0, wrong = 0, builds = 0;
-    for (size_t i = static_cast<size_t>(GetParam()); i < seeds.size(); i += kShards) {
-        const long seed = seeds[i];
+    for (long i = GetParam(); i < seeds; i += kShards) {
+        const long seed = start + i;
         const std::string dir = rttest::fresh_dir("csmith_" + std::to_string(GetParam()));
         std::string log;
         const char* file = std::getenv("KIT_CSMITH_FILE");

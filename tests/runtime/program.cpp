@@ -55,8 +55,11 @@ bool load_srecords(sim::Simulator& s, const std::string& text, std::string* erro
             return false;
         }
         uint32_t address = static_cast<uint32_t>(hex(line, 4, alen * 2));
-        for (int i = 0; i < count - alen - 1; ++i)
-            s.sim_mem_write(address++, static_cast<uint8_t>(hex(line, 4 + alen * 2 + i * 2, 2)));
+        // a 16-bit address is where the CPU sees it (the banked window on its reset page)
+        for (int i = 0; i < count - alen - 1; ++i, ++address)
+            s.sim_mem_write(
+                t == '1' ? s.bus().cpu_address(static_cast<uint16_t>(address)) : address,
+                static_cast<uint8_t>(hex(line, 4 + alen * 2 + i * 2, 2)));
     }
     s.bus().set_rom_write(rom);
     return true;

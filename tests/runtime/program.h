@@ -30,15 +30,16 @@ struct Program {
 };
 
 // A linker script for programs whose code outgrows the default 8 KB (random and Csmith programs):
-// code and constants in the 16 KB of flash from $4000, data and bss in the RAM below the stack.
+// code and constants in the flash from $4000 to the vectors (the page window at $8000 stays on
+// its reset page), data and bss in the RAM below the stack.
 inline constexpr const char* kWideCodeScript =
     "entry(__start)\n"
-    "memory(RWX , 0x1000, 0x7000)\n"
+    "memory(RWX , 0x1000, 0xEF00)\n"
     "group(x, CODE) { text, rodata }\n"
     "group(r, IDATA) { data }\n"
     "group(w, BSS) { bss }\n"
     "layout {\n"
-    "  0x4000, 0x7FFF <= CODE,\n"
+    "  0x4000, 0xFEFF <= CODE,\n"
     "  0x1000, 0x1FFF <= IDATA,\n"
     "  0x2000, 0x37FF <= BSS\n"
     "}\n";
