@@ -107,12 +107,22 @@ TEST(Reporters, ErrorLimit) {
               std::string::npos);
 }
 
-TEST(Reporters, InternalErrorCounts) {
+// An internal error is an error line on standard error like the others: at the statement being
+// compiled, else at the line read up to; standard output stays clean.
+TEST(Reporters, InternalErrorIsAnErrorLine) {
     Bench b;
     b.c.input_line = 12;
     ccomp::cc_internal_error(b.c, 13);
-    EXPECT_EQ(b.out.text(), "Internal Error (CI 13) before line 12\n");
-    EXPECT_EQ(b.c.errors, 1);
+    b.c.in_statement = true;
+    b.c.stmt_line = 9;
+    b.c.stmt_col = 4;
+    ccomp::cc_internal_error(b.c, 19);
+    EXPECT_EQ(b.err.text(),
+              "\"/work/src/x.c\" (12) Error: Internal Error (CI 13)\n"
+              "\"/work/src/x.c\" (9) Error: Internal Error (CI 19)\n"
+              "Statement line:9, column:4\n");
+    EXPECT_EQ(b.out.text(), "");
+    EXPECT_EQ(b.c.errors, 2);
 }
 
 // A void value or an aggregate where a scalar is wanted is the compiler's own message on standard
@@ -150,7 +160,7 @@ TEST(Messages, ValueOfTheWrongKind) {
                 "void v(void) {}\nstruct S { int a; } s;\nfloat f;\nint t(void) { int x = 0;\n") +
             k.code + "\n return x;\n}\n");
         EXPECT_EQ(r.messages(), std::vector<std::string>{k.message}) << k.code;
-        EXPECT_EQ(r.out.find("Internal Error"), std::string::npos) << k.code << "\n" << r.out;
+        EXPECT_EQ(r.err.find("Internal Error"), std::string::npos) << k.code << "\n" << r.err;
         EXPECT_NE(r.exit, 0) << k.code;
     }
 }
