@@ -163,6 +163,7 @@ const char* const cc_messages[] = {
     /* 151 */ "Warning: ",
     /* 152 */ "\"%s\", line %d: ",
     /* 153 */ "Access through a far pointer is not supported (use a near pointer)",
+    /* 154 */ "Declaration after a statement (declarations come first in a block)",
 };
 
 static_assert(sizeof cc_messages / sizeof cc_messages[0] == kMessageCount,
@@ -255,6 +256,10 @@ void cc_error(Cc& c, int n) {
     write_line(c, n, line, text_of(n));
     c.last_number = n < 82 ? n : 0;
     check_error_limit(c, n);
+}
+
+void cc_error_unless_said(Cc& c, int errors_before, int n) {
+    if (c.errors == errors_before) cc_error(c, n);
 }
 
 void cc_error_args(Cc& c, int n, const char* arg) {
