@@ -471,7 +471,8 @@ void cc_check_cases(Cc& c, StmtNode* first) {
 namespace {
 
 bool starts_declaration(Cc& c) {
-    return cc_is_type_name_start(c) || c.tok == K_STATIC || c.tok == K_EXTERN || c.tok == K_TYPEDEF;
+    return cc_is_type_name_start(c) || c.tok == K_STATIC || c.tok == K_EXTERN ||
+           c.tok == K_TYPEDEF || c.tok == K_AUTO || c.tok == K_REGISTER;
 }
 
 }  // namespace

@@ -271,6 +271,9 @@ const RecoveryCase kRecoveries[] = {
      "int f(int x) {\n    if (x) {\n        x++;\n        static char t[2] = {'{', 0};\n"
      "        return t[0];\n    }\n    return x;\n}\n",
      {"(4) Error: Declaration after a statement (declarations come first in a block)"}},
+    {"register_declarations_after_a_statement_said_once",
+     "int f(int x) {\n    x++;\n    register int r = x;\n    auto int a = r;\n    return a;\n}\n",
+     {"(3) Error: Declaration after a statement (declarations come first in a block)"}},
     {"broken_expression_skips_its_statement",
      "int f(int x) {\n    int y = 1;\n    y = (x + ) * 3 + y;\n    return y;\n}\n",
      {"(3) Error: Identifier expected"}},
