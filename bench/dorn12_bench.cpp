@@ -266,7 +266,7 @@ void BM_PeakMemory(benchmark::State& state) {
 BENCHMARK(BM_PeakMemory)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Compile time per source megabyte of sequentially named functions at 5, 20 and 40 MB: the time
-// must grow linearly (ratio of the largest to the smallest against goal_ratio, 1.3).
+// must grow linearly (the largest of the three figures against the smallest, goal_ratio 1.3).
 void BM_SecondsPerMegabyte(benchmark::State& state) {
     const std::string dir = temp_dir("growth");
     const size_t sizes[] = {5, 20, 40};
@@ -292,7 +292,8 @@ void BM_SecondsPerMegabyte(benchmark::State& state) {
     fs::remove_all(dir);
     for (int k = 0; k < 3; ++k)
         state.counters["s_per_MB_at_" + std::to_string(sizes[k])] = per_mb[k];
-    state.counters["ratio_40_to_5"] = per_mb[2] / per_mb[0];
+    state.counters["ratio_largest_to_smallest"] =
+        *std::max_element(per_mb, per_mb + 3) / *std::min_element(per_mb, per_mb + 3);
     state.counters["goal_ratio"] = 1.3;
 }
 BENCHMARK(BM_SecondsPerMegabyte)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -116,12 +116,18 @@ void cc_function_body(Cc& c, SymbolRecord* fn, const std::vector<const char*>& p
                 t = &c.t_int;
             }
         }
-        SymbolRecord* p = new_local(c, name, t, offset);
+        // Callers without a prototype pass a narrower integer promoted to int: the parameter
+        // is the int slot's low-order end.
+        const int slot = found && !fn->type->members.first && cc_is_integer_kind(t->kind) &&
+                                 t->size < c.t_int.size
+                             ? c.t_int.size
+                             : t->size;
+        SymbolRecord* p = new_local(c, name, t, offset + (slot > t->size ? slot - t->size : 0));
         if (found) {
             p->is_const = found->is_const;
             p->is_volatile = found->is_volatile;
         }
-        offset += t->size > 0 ? t->size : 2;
+        offset += slot > 0 ? slot : 2;
         proto = fn->type->members.first;
     }
     c.func_params.clear();

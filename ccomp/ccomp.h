@@ -737,13 +737,16 @@ enum CcMessage : int {
     M_WARNING = 151,                         // Warning:
     M_LINE = 152,                            // \"%s\", line %d:
     M_FAR_POINTER_ACCESS = 153,              // far pointer access is not generated
-    kMessageCount = 154,
+    M_DECLARATION_AFTER_STATEMENT = 154,     // declarations open a block
+    kMessageCount = 155,
     kFirstWarning = M_CAST_CHANGED_CONSTANT,
     kLastWarning = M_REMOVED_DEAD_CODE,
 };
 extern const char* const cc_messages[kMessageCount];
 extern const int cc_warning_thresholds[7];
 void cc_error(Cc& c, int number);
+// Message `number` for a part that failed, unless an error since `errors_before` said why.
+void cc_error_unless_said(Cc& c, int errors_before, int number);
 void cc_error_args(Cc& c, int number, const char* arg);
 void cc_error_args2(Cc& c, int number, ...);
 void cc_error_fmt(Cc& c, int number, ...);
@@ -797,6 +800,11 @@ int cc_find_char_position(Cc& c, int ch, int result[2]);
 // A function definition starts at the current token (the first of a declaration): its
 // declarator has parentheses, and a '{' comes before any ';', '=' or '}'.
 bool cc_definition_follows(const Cc& c);
+// Whether the code after the current token has the '}'s that close `open` blocks.
+bool cc_blocks_close_ahead(const Cc& c, int open);
+// After a broken part inside parentheses: skips to the ')' that closes them (not consumed), or
+// to a ';', a brace or the end of input.
+void cc_skip_to_rparen(Cc& c);
 std::string cc_token_name(const Cc& c);
 
 // ---- types and declarations --------------------------------------------------------------

@@ -163,6 +163,7 @@ const char* const cc_messages[] = {
     /* 151 */ "Warning: ",
     /* 152 */ "\"%s\", line %d: ",
     /* 153 */ "Access through a far pointer is not supported (use a near pointer)",
+    /* 154 */ "Declaration after a statement (declarations come first in a block)",
 };
 
 static_assert(sizeof cc_messages / sizeof cc_messages[0] == kMessageCount,
@@ -257,6 +258,10 @@ void cc_error(Cc& c, int n) {
     check_error_limit(c, n);
 }
 
+void cc_error_unless_said(Cc& c, int errors_before, int n) {
+    if (c.errors == errors_before) cc_error(c, n);
+}
+
 void cc_error_args(Cc& c, int n, const char* arg) {
     int line = c.report_line;
     if (is_error(n) && repeats_last(c, n, line) && line != 0) {
@@ -311,11 +316,13 @@ void cc_push_report_line(Cc& c, int line) {
 
 void cc_pop_report_line(Cc& c) { c.report_line = c.saved_report_line; }
 
+// An error like the others (counted, so the run fails), at the statement being compiled or else
+// at the line the lexer has read up to.
 void cc_internal_error(Cc& c, int code) {
-    c.io.out.print(kit::format("Internal Error (CI %d) before line %d\n", code, c.input_line));
+    const int line = c.in_statement && c.stmt_line > 0 ? c.stmt_line : c.input_line;
+    write_line(c, M_FATAL_ERROR_CANT, line, kit::format("Internal Error (CI %d)", code));
     if (c.in_statement)
         c.io.err.print(kit::format("Statement line:%d, column:%d\n", c.stmt_line, c.stmt_col));
-    ++c.errors;  // such a run must never look like a success
 }
 
 void cc_codegen_fault(Cc& c, int line, const std::string& what) {

@@ -483,9 +483,11 @@ ExprNode* call_args(Cc& c, SymbolRecord* first, bool has_list, const char* name,
         for (;;) {
             ++argno;
             ExprNode* a = nullptr;
+            const int errors = c.errors;
             TypeRecord* t = cc_expr_assign(c, &a);
             if (!t) {
-                cc_error(c, M_EXPRESSION_EXPECTED);
+                cc_error_unless_said(c, errors, M_EXPRESSION_EXPECTED);
+                cc_skip_to_rparen(c);
                 break;
             }
             if (t->kind == TK_VOID) cc_error_args(c, M_VOID_PARAMETER_FUNCTION, name);
@@ -501,8 +503,11 @@ ExprNode* call_args(Cc& c, SymbolRecord* first, bool has_list, const char* name,
             }
             if (pt) {
                 if (t->kind != TK_VOID) noted = convert_argument(c, &a, &t, pt);
+            } else if (is_char_kind(t->kind) && !has_list) {
+                // without a prototype a char goes as an int, as C promotes it
+                if (cc_convert(c, &a, t, &c.t_int, false)) t = &c.t_int;
             } else if (is_char_kind(t->kind)) {
-                // without a prototype (or in the ellipsis) a char goes as a char
+                // in the ellipsis a char goes as a char (va_arg reads it at its own size)
                 if (cc_convert(c, &a, t, &c.t_char, false)) t = &c.t_char;
             } else if (t->kind == TK_SHORT) {
                 // an unsigned short stays unsigned: it widens to a long parameter without sign
@@ -629,9 +634,10 @@ TypeRecord* postfix(Cc& c, ExprNode** tree, TypeRecord* t) {
         } else if (c.tok == T_LBRACK) {
             cc_next_token(c);
             ExprNode* idx = nullptr;
+            const int errors = c.errors;
             TypeRecord* it = cc_expr_comma(c, &idx);
             if (!it) {
-                cc_error(c, M_EXPRESSION_EXPECTED);
+                cc_error_unless_said(c, errors, M_EXPRESSION_EXPECTED);
                 return nullptr;
             }
             ExprNode* ptr = *tree;
@@ -772,9 +778,10 @@ TypeRecord* expr_primary(Cc& c, ExprNode** tree) {
                 TypeRecord* to = cc_type_name(c);
                 cc_expect(c, T_RPAREN);
                 ExprNode* op = nullptr;
+                const int errors = c.errors;
                 TypeRecord* from = cc_expr_unary(c, &op);
                 if (!from) {
-                    cc_error(c, M_IDENTIFIER_EXPECTED);
+                    cc_error_unless_said(c, errors, M_IDENTIFIER_EXPECTED);
                     return nullptr;
                 }
                 *tree = op;
@@ -978,8 +985,9 @@ using Level = TypeRecord* (*)(Cc&, ExprNode**);
 // Skips the operator token and parses its right operand; a missing operand is reported.
 TypeRecord* right_operand(Cc& c, Level next, ExprNode** r) {
     cc_next_token(c);
+    const int errors = c.errors;
     TypeRecord* rt = next(c, r);
-    if (!rt) cc_error(c, M_IDENTIFIER_EXPECTED);
+    if (!rt) cc_error_unless_said(c, errors, M_IDENTIFIER_EXPECTED);
     return rt;
 }
 
@@ -1252,16 +1260,18 @@ TypeRecord* cc_expr_cond(Cc& c, ExprNode** tree) {
     cc_check_condition(c, t);
     cc_next_token(c);
     ExprNode* a = nullptr;
+    int errors = c.errors;
     TypeRecord* at = cc_expr_comma(c, &a);
     if (!at) {
-        cc_error(c, M_IDENTIFIER_EXPECTED);
+        cc_error_unless_said(c, errors, M_IDENTIFIER_EXPECTED);
         return nullptr;
     }
     cc_expect(c, T_COLON);
     ExprNode* b = nullptr;
+    errors = c.errors;
     TypeRecord* bt = cc_expr_cond(c, &b);
     if (!bt) {
-        cc_error(c, M_IDENTIFIER_EXPECTED);
+        cc_error_unless_said(c, errors, M_IDENTIFIER_EXPECTED);
         return nullptr;
     }
     if (at->kind == TK_VOID && bt->kind != TK_VOID) {
@@ -1288,13 +1298,20 @@ TypeRecord* cc_expr_assign(Cc& c, ExprNode** tree) {
     if (op >= 0) {
         cc_next_token(c);
         ExprNode* r = nullptr;
+        const int errors = c.errors;
         TypeRecord* rt = cc_expr_assign(c, &r);
         if (!rt) {
-            cc_error(c, M_EXPRESSION_EXPECTED);
+            cc_error_unless_said(c, errors, M_EXPRESSION_EXPECTED);
             return nullptr;
         }
-        if ((op == OP_ADDASG || op == OP_SUBASG) && cc_is_pointer_kind(lt->kind) &&
-            cc_is_integer_kind(rt->kind)) {
+        // A pointer moves by an integer only, and only a pointer moves.
+        if ((op == OP_ADDASG || op == OP_SUBASG) &&
+            (cc_is_pointer_kind(lt->kind) ? !cc_is_integer_kind(rt->kind)
+                                          : cc_is_pointer_kind(rt->kind))) {
+            cc_error(c, M_INTEGER_VALUED_TYPE_EXPECTED);
+            return nullptr;
+        }
+        if ((op == OP_ADDASG || op == OP_SUBASG) && cc_is_pointer_kind(lt->kind)) {
             ExprNode* m = scaled_index(c, r, rt, lt, true);
             cc_convert(c, &m, &c.t_short, lt, true);
             r = m;
@@ -1327,9 +1344,10 @@ TypeRecord* cc_expr_comma(Cc& c, ExprNode** tree) {
     if (!t || c.tok != T_COMMA) return t;
     cc_next_token(c);
     ExprNode* r = nullptr;
+    const int errors = c.errors;
     TypeRecord* rt = cc_expr_comma(c, &r);
     if (!rt) {
-        cc_error(c, M_IDENTIFIER_EXPECTED);
+        cc_error_unless_said(c, errors, M_IDENTIFIER_EXPECTED);
         return nullptr;
     }
     ExprNode* n = cc_make_node(c, OP_COMMA, *tree, r);

@@ -758,33 +758,95 @@ void cc_next_token(Cc& c) {
     c.report_line = c.input_line;
 }
 
-bool cc_definition_follows(const Cc& c) {
-    bool at_line_start = false, paren = false;
-    auto scan = [&](const std::string& text, size_t from, int* verdict) {
+namespace {
+
+// Calls `visit` with each character of the code after the current token, leaving out line
+// markers, comments and the insides of string and character constants, until it returns true.
+template <typename Visit>
+void scan_code_ahead(const Cc& c, Visit visit) {
+    enum { CODE, MARKER, LINE_COMMENT, BLOCK_COMMENT, QUOTED } state = CODE;
+    bool at_line_start = false, escaped = false;
+    char quote = 0, prev = 0;
+    auto scan = [&](const std::string& text, size_t from) {
         for (size_t i = from; i < text.size(); ++i) {
-            char ch = text[i];
+            const char ch = text[i];
+            const char before = prev;
+            prev = ch;
+            switch (state) {
+                case MARKER:
+                case LINE_COMMENT:
+                    if (ch == '\n') state = CODE, at_line_start = true;
+                    continue;
+                case BLOCK_COMMENT:
+                    if (before == '*' && ch == '/') state = CODE, prev = 0;
+                    continue;
+                case QUOTED:
+                    if (escaped)
+                        escaped = false;
+                    else if (ch == '\\')
+                        escaped = true;
+                    else if (ch == quote || ch == '\n')
+                        state = CODE;
+                    continue;
+                case CODE:
+                    break;
+            }
             if (ch == '\n') {
                 at_line_start = true;
                 continue;
             }
-            if (at_line_start && ch == '#') {  // a line marker
-                size_t nl = text.find('\n', i);
-                if (nl == std::string::npos) return;
-                i = nl - 1;
+            if (at_line_start && ch == '#') {
+                state = MARKER;
                 continue;
             }
             if (ch != ' ' && ch != '\t') at_line_start = false;
-            if (ch == '(') paren = true;
-            if (ch == ';' || ch == '=' || ch == '}' || ch == '{') {
-                *verdict = ch == '{' && paren ? 1 : 0;
-                return;
+            if (before == '/' && (ch == '/' || ch == '*')) {
+                state = ch == '/' ? LINE_COMMENT : BLOCK_COMMENT;
+                prev = 0;
+                continue;
             }
+            if (ch == '"' || ch == '\'') {
+                state = QUOTED;
+                quote = ch;
+                continue;
+            }
+            if (visit(ch)) return true;
         }
+        return false;
     };
-    int verdict = -1;
-    scan(c.line, c.line_pos, &verdict);
-    if (verdict < 0) scan(c.input, c.input_pos, &verdict);
-    return verdict == 1;
+    if (!scan(c.line, c.line_pos)) scan(c.input, c.input_pos);
+}
+
+}  // namespace
+
+bool cc_definition_follows(const Cc& c) {
+    bool paren = false, definition = false;
+    scan_code_ahead(c, [&](char ch) {
+        if (ch == '(') paren = true;
+        if (ch != ';' && ch != '=' && ch != '}' && ch != '{') return false;
+        definition = ch == '{' && paren;
+        return true;
+    });
+    return definition;
+}
+
+bool cc_blocks_close_ahead(const Cc& c, int open) {
+    bool closed = open <= 0;
+    scan_code_ahead(c, [&](char ch) {
+        if (ch == '{') ++open;
+        if (ch == '}' && --open == 0) closed = true;
+        return closed;
+    });
+    return closed;
+}
+
+void cc_skip_to_rparen(Cc& c) {
+    for (int depth = 0; c.tok != T_EOF && c.tok != T_SEMI && c.tok != T_LBRACE &&
+                        c.tok != T_RBRACE && (c.tok != T_RPAREN || depth > 0);
+         cc_next_token(c)) {
+        if (c.tok == T_LPAREN) ++depth;
+        if (c.tok == T_RPAREN) --depth;
+    }
 }
 
 void cc_expect(Cc& c, int token) {

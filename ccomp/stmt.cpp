@@ -48,9 +48,11 @@ bool condition(Cc& c, StmtNode* s, bool marker, bool* constant) {
     cc_next_token(c);
     StmtNode* m = cc_make_stmt(c);
     ExprNode* e = nullptr;
+    const int errors = c.errors;
     TypeRecord* t = cc_expr_or_none(c, &e);
     if (!t || !e) {
-        cc_error(c, M_EXPRESSION_EXPECTED);
+        cc_error_unless_said(c, errors, M_EXPRESSION_EXPECTED);
+        cc_skip_to_rparen(c);
     } else {
         cc_check_condition(c, t);
         check_assignment(c, e);
@@ -102,8 +104,9 @@ StmtNode* asm_statement(Cc& c, StmtNode* s, SymbolRecord* fn) {
         }
         cc_next_token(c);
         ExprNode* e = nullptr;
+        const int errors = c.errors;
         if (!cc_assign_or_none(c, &e) || !e) {
-            cc_error(c, M_EXPRESSION_EXPECTED);
+            cc_error_unless_said(c, errors, M_EXPRESSION_EXPECTED);
             skip_to_semi(c);
             return nullptr;
         }
@@ -145,30 +148,6 @@ SymbolRecord* new_label(Cc& c, const char* name, int sclass) {
     return l;
 }
 
-StmtNode* return_statement(Cc& c, StmtNode* s) {
-    s->type = ST_RETURN;
-    c.st.return_seen = true;
-    cc_next_token(c);
-    if (c.tok != T_SEMI) {
-        ExprNode* e = nullptr;
-        TypeRecord* t = cc_expr_or_none(c, &e);
-        if (t && c.return_type) {
-            if (c.return_type->kind == TK_VOID)
-                cc_error(c, M_VOID_FUNCTION_CANNOT_RETURN);
-            else if (t->kind == TK_VOID)
-                cc_error(c, M_RETURN_EXPRESSION_TYPE_VOID);
-            else
-                cc_convert(c, &e, t, c.return_type, false);
-        }
-        s->expr = e;
-    } else if (c.return_type && c.return_type->kind != TK_VOID) {
-        cc_error(c, M_NO_VALUE_SPECIFIED_RETURN);
-    }
-    cc_expect(c, T_SEMI);
-    end_at(s, c.pos_semi);
-    return s;
-}
-
 bool starts_statement(int tok) {
     switch (tok) {
         case K_RETURN:
@@ -198,6 +177,38 @@ void skip_statement_rest(Cc& c) {
     if (c.tok == T_SEMI) cc_next_token(c);
 }
 
+StmtNode* return_statement(Cc& c, StmtNode* s) {
+    s->type = ST_RETURN;
+    c.st.return_seen = true;
+    cc_next_token(c);
+    if (c.tok != T_SEMI) {
+        ExprNode* e = nullptr;
+        const int errors = c.errors;
+        TypeRecord* t = cc_expr_or_none(c, &e);
+        if (!t) {
+            // A broken value: the rest of the statement goes with it.
+            cc_error_unless_said(c, errors, M_EXPRESSION_EXPECTED);
+            skip_statement_rest(c);
+            end_at(s, c.pos_semi);
+            return s;
+        }
+        if (c.return_type) {
+            if (c.return_type->kind == TK_VOID)
+                cc_error(c, M_VOID_FUNCTION_CANNOT_RETURN);
+            else if (t->kind == TK_VOID)
+                cc_error(c, M_RETURN_EXPRESSION_TYPE_VOID);
+            else
+                cc_convert(c, &e, t, c.return_type, false);
+        }
+        s->expr = e;
+    } else if (c.return_type && c.return_type->kind != TK_VOID) {
+        cc_error(c, M_NO_VALUE_SPECIFIED_RETURN);
+    }
+    cc_expect(c, T_SEMI);
+    end_at(s, c.pos_semi);
+    return s;
+}
+
 StmtNode* expression_statement(Cc& c, StmtNode* s) {
     s->type = ST_EXPR;
     int line = c.tok_line0, col = c.tok_col0, tok = c.tok;
@@ -208,7 +219,7 @@ StmtNode* expression_statement(Cc& c, StmtNode* s) {
             // Back at the token that started nothing: skip it.
             if (c.tok != T_EOF) cc_next_token(c);
         } else {
-            if (c.errors == errors) cc_error(c, M_EXPRESSION_EXPECTED);  // else it is said
+            cc_error_unless_said(c, errors, M_EXPRESSION_EXPECTED);
             c.st.last_skip_line = line;
             c.st.last_skip_col = col;
             c.st.last_skip_tok = tok;
@@ -359,10 +370,13 @@ StmtNode* dispatch(Cc& c, StmtNode* s, SymbolRecord* fn) {
             s->end_col = c.tok_col1;
             cc_next_token(c);
             cc_expect(c, T_LPAREN);
-            if (TypeRecord* t = cc_expr_or_none(c, &s->expr); !t || !s->expr)
-                cc_error(c, M_EXPRESSION_EXPECTED);
-            else
+            const int errors = c.errors;
+            if (TypeRecord* t = cc_expr_or_none(c, &s->expr); !t || !s->expr) {
+                cc_error_unless_said(c, errors, M_EXPRESSION_EXPECTED);
+                cc_skip_to_rparen(c);
+            } else {
                 cc_check_switch_value(c, t);
+            }
             cc_expect(c, T_RPAREN);
             s->child = cc_statement(c, fn);
             cc_check_cases(c, s->body);
@@ -457,7 +471,8 @@ void cc_check_cases(Cc& c, StmtNode* first) {
 namespace {
 
 bool starts_declaration(Cc& c) {
-    return cc_is_type_name_start(c) || c.tok == K_STATIC || c.tok == K_EXTERN || c.tok == K_TYPEDEF;
+    return cc_is_type_name_start(c) || c.tok == K_STATIC || c.tok == K_EXTERN ||
+           c.tok == K_TYPEDEF || c.tok == K_AUTO || c.tok == K_REGISTER;
 }
 
 }  // namespace
@@ -518,12 +533,23 @@ StmtNode* cc_stmt_compound(Cc& c, SymbolRecord* fn) {
     }
     c.pending_init.swap(saved_init);
     while (c.tok != T_RBRACE && c.tok != T_EOF && !c.st.unclosed) {
-        if (starts_declaration(c) && (c.tok_col0 == 0 || cc_definition_follows(c))) {
-            // A function definition, or a declaration in the first column, where a statement
-            // belongs: the body lacks its '}'.
-            cc_error(c, M_EXPECTED_62);
-            c.st.unclosed = true;
-            break;
+        if (starts_declaration(c)) {
+            if (cc_definition_follows(c) || !cc_blocks_close_ahead(c, c.block_level)) {
+                // A function definition, or a declaration after which the function never
+                // ends: the body lacks its '}'.
+                cc_error(c, M_EXPECTED_62);
+                c.st.unclosed = true;
+                break;
+            }
+            // Said once; its names are declared for the statements after it.
+            cc_error(c, M_DECLARATION_AFTER_STATEMENT);
+            std::vector<Cc::PendingInit> dropped;
+            dropped.swap(c.pending_init);
+            const int line = c.tok_line0, col = c.tok_col0;
+            cc_decl_statement(c, 1);
+            c.pending_init.swap(dropped);
+            if (c.tok_line0 == line && c.tok_col0 == col && c.tok != T_EOF) cc_next_token(c);
+            continue;
         }
         if (StmtNode* s = cc_statement(c, fn)) {
             *tail = s;

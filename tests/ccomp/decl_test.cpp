@@ -49,7 +49,7 @@ const DeclCase kDecls[] = {
      "int g(a, b) int a; char b; { int l; l = a + b; return l; }\n",
      {},
      {},
-     {"; param 'a' auto short size=2 value=2 used", "; param 'b' auto char size=1 value=4 used",
+     {"; param 'a' auto short size=2 value=2 used", "; param 'b' auto char size=1 value=5 used",
       "; local 'l' auto short size=2 value=-2 used"},
      true},
     {"old_style_undeclared_parameter",

@@ -107,12 +107,22 @@ TEST(Reporters, ErrorLimit) {
               std::string::npos);
 }
 
-TEST(Reporters, InternalErrorCounts) {
+// An internal error is an error line on standard error like the others: at the statement being
+// compiled, else at the line read up to; standard output stays clean.
+TEST(Reporters, InternalErrorIsAnErrorLine) {
     Bench b;
     b.c.input_line = 12;
     ccomp::cc_internal_error(b.c, 13);
-    EXPECT_EQ(b.out.text(), "Internal Error (CI 13) before line 12\n");
-    EXPECT_EQ(b.c.errors, 1);
+    b.c.in_statement = true;
+    b.c.stmt_line = 9;
+    b.c.stmt_col = 4;
+    ccomp::cc_internal_error(b.c, 19);
+    EXPECT_EQ(b.err.text(),
+              "\"/work/src/x.c\" (12) Error: Internal Error (CI 13)\n"
+              "\"/work/src/x.c\" (9) Error: Internal Error (CI 19)\n"
+              "Statement line:9, column:4\n");
+    EXPECT_EQ(b.out.text(), "");
+    EXPECT_EQ(b.c.errors, 2);
 }
 
 // A void value or an aggregate where a scalar is wanted is the compiler's own message on standard
@@ -143,14 +153,20 @@ TEST(Messages, ValueOfTheWrongKind) {
         {"x %= f;", "(5) Error: Integer-valued type expected"},
         {"f <<= 1;", "(5) Error: Integer-valued type expected"},
         {"x ^= 1.5;", "(5) Error: Integer-valued type expected"},
+        {"p += 1.5;", "(5) Error: Integer-valued type expected"},
+        {"p -= f;", "(5) Error: Integer-valued type expected"},
+        {"p += p;", "(5) Error: Integer-valued type expected"},
+        {"x += p;", "(5) Error: Integer-valued type expected"},
+        {"p = p + 1.5;", "(5) Error: Integer-valued type expected"},
+        {"x = f + p;", "(5) Error: Integer-valued type expected"},
     };
     for (const Case& k : cases) {
-        cctest::Run r = cctest::compile(
-            std::string(
-                "void v(void) {}\nstruct S { int a; } s;\nfloat f;\nint t(void) { int x = 0;\n") +
-            k.code + "\n return x;\n}\n");
+        cctest::Run r =
+            cctest::compile(std::string("void v(void) {}\nstruct S { int a; } s;\nfloat f;\nint "
+                                        "t(void) { int x = 0, *p = &x;\n") +
+                            k.code + "\n return x;\n}\n");
         EXPECT_EQ(r.messages(), std::vector<std::string>{k.message}) << k.code;
-        EXPECT_EQ(r.out.find("Internal Error"), std::string::npos) << k.code << "\n" << r.out;
+        EXPECT_EQ(r.err.find("Internal Error"), std::string::npos) << k.code << "\n" << r.err;
         EXPECT_NE(r.exit, 0) << k.code;
     }
 }
@@ -243,9 +259,29 @@ const RecoveryCase kRecoveries[] = {
      "    return s.b;\n}\n",
      {"(5) Error: '}' expected"}},
     {"struct_without_brace_at_the_end", "struct S {\n    int a;\n", {"(2) Error: '}' expected"}},
+    {"block_without_brace_before_an_indented_declaration",
+     "int s;\nvoid add(int n) {\n    if (n) {\n        s += n;\n}\n    int g = 3; /* } */\n"
+     "    char *m = \"}\";\nint main(void) { add(g); return m[0]; }\n",
+     {"(6) Error: '}' expected"}},
+    {"declaration_after_a_statement_in_the_first_column",
+     "int f(int x) {\n    int y = 1;\n    y = y + x;\nint k = 2;\n    k += y;\n    return k;\n}\n"
+     "int g(void) { return f(1); }\n",
+     {"(4) Error: Declaration after a statement (declarations come first in a block)"}},
+    {"declaration_after_a_statement_in_an_inner_block",
+     "int f(int x) {\n    if (x) {\n        x++;\n        static char t[2] = {'{', 0};\n"
+     "        return t[0];\n    }\n    return x;\n}\n",
+     {"(4) Error: Declaration after a statement (declarations come first in a block)"}},
+    {"register_declarations_after_a_statement_said_once",
+     "int f(int x) {\n    x++;\n    register int r = x;\n    auto int a = r;\n    return a;\n}\n",
+     {"(3) Error: Declaration after a statement (declarations come first in a block)"}},
     {"broken_expression_skips_its_statement",
      "int f(int x) {\n    int y = 1;\n    y = (x + ) * 3 + y;\n    return y;\n}\n",
-     {"(3) Error: Identifier expected", "(3) Error: Expression expected"}},
+     {"(3) Error: Identifier expected"}},
+    {"broken_operand_said_once_wherever_it_sits",
+     "int g(int a, int b);\nint f(int x) {\n    int a[2];\n    x = g(x, (x * ) - 1);\n"
+     "    a[x + ] = 1;\n    if ((x - ) > 2) x = 0;\n    return x ? (x / ) : 1;\n}\n",
+     {"(4) Error: Identifier expected", "(5) Error: Identifier expected",
+      "(6) Error: Identifier expected", "(7) Error: Identifier expected"}},
 };
 
 class Recovery : public ::testing::TestWithParam<RecoveryCase> {};

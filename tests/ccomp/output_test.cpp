@@ -148,10 +148,10 @@ TEST(OutputConstants, OperandText) {
         ccomp::stringconst(u.c, s, k.node);
         EXPECT_EQ(s, k.str);
     }
-    EXPECT_EQ(u.out.text(), "");
+    EXPECT_EQ(u.err.text(), "");
     u.c.out.clear();
     ccomp::putconst(u.c, u.node(ccomp::OP_MUL));
-    EXPECT_NE(u.out.text().find("Internal Error (CI 4282)"), std::string::npos);
+    EXPECT_NE(u.err.text().find("Internal Error (CI 4282)"), std::string::npos);
     u.c.out.clear();
     ccomp::putconst(u.c, nullptr);
     EXPECT_EQ(u.c.out, " putconst(NULL) ");
@@ -247,7 +247,7 @@ TEST(OutputStrings, LongTextStaysWithinLines) {
     std::string huge(1025, 'z');
     ccomp::cc_out_string(u.c, 10, huge.data(), static_cast<int>(huge.size()));
     EXPECT_NE(u.c.out.find("CI100000 label/str/size:\t\"10 "), std::string::npos);
-    EXPECT_NE(u.out.text().find("Internal Error (CI 100000)"), std::string::npos);
+    EXPECT_NE(u.err.text().find("Internal Error (CI 100000)"), std::string::npos);
 }
 
 TEST(OutputStrings, IdenticalLiteralsShareALabel) {
@@ -348,7 +348,7 @@ TEST(TypeLinesLimit, LargeFilesKeepEveryTypeAndFunction) {
         source += kit::format("int f%d(int a) { return a + %d; }\n", i, i);
     cctest::Run r = cctest::compile(source, {"-g"});
     EXPECT_EQ(r.exit, 0) << r.out;
-    EXPECT_EQ(r.out.find("Internal Error"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("Internal Error"), std::string::npos) << r.err;
     EXPECT_TRUE(r.has_line(
         ".stab type  typ405-TypeLinesLimit_LargeFilesKeepEveryTypeAndFunction Z (1)S s389 {\\"))
         << r.asm_text.substr(r.asm_text.size() > 2000 ? r.asm_text.size() - 2000 : 0);

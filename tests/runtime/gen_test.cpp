@@ -332,8 +332,8 @@ TEST_F(GenTest, InlineAssemblyOperands) {
 TEST_F(GenTest, MissingNodesAndUnknownOperatorsAreInternalErrors) {
     EXPECT_EQ(cc_gen_expr(g, &st, nullptr, F_ALL), nullptr);
     EXPECT_EQ(cc_gen_expr(g, &st, node(OP_OBJSIZE, TK_SHORT, 2), F_ALL), nullptr);
-    EXPECT_NE(out.text().find("37"), std::string::npos) << out.text();
-    EXPECT_NE(out.text().find("39"), std::string::npos) << out.text();
+    EXPECT_NE(err.text().find("Internal Error (CI 37)"), std::string::npos) << err.text();
+    EXPECT_NE(err.text().find("Internal Error (CI 39)"), std::string::npos) << err.text();
 }
 
 }  // namespace

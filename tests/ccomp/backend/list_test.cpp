@@ -301,7 +301,7 @@ TEST_F(ListFixture, UnbalancedPushDepthIsAnInternalError) {
     cc_append_insn(g, op_push_depth, 2, nullptr, nullptr);
     cc_flush_code(g);
     EXPECT_EQ(c.errors, 1);
-    EXPECT_NE(out.text().find("Internal Error"), std::string::npos);
+    EXPECT_NE(err.text().find("Internal Error"), std::string::npos);
     EXPECT_EQ(c.output.push_depth, 0);
 }
 
