@@ -490,6 +490,7 @@ bool EditorDocument::on_command(int id, std::intptr_t arg) {
         case cmd::kSelectAll:
             editor_->selectAll();
             return true;
+        case cmd::kKeyFind:  // Ctrl+F
         case cmd::kFindReplace:
             frame_.ide_find_replace(this);
             return true;

@@ -120,6 +120,7 @@ QKeySequence ide_menu_key(int id) {
         {kPaste, QKeySequence(Qt::CTRL | Qt::Key_V)},
         {kDelete, QKeySequence(Qt::Key_Delete)},
         {kSelectAll, QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {kFindReplace, QKeySequence(Qt::CTRL | Qt::Key_F)},
     };
     for (const Key& k : keys)
         if (k.id == id) return k.key;

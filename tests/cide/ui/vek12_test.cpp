@@ -24,6 +24,7 @@
 #include "platform/settings.h"
 #include "sim/run.h"
 #include "tests/cide/cide_fixture.h"
+#include "tests/ide/ui/menu_keys.h"
 #include "tests/support/fits_screen.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/shots.h"
@@ -88,6 +89,15 @@ class Vek12 : public ::testing::Test {
         ASSERT_TRUE(frame->shell().prj_is_project_open()) << output();
     }
 };
+
+// The keys the menus show, a project open or not, do what their items do.
+TEST_F(Vek12, EveryKeyAMenuShowsDoesWhatItsItemDoes) {
+    std::set<int> shown = kit::testing::expect_menu_keys_work(*frame, dialogs, ws + "/k.c");
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    shown.merge(kit::testing::expect_menu_keys_work(*frame, dialogs, ws + "/k.c"));
+    for (int id : {kSave, kUndo, kRedo, kFindReplace, kOpenCurrent, kBuild})
+        EXPECT_TRUE(shown.count(id)) << id;
+}
 
 // A workspace or project file is never written over a file open in an editor window.
 TEST_F(Vek12, NewWorkspaceRefusesAFileOpenInAnEditor) {

@@ -23,6 +23,7 @@
 #include "platform/wirebox/library.h"
 #include "platform/wirebox/ui/device_windows.h"
 #include "tests/ide/ui/gui_fixture.h"
+#include "tests/ide/ui/menu_keys.h"
 #include "tests/support/fits_screen.h"
 #include "tuva/ui/dialogs.h"
 #include "tuva/ui/simulator_window.h"
@@ -104,6 +105,13 @@ TEST_F(Br6Tuva, ProfileTitlesMenusAndFileTypes) {
               ide::AsmStyle::kAsmInstruction);
     EXPECT_NE(doc->editor()->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 10UL),
               ide::AsmStyle::kAsmInstruction);
+}
+
+// The keys the menus show work here as in br6_vu12.
+TEST_F(Br6Tuva, EveryKeyAMenuShowsDoesWhatItsItemDoes) {
+    const std::set<int> shown =
+        kit::testing::expect_menu_keys_work(*frame, dialogs, dir + "/k.stuva");
+    for (int id : {kSave, kUndo, kRedo, kFindReplace}) EXPECT_TRUE(shown.count(id)) << id;
 }
 
 TEST_F(Br6Tuva, AssembleExtensionsAndErrorMessages) {
