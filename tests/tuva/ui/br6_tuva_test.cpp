@@ -214,6 +214,23 @@ TEST_F(Br6Tuva, SimulatorFitsA1024By768Screen) {
     save(sub, "br6_tuva_1024x768.png");
 }
 
+// A fresh start shows the devices of the default choices (Drill and the FD-in DIP switches)
+// without Setup being opened first.
+TEST_F(Br6Tuva, AFreshSimulatorShowsTheDefaultDevices) {
+    tuvaui::TuvaSimulatorWindow* w = simulate("table");
+    ASSERT_NE(w, nullptr);
+    const tuva::TuvaPortDevices& d = link->machine().bus().devices();
+    for (int handle : {d.drill, d.fd_in}) {
+        ASSERT_GE(handle, 0);
+        wboxui::DeviceWindow* dw = link->device_windows().window_of(handle);
+        ASSERT_NE(dw, nullptr) << handle;
+        EXPECT_TRUE(link->device_windows().frame_of(handle)->isVisible()) << handle;
+    }
+    EXPECT_EQ(link->device_windows().count(), 2);
+    // the DIP switches feed the port the program reads
+    EXPECT_NE(link->library().device_as<wbox::DipSwitch>(d.fd_in), nullptr);
+}
+
 TEST_F(Br6Tuva, StepTheTableExampleAndRunToABreakpoint) {
     tuvaui::TuvaSimulatorWindow* w = simulate("table");
     ASSERT_NE(w, nullptr);
