@@ -251,26 +251,39 @@ TEST_F(Layout, CommandLineNamesAFolderThatIsMissing) {
     EXPECT_TRUE(frame->documents().empty());
 }
 
+// No answer to the leftover-backup question loses the text in it: Yes sets it aside under a
+// free name of its own (taken names are skipped), No leaves it where it is.
 TEST_F(Layout, LeftoverBackupQuestionSaysWhatEachAnswerDoes) {
     struct Case {
         int answer;
         const char* backup_after_open;
-    } cases[] = {{plat::kAnswerYes, "now\n"}, {plat::kAnswerNo, "old\n"}};
+        const char* aside;  // the name the old text is kept under, or null
+    } cases[] = {{plat::kAnswerYes, "now\n", "~a.s12~1"},
+                 {plat::kAnswerYes, "now\n", "~a.s12~2"},
+                 {plat::kAnswerNo, "old\n", nullptr}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.aside ? c.aside : "No");
         std::string src = make("a.s12", "now\n");
         std::string backup = make("~a.s12~", "old\n");
         dialogs.asked.clear();
         dialogs.box_answers.push_back(c.answer);
         auto* d = open(src);
         ASSERT_NE(d, nullptr);
-        ASSERT_EQ(dialogs.asked.size(), 1u);
+        ASSERT_EQ(dialogs.asked.size(), c.aside ? 2u : 1u);
         const std::string& q = dialogs.asked[0].text;
         for (const char* part : {"'~a.s12~'", "'a.s12'", "left over", "Yes:", "No:"})
             EXPECT_NE(q.find(part), std::string::npos) << part << " in " << q;
         EXPECT_LE(q.size(), 515u);
         EXPECT_EQ(read_file(backup), c.backup_after_open);
+        if (c.aside) {
+            EXPECT_EQ(read_file(dir + "/" + c.aside), "old\n");
+            EXPECT_NE(dialogs.asked[1].text.find(c.aside), std::string::npos)
+                << dialogs.asked[1].text;
+        }
         frame->on_command(kCloseAll);
     }
+    // the old text that was set aside is never written over
+    EXPECT_EQ(read_file(dir + "/~a.s12~1"), "old\n");
 }
 
 }  // namespace
