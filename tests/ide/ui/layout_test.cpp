@@ -354,7 +354,7 @@ TEST_F(Layout, EveryDialogFitsA1024By768Screen) {
         QTimer::singleShot(0, [name] {
             if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 kit::testing::expect_fits_small_screen(*d, name, "br6_vu12");
-                d->reject();
+                d->done(QDialog::Rejected);  // Go To Line ignores reject()
             }
         });
     };
@@ -372,13 +372,36 @@ TEST_F(Layout, EveryDialogFitsA1024By768Screen) {
                    {"Cancel (every file stays open as it is)", -1}};
     measure_modal("Close question");
     real.choice_dialog(ask);
+    plat::ChoiceRequest one;
+    one.name = "ASKABOUTSAVE";
+    one.text = q.text;
+    one.choices = {{q.keep_label, 1}, {q.back_label, 0}, {"Cancel", -1}};
+    measure_modal("Close question of one file");
+    real.choice_dialog(one);
     measure_modal("About");
     real.custom_dialog("IDD_ABOUT", frame->profile().version);
+    measure_modal("Go To Line");
+    real.custom_dialog("GOTOLINE", "1");
+    measure_modal("Reload question");
+    real.custom_dialog("ASKABOUTRELOADALL", "'" + std::string(200, 'n') + ".s12'");
+    // the longest question box: the leftover backup's
+    make("~box.s12~", "old\n");
+    dialogs.box_answers.push_back(plat::kAnswerNo);
+    open(make("box.s12", "new\n"));
+    ASSERT_FALSE(dialogs.asked.empty());
+    measure_modal("Leftover backup question");
+    real.message_box("BRANT 6", dialogs.asked.back().text, plat::BoxIcon::Question,
+                     plat::BoxButtons::YesNo);
+    ide::TerminalSettings term_settings;
+    ide::TerminalWindow term(*frame, term_settings, 0, "");
+    ide::BootstrapDialog boot(term, frame.get());
+    fits("Bootstrap", boot);
     for (bool wide : {false, true}) {
         simui::BreakpointDialog bp(
             t.breakpoints, wide, [](QWidget*, const std::string&) {}, frame.get());
         fits(wide ? "Breakpoints wide" : "Breakpoints", bp);
     }
+    kit::testing::expect_every_dialog_measured({"ide/ui", "sim/ui", "platform"});
 }
 
 }  // namespace

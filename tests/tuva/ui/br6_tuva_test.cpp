@@ -529,6 +529,7 @@ TEST_F(Br6Tuva, EveryDialogFitsA1024By768Screen) {
     };
     w->tool_action(sim::SIMCMD_BREAKPOINT_TABLE)->trigger();
     EXPECT_TRUE(shown);
+    kit::testing::expect_every_dialog_measured({"tuva/ui"});
 }
 
 }  // namespace
