@@ -129,7 +129,7 @@ void BM_TargetWithDeviceAndRti(benchmark::State& state) {
     sim::Cpu12Target t(box, out, messages);
     sim::Simulator& s = t.sim;
     t.run.set_pace(sim::RunPace::kFixedSteps);  // ticks of 400 steps, as the bare core runs
-    sim::testing::setup_rti_target(t, kSortProgram, 0x7F, true);  // RTI every 131072 cycles
+    sim::testing::setup_rti_target(t, kSortProgram, 0x7F, true);  // RTI every 524288 cycles
     t.breakpoints.sim_bp_set(0x2F00, false);                      // armed, never reached
 
     constexpr int kTicks = 1 << 11;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <system_error>
 
 #include "ide/paths.h"
@@ -185,6 +186,41 @@ void edit_remove_backup(const DocumentFile& doc) {
     if (doc.backup_path.empty()) return;
     std::error_code ec;
     fs::remove(doc.backup_path, ec);
+}
+
+namespace {
+
+// The first free aside name of the document's backup; `take` claims it (true) or reports that
+// the name was taken meanwhile (false, errno EEXIST) or that it failed.
+std::string take_aside_name(const DocumentFile& doc,
+                            const std::function<bool(const std::string&)>& take) {
+    const std::string base = backup_path_for(doc.path);
+    for (int n = 1; n < 1000; ++n) {
+        const std::string name = base + std::to_string(n);
+        struct stat st;
+        if (::lstat(name.c_str(), &st) == 0 || errno != ENOENT) continue;
+        if (take(name)) return name;
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string edit_set_backup_aside(const DocumentFile& doc) {
+    if (doc.backup_path.empty()) return {};
+    std::error_code ec;
+    if (!fs::exists(doc.backup_path, ec)) return {};
+    return take_aside_name(doc, [&](const std::string& name) {
+        // a hard link never replaces a file that appeared under the name meanwhile
+        if (::link(doc.backup_path.c_str(), name.c_str()) == 0)
+            return ::unlink(doc.backup_path.c_str()) == 0 || errno == ENOENT;
+        if (errno == EEXIST) return false;
+        std::error_code rc;
+        fs::rename(doc.backup_path, name, rc);
+        if (rc) errno = rc.value();
+        return !rc;
+    });
 }
 
 int edit_changed_outside(const DocumentFile& doc) {

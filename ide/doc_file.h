@@ -65,6 +65,10 @@ void edit_backup_older_than_file(DocumentFile& doc);
 // Copies the backup over the file; 0 without a backup path or when the backup is unreadable.
 int edit_restore_backup(DocumentFile& doc);
 void edit_remove_backup(const DocumentFile& doc);
+// Moves the backup file, whose text would otherwise be lost, to a name of its own beside the
+// file: the first free of "~name~1", "~name~2", ... The name used, or empty when nothing was
+// moved (no backup, or it could not be moved).
+std::string edit_set_backup_aside(const DocumentFile& doc);
 int edit_changed_outside(const DocumentFile& doc);
 int edit_needs_save_prompt(const DocumentFile& doc, bool modified);
 // True while the file on disk is not its last explicit Save: a build wrote other bytes since.

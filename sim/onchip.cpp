@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "sim/pace.h"
+
 namespace sim {
 
 namespace {
@@ -151,17 +153,17 @@ void OnChip::crg_write(int reg, uint8_t value) {
         crg_.reg[reg] = (value & 0x80) != 0 ? value & 0x7F : value;
         return;
     }
-    if (reg != CrgState::kRtictl) {
-        crg_.reg[reg] = value;
+    uint8_t* r = crg_.reg;
+    r[reg] = reg == CrgState::kRtictl ? value & 0x7F : value;
+    if (reg != CrgState::kRtictl && reg != CrgState::kClksel && reg != CrgState::kSynr &&
+        reg != CrgState::kRefdv)
         return;
-    }
-    crg_.reg[reg] = value & 0x7F;
-    const int r = (value >> 4) & 7;
-    if (r == 0) return;
-    const int nibble = value & 0x0F;
-    const uint64_t factor = nibble >= 1 && nibble <= 9 ? static_cast<uint64_t>(nibble) + 1 : 1;
-    crg_.period = (uint64_t{1024} << r) * factor;
-    crg_.next_tick = sim_.cycles() + crg_.period;
+    // the period follows the oscillator: a new bus clock changes it in bus cycles
+    const uint64_t period = sim_rti_period_cycles(r[CrgState::kRtictl], r[CrgState::kSynr],
+                                                  r[CrgState::kRefdv], r[CrgState::kClksel]);
+    if (period == 0) return;  // the interrupt is off: period and next tick stay
+    crg_.period = period;
+    if (reg == CrgState::kRtictl) crg_.next_tick = sim_.cycles() + crg_.period;
 }
 
 void OnChip::sci_write(int channel, int reg, uint8_t value) {

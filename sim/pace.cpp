@@ -54,4 +54,13 @@ uint64_t sim_bus_clock_hz(uint64_t oscillator_hz, uint8_t synr, uint8_t refdv, u
     return oscillator_hz * ((synr & 0x3F) + 1u) / ((refdv & 0x0F) + 1u);
 }
 
+uint64_t sim_rti_period_cycles(uint8_t rtictl, uint8_t synr, uint8_t refdv, uint8_t clksel) {
+    const int r = (rtictl >> 4) & 7;
+    if (r == 0) return 0;
+    const uint64_t oscillator_cycles = ((rtictl & 0x0Fu) + 1) << (9 + r);
+    // the bus clock is linear in the oscillator's: the same rule turns oscillator cycles into
+    // bus cycles
+    return sim_bus_clock_hz(oscillator_cycles, synr, refdv, clksel);
+}
+
 }  // namespace sim

@@ -61,6 +61,11 @@ class TickPacer {
 // PLL's oscillator * (SYNR + 1) / (REFDV + 1) (the bus runs at half the PLL clock).
 uint64_t sim_bus_clock_hz(uint64_t oscillator_hz, uint8_t synr, uint8_t refdv, uint8_t clksel);
 
+// The real-time interrupt period in bus cycles for RTICTL `rtictl` (prescaler field 1-7): the
+// clock module divides the oscillator clock, not the bus clock, by (low nibble + 1) * 2^(9 + R).
+// 0 when the prescaler field is 0 (the interrupt is off).
+uint64_t sim_rti_period_cycles(uint8_t rtictl, uint8_t synr, uint8_t refdv, uint8_t clksel);
+
 // The oscillator of a board whose setup names none: 16 MHz, an 8 MHz bus.
 inline constexpr uint64_t kDefaultOscillatorHz = 16'000'000;
 

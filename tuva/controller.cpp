@@ -288,7 +288,11 @@ bool TuvaController::open_target() {
     cycles_ = bytes_ = 0;
     m_.breakpoints().sim_bp_clear_all();
     m_.bus().sim_io_types_load();
-    if (m_.bus().tuva_memory_init() != 0) return true;
+    if (m_.bus().tuva_memory_init() != 0) {
+        // the devices of the current choices are there from the start, not only after Setup
+        m_.bus().tuva_devices_connect(choices_);
+        return true;
+    }
     m_.bus().tuva_memory_free();
     return false;
 }

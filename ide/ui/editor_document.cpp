@@ -249,6 +249,8 @@ void EditorDocument::save() {
         save_as();
         return;
     }
+    // the text from before a reload, in the backup, is not written over by the saved version
+    if (file_.backup_holds == DocumentFile::Holds::BeforeReload && !set_backup_aside()) return;
     if (save_file()) {
         edit_make_backup(file_);
         file_.backup_holds = DocumentFile::Holds::Saved;
@@ -490,6 +492,7 @@ bool EditorDocument::on_command(int id, std::intptr_t arg) {
         case cmd::kSelectAll:
             editor_->selectAll();
             return true;
+        case cmd::kKeyFind:  // Ctrl+F
         case cmd::kFindReplace:
             frame_.ide_find_replace(this);
             return true;
@@ -574,6 +577,9 @@ void EditorDocument::activated() {
 }
 
 void EditorDocument::edit_reload() {
+    const bool before_reload = file_.backup_holds == DocumentFile::Holds::BeforeReload;
+    // an earlier reload's text in the backup is not written over
+    if (before_reload && !set_backup_aside()) return;
     // the window's unsaved text becomes the version to go back to; else the file as loaded now
     if (modified_ && !file_.backup_path.empty()) {
         const std::string own = text_bytes();
@@ -589,6 +595,25 @@ void EditorDocument::edit_reload() {
     if (!load()) return;
     edit_make_backup(file_);
     file_.backup_holds = DocumentFile::Holds::Opened;
+}
+
+void EditorDocument::tell_kept(const std::string& kept) {
+    std::string said = kit::format("Your text of '%s' from before the reload is kept as '%s'",
+                                   file_.file_name.c_str(), kit::path_file_name(kept).c_str());
+    frame_.ide_message_box(nullptr, &said, plat::BoxIcon::Info, plat::BoxButtons::Ok);
+}
+
+bool EditorDocument::set_backup_aside() {
+    std::error_code ec;
+    if (file_.backup_path.empty() || !std::filesystem::exists(file_.backup_path, ec)) return true;
+    const std::string kept = edit_set_backup_aside(file_);
+    if (kept.empty()) {
+        frame_.ide_error_box("Can't move the backup of '%s' aside; nothing was changed",
+                             file_.path);
+        return false;
+    }
+    tell_kept(kept);
+    return true;
 }
 
 bool EditorDocument::needs_close_question() const {
@@ -610,6 +635,8 @@ bool EditorDocument::query_close() {
         if (answer == kCloseKeepNewer) {
             // a failed save keeps the document and its backup
             if (!save_file()) return false;
+            // the text from before a reload exists only in the backup: it stays
+            if (file_.backup_holds == DocumentFile::Holds::BeforeReload) file_.keep_backup = true;
         } else if (!edit_go_back(file_, text_bytes())) {
             frame_.ide_error_box(
                 "Can't go back to the saved version of '%s'; the file stays open as it is",

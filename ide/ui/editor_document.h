@@ -88,6 +88,10 @@ class EditorDocument : public QWidget, public IdeChild, public FindEditor {
     bool save_as();
     void save_for_build();
     void set_title();
+    // Moves a backup that holds the window's text from before a reload aside before it is
+    // written over, and says where it went; false (with a box) when it could not be moved.
+    bool set_backup_aside();
+    void tell_kept(const std::string& kept);
     IdeFrame& frame_;
     DocumentFile file_;
     QsciScintilla* editor_;

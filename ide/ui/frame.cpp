@@ -120,6 +120,7 @@ QKeySequence ide_menu_key(int id) {
         {kPaste, QKeySequence(Qt::CTRL | Qt::Key_V)},
         {kDelete, QKeySequence(Qt::Key_Delete)},
         {kSelectAll, QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {kFindReplace, QKeySequence(Qt::CTRL | Qt::Key_F)},
     };
     for (const Key& k : keys)
         if (k.id == id) return k.key;
@@ -559,13 +560,27 @@ bool IdeFrame::ask_replace_leftover_backup(const DocumentFile& f) {
         "The backup file '%s' of '%s' is still there: it holds the newer text dropped when "
         "the file was closed by going back to its saved version, or it is left over from a "
         "session that did not close the file (perhaps the program was ended).\n\n"
-        "Yes: replace the old backup (and the text in it) with a copy of '%s' as it is now; "
-        "closing without saving then brings the file back to this state.\n\n"
-        "No: keep the old backup untouched. This document then has no backup, and closing it "
-        "does not ask about saving: save changes with File - Save.",
-        backup.c_str(), name, name);
-    return ide_message_box(nullptr, &text, plat::BoxIcon::Question, plat::BoxButtons::YesNo) ==
-           plat::kAnswerYes;
+        "Yes: keep that text in a file of its own ('%s' followed by a number) and make a new "
+        "backup of '%s' as it is now; closing without saving then brings the file back to "
+        "this state.\n\n"
+        "No: keep the old backup untouched. This document then has no backup: save changes "
+        "with File - Save.",
+        backup.c_str(), name, backup.c_str(), name);
+    if (ide_message_box(nullptr, &text, plat::BoxIcon::Question, plat::BoxButtons::YesNo) !=
+        plat::kAnswerYes)
+        return false;
+    // the old backup's text may exist nowhere else: it moves aside before a new backup is made
+    const std::string kept = edit_set_backup_aside(f);
+    std::string said =
+        kept.empty() ? kit::format(
+                           "Can't move the backup '%s' aside; it stays as it is, and '%s' has no "
+                           "backup",
+                           f.backup_path.c_str(), f.path.c_str())
+                     : kit::format("The old backup of '%s' is kept as '%s'", name,
+                                   kit::path_file_name(kept).c_str());
+    ide_message_box(nullptr, &said, kept.empty() ? plat::BoxIcon::Error : plat::BoxIcon::Info,
+                    plat::BoxButtons::Ok);
+    return !kept.empty();
 }
 
 void IdeFrame::ide_show_document(const std::string& path) {

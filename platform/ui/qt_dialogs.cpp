@@ -151,7 +151,11 @@ int QtDialogs::custom_dialog(const std::string& name, const std::string& text) {
     auto* lay = new QVBoxLayout(&d);
     if (name != "IDD_ABOUT" && name != "GOTOLINE") {
         // the file name of the ask dialogs
-        auto* label = new QLabel(QString::fromStdString(text), &d);
+        // a long file name is shortened in its middle, so the dialog fits the screen
+        const QString full = QString::fromStdString(text);
+        auto* label = new QLabel(&d);
+        label->setText(label->fontMetrics().elidedText(full, Qt::ElideMiddle, 600));
+        if (label->text() != full) label->setToolTip(full);
         label->setObjectName("1191");
         lay->addWidget(label);
     }

@@ -109,19 +109,32 @@ TEST_F(OnChipTest, PartIdAndUnmodelledRegistersAndStatusReads) {
     EXPECT_EQ(rd(0x17F), 0xFF);
 }
 
-TEST_F(OnChipTest, RtictlSetsThePeriod) {
+// The period divides the oscillator clock by (nibble + 1) * 2^(9 + R); in cycles of the bus
+// (half the oscillator, or the PLL's multiple of it) it is that many oscillator cycles.
+TEST_F(OnChipTest, RtictlSetsThePeriodFromTheOscillatorClock) {
     struct Case {
         uint8_t rtictl;
-        uint64_t period;
-    } cases[] = {
-        {0x11, 4096}, {0x1A, 2048}, {0x10, 2048}, {0x79, 1024u * 128 * 10}, {0x7F, 131072}};
+        uint64_t period;  // bus cycles with the PLL off
+    } cases[] = {{0x10, 512},       {0x11, 1024},       {0x1A, 11 * 512},
+                 {0x49, 10 * 4096}, {0x79, 10 * 32768}, {0x7F, 16 * 32768}};
     for (const Case& c : cases) {
         wr(0x3B, c.rtictl);
         EXPECT_EQ(chip.crg().period, c.period) << std::hex << int(c.rtictl);
         EXPECT_EQ(rd(0x3B), c.rtictl & 0x7F);
     }
+    // $7F: 2^20 oscillator cycles, 65.5 ms of a 16 MHz oscillator, on the board as here
+    EXPECT_NEAR(double(chip.crg().period) / 8e6, 0.0655, 0.0001);
     wr(0x3B, 0x05);  // prescaler 0: the interrupt is off, the period stays
-    EXPECT_EQ(chip.crg().period, 131072u);
+    EXPECT_EQ(chip.crg().period, 16u * 32768);
+    // the PLL at three times the oscillator (SYNR 2, REFDV 0) runs the bus six times faster:
+    // the same time is six times as many bus cycles
+    wr(0x3B, 0x7F);
+    wr(0x34, 0x02);
+    wr(0x35, 0x00);
+    wr(0x39, 0x80);  // PLLSEL
+    EXPECT_EQ(chip.crg().period, 16u * 32768 * 6);
+    wr(0x39, 0x00);
+    EXPECT_EQ(chip.crg().period, 16u * 32768);
 }
 
 TEST_F(OnChipTest, CrgflgWriteClearsRtifOnlyWithBitSeven) {
@@ -135,7 +148,7 @@ TEST_F(OnChipTest, CrgflgWriteClearsRtifOnlyWithBitSeven) {
 TEST_F(OnChipTest, RtiRequestsVectorOncePerPeriodAcrossThe32BitWrap) {
     s.set_cycles(0xFFFFF000ull);
     wr(0x38, 0x80);  // RTIE
-    wr(0x3B, 0x11);  // 4096 cycles
+    wr(0x3B, 0x17);  // 8 * 2^10 oscillator cycles: 4096 bus cycles
     uint16_t vector = 0;
     int fired = 0;
     for (uint64_t c = 0xFFFFF000ull; c < 0xFFFFF000ull + 10 * 4096; c += 16) {

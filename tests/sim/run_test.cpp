@@ -140,7 +140,7 @@ ticks   equ     $1000
         org     $4000
 start   lds     #$3C00
         movw    #0,ticks
-        movb    #$11,RTICTL
+        movb    #$17,RTICTL
         movb    #$80,CRGFLG
         bset    CRGINT,#$80
         cli

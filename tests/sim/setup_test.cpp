@@ -473,7 +473,7 @@ TEST(KitSetups, ExamplesLightTheLampsInTheSetupsAStudentMeets) {
         {"count", "attach", {0, 1, 2, 3}, 0.24, 0.26},
         {"count", "vu12_leds.hc12sim", {0, 1, 2, 3}, 0.24, 0.26},
         {"subroutine", "vu12_leds.hc12sim", {0x55, 0xAA, 0x55}, 0.49, 0.51},
-        {"interrupt", "vu12_leds.hc12sim", {0, 1, 2}, 0.25, 0.27},
+        {"interrupt", "vu12_leds.hc12sim", {0, 1, 2}, 0.26, 0.27},  // 4 * 65.5 ms
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.example) + " in " + c.setup);

@@ -1,16 +1,29 @@
 // Checks that a window at its own size fits a 1024x768 screen with the window manager's title
-// bar and frame around it, and keeps a picture of it.
+// bar and frame around it, and keeps a picture of it. The names of the dialogs measured are
+// kept, so a test can check that it measured every dialog its sources make.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QWidget>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/shots.h"
 
 namespace kit::testing {
+
+// The object names of the dialogs measured so far in this process.
+inline std::set<std::string>& measured_dialogs() {
+    static std::set<std::string> names;
+    return names;
+}
 
 inline void expect_fits_small_screen(QWidget& w, const std::string& name,
                                      const std::string& group) {
@@ -23,6 +36,44 @@ inline void expect_fits_small_screen(QWidget& w, const std::string& name,
     EXPECT_LE(s.height(), screen.height()) << name << " is " << w.height() << " high";
     w.grab().save(QString::fromStdString(shot_dir(group) + "/dialog_" + name + ".png"));
     w.hide();
+    if (!w.objectName().isEmpty()) measured_dialogs().insert(w.objectName().toStdString());
+}
+
+// The resource names of the dialogs that the sources under `folders` (relative to the source
+// tree) make: the upper-case object names they give (dialog widgets carry numbers or
+// lower-case names), the named dialogs they ask for and the names of their choice questions.
+inline std::set<std::string> dialogs_in_sources(const std::vector<std::string>& folders) {
+    static const std::regex given(R"re(setObjectName\(([^;]*)\))re");
+    static const std::regex asked(R"re((custom_dialog\(|\.name = )"([A-Z][A-Z0-9_]+)")re");
+    static const std::regex literal(R"re("([A-Z][A-Z0-9_]+)")re");
+    std::set<std::string> names;
+    for (const std::string& folder : folders) {
+        const std::filesystem::path root = std::filesystem::path(KIT_SOURCE_DIR) / folder;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+            const std::string ext = e.path().extension().string();
+            if (ext != ".cpp" && ext != ".h") continue;
+            std::ifstream in(e.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string s = text.str();
+            for (std::sregex_iterator m(s.begin(), s.end(), given), end; m != end; ++m) {
+                const std::string args = (*m)[1];
+                for (std::sregex_iterator l(args.begin(), args.end(), literal); l != end; ++l)
+                    names.insert((*l)[1]);
+            }
+            for (std::sregex_iterator m(s.begin(), s.end(), asked), end; m != end; ++m)
+                names.insert((*m)[2]);
+        }
+    }
+    return names;
+}
+
+// Every dialog of the sources under `folders` was measured in this process.
+inline void expect_every_dialog_measured(const std::vector<std::string>& folders) {
+    const std::set<std::string> made = dialogs_in_sources(folders);
+    EXPECT_FALSE(made.empty());
+    for (const std::string& name : made)
+        EXPECT_TRUE(measured_dialogs().count(name)) << name << " was not opened at 1024x768";
 }
 
 }  // namespace kit::testing

@@ -88,6 +88,7 @@ class TuvaControllerTest : public ::testing::Test {
         dialogs.files.push_back("countdown.s19");
         c.on_command(sim::SIMCMD_LOAD_NEW);
         ASSERT_TRUE(dialogs.errors.empty());
+        lib.calls.clear();  // the default devices opened with the window
     }
     void TearDown() override { dir_.reset(); }
     std::string reg(int index) const { return c.register_text(index); }
@@ -103,6 +104,10 @@ class TuvaControllerTest : public ::testing::Test {
         dialogs.setup = led;
         c.on_command(sim::SIMCMD_SETUP);
         lib.calls.clear();
+    }
+    // The FakeWirebox record of a write to the FE output.
+    std::string out_fe(int byte) {
+        return kit::format("Out %d $%02X 0", m.bus().devices().fe_out, byte);
     }
 };
 
@@ -138,7 +143,7 @@ TEST_F(TuvaControllerTest, RunFastStopsAtABreakpointAndWritesThePort) {
     EXPECT_EQ(c.run_state(), sim::kHalted);
     EXPECT_EQ(reg(kPC), "0B");
     EXPECT_EQ(reg(kA), "00");
-    EXPECT_EQ(lib.calls, (std::vector<std::string>{"Out 1 $03 0", "Out 1 $02 0", "Out 1 $01 0"}));
+    EXPECT_EQ(lib.calls, (std::vector<std::string>{out_fe(3), out_fe(2), out_fe(1)}));
 }
 
 // A fast tick runs as fast as possible until its wall time is spent (the program ends in a
@@ -205,7 +210,7 @@ TEST_F(TuvaControllerTest, RunTicksOneShownStepAndHaltEndsRunMode) {
     EXPECT_FALSE(m.bus().running());
     c.on_command(sim::SIMCMD_STEP);  // STAA $FE
     EXPECT_EQ(reg(kPC), "06");
-    EXPECT_EQ(lib.calls, (std::vector<std::string>{"Out 1 $03 0"}));
+    EXPECT_EQ(lib.calls, (std::vector<std::string>{out_fe(3)}));
     EXPECT_EQ(c.panel_bytes(), 6u);
     c.on_command(kCmdPrevious);  // the Step only
     EXPECT_EQ(reg(kPC), "04");

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 
+#include "cide/ui/break_dialog.h"
 #include "cide/ui/cide_frame.h"
 #include "cide/ui/commands.h"
 #include "cide/ui/project_manager.h"
@@ -22,8 +23,11 @@
 #include "ide/ui/output_window.h"
 #include "ide/ui/simulator_link.h"
 #include "platform/settings.h"
+#include "platform/ui/qt_dialogs.h"
 #include "sim/run.h"
 #include "tests/cide/cide_fixture.h"
+#include "tests/ide/ui/menu_keys.h"
+#include "tests/sld/helpers.h"
 #include "tests/support/fits_screen.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/shots.h"
@@ -88,6 +92,15 @@ class Vek12 : public ::testing::Test {
         ASSERT_TRUE(frame->shell().prj_is_project_open()) << output();
     }
 };
+
+// The keys the menus show, a project open or not, do what their items do.
+TEST_F(Vek12, EveryKeyAMenuShowsDoesWhatItsItemDoes) {
+    std::set<int> shown = kit::testing::expect_menu_keys_work(*frame, dialogs, ws + "/k.c");
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    shown.merge(kit::testing::expect_menu_keys_work(*frame, dialogs, ws + "/k.c"));
+    for (int id : {kSave, kUndo, kRedo, kFindReplace, kOpenCurrent, kBuild})
+        EXPECT_TRUE(shown.count(id)) << id;
+}
 
 // A workspace or project file is never written over a file open in an editor window.
 TEST_F(Vek12, NewWorkspaceRefusesAFileOpenInAnEditor) {
@@ -823,7 +836,25 @@ TEST_F(Vek12, EveryDialogFitsA1024By768Screen) {
     props.dependencies = std::vector<std::string>(40, "include/some_header.h");
     frame->file_properties(props);
     frame->on_command(kFindInFiles);
-    EXPECT_EQ(seen.size(), 7u);
+    sldtest::FakeTarget target;
+    sldtest::RecordingHost host;
+    sld::Debugger debugger{target, host};
+    cide::run_break_dialog(frame.get(), debugger, frame->dialog_runner);
+    EXPECT_EQ(seen.size(), 8u);
+    // the new project's start question, as the platform shows it
+    auto chosen =
+        std::find_if(dialogs.choices.begin(), dialogs.choices.end(),
+                     [](const plat::ChoiceRequest& r) { return r.name == "TEMPLATESELECT"; });
+    ASSERT_NE(chosen, dialogs.choices.end());
+    plat::QtDialogs real(frame.get());
+    QTimer::singleShot(0, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            kit::testing::expect_fits_small_screen(*d, "New Project", "vek12");
+            d->done(QDialog::Rejected);
+        }
+    });
+    real.choice_dialog(*chosen);
+    kit::testing::expect_every_dialog_measured({"cide/ui", "sld/ui"});
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ TEST_F(Documents, BackupScenarios) {
 // last text is in the file or in the backup afterwards, and Cancel changes nothing at all.
 TEST_F(Documents, NoCloseOrReloadPathLosesTheLastText) {
     enum Path { Close, CloseAll, Exit, Reload, Removed };
+    enum After { Nothing, ReloadAgain, Save };  // after a reload
     struct Case {
         const char* name;
         bool is_new;    // File > New instead of an existing file
@@ -78,6 +79,7 @@ TEST_F(Documents, NoCloseOrReloadPathLosesTheLastText) {
         std::vector<int> answers;  // choices given, in order (-1 Cancel)
         std::size_t offered;       // buttons of the first question
         bool stays_open;
+        After after = Nothing;
     } cases[] = {
         {"new, assemble, close", true, true, Close, {1}, 2, false},
         {"new, typed, close", true, false, Close, {1}, 2, false},
@@ -88,6 +90,8 @@ TEST_F(Documents, NoCloseOrReloadPathLosesTheLastText) {
         {"opened, typed, exit go back", false, false, Exit, {0}, 3, false},
         {"opened, typed, reload, go back", false, false, Reload, {0}, 3, false},
         {"opened, typed, reload, keep", false, false, Reload, {1}, 3, false},
+        {"opened, typed, reload twice", false, false, Reload, {}, 0, false, ReloadAgain},
+        {"opened, typed, reload, save", false, false, Reload, {}, 0, false, Save},
         {"opened, saved, removed outside, close", false, false, Removed, {1}, 2, false},
     };
     for (const auto& c : cases) {
@@ -95,6 +99,7 @@ TEST_F(Documents, NoCloseOrReloadPathLosesTheLastText) {
         const std::string path = dir + "/p.s12", backup = dir + "/~p.s12~";
         fs::remove(path);
         fs::remove(backup);
+        for (int n = 1; n < 4; ++n) fs::remove(backup + std::to_string(n));
         ide::EditorDocument* doc = nullptr;
         if (c.is_new) {
             dialogs.file_answers.push_back(path);
@@ -108,13 +113,23 @@ TEST_F(Documents, NoCloseOrReloadPathLosesTheLastText) {
         doc->editor()->append(" ldaa #1\n");
         if (c.assemble) frame->on_command(kAssemble);
         std::string last = doc->text_bytes();
-        if (c.path == Reload) {
-            write_file(path, "other\n");
-            fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
+        // the text typed before any reload: it must survive every path too
+        const std::string typed = last;
+        auto change_outside = [&](const char* text, int later) {
+            write_file(path, text);
+            fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(later));
             dialogs.box_answers.push_back(plat::kAnswerYes);
             doc->activated();
-            EXPECT_EQ(doc->text_bytes(), "other\n");
+            EXPECT_EQ(doc->text_bytes(), text);
+        };
+        if (c.path == Reload) {
+            change_outside("other\n", 5);
             EXPECT_EQ(read_file(backup), last);
+            if (c.after == ReloadAgain) {
+                change_outside("third\n", 10);
+                last = "third\n";
+            }
+            if (c.after == Save) doc->on_command(kSave);
         }
         if (c.path == Removed) {
             doc->on_command(kSave);
@@ -138,8 +153,10 @@ TEST_F(Documents, NoCloseOrReloadPathLosesTheLastText) {
                 frame->on_command(kExit);
                 break;
         }
-        ASSERT_FALSE(dialogs.choices.empty());
-        EXPECT_EQ(dialogs.choices[0].choices.size(), c.offered);
+        if (c.offered > 0) {
+            ASSERT_FALSE(dialogs.choices.empty());
+            EXPECT_EQ(dialogs.choices[0].choices.size(), c.offered);
+        }
         if (c.stays_open) {
             // Cancel: every window, the file and its backup as they were
             EXPECT_EQ(frame->mdi()->subWindowList().size(), windows_before);
@@ -150,11 +167,19 @@ TEST_F(Documents, NoCloseOrReloadPathLosesTheLastText) {
             dialogs.custom_answers.push_back(1);
             frame->on_command(kCloseAll);
         }
-        if (c.path == Reload) last = c.answers[0] == 1 ? "other\n" : last;
+        if (c.path == Reload && c.after == Nothing && !c.answers.empty())
+            last = c.answers[0] == 1 ? "other\n" : last;
+        if (c.path == Reload && (c.after == Save || c.answers.empty())) last = read_file(path);
         EXPECT_TRUE(frame->documents().empty());
-        const bool in_file = read_file(path) == last;
-        const bool in_backup = fs::exists(backup) && read_file(backup) == last;
-        EXPECT_TRUE(in_file || in_backup) << "file: " << read_file(path);
+        // where a text may be afterwards: the file, the backup, or a file set aside beside it
+        auto kept = [&](const std::string& text) {
+            if (read_file(path) == text) return true;
+            for (const std::string& b : {backup, backup + "1", backup + "2"})
+                if (fs::exists(b) && read_file(b) == text) return true;
+            return false;
+        };
+        EXPECT_TRUE(kept(last)) << "file: " << read_file(path);
+        EXPECT_TRUE(kept(typed)) << "file: " << read_file(path);
         if (c.is_new) {
             EXPECT_EQ(read_file(path), last);
         }
@@ -290,8 +315,12 @@ TEST_F(Documents, UsersFileWithTheBackupNameIsKept) {
         std::string b = make("~u.s12~", "mine");
         dialogs.box_answers.push_back(c.answer);
         auto* doc = open(p);
-        ASSERT_EQ(dialogs.asked.size(), 1u);
+        // Yes: the user's file moves to a name of its own, and a box says which
+        ASSERT_EQ(dialogs.asked.size(), c.answer == plat::kAnswerYes ? 2u : 1u);
         EXPECT_EQ(read_file(b), c.answer == plat::kAnswerYes ? "src\n" : "mine");
+        if (c.answer == plat::kAnswerYes) {
+            EXPECT_EQ(read_file(b + "1"), "mine");
+        }
         doc->editor()->append("e");
         dialogs.custom_answers.push_back(1);
         frame->on_command(kClose);

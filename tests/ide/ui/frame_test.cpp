@@ -12,6 +12,7 @@
 #include "ide/ui/assembler_link.h"
 #include "ide/ui/fonts.h"
 #include "ide/ui/splash.h"
+#include "menu_keys.h"
 
 namespace {
 
@@ -352,57 +353,15 @@ TEST_F(FrameTest, FileDialogsStartInTheLastFolderOrHome) {
 
 namespace {
 
-// Every menu item that shows a key: the key pressed in a document does what the item does
-// (the same text, file, clipboard, documents and questions afterwards).
+// Every menu item that shows a key: the key pressed in a document does what the item does.
 TEST_F(FrameTest, EveryKeyAMenuShowsDoesWhatItsItemDoes) {
-    struct Outcome {
-        std::string text, file, clipboard;
-        std::size_t documents = 0, asked = 0;
-        bool operator==(const Outcome&) const = default;
-    };
-    auto run = [&](QAction* item, bool by_key) {
-        frame->on_command(kCloseAll);
-        QApplication::clipboard()->setText("clip");
-        const std::string path = make("k.s12", "one\ntwo\n");
-        auto* doc = open(path);
-        doc->editor()->append("three\n");
-        doc->editor()->undo();
-        doc->editor()->append("four\n");
-        doc->editor()->setSelection(0, 0, 0, 3);
-        dialogs.asked.clear();
-        dialogs.custom_answers = {1};
-        if (by_key) {
-            frame->activateWindow();
-            doc->editor()->setFocus();
-            QTest::keySequence(doc->editor(), item->shortcut());
-        } else {
-            frame->ide_update_menus();
-            item->trigger();
-        }
-        QApplication::processEvents();
-        Outcome o;
-        if (auto* d = frame->edit_top_document()) o.text = d->text_bytes();
-        o.file = read_file(path);
-        o.clipboard = QApplication::clipboard()->text().toStdString();
-        o.documents = frame->documents().size();
-        o.asked = dialogs.asked.size();
-        return o;
-    };
-    std::set<int> shown;
-    for (QAction* top : frame->menuBar()->actions()) {
-        if (!top->menu()) continue;
-        for (QAction* item : top->menu()->actions()) {
-            if (item->shortcut().isEmpty() || item->data().toInt() == kExit) continue;
-            SCOPED_TRACE(item->text().toStdString());
-            shown.insert(item->data().toInt());
-            EXPECT_EQ(run(item, true), run(item, false));
-        }
-    }
+    const std::set<int> shown =
+        kit::testing::expect_menu_keys_work(*frame, dialogs, dir + "/k.s12");
     // the usual keys of the file and edit items are all shown
-    for (int id : {kOpen, kClose, kSave, kUndo, kRedo, kCut, kCopy, kPaste, kDelete, kSelectAll})
+    for (int id : {kOpen, kClose, kSave, kUndo, kRedo, kCut, kCopy, kPaste, kDelete, kSelectAll,
+                   kFindReplace})
         EXPECT_TRUE(shown.count(id)) << id;
     EXPECT_FALSE(frame->action(kExit)->shortcut().isEmpty());
-    dialogs.custom_answers = {1};
 }
 
 }  // namespace

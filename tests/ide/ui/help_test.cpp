@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "gui_fixture.h"
+#include "ide/ui/find_dialog.h"
 #include "ide/ui/simulator_link.h"
 #include "platform/ui/help_viewer.h"
 #include "sim/controller.h"
@@ -160,6 +161,10 @@ TEST_F(HelpTest, KeysTableMatchesWhatTheKeysDo) {
             EXPECT_EQ(frame->documents().size(), 1u);
             ASSERT_FALSE(dialogs.asked.empty());
             EXPECT_EQ(dialogs.asked[0].kind, "ASKABOUTSAVE");
+        } else if (what == "Edit - Find/Replace") {
+            ASSERT_NE(frame->find_dialog(), nullptr);
+            EXPECT_TRUE(frame->find_dialog()->isVisible());
+            frame->find_dialog()->hide();
         } else if (what.find("next window") != std::string::npos) {
             EXPECT_NE(frame->edit_top_document(), top);
         } else if (what.rfind("nothing", 0) == 0) {

@@ -251,26 +251,39 @@ TEST_F(Layout, CommandLineNamesAFolderThatIsMissing) {
     EXPECT_TRUE(frame->documents().empty());
 }
 
+// No answer to the leftover-backup question loses the text in it: Yes sets it aside under a
+// free name of its own (taken names are skipped), No leaves it where it is.
 TEST_F(Layout, LeftoverBackupQuestionSaysWhatEachAnswerDoes) {
     struct Case {
         int answer;
         const char* backup_after_open;
-    } cases[] = {{plat::kAnswerYes, "now\n"}, {plat::kAnswerNo, "old\n"}};
+        const char* aside;  // the name the old text is kept under, or null
+    } cases[] = {{plat::kAnswerYes, "now\n", "~a.s12~1"},
+                 {plat::kAnswerYes, "now\n", "~a.s12~2"},
+                 {plat::kAnswerNo, "old\n", nullptr}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.aside ? c.aside : "No");
         std::string src = make("a.s12", "now\n");
         std::string backup = make("~a.s12~", "old\n");
         dialogs.asked.clear();
         dialogs.box_answers.push_back(c.answer);
         auto* d = open(src);
         ASSERT_NE(d, nullptr);
-        ASSERT_EQ(dialogs.asked.size(), 1u);
+        ASSERT_EQ(dialogs.asked.size(), c.aside ? 2u : 1u);
         const std::string& q = dialogs.asked[0].text;
         for (const char* part : {"'~a.s12~'", "'a.s12'", "left over", "Yes:", "No:"})
             EXPECT_NE(q.find(part), std::string::npos) << part << " in " << q;
         EXPECT_LE(q.size(), 515u);
         EXPECT_EQ(read_file(backup), c.backup_after_open);
+        if (c.aside) {
+            EXPECT_EQ(read_file(dir + "/" + c.aside), "old\n");
+            EXPECT_NE(dialogs.asked[1].text.find(c.aside), std::string::npos)
+                << dialogs.asked[1].text;
+        }
         frame->on_command(kCloseAll);
     }
+    // the old text that was set aside is never written over
+    EXPECT_EQ(read_file(dir + "/~a.s12~1"), "old\n");
 }
 
 }  // namespace
@@ -341,7 +354,7 @@ TEST_F(Layout, EveryDialogFitsA1024By768Screen) {
         QTimer::singleShot(0, [name] {
             if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 kit::testing::expect_fits_small_screen(*d, name, "br6_vu12");
-                d->reject();
+                d->done(QDialog::Rejected);  // Go To Line ignores reject()
             }
         });
     };
@@ -359,13 +372,36 @@ TEST_F(Layout, EveryDialogFitsA1024By768Screen) {
                    {"Cancel (every file stays open as it is)", -1}};
     measure_modal("Close question");
     real.choice_dialog(ask);
+    plat::ChoiceRequest one;
+    one.name = "ASKABOUTSAVE";
+    one.text = q.text;
+    one.choices = {{q.keep_label, 1}, {q.back_label, 0}, {"Cancel", -1}};
+    measure_modal("Close question of one file");
+    real.choice_dialog(one);
     measure_modal("About");
     real.custom_dialog("IDD_ABOUT", frame->profile().version);
+    measure_modal("Go To Line");
+    real.custom_dialog("GOTOLINE", "1");
+    measure_modal("Reload question");
+    real.custom_dialog("ASKABOUTRELOADALL", "'" + std::string(200, 'n') + ".s12'");
+    // the longest question box: the leftover backup's
+    make("~box.s12~", "old\n");
+    dialogs.box_answers.push_back(plat::kAnswerNo);
+    open(make("box.s12", "new\n"));
+    ASSERT_FALSE(dialogs.asked.empty());
+    measure_modal("Leftover backup question");
+    real.message_box("BRANT 6", dialogs.asked.back().text, plat::BoxIcon::Question,
+                     plat::BoxButtons::YesNo);
+    ide::TerminalSettings term_settings;
+    ide::TerminalWindow term(*frame, term_settings, 0, "");
+    ide::BootstrapDialog boot(term, frame.get());
+    fits("Bootstrap", boot);
     for (bool wide : {false, true}) {
         simui::BreakpointDialog bp(
             t.breakpoints, wide, [](QWidget*, const std::string&) {}, frame.get());
         fits(wide ? "Breakpoints wide" : "Breakpoints", bp);
     }
+    kit::testing::expect_every_dialog_measured({"ide/ui", "sim/ui", "platform"});
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/wirebox/library.h"
 #include "platform/wirebox/ui/device_windows.h"
 #include "tests/ide/ui/gui_fixture.h"
+#include "tests/ide/ui/menu_keys.h"
 #include "tests/support/fits_screen.h"
 #include "tuva/ui/dialogs.h"
 #include "tuva/ui/simulator_window.h"
@@ -104,6 +105,13 @@ TEST_F(Br6Tuva, ProfileTitlesMenusAndFileTypes) {
               ide::AsmStyle::kAsmInstruction);
     EXPECT_NE(doc->editor()->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 10UL),
               ide::AsmStyle::kAsmInstruction);
+}
+
+// The keys the menus show work here as in br6_vu12.
+TEST_F(Br6Tuva, EveryKeyAMenuShowsDoesWhatItsItemDoes) {
+    const std::set<int> shown =
+        kit::testing::expect_menu_keys_work(*frame, dialogs, dir + "/k.stuva");
+    for (int id : {kSave, kUndo, kRedo, kFindReplace}) EXPECT_TRUE(shown.count(id)) << id;
 }
 
 TEST_F(Br6Tuva, AssembleExtensionsAndErrorMessages) {
@@ -204,6 +212,23 @@ TEST_F(Br6Tuva, SimulatorFitsA1024By768Screen) {
         EXPECT_TRUE(scroller->viewport()->rect().contains(r)) << a;
     }
     save(sub, "br6_tuva_1024x768.png");
+}
+
+// A fresh start shows the devices of the default choices (Drill and the FD-in DIP switches)
+// without Setup being opened first.
+TEST_F(Br6Tuva, AFreshSimulatorShowsTheDefaultDevices) {
+    tuvaui::TuvaSimulatorWindow* w = simulate("table");
+    ASSERT_NE(w, nullptr);
+    const tuva::TuvaPortDevices& d = link->machine().bus().devices();
+    for (int handle : {d.drill, d.fd_in}) {
+        ASSERT_GE(handle, 0);
+        wboxui::DeviceWindow* dw = link->device_windows().window_of(handle);
+        ASSERT_NE(dw, nullptr) << handle;
+        EXPECT_TRUE(link->device_windows().frame_of(handle)->isVisible()) << handle;
+    }
+    EXPECT_EQ(link->device_windows().count(), 2);
+    // the DIP switches feed the port the program reads
+    EXPECT_NE(link->library().device_as<wbox::DipSwitch>(d.fd_in), nullptr);
 }
 
 TEST_F(Br6Tuva, StepTheTableExampleAndRunToABreakpoint) {
@@ -504,6 +529,7 @@ TEST_F(Br6Tuva, EveryDialogFitsA1024By768Screen) {
     };
     w->tool_action(sim::SIMCMD_BREAKPOINT_TABLE)->trigger();
     EXPECT_TRUE(shown);
+    kit::testing::expect_every_dialog_measured({"tuva/ui"});
 }
 
 }  // namespace
