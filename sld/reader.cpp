@@ -1,4 +1,5 @@
 // sld_read_debug_info: the SX lines of a load file, read in passes.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -92,6 +93,25 @@ void Debugger::no_debug_answer() {
     host_->ide_post_command(42097);
 }
 
+void Debugger::drop_points_at_function_ends() {
+    // A C function that never returns (an endless loop at its end) has its closing line at its
+    // end address, which is the first byte of the code linked after it: no code of its own.
+    for (auto& m : modules_) {
+        if (m->language != 'C') continue;
+        auto& points = m->points;
+        const auto at_end = [&m](const std::unique_ptr<SldExecPoint>& p) {
+            bool end = false;
+            for (const auto& f : m->functions) {
+                if (f->start_address <= p->address && p->address < f->end_address) return false;
+                end = end || p->address == f->end_address;
+            }
+            return end;
+        };
+        points.erase(std::remove_if(points.begin(), points.end(), at_end), points.end());
+        for (size_t i = 0; i < points.size(); ++i) points[i]->index = static_cast<int>(i);
+    }
+}
+
 void Debugger::link_functions() {
     for (auto& m : modules_) {
         if (m->points.empty()) continue;
@@ -99,10 +119,11 @@ void Debugger::link_functions() {
             f->first = f->exit = nullptr;
             for (const auto& p : m->points) {
                 if (p->address == f->start_address) f->first = p.get();
-                if (p->address == f->exit_address) f->exit = p.get();
+                if (f->exit_address != 0 && p->address == f->exit_address) f->exit = p.get();
             }
             if (f->first == nullptr) f->first = m->points.front().get();
-            if (f->exit == nullptr) f->exit = m->points.back().get();
+            // a C function without an exit never returns; other modules' exits are their last line
+            if (f->exit == nullptr && m->language != 'C') f->exit = m->points.back().get();
         }
     }
 }
@@ -311,6 +332,7 @@ int Debugger::sld_read_debug_info(const std::string& path) {
                            static_cast<uint32_t>(n3));
     }
 
+    drop_points_at_function_ends();
     for (auto& m : modules_) m->source_loaded = sld_load_module_source(*m) == 1;
     link_functions();
 

@@ -271,6 +271,7 @@ class Debugger {
     void print(const std::string& text) { host_->ide_output_print(text); }
     void notify(void (DebuggerListener::*what)());
     void unlink(BreakList& list, SldBreakpoint* b);
+    void drop_points_at_function_ends();
     void link_functions();
     const SldExecPoint* sld_find_entry();
     void no_debug_answer();

@@ -4,6 +4,16 @@
 
 namespace sld {
 
+namespace {
+
+// Where a function leaves: its exit, or its end when it never returns.
+uint32_t exit_of(const SldFunction& f) {
+    if (f.exit != nullptr) return f.exit->address;
+    return f.exit_address != 0 ? f.exit_address : f.end_address;
+}
+
+}  // namespace
+
 int Debugger::sld_prepare_program(const std::string& path) {
     if (path.empty()) return 0;
     host_->ide_status_text("Reading Debug Info");
@@ -90,8 +100,7 @@ bool Debugger::continue_step() {
             if (target_->ide_target_is_running()) return true;
             continue;
         }
-        const uint32_t exit = f->exit != nullptr ? f->exit->address : f->exit_address;
-        if (step_.kind == kStepOut && pc == exit) {
+        if (step_.kind == kStepOut && pc == exit_of(*f)) {
             step_.active = false;
             sld_break_deactivate_temps();
             step_out_of_exit();
@@ -259,7 +268,7 @@ void Debugger::sld_step_source_level(SldStepKind kind) {
         return;
     }
     const uint32_t first = f->first != nullptr ? f->first->address : f->start_address;
-    const uint32_t exit = f->exit != nullptr ? f->exit->address : f->exit_address;
+    const uint32_t exit = exit_of(*f);
     if (pc == exit) {
         step_out_of_exit();
         return;
@@ -287,7 +296,7 @@ void Debugger::sld_step_source_level(SldStepKind kind) {
                 (q->line != cur_line || kind == kStepInto))
                 sld_add_temp_break(m, q->line, q->column, q->address);
     }
-    sld_add_temp_break(m, f->end_line, -1, exit);
+    if (exit < f->end_address) sld_add_temp_break(m, f->end_line, -1, exit);
     sld_set_target_breaks();
     step_ = {true, kind, m, f, frame_base_in(m)};
     sld_run_from(pc, kind);

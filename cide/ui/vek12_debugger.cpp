@@ -19,6 +19,7 @@
 #include "ide/ui/editor_document.h"
 #include "ide/ui/output_window.h"
 #include "ide/ui/simulator_link.h"
+#include "platform/wirebox/ui/device_windows.h"
 #include "sim/ui/simulator_window.h"
 #include "sld/ui/debugger_window.h"
 #include "sld/ui/watch_model.h"
@@ -312,6 +313,8 @@ void Vek12Debugger::run_simulator() {
     }
     if (d_->sld_start_session(path) == 1) {
         frame_.mdi()->setActiveSubWindow(sub_);
+        // the console that putchar writes to opened before the debugger's windows covered it
+        link.device_windows().stack_in_corner(sub_->geometry());
         frame_.ide_update_menus();
         d_->watches().sld_watch_restore_and_update();
         d_->sld_refresh_views();
@@ -453,6 +456,9 @@ void Vek12Debugger::views_changed() {
             doc->clear_pc_marker();
     }
     update_editor_marks();
+    // what the program printed is in sight at every stop, over the source the user clicked
+    if (session_active() && !target_running())
+        ide::simulator_link(frame_).device_windows().raise_all();
 }
 
 void Vek12Debugger::adopt_simulator_window() {

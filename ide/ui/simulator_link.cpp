@@ -86,6 +86,7 @@ void SimulatorLink::fill_menu_context(MenuContext& c) const { impl_->fill_menu_c
 sim::Cpu12Target& SimulatorLink::simulated() { return impl_->target_; }
 sim::SimulatorController& SimulatorLink::controller() { return impl_->controller_; }
 DebugTarget& SimulatorLink::debug_target() { return impl_->debug_; }
+wboxui::DeviceWindowHost& SimulatorLink::device_windows() { return impl_->device_windows(); }
 simui::SimulatorWindow* SimulatorLink::window() const { return impl_->panel(); }
 
 SimulatorLink::Impl::Impl(IdeFrame& frame)

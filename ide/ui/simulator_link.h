@@ -35,6 +35,7 @@ class SimulatorLink final : public SimulatorHost {
     sim::Cpu12Target& simulated();
     sim::SimulatorController& controller();
     DebugTarget& debug_target();
+    wboxui::DeviceWindowHost& device_windows();
     // The open simulator window, or null.
     simui::SimulatorWindow* window() const;
 

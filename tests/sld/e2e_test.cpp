@@ -286,6 +286,28 @@ TEST(Driver, EndlessLoopAndBadInputsEndWithAMessage) {
                 std::chrono::duration<double>(spent).count());
 }
 
+// A main that ends in an endless loop, built with -O as the IDE's Debug configuration is: its
+// closing brace has no code (its address is the first byte of the library after main), so a step
+// over a line that calls that library stops at the next line, and the brace takes no breakpoint.
+TEST(Driver, StepsInAMainThatNeverReturns) {
+    const std::string src = std::string(KIT_FIXTURES) + "/endless.c";
+    const std::string dir = kit::testing::fresh_dir("endless");
+    std::string log;
+    ASSERT_TRUE(build(dir, {src}, &log, "-O")) << log;
+    std::map<std::string, std::string> at;
+    for (const auto& [name, line] : markers(src)) at[name] = "endless.c:" + std::to_string(line);
+    kit::StringSink o, e;
+    sld::sld_driver({dir + "/prog.s19", "break", at["product"], "run", "run", "next", "print", "f",
+                     "next", "print", "n"},
+                    o, e);
+    EXPECT_EQ(o.text(), "at " + at["open"] + "\nat " + at["product"] + "\nat " + at["after"] +
+                            "\nf = -42.5\nat " + at["loop"] + "\nn = 1\n");
+    EXPECT_EQ(e.text(), "");
+    kit::StringSink o2, e2;
+    sld::sld_driver({dir + "/prog.s19", "break", at["close"]}, o2, e2);
+    EXPECT_EQ(e2.text(), "sld: no code at '" + at["close"] + "'\n");
+}
+
 TEST(Modules, ReaderOnSeveralModulesAndALibrary) {
     const std::string dir = kit::testing::fresh_dir("two");
     std::string log;

@@ -58,7 +58,10 @@ TEST_F(Reader, FilesPointsFunctionsAndTheEntry) {
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(m->source_loaded);
     EXPECT_EQ(m->line_count, 31);
-    EXPECT_EQ(m->points.size(), 5u);  // line 12 col 9 repeats line and address
+    // line 12 col 9 repeats line and address; the Z at the end address is the first byte after
+    // the function, no code of line 19
+    EXPECT_EQ(m->points.size(), 4u);
+    for (const auto& p : m->points) EXPECT_NE(p->line, 19);
     const sld::SldFunction& f = *m->functions[0];
     EXPECT_EQ(f.first->line, 12);        // the last point at the start address
     EXPECT_EQ(f.exit_address, 0x40F0u);  // the Z at the end address is no exit

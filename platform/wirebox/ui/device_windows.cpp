@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace wboxui {
 
@@ -482,6 +483,25 @@ void DeviceWindowHost::show_all() {
         w->show();
         frame->raise();
     }
+}
+
+void DeviceWindowHost::stack_in_corner(const QRect& corner) {
+    int bottom = corner.bottom() + 1;
+    for (auto& [h, w] : windows_) {
+        QWidget* frame = frame_of(h);
+        if (!frame->isVisible()) continue;
+        // at most a quarter of the corner's window, as far as the device lets it shrink
+        frame->resize(frame->size().boundedTo(corner.size() / 2));
+        bottom -= frame->height();
+        frame->move(std::max(corner.left(), corner.right() + 1 - frame->width()),
+                    std::max(corner.top(), bottom));
+    }
+    raise_all();
+}
+
+void DeviceWindowHost::raise_all() {
+    for (auto& [h, w] : windows_)
+        if (QWidget* frame = frame_of(h); frame->isVisible()) frame->raise();
 }
 
 int DeviceWindowHost::column_width() const {

@@ -73,6 +73,12 @@ class DeviceWindowHost : public QObject, public wbox::Library::Observer {
     // Moves every device window that covers a kept-clear subwindow (one that opened after it)
     // to a place of its own.
     void make_room();
+    // Moves every shown device window into the lower right corner of `corner`, one above the
+    // other, no larger than a quarter of it, and raises it: windows that a layout over the whole
+    // area would hide stay in sight.
+    void stack_in_corner(const QRect& corner);
+    // Raises every shown device window over the other windows of the area.
+    void raise_all();
     // The width a column of the open device windows takes at the area's edge (0: none).
     int column_width() const;
 

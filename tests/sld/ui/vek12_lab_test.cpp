@@ -60,10 +60,25 @@ TEST_F(Vek12Lab, PrintingProgramsReachTheConsoleOfTheDefaultSetup) {
     build_and_debug(kPrinting);
     wbox::Console* con = sci0_console();
     ASSERT_NE(con, nullptr) << "the default setup has no console on SCI 0";
+    // its window stays in sight over the debugger's, which fill the work area: at the start
+    // and at every stop, also after a click in the source raised the debugger's window
+    const auto console_over_source = [this] {
+        const QList<QMdiSubWindow*> order = frame->mdi()->subWindowList(QMdiArea::StackingOrder);
+        qsizetype console = -1, source = -1;
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            if (order[i]->windowTitle().startsWith("Console at")) console = i;
+            if (order[i]->windowTitle().startsWith("Debug:")) source = i;
+        }
+        return console > source && source >= 0 && order[console]->isVisible() &&
+               order[console]->geometry().right() == order[source]->geometry().right();
+    };
+    EXPECT_TRUE(console_over_source());
     break_at(sldtest::line_in(kPrinting, "n = 2"));
+    frame->mdi()->activeSubWindow()->raise();
     command(kDbgRun);
     EXPECT_EQ(line(), sldtest::line_in(kPrinting, "n = 2"));
     EXPECT_EQ(con->screen(), "hello\nA");
+    EXPECT_TRUE(console_over_source());
 }
 
 // The timer template, built by the real tools: its interrupt function is in the RTI vector and
