@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 
 #include "ide/arrange.h"
@@ -528,8 +529,13 @@ EditorDocument* IdeFrame::edit_open_document(bool is_new, const std::string& pat
     QMdiSubWindow* sub = mdi_->addSubWindow(doc);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     if (cascade_ == 0 || cascade_ > 280) cascade_ = 200;
-    sub->resize(800, 400);
-    sub->move(cascade_, cascade_);
+    // the usual size and place, as far as the work area (a small screen, the Project Manager
+    // beside it) leaves room, so the window's buttons stay in sight
+    const QSize room = mdi_->viewport()->size();
+    const QSize size = QSize(800, 400).boundedTo(room);
+    sub->resize(size);
+    sub->move(std::max(0, std::min(cascade_, room.width() - size.width())),
+              std::max(0, std::min(cascade_, room.height() - size.height())));
     cascade_ += 20;
     docs_.push_back(doc);
     doc->load();

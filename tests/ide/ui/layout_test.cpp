@@ -39,6 +39,30 @@ class Layout : public GuiTest {
     }
 };
 
+// A new document window opens at the usual 800x400, 200 pixels in; a smaller work area (a
+// 1024x768 screen with the C IDE's Project Manager beside it) keeps its buttons in sight.
+TEST_F(Layout, NewDocumentWindowsFitTheWorkArea) {
+    const struct {
+        QSize frame;
+        bool usual;
+    } cases[] = {{{1100, 760}, true}, {{700, 500}, false}, {{400, 300}, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        frame->resize(c.frame);
+        QApplication::processEvents();
+        ide::EditorDocument* doc = open(make("w" + std::to_string(n++) + ".s12", "\tnop\n"));
+        ASSERT_NE(doc, nullptr);
+        const QRect area(QPoint(0, 0), frame->mdi()->viewport()->size());
+        const QRect g = sub(doc)->geometry();
+        EXPECT_TRUE(area.contains(g)) << c.frame.width() << " " << g.x() << "," << g.y() << " "
+                                      << g.width() << "x" << g.height();
+        if (c.usual) {
+            EXPECT_EQ(g.size(), QSize(800, 400));
+            EXPECT_EQ(g.topLeft(), QPoint(200, 200));
+        }
+    }
+}
+
 TEST_F(Layout, CascadeAndTileArrangeAtUsefulSizes) {
     frame->on_command(kCreateOutput);
     for (const char* n : {"a.s12", "b.s12", "c.s12"}) open(make(n, "\tnop\n"));
