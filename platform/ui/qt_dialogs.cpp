@@ -3,11 +3,16 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace plat {
 
@@ -72,6 +77,15 @@ int QtDialogs::message_box(const std::string& title, const std::string& text, Bo
         case BoxButtons::YesNoCancel:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
+    }
+    // after the icon and buttons, which lay the box out anew: wide enough that the window manager
+    // need not cut the title (its buttons take the margin)
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        int want = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 120;
+        if (const QScreen* s = QGuiApplication::primaryScreen())
+            want = std::min(want, s->availableGeometry().width() - 40);
+        grid->addItem(new QSpacerItem(want, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
     switch (box.exec()) {
         case QMessageBox::Yes:

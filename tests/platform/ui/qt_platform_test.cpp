@@ -124,6 +124,25 @@ TEST(QtDialogs, AnOverlongLineIsCutInTheBox) {
     EXPECT_LT(width, 1000);
 }
 
+// A short question under a long title is as wide as its title, so no window manager cuts it.
+TEST(QtDialogs, AShortBoxIsAsWideAsItsTitle) {
+    app();
+    const QString title = "VEK12 - first_lab (Debug) - MC9S12DG256 (68HCS12)";
+    plat::QtDialogs d;
+    int width = 0, need = 0;
+    QTimer::singleShot(0, [&] {
+        if (auto* b = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            width = b->width();
+            need = b->fontMetrics().horizontalAdvance(title);
+            b->reject();
+        }
+    });
+    d.message_box(title.toStdString(), "Restart?", plat::BoxIcon::Question,
+                  plat::BoxButtons::YesNo);
+    EXPECT_GT(need, 0);
+    EXPECT_GT(width, need + 100);  // the title bar's buttons too
+}
+
 TEST(QtDialogs, AboutShowsItsTextsOnceAndEveryDialogClosesTheSplashFirst) {
     app();
     plat::QtDialogs d;
