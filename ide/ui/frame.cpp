@@ -558,9 +558,10 @@ bool IdeFrame::ask_replace_leftover_backup(const DocumentFile& f) {
     const std::string aside = kit::path_file_name(edit_free_aside_name(f));
     const char* name = f.file_name.c_str();
     std::string text = kit::format(
-        "The backup file '%s' of '%s' is still there: it holds the newer text dropped when "
-        "the file was closed by going back to its saved version, or it is left over from a "
-        "session that did not close the file (perhaps the program was ended).\n\n"
+        "The backup file '%s' of '%s' is still there.\n"
+        "It holds the newer text dropped when the file was closed by going back to its saved "
+        "version, or it is left over from a session that did not close the file (perhaps the "
+        "program was ended).\n\n"
         "Yes: keep that text as '%s' and make a new backup of '%s' as it is now; closing "
         "without saving then brings the file back to this state.\n\n"
         "No: keep the old backup untouched. This document then has no backup: save changes "

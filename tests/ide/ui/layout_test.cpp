@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
 
@@ -389,9 +390,15 @@ TEST_F(Layout, EveryDialogFitsA1024By768Screen) {
     dialogs.box_answers.push_back(plat::kAnswerNo);
     open(make("box.s12", "new\n"));
     ASSERT_FALSE(dialogs.asked.empty());
+    std::string shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            shown = b->text().toStdString();
+    });
     measure_modal("Leftover backup question");
     real.message_box("BRANT 6", dialogs.asked.back().text, plat::BoxIcon::Question,
                      plat::BoxButtons::YesNo);
+    EXPECT_EQ(shown, dialogs.asked.back().text) << "the box shortened the question";
     ide::TerminalSettings term_settings;
     ide::TerminalWindow term(*frame, term_settings, 0, "");
     ide::BootstrapDialog boot(term, frame.get());
