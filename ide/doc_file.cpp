@@ -207,6 +207,10 @@ std::string take_aside_name(const DocumentFile& doc,
 
 }  // namespace
 
+std::string edit_free_aside_name(const DocumentFile& doc) {
+    return take_aside_name(doc, [](const std::string&) { return true; });
+}
+
 std::string edit_set_backup_aside(const DocumentFile& doc) {
     if (doc.backup_path.empty()) return {};
     std::error_code ec;

@@ -69,6 +69,8 @@ void edit_remove_backup(const DocumentFile& doc);
 // file: the first free of "~name~1", "~name~2", ... The name used, or empty when nothing was
 // moved (no backup, or it could not be moved).
 std::string edit_set_backup_aside(const DocumentFile& doc);
+// The name edit_set_backup_aside would use now.
+std::string edit_free_aside_name(const DocumentFile& doc);
 int edit_changed_outside(const DocumentFile& doc);
 int edit_needs_save_prompt(const DocumentFile& doc, bool modified);
 // True while the file on disk is not its last explicit Save: a build wrote other bytes since.

@@ -561,22 +561,24 @@ EditorDocument* IdeFrame::edit_open_document(bool is_new, const std::string& pat
 
 bool IdeFrame::ask_replace_leftover_backup(const DocumentFile& f) {
     const std::string backup = kit::path_file_name(f.backup_path);
+    const std::string aside = kit::path_file_name(edit_free_aside_name(f));
     const char* name = f.file_name.c_str();
     std::string text = kit::format(
-        "The backup file '%s' of '%s' is still there: it holds the newer text dropped when "
-        "the file was closed by going back to its saved version, or it is left over from a "
-        "session that did not close the file (perhaps the program was ended).\n\n"
-        "Yes: keep that text in a file of its own ('%s' followed by a number) and make a new "
-        "backup of '%s' as it is now; closing without saving then brings the file back to "
-        "this state.\n\n"
+        "The backup file '%s' of '%s' is still there.\n"
+        "It holds the newer text dropped when the file was closed by going back to its saved "
+        "version, or it is left over from a session that did not close the file (perhaps the "
+        "program was ended).\n\n"
+        "Yes: keep that text as '%s' and make a new backup of '%s' as it is now; closing "
+        "without saving then brings the file back to this state.\n\n"
         "No: keep the old backup untouched. This document then has no backup: save changes "
         "with File - Save.",
-        backup.c_str(), name, backup.c_str(), name);
+        backup.c_str(), name, aside.c_str(), name);
     if (ide_message_box(nullptr, &text, plat::BoxIcon::Question, plat::BoxButtons::YesNo) !=
         plat::kAnswerYes)
         return false;
     // the old backup's text may exist nowhere else: it moves aside before a new backup is made
     const std::string kept = edit_set_backup_aside(f);
+    if (!kept.empty() && kit::path_file_name(kept) == aside) return true;
     std::string said =
         kept.empty() ? kit::format(
                            "Can't move the backup '%s' aside; it stays as it is, and '%s' has no "

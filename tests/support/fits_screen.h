@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -34,7 +35,9 @@ inline void expect_fits_small_screen(QWidget& w, const std::string& name,
     const QSize s = w.size() + decorations;
     EXPECT_LE(s.width(), screen.width()) << name << " is " << w.width() << " wide";
     EXPECT_LE(s.height(), screen.height()) << name << " is " << w.height() << " high";
-    w.grab().save(QString::fromStdString(shot_dir(group) + "/dialog_" + name + ".png"));
+    std::string file = name;
+    std::replace(file.begin(), file.end(), '/', '-');  // "Find/Replace"
+    w.grab().save(QString::fromStdString(shot_dir(group) + "/dialog_" + file + ".png"));
     w.hide();
     if (!w.objectName().isEmpty()) measured_dialogs().insert(w.objectName().toStdString());
 }

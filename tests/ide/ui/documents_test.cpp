@@ -315,8 +315,8 @@ TEST_F(Documents, UsersFileWithTheBackupNameIsKept) {
         std::string b = make("~u.s12~", "mine");
         dialogs.box_answers.push_back(c.answer);
         auto* doc = open(p);
-        // Yes: the user's file moves to a name of its own, and a box says which
-        ASSERT_EQ(dialogs.asked.size(), c.answer == plat::kAnswerYes ? 2u : 1u);
+        // Yes: the user's file moves to the name of its own that the question gives
+        ASSERT_EQ(dialogs.asked.size(), 1u);
         EXPECT_EQ(read_file(b), c.answer == plat::kAnswerYes ? "src\n" : "mine");
         if (c.answer == plat::kAnswerYes) {
             EXPECT_EQ(read_file(b + "1"), "mine");

@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
 
@@ -293,16 +294,16 @@ TEST_F(Layout, LeftoverBackupQuestionSaysWhatEachAnswerDoes) {
         dialogs.box_answers.push_back(c.answer);
         auto* d = open(src);
         ASSERT_NE(d, nullptr);
-        ASSERT_EQ(dialogs.asked.size(), c.aside ? 2u : 1u);
+        ASSERT_EQ(dialogs.asked.size(), 1u);
         const std::string& q = dialogs.asked[0].text;
         for (const char* part : {"'~a.s12~'", "'a.s12'", "left over", "Yes:", "No:"})
             EXPECT_NE(q.find(part), std::string::npos) << part << " in " << q;
         EXPECT_LE(q.size(), 515u);
         EXPECT_EQ(read_file(backup), c.backup_after_open);
         if (c.aside) {
+            // the question names where the old text goes
+            EXPECT_NE(q.find(std::string("'") + c.aside + "'"), std::string::npos) << q;
             EXPECT_EQ(read_file(dir + "/" + c.aside), "old\n");
-            EXPECT_NE(dialogs.asked[1].text.find(c.aside), std::string::npos)
-                << dialogs.asked[1].text;
         }
         frame->on_command(kCloseAll);
     }
@@ -413,9 +414,15 @@ TEST_F(Layout, EveryDialogFitsA1024By768Screen) {
     dialogs.box_answers.push_back(plat::kAnswerNo);
     open(make("box.s12", "new\n"));
     ASSERT_FALSE(dialogs.asked.empty());
+    std::string shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            shown = b->text().toStdString();
+    });
     measure_modal("Leftover backup question");
     real.message_box("BRANT 6", dialogs.asked.back().text, plat::BoxIcon::Question,
                      plat::BoxButtons::YesNo);
+    EXPECT_EQ(shown, dialogs.asked.back().text) << "the box shortened the question";
     ide::TerminalSettings term_settings;
     ide::TerminalWindow term(*frame, term_settings, 0, "");
     ide::BootstrapDialog boot(term, frame.get());

@@ -147,8 +147,9 @@ TEST_F(XSession, FrameOnTheWorkAreaAndNoQuestionUnderTheSplash) {
     EXPECT_GE(fw, 1550) << info;
     EXPECT_GE(fh, 950) << info;
     x("import -window root '" + kit::testing::shot_dir("br6_vu12") + "/x_frame.png'");
-    // Yes made a fresh backup of the file as it is
+    // Yes made a fresh backup of the file as it is, the old one kept under a name of its own
     EXPECT_EQ(kit::testing::read_file(dir + "/~a.s12~"), "\tnop\n");
+    EXPECT_EQ(kit::testing::read_file(dir + "/~a.s12~1"), "old\n");
 }
 
 }  // namespace
