@@ -169,6 +169,11 @@ void Vek12Debugger::build_toolbar() {
         a->setData(i.id);
         a->setShortcut(i.key);
         a->setToolTip(QString("%1 (%2)").arg(i.tip, i.key.toString(QKeySequence::NativeText)));
+        // the frame's menu item shows the key; the key itself is the toolbar's
+        if (QAction* item = frame_.action(i.id)) {
+            item->setShortcut(i.key);
+            item->setShortcutContext(Qt::WidgetShortcut);
+        }
         connect(a, &QAction::triggered, this, [this, id = i.id] {
             if (id == kCmdRunToCursor || id == kCmdToggleBreak)
                 on_command(id);

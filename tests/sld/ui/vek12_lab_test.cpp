@@ -155,7 +155,7 @@ TEST_F(Vek12Lab, AReopenedWorkspaceKeepsItsConfigurationAndBreakpoints) {
 }
 
 // A left click on the debugger's margin sets and removes the line's breakpoint; Build stays on
-// the menu bar, greyed, while debugging.
+// the menu bar, greyed, while debugging; the Debug menu shows the keys the steps have.
 TEST_F(Vek12Lab, AMarginClickTogglesTheBreakpointAndBuildStaysGreyed) {
     build_and_debug(kPrinting);
     sldui::SldWindow* w = dbg->window();
@@ -188,6 +188,21 @@ TEST_F(Vek12Lab, AMarginClickTogglesTheBreakpointAndBuildStaysGreyed) {
     frame->ide_update_menus();
     EXPECT_FALSE(frame->action(kBuild)->isEnabled());
     EXPECT_TRUE(frame->action(kShowToolCommands)->isEnabled());
+    const std::pair<int, QKeySequence> keys[] = {
+        {kDbgNext, QKeySequence(Qt::Key_F10)},
+        {kDbgStepInto, QKeySequence(Qt::Key_F11)},
+        {kDbgStepOut, QKeySequence(Qt::SHIFT | Qt::Key_F11)},
+        {kDbgRun, QKeySequence(Qt::Key_F5)},
+        {kDbgBreak, QKeySequence(Qt::Key_F6)},
+        {kDbgClose, QKeySequence(Qt::SHIFT | Qt::Key_F5)}};
+    for (const auto& [id, key] : keys) EXPECT_EQ(frame->action(id)->shortcut(), key) << id;
+    // F10 from the source window still steps (the menu's key is not a second shortcut)
+    const int before = line();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    w->setFocus();
+    QTest::keySequence(frame->windowHandle(), QKeySequence(Qt::Key_F10));
+    EXPECT_NE(line(), before);
 }
 
 // The Global pane's combo takes a typed name at once; Add with it watches it, with an unknown
