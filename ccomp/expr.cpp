@@ -503,12 +503,9 @@ ExprNode* call_args(Cc& c, SymbolRecord* first, bool has_list, const char* name,
             }
             if (pt) {
                 if (t->kind != TK_VOID) noted = convert_argument(c, &a, &t, pt);
-            } else if (is_char_kind(t->kind) && !has_list) {
-                // without a prototype a char goes as an int, as C promotes it
-                if (cc_convert(c, &a, t, &c.t_int, false)) t = &c.t_int;
             } else if (is_char_kind(t->kind)) {
-                // in the ellipsis a char goes as a char (va_arg reads it at its own size)
-                if (cc_convert(c, &a, t, &c.t_char, false)) t = &c.t_char;
+                // without a prototype or in the ellipsis a char goes as an int, as C promotes it
+                if (cc_convert(c, &a, t, &c.t_int, false)) t = &c.t_int;
             } else if (t->kind == TK_SHORT) {
                 // an unsigned short stays unsigned: it widens to a long parameter without sign
                 if (cc_convert(c, &a, t, &c.t_int, false)) t = &c.t_int;

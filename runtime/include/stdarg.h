@@ -1,6 +1,7 @@
 /* Variable arguments. Arguments are pushed last first, so they follow the
-   last named parameter upwards in memory; each takes the size of its type
-   (char 1 byte, short 2, long and float 4, a structure its size). */
+   last named parameter upwards in memory; each takes the size of its
+   promoted type (char and short go as int, 2 bytes; long and float 4; a
+   structure its size): read a char or short argument as va_arg(ap, int). */
 #ifndef _STDARG_H
 #define _STDARG_H
 typedef char *va_list;
