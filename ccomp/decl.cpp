@@ -725,10 +725,10 @@ int declaration(Cc& c, TypeRecord* spec, SymbolList& list, int sclass, int offse
                     cc_error(c, M_ILLEGAL_FIELD_WIDTH);
                     width = 1;
                 }
-                if (width == 0 || c.bit_pos + width > unit) {
-                    cc_error(c, M_ILLEGAL_FIELD_WIDTH);
-                    c.bit_pos = 0;
-                }
+                // a named field needs a width; an unnamed :0 and a field that does not fit the
+                // rest of its unit start the next unit, as C has them
+                if (width == 0 && d.name) cc_error(c, M_ILLEGAL_FIELD_WIDTH);
+                if (width == 0 || c.bit_pos + width > unit) c.bit_pos = 0;
                 if (type->kind == TK_CHAR || type->kind == TK_SHORT || type->kind == TK_LONG)
                     cc_error(c, M_BITFIELDS_ARE_UNSIGNED);
                 TypeRecord* bt = copy_type(c, type);
