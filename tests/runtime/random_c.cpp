@@ -263,10 +263,11 @@ std::string Gen::float_expr(int depth) {
 }
 
 // A struct assignment or a struct call as the operand of a member access, at most one of the
-// assignments to gsx in a statement (nothing else reads gsx but the checksum).
+// assignments to gsx in a statement (nothing else reads gsx but the checksum). Only main assigns
+// gsx: a helper's assignment could fall before or after one of main's in the same statement.
 std::string Gen::struct_operand(int t, int depth) {
     const Member& m = members_[static_cast<size_t>(r_.below(static_cast<int>(members_.size())))];
-    if (gsx_busy_) return read(t, depth);
+    if (gsx_busy_ || !f_->main) return read(t, depth);
     gsx_busy_ = true;
     std::string src = r_.chance(50) ? "gsa[" + index(2, depth) + "]" : "gs";
     for (const Helper& h : helpers_)
@@ -367,7 +368,7 @@ std::string Gen::args(const Helper& h, int depth) {
     }
     if (h.struct_param) {
         if (!h.params.empty()) s += ", ";
-        if (fm_.struct_operands && !gsx_busy_ && r_.chance(30)) {
+        if (fm_.struct_operands && f_->main && !gsx_busy_ && r_.chance(30)) {
             gsx_busy_ = true;
             s += "(gsx = " + std::string(r_.chance(50) ? "gs" : "*ps") + ")";
         } else {
