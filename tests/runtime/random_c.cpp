@@ -1543,10 +1543,6 @@ std::string random_c_program(uint32_t seed, const RandomForms& forms) {
 
 RandomForms random_forms_from_env() {
     RandomForms f;
-    f.arrays2d = true;
-    f.floats = true;
-    const char* v = std::getenv("KIT_RANDOM_C_FORMS");
-    if (!v) return f;
     const std::pair<const char*, bool*> names[] = {{"chains", &f.chains},
                                                    {"mixed_compound", &f.mixed_compound},
                                                    {"inner_effects", &f.inner_effects},
@@ -1554,6 +1550,9 @@ RandomForms random_forms_from_env() {
                                                    {"local_aggregates", &f.local_aggregates},
                                                    {"arrays2d", &f.arrays2d},
                                                    {"floats", &f.floats}};
+    for (const auto& name : names) *name.second = true;
+    const char* v = std::getenv("KIT_RANDOM_C_FORMS");
+    if (!v) return f;
     std::string list = v;
     size_t at = 0;
     while (at < list.size()) {
