@@ -1004,7 +1004,7 @@ bool Gen::mixed_compound(const Place& p, const std::string& lv, const std::strin
                     rhs = " += (tl)" + cast(T_S, expr(T_S, 2));
                 else
                     rhs = ops[o] +
-                          (o == 3 || o == 4 ? "(" + expr(T_UL, 2) + " | 1UL)" : expr(T_UL, 2));
+                          (o == 3 || o == 4 ? cast(T_UL, expr(T_UL, 2) + " | 1") : expr(T_UL, 2));
             } else if (w == 1 && r_.chance(40)) {
                 // an int divisor of a byte: int arithmetic on both
                 rhs = (r_.chance(50) ? " /= " : " %= ") +
