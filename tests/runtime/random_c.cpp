@@ -101,11 +101,15 @@ class Gen {
   private:
     Rng r_;
     RandomForms fm_;
-    int node_t_ = -1;                  // value type of the list nodes (chains)
-    int tree_t_ = -1;                  // value type of the tree nodes
-    std::vector<std::string> hidden_;  // places the current statement writes inside an operand
-    bool gsx_busy_ = false;            // the statement already assigns gsx inside an operand
-    bool has_rp_ = false;              // rp points to the rows of m2d
+    int node_t_ = -1;  // value type of the list nodes (chains)
+    int tree_t_ = -1;  // value type of the tree nodes
+    // Places the current statement writes inside an operand, and locals it reads or assigns: no
+    // other operand of the statement reads the first or writes the second (the text written so
+    // far is one statement, so emit() ends both lists).
+    std::vector<std::string> hidden_;
+    std::vector<std::string> seen_;
+    bool gsx_busy_ = false;  // the statement already assigns gsx inside an operand
+    bool has_rp_ = false;    // rp points to the rows of m2d
     std::vector<Place> globals_;
     std::vector<Member> members_;
     std::vector<Helper> helpers_;
@@ -144,7 +148,11 @@ class Gen {
     void helper(int i, const Helper* like = nullptr);
     void recursive_helper();
     void step_function();
-    void emit(const std::string& s) { out_ += s; }
+    void emit(const std::string& s) {
+        out_ += s;
+        hidden_.clear();
+        seen_.clear();
+    }
     // forms behind switches
     bool hidden(const std::string& text) const {
         return std::find(hidden_.begin(), hidden_.end(), text) != hidden_.end();
@@ -165,7 +173,9 @@ class Gen {
 const Place* Gen::pick_local() {
     std::vector<const Place*> c;
     for (const Place& q : f_->places)
-        if (q.local && q.simple && !hidden(q.text)) c.push_back(&q);
+        if (q.local && q.simple && !hidden(q.text) &&
+            std::find(seen_.begin(), seen_.end(), q.text) == seen_.end())
+            c.push_back(&q);
     if (c.empty()) return nullptr;
     return c[static_cast<size_t>(r_.below(static_cast<int>(c.size())))];
 }
@@ -253,10 +263,11 @@ std::string Gen::float_expr(int depth) {
 }
 
 // A struct assignment or a struct call as the operand of a member access, at most one of the
-// assignments to gsx in a statement (nothing else reads gsx but the checksum).
+// assignments to gsx in a statement (nothing else reads gsx but the checksum). Only main assigns
+// gsx: a helper's assignment could fall before or after one of main's in the same statement.
 std::string Gen::struct_operand(int t, int depth) {
     const Member& m = members_[static_cast<size_t>(r_.below(static_cast<int>(members_.size())))];
-    if (gsx_busy_) return read(t, depth);
+    if (gsx_busy_ || !f_->main) return read(t, depth);
     gsx_busy_ = true;
     std::string src = r_.chance(50) ? "gsa[" + index(2, depth) + "]" : "gs";
     for (const Helper& h : helpers_)
@@ -330,13 +341,14 @@ std::string Gen::read(int t, int depth) {
     const Place* pp = k < f_->places.size() ? &f_->places[k] : &f_->reads[k - f_->places.size()];
     if (hidden(pp->text)) return constant(t);
     const Place& p = *pp;
+    if (p.local && p.simple) seen_.push_back(p.text);
     std::string s = place_text(p, depth - 1);
     if (p.type == t && !p.bits && r_.chance(50)) return s;
     return cast(t, s);
 }
 
 std::string Gen::args(const Helper& h, int depth) {
-    // one argument may assign a local that no other argument reads
+    // one argument may assign a local that no other operand of the statement reads or writes
     size_t assigned = h.params.size();
     const Place* q = nullptr;
     if (fm_.inner_effects && !h.params.empty() && r_.chance(30) && (q = pick_local())) {
@@ -354,10 +366,9 @@ std::string Gen::args(const Helper& h, int depth) {
         else
             s += expr(h.params[i], depth);
     }
-    if (assigned < h.params.size()) hidden_.pop_back();
     if (h.struct_param) {
         if (!h.params.empty()) s += ", ";
-        if (fm_.struct_operands && !gsx_busy_ && r_.chance(30)) {
+        if (fm_.struct_operands && f_->main && !gsx_busy_ && r_.chance(30)) {
             gsx_busy_ = true;
             s += "(gsx = " + std::string(r_.chance(50) ? "gs" : "*ps") + ")";
         } else {
@@ -577,6 +588,7 @@ void Gen::assign(const std::string& ind) {
     const int t = p.type;
     const Type& ty = kTypes[t];
     const std::string lv = place_text(p, 2);
+    seen_.push_back(p.text);
     const int w = p.bits ? 1 : ty.bytes;  // a bit field promotes to int like a byte
     if (fm_.mixed_compound && r_.chance(25) && mixed_compound(p, lv, ind)) return;
     if (fm_.inner_effects && r_.chance(15) && effect_in_index(p, ind)) return;
@@ -589,6 +601,7 @@ void Gen::assign(const std::string& ind) {
             if (!p.simple || simple.empty()) break;
             const Place& q =
                 *simple[static_cast<size_t>(r_.below(static_cast<int>(simple.size())))];
+            seen_.push_back(q.text);
             emit(ind + lv + " = " + q.text + " = " + expr(q.type, 2) + ";\n");
             return;
         }
@@ -991,7 +1004,7 @@ bool Gen::mixed_compound(const Place& p, const std::string& lv, const std::strin
                     rhs = " += (tl)" + cast(T_S, expr(T_S, 2));
                 else
                     rhs = ops[o] +
-                          (o == 3 || o == 4 ? "(" + expr(T_UL, 2) + " | 1UL)" : expr(T_UL, 2));
+                          (o == 3 || o == 4 ? cast(T_UL, expr(T_UL, 2) + " | 1") : expr(T_UL, 2));
             } else if (w == 1 && r_.chance(40)) {
                 // an int divisor of a byte: int arithmetic on both
                 rhs = (r_.chance(50) ? " /= " : " %= ") +
@@ -1060,7 +1073,6 @@ bool Gen::effect_in_index(const Place& p, const std::string& ind) {
     lv += p.suffix;
     const int t = p.bits ? T_U : p.type;
     const std::string rhs = r_.chance(50) ? call(t, 2) : expr(t, 2);
-    hidden_.pop_back();
     emit(ind + lv + (r_.chance(25) ? " ^= " : " = ") + rhs + ";\n");
     return true;
 }
@@ -1531,10 +1543,6 @@ std::string random_c_program(uint32_t seed, const RandomForms& forms) {
 
 RandomForms random_forms_from_env() {
     RandomForms f;
-    f.arrays2d = true;
-    f.floats = true;
-    const char* v = std::getenv("KIT_RANDOM_C_FORMS");
-    if (!v) return f;
     const std::pair<const char*, bool*> names[] = {{"chains", &f.chains},
                                                    {"mixed_compound", &f.mixed_compound},
                                                    {"inner_effects", &f.inner_effects},
@@ -1542,6 +1550,9 @@ RandomForms random_forms_from_env() {
                                                    {"local_aggregates", &f.local_aggregates},
                                                    {"arrays2d", &f.arrays2d},
                                                    {"floats", &f.floats}};
+    for (const auto& name : names) *name.second = true;
+    const char* v = std::getenv("KIT_RANDOM_C_FORMS");
+    if (!v) return f;
     std::string list = v;
     size_t at = 0;
     while (at < list.size()) {

@@ -33,8 +33,8 @@ struct RandomForms {
     bool floats = false;
 };
 
-// The forms this tree's compiler passes (programs with more code than the default script holds:
-// link them with kWideCodeScript); KIT_RANDOM_C_FORMS=+name,-name,... changes them (names: chains,
+// Every form (programs with more code than the default script holds: link them with
+// kWideCodeScript); KIT_RANDOM_C_FORMS=+name,-name,... changes them (names: chains,
 // mixed_compound, inner_effects, struct_operands, local_aggregates, arrays2d, floats, all).
 RandomForms random_forms_from_env();
 
