@@ -239,13 +239,17 @@ uint32_t mixed_hash(const char* name) {
 
 }  // namespace
 
+size_t GlobalIndex::probe(uint32_t h, const char* name) const {
+    const size_t mask = slots.size() - 1;
+    size_t i = h & mask;
+    for (; slots[i].sym; i = (i + 1) & mask)
+        if (slots[i].hash == h && std::strcmp(slots[i].sym->name, name) == 0) break;
+    return i;
+}
+
 SymbolRecord* GlobalIndex::find(const char* name) const {
     if (slots.empty()) return nullptr;
-    const uint32_t h = mixed_hash(name);
-    const size_t mask = slots.size() - 1;
-    for (size_t i = h & mask; slots[i].sym; i = (i + 1) & mask)
-        if (slots[i].hash == h && std::strcmp(slots[i].sym->name, name) == 0) return slots[i].sym;
-    return nullptr;
+    return slots[probe(mixed_hash(name), name)].sym;
 }
 
 void GlobalIndex::put(SymbolRecord* sym) {
@@ -262,15 +266,9 @@ void GlobalIndex::put(SymbolRecord* sym) {
         }
     }
     const uint32_t h = mixed_hash(sym->name);
-    const size_t mask = slots.size() - 1;
-    size_t i = h & mask;
-    for (; slots[i].sym; i = (i + 1) & mask)
-        if (slots[i].hash == h && std::strcmp(slots[i].sym->name, sym->name) == 0) {
-            slots[i].sym = sym;
-            return;
-        }
-    slots[i] = Slot{h, sym};
-    ++count;
+    Slot& slot = slots[probe(h, sym->name)];
+    if (!slot.sym) ++count;
+    slot = Slot{h, sym};
 }
 
 void GlobalIndex::clear() {

@@ -183,6 +183,10 @@ struct GlobalIndex {
     SymbolRecord* find(const char* name) const;
     void put(SymbolRecord* sym);
     void clear();
+
+  private:
+    // The slot of the name with hash h, or the empty slot where it would go.
+    size_t probe(uint32_t h, const char* name) const;
 };
 
 struct SymbolList {

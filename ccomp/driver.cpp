@@ -155,10 +155,8 @@ int cc_main(int argc, const char* const* argv, CcIo& io) {
     }
     if (to_file) {
         // A failed write (a full disk) names the output; no source line is to blame.
-        errno = 0;
+        cc_out_drain(c, true);
         int error = c.out_error;
-        if (std::fwrite(c.out.data(), 1, c.out.size(), outfile.file()) != c.out.size() && !error)
-            error = errno;
         const std::string target = outfile.target();
         if (!outfile.commit() || error) {
             if (!error) error = errno;

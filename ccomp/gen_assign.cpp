@@ -439,6 +439,15 @@ bool simple_struct_address(const ExprNode* side) {
            where->op == OP_FRAME;
 }
 
+// The address `where` computes, kept in a new scratch slot (the caller frees it).
+AddrMode* address_in_slot(Cg& g, ExprNode* where, StmtNode* st) {
+    AddrMode* d = cc_gen_in_acc(g, where, st);
+    AddrMode* slot = cc_temp_alloc(g, 2);
+    cc_emit(g, st, op_store, RK_D, slot, nullptr);
+    cc_release(g, d);
+    return slot;
+}
+
 // A structure assignment. Its value is the destination's address as a pointer operand; one
 // reached through registers (p->s, a[i], *p++) waits in a scratch slot, which is the value then
 // (its user frees it): pushing a call's arguments needs D and X, and the copy moves its pointers.
@@ -449,12 +458,7 @@ AddrMode* struct_assign(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     const bool keep = !(flags & F_NOVALUE);
     ExprNode* where = l->op == OP_IND ? l->left : l;
     AddrMode* slot = nullptr;
-    if (!simple_struct_address(l) && (call || keep)) {
-        AddrMode* d = cc_gen_in_acc(g, where, st);
-        slot = cc_temp_alloc(g, 2);
-        cc_emit(g, st, op_store, RK_D, slot, nullptr);
-        cc_release(g, d);
-    }
+    if (!simple_struct_address(l) && (call || keep)) slot = address_in_slot(g, where, st);
     auto area = [&] { return slot ? slot : cc_gen_deref(g, where, TK_STRUCT, e->size, st, 0x82); };
     if (call)
         g_fcall(g, area(), st, r, keep ? 0x240 : 0x40);
@@ -550,12 +554,8 @@ void cc_gen_struct_assign(Cg& g, StmtNode* st, ExprNode* e, AddrMode* dest_at) {
     // Both addresses end in pointer registers, one each: when both need registers to be reached,
     // the destination's waits in a scratch slot while the source is reached.
     AddrMode* slot = nullptr;
-    if (!dest_at && !simple_struct_address(e->left) && (src_at || !simple_struct_address(from))) {
-        AddrMode* d = cc_gen_in_acc(g, e->left->left, st);
-        slot = dest_at = cc_temp_alloc(g, 2);
-        cc_emit(g, st, op_store, RK_D, slot, nullptr);
-        cc_release(g, d);
-    }
+    if (!dest_at && !simple_struct_address(e->left) && (src_at || !simple_struct_address(from)))
+        slot = dest_at = address_in_slot(g, e->left->left, st);
     AddrMode* dest = nullptr;
     if (!dest_at && !simple_struct_address(e->left)) dest = pointer(e->left);
     AddrMode* src = src_at ? into_reg(src_at, false) : pointer(from);

@@ -461,20 +461,11 @@ class AutoSink : public InitSink {
 
     bool scalar(int offset, TypeRecord* t) override {
         if (!pending_.tree && !read(&pending_)) return false;
-        Leaf leaf = pending_;
-        pending_ = Leaf{};
-        leaf.offset = offset;
-        leaf.type = t;
-        ExprNode* e = leaf.tree;
-        leaf.tree = nullptr;
+        Leaf leaf = take(offset, t);
         if (image_) {
-            cc_simplify_expr(c_, &e);
-            if (constant_of(e, t, &leaf.value)) {
-                leaves_.push_back(leaf);
-                return true;
-            }
+            cc_simplify_expr(c_, &leaf.tree);
+            if (constant_of(leaf.tree, t, &leaf.value)) leaf.tree = nullptr;  // in the image
         }
-        leaf.tree = e;
         leaves_.push_back(leaf);
         return true;
     }
@@ -483,11 +474,7 @@ class AutoSink : public InitSink {
         if (!pending_.tree && !read(&pending_)) return false;
         const TypeRecord* vt = pending_.from;
         if (vt->kind != t->kind || vt->size != t->size) return false;
-        Leaf leaf = pending_;
-        pending_ = Leaf{};
-        leaf.offset = offset;
-        leaf.type = t;
-        leaves_.push_back(leaf);
+        leaves_.push_back(take(offset, t));
         return true;
     }
 
@@ -558,6 +545,15 @@ class AutoSink : public InitSink {
         cc_error(c_, M_ILLEGAL_INITIALIZATION);
         *out = Leaf{};
         return false;
+    }
+
+    // The value read last, for the object of type t at `offset`.
+    Leaf take(int offset, TypeRecord* t) {
+        Leaf leaf = pending_;
+        pending_ = Leaf{};
+        leaf.offset = offset;
+        leaf.type = t;
+        return leaf;
     }
 
     // `*(address of the object + offset) = value`, positioned at the value.

@@ -35,9 +35,9 @@ void cc_mark_line_open(Cc& c) { c.output.open_len = 100; }
 
 void cc_out_text(Cc& c, std::string_view text) { c.out.append(text); }
 
-void cc_out_drain(Cc& c) {
+void cc_out_drain(Cc& c, bool everything) {
     constexpr size_t kDrainBytes = 1 << 18;
-    if (!c.out_file || c.out.size() < kDrainBytes) return;
+    if (!c.out_file || (!everything && c.out.size() < kDrainBytes)) return;
     errno = 0;
     if (std::fwrite(c.out.data(), 1, c.out.size(), c.out_file) != c.out.size() && !c.out_error)
         c.out_error = errno ? errno : EIO;

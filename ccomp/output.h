@@ -37,8 +37,9 @@ void cc_mark_line_open(Cc& c);
 // Direct writes: no line-state change.
 void cc_out_text(Cc& c, std::string_view text);
 // At a point where no writer looks back into the text: when the output goes to a file and a
-// good amount is waiting, writes it there, so a long output never sits in memory whole.
-void cc_out_drain(Cc& c);
+// good amount is waiting (with `everything`, any amount), writes it there, so a long output
+// never sits in memory whole. The first failed write leaves its errno in c.out_error.
+void cc_out_drain(Cc& c, bool everything = false);
 void cc_out_printf(Cc& c, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // "_%u:" as an open line (a code label; the next instruction shares its line).
 void cc_out_label(Cc& c, unsigned label);
