@@ -28,9 +28,10 @@ int unit(const QWidget* w) { return std::max(8, QFontMetrics(w->font()).height()
 int title_width(const QMdiSubWindow* sub, const QString& title) {
     QFont bold = sub->font();
     bold.setBold(true);
-    const int bar = std::max(sub->contentsMargins().top(), QFontMetrics(bold).height() + 6);
+    const QFontMetrics fm(bold);
     const QMargins m = sub->contentsMargins();
-    return QFontMetrics(bold).horizontalAdvance(title) + 4 * bar + m.left() + m.right();
+    const int bar = std::max(m.top(), fm.height() + 6);
+    return fm.horizontalAdvance(title) + 4 * bar + m.left() + m.right();
 }
 
 QString title_of(wbox::Device* d) {
