@@ -170,10 +170,7 @@ void Vek12Debugger::build_toolbar() {
         a->setShortcut(i.key);
         a->setToolTip(QString("%1 (%2)").arg(i.tip, i.key.toString(QKeySequence::NativeText)));
         // the frame's menu item shows the key; the key itself is the toolbar's
-        if (QAction* item = frame_.action(i.id)) {
-            item->setShortcut(i.key);
-            item->setShortcutContext(Qt::WidgetShortcut);
-        }
+        if (QAction* item = frame_.action(i.id)) ide::ide_show_menu_key(item, i.key);
         connect(a, &QAction::triggered, this, [this, id = i.id] {
             if (id == kCmdRunToCursor || id == kCmdToggleBreak)
                 on_command(id);

@@ -128,14 +128,17 @@ QKeySequence ide_menu_key(int id) {
     return {};
 }
 
+void ide_show_menu_key(QAction* item, const QKeySequence& key) {
+    item->setShortcut(key);
+    // the menu item itself never takes the key
+    item->setShortcutContext(Qt::WidgetShortcut);
+}
+
 QAction* IdeFrame::add(QMenu* menu, const char* text, int id) {
     QAction* a = menu->addAction(QString::fromUtf8(text));
     a->setData(id);
-    if (QKeySequence key = ide_menu_key(id); !key.isEmpty()) {
-        // shown beside the item; the key itself goes to the editor or the frame's table
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WidgetShortcut);
-    }
+    // the key itself goes to the editor or the frame's table
+    if (QKeySequence key = ide_menu_key(id); !key.isEmpty()) ide_show_menu_key(a, key);
     connect(a, &QAction::triggered, this, [this, id] { on_command(id); });
     actions_[id] = a;
     return a;

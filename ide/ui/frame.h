@@ -42,6 +42,8 @@ class SimulatorHost;
 
 // The key a menu item shows for a command (empty: none).
 QKeySequence ide_menu_key(int id);
+// Shows `key` beside a menu item whose key something else carries out.
+void ide_show_menu_key(QAction* item, const QKeySequence& key);
 
 class IdeFrame : public QMainWindow {
     Q_OBJECT
