@@ -346,10 +346,9 @@ bool Vek12Debugger::create_window() {
     // beside each other under the Output window, or as the user left them last time
     const QSize area = mdi->viewport()->size();
     int top = 0;
-    for (QMdiSubWindow* w : mdi->subWindowList())
-        if (w->widget() == static_cast<QWidget*>(frame_.output_window()) && w->isVisible() &&
-            !w->isMinimized())
-            top = std::max(top, w->geometry().bottom() + 1);
+    if (const QMdiSubWindow* w = frame_.sub_of(frame_.output_window());
+        w && w->isVisible() && !w->isMinimized())
+        top = w->geometry().bottom() + 1;
     const DebugLayout layout = layout_ && debug_layout_fits(*layout_, area.width(), area.height())
                                    ? *layout_
                                    : debug_layout(area.width(), area.height(), top);

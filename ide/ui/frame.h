@@ -99,6 +99,8 @@ class IdeFrame : public QMainWindow {
     // Closes one MDI child through its close question; false when it stayed open.
     bool close_child(QWidget* child);
     QWidget* active_child() const;
+    // The subwindow that holds `w`, or null.
+    QMdiSubWindow* sub_of(QWidget* w) const;
     QMdiArea* mdi() const { return mdi_; }
 
     // message boxes and dialogs (owner: the frame, title: the product title)
@@ -208,7 +210,6 @@ class IdeFrame : public QMainWindow {
     void arrange(bool tile);
     bool ask_replace_leftover_backup(const DocumentFile& f);
     void assemble();
-    QMdiSubWindow* sub_of(QWidget* w) const;
 
     IdeProfile profile_;
     plat::SettingsStore& settings_;
