@@ -170,10 +170,7 @@ void Vek12Debugger::build_toolbar() {
         a->setShortcut(i.key);
         a->setToolTip(QString("%1 (%2)").arg(i.tip, i.key.toString(QKeySequence::NativeText)));
         // the frame's menu item shows the key; the key itself is the toolbar's
-        if (QAction* item = frame_.action(i.id)) {
-            item->setShortcut(i.key);
-            item->setShortcutContext(Qt::WidgetShortcut);
-        }
+        if (QAction* item = frame_.action(i.id)) ide::ide_show_menu_key(item, i.key);
         connect(a, &QAction::triggered, this, [this, id = i.id] {
             if (id == kCmdRunToCursor || id == kCmdToggleBreak)
                 on_command(id);
@@ -349,10 +346,9 @@ bool Vek12Debugger::create_window() {
     // beside each other under the Output window, or as the user left them last time
     const QSize area = mdi->viewport()->size();
     int top = 0;
-    for (QMdiSubWindow* w : mdi->subWindowList())
-        if (w->widget() == static_cast<QWidget*>(frame_.output_window()) && w->isVisible() &&
-            !w->isMinimized())
-            top = std::max(top, w->geometry().bottom() + 1);
+    if (const QMdiSubWindow* w = frame_.sub_of(frame_.output_window());
+        w && w->isVisible() && !w->isMinimized())
+        top = w->geometry().bottom() + 1;
     const DebugLayout layout = layout_ && debug_layout_fits(*layout_, area.width(), area.height())
                                    ? *layout_
                                    : debug_layout(area.width(), area.height(), top);

@@ -557,16 +557,12 @@ void EditorDocument::go_to(long pos) {
 
 void EditorDocument::activated() {
     if (edit_changed_outside(file_)) {
-        const bool reload =
-            modified_
-                ? frame_.ide_ask_yes_no(
-                      "File '%s' has been changed outside the editor, reload it? The "
-                      "changes in this window that are not saved go to the backup file, "
-                      "and closing without saving brings them back",
-                      file_.file_name)
-                : frame_.ide_ask_yes_no("File '%s' has been changed outside the editor, reload it?",
-                                        file_.file_name);
-        if (reload)
+        const char* question =
+            modified_ ? "File '%s' has been changed outside the editor, reload it? The changes "
+                        "in this window that are not saved go to the backup file, and closing "
+                        "without saving brings them back"
+                      : "File '%s' has been changed outside the editor, reload it?";
+        if (frame_.ide_ask_yes_no(question, file_.file_name))
             edit_reload();
         else {
             FileTime t;

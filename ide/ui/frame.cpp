@@ -128,14 +128,17 @@ QKeySequence ide_menu_key(int id) {
     return {};
 }
 
+void ide_show_menu_key(QAction* item, const QKeySequence& key) {
+    item->setShortcut(key);
+    // the menu item itself never takes the key
+    item->setShortcutContext(Qt::WidgetShortcut);
+}
+
 QAction* IdeFrame::add(QMenu* menu, const char* text, int id) {
     QAction* a = menu->addAction(QString::fromUtf8(text));
     a->setData(id);
-    if (QKeySequence key = ide_menu_key(id); !key.isEmpty()) {
-        // shown beside the item; the key itself goes to the editor or the frame's table
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WidgetShortcut);
-    }
+    // the key itself goes to the editor or the frame's table
+    if (QKeySequence key = ide_menu_key(id); !key.isEmpty()) ide_show_menu_key(a, key);
     connect(a, &QAction::triggered, this, [this, id] { on_command(id); });
     actions_[id] = a;
     return a;
@@ -677,6 +680,25 @@ void IdeFrame::edit_reload_changed_all() {
     }
 }
 
+namespace {
+
+// A close question: its own answers (going back only where it is offered), then `more`.
+plat::ChoiceRequest close_request(const char* name, std::string title, const CloseQuestion& q,
+                                  std::vector<plat::ChoiceRequest::Choice> more) {
+    plat::ChoiceRequest r;
+    r.name = name;
+    r.title = std::move(title);
+    r.text = q.text;
+    r.choices.push_back({q.keep_label, kCloseKeepNewer});
+    if (!q.back_label.empty()) r.choices.push_back({q.back_label, kCloseGoBack});
+    for (plat::ChoiceRequest::Choice& c : more) r.choices.push_back(std::move(c));
+    r.default_answer = kCloseKeepNewer;
+    r.escape_answer = kCloseCancel;
+    return r;
+}
+
+}  // namespace
+
 bool IdeFrame::edit_close_all_ask_save() {
     if (!ide_ask_close_questions(docs_)) return false;
     for (EditorDocument* d : std::vector<EditorDocument*>(docs_)) close_child(d);
@@ -703,21 +725,13 @@ bool IdeFrame::ide_ask_close_questions(const std::vector<EditorDocument*>& docs)
             if (asking.size() == 1) {
                 answer = ask_about_save(*d);
             } else {
-                plat::ChoiceRequest r;
-                r.name = "ASKABOUTSAVEALL";
-                r.title = "Close File(s)";
-                r.text = q.text;
-                r.choices.push_back({q.keep_label, kCloseKeepNewer});
-                if (!q.back_label.empty()) r.choices.push_back({q.back_label, kCloseGoBack});
-                r.choices.push_back({"Keep the newer version of every file", kKeepAll});
-                r.choices.push_back(
-                    {"Go back to the saved version of every file that has one "
-                     "(the newer texts go to their backup files)",
-                     kGoBackAll});
-                r.choices.push_back({"Cancel (every file stays open as it is)", kCloseCancel});
-                r.default_answer = kCloseKeepNewer;
-                r.escape_answer = kCloseCancel;
-                answer = dialogs_.choice_dialog(r);
+                answer = dialogs_.choice_dialog(
+                    close_request("ASKABOUTSAVEALL", "Close File(s)", q,
+                                  {{"Keep the newer version of every file", kKeepAll},
+                                   {"Go back to the saved version of every file that has one "
+                                    "(the newer texts go to their backup files)",
+                                    kGoBackAll},
+                                   {"Cancel (every file stays open as it is)", kCloseCancel}}));
             }
         }
         if (answer == kKeepAll || answer == kGoBackAll) {
@@ -797,17 +811,9 @@ void IdeFrame::ide_error(const std::string& text) {
 }
 
 int IdeFrame::ask_about_save(EditorDocument& doc) {
-    const CloseQuestion q = doc.close_question();
-    plat::ChoiceRequest r;
-    r.name = "ASKABOUTSAVE";
-    r.title = "Close " + doc.file().file_name;
-    r.text = q.text;
-    r.choices.push_back({q.keep_label, kCloseKeepNewer});
-    if (!q.back_label.empty()) r.choices.push_back({q.back_label, kCloseGoBack});
-    r.choices.push_back({"Cancel (the file stays open)", kCloseCancel});
-    r.default_answer = kCloseKeepNewer;
-    r.escape_answer = kCloseCancel;
-    return dialogs_.choice_dialog(r);
+    return dialogs_.choice_dialog(close_request("ASKABOUTSAVE", "Close " + doc.file().file_name,
+                                                doc.close_question(),
+                                                {{"Cancel (the file stays open)", kCloseCancel}}));
 }
 
 std::optional<std::string> IdeFrame::ide_open_file_dialog(const std::string& initial,

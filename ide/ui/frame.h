@@ -42,6 +42,8 @@ class SimulatorHost;
 
 // The key a menu item shows for a command (empty: none).
 QKeySequence ide_menu_key(int id);
+// Shows `key` beside a menu item whose key something else carries out.
+void ide_show_menu_key(QAction* item, const QKeySequence& key);
 
 class IdeFrame : public QMainWindow {
     Q_OBJECT
@@ -97,6 +99,8 @@ class IdeFrame : public QMainWindow {
     // Closes one MDI child through its close question; false when it stayed open.
     bool close_child(QWidget* child);
     QWidget* active_child() const;
+    // The subwindow that holds `w`, or null.
+    QMdiSubWindow* sub_of(QWidget* w) const;
     QMdiArea* mdi() const { return mdi_; }
 
     // message boxes and dialogs (owner: the frame, title: the product title)
@@ -206,7 +210,6 @@ class IdeFrame : public QMainWindow {
     void arrange(bool tile);
     bool ask_replace_leftover_backup(const DocumentFile& f);
     void assemble();
-    QMdiSubWindow* sub_of(QWidget* w) const;
 
     IdeProfile profile_;
     plat::SettingsStore& settings_;

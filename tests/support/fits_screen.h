@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <filesystem>
@@ -40,6 +42,16 @@ inline void expect_fits_small_screen(QWidget& w, const std::string& name,
     w.grab().save(QString::fromStdString(shot_dir(group) + "/dialog_" + file + ".png"));
     w.hide();
     if (!w.objectName().isEmpty()) measured_dialogs().insert(w.objectName().toStdString());
+}
+
+// The next modal dialog shown (a dialog that runs its own exec) is measured, then closed.
+inline void expect_next_modal_fits(const std::string& name, const std::string& group) {
+    QTimer::singleShot(0, [name, group] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            expect_fits_small_screen(*d, name, group);
+            d->done(QDialog::Rejected);  // Go To Line ignores reject()
+        }
+    });
 }
 
 // The resource names of the dialogs that the sources under `folders` (relative to the source

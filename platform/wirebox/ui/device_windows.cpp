@@ -28,9 +28,10 @@ int unit(const QWidget* w) { return std::max(8, QFontMetrics(w->font()).height()
 int title_width(const QMdiSubWindow* sub, const QString& title) {
     QFont bold = sub->font();
     bold.setBold(true);
-    const int bar = std::max(sub->contentsMargins().top(), QFontMetrics(bold).height() + 6);
+    const QFontMetrics fm(bold);
     const QMargins m = sub->contentsMargins();
-    return QFontMetrics(bold).horizontalAdvance(title) + 4 * bar + m.left() + m.right();
+    const int bar = std::max(m.top(), fm.height() + 6);
+    return fm.horizontalAdvance(title) + 4 * bar + m.left() + m.right();
 }
 
 QString title_of(wbox::Device* d) {
@@ -414,8 +415,8 @@ void DeviceWindowHost::place(QWidget* frame) {
         return;
     }
     std::vector<QRect> taken;
-    for (auto& [h, other] : windows_)
-        if (QWidget* f = frame_of(h); f != frame && f->isVisible()) taken.push_back(f->geometry());
+    for (QWidget* f : shown_frames())
+        if (f != frame) taken.push_back(f->geometry());
     // a tool window: inside the owner's screen, down the owner's right side
     QRect room = owner_ ? owner_->geometry() : QRect(0, 0, 800, 600);
     if (owner_ && owner_->screen()) room &= owner_->screen()->availableGeometry();
@@ -470,6 +471,13 @@ QWidget* DeviceWindowHost::frame_of(int handle) const {
     return w;
 }
 
+std::vector<QWidget*> DeviceWindowHost::shown_frames() const {
+    std::vector<QWidget*> shown;
+    for (auto& [h, w] : windows_)
+        if (QWidget* f = frame_of(h); f->isVisible()) shown.push_back(f);
+    return shown;
+}
+
 void DeviceWindowHost::show_all() {
     // a window its area took along (the IDE closing its windows) comes back too
     for (int h : lib_.handles())
@@ -487,9 +495,7 @@ void DeviceWindowHost::show_all() {
 
 void DeviceWindowHost::stack_in_corner(const QRect& corner) {
     int bottom = corner.bottom() + 1;
-    for (auto& [h, w] : windows_) {
-        QWidget* frame = frame_of(h);
-        if (!frame->isVisible()) continue;
+    for (QWidget* frame : shown_frames()) {
         // at most a quarter of the corner's window, as far as the device lets it shrink
         frame->resize(frame->size().boundedTo(corner.size() / 2));
         bottom -= frame->height();
@@ -500,14 +506,12 @@ void DeviceWindowHost::stack_in_corner(const QRect& corner) {
 }
 
 void DeviceWindowHost::raise_all() {
-    for (auto& [h, w] : windows_)
-        if (QWidget* frame = frame_of(h); frame->isVisible()) frame->raise();
+    for (QWidget* frame : shown_frames()) frame->raise();
 }
 
 int DeviceWindowHost::column_width() const {
     int w = 0;
-    for (auto& [h, win] : windows_)
-        if (QWidget* f = frame_of(h); f->isVisible()) w = std::max(w, f->width());
+    for (QWidget* f : shown_frames()) w = std::max(w, f->width());
     return w > 0 ? w + 2 * kGap : 0;
 }
 
@@ -517,9 +521,7 @@ void DeviceWindowHost::make_room() {
     for (QMdiSubWindow* s : area_->subWindowList())
         if (s->isVisible() && s->property(kKeepClearProperty).toBool())
             keep.push_back(s->geometry());
-    for (auto& [h, w] : windows_) {
-        QWidget* frame = frame_of(h);
-        if (!frame->isVisible()) continue;
+    for (QWidget* frame : shown_frames()) {
         for (const QRect& k : keep)
             if (k.intersects(frame->geometry())) {
                 place(frame);

@@ -65,6 +65,8 @@ class DeviceWindowHost : public QObject, public wbox::Library::Observer {
     DeviceWindow* window_of(int handle) const;
     // The window as the user moves it: its MDI subwindow, or itself.
     QWidget* frame_of(int handle) const;
+    // The frames of the device windows now shown, in handle order.
+    std::vector<QWidget*> shown_frames() const;
     // Shows every device's window again, those closed with their close button too.
     void show_all();
     int count() const { return static_cast<int>(windows_.size()); }

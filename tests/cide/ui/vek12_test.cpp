@@ -847,12 +847,7 @@ TEST_F(Vek12, EveryDialogFitsA1024By768Screen) {
                      [](const plat::ChoiceRequest& r) { return r.name == "TEMPLATESELECT"; });
     ASSERT_NE(chosen, dialogs.choices.end());
     plat::QtDialogs real(frame.get());
-    QTimer::singleShot(0, [] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            kit::testing::expect_fits_small_screen(*d, "New Project", "vek12");
-            d->done(QDialog::Rejected);
-        }
-    });
+    kit::testing::expect_next_modal_fits("New Project", "vek12");
     real.choice_dialog(*chosen);
     kit::testing::expect_every_dialog_measured({"cide/ui", "sld/ui"});
 }

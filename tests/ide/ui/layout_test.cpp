@@ -376,12 +376,7 @@ TEST_F(Layout, EveryDialogFitsA1024By768Screen) {
     plat::QtDialogs real(frame.get());
     real.fill_about = [this](QWidget* d) { ide::ide_fill_about(d, frame->profile()); };
     auto measure_modal = [](const std::string& name) {
-        QTimer::singleShot(0, [name] {
-            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                kit::testing::expect_fits_small_screen(*d, name, "br6_vu12");
-                d->done(QDialog::Rejected);  // Go To Line ignores reject()
-            }
-        });
+        kit::testing::expect_next_modal_fits(name, "br6_vu12");
     };
     doc->editor()->append("more");
     const ide::CloseQuestion q = doc->close_question();

@@ -10,8 +10,6 @@
 #include <QPushButton>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 
 #include "platform/ui/help.h"
@@ -20,6 +18,7 @@
 #include "sld/sld.h"
 #include "sld/ui/debugger_window.h"
 #include "tests/sld/ui/vek12_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -84,16 +83,14 @@ TEST_F(Vek12Lab, PrintingProgramsReachTheConsoleOfTheDefaultSetup) {
 // The timer template, built by the real tools: its interrupt function is in the RTI vector and
 // counts; a Halt inside code without source shows the disassembly.
 TEST_F(Vek12Lab, TheTimerTemplateCountsInItsInterrupt) {
-    std::ifstream in(std::string(KIT_BINARY_DIR) + "/templates/vek12_timer_interrupt/main.c");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = kit::testing::read_file(std::string(KIT_BINARY_DIR) +
+                                                     "/templates/vek12_timer_interrupt/main.c");
     ASSERT_NE(text.find("rti_isr"), std::string::npos);
     build_and_debug(text);
     const sld::SldGlobal* ticks = d().sld_find_global("ticks");
     ASSERT_NE(ticks, nullptr);
     const int at = sldtest::line_in(text, "    ticks++;");
-    std::ifstream s19_in(s19());
-    const std::string s19_text((std::istreambuf_iterator<char>(s19_in)),
-                               std::istreambuf_iterator<char>());
+    const std::string s19_text = kit::testing::read_file(s19());
     EXPECT_NE(s19_text.find("\nS105FFF0"), std::string::npos) << s19_text;
     break_at(at);
     for (uint32_t want = 0; want < 3; ++want) {
@@ -126,8 +123,7 @@ TEST_F(Vek12Lab, AReopenedWorkspaceKeepsItsConfigurationAndBreakpoints) {
     EXPECT_NE(frame->windowTitle().toStdString().find("robot (Final) - "), std::string::npos);
     frame->on_command(kCloseWorkspace);
     EXPECT_TRUE(d().user_breaks().empty());
-    std::ifstream in(dir + "/robot.m12");
-    const std::string m12((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string m12 = kit::testing::read_file(dir + "/robot.m12");
     EXPECT_NE(m12.find("##ACTIVECONF=\"Final\"\n"), std::string::npos) << m12;
     EXPECT_NE(m12.find("##BREAK \"main\" " + std::to_string(at) + " 1\n"), std::string::npos)
         << m12;
@@ -234,7 +230,7 @@ TEST_F(Vek12Lab, TheGlobalComboTakesTypedNames) {
 // The debugger and the two panes open side by side under the Output window, at the larger
 // screen and at 1024x768; a layout the user made comes back at the next start.
 TEST_F(Vek12Lab, TheDebugWindowsOpenSideBySideAndKeepTheirLayout) {
-    { std::ofstream(dir + "/main.c", std::ios::binary) << kPrinting; }
+    kit::testing::write_file(dir + "/main.c", kPrinting);
     frame->on_command(kBuild);
     for (const QSize screen : {QSize(1600, 1000), QSize(1024, 768)}) {
         SCOPED_TRACE(screen.width());
@@ -284,9 +280,7 @@ TEST_F(Vek12Lab, TheDebugWindowsOpenTheirHelpPages) {
     EXPECT_EQ(std::filesystem::path(help.shown[1]).filename(), "watches.html");
     const std::filesystem::path pages = std::filesystem::path(help.shown[0]).parent_path();
     for (const char* page : {"debugger.html", "watches.html", "interrupts.html", "index.html"}) {
-        std::ifstream in(pages / page);
-        const std::string text((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+        const std::string text = kit::testing::read_file(pages / page);
         ASSERT_FALSE(text.empty()) << page;
         const std::regex ref("(href|src)=\"([^\"#]+)");
         for (std::sregex_iterator it(text.begin(), text.end(), ref), end; it != end; ++it)
@@ -307,8 +301,7 @@ TEST_F(Vek12Lab, ANewProjectStartsFromTheChosenTemplate) {
     dialogs.custom_answers.push_back(asked.choices[1].answer);
     dialogs.file_answers.push_back(ws + "/clock.m12");
     frame->on_command(kNewProject);
-    std::ifstream in(ws + "/clock/main.c");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = kit::testing::read_file(ws + "/clock/main.c");
     EXPECT_NE(text.find("__interrupt void rti_isr(void)"), std::string::npos) << output();
 }
 
@@ -357,7 +350,7 @@ TEST_F(Vek12Build, BuildingAgainKeepsTheBreakpointsOnTheirLines) {
     std::string changed = kPrinting;
     changed.replace(changed.find("n = 1;"), 6, "/* */ ");
     const std::string main_c = dir + "/main.c";
-    { std::ofstream(main_c, std::ios::binary) << changed; }
+    kit::testing::write_file(main_c, changed);
     // newer than the objects of the first Build, even within the same second
     std::filesystem::last_write_time(
         main_c, std::filesystem::last_write_time(main_c) + std::chrono::seconds(2));

@@ -13,7 +13,6 @@
 #include <QToolBar>
 #include <QToolTip>
 #include <fstream>
-#include <iterator>
 
 #include "ide/commands.h"
 #include "ide/ui/editor_document.h"
@@ -468,8 +467,7 @@ namespace {
 
 // The lab program of the command-line step check, as main.c.
 std::string steps_program() {
-    std::ifstream in(std::string(KIT_SOURCE_DIR) + "/tests/sld/fixtures/steps.c");
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return kit::testing::read_file(std::string(KIT_SOURCE_DIR) + "/tests/sld/fixtures/steps.c");
 }
 
 }  // namespace
