@@ -18,6 +18,7 @@
 #include "ide/ui/editor_document.h"
 #include "ide/ui/simulator_link.h"
 #include "ide/ui/terminal_link.h"
+#include "util/txt.h"
 
 namespace cide {
 
@@ -303,7 +304,8 @@ void CideFrame::ide_update_title() {
                             : "No Project";
     std::string t;
     if (ide::EditorDocument* d = edit_top_document()) {
-        std::string name = d->file().file_name.substr(0, 120);
+        const std::string& full = d->file().file_name;
+        std::string name = full.substr(0, kit::txt_char_boundary(full, 120));
         if (d->on_command(cmd::kQueryModified)) name += " *";
         t = kit::format("%s - Valdor %s - [%s]", first.c_str(), profile().title.c_str(),
                         name.c_str());

@@ -102,6 +102,16 @@ TEST_F(Vek12, EveryKeyAMenuShowsDoesWhatItsItemDoes) {
         EXPECT_TRUE(shown.count(id)) << id;
 }
 
+// A long file name in the title is cut at a whole character.
+TEST_F(Vek12, TheTitleCutsALongNameAtAWholeCharacter) {
+    const std::string name = std::string(119, 'a') + "\xc3\xb6vning.c";  // the ö over byte 120
+    write_file(ws + "/" + name, "int x;\n");
+    ASSERT_NE(frame->edit_open_document(false, ws + "/" + name), nullptr);
+    const QString title = frame->windowTitle();
+    EXPECT_FALSE(title.contains(QChar::ReplacementCharacter)) << title.toStdString();
+    EXPECT_TRUE(title.contains(QString(119, 'a') + "]")) << title.toStdString();
+}
+
 // A workspace or project file is never written over a file open in an editor window.
 TEST_F(Vek12, NewWorkspaceRefusesAFileOpenInAnEditor) {
     write_file(ws + "/notes.w12", "my notes\n");
