@@ -389,14 +389,6 @@ bool WatchModel::make_items(SldWatch& w, Members& out, bool boxes) {
     return true;
 }
 
-namespace {
-
-bool is_aggregate(const SldWatch& w) {
-    return w.node_kind == 'g' || w.node_kind == 'h' || w.node_kind == 'i' || w.node_kind == 'j';
-}
-
-}  // namespace
-
 std::string WatchModel::sld_watch_braces_text(SldWatch& w, size_t width) {
     constexpr int kDepth = 8;
     const char kind = w.node_kind;
@@ -420,7 +412,7 @@ std::string WatchModel::sld_watch_braces_text(SldWatch& w, size_t width) {
     for (size_t i = 0; i < children.size(); ++i) {
         SldWatch& c = *children[i];
         std::string value = c.value_text;
-        if (is_aggregate(c)) {
+        if (c.is_aggregate()) {
             const size_t rest = width > text.size() + 4 ? width - text.size() - 2 : 4;
             value = preview_depth_ > kDepth ? "{..}" : sld_watch_braces_text(c, rest);
         }

@@ -69,6 +69,10 @@ struct SldWatch {
     std::string value_text;
 
     bool is_local() const { return entry_kind == 'f'; }
+    // An array, union or structure: its value is its contents.
+    bool is_aggregate() const {
+        return node_kind == 'g' || node_kind == 'h' || node_kind == 'i' || node_kind == 'j';
+    }
 };
 
 class WatchListener {
