@@ -214,7 +214,7 @@ void Debugger::sld_break_forget_all() {
 
 void Debugger::sld_break_drop_target() {
     for (size_t i = 0; i < user_.size();) {
-        if (user_[i]->flags & (kBreakAutoMain | kBreakAutoExit)) {
+        if (sld_break_is_auto(*user_[i])) {
             user_.erase(user_.begin() + static_cast<long>(i));
         } else {
             user_[i]->flags &= static_cast<uint8_t>(~kBreakArmed);
@@ -312,7 +312,7 @@ void Debugger::sld_set_startup_breaks() {
     // breakpoints find their modules by name
     for (size_t i = 0; i < user_.size();) {
         SldBreakpoint& b = *user_[i];
-        if (b.flags & (kBreakAutoMain | kBreakAutoExit)) {
+        if (sld_break_is_auto(b)) {
             if (b.module != nullptr) sld_break_arm(b.address, b, false);
             user_.erase(user_.begin() + static_cast<long>(i));
             continue;
