@@ -178,7 +178,6 @@ void OnChip::sci_write(int channel, int reg, uint8_t value) {
             s.reg[Sci::kBdl] = value;
             if (s.reg[Sci::kBdh] != 0 || value != 0) {
                 s.baud_state = 2;
-                if (link_gen_ != sim_.link_generation()) refresh_links();
                 update_poll();
             }
         }
@@ -327,19 +326,20 @@ void OnChip::update_poll() {
         refresh_links();  // which comes back here
         return;
     }
+    bool any = false;
+    for (int n = 0; n < sci_count_ && !any; ++n) any = sci_busy(sim_.peripheral(sci_linked_[n]));
+    poll = any;
+}
+
+bool OnChip::sci_busy(const PeripheralEntry& e) {
     // A linked channel with its rate set is served each instruction only while it has a byte
     // to send, an idle line to flag or input its device has not given yet.
-    wbox::Wirebox& box = slots_.wirebox();
-    bool any = false;
-    for (int n = 0; n < sci_count_ && !any; ++n) {
-        const PeripheralEntry& e = sim_.peripheral(sci_linked_[n]);
-        const Sci& s = sci_[e.kind - kSci0];
-        if (s.baud_state != 2 || e.link < 0) continue;
-        const uint8_t cr2 = s.reg[Sci::kCr2];
-        any = ((cr2 & Sci::kTe) != 0 && s.tx_due != 0) ||
-              ((cr2 & Sci::kRe) != 0 && (s.rx_since_idle || box.PendingSim(e.link, 0) != 0));
-    }
-    poll = any;
+    const Sci& s = sci_[e.kind - kSci0];
+    if (s.baud_state != 2 || e.link < 0) return false;
+    const uint8_t cr2 = s.reg[Sci::kCr2];
+    return ((cr2 & Sci::kTe) != 0 && s.tx_due != 0) ||
+           ((cr2 & Sci::kRe) != 0 &&
+            (s.rx_since_idle || slots_.wirebox().PendingSim(e.link, 0) != 0));
 }
 
 int OnChip::port_handle(int port) {
@@ -394,6 +394,7 @@ void OnChip::sim_io_poll() {
 void OnChip::sci_pass() {
     if (link_gen_ != sim_.link_generation()) refresh_links();
     wbox::Wirebox& box = slots_.wirebox();
+    bool any = false;
     for (int n = 0; n < sci_count_; ++n) {
         const int i = sci_linked_[n];
         const PeripheralEntry& e = sim_.peripheral(i);
@@ -403,8 +404,13 @@ void OnChip::sci_pass() {
             continue;
         }
         sim_sci_poll(e.kind - kSci0, i);
+        any = any || sci_busy(e);
     }
-    update_poll();
+    // an unlink above changed the links: update_poll looks at them all again
+    if (link_gen_ != sim_.link_generation())
+        update_poll();
+    else
+        poll = any;
 }
 
 void OnChip::sim_sci_poll(int channel, int index) {

@@ -179,6 +179,8 @@ class OnChip final : public BusHooks, public CpuHooks, public PeripheralLinks {
     // The per-instruction exchange is on while a linked SCI channel with its baud rate set
     // has a byte due, an idle line to flag or input waiting at its device.
     void update_poll();
+    // The channel of a linked SCI entry has something to exchange now.
+    bool sci_busy(const PeripheralEntry& e);
     void sci_pass();
     bool onchip_irq_slow();
     // The device of port 0 (A) or 1 (B), alive, or -1 (a dead one loses its link).

@@ -7,6 +7,26 @@
 
 namespace sld {
 
+namespace {
+
+// A new breakpoint at the end of the list.
+SldBreakpoint& add_break(BreakList& list, const SldModule* m, std::string module_name, int line,
+                         int column, uint32_t address, uint8_t flags) {
+    auto b = std::make_unique<SldBreakpoint>();
+    b->module = m;
+    b->module_name = std::move(module_name);
+    b->line = line;
+    b->column = column;
+    b->address = address;
+    b->flags = flags;
+    list.push_back(std::move(b));
+    return *list.back();
+}
+
+std::string name_of(const SldModule* m) { return m != nullptr ? m->name : std::string(); }
+
+}  // namespace
+
 bool Debugger::sld_break_matches(const SldBreakpoint& b, const SldModule* m, int line, int column) {
     if (b.line != line || (column != -1 && column != b.column)) return false;
     return (m != nullptr && b.module == m) || (m != nullptr && b.module_name == m->name);
@@ -46,17 +66,9 @@ SldBreakpoint* Debugger::sld_add_user_break(const SldModule* m, int line, uint32
         }
         return b;
     }
-    auto b = std::make_unique<SldBreakpoint>();
-    b->module = m;
-    b->module_name = m != nullptr ? m->name : std::string();
-    b->line = line;
-    b->column = -1;
-    b->address = address;
-    b->flags = kBreakActive;
-    b->enabled = true;
-    user_.push_back(std::move(b));
+    SldBreakpoint& b = add_break(user_, m, name_of(m), line, -1, address, kBreakActive);
     notify(&DebuggerListener::breakpoints_changed);
-    return user_.back().get();
+    return &b;
 }
 
 SldBreakpoint* Debugger::sld_add_temp_break(const SldModule* m, int line, int column,
@@ -73,16 +85,7 @@ SldBreakpoint* Debugger::sld_add_temp_break(const SldModule* m, int line, int co
         b->enabled = true;
         return b;
     }
-    auto n = std::make_unique<SldBreakpoint>();
-    n->module = m;
-    n->module_name = m != nullptr ? m->name : std::string();
-    n->line = line;
-    n->column = column;
-    n->address = address;
-    n->flags = kBreakActive;
-    n->enabled = true;
-    temp_.push_back(std::move(n));
-    return temp_.back().get();
+    return &add_break(temp_, m, name_of(m), line, column, address, kBreakActive);
 }
 
 void Debugger::unlink(BreakList& list, SldBreakpoint* b) {
@@ -214,7 +217,7 @@ void Debugger::sld_break_forget_all() {
 
 void Debugger::sld_break_drop_target() {
     for (size_t i = 0; i < user_.size();) {
-        if (user_[i]->flags & (kBreakAutoMain | kBreakAutoExit)) {
+        if (sld_break_is_auto(*user_[i])) {
             user_.erase(user_.begin() + static_cast<long>(i));
         } else {
             user_[i]->flags &= static_cast<uint8_t>(~kBreakArmed);
@@ -251,14 +254,8 @@ void Debugger::sld_restore_breaks(const std::vector<SldSavedBreak>& saved) {
         for (const auto& b : user_)
             known = known || (b->module_name == s.module && b->line == s.line);
         if (known) continue;
-        SldModule* m = sld_find_module(s.module);
-        auto b = std::make_unique<SldBreakpoint>();
-        b->module = m;
-        b->module_name = s.module;
-        b->line = s.line;
-        b->flags = kBreakActive;
-        b->enabled = s.enabled;
-        user_.push_back(std::move(b));
+        add_break(user_, sld_find_module(s.module), s.module, s.line, -1, 0, kBreakActive).enabled =
+            s.enabled;
     }
     if (session_) sld_set_target_breaks();
     notify(&DebuggerListener::breakpoints_changed);
@@ -312,7 +309,7 @@ void Debugger::sld_set_startup_breaks() {
     // breakpoints find their modules by name
     for (size_t i = 0; i < user_.size();) {
         SldBreakpoint& b = *user_[i];
-        if (b.flags & (kBreakAutoMain | kBreakAutoExit)) {
+        if (sld_break_is_auto(b)) {
             if (b.module != nullptr) sld_break_arm(b.address, b, false);
             user_.erase(user_.begin() + static_cast<long>(i));
             continue;
@@ -329,14 +326,8 @@ void Debugger::sld_set_startup_breaks() {
             (is_main ? main_seen : exit_seen) = true;
             if (f->first == nullptr) continue;
             print(is_main ? "Setting break at '_main'\n" : "Setting break at '__lowexit'\n");
-            auto b = std::make_unique<SldBreakpoint>();
-            b->module = m.get();
-            b->module_name = m->name;
-            b->line = f->first->line;
-            b->address = f->first->address;
-            b->flags = kBreakActive | (is_main ? (kBreakResolved | kBreakAutoMain)
-                                               : (kBreakResolved | kBreakAutoExit));
-            user_.push_back(std::move(b));
+            add_break(user_, m.get(), m->name, f->first->line, -1, f->first->address,
+                      kBreakActive | kBreakResolved | (is_main ? kBreakAutoMain : kBreakAutoExit));
             if (main_seen && exit_seen) break;
         }
         if (main_seen && exit_seen) break;

@@ -242,11 +242,9 @@ int sld_driver(const std::vector<std::string>& all, kit::MessageSink& out, kit::
                 continue;
             }
             // a structure, union or array by its contents
-            const bool aggregate = w->node_kind == 'g' || w->node_kind == 'h' ||
-                                   w->node_kind == 'i' || w->node_kind == 'j';
-            out.printf(
-                "%s = %s\n", name.c_str(),
-                aggregate ? d.watches().sld_watch_braces_text(*w).c_str() : w->value_text.c_str());
+            out.printf("%s = %s\n", name.c_str(),
+                       w->is_aggregate() ? d.watches().sld_watch_braces_text(*w).c_str()
+                                         : w->value_text.c_str());
         } else {
             err.printf("sld: unknown command '%s'\n", c.c_str());
             return 1;

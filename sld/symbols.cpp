@@ -291,6 +291,22 @@ bool leas_sp_offset(Target& t, uint32_t a, int32_t* n) {
     return false;
 }
 
+// The room the function's entry makes for its locals ("LEAS -n,SP" first): -n, else 0.
+int32_t entry_room(Target& t, const SldFunction& f) {
+    int32_t enter = 0;
+    return leas_sp_offset(t, f.start_address, &enter) && enter < 0 ? enter : 0;
+}
+
+// The function's last point at or below `at` (the statement that holds it), or null.
+const SldExecPoint* last_point(const SldModule& m, const SldFunction& f, uint32_t at) {
+    const SldExecPoint* last = nullptr;
+    for (const auto& p : m.points)
+        if (p->address <= at && p->address >= f.start_address && p->address < f.end_address &&
+            (last == nullptr || p->address > last->address))
+            last = p.get();
+    return last;
+}
+
 // Bytes the instruction at the address pushes (negative: pops).
 int stack_effect(Target& t, uint32_t a) {
     int32_t n = 0;
@@ -334,18 +350,15 @@ uint32_t Debugger::frame_base_at(const SldModule* m, const SldFunction* f, uint3
                                  uint32_t sp) {
     Target& t = *target_;
     if (f == nullptr) return sp;
-    int32_t enter = 0;
-    const bool has_enter = leas_sp_offset(t, f->start_address, &enter) && enter < 0;
-    if (pc == f->start_address) return (sp + static_cast<uint32_t>(has_enter ? enter : 0)) & 0xFFFF;
-    // The statement that holds the PC: the function's last point at or below it. At a
-    // statement's start nothing is pushed; the code from there to the PC tells what is.
-    uint32_t from = f->start_address;
-    for (const auto& p : m->points)
-        if (p->address <= pc && p->address > from && p->address < f->end_address) from = p->address;
+    const int32_t room = entry_room(t, *f);
+    if (pc == f->start_address) return (sp + static_cast<uint32_t>(room)) & 0xFFFF;
+    // At the start of the statement that holds the PC nothing is pushed; the code from there
+    // to the PC tells what is.
+    const SldExecPoint* statement = last_point(*m, *f, pc);
     int depth = 0;
-    uint32_t a = from;
+    uint32_t a = statement != nullptr ? statement->address : f->start_address;
     for (int guard = 0; a < pc && guard < 4096; ++guard) {
-        if (!(has_enter && a == f->start_address)) depth += stack_effect(t, a);
+        if (!(room != 0 && a == f->start_address)) depth += stack_effect(t, a);
         const uint32_t next = t.ide_target_next_insn(a);
         if (next <= a) break;
         a = next;
@@ -371,19 +384,14 @@ std::vector<SldFrame> Debugger::sld_call_chain() {
         fr.pc = pc;
         fr.frame_base = frame_base_at(fr.module, &f, pc, sp);
         // a caller stands behind its call: the line is that of the address before
-        const uint32_t at = chain.empty() ? pc : pc - 1;
-        const SldExecPoint* line = nullptr;
-        for (const auto& p : fr.module->points)
-            if (p->address <= at && p->address >= f.start_address && p->address < f.end_address &&
-                (line == nullptr || p->address > line->address))
-                line = p.get();
+        const SldExecPoint* line = last_point(*fr.module, f, chain.empty() ? pc : pc - 1);
         fr.line = line != nullptr ? line->line : f.start_line;
         chain.push_back(fr);
         // the return address lies above the locals the function's entry made room for
-        int32_t enter = 0;
-        const bool has_enter = leas_sp_offset(t, f.start_address, &enter) && enter < 0;
         const uint32_t entry_sp =
-            pc == f.start_address ? sp : (fr.frame_base - (has_enter ? enter : 0)) & 0xFFFF;
+            pc == f.start_address
+                ? sp
+                : (fr.frame_base - static_cast<uint32_t>(entry_room(t, f))) & 0xFFFF;
         const uint32_t back = t.ide_target_read_value(entry_sp, 2);
         if (back == 0 || entry_sp < sp) break;
         pc = back;

@@ -350,6 +350,13 @@ void WatchModel::make_members(SldWatch& w, Members& out) {
     }
 }
 
+void WatchModel::update_items(SldWatch& w, Members& items) {
+    for (auto& i : items) {
+        i->base_node = w.base_node;
+        sld_watch_update(*i);
+    }
+}
+
 void WatchModel::update_members(SldWatch& w, Members& members) {
     for (auto& m : members) {
         m->base_node = w.base_node != nullptr ? w.base_node : &w;
@@ -389,14 +396,6 @@ bool WatchModel::make_items(SldWatch& w, Members& out, bool boxes) {
     return true;
 }
 
-namespace {
-
-bool is_aggregate(const SldWatch& w) {
-    return w.node_kind == 'g' || w.node_kind == 'h' || w.node_kind == 'i' || w.node_kind == 'j';
-}
-
-}  // namespace
-
 std::string WatchModel::sld_watch_braces_text(SldWatch& w, size_t width) {
     constexpr int kDepth = 8;
     const char kind = w.node_kind;
@@ -408,19 +407,15 @@ std::string WatchModel::sld_watch_braces_text(SldWatch& w, size_t width) {
         make_members(w, children);
     w.node_kind = kind;
     ++preview_depth_;
-    if (array) {
-        for (auto& i : children) {
-            i->base_node = w.base_node;
-            sld_watch_update(*i);
-        }
-    } else {
+    if (array)
+        update_items(w, children);
+    else
         update_members(w, children);
-    }
     std::string text = "{";
     for (size_t i = 0; i < children.size(); ++i) {
         SldWatch& c = *children[i];
         std::string value = c.value_text;
-        if (is_aggregate(c)) {
+        if (c.is_aggregate()) {
             const size_t rest = width > text.size() + 4 ? width - text.size() - 2 : 4;
             value = preview_depth_ > kDepth ? "{..}" : sld_watch_braces_text(c, rest);
         }
@@ -595,14 +590,10 @@ void WatchModel::sld_watch_update(SldWatch& w) {
             w.value[0] = a;
             w.base_value = a;
             w.value_text = sld_watch_value_text(w);
-            if (w.expanded) {
-                for (auto& i : w.items) {
-                    i->base_node = w.base_node;
-                    sld_watch_update(*i);
-                }
-            } else if (preview_depth_ == 0) {
+            if (w.expanded)
+                update_items(w, w.items);
+            else if (preview_depth_ == 0)
                 w.value_text += " " + sld_watch_braces_text(w, kPreviewColumn);
-            }
             break;
         case 'h':
         case 'i':

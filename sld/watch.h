@@ -69,6 +69,10 @@ struct SldWatch {
     std::string value_text;
 
     bool is_local() const { return entry_kind == 'f'; }
+    // An array, union or structure: its value is its contents.
+    bool is_aggregate() const {
+        return node_kind == 'g' || node_kind == 'h' || node_kind == 'i' || node_kind == 'j';
+    }
 };
 
 class WatchListener {
@@ -151,6 +155,8 @@ class WatchModel {
     void make_members(SldWatch& w, Members& out);
     // Reads the members of a structure or union at its address.
     void update_members(SldWatch& w, Members& members);
+    // Reads the items of an array (make_items) at its address.
+    void update_items(SldWatch& w, Members& items);
     // The items of an array (at most 100); false when it has none. `boxes`: say why.
     bool make_items(SldWatch& w, Members& out, bool boxes);
     int preview_depth_ = 0;

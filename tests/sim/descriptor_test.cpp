@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "sim/onchip.h"
-#include "tests/sim/descriptor_text.h"
 #include "tests/support/fake_wirebox.h"
 
 namespace {
@@ -29,7 +28,7 @@ struct Descriptor : ::testing::Test {
     }
     ~Descriptor() override { std::remove(path.c_str()); }
 
-    std::string written() { return simtest::descriptor_text(desc); }
+    std::string written() { return desc.sim_descriptor_text(); }
     bool load(const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
         return desc.sim_descriptor_load(path.c_str());

@@ -9,7 +9,6 @@
 #include "sim/loader.h"
 #include "sim/onchip.h"
 #include "sim/sim.h"
-#include "tests/sim/descriptor_text.h"
 #include "tests/support/fake_wirebox.h"
 #include "tests/support/files.h"
 #include "tests/support/mutate.h"
@@ -60,7 +59,7 @@ TEST(LoadMutation, DescriptorsLoadAndWriteBackStably) {
     sim::TargetDescriptor desc{s, slots, errors};
     slots.sim_io_types_load();
     s.sim_set_target_name("MC9S12DG256");
-    auto written = [&] { return simtest::descriptor_text(desc); };
+    auto written = [&] { return desc.sim_descriptor_text(); };
     const std::string golden =
         ":iotarget:3:0:0:5:\n:iotarget:10:200:0:9:\n:wbox:1:0:1024:\n:wbox:1:2:1040:\n"
         ":emul:1\n:debug:0\n:targ:MC9S12DG256\n";
