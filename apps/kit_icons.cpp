@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(dir, ec);
         const QPixmap ide = ide::ide_program_pixmap(size);
         const QPixmap lt = logic::lt_program_pixmap(size);
-        for (const auto& [name, pm] : {std::pair{"br6_vu12", &ide}, {"vek12", &ide},
-                                       {"br6_tuva", &ide}, {"voltrix", &lt}}) {
+        for (const auto& [name, pm] :
+             {std::pair{"br6_vu12", &ide}, {"vek12", &ide}, {"br6_tuva", &ide}, {"voltrix", &lt}}) {
             const std::string file = dir + "/valdor-" + name + ".png";
             if (!pm->save(QString::fromStdString(file), "PNG")) {
                 std::fprintf(stderr, "kit_icons: cannot write '%s'\n", file.c_str());

@@ -64,8 +64,8 @@ int Installed::install_rc_ = -1;
 std::string Installed::install_log_;
 
 TEST_F(Installed, TreeHoldsProgramsAndEverythingTheyRead) {
-    for (const char* p : {"dorn12", "sel12", "trl", "sld", "br6_vu12", "vek12", "br6_tuva",
-                          "Voltrix"})
+    for (const char* p :
+         {"dorn12", "sel12", "trl", "sld", "br6_vu12", "vek12", "br6_tuva", "Voltrix"})
         EXPECT_TRUE(fs::is_regular_file(bin(p))) << p;
     EXPECT_FALSE(fs::exists(bin("cpp"))) << "the wrapper would hide the system's cpp";
     EXPECT_TRUE(fs::is_regular_file(prefix() + "/libexec/valdor-kit/cpp"));
@@ -100,18 +100,19 @@ TEST_F(Installed, ChainBuildsACProgramThatTheDebuggerRuns) {
         {bin("dorn12"), "-g", "main.i", "main.s12"},
         {bin("sel12"), "-e", "-g", "-o", "main.o12", "main.s12"},
         {bin("sel12"), "-g", "-o", "start.o12", data() + "/src/startup/vek12/_startup.s12"},
-        {bin("trl"), "-g", "-I", cfg, "-i", "default.lsc", "-o", "prog.s19", "-L", lib, "-l",
-         "libcd.e12", "-l", "libed.e12", "-l", "librtkd.e12", "-l", "libccd.e12", "start.o12",
-         "main.o12"},
+        {bin("trl"), "-g",          "-I", cfg,          "-i",        "default.lsc", "-o",
+         "prog.s19", "-L",          lib,  "-l",         "libcd.e12", "-l",          "libed.e12",
+         "-l",       "librtkd.e12", "-l", "libccd.e12", "start.o12", "main.o12"},
     };
     for (const auto& step : steps) {
         std::string out;
         ASSERT_EQ(run_capture(step, &out, dir), 0) << step[0] << ":\n" << out;
     }
     std::string out;
-    ASSERT_EQ(run_capture({bin("sld"), "prog.s19", "break", "main.c:7", "run", "run", "print", "total"},
-                          &out, dir),
-              0)
+    ASSERT_EQ(
+        run_capture({bin("sld"), "prog.s19", "break", "main.c:7", "run", "run", "print", "total"},
+                    &out, dir),
+        0)
         << out;
     EXPECT_NE(out.find("sum"), std::string::npos) << out;
     EXPECT_NE(out.find("total = 91"), std::string::npos) << out;
@@ -150,11 +151,11 @@ TEST_F(Installed, GuiProgramsStartWithTheTreeReadOnly) {
     std::vector<pid_t> pids;
     for (const auto& argv : programs) {
         pids.push_back(kit::testing::spawn_quiet(
-            argv, {"QT_QPA_PLATFORM=offscreen", "HOME=" + home.str(), "TMPDIR=" + home.str(),
-                   "XDG_CONFIG_HOME=" + home.str() + "/.config",
-                   "XDG_CACHE_HOME=" + home.str() + "/.cache",
-                   "XDG_DATA_HOME=" + home.str() + "/.local/share",
-                   "ASAN_OPTIONS=detect_leaks=0"}));
+            argv,
+            {"QT_QPA_PLATFORM=offscreen", "HOME=" + home.str(), "TMPDIR=" + home.str(),
+             "XDG_CONFIG_HOME=" + home.str() + "/.config",
+             "XDG_CACHE_HOME=" + home.str() + "/.cache",
+             "XDG_DATA_HOME=" + home.str() + "/.local/share", "ASAN_OPTIONS=detect_leaks=0"}));
         EXPECT_GT(pids.back(), 0) << argv[0];
     }
     std::this_thread::sleep_for(std::chrono::seconds(4));
@@ -172,8 +173,8 @@ TEST_F(Installed, GuiProgramsStartWithTheTreeReadOnly) {
 TEST_F(Installed, DesktopEntriesIconsAndFileTypes) {
     const std::string apps = prefix() + "/share/applications";
     const std::string mime = read_file(prefix() + "/share/mime/packages/valdor-kit.xml");
-    for (const char* ext : {"s12", "asm", "stuva", "w12", "m12", "hc12sim", "tvstate", "tb1",
-                            "vx3", "vx6", "vx12", "hwt", "mmtuva", "mctuva"})
+    for (const char* ext : {"s12", "asm", "stuva", "w12", "m12", "hc12sim", "tvstate", "tb1", "vx3",
+                            "vx6", "vx12", "hwt", "mmtuva", "mctuva"})
         EXPECT_NE(mime.find(std::string("<glob pattern=\"*.") + ext + "\"/>"), std::string::npos)
             << ext;
     struct Entry {
@@ -203,14 +204,24 @@ TEST_F(Installed, DesktopEntriesIconsAndFileTypes) {
         EXPECT_EQ(out.find("error"), std::string::npos) << out;
     }
     EXPECT_NE(read_file(apps + "/valdor-vek12.desktop").find("Exec=vek12 %f"), std::string::npos);
-    EXPECT_NE(read_file(apps + "/valdor-voltrix.desktop").find("Comment[sv]="),
-              std::string::npos);
+    // the shared MIME database takes the file types (its own check of the XML)
+    if (!have("update-mime-database")) GTEST_SKIP() << "update-mime-database is missing";
+    TempDir db("kit_install_mime");
+    fs::create_directories(db.path() / "mime/packages");
+    fs::copy_file(prefix() + "/share/mime/packages/valdor-kit.xml",
+                  db.path() / "mime/packages/valdor-kit.xml");
+    std::string out;
+    ASSERT_EQ(run_capture({"update-mime-database", db.str() + "/mime"}, &out), 0) << out;
+    const std::string globs = read_file(db.path() / "mime/globs2");
+    for (const char* g : {"application/x-valdor-workspace:*.w12", "text/x-valdor-hc12-asm:*.s12",
+                          "text/x-valdor-tuva-asm:*.stuva", "application/x-valdor-circuit:*.tb1"})
+        EXPECT_NE(globs.find(g), std::string::npos) << g << " in\n" << globs;
+    EXPECT_NE(read_file(apps + "/valdor-voltrix.desktop").find("Comment[sv]="), std::string::npos);
 }
 
 // The Debian package: the tree at /usr, its dependencies from the libraries the programs link.
 TEST(Package, HoldsTheTreeAndItsDependencies) {
-    if (!have("dpkg-shlibdeps") || !have("dpkg-deb"))
-        GTEST_SKIP() << "dpkg-dev is missing";
+    if (!have("dpkg-shlibdeps") || !have("dpkg-deb")) GTEST_SKIP() << "dpkg-dev is missing";
     TempDir out_dir("kit_package");
     std::string out;
     ASSERT_EQ(run_capture({"cpack", "-G", "DEB", "-B", out_dir.str(), "--config",

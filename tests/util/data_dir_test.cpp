@@ -1,10 +1,11 @@
 // Where the programs find the kit's files: the build tree's layout and an installed tree's.
+#include "util/data_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "tests/support/temp_dir.h"
-#include "util/data_dir.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ TEST(DataDir, BuildTreeAndInstalledTree) {
 
     struct Case {
         const char* program_dir;
-        const char* data, *help, *tools;
+        const char *data, *help, *tools;
     } cases[] = {
         {"/build/apps", "/build", "/build/apps/help", "/build/apps"},
         {"/usr/bin", "/usr/share/valdor-kit", "/usr/share/valdor-kit/help",
