@@ -212,11 +212,22 @@ size_t compare(int model, const std::vector<Stmt>& stmts, bool markers) {
     return stmts.size() - refused.size();
 }
 
-// The forms of the divergences above that the table leaves out, each once.
+// The forms of the divergences above that the table leaves out, each once, and the bit and
+// CALL instructions with PC-relative labels in the 5-, 9- and 16-bit forms.
 const Stmt kPinnedCpu12[] = {
     {"call [D,PC]", "call [d,pc]"},
     {"call [8,PC]", "call [8,pc]"},
     {"trap #40", "trap #40"},
+    {"bset @,PCR,#1", "bset @,pc,#1"},
+    {"bclr @b,PCR,#2", "bclr @b,pc,#2"},
+    {"bset @f,PCR,#4", "bset @f,pc,#4"},
+    {"brset @,PCR,#1,@", "brset @,pc,#1,@"},
+    {"brclr @b,PCR,#2,@", "brclr @b,pc,#2,@"},
+    {"brset @f,PCR,#4,@", "brset @f,pc,#4,@"},
+    {"brclr @f,PCR,#8,@n", "brclr @f,pc,#8,@n"},
+    {"call @,PCR,1", "call @,pc,1"},
+    {"call @b,PCR,2", "call @b,pc,2"},
+    {"call @f,PCR,3", "call @f,pc,3"},
 };
 const Stmt kPinnedXgate[] = {{"tfr R2,PC", "tfr r2,pc"}};
 
