@@ -828,6 +828,7 @@ void Assembler::asm_begin_pass2() {
     if (listing_) list_header();
     if (srec_class_ == 0) srec_class_ = 2;
     asm_srec_set_type(srec_class_, 0);
+    begin_block(0);
     if (asm_open_source(source_arg_.c_str()) == 0)
         run_error(kit::format("%s: '%s'", open_failure_text().c_str(), source_arg_.c_str()),
                   source_arg_.c_str(), 0);

@@ -22,6 +22,7 @@
 //                 S0 header, S9/S8/S7 end records, checksums
 //   strlist.h     StringList: insertion-ordered unique strings
 //   paging.h      sim_page_split, sim_page_join (paged logical addresses)
+//   cpu12_pcr.h   cpu12_pcr_base_after_operand (the base of PC-relative indexed operands)
 #pragma once
 
 #include "util/atomic_file.h"
