@@ -2,8 +2,10 @@
 //
 //   sink.h        MessageSink (print/printf), StderrSink, StdoutSink, StringSink; FatalError;
 //                 format/vformat; exit_code (an error count clamped to 1..255)
-//   atomic_file.h AtomicFile (mkstemp temporary in the target's folder, commit renames);
-//                 make_temp_file
+//   atomic_file.h AtomicFile (unnamed or mkstemp temporary in the target's folder, commit puts
+//                 it in the target's place; hard-linked targets written in place);
+//                 make_temp_file, open_scratch_file
+//   cmdline.h     split_command_line, quote_command_arg (the Windows quoting rules)
 //   textout.h     TextOut (the record writers' output), FileOut (FILE*), StringOut (string)
 //   klist.h       KeyedList, KeyedListTable (one per program or run, rows added per program);
 //                 klist_head_slot, klist_cursor_slot, klist_rewind, klist_next, klist_append,
