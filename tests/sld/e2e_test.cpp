@@ -1189,10 +1189,10 @@ std::vector<std::string> gdb_shows(const std::string& host, const std::string& s
 }
 
 // Steps under breakpoints on loop heads, Step Out and Step Over in a recursion, breakpoints on
-// declarations with initialisers and on one of two returns, steps through a do loop, and the
-// values of 2-D arrays, an indexed pointer parameter, an array, a structure behind a pointer and
-// floats: every stop's line and every printed value through sld's commands equals gdb's on the
-// host build.
+// declarations with initialisers and on one of two returns, steps through a do loop and a for
+// head over three lines, and the values of 2-D arrays, an indexed pointer parameter, an array, a
+// structure behind a pointer and floats: every stop's line and every printed value through sld's
+// commands equals gdb's on the host build.
 TEST(Steps, LinesAndValuesEqualGdb) {
     if (!have_gdb()) {
         GTEST_SKIP() << "gdb is not installed";
@@ -1224,9 +1224,34 @@ TEST(Steps, LinesAndValuesEqualGdb) {
         {"values",
          {"break @main_fv", "run", "print grid[2]", "print grid[2][3]", "print grid", "print data",
           "print *ps", "print pts[1]", "print fv", "next", "print fv"}},
-        {"a do loop whose body declares a local",
-         {"break @do_before", "run", "next", "next", "next", "next", "next", "next", "next", "next",
-          "next", "print l0", "print p0", "next", "next", "print l0"}},
+        {"a do loop whose body declares a local, a for head over three lines",
+         {"break @do_before",
+          "run",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "print l0",
+          "print p0",
+          "next",
+          "next",
+          "print l0",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "print p0"}},
         {"a pointer parameter",
          {"break @sum_ret", "run", "print a[3]", "print *a", "print a[0]", "print s"}},
     };
