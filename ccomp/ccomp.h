@@ -447,6 +447,7 @@ struct SldState {
     std::vector<int> chains;                                 // pointer and array entries
     std::string module = "_";
     int last_mark_line = 0, last_mark_col = 0;
+    const StmtNode* last_mark_owner = nullptr;  // the statement whose code follows that mark
 };
 
 // Statement parser state.

@@ -63,11 +63,12 @@ void branch(Cg& g, StmtNode* st, int op, int label) {
     cc_append_insn_stmt(g, st, op, 0, cc_amode_label(g, label), nullptr);
 }
 
-// The debug record of a statement's source position (-g), kept in the instruction list.
-void line_record(FuncGen& f, StmtNode* s) {
+// The debug record of a statement's source position (-g), kept in the instruction list; a
+// loop's or if's condition and step marks are made with the statement as `owner`.
+void line_record(FuncGen& f, StmtNode* s, const StmtNode* owner = nullptr) {
     if (!f.g.c.opt.debug || !s) return;
     SldRecord r{};
-    if (cc_sld_stmt_mark(f.g.c, s, &r)) cc_append_sld(f.g, r, s, nullptr);
+    if (cc_sld_stmt_mark(f.g.c, s, &r, owner)) cc_append_sld(f.g, r, s, nullptr);
 }
 
 void expr_statement(FuncGen& f, StmtNode* st, ExprNode* e) {
@@ -222,7 +223,7 @@ void statement(FuncGen& f, StmtNode* s) {
             line_record(f, s);
             cc_new_label(g, f.continue_label);
             if (s->expr && !(s->expr->op == OP_ICONST && s->expr->value != 0)) {
-                line_record(f, s->cond_marker);
+                line_record(f, s->cond_marker, s);
                 cc_reset_regs(g);
                 cc_jump_if_false(g, s, s->expr, f.break_label);
                 cc_check_reg_balance(g);
@@ -253,7 +254,7 @@ void statement(FuncGen& f, StmtNode* s) {
                 expr_statement(f, s, s->expr);
             }
             cc_new_label(g, test);
-            line_record(f, s->for_cond_marker);
+            line_record(f, s->for_cond_marker, s);
             cc_reset_regs(g);
             if (cond) {
                 cc_jump_if_true(g, s, cond, body);
@@ -266,7 +267,7 @@ void statement(FuncGen& f, StmtNode* s) {
             statement(f, s->body);
             cc_new_label(g, f.continue_label);
             if (s->incr) {
-                line_record(f, s->cond_marker);
+                line_record(f, s->cond_marker, s);
                 expr_statement(f, s, s->incr);
             }
             branch(g, s, op_bra, test);
@@ -285,7 +286,7 @@ void statement(FuncGen& f, StmtNode* s) {
             cc_new_label(g, f.continue_label);
             if (s->expr) {
                 SldRecord r{};
-                if (g.c.opt.debug && cc_sld_expr_mark(g.c, s->expr, &r))
+                if (g.c.opt.debug && cc_sld_expr_mark(g.c, s->expr, &r, s))
                     cc_append_sld(g, r, s, s->expr);
                 cc_reset_regs(g);
                 cc_jump_if_true(g, s, s->expr, top);
@@ -302,7 +303,7 @@ void statement(FuncGen& f, StmtNode* s) {
             if (!konst) {
                 cc_reset_regs(g);
                 const int f_label = cc_next_label(g);
-                line_record(f, s->cond_marker);
+                line_record(f, s->cond_marker, s);
                 cc_jump_if_false(g, s, s->expr, f_label);
                 cc_check_reg_balance(g);
                 statement(f, s->body);
@@ -400,6 +401,7 @@ void cc_gen_function(Cc& c, SymbolRecord* fn, StmtNode* body, int param_count) {
     cc_temps_init(g, fn);
     cc_reset_regs(g);
     FuncGen f(g, fn, param_count);
+    c.sld.last_mark_owner = nullptr;  // the last function's statements are gone
     // The function, its parameters, labels and locals: written at the frame entry, where the
     // frame size (locals and scratch) is known.
     if (c.opt.debug && (fn->inline_asm || c.locals_size != 0 || !c.func_params.empty())) {

@@ -230,11 +230,12 @@ void cc_sld_global_sym(Cc& c, SymbolRecord* sym) {
     sym->sld_written = 1;
 }
 
-bool cc_sld_stmt_mark(Cc& c, const StmtNode* stmt, SldRecord* record) {
-    if (!stmt || !stmt->pos) return false;
+bool cc_sld_stmt_mark(Cc& c, const StmtNode* stmt, SldRecord* record, const StmtNode* owner) {
+    if (!stmt || !stmt->pos || stmt == c.sld.last_mark_owner) return false;
     int line = stmt->pos->line0;
     if (line <= 0 || line == c.sld.last_mark_line) return false;
     c.sld.last_mark_line = line;
+    c.sld.last_mark_owner = owner ? owner : stmt;
     c.sld.last_mark_col = stmt->pos->col0;
     if (record) {
         record->kind = SLD_STMT;
@@ -244,11 +245,12 @@ bool cc_sld_stmt_mark(Cc& c, const StmtNode* stmt, SldRecord* record) {
     return true;
 }
 
-bool cc_sld_expr_mark(Cc& c, const ExprNode* expr, SldRecord* record) {
+bool cc_sld_expr_mark(Cc& c, const ExprNode* expr, SldRecord* record, const StmtNode* owner) {
     if (!expr || !expr->pos) return false;
     int line = expr->pos->line0;
     if (line <= 0 || line == c.sld.last_mark_line) return false;
     c.sld.last_mark_line = line;
+    c.sld.last_mark_owner = owner;
     c.sld.last_mark_col = expr->pos->col0;
     if (record) {
         record->kind = SLD_EXPR;

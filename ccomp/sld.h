@@ -28,9 +28,12 @@ void cc_sld_function_entry(Cc& c, SymbolRecord* fn);
 // The text of a ".stab sym" line after "sym "; empty when the symbol gives none.
 std::string cc_sld_sym(const Cc& c, const SymbolRecord* sym, bool global_form);
 void cc_sld_global_sym(Cc& c, SymbolRecord* sym);
-// Marks: true when a record is to be made (one per source line).
-bool cc_sld_stmt_mark(Cc& c, const StmtNode* stmt, SldRecord* record);
-bool cc_sld_expr_mark(Cc& c, const ExprNode* expr, SldRecord* record);
+// Marks: true when a record is to be made (one per source line). `owner` is the statement whose
+// code follows the mark (a loop's for the mark of its condition, the marked statement when
+// null); a statement whose code already follows its own mark or one of its parts' gets none.
+bool cc_sld_stmt_mark(Cc& c, const StmtNode* stmt, SldRecord* record,
+                      const StmtNode* owner = nullptr);
+bool cc_sld_expr_mark(Cc& c, const ExprNode* expr, SldRecord* record, const StmtNode* owner);
 bool cc_sld_fexit_mark(Cc& c, int line, int col, SldRecord* record);
 bool cc_sld_queue_symbol(Cc& c, const SymbolRecord* sym, SldRecord* record);
 // Writes the line(s) of one record.

@@ -684,14 +684,21 @@ std::string compare_stops(const std::vector<Stop>& a, const std::vector<Stop>& b
     if (a.size() != b.size()) return "the two RAM fills stopped differently\n";
     std::vector<bool> used(want.size(), false);
     for (size_t i = 0; i < a.size(); ++i) {
-        std::string first_diff;
+        std::string closest;
+        std::ptrdiff_t closest_problems = 0;
         bool matched = false;
+        std::map<std::string, bool> is_set;  // the rule's answers at this stop
+        const auto set_here = [&](const std::string& path) {
+            const auto it = is_set.find(path);
+            return it != is_set.end() ? it->second
+                                      : is_set.emplace(path, set(a[i], path)).first->second;
+        };
         for (size_t k = 0; k < want.size() && !matched; ++k) {
             if (used[k] || want[k].line != a[i].line) continue;
             std::string diff;
             int values = 0;
             for (const auto& [path, text] : want[k].values) {
-                if (!set(a[i], path) || (!strict && path[0] == '*')) continue;
+                if (!set_here(path) || (!strict && path[0] == '*')) continue;
                 // An inner dimension of an array the debugger shows as a pointer level (no
                 // items below it) is left out.
                 if (const size_t inner = path.find("]["); inner != std::string::npos) {
@@ -731,16 +738,19 @@ std::string compare_stops(const std::vector<Stop>& a, const std::vector<Stop>& b
             for (const auto& [path, kind] : a[i].kinds)
                 if (is_top_name(path) && !host_names.count(path) && !a[i].statics.count(path))
                     diff += "  " + path + " is shown by the debugger out of its scope\n";
+            const auto problems = std::count(diff.begin(), diff.end(), '\n');
             if (diff.empty()) {
                 used[k] = matched = true;
                 *compared += values;
-            } else if (first_diff.empty()) {
-                first_diff = diff;
+            } else if (closest.empty() || problems < closest_problems) {
+                closest = diff;
+                closest_problems = problems;
             }
         }
+        // against the host stop it is nearest to: the first one may be another call's
         if (!matched)
             out += "line " + std::to_string(a[i].line) + ", stop " + std::to_string(i) + ":\n" +
-                   (first_diff.empty() ? "  no host stop left\n" : first_diff);
+                   (closest.empty() ? "  no host stop left\n" : closest);
     }
     if (all_stops) {
         std::map<int, int> count;
@@ -904,20 +914,45 @@ std::string regex_escaped(const std::string& s) {
 // The C rules fix the value of `path` at a stop when it is a parameter (or a part of one) or
 // when a line before the stop in its function assigns exactly that path (a declaration with
 // its initialiser, an assignment, a loop head) in a block the stop is still inside, and no
-// goto may have jumped over that line.
+// goto may have jumped over that line. The name is the one of the last declaration the stop
+// sees: at a declaration's own line its object is not set yet (its initialiser runs after the
+// stop), and what was assigned to a name it shadows is another object's.
 bool path_is_set(const std::vector<std::string>& src, const Stop& s, const std::string& path) {
     const auto f = static_cast<size_t>(s.function_line);
-    if (f == 0 || f >= src.size() || static_cast<size_t>(s.line) >= src.size()) return false;
+    const auto stop = static_cast<size_t>(s.line);
+    if (f == 0 || f >= src.size() || stop >= src.size()) return false;
     const std::string root = root_name(path);
+    auto still_inside = [&](size_t m) {
+        for (size_t k = m + 1; k < stop; ++k)
+            if (indent_of(src[k]) < indent_of(src[m])) return false;
+        return true;
+    };
+    // the lines that name the root at all, for the searches below
+    std::vector<size_t> naming;
+    for (size_t m = f + 1; m <= stop; ++m)
+        if (src[m].find(root) != std::string::npos) naming.push_back(m);
+    static std::map<std::string, std::regex> declarations;  // of each name
+    auto found = declarations.find(root);
+    if (found == declarations.end())
+        found = declarations
+                    .emplace(root, std::regex("^\\s*(?!(?:return|else|goto|case|do)\\b)"
+                                              "(?:(?:const|static|volatile|struct|union|enum|"
+                                              "unsigned|signed)\\s+)*[A-Za-z_]\\w*\\s+\\**" +
+                                              root + "\\s*[=;\\[,]"))
+                    .first;
+    const std::regex& declared = found->second;
+    size_t from = 0;  // the line of the declaration the stop sees
+    for (const size_t m : naming)
+        if (std::regex_search(src[m], declared) && still_inside(m)) from = m;
     const std::string head = src[f].substr(0, src[f].find('{'));
-    if (std::regex_search(head, std::regex("\\b" + root + "\\b"))) return true;
+    if (from == 0 && std::regex_search(head, std::regex("\\b" + root + "\\b"))) return true;
     const std::regex assigned("^\\s*(for \\(|[A-Za-z_]\\w* )?" + regex_escaped(path) +
                               " = |= " + regex_escaped(path) + " = ");
     // a goto before the assignment to a label between it and the stop may have skipped it
     static const std::regex label("^\\s*([A-Za-z_]\\w*):");
     auto jumped_over = [&](size_t m) {
         std::smatch l;
-        for (size_t k = m + 1; k < static_cast<size_t>(s.line); ++k) {
+        for (size_t k = m + 1; k < stop; ++k) {
             if (!std::regex_search(src[k], l, label)) continue;
             const std::regex jump("\\bgoto " + l[1].str() + ";");
             for (size_t g = f + 1; g < m; ++g)
@@ -925,13 +960,10 @@ bool path_is_set(const std::vector<std::string>& src, const Stop& s, const std::
         }
         return false;
     };
-    for (size_t m = f + 1; m < static_cast<size_t>(s.line); ++m) {
-        if (!std::regex_search(src[m], assigned) || jumped_over(m)) continue;
-        bool inside = true;
-        for (size_t k = m + 1; k < static_cast<size_t>(s.line) && inside; ++k)
-            inside = indent_of(src[k]) >= indent_of(src[m]);
-        if (inside) return true;
-    }
+    for (const size_t m : naming)
+        if (m >= from && m < stop && std::regex_search(src[m], assigned) && !jumped_over(m) &&
+            still_inside(m))
+            return true;
     return false;
 }
 
@@ -978,9 +1010,14 @@ std::string check_random_program(const std::string& dir, const std::string& prog
         constexpr size_t kLimit = 3000;
         std::string error;
         const bool hcs12x = std::string(options) == "-m-12x";
-        std::set<int> stop_lines;
+        std::set<int> kept;
         std::set_difference(lines.begin(), lines.end(), moved.begin(), moved.end(),
-                            std::inserter(stop_lines, stop_lines.end()));
+                            std::inserter(kept, kept.end()));
+        // a line this mode's code folded away (a jump to the next statement) has no stop
+        const std::set<int> stop_lines = with_points(kept, points);
+        std::vector<Stop> host = want;
+        std::erase_if(
+            host, [&](const Stop& s) { return !stop_lines.count(s.line) && !exits.count(s.line); });
         const std::vector<Stop> a = target_stops(dir, 0x00, hcs12x, stop_lines, &error, kLimit);
         const std::vector<Stop> b =
             error.empty() ? target_stops(dir, 0xFF, hcs12x, stop_lines, &error, kLimit) : a;
@@ -990,7 +1027,7 @@ std::string check_random_program(const std::string& dir, const std::string& prog
         }
         *stops_seen += static_cast<int>(a.size());
         const std::string diff = compare_stops(
-            a, b, want,
+            a, b, host,
             [&src](const Stop& s, const std::string& path) { return path_is_set(src, s, path); },
             true, a.size() < kLimit, compared);
         if (!diff.empty()) out += mode + ":\n" + diff;
@@ -1152,9 +1189,10 @@ std::vector<std::string> gdb_shows(const std::string& host, const std::string& s
 }
 
 // Steps under breakpoints on loop heads, Step Out and Step Over in a recursion, breakpoints on
-// declarations with initialisers and on one of two returns, and the values of 2-D arrays, an
-// indexed pointer parameter, an array, a structure behind a pointer and floats: every stop's
-// line and every printed value through sld's commands equals gdb's on the host build.
+// declarations with initialisers and on one of two returns, steps through a do loop and a for
+// head over three lines, and the values of 2-D arrays, an indexed pointer parameter, an array, a
+// structure behind a pointer and floats: every stop's line and every printed value through sld's
+// commands equals gdb's on the host build.
 TEST(Steps, LinesAndValuesEqualGdb) {
     if (!have_gdb()) {
         GTEST_SKIP() << "gdb is not installed";
@@ -1186,6 +1224,34 @@ TEST(Steps, LinesAndValuesEqualGdb) {
         {"values",
          {"break @main_fv", "run", "print grid[2]", "print grid[2][3]", "print grid", "print data",
           "print *ps", "print pts[1]", "print fv", "next", "print fv"}},
+        {"a do loop whose body declares a local, a for head over three lines",
+         {"break @do_before",
+          "run",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "print l0",
+          "print p0",
+          "next",
+          "next",
+          "print l0",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "next",
+          "print p0"}},
         {"a pointer parameter",
          {"break @sum_ret", "run", "print a[3]", "print *a", "print a[0]", "print s"}},
     };
