@@ -42,8 +42,10 @@ class MicroMemory {
 
     // The .mmtuva text; `file_name` goes into its [FILENAME] line.
     std::string lt_mm_write_file(const std::string& file_name) const;
-    // ORs the bits of the words it names into the table and overwrites their texts.
-    void lt_mm_read_file(std::string_view text);
+    // ORs the bits of the words it names into the table and overwrites their texts. Checked:
+    // every key in its place, addresses below 2048, 16 and 32 binary digits, whole groups; on
+    // a fault nothing changes and the number of the bad line (from 1) is returned. 0 on success.
+    int lt_mm_read_file(std::string_view text);
 
     std::string verinfo, created, lmodified, uinfo;
 

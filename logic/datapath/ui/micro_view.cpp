@@ -401,37 +401,55 @@ void MicroView::paintEvent(QPaintEvent*) {
     paint_sequencer(p);
 }
 
-void MicroView::ask_save_micro() {
-    if (unit_.micro_edited && lt_ask(kSaveMicroQuestion, false) == 1) save_micro();
-    unit_.micro_edited = false;
+bool MicroView::ask_save_micro() {
+    if (!unit_.micro_edited) return true;
+    const int a = lt_ask(kSaveMicroQuestion, true);
+    return a == 0 || (a == 1 && save_micro());
 }
 
 bool MicroView::ask_save_memory() {
-    if (!unit_.memory_modified) return false;
+    if (!unit_.memory_modified) return true;
     const int a = lt_ask(kSaveMemoryQuestion, true);
-    if (a < 0) return true;
-    // Yes with nothing written (the dialog cancelled) keeps the memory, as Cancel
-    if (a == 1 && !save_memory()) return true;
-    unit_.memory_modified = false;
-    return false;
+    return a == 0 || (a == 1 && save_memory());
 }
 
-void MicroView::save_micro() {
+bool MicroView::ask_before_close() { return ask_save_micro() && ask_save_memory(); }
+
+bool MicroView::save_micro() {
     const std::string p = lt_choose_file(true, "Spara Mikrominne", kMicroFilter, kMicroExt);
-    if (p.empty()) return;
+    if (p.empty()) return false;
     const std::string err =
         lt_save_text_file(p, unit_.memory().lt_mm_write_file(lt_file_name_part(p)));
     if (!err.empty()) {
         logic::lt_error_box(err);
-        return;
+        return false;
     }
     unit_.micro_edited = false;  // saved: nothing to ask about on closing
+    return true;
 }
 
+// The save question, the clearing question once a file was loaded, then the file: a damaged
+// file is refused by its line and changes nothing, not even the clearing.
 void MicroView::load_micro() {
+    if (!ask_save_micro()) return;
+    bool clear = false;
+    if (unit_.micro_loaded) {
+        const int a = lt_ask(kClearMicroQuestion, true);
+        if (a < 0) return;
+        clear = a == 1;
+    }
     std::string text, path;
-    if (lt_open_state_file("Läs in mikrominne", kMicroFilter, kMicroExt, &text, &path))
-        unit_.memory().lt_mm_read_file(text);
+    if (!lt_open_state_file("Läs in mikrominne", kMicroFilter, kMicroExt, &text, &path)) return;
+    MicroMemory& mm = unit_.memory();
+    if (const int line = std::make_unique<MicroMemory>()->lt_mm_read_file(text)) {
+        lt_bad_file(path, line);
+        return;
+    }
+    if (clear) mm.lt_mm_clear();
+    mm.lt_mm_read_file(text);
+    unit_.micro_loaded = true;
+    // what was asked about is answered; the memory now holds the file
+    unit_.micro_edited = false;
 }
 
 bool MicroView::save_memory() {
@@ -450,24 +468,20 @@ void MicroView::load_memory() {
         lt_bad_file(path, 1);
         return;
     }
+    unit_.memory_modified = false;
     refresh_view();
 }
 
 bool MicroView::on_command(int id) {
     switch (id) {
         case kCmdLoadMemory:
-            if (!ask_save_memory()) load_memory();
+            if (ask_save_memory()) load_memory();
             return true;
         case kCmdSaveMemory:
-            if (!ask_save_memory()) save_memory();
+            if (ask_save_memory()) save_memory();
             return true;
         case kCmdLoadMicro:
-            ask_save_micro();
-            if (unit_.micro_loaded && lt_ask(kClearMicroQuestion, false) == 1)
-                unit_.memory().lt_mm_clear();
-            unit_.micro_loaded = true;
             load_micro();
-            unit_.micro_edited = true;
             unit_.lt_mp_decode();
             refresh_view();
             return true;
@@ -487,8 +501,7 @@ bool MicroView::on_command(int id) {
 }
 
 void MicroView::closeEvent(QCloseEvent* e) {
-    ask_save_micro();
-    if (ask_save_memory()) {
+    if (!ask_on_close()) {
         e->ignore();
         return;
     }

@@ -69,6 +69,7 @@ class MicroView final : public DatapathView {
     explicit MicroView(QWidget* parent = nullptr);
     ~MicroView() override;
     bool on_command(int id) override;
+    bool ask_before_close() override;
 
     // The open window, if any (one at a time).
     static MicroView* instance();
@@ -86,9 +87,10 @@ class MicroView final : public DatapathView {
     void closeEvent(QCloseEvent* e) override;
 
   private:
-    void ask_save_micro();
-    bool ask_save_memory();  // true when cancelled
-    void save_micro();
+    // The save questions, with Cancel: false when cancelled or when Yes wrote no file.
+    bool ask_save_micro();
+    bool ask_save_memory();
+    bool save_micro();  // true when the file was written
     void load_micro();
     bool save_memory();  // true when the file was written
     void load_memory();

@@ -280,7 +280,9 @@ void CircuitWindow::paintEvent(QPaintEvent*) {
     const int u = g.unit_x, v = g.unit_y;
     p.setFont(g.font_small);
     lt_draw_label(p, 2 * u, 3 * v, "Variabel", 1);
-    lt_draw_label(p, 11 * u, 3 * v, box.test_vectors ? " Vektorer    " : "Visa värde(n)", 1);
+    lt_draw_label(p, 11 * u, 3 * v,
+                  box.test_vectors ? QString("Vektorer, ") + kCircuitVectorForm : "Visa värde(n)",
+                  1);
     p.setFont(g.font_main);
     for (int i = 0; i < kCircuitVariables; ++i)
         lt_draw_label(p, 2 * u - 2, 3 * v + (4 * i + 4) * v / 3 - 5, QString::number(i + 1), 1);
@@ -322,7 +324,7 @@ void CircuitWindow::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void CircuitWindow::closeEvent(QCloseEvent* e) {
-    if (!editor.save_question()) {
+    if (!ask_on_close()) {
         e->ignore();
         return;
     }
@@ -335,8 +337,9 @@ bool CircuitWindow::save() {
         return false;
     }
     auto path = lt_file_dialog(tb1_request(plat::FileDialogRequest::Save));
-    if (!path) return false;
-    return lt_circuit_save_file(box, *path);
+    if (!path || !lt_circuit_save_file(box, *path)) return false;
+    editor.mark_saved();
+    return true;
 }
 
 void CircuitWindow::load() {
@@ -355,12 +358,14 @@ void CircuitWindow::load() {
     editor.reset_after_clear();
     sync_fields();
     bool tv = false;
-    lt_circuit_load_file(box, *path, &tv);
+    const bool whole = lt_circuit_load_file(box, *path, &tv);
     if (tv) editor.table_mode_button();
     editor.box().enable_inputs(true);
     enable_fields(true);
     button_texts();
     show_table();
+    // a circuit read only in part is not the file's
+    if (whole) editor.mark_saved();
 }
 
 bool CircuitWindow::on_command(int id) {

@@ -21,6 +21,7 @@ class CircuitWindow final : public QWidget, public CommandTarget {
     bool on_command(int id) override;
     void on_menu_popup() override;
     void on_activated(bool active) override;
+    bool ask_before_close() override { return editor.save_question(); }
     QSize sizeHint() const override { return {68 * 15, 48 * 15}; }
 
     CircuitBox box;
