@@ -391,6 +391,17 @@ void MicroEditor::step(int delta) {
     lt_mm_show_address(address + delta);
 }
 
+bool MicroEditor::go_to(std::string_view text) {
+    const int to = lt_mm_parse_address(text);
+    if (to < 0) {
+        if (error) error(kBadGoToMessage);
+        return false;
+    }
+    if (!lt_mm_ask_apply()) return false;
+    lt_mm_show_address(to);
+    return true;
+}
+
 int MicroEditor::close() {
     if (!lt_mm_ask_apply()) return -1;
     return applied ? 1 : 0;

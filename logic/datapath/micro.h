@@ -119,6 +119,8 @@ class MicroUnit {
 class MicroEditor {
   public:
     static constexpr const char* kBadAddressMessage = "Felaktig mikrominnesadress";
+    static constexpr const char* kBadGoToMessage =
+        "Felaktig mikrominnesadress\nAnge en hexadecimal adress från 000 till 7FF";
     static constexpr const char* kApplyQuestion = "Apply changes to this micro memory address?";
 
     explicit MicroEditor(MicroMemory& mm);
@@ -132,6 +134,10 @@ class MicroEditor {
     bool lt_mm_ask_apply();
     // A step button: -256, -16, -1, 1, 16, 256.
     void step(int delta);
+    // The typed address (hexadecimal, below 2048): the question about the shown word, then the
+    // word at that address; false when it is not shown (a bad address, with the message, or a
+    // shown word that Yes could not write).
+    bool go_to(std::string_view text);
     bool step_enabled(int delta) const;
     // "&Close": the result of the dialog, 1 when changes were applied; -1 when the dialog stays
     // because the word could not be written.

@@ -15,6 +15,10 @@ namespace {
 constexpr int kColumnX[ManualControlModel::kColumns] = {4,  6,  8,  10, 12, 14, 22, 16, 18, 20,
                                                         25, 27, 29, 31, 35, 37, 33, 40, 42, 45,
                                                         47, 49, 52, 54, 57, 60, 62, 64, 66};
+// The name over each column, drawn on its own so that neighbours do not run together.
+constexpr const char* kColumnName[ManualControlModel::kColumns] = {
+    "A",  "B",  "T",  "R",  "X", "CC", "I", "S",  "PC", "MA", "A", "B", "R", "X", "S",
+    "PC", "CC", "MR", "MW", "2", "1",  "0", "In", "De", "In", "3", "2", "1", "0"};
 
 }  // namespace
 
@@ -92,8 +96,12 @@ void ManualView::paintEvent(QPaintEvent*) {
     }
     lt_draw_label(p, 2 * u, 26 * v,
                   "CP       LD                  OE       Mem    g     S   PC ALUfunk", k.main);
-    lt_draw_label(p, 2 * u, 27 * v,
-                  "  A B T R X CCS PCMAI  A B R X CCS PC MRMW 2 1 0  InDe In 3 2 1 0", k.main);
+    const QFontMetrics names(k.small);
+    for (int c = 0; c < ManualControlModel::kColumns; ++c) {
+        const QString name = kColumnName[c];
+        const int centre = kColumnX[c] * u + 3 * u / 4;
+        lt_draw_label(p, centre - names.horizontalAdvance(name) / 2, 27 * v - 1, name, k.small);
+    }
     p.setPen(QPen(Qt::black, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(QPoint(2 * u, 25 * v), QPoint(68 * u, 38 * v + 2)));

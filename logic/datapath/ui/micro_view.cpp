@@ -19,7 +19,7 @@ namespace logic::datapath {
 
 namespace {
 
-const char* const kMicroFilter = "Koppling (*.mmtuva)";
+const char* const kMicroFilter = "Mikrominne (*.mmtuva)";
 const char* const kMicroExt = ".mmtuva";
 const char* const kMemoryFilter = "Primärminne (*.mctuva)";
 const char* const kMemoryExt = ".mctuva";
@@ -141,6 +141,19 @@ MicroMemoryDialog::MicroMemoryDialog(MicroMemory& mm, QWidget* parent)
         connect(d, &QPushButton::clicked, this, [this, i, size] { step(-size[i]); });
         connect(u, &QPushButton::clicked, this, [this, i, size] { step(size[i]); });
     }
+    al->addWidget(new QLabel("Gå till"), 3, 0, 1, 3);
+    go_to_ = new QLineEdit;
+    go_to_->setObjectName("goto");
+    go_to_->setMaxLength(3);
+    go_to_->setPlaceholderText("000-7FF");
+    go_to_->setToolTip("Skriv en hexadecimal adress (000 till 7FF) och tryck Enter");
+    al->addWidget(go_to_, 4, 0, 1, 3);
+    connect(go_to_, &QLineEdit::textEdited, this, [this](const QString& t) {
+        const int at = go_to_->cursorPosition();
+        go_to_->setText(t.toUpper());
+        go_to_->setCursorPosition(at);
+    });
+    connect(go_to_, &QLineEdit::returnPressed, this, [this] { go_to(); });
     top->addWidget(address);
 
     auto* texts = new QGridLayout;
@@ -231,6 +244,22 @@ void MicroMemoryDialog::step(int delta) {
     show_fields();
 }
 
+void MicroMemoryDialog::go_to() {
+    const int before = editor_.address;
+    if (!editor_.go_to(go_to_->text().toStdString())) {
+        // a bad address is mended in its field; a word that could not be written, in its own
+        QLineEdit* f = editor_.address == before && editor_.dirty &&
+                               MicroEditor::lt_mm_parse_address(go_to_->text().toStdString()) >= 0
+                           ? next_
+                           : go_to_;
+        f->setFocus();
+        f->selectAll();
+        return;
+    }
+    show_fields();
+    go_to_->selectAll();
+}
+
 void MicroMemoryDialog::close_dialog() {
     const int result = editor_.close();
     if (result >= 0) {
@@ -250,7 +279,7 @@ void MicroMemoryDialog::closeEvent(QCloseEvent* e) {
 
 void MicroMemoryDialog::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        editor_.touch();
+        if (focusWidget() != go_to_) editor_.touch();
         return;
     }
     QDialog::keyPressEvent(e);
@@ -453,7 +482,7 @@ void MicroView::load_micro() {
 }
 
 bool MicroView::save_memory() {
-    if (!lt_save_state_file("Spara Tillstånd", kMemoryFilter, kMemoryExt,
+    if (!lt_save_state_file("Spara primärminnesinnehåll", kMemoryFilter, kMemoryExt,
                             lt_write_primary_memory(unit_.datapath().mem.cells.data())))
         return false;
     unit_.memory_modified = false;

@@ -42,6 +42,7 @@ class CircuitWindow final : public QWidget, public CommandTarget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
@@ -60,6 +61,7 @@ class CircuitWindow final : public QWidget, public CommandTarget {
     void button_texts();
 
     std::array<std::array<QLineEdit*, kCircuitPins>, kCircuitSlots> fields_{};
+    int top_ = 0;  // the variable rows and the table start this far below their unit places
     bool busy_ = false;
 };
 

@@ -268,6 +268,13 @@ QMdiSubWindow* TrainerFrame::add_view(QWidget* w, const ViewEntry& e) {
     // scrolling inside
     const QSize frame = sub->size() - w->size();
     const QSize room = mdi_->viewport()->size();
+    // a view that lays itself out anew takes the room there is
+    if (mdi_->isVisible() && w->property("voltrixFitsArea").toBool()) {
+        w->resize(size.boundedTo(room - frame));
+        sub->resize(frame + w->size());
+        mdi_->setActiveSubWindow(sub);
+        return sub;
+    }
     QSize full = frame + size;
     if (mdi_->isVisible() && (full.width() > room.width() || full.height() > room.height())) {
         mdi_->removeSubWindow(w);  // the child stays, empty

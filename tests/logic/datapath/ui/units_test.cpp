@@ -13,6 +13,7 @@
 #include "logic/datapath/ui/micro_view.h"
 #include "logic/datapath/ui/views.h"
 #include "tests/logic/datapath/ui/ui_fixture.h"
+#include "tests/support/files.h"
 
 namespace logic::datapath {
 namespace {
@@ -224,6 +225,86 @@ TEST_F(ViewTest, MicroEditorStepButtons) {
     QTest::mouseClick(static_cast<QPushButton*>(d.control(1002)), Qt::LeftButton);
     EXPECT_TRUE(mm.word(1).used);
     EXPECT_EQ(d.result(), 1);
+}
+
+TEST_F(ViewTest, MicroEditorGoesToATypedAddress) {
+    MicroMemory mm;
+    mm.lt_mm_clear();
+    MicroMemoryDialog d(mm);
+    d.show();
+    QLineEdit* go = d.go_to_field();
+    ASSERT_NE(go, nullptr);
+    const struct {
+        const char* typed;
+        int address;  // -1: refused, the address stays
+    } cases[] = {{"00f", 15}, {"7FF", 2047}, {"800", -1}, {"G1", -1}, {"", -1}, {"1", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        errors.clear();
+        const int before = d.editor().address;
+        go->setFocus();
+        go->selectAll();
+        QTest::keyClicks(go, c.typed);
+        QTest::keyClick(go, Qt::Key_Return);
+        EXPECT_EQ(d.editor().address, c.address < 0 ? before : c.address);
+        EXPECT_EQ(errors, c.address < 0 ? std::vector<std::string>{MicroEditor::kBadGoToMessage}
+                                        : std::vector<std::string>{});
+        EXPECT_FALSE(d.editor().dirty) << "Enter in the field is no change of the word";
+    }
+    EXPECT_EQ(static_cast<QLineEdit*>(d.control(1051))->text(), "1");
+    // a changed word asks before the dialog leaves it
+    QTest::mouseClick(d.bit_box(3), Qt::LeftButton);
+    dialogs.answer = plat::kAnswerYes;
+    go->selectAll();
+    QTest::keyClicks(go, "10");
+    QTest::keyClick(go, Qt::Key_Return);
+    EXPECT_EQ(questions, std::vector<std::string>{MicroEditor::kApplyQuestion});
+    EXPECT_TRUE(mm.word(1).used);
+    EXPECT_EQ(d.editor().address, 16);
+}
+
+// A damaged micro-memory file is refused by its line and changes nothing; a loaded file is no
+// change to ask about, and the clearing question can stop the load.
+TEST_F(ViewTest, MicroMemoryLoadIsCheckedAndAsksOnlyAboutEdits) {
+    std::unique_ptr<QWidget> w(make_datapath_view(40049, nullptr));
+    auto* v = dynamic_cast<MicroView*>(w.get());
+    ASSERT_NE(v, nullptr);
+    v->setAttribute(Qt::WA_DeleteOnClose, false);
+    MicroMemory& mm = lt_micro_memory();
+    mm.lt_mm_access(3, MicroMemory::kMarkUsed | 5, nullptr);
+    const std::string good = mm.lt_mm_write_file("good.mmtuva");
+    std::string bad = good;
+    bad.replace(bad.find("[MYADD]\"3\""), 11, "[MYADD]\"99999\"");
+    kit::testing::write_file(dir() + "/good.mmtuva", good);
+    kit::testing::write_file(dir() + "/bad.mmtuva", bad);
+    mm.lt_mm_clear();
+    v->model().micro_edited = false;
+
+    dialogs.open_path = dir() + "/bad.mmtuva";
+    v->on_command(MicroView::kCmdLoadMicro);
+    EXPECT_EQ(errors, std::vector<std::string>{"Filen 'bad.mmtuva' har fel innehåll (rad 7)"});
+    EXPECT_FALSE(mm.word(3).used);
+    EXPECT_FALSE(v->model().micro_loaded);
+
+    dialogs.open_path = dir() + "/good.mmtuva";
+    v->on_command(MicroView::kCmdLoadMicro);
+    EXPECT_TRUE(mm.word(3).used);
+    EXPECT_FALSE(v->model().micro_edited);
+    questions.clear();
+    dialogs.answer = plat::kAnswerCancel;
+    mm.lt_mm_clear();
+    v->on_command(MicroView::kCmdLoadMicro);
+    EXPECT_EQ(questions, std::vector<std::string>{kClearMicroQuestion}) << "no save question";
+    EXPECT_FALSE(mm.word(3).used) << "Cancel: nothing loaded";
+
+    // an edit asks, and Cancel there stops the load and keeps the edit
+    v->model().micro_edited = true;
+    questions.clear();
+    v->on_command(MicroView::kCmdLoadMicro);
+    EXPECT_EQ(questions, std::vector<std::string>{kSaveMicroQuestion});
+    EXPECT_TRUE(v->model().micro_edited);
+    EXPECT_FALSE(mm.word(3).used);
+    v->model().micro_edited = false;
 }
 
 }  // namespace

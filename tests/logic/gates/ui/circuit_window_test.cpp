@@ -168,6 +168,26 @@ TEST_F(CircuitTest, ParseErrorsFocusTheField) {
     EXPECT_TRUE(w->field(0, 1)->hasFocus());
 }
 
+TEST_F(CircuitTest, VectorsTypedWithoutCommas) {
+    CircuitWindow* w = open();
+    place(w, 32773, {460, 155});
+    type(w->names[0], "x");
+    type(w->field(0, 0), "x");
+    QTest::mouseClick(w->table_mode_button, Qt::LeftButton);
+    EXPECT_EQ(w->table_mode_button->text(), "Testvektorer");
+    type(w->values[0], "0011");
+    QTest::mouseClick(w->mode_button, Qt::LeftButton);
+    ASSERT_TRUE(w->box.analysing);
+    EXPECT_EQ(w->table->toPlainText(), "x \n0 \n0 \n1 \n1 ");
+    QTest::mouseClick(w->mode_button, Qt::LeftButton);
+    type(w->values[0], "0 1");
+    QTest::mouseClick(w->mode_button, Qt::LeftButton);
+    EXPECT_FALSE(w->box.analysing);
+    EXPECT_EQ(dialogs.asked.back().text, kCircuitVectorSyntax);
+    EXPECT_TRUE(w->values[0]->hasFocus());
+    save(w, "circuit_box_vectors");
+}
+
 TEST_F(CircuitTest, PictureOfEverySymbol) {
     CircuitWindow* w = open();
     ASSERT_TRUE(lt_circuit_read(w->box, R"(## VOLTRIX - Kopplingsboxen, Version 1
