@@ -48,7 +48,7 @@ inline constexpr std::size_t kCircuitNameField = 5;
 inline constexpr std::size_t kCircuitValueField = 255;
 inline constexpr int kCircuitMaxVector = 5;
 // The form of a test vector, shown beside the value fields and in the syntax message.
-inline constexpr const char* kCircuitVectorForm = "t.ex. 0,1,1 eller 011";
+inline constexpr const char* kCircuitVectorForm = "0,1,1 / 011";
 inline constexpr const char* kCircuitVectorSyntax =
     "Felaktig syntax för testvektor\nSkriv 0 och 1 för varje steg, t.ex. 0,0,1,1 eller 0011 "
     "(högst 5 steg)";

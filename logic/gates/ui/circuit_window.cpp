@@ -286,9 +286,9 @@ void CircuitWindow::paintEvent(QPaintEvent*) {
     const int u = g.unit_x, v = g.unit_y;
     p.setFont(g.font_small);
     lt_draw_label(p, 2 * u, top_ + 3 * v, "Variabel", 1);
-    lt_draw_label(p, 11 * u, top_ + 3 * v,
-                  box.test_vectors ? QString("Vektorer, ") + kCircuitVectorForm : "Visa värde(n)",
-                  1);
+    lt_draw_label(
+        p, 11 * u, top_ + 3 * v,
+        box.test_vectors ? QString("Vektorer (%1)").arg(kCircuitVectorForm) : "Visa värde(n)", 1);
     p.setFont(g.font_main);
     for (int i = 0; i < kCircuitVariables; ++i)
         lt_draw_label(p, 2 * u - 2, top_ + 3 * v + (4 * i + 4) * v / 3 - 5, QString::number(i + 1),

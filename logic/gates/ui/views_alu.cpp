@@ -20,7 +20,7 @@ QLineEdit* output_field(QWidget* parent, int x, int y) {
 }  // namespace
 
 AluView::AluView(QWidget* parent, bool full_alu)
-    : ExerciseView(parent, full_alu ? 92 : 64, full_alu ? 23 : 24), full(full_alu) {
+    : ExerciseView(parent, full_alu ? 96 : 64, full_alu ? 23 : 24), full(full_alu) {
     const int u = lt_u(), v = lt_v();
     busy_ = true;
     auto make = [&](int x, int y) {
@@ -138,7 +138,8 @@ void AluView::paint(QPainter& p) {
                                      .arg(f & 1);
             lt_draw_text(p, 64 * u, (3 + f) * v, bits + lt_alu_function_text(f));
         }
-        lt_draw_text(p, 64 * u, 20 * v, "C och V: endast 1000 till 1100");
+        lt_draw_text(p, 64 * u, 20 * v, "D', E': inverterade");
+        lt_draw_text(p, 64 * u, 21 * v, "C och V är 0 utom för 1000 till 1100");
         p.setFont(g.font_main);
     } else {
         const char* lines[] = {"f1 f0 Funktion", " 0  0 Add", " 0  1 Sub", " 1  0 AND", " 1  1 OR"};

@@ -79,6 +79,49 @@ TEST_F(ViewTest, HardwiredStateFile) {
     EXPECT_FALSE(w.model().modified);
 }
 
+// Damaged state files of the two TUVA windows are refused by the line and change nothing.
+TEST_F(ViewTest, DamagedHwtAndMctuvaAreRefusedByTheirLine) {
+    HardwiredView source;
+    QTest::keyClicks(source.equation_field(0), "Q3*I0B");
+    const std::string hwt = lt_hw_write_state(source.model());
+    const std::string line31 = hwt.substr(hwt.rfind('\n', hwt.size() - 2) + 1);
+    const struct {
+        std::string text;
+        const char* message;
+    } hw_cases[] = {
+        {hwt.substr(0, hwt.find('\n') + 1), "Filen 'bad.hwt' har fel innehåll (rad 2)"},
+        {hwt.substr(0, hwt.size() - line31.size()) + line31.substr(0, 100),
+         "Filen 'bad.hwt' har fel innehåll (rad 31)"},
+    };
+    for (const auto& c : hw_cases) {
+        HardwiredView v;
+        QTest::keyClicks(v.equation_field(1), "Z");
+        v.model().modified = false;
+        kit::testing::write_file(dir() + "/bad.hwt", c.text);
+        dialogs.open_path = dir() + "/bad.hwt";
+        errors.clear();
+        v.on_command(HardwiredView::kCmdLoad);
+        EXPECT_EQ(errors, std::vector<std::string>{c.message});
+        EXPECT_EQ(v.equation_field(0)->text(), "");
+        EXPECT_EQ(v.equation_field(1)->text(), "Z");
+    }
+
+    std::unique_ptr<QWidget> w(make_datapath_view(40049, nullptr));
+    auto* mp = dynamic_cast<MicroView*>(w.get());
+    ASSERT_NE(mp, nullptr);
+    mp->setAttribute(Qt::WA_DeleteOnClose, false);
+    mp->model().datapath().mem.cells[0] = 0x42;
+    for (const std::string& text : {std::string("00 11 22"), std::string(256 * 3, 'z')}) {
+        kit::testing::write_file(dir() + "/bad.mctuva", text);
+        dialogs.open_path = dir() + "/bad.mctuva";
+        errors.clear();
+        mp->on_command(MicroView::kCmdLoadMemory);
+        EXPECT_EQ(errors, std::vector<std::string>{"Filen 'bad.mctuva' har fel innehåll (rad 1)"});
+        EXPECT_EQ(mp->model().datapath().mem.cells[0], 0x42);
+    }
+    mp->model().memory_modified = false;
+}
+
 TEST_F(ViewTest, MicroEditorWritesAWordAndTheUnitSteps) {
     std::unique_ptr<QWidget> w(make_datapath_view(40049, nullptr));
     auto* v = dynamic_cast<MicroView*>(w.get());
