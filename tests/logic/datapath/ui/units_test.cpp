@@ -122,6 +122,37 @@ TEST_F(ViewTest, DamagedHwtAndMctuvaAreRefusedByTheirLine) {
     mp->model().memory_modified = false;
 }
 
+// Each file dialog names its file kind: micro-memory, primary memory, the views' states.
+TEST_F(ViewTest, FileDialogsNameTheirFileKind) {
+    const struct {
+        int view, command;
+        const char* title;
+        const char* filter;
+    } cases[] = {
+        {40049, kCmdSaveMicroMemory, "Spara Mikrominne", "Mikrominne (*.mmtuva)"},
+        {40049, kCmdLoadMicroMemory, "Läs in mikrominne", "Mikrominne (*.mmtuva)"},
+        {40049, kCmdSavePrimaryMemory, "Spara primärminnesinnehåll", "Primärminne (*.mctuva)"},
+        {40049, kCmdLoadPrimaryMemory, "Läs in primärminnesinnehåll", "Primärminne (*.mctuva)"},
+        {40065, kCmdSavePrimaryMemory, "Spara Tillstånd",
+         "Fast styrenhet: ekvationer och minne (*.hwt)"},
+        {40007, kCmdSaveManualState, "Spara Tillstånd", "Tillstånd, manuell styrenhet (*.vx6)"},
+        {40028, kCmdSaveSimpleState, "Spara Tillstånd", "Tillstånd, enkel dataväg (*.vx12)"},
+        {40004, kCmdSaveRwmState, "Spara Tillstånd", "Tillstånd, dataväg med RWM (*.vx3)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::unique_ptr<QWidget> w(make_datapath_view(c.view, nullptr));
+        ASSERT_NE(w, nullptr);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialogs.requests.clear();
+        dynamic_cast<logic::CommandTarget*>(w.get())->on_command(c.command);
+        ASSERT_EQ(dialogs.requests.size(), 1u);
+        EXPECT_EQ(dialogs.requests[0].title, c.title);
+        ASSERT_EQ(dialogs.requests[0].filters.size(), 1u);
+        EXPECT_EQ(dialogs.requests[0].filters[0].label, c.filter);
+    }
+}
+
 TEST_F(ViewTest, MicroEditorWritesAWordAndTheUnitSteps) {
     std::unique_ptr<QWidget> w(make_datapath_view(40049, nullptr));
     auto* v = dynamic_cast<MicroView*>(w.get());
