@@ -92,6 +92,10 @@ std::string MicroMemory::lt_mm_write_file(const std::string& file_name) const {
     return out;
 }
 
+// file   = "[FILENAME]" '"' text, then "[VERINFO]", "[CREATED]", "[LMODIFIED]" and "[UINFO]"
+//          lines alike, then { group } { blank line }; a line starting with '#' anywhere is skipped
+// group  = "[MYADD]" '"' decimal '"'  "[MYWHI]" '"' 16 bits '"'  "[MYWLO]" '"' 32 bits '"'
+//          "[RTN]" '"' text  "[DISA]" '"' text  "[COMMENT]" '"' text   (one line each)
 int MicroMemory::lt_mm_read_file(std::string_view text) {
     struct Line {
         std::string_view text;

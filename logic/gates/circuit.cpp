@@ -159,9 +159,9 @@ int CircuitBox::find_variable(std::string_view text) const {
     return -1;
 }
 
+// vector = bit { "," bit } | bit { bit } ;  bit = "0" | "1"
 int CircuitBox::parse_vector(std::string_view t, std::uint8_t& mask) {
     if (t.empty()) return 0;
-    // "0,0,1,1" or the same digits without commas, "0011"
     const bool commas = t.find(',') != std::string_view::npos;
     int n = 0;
     for (std::size_t i = 0; i < t.size(); ++i) {
