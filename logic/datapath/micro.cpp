@@ -1,6 +1,7 @@
 #include "logic/datapath/micro.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "logic/datapath/view_files.h"
 #include "util/sink.h"
@@ -10,19 +11,6 @@ namespace logic::datapath {
 namespace {
 
 std::string cut(std::string_view text, size_t max) { return std::string(text.substr(0, max)); }
-
-// A header value: after the opening quote up to the first blank.
-void read_header(std::string_view line, std::string_view key, std::string* out) {
-    if (line.substr(0, key.size()) != key) return;
-    std::string_view value = line.substr(key.size());
-    if (!value.empty()) value.remove_prefix(1);
-    const size_t blank = value.find(' ');
-    *out = cut(value.substr(0, blank), MicroMemory::kHeaderMax);
-}
-
-std::string_view from(std::string_view line, size_t at) {
-    return at < line.size() ? line.substr(at) : std::string_view();
-}
 
 constexpr Signal kBitSignal[30] = {kSignalCount, kLDMA, kLDI, kLDT,   kMW,   kLDPC, kLDS, kLDX,
                                    kLDCC,        kLDR,  kLDB, kLDA,   kMR,   kOEPC, kOES, kOEX,
@@ -104,40 +92,96 @@ std::string MicroMemory::lt_mm_write_file(const std::string& file_name) const {
     return out;
 }
 
-void MicroMemory::lt_mm_read_file(std::string_view text) {
-    std::vector<std::string_view> lines;
+// file   = "[FILENAME]" '"' text, then "[VERINFO]", "[CREATED]", "[LMODIFIED]" and "[UINFO]"
+//          lines alike, then { group } { blank line }; a line starting with '#' anywhere is skipped
+// group  = "[MYADD]" '"' decimal '"'  "[MYWHI]" '"' 16 bits '"'  "[MYWLO]" '"' 32 bits '"'
+//          "[RTN]" '"' text  "[DISA]" '"' text  "[COMMENT]" '"' text   (one line each)
+int MicroMemory::lt_mm_read_file(std::string_view text) {
+    struct Line {
+        std::string_view text;
+        int number;
+    };
+    std::vector<Line> lines;
+    int number = 0;
     for (std::string_view line : lt_split_lines(text)) {
+        ++number;
         line = line.substr(0, 127);
         if (!line.empty() && line[0] == '#') continue;
-        lines.push_back(line);
+        lines.push_back({line, number});
     }
-    size_t i = 1;  // the [FILENAME] line is not read
-    std::string* headers[] = {&verinfo, &created, &lmodified, &uinfo};
+    // blank lines after the last group are no group
+    while (!lines.empty() && lines.back().text.empty()) lines.pop_back();
+    const int past_end = number + 1;
+    size_t i = 0;
+    // The value after `key` and its opening quote, or false when the line has another key.
+    auto value = [&](std::string_view key, std::string_view* out) {
+        if (i >= lines.size()) return false;
+        std::string_view line = lines[i].text;
+        if (line.substr(0, key.size()) != key || line.size() <= key.size() ||
+            line[key.size()] != '"')
+            return false;
+        *out = line.substr(key.size() + 1);
+        return true;
+    };
+    auto bad = [&] { return i < lines.size() ? lines[i].number : past_end; };
+    std::string_view v;
+    if (!value("[FILENAME]", &v)) return bad();
+    ++i;
+    std::string headers[4];
     const char* keys[] = {"[VERINFO]", "[CREATED]", "[LMODIFIED]", "[UINFO]"};
     for (int h = 0; h < 4; ++h, ++i) {
-        if (i >= lines.size()) return;
-        read_header(lines[i], keys[h], headers[h]);
+        if (!value(keys[h], &v)) return bad();
+        headers[h] = cut(v.substr(0, v.find(' ')), kHeaderMax);
     }
+    struct Group {
+        int address;
+        uint32_t high = 0, low = 0;
+        std::string rtn, mnemonic, comment;
+    };
+    std::vector<Group> groups;
+    // "digits" closed by a quote, each digit one of `allowed`
+    auto quoted = [](std::string_view t, std::string_view allowed, size_t min, size_t max) {
+        if (t.size() < min + 1 || t.size() > max + 1 || t.back() != '"') return false;
+        t.remove_suffix(1);
+        return t.find_first_not_of(allowed) == std::string_view::npos;
+    };
     while (i < lines.size()) {
-        // [MYADD]"n"
-        const std::string number(from(lines[i++], 8));
-        char* end = nullptr;
-        const long a = std::strtol(number.c_str(), &end, 10);
-        const bool valid = end != number.c_str() && a >= 0 && a < kWords;
-        MicroWord scratch;
-        MicroWord& w = valid ? words_[a] : scratch;
-        w.used = 1;
-        if (i >= lines.size()) return;
-        lt_mm_parse_bits(&w.high, 16, from(lines[i++], 8));
-        if (i >= lines.size()) return;
-        lt_mm_parse_bits(&w.low, 32, from(lines[i++], 8));
-        if (i >= lines.size()) return;
-        w.rtn = cut(from(lines[i++], 6), kRtnMax);
-        if (i >= lines.size()) return;
-        w.mnemonic = cut(from(lines[i++], 7), kMnemonicMax);
-        if (i >= lines.size()) return;
-        w.comment = cut(from(lines[i++], 10), kCommentMax);
+        Group g;
+        if (!value("[MYADD]", &v) || !quoted(v, "0123456789", 1, 4)) return bad();
+        g.address = std::atoi(std::string(v).c_str());
+        if (g.address >= kWords) return bad();
+        ++i;
+        if (!value("[MYWHI]", &v) || !quoted(v, "01", 16, 16)) return bad();
+        lt_mm_parse_bits(&g.high, 16, v);
+        ++i;
+        if (!value("[MYWLO]", &v) || !quoted(v, "01", 32, 32)) return bad();
+        lt_mm_parse_bits(&g.low, 32, v);
+        ++i;
+        if (!value("[RTN]", &v)) return bad();
+        g.rtn = cut(v, kRtnMax);
+        ++i;
+        if (!value("[DISA]", &v)) return bad();
+        g.mnemonic = cut(v, kMnemonicMax);
+        ++i;
+        if (!value("[COMMENT]", &v)) return bad();
+        g.comment = cut(v, kCommentMax);
+        ++i;
+        groups.push_back(std::move(g));
     }
+    verinfo = headers[0];
+    created = headers[1];
+    lmodified = headers[2];
+    uinfo = headers[3];
+    for (Group& g : groups) {
+        MicroWord& w = words_[g.address];
+        w.used = 1;
+        w.high |= g.high;
+        w.low |= g.low;
+        w.rtn = std::move(g.rtn);
+        w.mnemonic = std::move(g.mnemonic);
+        w.comment = std::move(g.comment);
+    }
+    return 0;
 }
 
 std::string lt_write_primary_memory(const uint8_t* memory) { return lt_memory_line(memory); }
@@ -349,6 +393,17 @@ void MicroEditor::step(int delta) {
     if (!lt_mm_ask_apply()) return;
     if (!step_enabled(delta)) return;
     lt_mm_show_address(address + delta);
+}
+
+bool MicroEditor::go_to(std::string_view text) {
+    const int to = lt_mm_parse_address(text);
+    if (to < 0) {
+        if (error) error(kBadGoToMessage);
+        return false;
+    }
+    if (!lt_mm_ask_apply()) return false;
+    lt_mm_show_address(to);
+    return true;
 }
 
 int MicroEditor::close() {

@@ -42,8 +42,10 @@ class MicroMemory {
 
     // The .mmtuva text; `file_name` goes into its [FILENAME] line.
     std::string lt_mm_write_file(const std::string& file_name) const;
-    // ORs the bits of the words it names into the table and overwrites their texts.
-    void lt_mm_read_file(std::string_view text);
+    // ORs the bits of the words it names into the table and overwrites their texts. Checked:
+    // every key in its place, addresses below 2048, 16 and 32 binary digits, whole groups; on
+    // a fault nothing changes and the number of the bad line (from 1) is returned. 0 on success.
+    int lt_mm_read_file(std::string_view text);
 
     std::string verinfo, created, lmodified, uinfo;
 
@@ -117,6 +119,8 @@ class MicroUnit {
 class MicroEditor {
   public:
     static constexpr const char* kBadAddressMessage = "Felaktig mikrominnesadress";
+    static constexpr const char* kBadGoToMessage =
+        "Felaktig mikrominnesadress\nAnge en hexadecimal adress från 000 till 7FF";
     static constexpr const char* kApplyQuestion = "Apply changes to this micro memory address?";
 
     explicit MicroEditor(MicroMemory& mm);
@@ -130,6 +134,10 @@ class MicroEditor {
     bool lt_mm_ask_apply();
     // A step button: -256, -16, -1, 1, 16, 256.
     void step(int delta);
+    // The typed address (hexadecimal, below 2048): the question about the shown word, then the
+    // word at that address; false when it is not shown (a bad address, with the message, or a
+    // shown word that Yes could not write).
+    bool go_to(std::string_view text);
     bool step_enabled(int delta) const;
     // "&Close": the result of the dialog, 1 when changes were applied; -1 when the dialog stays
     // because the word could not be written.

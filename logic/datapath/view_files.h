@@ -19,13 +19,14 @@ struct ViewFileKind {
     const char* header;
 };
 inline constexpr ViewFileKind kManualFile = {kCmdLoadManualState, kCmdSaveManualState,
-                                             "Koppling (*.vx6)", ".vx6",
+                                             "Tillstånd, manuell styrenhet (*.vx6)", ".vx6",
                                              "## VOLTRIX: Dataväg med manuell styrenhet"};
 inline constexpr ViewFileKind kSimpleFile = {kCmdLoadSimpleState, kCmdSaveSimpleState,
-                                             "Koppling (*.vx12)", ".vx12",
+                                             "Tillstånd, enkel dataväg (*.vx12)", ".vx12",
                                              "## VOLTRIX: Enkel Dataväg"};
-inline constexpr ViewFileKind kRwmFile = {kCmdLoadRwmState, kCmdSaveRwmState, "Koppling (*.vx3)",
-                                          ".vx3", "## VOLTRIX: Enkel Dataväg med RWM"};
+inline constexpr ViewFileKind kRwmFile = {kCmdLoadRwmState, kCmdSaveRwmState,
+                                          "Tillstånd, dataväg med RWM (*.vx3)", ".vx3",
+                                          "## VOLTRIX: Enkel Dataväg med RWM"};
 const ViewFileKind& lt_view_file_kind(const ControlTableModel& m);
 
 inline constexpr const char* kCannotCreateMessage = "Kan inte skapa filen '%s'";

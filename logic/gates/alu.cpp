@@ -2,6 +2,26 @@
 
 namespace logic {
 
+const char* lt_alu_function_text(int f) {
+    static const char* const kText[16] = {"0",
+                                          "D",
+                                          "E",
+                                          "D'",
+                                          "E'",
+                                          "D OR E",
+                                          "D AND E",
+                                          "D XOR E",
+                                          "D + Cin",
+                                          "D - 1 + Cin",
+                                          "D + E + Cin",
+                                          "D + D + Cin",
+                                          "D - E - 1 + Cin",
+                                          "0",
+                                          "0",
+                                          "FF"};
+    return kText[f & 15];
+}
+
 AluResult lt_alu_compute(int f, std::uint8_t a, std::uint8_t b, int cin) {
     cin = cin ? 1 : 0;
     int s = 0;

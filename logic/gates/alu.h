@@ -31,6 +31,9 @@ AluResult lt_alu_compute(int f, std::uint8_t a, std::uint8_t b, int cin);
 // Computes the result and carry out (simple) or the result and flags (full).
 void lt_alu_compute(AluState& s, bool full);
 
+// The result of a full-ALU function as the view's table writes it ("D + E + Cin").
+const char* lt_alu_function_text(int f);
+
 // Whether a full-ALU function is one of the arithmetic rows (8 to 12).
 constexpr bool lt_alu_is_arithmetic(int f) { return f >= 8 && f <= 12; }
 

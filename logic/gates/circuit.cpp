@@ -159,19 +159,25 @@ int CircuitBox::find_variable(std::string_view text) const {
     return -1;
 }
 
+// vector = bit { "," bit } | bit { bit } ;  bit = "0" | "1"
 int CircuitBox::parse_vector(std::string_view t, std::uint8_t& mask) {
     if (t.empty()) return 0;
-    if (t[0] != '0' && t[0] != '1') return -1;
-    int n = 1;
-    for (char c : t) n += c == ',';
-    if (n > kCircuitMaxVector) return n;
-    for (int k = 0; k < n; ++k) {
-        std::size_t at = 2 * static_cast<std::size_t>(k);
-        if (at >= t.size() || (t[at] != '0' && t[at] != '1')) return -1;
-        if (t[at] == '1')
-            mask = static_cast<std::uint8_t>(mask | (1u << k));
-        else
-            mask = static_cast<std::uint8_t>(mask & ~(1u << k));
+    const bool commas = t.find(',') != std::string_view::npos;
+    int n = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const bool digit_place = !commas || i % 2 == 0;
+        if (!digit_place) {
+            if (t[i] != ',' || i + 1 == t.size()) return -1;
+            continue;
+        }
+        if (t[i] != '0' && t[i] != '1') return -1;
+        if (n < kCircuitMaxVector) {
+            if (t[i] == '1')
+                mask = static_cast<std::uint8_t>(mask | (1u << n));
+            else
+                mask = static_cast<std::uint8_t>(mask & ~(1u << n));
+        }
+        ++n;
     }
     return n;
 }
@@ -206,14 +212,18 @@ int CircuitBox::check_variables() {
             }
             std::uint8_t mask = 0;
             int len = parse_vector(value, mask);
+            if (len < 0) {
+                say(kCircuitVectorSyntax, vf);
+                return -1;
+            }
             if (r == 0) {
                 if (len == 0) {
                     say("Du måste ange minst en testvektor", vf);
                     return -1;
                 }
                 // longer vectors than the table can hold are a syntax error too
-                if (len < 0 || len > kCircuitMaxVector) {
-                    say("Felaktig syntax för testvektor", vf);
+                if (len > kCircuitMaxVector) {
+                    say(kCircuitVectorSyntax, vf);
                     return -1;
                 }
                 vector_length = len;

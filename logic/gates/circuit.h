@@ -47,6 +47,11 @@ inline constexpr std::size_t kCircuitFieldRead = 31;  // what the parser reads o
 inline constexpr std::size_t kCircuitNameField = 5;
 inline constexpr std::size_t kCircuitValueField = 255;
 inline constexpr int kCircuitMaxVector = 5;
+// The form of a test vector, shown beside the value fields and in the syntax message.
+inline constexpr const char* kCircuitVectorForm = "0,1,1 / 011";
+inline constexpr const char* kCircuitVectorSyntax =
+    "Felaktig syntax för testvektor\nSkriv 0 och 1 för varje steg, t.ex. 0,0,1,1 eller 0011 "
+    "(högst 5 steg)";
 
 // The kind of a type 1..13.
 const ComponentKind& lt_component_kind(int type);
@@ -139,6 +144,8 @@ class CircuitBox {
 
     // Variables and inputs.
     int find_variable(std::string_view text) const;
+    // A test vector "0,1,1" or "011" into mask (bit k = step k): the number of steps, 0 for an
+    // empty text, -1 for any other text.
     static int parse_vector(std::string_view text, std::uint8_t& mask);
     int check_variables();
     int parse_input(int own, int pin, InputRef& ref) const;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "logic/gates/circuit_file.h"
 #include "logic/gates/commands.h"
 #include "platform/dialogs.h"
 
@@ -161,8 +162,14 @@ void CircuitEditor::clock_button() {
 bool CircuitEditor::row_up() { return box_.row_up(); }
 bool CircuitEditor::row_down() { return box_.row_down(); }
 
+bool CircuitEditor::changed() const {
+    return box_.component_count != 0 && lt_circuit_write(box_) != saved_;
+}
+
+void CircuitEditor::mark_saved() { saved_ = lt_circuit_write(box_); }
+
 bool CircuitEditor::save_question() {
-    if (box_.component_count == 0 || !ask_save) return true;
+    if (!changed() || !ask_save) return true;
     int a = ask_save("Vill du spara denna koppling?");
     if (a == plat::kAnswerCancel) return false;
     // Yes with nothing written (the dialog cancelled) keeps the circuit, as Cancel
@@ -196,6 +203,7 @@ bool CircuitEditor::clear_work_area_asked() {
     clear_work_area();
     reset_after_clear();
     box_.enable_inputs(true);
+    mark_saved();
     return true;
 }
 

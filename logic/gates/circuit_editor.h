@@ -62,8 +62,13 @@ class CircuitEditor {
     void clear_work_area();
     // Back to editing after a clear or a load.
     void reset_after_clear();
-    // The save question; false when the command is to stop.
+    // The save question, asked only when the circuit differs from the one last saved, loaded
+    // or cleared; false when the command is to stop.
     bool save_question();
+    // Whether the circuit differs from the one last saved, loaded or cleared.
+    bool changed() const;
+    // The circuit as it stands was saved or loaded.
+    void mark_saved();
 
     // The "Ny Komponent" items and the file items as they should read.
     std::vector<MenuEntry> menu() const;
@@ -79,6 +84,7 @@ class CircuitEditor {
     void deselect();
     void leave_analysis();
     CircuitBox& box_;
+    std::string saved_;  // the file text of the circuit last saved, loaded or cleared
 };
 
 }  // namespace logic

@@ -22,7 +22,7 @@ constexpr FieldPlace kPlace[HardwiredUnit::kEquations] = {
     {24, 41}, {44, 25}, {44, 27}, {44, 31}, {44, 33}, {44, 35}, {44, 39}, {44, 41},
     {64, 25}, {64, 29}, {64, 31}, {64, 33}, {64, 35}, {64, 39}};
 
-const char* const kFilter = "Koppling (*.hwt)";
+const char* const kFilter = "Fast styrenhet: ekvationer och minne (*.hwt)";
 const char* const kExtension = ".hwt";
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QPolygon>
 #include <QPushButton>
+#include <QStyle>
 #include <QValidator>
+#include <algorithm>
 
 #include "logic/gates/ui/draw.h"
 
@@ -168,6 +170,13 @@ QPushButton* lt_make_button(QWidget* parent, const QString& text, const QFont& f
 QCheckBox* lt_make_box(QWidget* parent, int x, int y, int w, int h) {
     auto* c = new QCheckBox(parent);
     c->setGeometry(x, y, w, h);
+    // the style's indicator shrinks to the box so that it is drawn whole
+    const int side = std::min(w, h) - 2;
+    if (side < c->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, c) ||
+        side < c->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, c))
+        c->setStyleSheet(QString("QCheckBox { spacing: 0px; } QCheckBox::indicator { width: %1px; "
+                                 "height: %1px; }")
+                             .arg(std::max(side, 4)));
     c->setFocusPolicy(Qt::NoFocus);
     return c;
 }

@@ -1,8 +1,10 @@
 #include "logic/datapath/ui/manual_view.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "logic/datapath/ui/prompts.h"
 #include "logic/datapath/view_files.h"
@@ -15,6 +17,18 @@ namespace {
 constexpr int kColumnX[ManualControlModel::kColumns] = {4,  6,  8,  10, 12, 14, 22, 16, 18, 20,
                                                         25, 27, 29, 31, 35, 37, 33, 40, 42, 45,
                                                         47, 49, 52, 54, 57, 60, 62, 64, 66};
+// The name over each column, drawn on its own so that neighbours do not run together.
+constexpr const char* kColumnName[ManualControlModel::kColumns] = {
+    "A",  "B",  "T",  "R",  "X", "CC", "I", "S",  "PC", "MA", "A", "B", "R", "X", "S",
+    "PC", "CC", "MR", "MW", "2", "1",  "0", "In", "De", "In", "3", "2", "1", "0"};
+// The groups of columns, each name centred over its columns.
+struct ColumnGroup {
+    const char* name;
+    int first, last;
+};
+constexpr ColumnGroup kColumnGroup[] = {{"LD", 0, 9},       {"OE", 10, 16}, {"Mem", 17, 18},
+                                        {"g", 19, 21},      {"S", 22, 23},  {"PC", 24, 24},
+                                        {"ALUfunk", 25, 28}};
 
 }  // namespace
 
@@ -90,10 +104,23 @@ void ManualView::paintEvent(QPaintEvent*) {
         if (r == model_.step()) p.fillRect(QRect(2 * u, bottom - v, 66 * u, v), kColourRow);
         lt_draw_label(p, 2 * u, bottom, QString::number(r), k.main);
     }
-    lt_draw_label(p, 2 * u, 26 * v,
-                  "CP       LD                  OE       Mem    g     S   PC ALUfunk", k.main);
-    lt_draw_label(p, 2 * u, 27 * v,
-                  "  A B T R X CCS PCMAI  A B R X CCS PC MRMW 2 1 0  InDe In 3 2 1 0", k.main);
+    lt_draw_label(p, 2 * u, 26 * v, "CP", k.main);
+    const QFontMetrics heads(k.main);
+    for (const ColumnGroup& g : kColumnGroup) {
+        int left = kColumnX[g.first], right = kColumnX[g.first];
+        for (int c = g.first; c <= g.last; ++c) {
+            left = std::min(left, kColumnX[c]);
+            right = std::max(right, kColumnX[c]);
+        }
+        const int centre = (left * u + right * u + 3 * u / 2) / 2;
+        lt_draw_label(p, centre - heads.horizontalAdvance(g.name) / 2, 26 * v, g.name, k.main);
+    }
+    const QFontMetrics names(k.small);
+    for (int c = 0; c < ManualControlModel::kColumns; ++c) {
+        const QString name = kColumnName[c];
+        const int centre = kColumnX[c] * u + 3 * u / 4;
+        lt_draw_label(p, centre - names.horizontalAdvance(name) / 2, 27 * v - 1, name, k.small);
+    }
     p.setPen(QPen(Qt::black, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(QPoint(2 * u, 25 * v), QPoint(68 * u, 38 * v + 2)));

@@ -19,7 +19,7 @@ namespace logic::datapath {
 
 namespace {
 
-const char* const kMicroFilter = "Koppling (*.mmtuva)";
+const char* const kMicroFilter = "Mikrominne (*.mmtuva)";
 const char* const kMicroExt = ".mmtuva";
 const char* const kMemoryFilter = "Primärminne (*.mctuva)";
 const char* const kMemoryExt = ".mctuva";
@@ -141,6 +141,19 @@ MicroMemoryDialog::MicroMemoryDialog(MicroMemory& mm, QWidget* parent)
         connect(d, &QPushButton::clicked, this, [this, i, size] { step(-size[i]); });
         connect(u, &QPushButton::clicked, this, [this, i, size] { step(size[i]); });
     }
+    al->addWidget(new QLabel("Gå till"), 3, 0, 1, 3);
+    go_to_ = new QLineEdit;
+    go_to_->setObjectName("goto");
+    go_to_->setMaxLength(3);
+    go_to_->setPlaceholderText("000-7FF");
+    go_to_->setToolTip("Skriv en hexadecimal adress (000 till 7FF) och tryck Enter");
+    al->addWidget(go_to_, 4, 0, 1, 3);
+    connect(go_to_, &QLineEdit::textEdited, this, [this](const QString& t) {
+        const int at = go_to_->cursorPosition();
+        go_to_->setText(t.toUpper());
+        go_to_->setCursorPosition(at);
+    });
+    connect(go_to_, &QLineEdit::returnPressed, this, [this] { go_to(); });
     top->addWidget(address);
 
     auto* texts = new QGridLayout;
@@ -231,6 +244,22 @@ void MicroMemoryDialog::step(int delta) {
     show_fields();
 }
 
+void MicroMemoryDialog::go_to() {
+    const int before = editor_.address;
+    if (!editor_.go_to(go_to_->text().toStdString())) {
+        // a bad address is mended in its field; a word that could not be written, in its own
+        QLineEdit* f = editor_.address == before && editor_.dirty &&
+                               MicroEditor::lt_mm_parse_address(go_to_->text().toStdString()) >= 0
+                           ? next_
+                           : go_to_;
+        f->setFocus();
+        f->selectAll();
+        return;
+    }
+    show_fields();
+    go_to_->selectAll();
+}
+
 void MicroMemoryDialog::close_dialog() {
     const int result = editor_.close();
     if (result >= 0) {
@@ -250,7 +279,7 @@ void MicroMemoryDialog::closeEvent(QCloseEvent* e) {
 
 void MicroMemoryDialog::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        editor_.touch();
+        if (focusWidget() != go_to_) editor_.touch();
         return;
     }
     QDialog::keyPressEvent(e);
@@ -401,41 +430,59 @@ void MicroView::paintEvent(QPaintEvent*) {
     paint_sequencer(p);
 }
 
-void MicroView::ask_save_micro() {
-    if (unit_.micro_edited && lt_ask(kSaveMicroQuestion, false) == 1) save_micro();
-    unit_.micro_edited = false;
+bool MicroView::ask_save_micro() {
+    if (!unit_.micro_edited) return true;
+    const int a = lt_ask(kSaveMicroQuestion, true);
+    return a == 0 || (a == 1 && save_micro());
 }
 
 bool MicroView::ask_save_memory() {
-    if (!unit_.memory_modified) return false;
+    if (!unit_.memory_modified) return true;
     const int a = lt_ask(kSaveMemoryQuestion, true);
-    if (a < 0) return true;
-    // Yes with nothing written (the dialog cancelled) keeps the memory, as Cancel
-    if (a == 1 && !save_memory()) return true;
-    unit_.memory_modified = false;
-    return false;
+    return a == 0 || (a == 1 && save_memory());
 }
 
-void MicroView::save_micro() {
+bool MicroView::ask_before_close() { return ask_save_micro() && ask_save_memory(); }
+
+bool MicroView::save_micro() {
     const std::string p = lt_choose_file(true, "Spara Mikrominne", kMicroFilter, kMicroExt);
-    if (p.empty()) return;
+    if (p.empty()) return false;
     const std::string err =
         lt_save_text_file(p, unit_.memory().lt_mm_write_file(lt_file_name_part(p)));
     if (!err.empty()) {
         logic::lt_error_box(err);
-        return;
+        return false;
     }
     unit_.micro_edited = false;  // saved: nothing to ask about on closing
+    return true;
 }
 
+// The save question, the clearing question once a file was loaded, then the file: a damaged
+// file is refused by its line and changes nothing, not even the clearing.
 void MicroView::load_micro() {
+    if (!ask_save_micro()) return;
+    bool clear = false;
+    if (unit_.micro_loaded) {
+        const int a = lt_ask(kClearMicroQuestion, true);
+        if (a < 0) return;
+        clear = a == 1;
+    }
     std::string text, path;
-    if (lt_open_state_file("Läs in mikrominne", kMicroFilter, kMicroExt, &text, &path))
-        unit_.memory().lt_mm_read_file(text);
+    if (!lt_open_state_file("Läs in mikrominne", kMicroFilter, kMicroExt, &text, &path)) return;
+    MicroMemory& mm = unit_.memory();
+    if (const int line = std::make_unique<MicroMemory>()->lt_mm_read_file(text)) {
+        lt_bad_file(path, line);
+        return;
+    }
+    if (clear) mm.lt_mm_clear();
+    mm.lt_mm_read_file(text);
+    unit_.micro_loaded = true;
+    // what was asked about is answered; the memory now holds the file
+    unit_.micro_edited = false;
 }
 
 bool MicroView::save_memory() {
-    if (!lt_save_state_file("Spara Tillstånd", kMemoryFilter, kMemoryExt,
+    if (!lt_save_state_file("Spara primärminnesinnehåll", kMemoryFilter, kMemoryExt,
                             lt_write_primary_memory(unit_.datapath().mem.cells.data())))
         return false;
     unit_.memory_modified = false;
@@ -450,24 +497,20 @@ void MicroView::load_memory() {
         lt_bad_file(path, 1);
         return;
     }
+    unit_.memory_modified = false;
     refresh_view();
 }
 
 bool MicroView::on_command(int id) {
     switch (id) {
         case kCmdLoadMemory:
-            if (!ask_save_memory()) load_memory();
+            if (ask_save_memory()) load_memory();
             return true;
         case kCmdSaveMemory:
-            if (!ask_save_memory()) save_memory();
+            if (ask_save_memory()) save_memory();
             return true;
         case kCmdLoadMicro:
-            ask_save_micro();
-            if (unit_.micro_loaded && lt_ask(kClearMicroQuestion, false) == 1)
-                unit_.memory().lt_mm_clear();
-            unit_.micro_loaded = true;
             load_micro();
-            unit_.micro_edited = true;
             unit_.lt_mp_decode();
             refresh_view();
             return true;
@@ -487,8 +530,7 @@ bool MicroView::on_command(int id) {
 }
 
 void MicroView::closeEvent(QCloseEvent* e) {
-    ask_save_micro();
-    if (ask_save_memory()) {
+    if (!ask_on_close()) {
         e->ignore();
         return;
     }

@@ -28,6 +28,8 @@ class MicroMemoryDialog final : public QDialog {
     MicroEditor& editor() { return editor_; }
     // The control with a resource identifier (1001 .. 1063).
     QWidget* control(int id) const;
+    // The field of a typed address.
+    QLineEdit* go_to_field() const { return go_to_; }
     // The check box of micro-word bit n (1..31).
     QCheckBox* bit_box(int n) const { return bits_[n]; }
     void show_fields();
@@ -41,6 +43,7 @@ class MicroMemoryDialog final : public QDialog {
 
   private:
     void step(int delta);
+    void go_to();
     void close_dialog();
 
     MicroEditor editor_;
@@ -49,6 +52,7 @@ class MicroMemoryDialog final : public QDialog {
     QCheckBox* invert_;
     QLineEdit *next_, *rtn_, *mnemonic_, *comment_;
     QLineEdit* digits_[3];
+    QLineEdit* go_to_;  // a typed address; Enter goes to that word
     struct Step {
         QPushButton* button;
         int delta;
@@ -69,6 +73,7 @@ class MicroView final : public DatapathView {
     explicit MicroView(QWidget* parent = nullptr);
     ~MicroView() override;
     bool on_command(int id) override;
+    bool ask_before_close() override;
 
     // The open window, if any (one at a time).
     static MicroView* instance();
@@ -86,9 +91,10 @@ class MicroView final : public DatapathView {
     void closeEvent(QCloseEvent* e) override;
 
   private:
-    void ask_save_micro();
-    bool ask_save_memory();  // true when cancelled
-    void save_micro();
+    // The save questions, with Cancel: false when cancelled or when Yes wrote no file.
+    bool ask_save_micro();
+    bool ask_save_memory();
+    bool save_micro();  // true when the file was written
     void load_micro();
     bool save_memory();  // true when the file was written
     void load_memory();

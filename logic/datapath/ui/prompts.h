@@ -20,7 +20,8 @@ int lt_ask(const std::string& text, bool with_cancel);
 // A box without caption and icon, OK only.
 void lt_info_box(const std::string& text);
 
-// The path chosen in a save or open dialog ("Koppling (*.vx6)", ".vx6"), empty when cancelled.
+// The path chosen in a save or open dialog ("Mikrominne (*.mmtuva)", ".mmtuva"), empty when
+// cancelled.
 std::string lt_choose_file(bool save, const std::string& title, const std::string& filter,
                            const std::string& extension);
 // Pick a path with the dialog, then write or read the whole text. Errors go to the error box.

@@ -35,8 +35,12 @@ bool StateFileView::on_command(int id) {
     return false;
 }
 
+bool StateFileView::ask_before_close() {
+    return lt_ask_save_state(modified_flag(), [this] { return save(); });
+}
+
 void StateFileView::closeEvent(QCloseEvent* e) {
-    if (!lt_ask_save_state(modified_flag(), [this] { return save(); })) {
+    if (!ask_on_close()) {
         e->ignore();
         return;
     }

@@ -24,6 +24,7 @@ class StateFileView : public DatapathView {
     StateFileView(QWidget* parent, const char* class_name, const QString& title, int load_command,
                   int save_command);
     bool on_command(int id) override;
+    bool ask_before_close() override;
 
   protected:
     virtual bool& modified_flag() = 0;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBlock>
@@ -22,6 +23,7 @@ namespace logic {
 namespace {
 
 constexpr const char* kCaption = "KOPPLINGSBOXEN";
+constexpr int kButtonBottom = 36;  // of "Analysera" and "Klocksignal"
 
 // Input texts are written in lower case.
 class LowerCase final : public QValidator {
@@ -74,7 +76,10 @@ CircuitWindow::CircuitWindow(QWidget* parent) : QWidget(parent) {
     setPalette(pal);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setProperty("voltrixFitsArea", true);
     resize(68 * kGrid, 48 * kGrid);
+    // the headings go under the buttons also where the units are small
+    top_ = std::max(0, kButtonBottom + 4 + QFontMetrics(g.font_small).height() - 3 * v);
 
     box.message = [this](const std::string& t, CircuitField f) { message(t, f); };
     editor.ask_save = [](const std::string& q) {
@@ -83,12 +88,13 @@ CircuitWindow::CircuitWindow(QWidget* parent) : QWidget(parent) {
     };
     editor.save = [this] { return save(); };
 
-    mode_button = button(this, "Analysera", QRect(10, 10, 90, 26));
-    clock_button = button(this, "Klocksignal", QRect(110, 10, 90, 26));
+    mode_button = button(this, "Analysera", QRect(10, kButtonBottom - 26, 90, 26));
+    clock_button = button(this, "Klocksignal", QRect(110, kButtonBottom - 26, 90, 26));
     clock_button->setEnabled(false);
-    table_mode_button = button(this, "Funktionstabell", QRect(20, 2 * v + 40 * v / 3, 180, 26));
+    table_mode_button =
+        button(this, "Funktionstabell", QRect(20, top_ + 2 * v + 40 * v / 3, 180, 26));
     table = new QPlainTextEdit(this);
-    table->setGeometry(u, 4 * v + 40 * v / 3, 200, 650 - 4 * v - 40 * v / 3);
+    table->setGeometry(u, top_ + 4 * v + 40 * v / 3, 200, 650 - 4 * v - 40 * v / 3);
     table->setReadOnly(true);
     table->setLineWrapMode(QPlainTextEdit::NoWrap);
     table->setFont(g.font_main);
@@ -96,10 +102,10 @@ CircuitWindow::CircuitWindow(QWidget* parent) : QWidget(parent) {
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     for (int i = 0; i < kCircuitVariables; ++i) {
         names[i] = new QLineEdit(this);
-        names[i]->setGeometry(3 * u, 3 * v + 4 * i * v / 3, 6 * u, 20);
+        names[i]->setGeometry(3 * u, top_ + 3 * v + 4 * i * v / 3, 6 * u, 20);
         names[i]->setMaxLength(static_cast<int>(kCircuitNameField));
         values[i] = new QLineEdit(this);
-        values[i]->setGeometry(12 * u, 3 * v + 4 * i * v / 3, 10 * u, 20);
+        values[i]->setGeometry(12 * u, top_ + 3 * v + 4 * i * v / 3, 10 * u, 20);
         values[i]->setMaxLength(static_cast<int>(kCircuitValueField));
         for (QLineEdit* e : {names[i], values[i]}) {
             e->setFont(g.font_small);
@@ -279,11 +285,14 @@ void CircuitWindow::paintEvent(QPaintEvent*) {
     const LtGdi& g = lt_gdi();
     const int u = g.unit_x, v = g.unit_y;
     p.setFont(g.font_small);
-    lt_draw_label(p, 2 * u, 3 * v, "Variabel", 1);
-    lt_draw_label(p, 11 * u, 3 * v, box.test_vectors ? " Vektorer    " : "Visa värde(n)", 1);
+    lt_draw_label(p, 2 * u, top_ + 3 * v, "Variabel", 1);
+    lt_draw_label(
+        p, 11 * u, top_ + 3 * v,
+        box.test_vectors ? QString("Vektorer (%1)").arg(kCircuitVectorForm) : "Visa värde(n)", 1);
     p.setFont(g.font_main);
     for (int i = 0; i < kCircuitVariables; ++i)
-        lt_draw_label(p, 2 * u - 2, 3 * v + (4 * i + 4) * v / 3 - 5, QString::number(i + 1), 1);
+        lt_draw_label(p, 2 * u - 2, top_ + 3 * v + (4 * i + 4) * v / 3 - 5, QString::number(i + 1),
+                      1);
     p.setClipRect(QRect(kWorkAreaLeft, 0, width() - kWorkAreaLeft, height()));
     for (int s = 0; s < kCircuitSlots; ++s)
         if (box.components[s].used) lt_circuit_draw_component(p, box, s, box.components[s].mode);
@@ -291,6 +300,13 @@ void CircuitWindow::paintEvent(QPaintEvent*) {
     if (o >= 0)
         lt_circuit_draw_outline(p, box.components[o].type, box.components[o].x,
                                 box.components[o].y);
+}
+
+void CircuitWindow::resizeEvent(QResizeEvent*) {
+    if (table == nullptr) return;
+    // the table ends at 650, or above the window's bottom when the window is lower
+    const QRect t = table->geometry();
+    table->setGeometry(t.x(), t.y(), t.width(), std::max(60, std::min(650, height() - 8) - t.y()));
 }
 
 void CircuitWindow::mouseMoveEvent(QMouseEvent* e) {
@@ -322,7 +338,7 @@ void CircuitWindow::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void CircuitWindow::closeEvent(QCloseEvent* e) {
-    if (!editor.save_question()) {
+    if (!ask_on_close()) {
         e->ignore();
         return;
     }
@@ -335,8 +351,9 @@ bool CircuitWindow::save() {
         return false;
     }
     auto path = lt_file_dialog(tb1_request(plat::FileDialogRequest::Save));
-    if (!path) return false;
-    return lt_circuit_save_file(box, *path);
+    if (!path || !lt_circuit_save_file(box, *path)) return false;
+    editor.mark_saved();
+    return true;
 }
 
 void CircuitWindow::load() {
@@ -355,12 +372,14 @@ void CircuitWindow::load() {
     editor.reset_after_clear();
     sync_fields();
     bool tv = false;
-    lt_circuit_load_file(box, *path, &tv);
+    const bool whole = lt_circuit_load_file(box, *path, &tv);
     if (tv) editor.table_mode_button();
     editor.box().enable_inputs(true);
     enable_fields(true);
     button_texts();
     show_table();
+    // a circuit read only in part is not the file's
+    if (whole) editor.mark_saved();
 }
 
 bool CircuitWindow::on_command(int id) {

@@ -21,6 +21,7 @@ class CircuitWindow final : public QWidget, public CommandTarget {
     bool on_command(int id) override;
     void on_menu_popup() override;
     void on_activated(bool active) override;
+    bool ask_before_close() override { return editor.save_question(); }
     QSize sizeHint() const override { return {68 * 15, 48 * 15}; }
 
     CircuitBox box;
@@ -41,6 +42,7 @@ class CircuitWindow final : public QWidget, public CommandTarget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
@@ -59,6 +61,7 @@ class CircuitWindow final : public QWidget, public CommandTarget {
     void button_texts();
 
     std::array<std::array<QLineEdit*, kCircuitPins>, kCircuitSlots> fields_{};
+    int top_ = 0;  // the variable rows and the table start this far below their unit places
     bool busy_ = false;
 };
 

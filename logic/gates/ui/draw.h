@@ -134,6 +134,13 @@ class CommandTarget {
     virtual void on_menu_popup() {}
     // The window became (true) or stopped being (false) the active child.
     virtual void on_activated(bool) {}
+    // Asks about unsaved changes before the window closes (Yes saves); false when the user
+    // cancels. Nothing is thrown away here: the close that follows does that.
+    virtual bool ask_before_close() { return true; }
+    // Set by the frame while it closes every window: the question was asked already.
+    bool close_answered = false;
+    // The question of a window's own close.
+    bool ask_on_close() { return close_answered || ask_before_close(); }
 };
 
 }  // namespace logic

@@ -273,6 +273,13 @@ QMdiSubWindow* TrainerFrame::add_view(QWidget* w, const ViewEntry& e) {
     // scrolling inside
     const QSize frame = sub->size() - w->size();
     const QSize room = mdi_->viewport()->size();
+    // a view that lays itself out anew takes the room there is
+    if (mdi_->isVisible() && w->property("voltrixFitsArea").toBool()) {
+        w->resize(size.boundedTo(room - frame));
+        sub->resize(frame + w->size());
+        mdi_->setActiveSubWindow(sub);
+        return sub;
+    }
     QSize full = frame + size;
     if (mdi_->isVisible() && (full.width() > room.width() || full.height() > room.height())) {
         mdi_->removeSubWindow(w);  // the child stays, empty
@@ -306,16 +313,31 @@ void TrainerFrame::child_activated(QMdiSubWindow* w) {
         if (auto* t = dynamic_cast<CommandTarget*>(view_of(s))) t->on_activated(s == w);
 }
 
-// Each window in turn comes to the front and closes, asking about its changes; Cancel ends
-// the closing there.
+// Every window with changes asks first, each in front and with Cancel; only when all have
+// answered do the windows close. Cancel anywhere closes nothing.
 bool TrainerFrame::close_all() {
     std::vector<QPointer<QMdiSubWindow>> all;
     for (QMdiSubWindow* w : mdi_->subWindowList()) all.emplace_back(w);
+    auto forget = [&] {
+        for (const QPointer<QMdiSubWindow>& w : all)
+            if (auto* t = w ? dynamic_cast<CommandTarget*>(view_of(w)) : nullptr)
+                t->close_answered = false;
+    };
     for (const QPointer<QMdiSubWindow>& w : all) {
-        if (w.isNull()) continue;
+        auto* t = w ? dynamic_cast<CommandTarget*>(view_of(w)) : nullptr;
+        if (t == nullptr) continue;
         mdi_->setActiveSubWindow(w);
-        if (!w->close()) return false;
+        if (!t->ask_before_close()) {
+            forget();
+            return false;
+        }
+        t->close_answered = true;
     }
+    for (const QPointer<QMdiSubWindow>& w : all)
+        if (!w.isNull() && !w->close()) {
+            forget();
+            return false;
+        }
     return true;
 }
 

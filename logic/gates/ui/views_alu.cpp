@@ -20,7 +20,7 @@ QLineEdit* output_field(QWidget* parent, int x, int y) {
 }  // namespace
 
 AluView::AluView(QWidget* parent, bool full_alu)
-    : ExerciseView(parent, 64, full_alu ? 23 : 24), full(full_alu) {
+    : ExerciseView(parent, full_alu ? 96 : 64, full_alu ? 23 : 24), full(full_alu) {
     const int u = lt_u(), v = lt_v();
     busy_ = true;
     auto make = [&](int x, int y) {
@@ -127,9 +127,20 @@ void AluView::paint(QPainter& p) {
     if (full) {
         lt_draw_input_legend(p, 15 * u, 17 * v);
         p.setPen(Qt::black);
-        lt_draw_text(p, u, 13 * v, "För funktion");
-        lt_draw_text(p, u, 14 * v, "(f0,f1,f2 och f3)");
-        lt_draw_text(p, u, 15 * v, "se lab-pm");
+        // the sixteen functions, f3 f2 f1 f0 as the toggles read
+        p.setFont(g.font_small);
+        lt_draw_text(p, 64 * u, 2 * v, "f3 f2 f1 f0   U =");
+        for (int f = 0; f < 16; ++f) {
+            const QString bits = QString(" %1  %2  %3  %4   ")
+                                     .arg(f >> 3 & 1)
+                                     .arg(f >> 2 & 1)
+                                     .arg(f >> 1 & 1)
+                                     .arg(f & 1);
+            lt_draw_text(p, 64 * u, (3 + f) * v, bits + lt_alu_function_text(f));
+        }
+        lt_draw_text(p, 64 * u, 20 * v, "D', E': inverterade");
+        lt_draw_text(p, 64 * u, 21 * v, "C och V är 0 utom för 1000 till 1100");
+        p.setFont(g.font_main);
     } else {
         const char* lines[] = {"f1 f0 Funktion", " 0  0 Add", " 0  1 Sub", " 1  0 AND", " 1  1 OR"};
         for (int i = 0; i < 5; ++i) lt_draw_text(p, u, (15 + i) * v, lines[i]);

@@ -340,8 +340,8 @@ TEST(MicroFileTest, MmtuvaLayoutAndRoundTrip) {
 
     MicroMemory back;
     back.lt_mm_clear();
-    back.lt_mm_read_file(text);
-    back.lt_mm_read_file(text);  // twice: the OR of the same bits
+    EXPECT_EQ(back.lt_mm_read_file(text), 0);
+    EXPECT_EQ(back.lt_mm_read_file(text), 0);  // twice: the OR of the same bits
     EXPECT_EQ(back.lt_mm_write_file("prog.mmtuva"), text);
 }
 
@@ -354,29 +354,76 @@ TEST(MicroFileTest, MmtuvaReaderEdges) {
         std::string(40, 'c') +
         "\n"
         "[LMODIFIED]\"\"quoted\"\n"
-        "[OTHER]\"kept\n"
-        "[MYADD]\"5000\"\n"  // outside the store: no word changes
-        "[MYWHI]\"1111111111111111\"\n"
-        "[MYWLO]\"11111111111111111111111111111111\"\n"
-        "[RTN]\"r\n[DISA]\"d\n[COMMENT]\"c\n"
+        "[UINFO]\"\n"
         "[MYADD]\"7\"\r\n"
-        "[MYWHI]\"000000000000000x\"\r\n"
-        "[MYWLO]\"1\r\n";  // ends inside the group
+        "# a comment between the lines of a group\n"
+        "[MYWHI]\"0000000000000001\"\r\n"
+        "[MYWLO]\"10000000000000000000000000000000\"\r\n"
+        "[RTN]\"" +
+        std::string(30, 'r') + "\n[DISA]\"d\n[COMMENT]\"c\n\n";
     MicroMemory mm;
     mm.lt_mm_clear();
     mm.uinfo = "old";
-    mm.lt_mm_read_file(text);
+    EXPECT_EQ(mm.lt_mm_read_file(text), 0);
     EXPECT_EQ(mm.verinfo, "two");
     EXPECT_EQ(mm.created, std::string(31, 'c'));
     EXPECT_EQ(mm.lmodified, "\"quoted\"");
-    EXPECT_EQ(mm.uinfo, "old");
+    EXPECT_EQ(mm.uinfo, "");
     for (int a = 0; a < MicroMemory::kWords; ++a)
         if (a != 7) {
             ASSERT_FALSE(mm.word(a).used) << a;
         }
     EXPECT_TRUE(mm.word(7).used);
-    EXPECT_EQ(mm.word(7).high, 0u);
+    EXPECT_EQ(mm.word(7).high, 1u);
     EXPECT_EQ(mm.word(7).low, 1u << 31);
+    EXPECT_EQ(mm.word(7).rtn, std::string(23, 'r'));
+}
+
+TEST(MicroFileTest, DamagedMmtuvaIsRefusedByItsLine) {
+    const std::string head =
+        "# MicroArchitecture Voltrix Version: 7.6\n[FILENAME]\"p\n[VERINFO]\"v\n"
+        "[CREATED]\"\n[LMODIFIED]\"\n[UINFO]\"\n";
+    const std::string group =
+        "[MYADD]\"3\"\n[MYWHI]\"0000000000000011\"\n"
+        "[MYWLO]\"00000000000000000000000000000101\"\n[RTN]\"r\n[DISA]\"d\n[COMMENT]\"c\n";
+    auto with = [&](int line, const std::string& replacement) {
+        std::string out = head + group;
+        size_t at = 0;
+        for (int n = 1; n < line; ++n) at = out.find('\n', at) + 1;
+        return out.replace(at, out.find('\n', at) - at, replacement);
+    };
+    const struct {
+        std::string text;
+        int line;
+    } cases[] = {
+        {"", 1},
+        {head.substr(0, head.find("[CREATED]")), 4},  // ends in the header
+        {with(3, "[OTHER]\"v"), 3},
+        {with(7, "[MYADD]\"99999\""), 7},
+        {with(7, "[MYADD]\"2048\""), 7},
+        {with(7, "[MYADD]\"12"), 7},
+        {with(8, "[MYWHI]\"11x1000000000000\""), 8},
+        {with(8, "[MYWHI]\"11\""), 8},
+        {with(9, "[MYWLO]\"0000000000"), 9},  // a cut line
+        {with(11, "[RTN]\"x"), 11},
+        {head + group.substr(0, group.find("[RTN]")), 10},  // ends inside the group
+        {head + group + "\n" + group, 13},                  // a blank line between groups
+    };
+    for (const auto& c : cases) {
+        MicroMemory mm;
+        mm.lt_mm_clear();
+        mm.verinfo = "kept";
+        mm.lt_mm_access(3, MicroMemory::kMarkUsed | 40, nullptr);
+        EXPECT_EQ(mm.lt_mm_read_file(c.text), c.line) << c.text;
+        EXPECT_EQ(mm.verinfo, "kept") << c.text;
+        EXPECT_EQ(mm.word(3).high, 1u << 8) << c.text;
+        EXPECT_EQ(mm.word(3).low, 0u) << c.text;
+        EXPECT_EQ(mm.word(3).rtn, "") << c.text;
+    }
+    MicroMemory mm;
+    mm.lt_mm_clear();
+    EXPECT_EQ(mm.lt_mm_read_file(head + group), 0);
+    EXPECT_EQ(mm.word(3).high, 3u);
 }
 
 TEST(MicroFileTest, PrimaryMemory) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 namespace logic {
 namespace {
 
@@ -164,6 +167,47 @@ TEST(Alu, SimpleAluAgainstTheHost) {
     lt_alu_compute(s, false);
     EXPECT_EQ(s.r, 0xFF);
     EXPECT_EQ(s.carry, 1);
+}
+
+// The view's function table says what the ALU does: each row's formula, read back term by
+// term, gives the ALU's result for every function and a spread of operands.
+int eval_function_text(const std::string& text, int d, int e, int cin) {
+    auto term = [&](const std::string& t) {
+        if (t == "D") return d;
+        if (t == "E") return e;
+        if (t == "D'") return ~d & 0xFF;
+        if (t == "E'") return ~e & 0xFF;
+        if (t == "Cin") return cin;
+        if (t == "FF") return 0xFF;
+        return std::stoi(t);
+    };
+    std::istringstream in(text);
+    std::string t, op;
+    in >> t;
+    int value = term(t);
+    while (in >> op >> t) {
+        const int x = term(t);
+        if (op == "+") value += x;
+        if (op == "-") value -= x;
+        if (op == "OR") value |= x;
+        if (op == "AND") value &= x;
+        if (op == "XOR") value ^= x;
+    }
+    return value & 0xFF;
+}
+
+TEST(Alu, FunctionTableOfTheView) {
+    const int operands[] = {0x00, 0x01, 0x5A, 0x7F, 0x80, 0xA5, 0xFF};
+    for (int f = 0; f < 16; ++f)
+        for (int d : operands)
+            for (int e : operands)
+                for (int cin : {0, 1})
+                    ASSERT_EQ(eval_function_text(lt_alu_function_text(f), d, e, cin),
+                              lt_alu_compute(f, static_cast<std::uint8_t>(d),
+                                             static_cast<std::uint8_t>(e), cin)
+                                  .result)
+                        << "f=" << f << " " << lt_alu_function_text(f) << " d=" << d << " e=" << e
+                        << " cin=" << cin;
 }
 
 }  // namespace

@@ -108,8 +108,11 @@ TEST(CircuitVariables, Checks) {
         {false, {{"x", "10"}}, "Felaktigt värde, ska vara 1,0 eller tomt här", 0},
         {true, {{"x", "1,0,1"}, {"y", "1,1"}}, "Alla testvektorer måste ha samma storlek", 1},
         {true, {{"x", ""}}, "Du måste ange minst en testvektor", 0},
-        {true, {{"x", "2,1"}}, "Felaktig syntax för testvektor", 0},
-        {true, {{"x", "1,0,1,1,0,1"}}, "Felaktig syntax för testvektor", 0},
+        {true, {{"x", "2,1"}}, kCircuitVectorSyntax, 0},
+        {true, {{"x", "1,0,1,1,0,1"}}, kCircuitVectorSyntax, 0},
+        {true, {{"x", "101101"}}, kCircuitVectorSyntax, 0},
+        {true, {{"x", "1,0,1"}, {"y", "1;0;1"}}, kCircuitVectorSyntax, 1},
+        {true, {{"x", "1,0,1"}, {"y", "011"}}, "", 0},
         {true, {{"x", "1,0,1,1,0"}, {"y", "0,0,0,0,1"}}, "", 0},
         {false, {{"x", "1"}, {"y", "0"}, {"z", ""}}, "", 0},
     };
@@ -125,11 +128,34 @@ TEST(CircuitVariables, Checks) {
             EXPECT_EQ(b.focus.back().index, c.focus_row);
         }
     }
-    std::uint8_t mask = 0;
-    EXPECT_EQ(CircuitBox::parse_vector("1,0,1,1,0", mask), 5);
-    EXPECT_EQ(mask, 0b01101);
-    EXPECT_EQ(CircuitBox::parse_vector("", mask), 0);
-    EXPECT_EQ(CircuitBox::parse_vector("1,x", mask), -1);
+}
+
+TEST(CircuitVariables, VectorsWithAndWithoutCommas) {
+    const struct {
+        const char* text;
+        int steps;
+        int mask;
+    } cases[] = {
+        {"1,0,1,1,0", 5, 0b01101},
+        {"10110", 5, 0b01101},
+        {"0011", 4, 0b1100},
+        {"1", 1, 1},
+        {"", 0, 0},
+        {"1,x", -1, 0},
+        {"1,0,", -1, 0},
+        {"10,1", -1, 0},
+        {",1", -1, 0},
+        {"1 0", -1, 0},
+        {"0,,1", -1, 0},
+        {"2", -1, 0},
+    };
+    for (const auto& c : cases) {
+        std::uint8_t mask = 0;
+        EXPECT_EQ(CircuitBox::parse_vector(c.text, mask), c.steps) << c.text;
+        if (c.steps > 0) {
+            EXPECT_EQ(mask, c.mask) << c.text;
+        }
+    }
 }
 
 TEST(CircuitEvaluation, ChainsOfInverters) {

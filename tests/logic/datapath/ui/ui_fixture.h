@@ -28,7 +28,8 @@ class RecordingDialogs final : public plat::Dialogs {
     std::vector<std::string> errors, warnings, questions, infos;
     int answer = plat::kAnswerNo;
     std::string save_path, open_path;
-    std::vector<std::string> dialog_folders;  // the folder each file dialog started in
+    std::vector<std::string> dialog_folders;        // the folder each file dialog started in
+    std::vector<plat::FileDialogRequest> requests;  // every file dialog asked
 
     // sees each question with its caption as it is asked
     std::function<void(const std::string& caption, const std::string& text)> on_question;
@@ -54,6 +55,7 @@ class RecordingDialogs final : public plat::Dialogs {
     }
     std::optional<std::string> file_dialog(const plat::FileDialogRequest& r) override {
         dialog_folders.push_back(r.initial_dir);
+        requests.push_back(r);
         const std::string& p = r.kind == plat::FileDialogRequest::Save ? save_path : open_path;
         if (p.empty()) return std::nullopt;
         return p;

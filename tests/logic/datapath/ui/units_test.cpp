@@ -13,6 +13,7 @@
 #include "logic/datapath/ui/micro_view.h"
 #include "logic/datapath/ui/views.h"
 #include "tests/logic/datapath/ui/ui_fixture.h"
+#include "tests/support/files.h"
 
 namespace logic::datapath {
 namespace {
@@ -76,6 +77,80 @@ TEST_F(ViewTest, HardwiredStateFile) {
     EXPECT_EQ(w.model().datapath().mem.cells[2], 0x28);
     EXPECT_TRUE(w.clock_button()->isEnabled());
     EXPECT_FALSE(w.model().modified);
+}
+
+// Damaged state files of the two TUVA windows are refused by the line and change nothing.
+TEST_F(ViewTest, DamagedHwtAndMctuvaAreRefusedByTheirLine) {
+    HardwiredView source;
+    QTest::keyClicks(source.equation_field(0), "Q3*I0B");
+    const std::string hwt = lt_hw_write_state(source.model());
+    const std::string line31 = hwt.substr(hwt.rfind('\n', hwt.size() - 2) + 1);
+    const struct {
+        std::string text;
+        const char* message;
+    } hw_cases[] = {
+        {hwt.substr(0, hwt.find('\n') + 1), "Filen 'bad.hwt' har fel innehåll (rad 2)"},
+        {hwt.substr(0, hwt.size() - line31.size()) + line31.substr(0, 100),
+         "Filen 'bad.hwt' har fel innehåll (rad 31)"},
+    };
+    for (const auto& c : hw_cases) {
+        HardwiredView v;
+        QTest::keyClicks(v.equation_field(1), "Z");
+        v.model().modified = false;
+        kit::testing::write_file(dir() + "/bad.hwt", c.text);
+        dialogs.open_path = dir() + "/bad.hwt";
+        errors.clear();
+        v.on_command(HardwiredView::kCmdLoad);
+        EXPECT_EQ(errors, std::vector<std::string>{c.message});
+        EXPECT_EQ(v.equation_field(0)->text(), "");
+        EXPECT_EQ(v.equation_field(1)->text(), "Z");
+    }
+
+    std::unique_ptr<QWidget> w(make_datapath_view(40049, nullptr));
+    auto* mp = dynamic_cast<MicroView*>(w.get());
+    ASSERT_NE(mp, nullptr);
+    mp->setAttribute(Qt::WA_DeleteOnClose, false);
+    mp->model().datapath().mem.cells[0] = 0x42;
+    for (const std::string& text : {std::string("00 11 22"), std::string(256 * 3, 'z')}) {
+        kit::testing::write_file(dir() + "/bad.mctuva", text);
+        dialogs.open_path = dir() + "/bad.mctuva";
+        errors.clear();
+        mp->on_command(MicroView::kCmdLoadMemory);
+        EXPECT_EQ(errors, std::vector<std::string>{"Filen 'bad.mctuva' har fel innehåll (rad 1)"});
+        EXPECT_EQ(mp->model().datapath().mem.cells[0], 0x42);
+    }
+    mp->model().memory_modified = false;
+}
+
+// Each file dialog names its file kind: micro-memory, primary memory, the views' states.
+TEST_F(ViewTest, FileDialogsNameTheirFileKind) {
+    const struct {
+        int view, command;
+        const char* title;
+        const char* filter;
+    } cases[] = {
+        {40049, kCmdSaveMicroMemory, "Spara Mikrominne", "Mikrominne (*.mmtuva)"},
+        {40049, kCmdLoadMicroMemory, "Läs in mikrominne", "Mikrominne (*.mmtuva)"},
+        {40049, kCmdSavePrimaryMemory, "Spara primärminnesinnehåll", "Primärminne (*.mctuva)"},
+        {40049, kCmdLoadPrimaryMemory, "Läs in primärminnesinnehåll", "Primärminne (*.mctuva)"},
+        {40065, kCmdSavePrimaryMemory, "Spara Tillstånd",
+         "Fast styrenhet: ekvationer och minne (*.hwt)"},
+        {40007, kCmdSaveManualState, "Spara Tillstånd", "Tillstånd, manuell styrenhet (*.vx6)"},
+        {40028, kCmdSaveSimpleState, "Spara Tillstånd", "Tillstånd, enkel dataväg (*.vx12)"},
+        {40004, kCmdSaveRwmState, "Spara Tillstånd", "Tillstånd, dataväg med RWM (*.vx3)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::unique_ptr<QWidget> w(make_datapath_view(c.view, nullptr));
+        ASSERT_NE(w, nullptr);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialogs.requests.clear();
+        dynamic_cast<logic::CommandTarget*>(w.get())->on_command(c.command);
+        ASSERT_EQ(dialogs.requests.size(), 1u);
+        EXPECT_EQ(dialogs.requests[0].title, c.title);
+        ASSERT_EQ(dialogs.requests[0].filters.size(), 1u);
+        EXPECT_EQ(dialogs.requests[0].filters[0].label, c.filter);
+    }
 }
 
 TEST_F(ViewTest, MicroEditorWritesAWordAndTheUnitSteps) {
@@ -224,6 +299,86 @@ TEST_F(ViewTest, MicroEditorStepButtons) {
     QTest::mouseClick(static_cast<QPushButton*>(d.control(1002)), Qt::LeftButton);
     EXPECT_TRUE(mm.word(1).used);
     EXPECT_EQ(d.result(), 1);
+}
+
+TEST_F(ViewTest, MicroEditorGoesToATypedAddress) {
+    MicroMemory mm;
+    mm.lt_mm_clear();
+    MicroMemoryDialog d(mm);
+    d.show();
+    QLineEdit* go = d.go_to_field();
+    ASSERT_NE(go, nullptr);
+    const struct {
+        const char* typed;
+        int address;  // -1: refused, the address stays
+    } cases[] = {{"00f", 15}, {"7FF", 2047}, {"800", -1}, {"G1", -1}, {"", -1}, {"1", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        errors.clear();
+        const int before = d.editor().address;
+        go->setFocus();
+        go->selectAll();
+        QTest::keyClicks(go, c.typed);
+        QTest::keyClick(go, Qt::Key_Return);
+        EXPECT_EQ(d.editor().address, c.address < 0 ? before : c.address);
+        EXPECT_EQ(errors, c.address < 0 ? std::vector<std::string>{MicroEditor::kBadGoToMessage}
+                                        : std::vector<std::string>{});
+        EXPECT_FALSE(d.editor().dirty) << "Enter in the field is no change of the word";
+    }
+    EXPECT_EQ(static_cast<QLineEdit*>(d.control(1051))->text(), "1");
+    // a changed word asks before the dialog leaves it
+    QTest::mouseClick(d.bit_box(3), Qt::LeftButton);
+    dialogs.answer = plat::kAnswerYes;
+    go->selectAll();
+    QTest::keyClicks(go, "10");
+    QTest::keyClick(go, Qt::Key_Return);
+    EXPECT_EQ(questions, std::vector<std::string>{MicroEditor::kApplyQuestion});
+    EXPECT_TRUE(mm.word(1).used);
+    EXPECT_EQ(d.editor().address, 16);
+}
+
+// A damaged micro-memory file is refused by its line and changes nothing; a loaded file is no
+// change to ask about, and the clearing question can stop the load.
+TEST_F(ViewTest, MicroMemoryLoadIsCheckedAndAsksOnlyAboutEdits) {
+    std::unique_ptr<QWidget> w(make_datapath_view(40049, nullptr));
+    auto* v = dynamic_cast<MicroView*>(w.get());
+    ASSERT_NE(v, nullptr);
+    v->setAttribute(Qt::WA_DeleteOnClose, false);
+    MicroMemory& mm = lt_micro_memory();
+    mm.lt_mm_access(3, MicroMemory::kMarkUsed | 5, nullptr);
+    const std::string good = mm.lt_mm_write_file("good.mmtuva");
+    std::string bad = good;
+    bad.replace(bad.find("[MYADD]\"3\""), 11, "[MYADD]\"99999\"");
+    kit::testing::write_file(dir() + "/good.mmtuva", good);
+    kit::testing::write_file(dir() + "/bad.mmtuva", bad);
+    mm.lt_mm_clear();
+    v->model().micro_edited = false;
+
+    dialogs.open_path = dir() + "/bad.mmtuva";
+    v->on_command(MicroView::kCmdLoadMicro);
+    EXPECT_EQ(errors, std::vector<std::string>{"Filen 'bad.mmtuva' har fel innehåll (rad 7)"});
+    EXPECT_FALSE(mm.word(3).used);
+    EXPECT_FALSE(v->model().micro_loaded);
+
+    dialogs.open_path = dir() + "/good.mmtuva";
+    v->on_command(MicroView::kCmdLoadMicro);
+    EXPECT_TRUE(mm.word(3).used);
+    EXPECT_FALSE(v->model().micro_edited);
+    questions.clear();
+    dialogs.answer = plat::kAnswerCancel;
+    mm.lt_mm_clear();
+    v->on_command(MicroView::kCmdLoadMicro);
+    EXPECT_EQ(questions, std::vector<std::string>{kClearMicroQuestion}) << "no save question";
+    EXPECT_FALSE(mm.word(3).used) << "Cancel: nothing loaded";
+
+    // an edit asks, and Cancel there stops the load and keeps the edit
+    v->model().micro_edited = true;
+    questions.clear();
+    v->on_command(MicroView::kCmdLoadMicro);
+    EXPECT_EQ(questions, std::vector<std::string>{kSaveMicroQuestion});
+    EXPECT_TRUE(v->model().micro_edited);
+    EXPECT_FALSE(mm.word(3).used);
+    v->model().micro_edited = false;
 }
 
 }  // namespace

@@ -66,6 +66,21 @@ TEST_F(ViewTest, ExitAsksEveryChangedWindowInFront) {
     EXPECT_EQ(asked[0].caption, "Voltrix - Dataväg med manuell styrenhet");
     EXPECT_EQ(frame.views().size(), 3u);
 
+    // No for the first window, Cancel at the second: nothing closes, and the first asks again
+    asked.clear();
+    dialogs.answer = plat::kAnswerNo;
+    dialogs.on_question = [&](const std::string& caption, const std::string&) {
+        asked.push_back({caption, ""});
+        dialogs.answer = asked.size() == 2 ? plat::kAnswerCancel : plat::kAnswerNo;
+    };
+    EXPECT_FALSE(frame.close());
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(frame.views().size(), 3u);
+    dialogs.on_question = [&](const std::string& caption, const std::string&) {
+        QMdiSubWindow* front = frame.mdi()->activeSubWindow();
+        asked.push_back({caption, front ? front->windowTitle().toStdString() : ""});
+    };
+
     asked.clear();
     dialogs.answer = plat::kAnswerNo;
     EXPECT_TRUE(frame.close());
@@ -80,8 +95,7 @@ TEST_F(ViewTest, ExitAsksEveryChangedWindowInFront) {
 }
 
 // On a 1024x768 screen every window fits the frame with all its controls: the font and the
-// units shrink for the register-transfer windows, and the circuit box, drawn on a fixed grid,
-// scrolls inside a child window of the area's size.
+// units shrink for the register-transfer windows, and the circuit box takes the area there is.
 TEST_F(ViewTest, EveryWindowFitsA1024By768Screen) {
     const QRect screen(0, 0, 1024, 768);
     plat::RecordingHelp help;

@@ -93,24 +93,37 @@ TEST_F(CircuitTest, BuildAnalyseClockSaveAndReload) {
     EXPECT_EQ(dialogs.requests[0].initial_dir, QDir::homePath().toStdString());
     EXPECT_EQ(kit::testing::read_file(path), lt_circuit_write(w->box));
 
-    // a cancelled load keeps the circuit; a chosen file replaces it
-    dialogs.box_answers.push_back(plat::kAnswerNo);
+    // just saved: loading asks nothing; a cancelled load keeps the circuit, a chosen file
+    // replaces it
+    const size_t questions = dialogs.asked.size();
     menu(kCmdCircuitLoad);
+    EXPECT_EQ(dialogs.asked.size(), questions + 1) << "only the file dialog";
     EXPECT_EQ(w->box.component_count, 2);
     EXPECT_EQ(dialogs.requests.back().initial_dir, dir.string()) << "the folder saved in last";
-    dialogs.box_answers.push_back(plat::kAnswerNo);
     dialogs.file_answers.push_back((dir / "missing.tb1").string());
     menu(kCmdCircuitLoad);
     EXPECT_EQ(dialogs.asked.back().text, "Kan inte öppna filen 'missing.tb1'");
     EXPECT_EQ(w->box.component_count, 2);
-    dialogs.box_answers.push_back(plat::kAnswerNo);
     dialogs.file_answers.push_back(path);
     menu(kCmdCircuitLoad);
     EXPECT_EQ(w->box.component_count, 2);
     EXPECT_EQ(w->field(1, 1)->text(), "u0");
     EXPECT_EQ(w->names[0]->text(), "x");
 
-    // closing asks; Cancel keeps the window
+    // a just-loaded circuit is cleared without a question; a changed one asks, with Cancel
+    type(w->field(1, 1), "x");
+    dialogs.box_answers.push_back(plat::kAnswerCancel);
+    menu(kCmdCircuitClear);
+    EXPECT_EQ(dialogs.asked.back().text, "Vill du spara denna koppling?");
+    EXPECT_EQ(w->box.component_count, 2);
+    type(w->field(1, 1), "u0");  // back as it was loaded: no change
+    const size_t before_clear = dialogs.asked.size();
+    menu(kCmdCircuitClear);
+    EXPECT_EQ(dialogs.asked.size(), before_clear);
+    EXPECT_EQ(w->box.component_count, 0);
+
+    // closing asks about a changed circuit; Cancel keeps the window
+    place(w, 32773, {460, 155});
     dialogs.box_answers.push_back(plat::kAnswerCancel);
     menu(kCmdCircuitClose);
     EXPECT_EQ(frame->views().size(), 1u);
@@ -153,6 +166,26 @@ TEST_F(CircuitTest, ParseErrorsFocusTheField) {
     EXPECT_EQ(dialogs.asked.back().text, "Otillåten rekursion");
     EXPECT_FALSE(w->box.analysing);
     EXPECT_TRUE(w->field(0, 1)->hasFocus());
+}
+
+TEST_F(CircuitTest, VectorsTypedWithoutCommas) {
+    CircuitWindow* w = open();
+    place(w, 32773, {460, 155});
+    type(w->names[0], "x");
+    type(w->field(0, 0), "x");
+    QTest::mouseClick(w->table_mode_button, Qt::LeftButton);
+    EXPECT_EQ(w->table_mode_button->text(), "Testvektorer");
+    type(w->values[0], "0011");
+    QTest::mouseClick(w->mode_button, Qt::LeftButton);
+    ASSERT_TRUE(w->box.analysing);
+    EXPECT_EQ(w->table->toPlainText(), "x \n0 \n0 \n1 \n1 ");
+    QTest::mouseClick(w->mode_button, Qt::LeftButton);
+    type(w->values[0], "0 1");
+    QTest::mouseClick(w->mode_button, Qt::LeftButton);
+    EXPECT_FALSE(w->box.analysing);
+    EXPECT_EQ(dialogs.asked.back().text, kCircuitVectorSyntax);
+    EXPECT_TRUE(w->values[0]->hasFocus());
+    save(w, "circuit_box_vectors");
 }
 
 TEST_F(CircuitTest, PictureOfEverySymbol) {

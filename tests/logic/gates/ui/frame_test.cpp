@@ -10,6 +10,7 @@
 #include <QTranslator>
 
 #include "logic/gates/commands.h"
+#include "logic/gates/ui/circuit_window.h"
 #include "logic/gates/ui/translations.h"
 #include "logic/gates/ui/views.h"
 #include "tests/logic/gates/ui/ui_fixture.h"
@@ -171,9 +172,9 @@ TEST_F(FrameTest, ScreenTooLowIsRefused) {
     }
 }
 
-// A view drawn on a fixed grid that the area cannot hold scrolls inside a child of the area's
-// size: the child's title bar and buttons stay in sight.
-TEST_F(FrameTest, ChildLargerThanTheClientAreaScrolls) {
+// The circuit box in an area lower than its grid takes the area without scroll bars: every
+// control in sight, the headings of the variable rows under the buttons.
+TEST_F(FrameTest, CircuitBoxTakesTheAreaThereIs) {
     frame->resize(800, 560);
     QApplication::processEvents();
     menu(kCmdCircuitBox);
@@ -182,24 +183,18 @@ TEST_F(FrameTest, ChildLargerThanTheClientAreaScrolls) {
     QMdiSubWindow* sub = mdi->activeSubWindow();
     ASSERT_NE(sub, nullptr);
     EXPECT_TRUE(mdi->viewport()->rect().contains(sub->geometry()));
-    QWidget* box = frame->active_view();
-    ASSERT_EQ(box, frame->circuit_view());
-    auto* scroller = qobject_cast<QScrollArea*>(sub->widget());
-    ASSERT_NE(scroller, nullptr);
-    ASSERT_LT(scroller->viewport()->height(), box->height());
-    EXPECT_EQ(scroller->verticalScrollBar()->value(), 0);
-    EXPECT_TRUE(scroller->verticalScrollBar()->isVisible());
-    EXPECT_TRUE(scroller->horizontalScrollBar()->isVisible());
-    // the bottom of the box comes into view
-    scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
-    QApplication::processEvents();
-    QPoint bottom = box->mapTo(scroller->viewport(), QPoint(0, box->height() - 1));
-    EXPECT_LT(bottom.y(), scroller->viewport()->height());
-    // closing the child closes the box itself
+    auto* box = dynamic_cast<CircuitWindow*>(frame->active_view());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(sub->widget(), box) << "no scroller";
+    for (QWidget* c : box->findChildren<QWidget*>()) {
+        if (!c->isVisibleTo(box) || c->parentWidget() != box) continue;
+        EXPECT_TRUE(box->rect().contains(c->geometry())) << c->metaObject()->className();
+    }
+    const int heading = QFontMetrics(lt_gdi().font_small).height();
+    EXPECT_GE(box->names[0]->y() - heading, box->mode_button->geometry().bottom());
     EXPECT_TRUE(sub->close());
     QApplication::processEvents();
     EXPECT_EQ(frame->circuit_view(), nullptr);
-    EXPECT_TRUE(frame->views().empty());
 }
 
 TEST_F(FrameTest, TileAndCascadeKeys) {
