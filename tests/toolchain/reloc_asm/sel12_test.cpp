@@ -162,6 +162,9 @@ TEST_F(Sel12, PcRelativeOffsetsToOtherSegmentsAndImports) {
          "RL:text:t:00000002:P:W:00000000:data:4"},
         {"\timport e\n\tjsr [e,pcr]\n", "C:text\t15FBFFFE", "RG:text:t:00000002:P:W:e:2"},
         {"\timport e\n\tnop\n\tstd e-4,pcr\n", "C:text\tA76CFAFFFA", "RG:text:t:00000003:P:W:e:3"},
+        // Bit instructions count from the end of the offset, BRSET and BRCLR from their end.
+        {"\timport e\n\tbset e,pcr,#1\n", "C:text\t0CFAFFFE01", "RG:text:t:00000002:P:W:e:2"},
+        {"\timport e\n\tbrclr e,pcr,#1,*\n", "C:text\t0FFAFFFC01FA", "RG:text:t:00000002:P:W:e:2"},
     };
     for (const Case& c : cases) {
         Result r = assemble(c.source);
