@@ -33,6 +33,21 @@ TEST_F(RealAssembler, ExamplesAssembleCleanly) {
     }
 }
 
+// A source 600 characters deep assembles: the listing and the S-records beside it.
+TEST_F(RealAssembler, AssemblesInADeepFolder) {
+    dir = kit::testing::long_dir(tmp.str(), 600);
+    std::string src =
+        make("count.s12", read_file(std::string(KIT_SOURCE_DIR) + "/runtime/examples/count.s12"));
+    open(src);
+    frame->on_command(kAssemble);
+    std::string all;
+    for (const auto& r : frame->output_window()->buffer().rows()) all += r.text + "\n";
+    all += frame->output_window()->buffer().pending();
+    EXPECT_EQ(all, "No Errors.");
+    EXPECT_TRUE(fs::exists(dir + "/count.lst"));
+    EXPECT_GT(fs::file_size(dir + "/count.s19"), 0u);
+}
+
 TEST_F(RealAssembler, ErrorLineOpensTheSource) {
     std::string src =
         make("count.s12", read_file(std::string(KIT_SOURCE_DIR) + "/runtime/examples/count.s12"));
