@@ -10,6 +10,7 @@
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_settings.h"
 #include "util/atomic_file.h"
+#include "util/data_dir.h"
 
 int main(int argc, char** argv) {
     kit::install_temp_cleanup();
@@ -27,9 +28,7 @@ int main(int argc, char** argv) {
     std::string arg = argc > 1 ? argv[1] : "";
     if (!arg.empty() && arg[0] != '"' && arg[0] != '/')
         arg = (std::filesystem::current_path() / arg).string();
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    frame.prj_init_paths(ec ? std::string(argv[0]) : exe.string(), arg);
+    frame.prj_init_paths(kit::program_file(argv[0]), arg);
     frame.ide_show_over_work_area();
     QPointer<ide::SplashScreen> splash =
         ide::ide_splash_show(frame.profile(), &frame, frame.profile().splash_ms);

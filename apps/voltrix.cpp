@@ -14,18 +14,17 @@
 #include "platform/ui/help_viewer.h"
 #include "platform/ui/qt_dialogs.h"
 #include "util/atomic_file.h"
+#include "util/data_dir.h"
 
 int main(int argc, char** argv) {
     kit::install_temp_cleanup();
     QApplication app(argc, argv);
     logic::lt_install_swedish_qt_texts(app);
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.parent_path().empty()) {
+    std::string start_dir = kit::program_dir();
+    if (start_dir.empty()) {
         QMessageBox::warning(nullptr, logic::kLtCaption, logic::kLtNoStartDir);
         return -1;
     }
-    std::string start_dir = exe.parent_path().string();
     if (::chdir(start_dir.c_str()) != 0) {
         QMessageBox::warning(nullptr, logic::kLtCaption, logic::kLtNoStartDir);
         return -1;

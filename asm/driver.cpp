@@ -12,6 +12,7 @@
 #include "asm/asm.h"
 #include "asm/text.h"
 #include "util/atomic_file.h"
+#include "util/data_dir.h"
 #include "util/input_file.h"
 #include "util/path.h"
 
@@ -42,13 +43,6 @@ struct Assembler::Outputs {
 };
 
 namespace {
-
-std::string program_directory() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::string();
-    return exe.parent_path().string();
-}
 
 std::string current_directory() {
     std::error_code ec;
@@ -142,7 +136,7 @@ void Assembler::asm_init() {
     asm_modules_clear();
     read_ids_.clear();
     output_ids_.clear();
-    program_dir_ = program_directory();
+    program_dir_ = kit::program_dir();
     start_dir_ = work_dir_.empty() ? current_directory() : work_dir_;
     entry_defined_ = false;
     entry_ = 0;

@@ -9,6 +9,7 @@
 
 #include "cide/project.h"
 #include "ide/file_types.h"
+#include "util/data_dir.h"
 #include "util/input_file.h"
 #include "util/path.h"
 #include "util/txt.h"
@@ -90,7 +91,7 @@ struct Project::Scan {
 
 const char* Project::prj_std_include_dir() {
     if (!active().std_include_path || program_dir.empty()) return nullptr;
-    std_include_ = program_dir + "/../include";
+    std_include_ = kit::kit_data_dir(program_dir) + "/include";
     return std_include_.c_str();
 }
 

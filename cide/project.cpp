@@ -13,6 +13,7 @@
 
 #include "ide/file_types.h"
 #include "util/atomic_file.h"
+#include "util/data_dir.h"
 #include "util/path.h"
 #include "util/txt.h"
 
@@ -480,9 +481,9 @@ std::string Project::prj_object_name(std::string_view path) {
 
 std::string Project::startup_file() const {
     if (program_dir.empty()) return {};
-    std::string parent = kit::path_dir_name(path_canonical_fwd(program_dir));
-    if (parent.empty()) return {};
-    return parent + "/src/startup/vek12/_startup.s12";
+    std::string data = kit::kit_data_dir(path_canonical_fwd(program_dir));
+    if (data.empty()) return {};
+    return data + "/src/startup/vek12/_startup.s12";
 }
 
 void Project::prj_set_startup_file(int use) {

@@ -11,6 +11,7 @@
 #include "cide/project.h"
 #include "ide/file_types.h"
 #include "util/atomic_file.h"
+#include "util/data_dir.h"
 #include "util/input_file.h"
 
 namespace cide {
@@ -135,7 +136,7 @@ int Project::prj_write_config_section(FILE* f, ProjectConfig& c) {
     const std::string objdir = q(fwd(c.object_dir.empty() ? std::string(".") : c.object_dir));
     const std::string targdir = q(fwd(c.target_dir.empty() ? std::string(".") : c.target_dir));
     const std::string target_name = q(c.target_name);
-    const std::string install = q(program_dir);
+    const std::string data = q(kit::kit_data_dir(program_dir));
     std::fprintf(f, "%s#OBJECT FILES SECTION\n\nOBJ=", kSep);
     for (const ProjectFileEntry* e : files())
         if (prj_is_source_file(e->path))
@@ -177,9 +178,8 @@ int Project::prj_write_config_section(FILE* f, ProjectConfig& c) {
             std::fprintf(f, "\n\tLINK -o\"%s/%s.%s\" $(LNFLAGS) ", t, b, x);
             std::fprintf(f, " $(LIBPATH)");
             std::fprintf(f, " $(LIB)");
-            if (c.std_library_path)
-                std::fprintf(f, " -L\"%s/../lib/%s\"", install.c_str(), "vek12");
-            std::fprintf(f, " -l\"%s/../lib/%s/%s.%s\" ", install.c_str(), "vek12",
+            if (c.std_library_path) std::fprintf(f, " -L\"%s/lib/%s\"", data.c_str(), "vek12");
+            std::fprintf(f, " -l\"%s/lib/%s/%s.%s\" ", data.c_str(), "vek12",
                          &c == &final_cfg ? "libcc" : "libccd", "e12");
             std::fprintf(f, " $(OBJ)\n");
             break;
@@ -218,7 +218,7 @@ int Project::prj_write_config_section(FILE* f, ProjectConfig& c) {
             std::fprintf(f, "\tCOMP ");
             if (e->flags & 1) std::fprintf(f, " $(CCFLAGS) $(DEF) $(UNDEF) ");
             if (!e->custom_options.empty()) std::fprintf(f, "  %s", e->custom_options.c_str());
-            if (c.std_include_path) std::fprintf(f, " \\\n\t-I\"%s/../include\"", install.c_str());
+            if (c.std_include_path) std::fprintf(f, " \\\n\t-I\"%s/include\"", data.c_str());
             std::fprintf(f, " $(INC)");
             std::fprintf(f, " -o\"%s/%s\"", objdir.c_str(), q(prj_object_name(e->path)).c_str());
             std::fprintf(f, " \"%s\"", q(e->path).c_str());

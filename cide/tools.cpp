@@ -10,6 +10,7 @@
 
 #include "platform/process.h"
 #include "util/atomic_file.h"
+#include "util/data_dir.h"
 #include "util/input_file.h"
 #include "util/path.h"
 
@@ -115,9 +116,7 @@ std::vector<std::string> split_command_args(std::string_view text) {
 }
 
 std::string ToolCommands::config_dir() const {
-    std::filesystem::path p(paths_.program_dir);
-    p /= "../config/vek12";
-    return p.lexically_normal().string();
+    return kit::kit_data_dir(paths_.program_dir) + "/config/vek12";
 }
 
 size_t ToolCommands::add_opt(ToolOptionBuffers::Text& text, std::string_view chars) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "util/atomic_file.h"
+#include "util/data_dir.h"
 #include "util/path.h"
 
 namespace ide {
@@ -44,7 +45,7 @@ void IdePaths::init(std::string_view program_file) {
     last_assembled.clear();
     load_file.clear();
     start_dir = kit::path_dir_name(canonical_path(program_file));
-    help_file = start_dir.empty() ? std::string() : start_dir + "/help/index.html";
+    help_file = start_dir.empty() ? std::string() : kit::kit_help_dir(start_dir) + "/index.html";
 }
 
 }  // namespace ide

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <new>
 
+#include "util/data_dir.h"
+
 extern char** environ;
 
 namespace plat {
@@ -207,6 +209,9 @@ std::string resolve_tool(const ProcessRunner& r, std::string_view tool) {
         if (dir.back() != '/') dir.push_back('/');
         if (is_file(dir + name)) return dir + name;
         if (is_file(dir + bare)) return dir + bare;
+        // helper tools of an installed kit sit apart from its programs
+        const std::string tools = kit::kit_tool_dir(r.start_dir) + "/";
+        if (tools != dir && is_file(tools + bare)) return tools + bare;
     }
     return bare;  // looked up on PATH
 }

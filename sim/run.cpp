@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "util/data_dir.h"
+
 namespace sim {
 
 RunControl::RunControl(Simulator& sim, OnChip& onchip, DeviceSlots& devices, BreakpointTable& bps,
@@ -464,7 +466,7 @@ Cpu12Target::Cpu12Target(wbox::Wirebox& box, kit::MessageSink& out, kit::Message
 int Cpu12Target::sim_preload_monitor(const char* start_dir) {
     if (!sim.bus().sim_get_preload_monitor()) return 0;
     const std::string path =
-        std::string(start_dir != nullptr ? start_dir : ".") + "/../config/vek12/vu12_moni12.s19";
+        kit::kit_data_dir(start_dir != nullptr ? start_dir : ".") + "/config/vek12/vu12_moni12.s19";
     if (loader.sim_load_srecords(path.c_str(), load_target) != kLoadOk) {
         messages.printf("Failed to load '%s'", path.c_str());
         return 1;

@@ -18,6 +18,7 @@
 #include "ide/ui/editor_document.h"
 #include "ide/ui/simulator_link.h"
 #include "ide/ui/terminal_link.h"
+#include "util/data_dir.h"
 #include "util/txt.h"
 
 namespace cide {
@@ -423,10 +424,10 @@ void CideFrame::prj_init_paths(const std::string& program_file, const std::strin
         ide_error("Can't retrieve start directory");
         return;
     }
-    paths().help_file = start + "/help/vek12/index.html";
+    paths().help_file = kit::kit_help_dir(start) + "/vek12/index.html";
     runner().start_dir = start;
     project_.program_dir = start;
-    shell_->template_dir = kit::path_dir_name(start) + "/templates/vek12";
+    shell_->template_dir = kit::kit_data_dir(start) + "/templates/vek12";
     std::error_code ec;
     std::string initial;
     std::string arg = ide::ide_command_line_path(command_line);
@@ -453,7 +454,7 @@ void CideFrame::prj_open_workspace_file(const std::string& command_line) {
 std::string CideFrame::shortcut_dir(int id) const {
     using namespace cmd;
     const std::string& start = const_cast<CideFrame*>(this)->paths().start_dir;
-    const std::string parent = start.empty() ? std::string() : kit::path_dir_name(start);
+    const std::string parent = kit::kit_data_dir(start);
     switch (id) {
         case kOpenStartDir:
         case kNewStartDir:

@@ -10,6 +10,7 @@
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_settings.h"
 #include "util/atomic_file.h"
+#include "util/data_dir.h"
 
 namespace ide {
 
@@ -29,9 +30,7 @@ int ide_run_program(int argc, char** argv, IdeProfile profile,
     std::string arg = argc > 1 ? argv[1] : "";
     if (!arg.empty() && arg[0] != '"' && arg[0] != '/')
         arg = (std::filesystem::current_path() / arg).string();
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    frame.paths().init(ec ? std::string(argv[0]) : exe.string());
+    frame.paths().init(kit::program_file(argv[0]));
     frame.runner().start_dir = frame.paths().start_dir;
     if (!frame.paths().start_dir.empty() && ::chdir(frame.paths().start_dir.c_str()) != 0) {
         // stay in the folder we were started in

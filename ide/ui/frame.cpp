@@ -28,6 +28,7 @@
 #include "ide/ui/simulator_host.h"
 #include "ide/ui/splash.h"
 #include "platform/ui/help_viewer.h"
+#include "util/data_dir.h"
 #include "util/path.h"
 #include "util/sink.h"
 #include "util/txt.h"
@@ -1025,7 +1026,7 @@ bool IdeFrame::on_command(int id, std::intptr_t arg) {
 // The help file of the profile is our folder of HTML pages in the start directory.
 std::string IdeFrame::ide_help_page(const std::string& name) const {
     if (paths_.start_dir.empty() || profile_.help_folder.empty()) return {};
-    return paths_.start_dir + "/help/" + profile_.help_folder + "/" + name;
+    return kit::kit_help_dir(paths_.start_dir) + "/" + profile_.help_folder + "/" + name;
 }
 
 void IdeFrame::ide_show_help(const std::string& name) {

@@ -12,6 +12,7 @@
 #include "platform/wirebox/ui/device_windows.h"
 #include "sim/ui/setup_dialogs.h"
 #include "sim/ui/simulator_window.h"
+#include "util/data_dir.h"
 
 namespace ide {
 
@@ -199,7 +200,7 @@ std::string SimulatorLink::Impl::kit_targets_dir() const {
     std::error_code ec;
     const std::string& start = frame_.paths().start_dir;
     if (start.empty()) return {};
-    const std::filesystem::path kit = std::filesystem::path(start) / ".." / "config" / "targets";
+    const std::filesystem::path kit = kit::kit_data_dir(start) + "/config/targets";
     if (!std::filesystem::is_directory(kit, ec)) return {};
     return std::filesystem::weakly_canonical(kit, ec).string();
 }

@@ -63,18 +63,20 @@ QImage ide_splash_picture(const std::string& chip_label) {
     return img;
 }
 
+QPixmap ide_program_pixmap(int size) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    draw_board(p, {QRectF(1, 1, 30, 30), 4, QRectF(10, 5, 12, 22), 4, 8, 5.5, 6, 2});
+    p.end();
+    return pm;
+}
+
 QIcon ide_program_icon() {
     QIcon icon;
-    for (int size : {16, 32}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / 32.0, size / 32.0);
-        draw_board(p, {QRectF(1, 1, 30, 30), 4, QRectF(10, 5, 12, 22), 4, 8, 5.5, 6, 2});
-        p.end();
-        icon.addPixmap(pm);
-    }
+    for (int size : {16, 32}) icon.addPixmap(ide_program_pixmap(size));
     return icon;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QWidget>
 #include <string>
 
@@ -15,6 +16,8 @@ namespace ide {
 QImage ide_splash_picture(const std::string& chip_label);
 // The program's icon: the splash's board with its chip, at 16 and 32 pixels.
 QIcon ide_program_icon();
+// The program icon drawn at `size` pixels square (the installed icons come from here).
+QPixmap ide_program_pixmap(int size);
 
 class SplashScreen : public QWidget {
     Q_OBJECT

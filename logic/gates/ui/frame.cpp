@@ -20,6 +20,7 @@
 
 #include "logic/gates/shell.h"
 #include "platform/ui/help.h"
+#include "util/data_dir.h"
 
 namespace logic {
 
@@ -69,11 +70,12 @@ class AboutBox final : public QDialog {
 
 }  // namespace
 
-QIcon lt_program_icon() {
-    QPixmap pm(32, 32);
+QPixmap lt_program_pixmap(int size) {
+    QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
     p.setPen(QPen(Qt::black, 2));
     p.setBrush(Qt::white);
     p.drawRect(9, 5, 14, 22);
@@ -84,8 +86,11 @@ QIcon lt_program_icon() {
     p.drawEllipse(QPoint(28, 16), 3, 3);
     p.setFont(QFont("Monospace", 9, QFont::Bold));
     p.drawText(QRect(9, 5, 14, 22), Qt::AlignCenter, "&");
-    return QIcon(pm);
+    p.end();
+    return pm;
 }
+
+QIcon lt_program_icon() { return QIcon(lt_program_pixmap(32)); }
 
 TrainerFrame::TrainerFrame(plat::HelpSystem& help, std::string start_dir)
     : help_(help), start_dir_(std::move(start_dir)) {
@@ -336,7 +341,7 @@ void TrainerFrame::lt_show_help(int command) {
     std::string_view file = lt_help_file(command);
     if (file.empty()) return;
     std::string page(file.substr(0, file.rfind('.')));
-    help_.show(start_dir_ + "/help/Voltrix/" + page + ".html");
+    help_.show(kit::kit_help_dir(start_dir_) + "/Voltrix/" + page + ".html");
 }
 
 bool TrainerFrame::on_command(int id) {

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPointer>
 #include <functional>
 #include <map>
@@ -85,6 +86,8 @@ class TrainerFrame final : public QMainWindow, public CommandTarget {
 
 // The program icon, drawn in code.
 QIcon lt_program_icon();
+// The program icon drawn at `size` pixels square (the installed icons come from here).
+QPixmap lt_program_pixmap(int size);
 
 // The widget of one exercise window, or null for a command that is not one of this library's.
 QWidget* lt_make_gate_view(int command, QWidget* parent);

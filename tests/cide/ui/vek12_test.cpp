@@ -431,6 +431,39 @@ TEST_F(Vek12, StartUpPathsShortcutsAndTitle) {
     EXPECT_NE(frame->edit_find_by_path(ws + "/robot/extra.c"), nullptr);
 }
 
+// In an installed tree (programs in bin/, data in share/valdor-kit, the cpp wrapper in
+// libexec/valdor-kit) a new project finds its template, start-up module, script, headers and
+// libraries, and builds.
+TEST_F(Vek12, InstalledLayoutBuildsANewProject) {
+    const std::string tree = scratch.path().string() + "/usr";
+    const std::string share = tree + "/share/valdor-kit";
+    fs::create_directories(tree + "/bin");
+    fs::create_directories(share);
+    fs::create_directories(tree + "/libexec/valdor-kit");
+    const std::string build = KIT_BINARY_DIR;
+    for (const char* p : {"vek12", "dorn12", "sel12", "trl"})
+        fs::create_symlink(build + "/apps/" + p, tree + "/bin/" + p);
+    fs::create_symlink(build + "/apps/cpp", tree + "/libexec/valdor-kit/cpp");
+    for (const char* d : {"config", "lib", "include", "src", "templates"})
+        fs::create_directory_symlink(build + "/" + d, share + "/" + d);
+    fs::create_directory_symlink(build + "/apps/help", share + "/help");
+    frame->prj_init_paths(tree + "/bin/vek12", "");
+    EXPECT_EQ(frame->paths().help_file, share + "/help/vek12/index.html");
+    frame->on_command(kOpenConfigDir);
+    ASSERT_FALSE(dialogs.requests.empty());
+    EXPECT_EQ(dialogs.requests.back().initial_dir, share + "/config/vek12");
+
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    const std::string dir = ws + "/robot";
+    EXPECT_TRUE(fs::exists(dir + "/main.c"));
+    frame->on_command(kBuild);
+    const std::string out = output();
+    EXPECT_EQ(frame->shell().build().last_result(), 1) << out;
+    EXPECT_TRUE(fs::exists(dir + "/debug/robot_Debug.s19")) << out;
+    EXPECT_NE(read_file(dir + "/robot.m12").find(share + "/lib/vek12/libccd.e12"),
+              std::string::npos);
+}
+
 // Records what reaches the source-level debugger.
 struct FakeDebugger final : cide::SourceDebugger {
     std::vector<int> got;
