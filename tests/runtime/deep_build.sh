@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The kit's own build from a checkout 600 characters deep, into a build folder inside it: the
 # tools, then the libraries, the start-up code and the monitor image that the tools make.
-# Usage: deep_build.sh SOURCE_DIR WORK_DIR [cmake configure arguments...]
+# Usage: deep_build.sh SOURCE_DIR BUILD_DIR WORK_DIR [cmake configure arguments...]
+# (BUILD_DIR: the build tree running the test, never copied)
 set -euo pipefail
-src=$1 work=$2
-shift 2
+src=$(cd "$1" && pwd) bin=$(cd "$2" && pwd) work=$3
+shift 3
 rm -rf "$work"
 deep=$work
 while [ ${#deep} -lt 600 ]; do
@@ -20,7 +21,10 @@ if git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   (cd "$src" && git ls-files -z --cached |
     tar --null --ignore-failed-read -T - -cf -) | tar -xf - -C "$deep/src"
 else
-  (cd "$src" && tar --exclude=./build --exclude='./build-*' -cf - .) | tar -xf - -C "$deep/src"
+  skip=()
+  case $bin in "$src"/?*) skip=(--exclude="./${bin#"$src"/}") ;; esac
+  (cd "$src" && tar --exclude=./build --exclude='./build-*' "${skip[@]}" -cf - .) |
+    tar -xf - -C "$deep/src"
 fi
 cmake -S "$deep/src" -B "$deep/src/build" -DKIT_TESTS=OFF -DKIT_GUI=OFF "$@" >/dev/null
 cmake --build "$deep/src/build" -j 4 --target runtime_install dorn12 sld_cli
