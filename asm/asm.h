@@ -263,6 +263,7 @@ class Assembler : public BackendHost {
     void asm_srec_flush();
     void asm_srec_write();
     void asm_srec_set_type(int type, uint32_t address);
+    void begin_block(uint32_t address);
 
     // ---- run state, read by tests and drivers ----
     int error_count() const { return errors_; }
@@ -657,6 +658,11 @@ class Assembler : public BackendHost {
     FILE* srec_ = nullptr;
     std::string srec_path_;
     int srec_class_ = 2;
+    // Addresses of the current ORG's records: from its start up to the last its type holds.
+    // Code beyond (or past a wrap of the location counter) is an error, once per ORG.
+    uint32_t block_start_ = 0;
+    uint32_t block_last_ = 0xFFFF;
+    bool block_overflow_ = false;
     std::unique_ptr<kit::FileOut> srec_out_;
     std::unique_ptr<kit::SRecordWriter> srec_writer_;
     FILE* carray_ = nullptr;

@@ -12,6 +12,7 @@
 #include "asm/asm.h"
 #include "asm/text.h"
 #include "util/atomic_file.h"
+#include "util/cmdline.h"
 #include "util/data_dir.h"
 #include "util/input_file.h"
 #include "util/path.h"
@@ -39,7 +40,6 @@ struct Assembler::Outputs {
     kit::AtomicFile listing;
     kit::AtomicFile srec;
     kit::AtomicFile carray;
-    std::string debug_temp;
 };
 
 namespace {
@@ -769,9 +769,7 @@ bool Assembler::open_outputs() {
     srec_out_ = std::make_unique<kit::FileOut>(srec_);
     srec_writer_ = std::make_unique<kit::SRecordWriter>(*srec_out_, kit::kSRecAssembler);
     if (switches_.debug_info) {
-        outputs_->debug_temp = kit::make_temp_file(at("."), "R");
-        if (outputs_->debug_temp.empty() ||
-            (debug_ = std::fopen(outputs_->debug_temp.c_str(), "w+")) == nullptr) {
+        if ((debug_ = kit::open_scratch_file(at("."), "R")) == nullptr) {
             run_error("Can't create the debug temporary file", main_path_, 0);
             return false;
         }
@@ -806,7 +804,6 @@ void Assembler::asm_remove_outputs() {
         outputs_->listing.discard();
         outputs_->srec.discard();
         outputs_->carray.discard();
-        if (!outputs_->debug_temp.empty()) kit::remove_temp_file(outputs_->debug_temp);
         outputs_.reset();
     }
 }
@@ -829,6 +826,7 @@ void Assembler::asm_begin_pass2() {
     if (listing_) list_header();
     if (srec_class_ == 0) srec_class_ = 2;
     asm_srec_set_type(srec_class_, 0);
+    begin_block(0);
     if (asm_open_source(source_arg_.c_str()) == 0)
         run_error(kit::format("%s: '%s'", open_failure_text().c_str(), source_arg_.c_str()),
                   source_arg_.c_str(), 0);
@@ -891,7 +889,6 @@ void Assembler::finish() {
         std::fclose(debug_);
         debug_ = nullptr;
     }
-    if (!outputs_->debug_temp.empty()) kit::remove_temp_file(outputs_->debug_temp);
     outputs_.reset();
 }
 
@@ -933,6 +930,12 @@ void Assembler::parse_command_line(std::string_view command_line) {
             while (!is_blank(*p)) ++p;
         }
         while (*p != '\0' && is_blank(*p)) ++p;
+    }
+    if (*p == '"') {
+        // quoted by the Windows rules, so that any name reaches the run unchanged
+        const std::vector<std::string> words = kit::split_command_line(p);
+        source_arg_ = words.empty() ? std::string() : words.front();
+        return;
     }
     char path[kMaxPath + 64];  // a longer path stays longer than the limit
     copy_arg(path, p, sizeof path);

@@ -41,6 +41,14 @@ void Assembler::asm_emit_long(uint32_t value) {
 }
 
 void Assembler::output_byte(uint8_t byte) {
+    const uint32_t at = static_cast<uint32_t>(loc_);
+    if ((at > block_last_ || at < block_start_) && !block_overflow_) {
+        block_overflow_ = true;
+        const int bits =
+            8 * kit::SRecordWriter::address_bytes(kit::SRecordWriter::data_type_for(block_start_));
+        asm_error(kit::format("Location counter past $%X: code beyond the %d-bit address space",
+                              static_cast<unsigned>(block_last_), bits));
+    }
     asm_srec_put_byte(byte);
     if (carray_ != nullptr) c_array_byte(byte);
 }
@@ -49,6 +57,13 @@ void Assembler::output_origin(int32_t address) {
     if (pass_ != 1) return;
     asm_srec_flush();
     asm_srec_set_type(srec_class_, static_cast<uint32_t>(address));
+    begin_block(static_cast<uint32_t>(address));
+}
+
+void Assembler::begin_block(uint32_t address) {
+    block_start_ = address;
+    block_last_ = kit::SRecordWriter::last_address(kit::SRecordWriter::data_type_for(address));
+    block_overflow_ = false;
 }
 
 int32_t Assembler::symbol_term(AsmSymbol& sym, int /*context*/, ExprValue& /*out*/) {

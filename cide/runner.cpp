@@ -1,27 +1,10 @@
 #include "cide/runner.h"
 
+#include "util/cmdline.h"
+
 namespace cide {
 
-std::string quote_arg(const std::string& arg) {
-    std::string out = "\"";
-    size_t backslashes = 0;
-    for (char c : arg) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == '"') {
-            out.append(2 * backslashes + 1, '\\');
-        } else {
-            out.append(backslashes, '\\');
-        }
-        backslashes = 0;
-        out += c;
-    }
-    out.append(2 * backslashes, '\\');
-    out += '"';
-    return out;
-}
+std::string quote_arg(const std::string& arg) { return kit::quote_command_arg(arg); }
 
 std::string join_args(const std::vector<std::string>& args) {
     std::string text;

@@ -3,15 +3,13 @@
 #include <unistd.h>
 
 #include "ide/file_types.h"
+#include "util/cmdline.h"
 #include "util/sink.h"
 
 namespace ide {
 
 std::string ide_assemble_command_line(std::string_view path) {
-    std::string line = "  -L -w \"";
-    line.append(path);
-    line.push_back('"');
-    return line;
+    return "  -L -w " + kit::quote_command_arg(path);
 }
 
 bool ide_assemble_command(AssembleHost& host, IdePaths& paths, const std::string* source) {

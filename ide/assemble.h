@@ -10,7 +10,7 @@
 
 namespace ide {
 
-// "  -L -w \"<path>\"": listing and warnings on.
+// "  -L -w \"<path>\"": listing and warnings on; the path quoted by the Windows rules.
 std::string ide_assemble_command_line(std::string_view path);
 
 // What the command needs of the IDE around it.

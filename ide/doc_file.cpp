@@ -63,41 +63,20 @@ bool write_bytes(FILE* f, std::string_view bytes) {
     return ok;
 }
 
-// The whole file rewritten through its own name; *opened says whether it was touched.
-bool write_in_place(const std::string& path, std::string_view bytes, bool* opened) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    *opened = f != nullptr;
-    if (f == nullptr) return false;
-    bool ok = write_bytes(f, bytes);
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
-}
-
 // Through a temporary beside the file: a failed save leaves the old file whole, and the file's
-// mode and links are kept. A folder that refuses the temporary gets the file written in place.
+// mode and links are kept. A folder that refuses the temporary gets the file written in place,
+// its old contents kept in a backup until the new ones are complete.
 bool write_all(const std::string& path, std::string_view bytes, SaveReport* report = nullptr) {
     kit::AtomicFile file;
-    if (!file.open(path, "~ed")) {
-        if (errno != EACCES && errno != EPERM && errno != EROFS) return false;
-        if (report != nullptr) report->folder_refused = true;
-        std::string old;
-        if (!kit::read_input(path, &old)) return false;
-        bool opened = false;
-        if (write_in_place(path, bytes, &opened)) {
-            if (report != nullptr) report->in_place = true;
-            return true;
-        }
-        if (!opened) return false;  // the file is write protected too, and untouched
-        const bool restored = write_in_place(path, old, &opened);
-        if (report != nullptr) {
-            report->in_place = true;
-            report->restored = restored;
-        }
-        return false;
+    const bool opened = file.open(path, "~ed", kit::AtomicFile::FolderRefused::kWriteInPlace);
+    const bool ok = opened && write_bytes(file.file(), bytes) && file.commit();
+    if (report != nullptr) {
+        report->folder_refused = file.folder_refused();
+        report->in_place = file.in_place();
+        report->restored = !ok && file.in_place() && !file.damaged();
+        report->backup = file.backup_path();
     }
-    if (!write_bytes(file.file(), bytes)) return false;
-    return file.commit();
+    return ok;
 }
 
 std::optional<FileTime> time_of(const std::string& path) {

@@ -45,13 +45,15 @@ bool edit_backup_collides(const DocumentFile& doc);
 bool edit_file_write_time(const std::string& path, FileTime& out);
 // Whole file as bytes (NUL bytes included); sets file and seen time. False when unreadable.
 bool edit_load_file(DocumentFile& doc, std::string& bytes);
-// How a save went: through a temporary renamed over the file, or, when the file's folder refuses
-// a temporary (`folder_refused`), in place after the old contents of an existing file were kept
-// in memory. A failed write in place puts the old contents back where it can (`restored`).
+// How a save went: through a temporary that takes the file's place, or in place (`in_place`):
+// when the file's folder refuses a temporary (`folder_refused`) or the file has other hard links.
+// A write in place keeps the old contents in a backup until the new ones are complete; a failed
+// one leaves the old contents in the file (`restored`).
 struct SaveReport {
     bool folder_refused = false;
     bool in_place = false;
     bool restored = false;
+    std::string backup;  // where the old contents are when they could not be put back
 };
 // Writes the bytes exactly; afterwards file time = backup time = seen time = the file's time.
 // False when the file cannot be written completely.

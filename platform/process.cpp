@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 
+#include "util/cmdline.h"
 #include "util/data_dir.h"
 
 extern char** environ;
@@ -20,52 +21,7 @@ extern char** environ;
 namespace plat {
 
 std::vector<std::string> split_command_line(std::string_view text) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    for (;;) {
-        while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
-            ++i;
-        if (i >= n) break;
-        std::string word;
-        bool quoted = false;
-        while (i < n) {
-            char c = text[i];
-            if (!quoted && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) break;
-            if (c == '\\') {
-                std::size_t run = 0;
-                while (i < n && text[i] == '\\') {
-                    ++run;
-                    ++i;
-                }
-                if (i < n && text[i] == '"') {
-                    word.append(run / 2, '\\');
-                    if (run % 2) {
-                        word.push_back('"');
-                        ++i;
-                    }
-                    // an even run leaves the quote to the code below
-                } else {
-                    word.append(run, '\\');
-                }
-                continue;
-            }
-            if (c == '"') {
-                if (quoted && i + 1 < n && text[i + 1] == '"') {
-                    word.push_back('"');
-                    i += 2;
-                    continue;
-                }
-                quoted = !quoted;
-                ++i;
-                continue;
-            }
-            word.push_back(c);
-            ++i;
-        }
-        words.push_back(std::move(word));
-    }
-    return words;
+    return kit::split_command_line(text);
 }
 
 namespace {

@@ -65,7 +65,7 @@ struct Handlers : Alu<E, T> {
     template <int M>
     static void op_st8(S& s, const OpRow& r) {
         mnem(s, r.mnem);
-        const uint16_t a = ea(s, M, 0);
+        const uint16_t a = ea(s, M);
         cycles(s, r);
         if constexpr (E) {
             const uint8_t v = acc(s.regs_, r.a);
@@ -76,7 +76,7 @@ struct Handlers : Alu<E, T> {
     template <int M>
     static void op_st16(S& s, const OpRow& r) {
         mnem(s, r.mnem);
-        const uint16_t a = ea(s, M, 0);
+        const uint16_t a = ea(s, M);
         cycles(s, r);
         if constexpr (E) {
             const uint16_t v = reg16(s.regs_, r.a);
@@ -135,7 +135,7 @@ struct Handlers : Alu<E, T> {
                 break;
         }
         mnem(s, r.mnem);
-        const uint16_t a = ea(s, M, 0);
+        const uint16_t a = ea(s, M);
         cycles(s, r);
         if constexpr (E) {
             if (r.b == kTMem) {
@@ -191,14 +191,14 @@ struct Handlers : Alu<E, T> {
     template <int M>
     static void op_jmp(S& s, const OpRow& r) {
         mnem(s, r.mnem);
-        const uint16_t a = ea(s, M, 0);
+        const uint16_t a = ea(s, M);
         cycles(s, r);
         jump(s, a);
     }
     template <int M>
     static void op_jsr(S& s, const OpRow& r) {
         mnem(s, r.mnem);
-        const uint16_t a = ea(s, M, 0);
+        const uint16_t a = ea(s, M);
         cycles(s, r);
         if constexpr (E) s.sim_push_word(here(s));
         jump(s, a);
@@ -217,7 +217,7 @@ struct Handlers : Alu<E, T> {
             if (s.bus_.sim_mem_peek(at, &pb) != 0) pb = 0xFF;
             indirect = indexed(pb).form == kFInd;
         }
-        const uint16_t a = ea(s, r.mode, indirect ? 0 : 1);
+        const uint16_t a = ea(s, r.mode);
         cycles(s, r);
         uint8_t page = 0;
         if (!indirect) {
@@ -267,7 +267,7 @@ struct Handlers : Alu<E, T> {
     static void op_bits(S& s, const OpRow& r) {
         const bool branch = r.kind == kBrset || r.kind == kBrclr;
         mnem(s, r.mnem);
-        const uint16_t a = ea(s, M, branch ? 2 : 1);
+        const uint16_t a = ea(s, M, branch);
         const uint8_t mask = fetch(s);
         putf(s, branch ? ",#$%2.2x," : ",#$%2.2x", mask);
         cycles(s, r);
@@ -366,7 +366,7 @@ struct Handlers : Alu<E, T> {
     // the quotient rounded towards minus infinity (a falling segment too).
     static void op_tbl(S& s, const OpRow& r) {
         mnem(s, r.mnem);
-        const uint16_t a = ea(s, kIdx, 0);
+        const uint16_t a = ea(s, kIdx);
         cycles(s, r);
         if constexpr (E) {
             const int32_t f = s.regs_.b;
@@ -391,7 +391,7 @@ struct Handlers : Alu<E, T> {
     // modulo 2^32.
     static void op_emacs(S& s, const OpRow& r) {
         mnem(s, r.mnem);
-        const uint16_t a = ea(s, kExt, 0);
+        const uint16_t a = ea(s, kExt);
         s.cyc_ = r.cyc;
         if constexpr (E) {
             const int16_t m1 = static_cast<int16_t>(s.bus_.cpu_read16(s.regs_.x));
@@ -793,7 +793,7 @@ struct Handlers : Alu<E, T> {
     }
     static void op_lea(S& s, const OpRow& r) {
         mnem(s, r.mnem);
-        const uint16_t a = ea(s, kIdx, 0);
+        const uint16_t a = ea(s, kIdx);
         cycles(s, r);
         if constexpr (E) set_reg16(s.regs_, r.a, a);
     }
@@ -804,7 +804,6 @@ struct Handlers : Alu<E, T> {
         static constexpr uint8_t kCyclesW[6] = {4, 5, 5, 5, 6, 5};
         const bool word = r.b == 2;
         const int v = r.a;
-        const int n = word ? 2 : 1;
         mnem(s, r.mnem);
         int extra = 0;
         auto form_extra = [&]() { return s.form_ == kFIdx1 ? 1 : s.form_ >= kFIdx2 ? 2 : 0; };
@@ -826,7 +825,7 @@ struct Handlers : Alu<E, T> {
             // The destination postbyte comes first; the source operand follows it.
             int mark = 0;
             if constexpr (T) mark = s.tlen_;
-            dst = ea(s, kIdx, v == 0 ? n : 2);
+            dst = ea(s, kIdx);
             extra += form_extra();
             if constexpr (T) {
                 std::snprintf(dtext, sizeof dtext, "%s", s.text_ + mark);
@@ -836,7 +835,7 @@ struct Handlers : Alu<E, T> {
             if (v == 0) {
                 value = immediate();
             } else {
-                const uint16_t src = ea(s, kExt, 0);
+                const uint16_t src = ea(s, kExt);
                 if constexpr (E) value = read(src);
             }
             put(s, ",");
@@ -845,12 +844,12 @@ struct Handlers : Alu<E, T> {
             if (v == 3) {
                 value = immediate();
             } else {
-                const uint16_t src = ea(s, v == 4 ? kExt : kIdx, v == 2 ? 1 : 2);
+                const uint16_t src = ea(s, v == 4 ? kExt : kIdx);
                 if (v != 4) extra += form_extra();
                 if constexpr (E) value = read(src);
             }
             put(s, ",");
-            dst = ea(s, v == 2 ? kIdx : kExt, 0);
+            dst = ea(s, v == 2 ? kIdx : kExt);
             if (v == 2) extra += form_extra();
         }
         s.cyc_ = (word ? kCyclesW : kCyclesB)[v] + extra;
@@ -981,7 +980,7 @@ struct Handlers : Alu<E, T> {
     }
     static void op_minmax(S& s, const OpRow& r) {
         mnem(s, r.mnem);
-        const uint16_t a = ea(s, kIdx, 0);
+        const uint16_t a = ea(s, kIdx);
         cycles(s, r);
         if constexpr (E) {
             const bool word = (r.a & 2) != 0;  // EMAXD, EMIND, EMAXM, EMINM
@@ -1055,7 +1054,7 @@ struct Handlers : Alu<E, T> {
     }
     static void op_gld(S& s, const OpRow& r) {
         mnem(s, r.mnem);
-        const uint16_t a = ea(s, r.mode, 0);
+        const uint16_t a = ea(s, r.mode);
         cycles(s, r);
         if constexpr (E) {
             const uint16_t v = s.bus_.sim_global_access(a, 0, false, r.b != 0);
@@ -1070,7 +1069,7 @@ struct Handlers : Alu<E, T> {
     }
     static void op_gst(S& s, const OpRow& r) {
         mnem(s, r.mnem, 7);
-        const uint16_t a = ea(s, r.mode, 0);
+        const uint16_t a = ea(s, r.mode);
         cycles(s, r);
         if constexpr (E) {
             const uint16_t v = r.b != 0 ? reg16(s.regs_, r.a) : acc(s.regs_, r.a);

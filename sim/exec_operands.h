@@ -16,6 +16,7 @@
 #include "sim/exec_pure.h"
 #include "sim/insn_table.h"
 #include "sim/sim.h"
+#include "util/cpu12_pcr.h"
 
 namespace sim::exec {
 
@@ -124,9 +125,9 @@ struct Operands {
 
     static constexpr const char* kIndexNames[4] = {"X", "Y", "SP", "PC"};
 
-    // Effective address of a direct, extended or indexed operand. `trailing` is the number of
-    // instruction bytes after this operand: PC-relative offsets count from the next instruction.
-    [[gnu::always_inline]] static uint16_t ea(S& s, int mode, int trailing) {
+    // Effective address of a direct, extended or indexed operand; bit_branch for BRSET and BRCLR,
+    // whose 16-bit PC-relative offsets count from further on (kit::cpu12_pcr_base_after_operand).
+    [[gnu::always_inline]] static uint16_t ea(S& s, int mode, bool bit_branch = false) {
         if (mode == kDir) {
             const uint8_t lo = fetch(s);
             putf(s, "<$%2.2X", lo);
@@ -148,18 +149,19 @@ struct Operands {
                 return static_cast<uint16_t>(index_value(s.regs_, f.reg) + f.value);
             }
         }
-        return idx(s, pb, trailing);
+        return idx(s, pb, bit_branch);
     }
-    static uint16_t idx(S& s, uint8_t pb, int trailing) {
+    static uint16_t idx(S& s, uint8_t pb, bool bit_branch) {
         const Indexed f = indexed(pb);
         uint8_t bytes[2] = {0, 0};
         for (int i = 0; i < f.extra; ++i) bytes[i] = fetch(s);
         s.form_ = f.form;
-        // PC-relative forms count from the next instruction.
-        const uint16_t next = static_cast<uint16_t>(here(s) + trailing);
-        if constexpr (T) text(s, f, bytes, next);
+        // PC-relative forms count from the end of the operand.
+        const uint16_t pc_base =
+            static_cast<uint16_t>(here(s) + kit::cpu12_pcr_base_after_operand(bit_branch, pb));
+        if constexpr (T) text(s, f, bytes, pc_base);
         if constexpr (E) {
-            const uint16_t base = f.reg == 3 ? next : index_value(s.regs_, f.reg);
+            const uint16_t base = f.reg == 3 ? pc_base : index_value(s.regs_, f.reg);
             const IndexedAddress a = indexed_address(f, s.regs_, base, bytes);
             if (f.kind == kIxAuto) set_index(s.regs_, f.reg, a.moved);
             if (f.form != kFInd) return a.address;
@@ -169,12 +171,12 @@ struct Operands {
         return 0;
     }
     // Text of an indexed operand.
-    static void text(S& s, const Indexed& f, const uint8_t* bytes, uint16_t next) {
+    static void text(S& s, const Indexed& f, const uint8_t* bytes, uint16_t pc_base) {
         static constexpr const char* kAcc[3] = {"A", "B", "D"};
         const char* reg = kIndexNames[f.reg];
         const bool pc = f.reg == 3;
         const int off = indexed_offset(f, s.regs_, bytes);
-        const uint16_t target = static_cast<uint16_t>(next + off);
+        const uint16_t target = static_cast<uint16_t>(pc_base + off);
         switch (f.kind) {
             case kIxAuto: {
                 const int mag = f.value < 0 ? -f.value : f.value;
@@ -209,26 +211,26 @@ struct Operands {
     }
 
     template <int M>
-    [[gnu::always_inline]] static uint8_t operand8(S& s, int trailing = 0) {
+    [[gnu::always_inline]] static uint8_t operand8(S& s) {
         if (M == kImm) {
             const uint8_t v = fetch(s);
             putf(s, "#$%2.2X", v);
             s.form_ = kFImm;
             return v;
         }
-        const uint16_t a = ea(s, M, trailing);
+        const uint16_t a = ea(s, M);
         if constexpr (E) return s.bus_.cpu_read8(a);
         return 0;
     }
     template <int M>
-    [[gnu::always_inline]] static uint16_t operand16(S& s, int trailing = 0) {
+    [[gnu::always_inline]] static uint16_t operand16(S& s) {
         if (M == kImm) {
             const uint16_t v = fetch16(s);
             putf(s, "#$%4.4X", v);
             s.form_ = kFImm;
             return v;
         }
-        const uint16_t a = ea(s, M, trailing);
+        const uint16_t a = ea(s, M);
         if constexpr (E) return s.bus_.cpu_read16(a);
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,7 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <thread>
+#include <vector>
 
 #include "util/path.h"
 
@@ -114,13 +118,222 @@ int make_remembered_temp(std::string& tmpl) {
     return fd;
 }
 
+std::atomic<bool> g_unnamed{true};
+
+// The ending signals held back while a name stands that only this code may remove.
+class HoldSignals {
+  public:
+    HoldSignals() {
+        sigset_t block;
+        sigemptyset(&block);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&block, sig);
+        ::pthread_sigmask(SIG_BLOCK, &block, &old_);
+    }
+    ~HoldSignals() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    HoldSignals(const HoldSignals&) = delete;
+    HoldSignals& operator=(const HoldSignals&) = delete;
+
+  private:
+    sigset_t old_;
+};
+
+std::string template_in(const std::string& dir, const std::string& prefix) {
+    std::string t = dir.empty() ? std::string(".") : dir;
+    if (t.back() != '/') t += '/';
+    return t + prefix + "XXXXXX";
+}
+
+// A temporary in `dir`, open for reading and writing: unnamed (*named left empty) where the file
+// system allows it, else a named mkstemp file from `prefix` known to the signal cleanup.
+int make_output_temp(const std::string& dir, const std::string& prefix, std::string* named) {
+    named->clear();
+    // an unnamed file is named at the end through /proc (see link_unnamed)
+    static const bool can_name = ::access("/proc/self/fd", X_OK) == 0;
+    if (can_name && g_unnamed.load()) {
+        const int fd =
+            ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+        // a file system or kernel without unnamed files says so by one of these
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+    }
+    std::string tmpl = template_in(dir, prefix);
+    const int fd = make_remembered_temp(tmpl);
+    if (fd >= 0) *named = tmpl;
+    return fd;
+}
+
+bool folder_refusal(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+// The system's temporary folder for a target whose own folder refuses temporaries: one on the
+// target's file system where there is one.
+std::string spare_folder(const std::string& target) {
+    std::vector<std::string> dirs;
+    if (const char* t = std::getenv("TMPDIR"); t != nullptr && *t != '\0') dirs.push_back(t);
+    dirs.push_back("/tmp");
+    dirs.push_back("/var/tmp");
+    struct stat ts;
+    const bool known = ::stat(target.c_str(), &ts) == 0;
+    std::string first;
+    for (const std::string& d : dirs) {
+        struct stat ds;
+        if (::stat(d.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode) ||
+            ::access(d.c_str(), W_OK | X_OK) != 0)
+            continue;
+        if (known && ds.st_dev == ts.st_dev) return d;
+        if (first.empty()) first = d;
+    }
+    return first;
+}
+
+bool write_all_at(int fd, const char* data, size_t n, off_t at) {
+    while (n > 0) {
+        const ssize_t w = ::pwrite(fd, data, n, at);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (w == 0) errno = EIO;
+            return false;
+        }
+        data += w;
+        n -= static_cast<size_t>(w);
+        at += w;
+    }
+    return true;
+}
+
+// The whole of `from` written over `to` from its start, `to` cut to that length.
+bool copy_contents(int from, int to) {
+    static constexpr size_t kBlock = size_t{1} << 20;
+    std::unique_ptr<char[]> buf(new (std::nothrow) char[kBlock]);
+    if (!buf) {
+        errno = ENOMEM;
+        return false;
+    }
+    off_t at = 0;
+    for (;;) {
+        const ssize_t r = ::pread(from, buf.get(), kBlock, at);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) break;
+        if (!write_all_at(to, buf.get(), static_cast<size_t>(r), at)) return false;
+        at += r;
+    }
+    return ::ftruncate(to, at) == 0;
+}
+
+// Writes the contents of `from` into the existing file `target` in place, keeping its inode (and
+// so every hard link). The old contents go first to a backup in `backup_dir`, which is removed
+// when the new ones are complete or the old ones are back. *kept names the backup when the old
+// contents could not be put back.
+bool write_in_place(int from, const std::string& target, const std::string& backup_dir,
+                    const std::string& prefix, std::string* kept) {
+    const int out = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+    if (out < 0) return false;
+    HoldSignals hold;  // a caught signal waits until the file is whole again
+    std::string backup = template_in(backup_dir, prefix);
+    const int old = ::mkstemp(backup.data());
+    if (old < 0) {
+        const int err = errno;
+        ::close(out);
+        errno = err;
+        return false;
+    }
+    bool ok = copy_contents(out, old);
+    int err = errno;
+    if (!ok) {
+        ::unlink(backup.c_str());
+        ::close(old);
+        ::close(out);
+        errno = err;
+        return false;
+    }
+    ok = copy_contents(from, out);
+    err = errno;
+    if (!ok && !copy_contents(old, out)) *kept = backup;
+    if (kept->empty()) ::unlink(backup.c_str());
+    ::close(old);
+    ok = ::close(out) == 0 && ok;
+    if (!ok) errno = err;
+    return ok;
+}
+
+bool several_links(const std::string& path, struct stat* st) {
+    return ::lstat(path.c_str(), st) == 0 && S_ISREG(st->st_mode) && st->st_nlink > 1;
+}
+
+// Six characters for a fresh name, different for every call of the process.
+std::string fresh_suffix() {
+    static std::atomic<unsigned long long> count{0};
+    static constexpr char kChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    unsigned long long v = static_cast<unsigned long long>(ts.tv_nsec) ^
+                           (static_cast<unsigned long long>(::getpid()) << 24) ^
+                           (count.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+    std::string s;
+    for (int i = 0; i < 6; ++i, v /= 62) s += kChars[v % 62];
+    return s;
+}
+
+// Renames the named temporary over the target; the replaced file is let go on a thread.
+bool rename_over(const std::string& temp, const std::string& target) {
+    const int replaced = ::open(target.c_str(), O_PATH | O_CLOEXEC);
+    const bool ok = std::rename(temp.c_str(), target.c_str()) == 0;
+    const int err = errno;
+    if (replaced >= 0) release_later(replaced);
+    errno = err;
+    return ok;
+}
+
+// Gives the unnamed file `fd` the name `name` (no existing file replaced).
+bool link_unnamed(int fd, const std::string& name) {
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno == EEXIST) return false;
+    // without /proc: by the descriptor itself (where the process may)
+    return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// Puts the unnamed file `fd` in the place of `target`: linked to that name when nothing is
+// there, else linked to a fresh name in `dir` renamed over the target at once.
+bool name_unnamed(int fd, const std::string& dir, const std::string& prefix,
+                  const std::string& target) {
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0 && errno == ENOENT) {
+        if (link_unnamed(fd, target)) return true;
+        if (errno != EEXIST) return false;
+    }
+    HoldSignals hold;
+    std::string base = dir.empty() ? std::string(".") : dir;
+    if (base.back() != '/') base += '/';
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::string fresh = base + prefix + fresh_suffix();
+        if (!link_unnamed(fd, fresh)) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        remember(fresh);
+        const bool ok = rename_over(fresh, target);
+        const int err = errno;
+        if (!ok) ::unlink(fresh.c_str());
+        forget(fresh);
+        errno = err;
+        return ok;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+std::string folder_of(const std::string& path) {
+    std::filesystem::path t(path);
+    return t.has_parent_path() ? t.parent_path().string() : std::string(".");
+}
+
 }  // namespace
 
 std::string make_temp_file(const std::string& dir, const char* prefix) {
-    std::string tmpl = dir.empty() ? std::string(".") : dir;
-    if (tmpl.back() != '/') tmpl += '/';
-    tmpl += prefix;
-    tmpl += "XXXXXX";
+    std::string tmpl = template_in(dir, prefix);
     const int fd = make_remembered_temp(tmpl);
     if (fd < 0) return {};
     ::close(fd);
@@ -143,8 +356,11 @@ void install_temp_cleanup() {
     }
 }
 
-bool AtomicFile::open(const std::string& target, const char* prefix) {
+bool AtomicFile::open(const std::string& target, const char* prefix, FolderRefused refused) {
     discard();
+    folder_refused_ = false;
+    in_place_ = false;
+    backup_.clear();
     const std::string real = resolve_links(target);
     struct stat st;
     // A link that still names a link is a loop (or a chain too long to follow): never replaced.
@@ -175,20 +391,40 @@ bool AtomicFile::open(const std::string& target, const char* prefix) {
         errno = EINVAL;
         return false;
     }
-    std::filesystem::path t(real);
-    std::string dir = t.has_parent_path() ? t.parent_path().string() : std::string(".");
-    std::string tmpl = dir + "/" + prefix + "XXXXXX";
-    const int fd = make_remembered_temp(tmpl);
+    prefix_ = prefix;
+    spare_dir_ = folder_of(real);
+    int fd = make_output_temp(spare_dir_, prefix_, &temp_);
+    if (fd < 0 && folder_refusal(errno)) {
+        folder_refused_ = true;
+        const int err = errno;
+        // only a file that can be written in place gets its temporary elsewhere
+        const int probe = exists && refused == FolderRefused::kWriteInPlace
+                              ? ::open(real.c_str(), O_WRONLY | O_CLOEXEC)
+                              : -1;
+        if (probe < 0) {
+            if (!exists || refused == FolderRefused::kFail) errno = err;
+            return false;
+        }
+        ::close(probe);
+        spare_dir_ = spare_folder(real);
+        if (spare_dir_.empty()) {
+            errno = err;
+            return false;
+        }
+        fd = make_output_temp(spare_dir_, prefix_, &temp_);
+        in_place_ = fd >= 0;
+    }
     if (fd < 0) return false;
-    give_mode(fd, exists ? &st : nullptr);
-    fp_ = ::fdopen(fd, "wb");
+    if (!in_place_) give_mode(fd, exists ? &st : nullptr);
+    fp_ = ::fdopen(fd, "w+b");
     if (!fp_) {
+        const int err = errno;
         ::close(fd);
-        ::unlink(tmpl.c_str());
-        forget(tmpl);
+        if (!temp_.empty()) remove_temp_file(temp_);
+        temp_.clear();
+        errno = err;
         return false;
     }
-    temp_ = tmpl;
     target_ = real;
     return true;
 }
@@ -197,20 +433,32 @@ bool AtomicFile::commit() {
     if (!fp_) return false;
     bool ok = std::ferror(fp_) == 0;
     ok = (std::fflush(fp_) == 0) && ok;
-    ok = (std::fclose(fp_) == 0) && ok;
-    fp_ = nullptr;
     if (through_) {
+        ok = (std::fclose(fp_) == 0) && ok;
+        fp_ = nullptr;
         through_ = false;
         return ok;
     }
-    if (ok) {
-        const int replaced = ::open(target_.c_str(), O_PATH | O_CLOEXEC);
-        ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
-        if (replaced >= 0) release_later(replaced);
+    const int fd = ::fileno(fp_);
+    struct stat st;
+    if (ok && (in_place_ || several_links(target_, &st))) {
+        in_place_ = true;
+        ok = write_in_place(fd, target_, spare_dir_, prefix_, &backup_);
+    } else if (ok && temp_.empty()) {
+        ok = name_unnamed(fd, spare_dir_, prefix_, target_);
+    } else if (ok) {
+        ok = rename_over(temp_, target_);
+        if (ok) {
+            forget(temp_);
+            temp_.clear();
+        }
     }
-    if (!ok) ::unlink(temp_.c_str());
-    forget(temp_);
+    const int err = errno;
+    std::fclose(fp_);
+    fp_ = nullptr;
+    if (!temp_.empty()) remove_temp_file(temp_);
     temp_.clear();
+    if (!ok) errno = err;
     return ok;
 }
 
@@ -221,11 +469,22 @@ void AtomicFile::discard() {
     }
     through_ = false;
     if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
-        forget(temp_);
+        remove_temp_file(temp_);
         temp_.clear();
     }
 }
+
+FILE* open_scratch_file(const std::string& dir, const char* prefix) {
+    std::string named;
+    const int fd = make_output_temp(dir, prefix, &named);
+    if (fd < 0) return nullptr;
+    if (!named.empty()) remove_temp_file(named);
+    FILE* f = ::fdopen(fd, "w+b");
+    if (f == nullptr) ::close(fd);
+    return f;
+}
+
+void use_unnamed_temporaries(bool on) { g_unnamed.store(on); }
 
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa, sb;
@@ -277,12 +536,23 @@ bool install_temp_file(const std::string& temp, const std::string& target) {
         errno = ELOOP;
         return false;
     }
+    if (several_links(real, &st)) {
+        const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        std::string name = std::filesystem::path(temp).filename().string();
+        name.resize(name.size() > 6 ? name.size() - 6 : 0);  // the prefix, for the backup
+        std::string kept;
+        const bool ok = write_in_place(fd, real, folder_of(real), name, &kept);
+        ::close(fd);
+        if (ok) remove_temp_file(temp);
+        return ok;
+    }
     const bool exists = ::stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     if (const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
         give_mode(fd, exists ? &st : nullptr);
         ::close(fd);
     }
-    if (std::rename(temp.c_str(), real.c_str()) != 0) return false;
+    if (!rename_over(temp, real)) return false;
     forget(temp);
     return true;
 }

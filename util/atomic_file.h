@@ -1,11 +1,23 @@
-// Output files that must never be left half-written: the text goes to a unique temporary in the
-// target's folder (made with mkstemp from a template prefix) and is renamed over the target by
-// commit(). Destroying an uncommitted AtomicFile removes the temporary; the old target stays.
+// Output files that must never be left half-written: the text goes to a temporary in the target's
+// folder and takes the target's place in commit(). Destroying an uncommitted AtomicFile drops the
+// temporary; the old target stays.
+//
+// The temporary is unnamed where the file system allows it (O_TMPFILE): no kill, SIGKILL
+// included, leaves it behind. commit() links it to the target's name, or, over an existing
+// target, to a fresh name (the prefix and six characters) that is renamed over the target at
+// once, the ending signals held between the two (only a SIGKILL there leaves that name). Where
+// the file system refuses an unnamed file, the temporary is a named mkstemp file from the
+// prefix, renamed over the target.
+//
+// A target with more than one hard link keeps its inode: once the new contents are complete in
+// the temporary, the old ones are copied to a named backup beside it, the new ones written in
+// place, and the backup removed; a failed write puts the old contents back. Only a SIGKILL in
+// that window leaves the backup (the old contents) behind.
 //
 // What the user has is kept: a new file gets 0666 less the umask, a rewritten file keeps its mode
 // (and its group where allowed), a symbolic link keeps pointing at the file it names (that file
 // is replaced), and a character device or FIFO is written through instead of being replaced.
-// A directory is never a target. Temporaries are known to the signal handlers that
+// A directory is never a target. Named temporaries are known to the signal handlers that
 // `install_temp_cleanup()` sets, so a killed run leaves none behind.
 #pragma once
 
@@ -17,6 +29,14 @@ namespace kit {
 
 class AtomicFile {
   public:
+    // What open() does when the target's folder refuses a temporary (EACCES, EPERM, EROFS).
+    enum class FolderRefused {
+        kFail,
+        // A writable existing target is written in place at commit, the temporary and the
+        // backup of the old contents lying in the system's temporary folder.
+        kWriteInPlace,
+    };
+
     AtomicFile() = default;
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -25,12 +45,22 @@ class AtomicFile {
     // Opens a temporary for `target`; the temporary's name starts with `prefix` (default: "tmp").
     // Returns false (errno set) when no temporary can be created or the target is a directory
     // (EISDIR) or a block device or socket (EINVAL).
-    bool open(const std::string& target, const char* prefix = "tmp");
+    bool open(const std::string& target, const char* prefix = "tmp",
+              FolderRefused refused = FolderRefused::kFail);
     FILE* file() const { return fp_; }
+    // The named temporary; empty when it is unnamed.
     const std::string& temp_path() const { return temp_; }
     const std::string& target() const { return target_; }
     // True when the target is a device or FIFO written in place (no temporary).
     bool writes_through() const { return through_; }
+    // True when the target's folder refused the temporary in open().
+    bool folder_refused() const { return folder_refused_; }
+    // True when the target is (or was, by commit) written in place.
+    bool in_place() const { return in_place_; }
+    // True after a failed commit whose write in place could not put the old contents back; they
+    // are then kept in backup_path().
+    bool damaged() const { return !backup_.empty(); }
+    const std::string& backup_path() const { return backup_; }
 
     // Flushes, closes and renames over the target. False when any write or the rename failed;
     // the temporary is removed then.
@@ -39,10 +69,24 @@ class AtomicFile {
 
   private:
     FILE* fp_ = nullptr;
-    std::string temp_;
+    std::string temp_;    // the named temporary; empty when it is unnamed
     std::string target_;  // the file that is replaced (a symbolic link resolved)
+    std::string prefix_;
+    std::string spare_dir_;  // where the backup of a write in place goes
+    std::string backup_;     // old contents a failed write in place could not restore
     bool through_ = false;
+    bool folder_refused_ = false;
+    bool in_place_ = false;
 };
+
+// Opens an unnamed scratch file in `dir` for writing and reading back ("w+b"); it is gone when
+// closed. Where the file system refuses an unnamed file, a named one from `prefix` is removed
+// right after it is made. nullptr on failure.
+FILE* open_scratch_file(const std::string& dir, const char* prefix);
+
+// False: every temporary is a named one, as on a file system that refuses unnamed files (for
+// tests of that path).
+void use_unnamed_temporaries(bool on);
 
 // A unique temporary file name in `dir` from `prefix` + "XXXXXX"; the file is created empty and
 // known to the signal cleanup until `forget_temp_file` or `remove_temp_file`. Empty on failure.
@@ -77,10 +121,10 @@ bool folder_writable(const std::string& dir);
 // a device or a directory of that name stays.
 void remove_failed_output(const std::string& path);
 
-// Renames a temporary made by make_temp_file (and filled by someone else) over `target`, with the
-// mode an AtomicFile gives: an old target's mode, otherwise 0666 less the umask. The temporary is
-// forgotten on success; false (the temporary kept) when the rename fails or the target is a
-// link loop.
+// Puts a temporary made by make_temp_file (and filled by someone else) in the place of `target`
+// as AtomicFile::commit does (a target with several hard links written in place), with the mode
+// an AtomicFile gives: an old target's mode, otherwise 0666 less the umask. The temporary is gone
+// on success; false (the temporary kept) when that fails or the target is a link loop.
 bool install_temp_file(const std::string& temp, const std::string& target);
 
 // A file by device and inode, to tell whether a run reads what it would write.

@@ -44,6 +44,10 @@ class SRecordWriter {
     static int end_type_for(uint32_t address);
     // Address bytes of a record type: 2 for S0, S1, S5, S9; 3 for S2, S8; 4 for S3, S7.
     static int address_bytes(int type);
+    // The highest address those bytes hold: 0xFFFF, 0xFFFFFF or 0xFFFFFFFF.
+    static uint32_t last_address(int type) {
+        return 0xFFFFFFFFu >> (8 * (4 - address_bytes(type)));
+    }
     // Formats one record into `text` (kSRecMaxText bytes); returns its length. `bytes` are the
     // address and data bytes, count at most 254.
     static size_t format(int type, const uint8_t* bytes, size_t count, char* text);

@@ -2,8 +2,10 @@
 //
 //   sink.h        MessageSink (print/printf), StderrSink, StdoutSink, StringSink; FatalError;
 //                 format/vformat; exit_code (an error count clamped to 1..255)
-//   atomic_file.h AtomicFile (mkstemp temporary in the target's folder, commit renames);
-//                 make_temp_file
+//   atomic_file.h AtomicFile (unnamed or mkstemp temporary in the target's folder, commit puts
+//                 it in the target's place; hard-linked targets written in place);
+//                 make_temp_file, open_scratch_file
+//   cmdline.h     split_command_line, quote_command_arg (the Windows quoting rules)
 //   textout.h     TextOut (the record writers' output), FileOut (FILE*), StringOut (string)
 //   klist.h       KeyedList, KeyedListTable (one per program or run, rows added per program);
 //                 klist_head_slot, klist_cursor_slot, klist_rewind, klist_next, klist_append,
@@ -22,6 +24,7 @@
 //                 S0 header, S9/S8/S7 end records, checksums
 //   strlist.h     StringList: insertion-ordered unique strings
 //   paging.h      sim_page_split, sim_page_join (paged logical addresses)
+//   cpu12_pcr.h   cpu12_pcr_base_after_operand (the base of PC-relative indexed operands)
 #pragma once
 
 #include "util/atomic_file.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "asm/cpu12/encoder.h"
+#include "util/cpu12_pcr.h"
 
 namespace asmcpu12 {
 
@@ -154,25 +155,31 @@ static int indexed_length(const AsmOperand& op) {
     }
 }
 
-void Cpu12Encoder::resolve_pcr(AsmOperand& op, int before, int after) {
+// A PC-relative operand whose postbyte stands `before` bytes into the instruction: the shortest
+// form that reaches the target, counted from the base of kit::cpu12_pcr_base_after_operand.
+void Cpu12Encoder::resolve_pcr(AsmOperand& op, int before, bool bit_branch) {
     if (!op.pc_relative) return;
-    int32_t start = host_.line_location() + before;
-    int rr3 = 3 << 3;
+    const int32_t start = host_.line_location() + before;
+    const int32_t target = op.pcr_target;
+    // Distance from the base of a form with this postbyte and `length` postbyte and offset bytes.
+    auto distance = [&](uint8_t postbyte, int length) {
+        return target - (start + length + kit::cpu12_pcr_base_after_operand(bit_branch, postbyte));
+    };
+    constexpr int rr3 = 3 << 3;
     if (op.mode == mode::IDX2_IND) {
-        op.value = op.pcr_target - (start + 3 + after);
+        op.value = distance(static_cast<uint8_t>(op.postbyte), 3);
         return;
     }
     if (op.mode != mode::IDX && op.mode != mode::IDX1 && op.mode != mode::IDX2) return;
-    int32_t target = op.pcr_target;
     if (op.forward_refs == 0) {
-        int32_t d5 = target - (start + 1 + after);
+        const int32_t d5 = distance(0xC0, 1);
         if (d5 >= -16 && d5 <= 15) {
             op.postbyte = static_cast<uint16_t>(0xC0 | (d5 & 0x1F));
             op.value = d5;
             op.mode = mode::IDX;
             return;
         }
-        int32_t d9 = target - (start + 2 + after);
+        const int32_t d9 = distance(0xE0 | rr3, 2);
         if (d9 >= -256 && d9 <= 255) {
             op.postbyte = static_cast<uint16_t>(0xE0 | rr3 | (d9 < 0 ? 1 : 0));
             op.value = d9;
@@ -181,7 +188,7 @@ void Cpu12Encoder::resolve_pcr(AsmOperand& op, int before, int after) {
         }
     }
     op.postbyte = static_cast<uint16_t>(0xE2 | rr3);
-    op.value = target - (start + 3 + after);
+    op.value = distance(0xE2 | rr3, 3);
     op.mode = mode::IDX2;
 }
 
@@ -323,7 +330,7 @@ int Cpu12Encoder::encode_general(bool immediate_ok) {
         case mode::IDX2:
         case mode::D_IDX:
         case mode::IDX2_IND:
-            resolve_pcr(op, prefix ? 2 : 1, 0);
+            resolve_pcr(op, prefix ? 2 : 1);
             emit_opcode(ins_.opcode, 0x20);
             emit_indexed(op);
             return 0;
@@ -352,7 +359,7 @@ int Cpu12Encoder::encode_memory() {
         return 0;
     }
     if ((op.mode & mode::ANY_IDX) != 0) {
-        resolve_pcr(op, prefix ? 2 : 1, 0);
+        resolve_pcr(op, prefix ? 2 : 1);
         emit_opcode(ins_.opcode, 0x20);
         emit_indexed(op);
         return 0;
@@ -430,7 +437,7 @@ int Cpu12Encoder::encode_call() {
         case mode::IDX:
         case mode::IDX1:
         case mode::IDX2:
-            resolve_pcr(addr, 1, 1);
+            resolve_pcr(addr, 1);
             emit_byte(0x4B);
             emit_indexed(addr);
             asm_emit_operand(page, 1);
@@ -459,7 +466,7 @@ int Cpu12Encoder::encode_page2() {
         host_.error("Illegal Addressing Mode");
         return 1;
     }
-    resolve_pcr(op, 2, 0);
+    resolve_pcr(op, 2);
     emit_byte(0x18);
     emit_byte(ins_.extra);
     if (m == mode::EXT) {
@@ -494,20 +501,10 @@ int Cpu12Encoder::encode_move(bool word) {
         host_.error("Illegal Source operand");
         return 1;
     }
-    // Layout: 0x18, op2, then the operand fields in the order listed below.
-    int src_len = src.mode == mode::IMM ? imm_size : src.mode == mode::EXT ? 2 : 0;
-    int dst_len = dst.mode == mode::EXT ? 2 : 0;
-    if (src_idx && dst_idx) {
-        // Each side's length moves the other's distance: settle both.
-        for (int round = 0; round < 2; ++round) {
-            resolve_pcr(src, 2, indexed_length(dst));
-            resolve_pcr(dst, 2 + indexed_length(src), 0);
-        }
-    } else if (src_idx) {
-        resolve_pcr(src, 2, dst_len);
-    } else if (dst_idx) {
-        resolve_pcr(dst, 2, src_len);
-    }
+    // Layout: 0x18, op2, then the operand fields in the order listed below. An indexed source
+    // comes first; an indexed destination follows it or opens the operands.
+    if (src_idx) resolve_pcr(src, 2);
+    if (dst_idx) resolve_pcr(dst, src_idx ? 2 + indexed_length(src) : 2);
     if (host_.model() < 2) {
         if (src.mode != mode::IMM && src.mode != mode::EXT && src.mode != mode::IDX) {
             host_.error("Source mode illegal for HCS12");
@@ -591,7 +588,7 @@ int Cpu12Encoder::encode_bit(bool with_target) {
         case mode::IDX:
         case mode::IDX1:
         case mode::IDX2: {
-            resolve_pcr(addr, opcode_len, with_target ? 2 : 1);
+            resolve_pcr(addr, opcode_len, with_target);
             if (prefix) {
                 emit_byte(ins_.opcode >> 8);
                 emit_byte(low | 0x07);
@@ -770,7 +767,7 @@ int Cpu12Encoder::encode_lea() {
         host_.error("Illegal Addressing Mode");
         return 1;
     }
-    resolve_pcr(op, 1, 0);
+    resolve_pcr(op, 1);
     emit_byte(ins_.opcode);
     emit_indexed(op);
     return 0;
@@ -799,7 +796,7 @@ int Cpu12Encoder::encode_jump() {
         return 0;
     }
     if ((op.mode & mode::ANY_IDX) != 0) {
-        resolve_pcr(op, 1, 0);
+        resolve_pcr(op, 1);
         emit_byte(ins_.opcode | 0x01);
         emit_indexed(op);
         return 0;
@@ -819,7 +816,7 @@ int Cpu12Encoder::encode_tbl() {
         host_.error("Illegal Adressing Mode");
         return 1;
     }
-    resolve_pcr(op, 2, 0);
+    resolve_pcr(op, 2);
     if (op.mode != mode::IDX) {
         host_.error("Illegal Adressing Mode");
         return 1;

@@ -108,8 +108,8 @@ class Cpu12Encoder {
     int make_rel(const AsmOperand& op, int size);
 
     // Fixes the postbyte of a PCR operand once the instruction's layout is known: before is the
-    // number of instruction bytes ahead of the postbyte, after the number behind the operand.
-    void resolve_pcr(AsmOperand& op, int before, int after);
+    // number of instruction bytes ahead of the postbyte; bit_branch for BRSET and BRCLR.
+    void resolve_pcr(AsmOperand& op, int before, bool bit_branch = false);
 
     // Parsing helpers.
     bool eval(AsmOperand& op, bool report);

@@ -222,21 +222,23 @@ bool EditorDocument::load() {
 bool EditorDocument::save_file() {
     SaveReport how;
     if (!edit_save_file(file_, text_bytes(), &how)) {
-        if (!how.folder_refused)
+        if (how.in_place) {
+            const std::string left = how.restored ? "the file keeps its old contents"
+                                                  : "the file may be incomplete, its old contents "
+                                                    "are in '" +
+                                                        how.backup + "'";
+            frame_.ide_error_box(
+                "%s",
+                kit::format("Can't write to file '%s': %swriting the file in place failed; %s",
+                            file_.path.c_str(),
+                            how.folder_refused ? "its folder can't be written, and " : "",
+                            left.c_str()));
+        } else if (!how.folder_refused) {
             frame_.ide_error_box("Can't write to file '%s', is file write protected?", file_.path);
-        else if (!how.in_place)
+        } else {
             frame_.ide_error_box("Can't write to file '%s': its folder can't be written",
                                  file_.path);
-        else if (how.restored)
-            frame_.ide_error_box(
-                "Can't write to file '%s': its folder can't be written, and writing the file in "
-                "place failed; the old contents were put back",
-                file_.path);
-        else
-            frame_.ide_error_box(
-                "Can't write to file '%s': its folder can't be written, and writing the file in "
-                "place failed; the file may be incomplete",
-                file_.path);
+        }
         return false;
     }
     editor_->SendScintilla(SB::SCI_SETSAVEPOINT);

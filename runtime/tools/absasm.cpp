@@ -6,9 +6,12 @@
 
 #include "asm/asm.h"
 #include "asm/cpu12/cpu12.h"
+#include "util/atomic_file.h"
+#include "util/cmdline.h"
 #include "util/sink.h"
 
 int main(int argc, char** argv) {
+    kit::install_temp_cleanup();
     if (argc != 3) {
         std::fprintf(stderr, "usage: absasm <source.s12> <output.s19>\n");
         return 2;
@@ -20,6 +23,6 @@ int main(int argc, char** argv) {
     kasm::Assembler as(messages, backend, kasm::kModelHCS12);
     kasm::DriverSwitches sw;
     sw.srec_name = (out.parent_path() / out.stem()).string();
-    const std::string line = "\"" + fs::absolute(argv[1]).string() + "\"";
+    const std::string line = kit::quote_command_arg(fs::absolute(argv[1]).string());
     return as.asm_main_with(sw, line) == 1 ? 0 : 1;
 }

@@ -45,6 +45,49 @@ TEST(SRecordTest, Records) {
     }
 }
 
+// Code that runs past the last address of its ORG's records is an error, once per ORG, and
+// leaves no load file; nothing is written with a cut address.
+TEST(SRecordTest, CodePastTheAddressSpaceIsAnError) {
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += "\tfdb $8601\n";
+    struct Case {
+        std::string source;
+        const char* errors;  // "" for none
+        const char* srec;    // nullptr: no file
+    } cases[] = {
+        {"\torg $FFF0\n" + words,
+         "(10): error: Location counter past $FFFF: code beyond the 16-bit address space\n",
+         nullptr},
+        {"\torg $FFFE\n\tfdb $1234\n", "", "S105FFFE1234B7\nS903FFFEFF\n"},
+        {"\torg $FFFF\n\tfdb 1\n\tfdb 2\n\torg $FFFF\n\tfcb 3\n\tfcb 4\n",
+         "(2): error: Location counter past $FFFF: code beyond the 16-bit address space\n"
+         "(6): error: Location counter past $FFFF: code beyond the 16-bit address space\n",
+         nullptr},
+        // Reserved storage is written as zeros: the same limit.
+        {"\torg $FFF0\n\trmb $20\n\torg $C000\n\tfcb 1\n",
+         "(2): error: Location counter past $FFFF: code beyond the 16-bit address space\n",
+         nullptr},
+        {"\torg $FFFFFF\n\tfdb 1\n",
+         "(2): error: Location counter past $FFFFFF: code beyond the 24-bit address space\n",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        AsmRun run;
+        run.assemble(c.source);
+        std::string errors;
+        std::istringstream in(run.messages());
+        for (std::string line; std::getline(in, line);)
+            if (line.find(": error: ") != std::string::npos)
+                errors += line.substr(line.find(" (") + 1) + "\n";
+        EXPECT_EQ(errors, c.errors) << run.messages();
+        EXPECT_EQ(std::filesystem::exists("t.s19"), c.srec != nullptr);
+        if (c.srec != nullptr) {
+            EXPECT_EQ(run.srec(), c.srec);
+        }
+    }
+}
+
 TEST(SRecordTest, EndMessages) {
     AsmRun run;
     EXPECT_EQ(run.assemble("\torg $10\ngo\tnop\n\tentry $20\n\tend go\n"), 1);

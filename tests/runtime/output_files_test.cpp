@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "asm/asm.h"
 #include "asm/cpu12/cpu12.h"
 #include "cide/project.h"
+#include "ide/assemble.h"
 #include "ide/doc_file.h"
 #include "logic/datapath/view_files.h"
 #include "logic/gates/circuit.h"
@@ -278,6 +280,18 @@ TEST_P(OutputFiles, SymlinkKeepsPointingAtTheFileItNames) {
     EXPECT_EQ(strays({"real.txt"}), std::vector<std::string>{});
 }
 
+TEST_P(OutputFiles, HardLinkedFileIsWrittenInPlace) {
+    write_text(target, "old");
+    ::chmod(target.c_str(), 0640);
+    fs::create_hard_link(target, dir / "other.txt");
+    ASSERT_EQ(run_writer(writer, dir, {}), 0);
+    EXPECT_TRUE(fs::equivalent(target, dir / "other.txt"));
+    EXPECT_NE(kit::testing::read_file(target), "old");
+    EXPECT_EQ(kit::testing::read_file(dir / "other.txt"), kit::testing::read_file(target));
+    EXPECT_EQ(mode_of(target) & 0777, 0640u);
+    EXPECT_EQ(strays({"other.txt"}), std::vector<std::string>{});
+}
+
 TEST_P(OutputFiles, DeviceIsWrittenThroughNotReplaced) {
     // A character device of our own (the null device's numbers) where root may make one; the
     // system's null device otherwise, reached through a link.
@@ -381,6 +395,97 @@ TEST(EditorSave, FolderThatRefusesATemporaryGetsTheFileWrittenInPlace) {
         else
             EXPECT_FALSE(fs::exists(d / c.name));
         EXPECT_EQ(std::distance(fs::directory_iterator(d), {}), 1) << c.fsize;
+    }
+}
+
+// True when the process has `file` open for writing.
+bool writes_file(pid_t pid, const fs::path& file) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(proc + "/fd", ec)) {
+        if (fs::read_symlink(e.path(), ec) != file || ec) continue;
+        const std::string info =
+            kit::testing::read_file(proc + "/fdinfo/" + e.path().filename().string());
+        const size_t at = info.find("flags:");
+        if (at != std::string::npos && (std::strtoul(info.c_str() + at + 6, nullptr, 8) & 3) != 0)
+            return true;
+    }
+    return false;
+}
+
+// Killed while it writes a file in place (its folder refuses a temporary, or the file has other
+// hard links), the editor leaves the old contents whole: in the file, or in the backup it made
+// first.
+TEST(EditorSave, KilledWhileWritingInPlaceKeepsTheOldContents) {
+    const std::string old_text(32 << 20, 'o'), new_text(32 << 20, 'n');
+    for (const bool linked : {false, true}) {
+        TempDir tmp("kit_out");
+        const fs::path root = fs::canonical(tmp.path());
+        const fs::path d = root / "doc", spare = root / "spare", file = d / "big.s12";
+        fs::create_directories(d);
+        fs::create_directories(spare);
+        fs::permissions(root, fs::perms::all);
+        fs::permissions(spare, fs::perms::all);
+        write_text(file, old_text);
+        ::chmod(file.c_str(), 0666);
+        if (linked) fs::create_hard_link(file, d / "other.s12");
+        ::chmod(d.c_str(), linked ? 0777 : 0555);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("TMPDIR", spare.c_str(), 1);
+            if (!linked && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(3);
+            ide::DocumentFile doc;
+            doc.path = file.string();
+            ::_exit(ide::edit_save_file(doc, new_text) ? 0 : 1);
+        }
+        bool seen = false;
+        for (int i = 0; i < 40000 && !seen; ++i) {
+            seen = writes_file(pid, file);
+            if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::chmod(d.c_str(), 0755);
+        EXPECT_TRUE(seen) << "linked " << linked << ": the file was never written";
+        // the old contents somewhere, or the new ones complete in the file
+        bool kept = kit::testing::read_file(file) == new_text;
+        for (const fs::path& where : {d, spare})
+            for (const auto& e : fs::directory_iterator(where))
+                kept = kept || (fs::file_size(e.path()) == old_text.size() &&
+                                kit::testing::read_file(e.path()) == old_text);
+        EXPECT_TRUE(kept) << "linked " << linked;
+    }
+}
+
+// A name with quotes, blanks or control characters reaches the assembler unchanged, from the
+// IDE's command line and from absasm's: the outputs are named after it.
+TEST(AssemblerNames, AnyFileNameReachesTheAssembler) {
+    TempDir tmp("kit_out");
+    const fs::path d = fs::canonical(tmp.path());
+    const std::string absasm = std::string(KIT_BINARY_DIR) + "/runtime/absasm";
+    // ('\\' stays a folder separator to the assembler, as in every name it reads)
+    for (const std::string stem :
+         {"q\"x", "a b", "tab\there", "line\nend", "\"lead", "q\"\"", "'single'", "-w"}) {
+        const std::string shown = "[" + stem + "]";
+        write_text(d / (stem + ".s12"), kSource);
+        kit::StringSink log;
+        asmcpu12::Cpu12Backend backend;
+        kasm::Assembler as(log, backend, kasm::kModelHCS12);
+        as.set_work_dir(d.string());
+        EXPECT_EQ(as.asm_main(ide::ide_assemble_command_line((d / (stem + ".s12")).string())), 1)
+            << shown << log.text();
+        EXPECT_TRUE(fs::exists(d / (stem + ".s19"))) << shown;
+        EXPECT_TRUE(fs::exists(d / (stem + ".lst"))) << shown;
+        EXPECT_EQ(
+            run_tool(absasm, {(d / (stem + ".s12")).string(), (d / (stem + "-abs.s19")).string()},
+                     d.string()),
+            0)
+            << shown;
+        EXPECT_EQ(kit::testing::read_file(d / (stem + "-abs.s19")),
+                  kit::testing::read_file(d / (stem + ".s19")))
+            << shown;
     }
 }
 
@@ -821,47 +926,83 @@ TEST(OutputFileClashes, StreamAndInputFailuresAreErrors) {
     EXPECT_FALSE(target.descriptor.sim_descriptor_load((d / "dir.i").c_str()));
 }
 
-// A killed tool leaves no temporary in the user's folder.
+// True when the process has a file open in `dir` other than `inputs`: an output on its way.
+bool writes_in(pid_t pid, const fs::path& dir, const std::vector<std::string>& inputs) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const fs::path to = fs::read_symlink(e.path(), ec);
+        if (ec || to.parent_path() != dir) continue;
+        const std::string n = to.filename().string();
+        if (std::find(inputs.begin(), inputs.end(), n) == inputs.end()) return true;
+    }
+    return false;
+}
+
+unsigned long long caught_signals(pid_t pid) {
+    const std::string text = kit::testing::read_file("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = text.find("SigCgt:");
+    return at == std::string::npos ? 0 : std::strtoull(text.c_str() + at + 7, nullptr, 16);
+}
+
+// A tool stopped while it writes its outputs leaves nothing in the user's folder: every console
+// tool catches the ending signals, and its temporaries are unnamed, so not even SIGKILL leaves
+// one behind.
 TEST(OutputFileClashes, KilledToolsLeaveNoTemporaries) {
     TempDir tmp("kit_out");
-    const fs::path d(tmp.str());
-    std::string c = "int g;\n", s;
+    const fs::path d = fs::canonical(tmp.path());
+    std::string c = "int g;\n", s, a = "\torg $1000\n";
     for (int i = 0; i < 4000; ++i)
         c +=
             "int f" + std::to_string(i) + "(int a) { return a * g + " + std::to_string(i) + "; }\n";
     for (int i = 0; i < 60000; ++i) s += "\tldaa #" + std::to_string(i % 200) + "\n";
+    for (int i = 0; i < 20000; ++i) a += "\tldaa #" + std::to_string(i % 200) + "\n";
     write_text(d / "big.i", c);
     write_text(d / "big.s12", s);
+    write_text(d / "abs.s12", a);
+    ASSERT_EQ(run_tool(kApps + "sel12", {"-o", (d / "big.o12").string(), (d / "big.s12").string()}),
+              0);
+    const std::vector<std::string> inputs{"big.i", "big.s12", "abs.s12", "big.o12"};
     struct Case {
         std::string tool;
         std::vector<std::string> args;
     };
-    for (const Case& k : std::vector<Case>{
-             {"dorn12", {(d / "big.i").string(), (d / "big.s").string()}},
-             {"sel12", {"-L", "-o", (d / "big.o12").string(), (d / "big.s12").string()}}}) {
-        const std::string tool = kApps + k.tool;
-        pid_t pid = ::fork();
-        if (pid == 0) ::_exit(exec_tool(tool, k.args));
-        // wait for a temporary to appear, then stop the tool
-        bool seen = false;
-        for (int i = 0; i < 2000 && !seen; ++i) {
-            for (const auto& e : fs::directory_iterator(d)) {
-                std::string n = e.path().filename().string();
-                if (n.rfind("dorn", 0) == 0 || n.rfind("R", 0) == 0) seen = true;
+    const std::vector<Case> cases{
+        {kApps + "dorn12", {(d / "big.i").string(), (d / "big.s").string()}},
+        {kApps + "sel12", {"-L", "-o", (d / "big2.o12").string(), (d / "big.s12").string()}},
+        {kApps + "trl", {"-o", (d / "big.s19").string(), (d / "big.o12").string()}},
+        {std::string(KIT_BINARY_DIR) + "/runtime/absasm",
+         {(d / "abs.s12").string(), (d / "abs.s19").string()}},
+    };
+    constexpr unsigned long long kEnding =
+        1ull << (SIGHUP - 1) | 1ull << (SIGINT - 1) | 1ull << (SIGTERM - 1);
+    for (const Case& k : cases) {
+        for (int sig : {SIGTERM, SIGKILL}) {
+            const std::string what = fs::path(k.tool).filename().string() + " " + strsignal(sig);
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                if (::chdir(d.c_str()) != 0) ::_exit(126);
+                ::_exit(exec_tool(k.tool, k.args));
             }
-            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            bool seen = false;
+            for (int i = 0; i < 4000 && !seen; ++i) {
+                seen = writes_in(pid, d, inputs);
+                if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+            const unsigned long long caught = caught_signals(pid);
+            ::kill(pid, sig);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            std::vector<std::string> left;
+            for (const auto& e : fs::directory_iterator(d)) {
+                const std::string n = e.path().filename().string();
+                if (std::find(inputs.begin(), inputs.end(), n) == inputs.end()) left.push_back(n);
+            }
+            EXPECT_TRUE(seen) << what << ": finished before it could be stopped";
+            EXPECT_EQ(caught & kEnding, kEnding) << what;
+            EXPECT_EQ(left, std::vector<std::string>{}) << what;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << what;
+            for (const std::string& n : left) fs::remove(d / n);
         }
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        std::vector<std::string> left;
-        for (const auto& e : fs::directory_iterator(d)) {
-            std::string n = e.path().filename().string();
-            if (n.rfind("dorn", 0) == 0 || n.rfind("R", 0) == 0) left.push_back(n);
-        }
-        EXPECT_TRUE(seen) << k.tool << " finished before it could be stopped";
-        EXPECT_EQ(left, std::vector<std::string>{}) << k.tool;
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << k.tool;
     }
 }
 

@@ -908,6 +908,93 @@ TEST_F(InsnTest, NinebitPcRelativeTextWraps) {
     EXPECT_STREQ(s.insn_text(), "LDAA  $0005,PC");
 }
 
+// PC-relative operands of the bit, move and CALL instructions count from the address after their
+// postbyte and offset bytes, not from the next instruction; BRSET and BRCLR with a 16-bit offset
+// count from the end of the instruction. The byte at the next instruction's distance differs, so
+// a wrong base shows. Execution and text follow the same base.
+TEST_F(InsnTest, PcRelativeBitMoveAndCallOperands) {
+    struct T {
+        const char* text;
+        uint16_t at;
+        std::vector<uint8_t> bytes;
+        std::vector<Mem> before, after;
+        int pc = kAny;  // kAny: the next instruction
+    };
+    const T cases[] = {
+        {"BSET  $2007,PC,#$01", 0x200D, {0x0C, 0xD8, 0x01}, {}, {{0x2007, 0x01}, {0x2008, 0}}},
+        {"BCLR  $2043,PC,#$01",
+         0x2000,
+         {0x0D, 0xF8, 0x40, 0x01},
+         {{0x2043, 0xFF}, {0x2044, 0xFF}},
+         {{0x2043, 0xFE}, {0x2044, 0xFF}}},
+        {"BSET  $2104,PC,#$80",
+         0x2000,
+         {0x0C, 0xFA, 0x01, 0x00, 0x80},
+         {},
+         {{0x2104, 0x80}, {0x2105, 0}}},
+        {"BRSET $2006,PC,#$01,$2014", 0x2000, {0x0E, 0xC4, 0x01, 0x10}, {{0x2006, 1}}, {}, 0x2014},
+        {"BRSET $2023,PC,#$01,$2015",
+         0x2000,
+         {0x0E, 0xF8, 0x20, 0x01, 0x10},
+         {{0x2023, 1}},
+         {},
+         0x2015},
+        {"BRSET $2106,PC,#$01,$2016",
+         0x2000,
+         {0x0E, 0xFA, 0x01, 0x00, 0x01, 0x10},
+         {{0x2104, 0}, {0x2106, 1}},
+         {},
+         0x2016},
+        {"BRCLR $2106,PC,#$01,$2016",
+         0x2000,
+         {0x0F, 0xFA, 0x01, 0x00, 0x01, 0x10},
+         {{0x2104, 1}, {0x2106, 0}},
+         {},
+         0x2016},
+        {"MOVB  #$55,$2005,PC",
+         0x2000,
+         {0x18, 0x08, 0xC2, 0x55},
+         {},
+         {{0x2005, 0x55}, {0x2006, 0}}},
+        {"MOVW  #$1234,$2007,PC",
+         0x2000,
+         {0x18, 0x00, 0xC4, 0x12, 0x34},
+         {},
+         {{0x2007, 0x12}, {0x2008, 0x34}, {0x2009, 0}}},
+        {"MOVB  $3000,$2007,PC",
+         0x2000,
+         {0x18, 0x09, 0xC4, 0x30, 0x00},
+         {{0x3000, 0x77}},
+         {{0x2007, 0x77}, {0x2009, 0}}},
+        {"MOVB  $2007,PC,$3000",
+         0x2000,
+         {0x18, 0x0D, 0xC4, 0x30, 0x00},
+         {{0x2007, 0x66}, {0x3000, 0}},
+         {{0x3000, 0x66}}},
+        {"MOVB  $2007,PC,$2008,PC",
+         0x2000,
+         {0x18, 0x0A, 0xC4, 0xC4},
+         {{0x2007, 0x5A}, {0x2008, 0}},
+         {{0x2008, 0x5A}}},
+        {"CALL  $2006,PC,$3C", 0x2000, {0x4B, 0xC4, 0x3C}, {}, {}, 0x2006},
+    };
+    for (const T& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (uint16_t a = 0x2000; a < 0x2110; ++a) load(a, {0});
+        load(0x3000, {0});
+        for (const Mem& m : c.before) load(m.address, {m.value});
+        load(c.at, c.bytes);
+        int n = 0, f = 0;
+        EXPECT_EQ(s.sim_exec_insn(c.at, false, true, &n, &f), static_cast<int>(c.bytes.size()));
+        EXPECT_STREQ(s.insn_text(), c.text);
+        s.regs().pc = c.at;
+        s.regs().sp = 0x3F00;
+        s.sim_exec_insn(c.at, true, false, &n, &f);
+        for (const Mem& m : c.after) EXPECT_EQ(peek(m.address), m.value) << std::hex << m.address;
+        EXPECT_EQ(s.regs().pc, c.pc == kAny ? c.at + c.bytes.size() : c.pc);
+    }
+}
+
 TEST_F(InsnTest, UnreadableCodeHasLengthZero) {
     s.sim_select_derivative("MC9S12A32", true);  // no FLASH LOW
     int c = 0, f = 0;

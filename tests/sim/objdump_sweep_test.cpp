@@ -213,6 +213,28 @@ void sweep(bool extended) {
 TEST(ObjdumpSweep, Hcs12) { sweep(false); }
 TEST(ObjdumpSweep, Hcs12x) { sweep(true); }
 
+// Targets of the PC-relative offsets in a text: ours "$1234,PC" (the indirect "[$1234,PC]" has
+// none), the reference's ",PC {0x1234}" (also written "{0x0x1234}").
+std::vector<long> pc_targets(const std::string& text, bool reference) {
+    std::vector<long> out;
+    if (reference) {
+        for (size_t at = text.find(",PC {"); at != std::string::npos;
+             at = text.find(",PC {", at + 1)) {
+            size_t p = at + 5;
+            while (text.compare(p, 2, "0x") == 0) p += 2;
+            out.push_back(std::strtol(text.c_str() + p, nullptr, 16) & 0xFFFF);
+        }
+        return out;
+    }
+    for (size_t at = text.find(",PC"); at != std::string::npos; at = text.find(",PC", at + 1)) {
+        if (at < 5 || text[at - 5] != '$' || (at >= 6 && text[at - 6] == '[')) continue;
+        char* end = nullptr;
+        const long v = std::strtol(text.c_str() + at - 4, &end, 16);
+        if (end == text.c_str() + at) out.push_back(v);
+    }
+    return out;
+}
+
 // The last hexadecimal number of a text ("$1234" ours, "0x1234" the reference's), or -1.
 long last_hex(const std::string& text, const char* prefix) {
     const size_t at = text.rfind(prefix);
@@ -287,6 +309,14 @@ void streams(bool extended) {
             // (The reference writes a target below 0 as 0x0xffff....)
             if (same && i.branch)
                 same = (last_hex(i.text, "$") & 0xFFFF) == (last_hex(ref.operands, "0x") & 0xFFFF);
+            if (same) {
+                // PC-relative operands reach the same address; BRSET and BRCLR with a 16-bit
+                // offset count from the end of the instruction, the reference two bytes before.
+                std::vector<long> want = pc_targets(ref.operands, true);
+                if ((i.bytes[0] == 0x0E || i.bytes[0] == 0x0F) && i.bytes[1] == 0xFA)
+                    for (long& t : want) t = (t + 2) & 0xFFFF;
+                same = pc_targets(i.text, false) == want;
+            }
             if (!same && !known_difference(i.bytes, i.mnemonic, len, ref, extended)) {
                 ++mismatches;
                 std::string bytes;

@@ -62,7 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{kS12, 0, "ldaa 70000,X", "A6 E2 11 70", "Word sized operand/data truncated", ""},
         Case{kS12, 0, "ldaa 2,Q", "", "Syntax Error", ""}));
 
-// PC-relative offsets count from the end of the whole instruction.
+// PC-relative offsets count from the address after the postbyte and its offset bytes: the next
+// instruction for loads and stores, not for the bit, move and CALL instructions. BRSET and BRCLR
+// with a 16-bit offset count from the end of the instruction.
 INSTANTIATE_TEST_SUITE_P(
     PcRelative, EncoderCases,
     ::testing::Values(Case{kS12, 0x1000, "ldaa L1000,PCR", "A6 DE", "", ""},
@@ -77,10 +79,23 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{kS12, 0x1000, "leax L1000,PCR", "1A DE", "", ""},
                       Case{kS12, 0x1000, "jmp L1000,PCR", "05 DE", "", ""},
                       Case{kS12, 0x1000, "inc L1000,PCR", "62 DE", "", ""},
-                      Case{kS12, 0x1000, "movb #1,L1000,PCR", "18 08 DC 01", "", ""},
-                      Case{kS12, 0x1000, "movb L1000,PCR,$2000", "18 0D DB 20 00", "", ""},
-                      Case{kS12, 0x1000, "bset L1000,PCR,#1", "0C DD 01", "", ""},
-                      Case{kS12, 0x1000, "brset L1000,PCR,#1,*", "0E DC 01 FC", "", ""},
+                      Case{kS12, 0x1001, "bset L1000,PCR,#1", "0C DD 01", "", ""},
+                      Case{kS12, 0x0F00, "bclr L1000,PCR,#1", "0D F8 FD 01", "", ""},
+                      Case{kS12, 0x10F0, "bset L1000,PCR,#1", "0C F9 0D 01", "", ""},
+                      Case{kS12, 0x0100, "bset L1000,PCR,#1", "0C FA 0E FC 01", "", ""},
+                      Case{kX, 0x1000, "btas L1000,PCR,#1", "18 37 DD 01", "", ""},
+                      Case{kS12, 0x1000, "brset L1000,PCR,#1,*", "0E DE 01 FC", "", ""},
+                      Case{kS12, 0x0F00, "brclr L1000,PCR,#1,*", "0F F8 FD 01 FB", "", ""},
+                      Case{kS12, 0x0100, "brset L1000,PCR,#1,*", "0E FA 0E FA 01 FA", "", ""},
+                      Case{kS12, 0x1000, "movb #1,L1000,PCR", "18 08 DD 01", "", ""},
+                      Case{kS12, 0x1000, "movw #1,L1000,PCR", "18 00 DD 00 01", "", ""},
+                      Case{kS12, 0x1000, "movw $2000,L1000,PCR", "18 01 DD 20 00", "", ""},
+                      Case{kS12, 0x1000, "movb L1000,PCR,$2000", "18 0D DD 20 00", "", ""},
+                      Case{kS12, 0x1000, "movb L1000,PCR,L1000,PCR", "18 0A DD DC", "", ""},
+                      Case{kX, 0x0F00, "movb #1,L1000,PCR", "18 08 F8 FC 01", "", ""},
+                      Case{kX, 0x0100, "movw L1000,PCR,L1000,PCR", "18 02 FA 0E FB FA 0E F8", "",
+                           ""},
+                      Case{kS12, 0x1000, "call L1000,PCR,1", "4B DE 01", "", ""},
                       Case{kS12, 0x1000, "ldaa 1,PCR+", "", "Syntax Error", ""}));
 
 INSTANTIATE_TEST_SUITE_P(

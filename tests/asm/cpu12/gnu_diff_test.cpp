@@ -47,10 +47,6 @@ constexpr Divergence kDivergences[] = {
     {3, Kind::Bytes, "tfr CCR,", "XGATE TFR CCR,Rs is 00F9 (GNU writes F8, the TFR Rd,CCR opcode)"},
     {3, Kind::Bytes, "tfr R2,PC",
      "XGATE TFR R2,PC is 02FA (GNU writes 08F9; R0-R7 else give 0rFA)"},
-    // PC-relative offsets count from the next instruction, as the simulator executes them; GNU
-    // counts those of the bit instructions and CALL from the end of the indexed operand.
-    {-1, Kind::Bytes, "b", "bit instructions: PC-relative from the next instruction", ",PCR"},
-    {-1, Kind::Bytes, "call ", "CALL: PC-relative from the next instruction", ",PCR"},
     {2, Kind::Accept, "mov",
      "HCS12X moves take 9- and 16-bit PC-relative offsets (GNU: 5-bit only)", ",PCR"},
     {-1, Kind::Accept, "call [", "CALL's indirect forms take X, Y or SP as base", ",PC]"},
@@ -61,6 +57,15 @@ constexpr Divergence kDivergences[] = {
 bool gnu_zero_pcr9(const uint8_t* ours, const uint8_t* gnu) {
     if (ours[0] != 0x18 || (ours[2] & 0xFE) != 0xF8 || gnu[3] != 0) return false;
     return std::memcmp(ours, gnu, 3) == 0 && std::memcmp(ours + 4, gnu + 4, kSlot - 4) == 0;
+}
+
+// BRSET and BRCLR with a 16-bit PC-relative offset count from the end of the instruction, as the
+// simulator executes them; GNU counts from the end of the offset, two bytes before.
+bool brset_pcr16(const uint8_t* ours, const uint8_t* gnu) {
+    if ((ours[0] != 0x0E && ours[0] != 0x0F) || ours[1] != 0xFA) return false;
+    const int o = ours[2] << 8 | ours[3], g = gnu[2] << 8 | gnu[3];
+    return ((g - o) & 0xFFFF) == 2 && std::memcmp(ours, gnu, 2) == 0 &&
+           std::memcmp(ours + 4, gnu + 4, kSlot - 4) == 0;
 }
 
 bool diverges(int model, Kind kind, const std::string& stmt) {
@@ -198,7 +203,7 @@ size_t compare(int model, const std::vector<Stmt>& stmts, bool markers) {
         const uint8_t* a = &ours2.image[i * kSlot];
         const uint8_t* b = &gnu2.image[i * kSlot];
         if (std::memcmp(a, b, kSlot) == 0 || diverges(model, Kind::Bytes, prog2.stmts[i].ours) ||
-            gnu_zero_pcr9(a, b))
+            gnu_zero_pcr9(a, b) || brset_pcr16(a, b))
             continue;
         ADD_FAILURE() << "statement " << i << ": ours \"" << prog2.stmts[i].ours << "\" gives "
                       << tools::hex_bytes(a, kSlot) << "; GNU \"" << prog2.stmts[i].gnu
@@ -207,11 +212,22 @@ size_t compare(int model, const std::vector<Stmt>& stmts, bool markers) {
     return stmts.size() - refused.size();
 }
 
-// The forms of the divergences above that the table leaves out, each once.
+// The forms of the divergences above that the table leaves out, each once, and the bit and
+// CALL instructions with PC-relative labels in the 5-, 9- and 16-bit forms.
 const Stmt kPinnedCpu12[] = {
-    {"bclr @b,PCR,#1", "bclr @b,pc,#1"}, {"brset @b,PCR,#1,@", "brset @b,pc,#1,@"},
-    {"call @b,PCR,1", "call @b,pc,1"},   {"call [D,PC]", "call [d,pc]"},
-    {"call [8,PC]", "call [8,pc]"},      {"trap #40", "trap #40"},
+    {"call [D,PC]", "call [d,pc]"},
+    {"call [8,PC]", "call [8,pc]"},
+    {"trap #40", "trap #40"},
+    {"bset @,PCR,#1", "bset @,pc,#1"},
+    {"bclr @b,PCR,#2", "bclr @b,pc,#2"},
+    {"bset @f,PCR,#4", "bset @f,pc,#4"},
+    {"brset @,PCR,#1,@", "brset @,pc,#1,@"},
+    {"brclr @b,PCR,#2,@", "brclr @b,pc,#2,@"},
+    {"brset @f,PCR,#4,@", "brset @f,pc,#4,@"},
+    {"brclr @f,PCR,#8,@n", "brclr @f,pc,#8,@n"},
+    {"call @,PCR,1", "call @,pc,1"},
+    {"call @b,PCR,2", "call @b,pc,2"},
+    {"call @f,PCR,3", "call @f,pc,3"},
 };
 const Stmt kPinnedXgate[] = {{"tfr R2,PC", "tfr r2,pc"}};
 
