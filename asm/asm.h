@@ -44,6 +44,7 @@
 #include "asm/backend.h"
 #include "util/atomic_file.h"
 #include "util/klist.h"
+#include "util/path.h"
 #include "util/sink.h"
 #include "util/srec.h"
 #include "util/textout.h"
@@ -58,7 +59,7 @@ inline constexpr int kMaxCondLevels = 20;     // #if levels (the 20th is refused
 inline constexpr int kSymbolChunk = 200;      // records per chunk
 inline constexpr int kMaxSymbolChunks = 200;  // 40,000 symbols
 inline constexpr int kListBytes = 120;        // bytes kept for the listing of one line
-inline constexpr int kMaxPath = 256;          // longest source path
+inline constexpr int kMaxPath = static_cast<int>(kit::kPathMax) - 1;  // longest source path
 
 // Symbol flag bits.
 enum SymbolFlag : int {

@@ -327,8 +327,9 @@ const char* Assembler::asm_search_include_paths(const char* name, std::string* p
 // ---- file stack ----
 
 int Assembler::asm_open_source(const char* path) {
-    if (std::strlen(path) > static_cast<size_t>(kMaxPath)) {
+    if (!kit::path_fits(std::strlen(path))) {
         asm_error("(F1034)");
+        open_error_ = ENAMETOOLONG;
         return 0;
     }
     const std::string norm = normalize_path(path);
@@ -936,7 +937,7 @@ void Assembler::parse_command_line(std::string_view command_line) {
         source_arg_ = words.empty() ? std::string() : words.front();
         return;
     }
-    char path[4096];
+    char path[kMaxPath + 64];  // a longer path stays longer than the limit
     copy_arg(path, p, sizeof path);
     source_arg_ = path;
 }

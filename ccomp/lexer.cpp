@@ -9,6 +9,7 @@
 #include "ccomp/output.h"
 #include "ccomp/sld.h"
 #include "util/input_file.h"
+#include "util/path.h"
 
 namespace ccomp {
 
@@ -103,7 +104,7 @@ void line_marker(Cc& c, size_t i) {
     }
     if (!name.empty() && name[0] == '.') name = cc_abs_source_path(c, name);
     name = cc_canonical_path(c, name);
-    if (name.size() >= 512 || name.empty()) return;
+    if (!kit::path_fits(name.size()) || name.empty()) return;
     if (name == c.source_name) return;
     if (!c.first_file) {
         // The output's FILE directive and the debug module name come from the first file.

@@ -141,8 +141,9 @@ void Project::prj_depscan_file(const std::string& name, const std::string& dir, 
         std::fprintf(f, "\\\n\t\"%s\"", prj_make_escape(path).c_str());
     // Nested includes are looked up beside the file that includes them.
     const std::string here = kit::path_dir_name(path);
-    char buf[512];
-    while (scan.enabled && std::fgets(buf, sizeof buf, in)) {
+    std::string buf;
+    // a line holds a whole include path, as long as the system allows
+    while (scan.enabled && kit::read_physical_line(in, buf, kit::kPathMax + 64)) {
         std::string_view line(buf);
         std::optional<std::string> found;
         if (kind == ide::kDocAsm) found = prj_depscan_asm_use(line);

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "util/input_file.h"
+#include "util/path.h"
 #include "util/txt.h"
 
 namespace cide {
@@ -646,7 +647,7 @@ int Make::make_read_makefile(const std::string& path) {
 
 // Target from a suffix rule: base + S exists for a suffix S after N's suffix, with a rule S -> N.
 bool Make::make_target_from_rules(const std::string& name, MakeTarget& out) {
-    if (name.size() > 127) return false;
+    if (!kit::path_fits(name.size())) return false;
     std::string base, suf;
     get_suffix(name, base, suf);
     if (suf.empty()) return false;

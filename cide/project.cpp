@@ -204,7 +204,7 @@ const char* Project::prj_extmake_params() const {
                                                                  : extmake_params_.c_str();
 }
 void Project::prj_set_extmake_file(const char* v) {
-    if (v && *v) extmake_file_ = std::string(v).substr(0, 259);
+    if (v && *v) extmake_file_ = std::string(v).substr(0, kit::kPathMax - 1);
 }
 void Project::prj_set_extmake_params(const char* v) {
     if (v && *v) extmake_params_ = std::string(v).substr(0, 31);
@@ -257,8 +257,8 @@ void Project::prj_config_add(ProjectConfig& c, OptionKind k, std::string_view te
     }
     std::string t(text);
     if (k == kOptInclude || k == kOptLibraryPath) {
-        if (t.size() >= 512) {
-            t.resize(511);
+        if (!kit::path_fits(t.size())) {
+            t.resize(kit::kPathMax - 1);
             warning_box("Include dir path may be truncated '" + t + "'");
         }
         if (!t.empty() && t[0] != '.') t = path_canonical_fwd(t);
@@ -402,7 +402,7 @@ int Project::prj_add_file(const std::string& path_in, const std::string& options
         return 0;
     }
     std::string abs = path[0] == '/' ? path : path_join_canonical(project_dir_, path);
-    if (abs.size() >= ProjectFileEntry::kPath) {
+    if (!kit::path_fits(abs.size())) {
         error_box("File '" + abs + "' can't be added to the project, its path is too long");
         return 0;
     }

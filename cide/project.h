@@ -16,6 +16,7 @@
 #include "cide/klist_table.h"
 #include "ide/paths.h"
 #include "platform/dialogs.h"
+#include "util/path.h"
 #include "util/sink.h"
 
 namespace cide {
@@ -26,8 +27,8 @@ enum ConfigKind : int { kFinal = 4, kDebug = 5 };
 const char* prj_type_extension(int type);
 
 struct ProjectConfig {
-    static constexpr size_t kName = 32, kTargetName = 128, kDir = 128, kOptions = 128,
-                            kLinkerOptions = 1024, kStartup = 136;
+    static constexpr size_t kName = 32, kTargetName = 128, kDir = kit::kPathMax, kOptions = 128,
+                            kLinkerOptions = 1024, kStartup = kit::kPathMax;
     int type = kExecutable;
     int kind = kDebug;
     int output_type = 6;
@@ -45,7 +46,7 @@ struct ProjectConfig {
 };
 
 struct ProjectFileEntry {
-    static constexpr size_t kPath = 256, kOptions = 128;
+    static constexpr size_t kPath = kit::kPathMax, kOptions = 128;
     std::string path;          // absolute
     std::string relative_dir;  // relative to the project directory
     std::string file_name;

@@ -13,6 +13,7 @@
 #include "util/atomic_file.h"
 #include "util/data_dir.h"
 #include "util/input_file.h"
+#include "util/path.h"
 
 namespace cide {
 
@@ -77,6 +78,9 @@ std::string take_run(const std::string& line, bool with_eq) {
     }
     return r;
 }
+
+// Longest line read: a key and one path, escaped (each character at most doubled).
+constexpr size_t kLineMax = 2 * kit::kPathMax + 64;
 
 // One physical line, cut to `max` characters.
 bool read_line(FILE* f, std::string& line, size_t max) {
@@ -393,7 +397,7 @@ int Project::prj_read_makefile() {
         }
     };
 
-    while (read_line(f, line, 2047)) {
+    while (read_line(f, line, kLineMax)) {
         if (line[0] == '!') {
             auto word = [&](const char* key) {
                 if (line.compare(0, std::strlen(key), key) != 0) return false;
@@ -496,7 +500,7 @@ int Project::prj_read_makefile() {
             // comment
         } else if (ListKind k = list_key(line); k != kNone) {
             std::string item;
-            while (read_line(f, item, 2047)) {
+            while (read_line(f, item, kLineMax)) {
                 if (!read_item(k, item)) break;
                 if (item.find('\\') == std::string::npos) break;
             }
@@ -537,7 +541,7 @@ int Project::prj_read_workspace_file() {
     if (!f) return 0;
     int failures = 0;
     std::string line;
-    while (read_line(f, line, 1023)) {
+    while (read_line(f, line, kLineMax)) {
         if (!line.empty() && line.back() == '\n') line.pop_back();
         if (line.empty() || line[0] == '#' || static_cast<signed char>(line[0]) <= 0x20) continue;
         std::string path = fwd(line);

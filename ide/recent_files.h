@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "platform/settings.h"
+#include "util/path.h"
 
 namespace ide {
 
 class RecentFileList {
   public:
     static constexpr int kSize = 6;
-    static constexpr std::size_t kMaxValue = 255;  // longer stored values read as missing
+    static constexpr std::size_t kMaxValue = kit::kPathMax - 1;  // longer values read as missing
 
     // ide_mru_load: entries from MRU0..MRU5; empty or missing values leave gaps.
     void ide_mru_load(plat::SettingsStore& store);

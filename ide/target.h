@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "sim/controller.h"
+#include "util/path.h"
 
 namespace ide {
 
@@ -34,7 +35,7 @@ class TargetHost {
 
 class DebugTarget {
   public:
-    static constexpr int kLoadPathMax = 512;
+    static constexpr int kLoadPathMax = static_cast<int>(kit::kPathMax);
 
     DebugTarget(sim::SimulatorController& simulator, TargetHost& host)
         : sim_(simulator), t_(simulator.target()), host_(host) {}

@@ -167,9 +167,9 @@ int Debugger::sld_read_debug_info(const std::string& path) {
     }
     print("Reading debug info\n");
     std::vector<std::string> lines;
-    char buf[1024];
-    while (std::fgets(buf, sizeof buf, f) != nullptr) {
-        std::string l(buf);
+    std::string l;
+    // whole lines: a module record holds a source path as long as the system allows
+    while (kit::read_physical_line(f, l, std::string::npos)) {
         if (l.size() >= 2 && l[l.size() - 2] == '\r' && l.back() == '\n') l.erase(l.size() - 2, 1);
         lines.push_back(std::move(l));
     }

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "util/path.h"
+
 namespace kit {
 
 namespace {
@@ -23,7 +25,7 @@ namespace {
 // Live temporaries, readable from a signal handler: a slot is claimed (1), filled, then published
 // (2); the handler removes the published ones.
 constexpr int kTempSlots = 32;
-constexpr size_t kTempPathMax = 4096;
+constexpr size_t kTempPathMax = kPathMax;
 struct TempSlot {
     std::atomic<int> state{0};
     char path[kTempPathMax];

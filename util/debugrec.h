@@ -18,9 +18,6 @@ namespace kit {
 
 enum class DbgForm : char { SX = 'X', SY = 'Y' };
 
-// Longest debug line the readers take (characters, newline included).
-inline constexpr int kDbgLineMax = 1023;
-
 // "S?:%c:M:%s$%s\n"
 struct DbgModule {
     char kind = 'A';  // 'A' assembly source, 'C' C source

@@ -9,13 +9,17 @@
 // destination and a failure result (0 or false); nothing is ever written past kPathMax.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace kit {
 
-inline constexpr size_t kPathMax = 260;  // bytes of a path buffer, NUL included
+// Bytes of a path buffer, NUL included: what the system allows.
+inline constexpr size_t kPathMax = PATH_MAX;
+// True when a path of this many characters fits a path buffer (the system's limit).
+inline constexpr bool path_fits(size_t length) { return length < kPathMax; }
 
 // The current directory; 1, or 0 (dst empty) when it cannot be read or is too long.
 int path_get_cwd(char* dst);

@@ -7,6 +7,7 @@
 
 #include "ide/file_types.h"
 #include "platform/dialogs.h"
+#include "util/path.h"
 #include "util/sink.h"
 
 namespace cide {
@@ -166,10 +167,11 @@ void ProjectSettingsModel::prj_settings_read_all() {
     prj_settings_read_asm();
     prj_settings_read_cc();
     prj_settings_read_link();
-    // longer texts are cut to the fields' 127 characters
-    p_.templ.target_name = cut(base_name, 127);
-    p_.templ.object_dir = cut(object_dir, 127);
-    p_.templ.target_dir = cut(target_dir, 127);
+    // longer texts are cut to the fields' sizes: 127 characters of a name, a folder as long as
+    // the system allows
+    p_.templ.target_name = cut(base_name, ProjectConfig::kTargetName - 1);
+    p_.templ.object_dir = cut(object_dir, ProjectConfig::kDir - 1);
+    p_.templ.target_dir = cut(target_dir, ProjectConfig::kDir - 1);
 }
 
 void ProjectSettingsModel::select_config(int kind) {
@@ -286,7 +288,7 @@ bool prj_file_properties(Project& p, const std::string& path, FileProperties& ou
     if (const ProjectFileEntry* e = p.prj_find_file_by_path(path)) out.persist_as = e->relative_dir;
     size_t s = path.find_last_of("/\\");
     out.name = cut(s == std::string::npos ? path : path.substr(s + 1), 63);
-    out.dir = s == std::string::npos ? "" : cut(path.substr(0, s), 511);
+    out.dir = s == std::string::npos ? "" : cut(path.substr(0, s), kit::kPathMax - 1);
     int kind = ide::ide_file_kind(out.name);
     if (kind == ide::kKindNone) {
         error = kit::format("File type of '%s' is unknown to Vek", out.name.c_str());

@@ -29,6 +29,7 @@
 #include "ide/ui/splash.h"
 #include "platform/ui/help_viewer.h"
 #include "util/data_dir.h"
+#include "util/path.h"
 #include "util/sink.h"
 #include "util/txt.h"
 
@@ -658,7 +659,7 @@ bool IdeFrame::ide_choose_load_file() {
                  {"Any File (*.*)", "*"}};
     r.must_exist = true;
     auto chosen = dialogs_.file_dialog(r);
-    if (!chosen || chosen->size() >= 512) return false;
+    if (!chosen || !kit::path_fits(chosen->size())) return false;
     paths_.load_file = *chosen;
     paths_.load_dir = kit::path_dir_name(*chosen);
     return true;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 #include <thread>
 
 #include "asm_fixture.h"
@@ -177,6 +178,35 @@ TEST(DriverTest, FilesThatCannotBeOpenedOrWrittenFailTheRun) {
         EXPECT_TRUE(e.path().filename() == "t.s12" || e.path().filename() == "t.lst" ||
                     e.path().filename() == "t.s19")
             << e.path();
+}
+
+// Paths as long as the system allows; a longer one is refused by name and nothing is written.
+TEST(DriverTest, PathsAsLongAsTheSystemAllows) {
+    AsmRun run;
+    const std::string deep = fs::canonical(".").string() + "/" + std::string(200, 'a') + "/" +
+                             std::string(200, 'b') + "/" + std::string(200, 'c');
+    write_file(deep + "/part.inc", "\tfcb 2\n");
+    write_file(deep + "/m.s12", "\torg $10\n\tinclude \"" + deep + "/part.inc\"\n");
+    EXPECT_EQ(run.as.asm_main("-L \"" + deep + "/m.s12\""), 1) << run.messages();
+    EXPECT_TRUE(fs::exists("m.s19"));
+
+    auto entries = [] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(".")) names.insert(e.path().filename());
+        return names;
+    };
+    const std::set<std::string> before = entries();
+    const std::string too_long = "/" + std::string(kit::kPathMax, 'x') + ".s12";
+    run.sink.texts.clear();
+    EXPECT_EQ(run.as.asm_main("-L \"" + too_long + "\""), 0);
+    EXPECT_NE(run.messages().find("error: File name too long: '" + too_long + "'"),
+              std::string::npos)
+        << run.messages();
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(run.assemble("\tfcb 1\n\tinclude \"" + too_long + "\"\n"), 0);
+    EXPECT_NE(run.messages().find("\"<dir>/t.s12\" (2): error: File name too long: '/xxx"),
+              std::string::npos)
+        << run.messages();
 }
 
 TEST(DriverTest, LineRules) {

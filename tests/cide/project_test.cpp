@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cide_fixture.h"
 #include "tests/support/mutate.h"
 
@@ -372,6 +374,37 @@ TEST(Workspace, MissingProjectIsDroppedWithItsMessage) {
     ASSERT_EQ(p.prj_write_workspace(), 1);
     EXPECT_EQ(read_file(f.root + "/ws.w12"), "#Vek V 1.8.6 (27 December, 2011), Workspace");
     EXPECT_EQ(p.prj_read_workspace_file(), 1);
+}
+
+// A project and a workspace whose paths are longer than a line of the old formats (and than the
+// old path buffers): each reads back as written.
+TEST(Workspace, PathsAsLongAsTheSystemAllowsReadBack) {
+    ProjectFixture f;
+    const std::string deep = kit::testing::long_dir(f.pdir, f.pdir.size() + 2100);
+    write_file(deep + "/far.c", "int far;\n");
+    f.make_robot();
+    ASSERT_EQ(f.prj->prj_add_file(deep + "/far.c", "", 1), 1) << f.boxes().back();
+    f.prj->prj_config_add(f.prj->debug, cide::kOptInclude, deep);
+    ASSERT_EQ(f.prj->prj_write_makefile(), 1);
+    f.fresh();
+    ASSERT_EQ(f.prj->prj_read_makefile(), 1);
+    std::vector<std::string> paths;
+    for (const ProjectFileEntry* e : f.prj->files()) paths.push_back(e->path);
+    EXPECT_NE(std::find(paths.begin(), paths.end(), deep + "/far.c"), paths.end());
+    const std::vector<std::string> incs =
+        f.prj->list_items(cide::kListDebugFirst + cide::kOptInclude);
+    EXPECT_NE(std::find(incs.begin(), incs.end(), deep), incs.end());
+
+    const std::string far_project = deep + "/far/far.m12";
+    write_file(far_project, "# far\n");
+    auto& p = *f.prj;
+    p.prj_set_workspace_path((f.root + "/ws.w12").c_str());
+    ASSERT_EQ(p.prj_workspace_add_project(far_project), 1);
+    ASSERT_EQ(p.prj_write_workspace(), 1);
+    p.prj_workspace_free();
+    EXPECT_EQ(p.prj_read_workspace_file(), 1) << f.boxes().back();
+    ASSERT_EQ(p.workspace_projects().size(), 1u);
+    EXPECT_EQ(p.workspace_projects()[0].makefile, far_project);
 }
 
 }  // namespace

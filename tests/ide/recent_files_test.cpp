@@ -32,8 +32,14 @@ TEST(RecentFiles, SettingsRoundTripAndMenu) {
     EXPECT_FALSE(empty[0].enabled);
 
     store.values["MRU0"] = "/w/x.s12";
-    store.values["MRU2"] = "/w/z.s12";             // a gap at 1
-    store.values["MRU3"] = std::string(300, 'p');  // too long: missing
+    store.values["MRU2"] = "/w/z.s12";                       // a gap at 1
+    store.values["MRU3"] = std::string(kit::kPathMax, 'p');  // too long: missing
+    const std::string deep = "/" + std::string(600, 'q') + "/a.s12";
+    store.values["MRU4"] = deep;  // as deep as the system allows
+    l.ide_mru_load(store);
+    ASSERT_NE(l.ide_mru_get(4), nullptr);
+    EXPECT_EQ(*l.ide_mru_get(4), deep);
+    store.values.erase("MRU4");
     l.ide_mru_load(store);
     auto items = l.menu_items();
     ASSERT_EQ(items.size(), 2u);

@@ -66,4 +66,18 @@ inline std::string fresh_dir(const std::string& name) {
     return dir.string();
 }
 
+// A folder of exactly `length` characters inside `root` (at least two longer than root), made
+// with its parents; its names are at most 50 characters.
+inline std::string long_dir(const std::string& root, std::size_t length) {
+    std::string dir = root;
+    while (dir.size() + 1 < length) {
+        const std::size_t left = length - dir.size() - 1;
+        // never leave a single character, which could not hold "/" and a name
+        const std::size_t n = left <= 50 ? left : (left - 50 >= 2 ? 50 : 40);
+        dir += "/" + std::string(n, 'd');
+    }
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 }  // namespace kit::testing

@@ -61,24 +61,30 @@ TEST(PathCanonical, InputSeparatorsTurnForwardInPlace) {
 }
 
 TEST(PathCanonical, TooLongGivesEmptyResult) {
-    std::string longp = "/" + std::string(300, 'a');
+    // the limit is the system's: far past the old 260 bytes
+    static_assert(kPathMax == PATH_MAX && kPathMax > 600);
     char out[kPathMax];
-    std::string in = longp;
-    EXPECT_FALSE(path_canonical_fwd(out, in.data()));
+    std::string deep = "/" + std::string(600, 'a');
+    EXPECT_TRUE(path_canonical_fwd(out, deep.data()));
+    EXPECT_EQ(std::string(out), deep);
+    std::string longp = "/" + std::string(kPathMax, 'a');
+    EXPECT_FALSE(path_canonical_fwd(out, longp.data()));
     EXPECT_STREQ(out, "");
-    EXPECT_FALSE(path_join_canonical(out, "/dir", std::string(260, 'n').c_str()));
+    EXPECT_FALSE(path_join_canonical(out, "/dir", std::string(kPathMax, 'n').c_str()));
     EXPECT_STREQ(out, "");
     // In place: the path stays as it was.
     char p[kPathMax];
-    std::string just = "/" + std::string(250, 'b') + "/./.";
+    std::string just = "/" + std::string(kPathMax - 10, 'b') + "/./.";
     ASSERT_LT(just.size(), kPathMax);
     std::strcpy(p, just.c_str());
     EXPECT_TRUE(path_canonicalize(p));
-    EXPECT_EQ(std::string(p), "/" + std::string(250, 'b'));
-    // A result of 259 characters fits; 260 does not.
-    EXPECT_TRUE(path_join_canonical(out, "/d", std::string(256, 'x').c_str()));
-    EXPECT_EQ(std::strlen(out), 259u);
-    EXPECT_FALSE(path_join_canonical(out, "/d", std::string(257, 'x').c_str()));
+    EXPECT_EQ(std::string(p), "/" + std::string(kPathMax - 10, 'b'));
+    // A result of kPathMax - 1 characters fits; kPathMax does not.
+    EXPECT_TRUE(path_join_canonical(out, "/d", std::string(kPathMax - 4, 'x').c_str()));
+    EXPECT_EQ(std::strlen(out), kPathMax - 1);
+    EXPECT_FALSE(path_join_canonical(out, "/d", std::string(kPathMax - 3, 'x').c_str()));
+    EXPECT_TRUE(path_fits(kPathMax - 1));
+    EXPECT_FALSE(path_fits(kPathMax));
 }
 
 TEST(PathParts, DirBaseFile) {

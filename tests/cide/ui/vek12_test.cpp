@@ -57,8 +57,7 @@ class Vek12 : public ::testing::Test {
         app();
         ws = scratch.path().string() + "/class";
         fs::create_directories(ws);
-        // the installation under a short path: project file paths stay within their limit
-        // however deep the build folder is
+        // the installation: a folder of links to the build's files
         inst = scratch.path().string() + "/inst";
         fs::create_directories(inst);
         for (const char* d : {"apps", "config", "lib", "include", "src", "templates"})
@@ -376,6 +375,31 @@ TEST_F(Vek12, AssemblerErrorsJumpToTheirLine) {
     int line = -1, col = -1;
     top->editor()->getCursorPosition(&line, &col);
     EXPECT_EQ(line, 3);
+}
+
+// The workspace and the installation in folders of 600 characters: the C and the assembler chain
+// build there, and the debug records keep the whole source paths.
+TEST_F(Vek12, AProjectInADeepFolderBuilds) {
+    const std::string deep = kit::testing::long_dir(scratch.str(), 600);
+    const std::string deep_inst = deep + "/inst";
+    fs::create_directories(deep_inst);
+    for (const char* d : {"apps", "config", "lib", "include", "src", "templates"})
+        fs::create_directory_symlink(std::string(KIT_BINARY_DIR) + "/" + d, deep_inst + "/" + d);
+    frame->prj_init_paths(deep_inst + "/apps/vek12", "");
+    ws = deep + "/class";
+    fs::create_directories(ws);
+    ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
+    const std::string dir = ws + "/robot";
+    ASSERT_TRUE(fs::exists(dir + "/main.c")) << output();
+    write_file(dir + "/port.s12", "\ttext\nport_init:\n\trts\n");
+    dialogs.file_answers.push_back(dir + "/port.s12");
+    frame->on_command(kInsertFiles);
+    frame->on_command(kBuild);
+    const std::string out = output();
+    EXPECT_EQ(frame->shell().build().last_result(), 1) << out;
+    const std::string s19 = read_file(dir + "/debug/robot_Debug.s19");
+    EXPECT_NE(s19.find(dir + "/main.c"), std::string::npos) << out;
+    EXPECT_NE(s19.find(dir + "/port.s12"), std::string::npos) << out;
 }
 
 TEST_F(Vek12, StartUpPathsShortcutsAndTitle) {

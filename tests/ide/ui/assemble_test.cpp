@@ -33,6 +33,35 @@ TEST_F(RealAssembler, ExamplesAssembleCleanly) {
     }
 }
 
+// A source 600 characters deep assembles: the listing and the S-records beside it.
+TEST_F(RealAssembler, AssemblesInADeepFolder) {
+    dir = kit::testing::long_dir(tmp.str(), 600);
+    std::string src =
+        make("count.s12", read_file(std::string(KIT_SOURCE_DIR) + "/runtime/examples/count.s12"));
+    auto* doc = open(src);
+    ASSERT_NE(doc, nullptr);
+    frame->on_command(kAssemble);
+    std::string all;
+    for (const auto& r : frame->output_window()->buffer().rows()) all += r.text + "\n";
+    all += frame->output_window()->buffer().pending();
+    EXPECT_EQ(all, "No Errors.");
+    EXPECT_TRUE(fs::exists(dir + "/count.lst"));
+    EXPECT_GT(fs::file_size(dir + "/count.s19"), 0u);
+    // an error there names the whole path and leads back to its line
+    doc->editor()->setCursorPosition(0, 0);
+    doc->editor()->insert("\tbogus 1\n");
+    frame->activate_child(doc);
+    frame->on_command(kAssemble);
+    ide::OutputWindow* out = frame->output_window();
+    int row = 0;
+    while (row <= out->buffer().last_line() && out->buffer().record_of(row) == nullptr) ++row;
+    ASSERT_LE(row, out->buffer().last_line());
+    EXPECT_EQ(out->buffer().record_of(row)->file, src);
+    EXPECT_EQ(out->buffer().record_of(row)->line, 1);
+    EXPECT_TRUE(out->jump_to_line(row));
+    EXPECT_EQ(frame->edit_top_document(), doc);
+}
+
 TEST_F(RealAssembler, ErrorLineOpensTheSource) {
     std::string src =
         make("count.s12", read_file(std::string(KIT_SOURCE_DIR) + "/runtime/examples/count.s12"));

@@ -50,8 +50,7 @@ inline void fake_assembler(const std::string& line, const std::string&, kit::Mes
     out.printf("%d error(s)\n", errors);
 }
 
-// A folder for one test whose path is 201 characters long, inside `root` (a source path stays
-// below the assembler's 256 characters).
+// A folder for one test whose path is 201 characters long, inside `root`.
 inline std::string deep_folder(const std::string& root, const std::string& leaf) {
     std::string dir = root;
     const std::size_t want = 201 - 1 - leaf.size();

@@ -3,6 +3,7 @@
 // debugger reads of an assembly source with an include file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "tests/runtime/program.h"
 #include "tests/sld/helpers.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
+#include "util/path.h"
 
 namespace {
 
@@ -199,3 +202,62 @@ TEST(ChainDebug, AnIncludedFileIsASourceOfItsOwn) {
 }
 
 }  // namespace
+
+// Folders as deep as the system lets a path go: a C program and an assembly include build, run,
+// and the debugger finds both sources, even where a module record is longer than 1 KiB.
+TEST(ChainDeepFolder, BuildsRunsAndDebugs) {
+    for (const size_t depth : {600, 2100}) {
+        const std::string dir =
+            kit::testing::long_dir(rttest::fresh_dir("chain_deep"), depth) + "/prog";
+        std::filesystem::create_directories(dir);
+        std::string log;
+        const std::string assembly =
+            compile(dir, "int add(int a, int b) { return a + b; }\n", &log);
+        ASSERT_FALSE(assembly.empty()) << depth << log;
+        ASSERT_NE(assembly.find(dir + "/p.c"), std::string::npos) << depth << assembly;
+        sldtest::write_file(dir + "/lib.inc", "sub:\tldd #40\n\trts\n");
+        rttest::Program p;
+        p.asm_options = "-g";
+        p.link_options = "-g";
+        rttest::build_and_run(&p, dir,
+                              {{"p", assembly},
+                               {"m",
+                                "\texport _main\n\ttext\n_main:\tjsr sub\n\taddd #2\n\trts\n"
+                                "\tinclude \"" +
+                                    dir + "/lib.inc\"\n"}},
+                              {});
+        ASSERT_EQ(p.error, "") << depth;
+        EXPECT_EQ(p.sim.regs().d(), 42) << depth;
+
+        // the debugger starts at the debug start-up code's entry
+        const std::string root = KIT_BINARY_DIR;
+        ASSERT_EQ(rttest::run_command("cd \"" + dir + "\" && \"" RT_TRL "\" -g -I \"" + root +
+                                          "/config/vek12\" -i default.lsc -o dbg.s19 \"" + root +
+                                          "/runtime/obj/debug/_startup.o12\" p.o12 m.o12",
+                                      &log),
+                  0)
+            << depth << log;
+        sldtest::FakeTarget t;
+        sldtest::RecordingHost host;
+        sld::Debugger d{t, host};
+        ASSERT_EQ(d.sld_read_debug_info(dir + "/dbg.s19"), 1) << depth << host.output;
+        for (const auto& [module, source] :
+             {std::pair{"p", "/p.c"}, {"m", "/m.s12"}, {"lib", "/lib.inc"}}) {
+            const sld::SldModule* m = d.sld_find_module(module);
+            ASSERT_NE(m, nullptr) << depth << module;
+            EXPECT_EQ(m->source_path, dir + source) << depth;
+            EXPECT_TRUE(m->source_loaded) << depth << module;
+        }
+    }
+}
+
+// A path longer than the system allows is refused by name, and nothing is written.
+TEST(ChainDeepFolder, APathPastTheSystemLimitIsRefused) {
+    const std::string dir = rttest::fresh_dir("chain_too_deep");
+    const std::string source = dir + "/" + std::string(kit::kPathMax, 'x') + ".s12";
+    std::string log;
+    rttest::run_command("cd \"" + dir + "\" && \"" RT_SEL12 "\" \"" + source + "\"", &log);
+    EXPECT_NE(log.find("Can't open '" + source + "': File name too long"), std::string::npos)
+        << log;
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
