@@ -572,7 +572,8 @@ def dump(line):
 // gdb stops at the start of a line, so a closing brace that shares its line with code is moved
 // to a line of its own in the host's copy of the source. `defines` go before the source.
 // A line without code of its own in the host build (gcc folds some statements away even
-// without optimisation) goes to *moved: gdb would stop at the next line instead.
+// without optimisation) goes to *moved: gdb would stop at the next line instead; so does a line
+// whose code is a lone nop.
 bool host_stops(const std::string& dir, const std::string& src, const std::map<int, int>& exits,
                 const std::set<int>& lines, const std::string& defines, std::vector<Stop>* stops,
                 std::set<int>* moved, std::string* log) {
@@ -607,6 +608,9 @@ bool host_stops(const std::string& dir, const std::string& src, const std::map<i
     for (const int line : all)
         cmds << "break h.c:" << host_line[line] << "\ncommands\nsilent\npython dump(" << line
              << ")\ncontinue\nend\n";
+    // the first instruction of each line, after its number
+    for (const int line : lines)
+        cmds << "echo ##" << line << "\\n\ninfo line h.c:" << host_line[line] << "\nx/i\n";
     cmds << "run\n";
     cmds.close();
     std::string text;
@@ -620,8 +624,30 @@ bool host_stops(const std::string& dir, const std::string& src, const std::map<i
     const std::regex placed("^Breakpoint (\\d+) at (0x[0-9a-f]+): .*, line (\\d+)\\.$");
     std::map<std::string, int> line_at;  // of the breaks gdb did not move
     std::map<int, std::string> moved_to;
+    // gcc keeps a lone nop for a statement whose code folded into a jump to the next one: every
+    // path through the join meets it, whether the statement ran or not
+    const std::regex one_byte(
+        "^Line \\d+ of .* starts at address (0x[0-9a-f]+) <.*> and ends at "
+        "(0x[0-9a-f]+) <.*>\\.$");
+    const std::regex nop("^ +0x[0-9a-f]+ <.*>:\\s+nop\\s*$");
+    int looked_at = 0;
+    bool one = false;
     while (std::getline(in, line)) {
         std::smatch m;
+        if (line.rfind("##", 0) == 0) {
+            looked_at = std::stoi(line.substr(2));
+            one = false;
+            continue;
+        }
+        if (looked_at != 0 && std::regex_match(line, m, one_byte)) {
+            one = std::stoul(m[2].str(), nullptr, 16) == std::stoul(m[1].str(), nullptr, 16) + 1;
+            continue;
+        }
+        if (looked_at != 0 && one && std::regex_match(line, nop)) {
+            moved->insert(looked_at);
+            looked_at = 0;
+            continue;
+        }
         if (std::regex_match(line, m, placed)) {
             const size_t n = std::stoul(m[1]) - 1;
             if (n >= numbered.size()) continue;
