@@ -56,6 +56,8 @@ class SimulatorController final : public RunListener,
     void on_timer();
     // Run Fast: the window runs its first tick at once.
     bool running_fast() const { return t_.run.run_state() == kRunFast; }
+    // The wait between two ticks of the running program.
+    int tick_ms() const { return running_fast() ? t_.run.tick_interval_ms() : TickPacer::kTickMs; }
 
     // User edits (the change notifications of the fields).
     void cell_edited(int cell, const std::string& text);

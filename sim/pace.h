@@ -3,8 +3,9 @@
 // At the chip's speed a tick runs the cycles that the bus clock gives for the wall time since
 // the last tick (the credit of late or missed ticks is kept up to two ticks, so the simulated
 // time follows the wall clock); as fast as possible it runs until its share of wall time is
-// spent. Either way a tick ends once it has held the host for `kSliceMs`, so a host that cannot
-// keep up runs as much as fits. The fixed pace runs a given number of steps a tick, with no
+// spent, and the next tick follows as soon as the window has handled its events. Either way a
+// tick ends once it has held the host for `kSliceMs`, so a host that cannot keep up runs as much
+// as fits. The fixed pace runs a given number of steps a tick, with no
 // clock (for checks that count steps).
 #pragma once
 
@@ -22,6 +23,12 @@ class TickPacer {
     static constexpr int kSliceMs = 40;
     // Instructions between two looks at the clock while single steps run.
     static constexpr int kStepsPerClockLook = 256;
+
+    // The wait between the end of a tick and the next: none as fast as possible (the window
+    // handles its events between two ticks), else the tick's period.
+    static constexpr int interval_ms(RunPace pace) {
+        return pace == RunPace::kFastest ? 0 : kTickMs;
+    }
 
     // The wall clock in nanoseconds; a test may put in its own.
     using Clock = std::function<uint64_t()>;

@@ -281,6 +281,7 @@ int RunControl::sim_timer_proc() {
         }
     }
     if (fast) pacer_.end_tick(sim_.cycles());
+    ticked_steps_ += steps;
     return static_cast<int>(std::min<uint64_t>(steps, INT32_MAX));
 }
 

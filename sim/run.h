@@ -82,6 +82,8 @@ class RunControl final : public OnChipEvents {
     void sim_run_next_fastest() { next_fastest_ = true; }
     // The pace of the current run.
     RunPace run_pace() const { return run_pace_; }
+    // The wait before the next tick of the current run.
+    int tick_interval_ms() const { return TickPacer::interval_ms(run_pace_); }
     // The oscillator of the target (0: the default) and the bus clock the CRG makes of it.
     void set_oscillator_hz(uint64_t hz) { oscillator_hz_ = hz != 0 ? hz : kDefaultOscillatorHz; }
     uint64_t oscillator_hz() const { return oscillator_hz_; }
@@ -117,6 +119,8 @@ class RunControl final : public OnChipEvents {
     StepKind sim_run_step(bool full_refresh);
     // The timer procedure; returns the steps run in this tick.
     int sim_timer_proc();
+    // The steps of all ticks so far.
+    uint64_t ticked_steps() const { return ticked_steps_; }
     // Executes (when asked) and moves the listing; false when the instruction could not run.
     bool sim_exec_and_show(bool execute);
     void sim_set_pc_and_show(uint32_t address);
@@ -206,6 +210,7 @@ class RunControl final : public OnChipEvents {
     bool next_fastest_ = false;
     uint64_t oscillator_hz_ = kDefaultOscillatorHz;
     TickPacer pacer_;
+    uint64_t ticked_steps_ = 0;
     int depth_ = 0;
     uint8_t notices_ = 0;
 
