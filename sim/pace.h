@@ -9,6 +9,7 @@
 // clock (for checks that count steps).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -75,5 +76,18 @@ uint64_t sim_rti_period_cycles(uint8_t rtictl, uint8_t synr, uint8_t refdv, uint
 
 // The oscillator of a board whose setup names none: 16 MHz, an 8 MHz bus.
 inline constexpr uint64_t kDefaultOscillatorHz = 16'000'000;
+// The oscillators a setup may name.
+inline constexpr uint64_t kMinOscillatorHz = 500'000, kMaxOscillatorHz = 50'000'000;
+inline uint64_t sim_oscillator_in_range(uint64_t hz) {
+    return std::clamp(hz, kMinOscillatorHz, kMaxOscillatorHz);
+}
+
+// What a setup keeps of the run: Run Fast's pace and the board's oscillator.
+struct RunSettings {
+    RunPace pace = RunPace::kChipSpeed;
+    uint64_t oscillator_hz = kDefaultOscillatorHz;
+};
+// "at the chip's speed" or "as fast as possible" (the fixed pace: "fixed steps a tick").
+const char* sim_pace_text(RunPace pace);
 
 }  // namespace sim
