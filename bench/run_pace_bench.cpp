@@ -12,7 +12,9 @@
 //   calls; goals_met is 1 when both goals hold.
 // - BM_WindowRunFastLeds (where the GUI is built): the same in the simulator window offscreen,
 //   the LED device's window open: the window thread's CPU share (goal 0.85), the longest time
-//   between two paints of the panel (goal 300 ms) and the longest hold of the event loop.
+//   between two paints of the panel (goal 300 ms), the longest hold of the event loop (a tick
+//   and the window's work after it) and wall_MIPS; goals_met is 1 when the share, the paint gap
+//   and 100 M instructions per wall second hold.
 // - BM_DebuggerRunToBreakpoint: the debugger's Run over a 30,000-iteration loop to a
 //   breakpoint after it, from the command to the halt, ticks as the window has them (the first
 //   at once); seconds against goal_seconds (0.1). /console: the same with the C IDE's default

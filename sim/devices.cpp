@@ -227,6 +227,13 @@ bool DeviceSlots::sim_slot_read(uint32_t address, uint8_t* value) {
     return true;
 }
 
+void DeviceSlots::sim_device_output(int handle, uint8_t value) {
+    const int i = sim_slot_find_handle(handle);
+    if (i >= 0 && known_[i].latch && known_[i].latched == value) return;
+    box_.OutputSim(handle, value, 0);
+    if (i >= 0 && known_[i].latch) known_[i].latched = value;
+}
+
 bool DeviceSlots::sim_slot_write(uint32_t address, uint8_t value) {
     int offset = 0;
     // a latch that holds the byte already is left alone

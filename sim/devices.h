@@ -71,6 +71,9 @@ class DeviceSlots {
 
     int sim_slot_find_addr(uint32_t address, int* offset) const;
     int sim_slot_find_handle(int handle) const;
+    // Writes `value` at offset 0 of the device of `handle` (a port's device), leaving out the
+    // write when the device is a latch that holds the byte already.
+    void sim_device_output(int handle, uint8_t value);
     // External I/O window access; false when no live device covers the address.
     bool sim_slot_read(uint32_t address, uint8_t* value);
     bool sim_slot_write(uint32_t address, uint8_t value);
