@@ -1,11 +1,20 @@
 // Run Fast as the window's timer runs it, on a counting program (a 65,536-step inner loop, then
-// Port B counts up): ticks every 100 ms of wall time for a second.
+// Port B counts up): ticks for a second, every 100 ms at the chip's speed, one after the other
+// as fast as possible.
 //
 // - BM_RunFastTicks/fastest: simulated instructions per wall second (wall_MIPS against
 //   goal_MIPS, 100; wall_over_goal at least 1 when met) and the longest tick (max_tick_ms against
 //   goal_tick_ms, 50).
 // - BM_RunFastTicks/chip: simulated cycles per wall second against the bus clock
 //   (rate_over_bus_clock, goal 0.95 to 1.05).
+// - BM_RunFastLeds: the kit's count.s12 in its vu12_leds setup, as fast as possible, with the
+//   same figures, the share of the wall time spent in ticks and the device library's write
+//   calls; goals_met is 1 when both goals hold.
+// - BM_WindowRunFastLeds (where the GUI is built): the same in the simulator window offscreen,
+//   the LED device's window open: the window thread's CPU share (goal 0.85), the longest time
+//   between two paints of the panel (goal 300 ms), the longest hold of the event loop (a tick
+//   and the window's work after it) and wall_MIPS; goals_met is 1 when the share, the paint gap
+//   and 100 M instructions per wall second hold.
 // - BM_DebuggerRunToBreakpoint: the debugger's Run over a 30,000-iteration loop to a
 //   breakpoint after it, from the command to the halt, ticks as the window has them (the first
 //   at once); seconds against goal_seconds (0.1). /console: the same with the C IDE's default
@@ -18,14 +27,29 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "asm/asm.h"
+#include "asm/cpu12/cpu12.h"
 #include "platform/wirebox/library.h"
 #include "sim/run.h"
 #include "sim/sim.h"
 #include "sld/sim_target.h"
 #include "tests/sim/sort_program.h"
+#include "tests/support/temp_dir.h"
+#ifdef KIT_RUN_PACE_WINDOW
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <ctime>
+
+#include "platform/wirebox/ui/device_windows.h"
+#include "sim/controller.h"
+#include "sim/ui/simulator_window.h"
+#endif
 
 namespace {
 
@@ -59,19 +83,24 @@ struct Board {
 
 struct Ticks {
     double longest = 0;  // seconds of the longest tick
+    double busy = 0;     // seconds in ticks
     uint64_t steps = 0;
 };
 
-// Ticks at the window's 100 ms, the first at once, until `span` has gone or the run halted.
+// Ticks as the window's timer has them, the first at once, until `span` has gone or the run
+// halted: every 100 ms, or as fast as possible one after the other.
 Ticks run_ticks(sim::RunControl& run, Clock::time_point start, double span) {
     Ticks t;
-    for (int k = 0; run.run_state() != sim::kHalted; ++k) {
-        const auto due = start + std::chrono::milliseconds(k * sim::TickPacer::kTickMs);
-        if (seconds(start, due) >= span) break;
+    auto due = start;
+    while (run.run_state() != sim::kHalted && seconds(start, due) < span) {
         std::this_thread::sleep_until(due);
         const auto t0 = Clock::now();
         t.steps += static_cast<uint64_t>(run.sim_timer_proc());
-        t.longest = std::max(t.longest, seconds(t0, Clock::now()));
+        const auto t1 = Clock::now();
+        t.longest = std::max(t.longest, seconds(t0, t1));
+        t.busy += seconds(t0, t1);
+        const int wait = run.tick_interval_ms();
+        due = wait == 0 ? t1 : due + std::chrono::milliseconds(wait);
     }
     return t;
 }
@@ -119,6 +148,217 @@ BENCHMARK(BM_RunFastTicks)
     ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// The kit's count.s12, assembled, in the kit's vu12_leds setup (Emulate VU12, an LED device at
+// $0400): a store to the lamps each time round its loop, the rest counting a pause.
+// `every_pass` puts the store in every pass of a three-instruction loop instead.
+struct LedBoard {
+    wbox::Library box;
+    kit::StringSink out, messages;
+    sim::Cpu12Target t{box, out, messages};
+    kit::testing::TempDir tmp{"run_pace_bench_"};
+    bool ok = false;
+
+    explicit LedBoard(bool every_pass) {
+        const std::string kit = KIT_SOURCE_DIR;
+        if (!t.descriptor.sim_descriptor_load(
+                (kit + "/runtime/config/targets/vu12_leds.hc12sim").c_str()))
+            return;
+        t.sim.sim_select_derivative(t.sim.sim_derivative_name(), true);
+        t.onchip.sim_device_reset(false);
+        const std::string src = tmp.path().string() + "/count.s12";
+        std::string text;
+        if (every_pass) {
+            text =
+                "LEDS\tequ\t$0400\n\torg\t$4000\nstart\tlds\t#$3C00\n\tclra\n"
+                "loop\tstaa\tLEDS\n\tinca\n\tbra\tloop\n\torg\t$FFFE\n\tfdb\tstart\n"
+                "\tend\tstart\n";
+        } else if (std::FILE* f = std::fopen((kit + "/runtime/examples/count.s12").c_str(), "rb")) {
+            char buf[4096];
+            for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+            std::fclose(f);
+        }
+        if (std::FILE* f = std::fopen(src.c_str(), "wb")) {
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        }
+        kit::StringSink log;
+        asmcpu12::Cpu12Backend backend;
+        kasm::Assembler as(log, backend, kasm::kModelHCS12);
+        kasm::DriverSwitches sw;
+        sw.srec_name = tmp.path().string() + "/count";
+        sw.no_listing = true;
+        if (as.asm_main_with(sw, "\"" + src + "\"") != 1) return;
+        s19 = tmp.path().string() + "/count.s19";
+        ok = t.load_program(s19.c_str());
+        t.run.set_pace(sim::RunPace::kFastest);
+    }
+    std::string s19;
+    int leds() const {
+        for (int i = 0; i < sim::DeviceSlots::kSlotCount; ++i)
+            if (t.devices.slot(i).type == wbox::kLed && t.devices.slot(i).handle >= 0)
+                return box.device_as<wbox::LatchDevice>(t.devices.slot(i).handle)->value();
+        return -1;
+    }
+};
+
+// Counts the device library's write calls (every one tells the observer).
+struct Writes final : wbox::Library::Observer {
+    uint64_t n = 0;
+    void device_changed(int) override { ++n; }
+};
+
+// Run Fast as fast as possible with the LED device attached, ticks as the window has them, for
+// a second: wall_MIPS against goal_MIPS (100), the longest tick against goal_tick_ms (50), the
+// share of the second spent in ticks, and the library's write calls per second.
+// /every_pass:1 stores to the lamps in every pass of a short loop (no goal: each store changes
+// the lamps, so each is a library call).
+void BM_RunFastLeds(benchmark::State& state) {
+    const bool every = state.range(0) == 1;
+    LedBoard b(every);
+    if (!b.ok) {
+        state.SkipWithError("count.s12 did not assemble and load in vu12_leds");
+        return;
+    }
+    Writes writes;
+    b.box.set_observer(&writes);
+    b.t.run.sim_set_views_enabled(false);
+    double wall = 0, longest = 0, busy = 0;
+    uint64_t instructions = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        b.t.run.sim_cmd_run(true);
+        const Ticks t = run_ticks(b.t.run, start, 1.0);
+        wall += seconds(start, Clock::now());
+        b.t.run.sim_cmd_halt();
+        longest = std::max(longest, t.longest);
+        busy += t.busy;
+        instructions += t.steps;
+    }
+    b.box.set_observer(nullptr);
+    if (b.leds() <= 0) state.SkipWithError("the lamps did not count");
+    const double mips = static_cast<double>(instructions) / wall / 1e6;
+    state.counters["wall_MIPS"] = mips;
+    state.counters["max_tick_ms"] = 1e3 * longest;
+    state.counters["goal_tick_ms"] = 50;
+    state.counters["busy_share"] = busy / wall;
+    state.counters["library_writes_per_s"] = static_cast<double>(writes.n) / wall;
+    if (!every) {
+        state.counters["goal_MIPS"] = 100;
+        state.counters["goals_met"] = mips >= 100 && longest <= 0.050 ? 1 : 0;
+    }
+}
+BENCHMARK(BM_RunFastLeds)
+    ->ArgName("every_pass")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+#ifdef KIT_RUN_PACE_WINDOW
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "run_pace_bench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+double thread_cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The times the panel was painted, and the longest the event loop went without handling an
+// event (a tick and what the window does after it).
+struct Watch final : QObject {
+    QWidget* panel = nullptr;
+    QElapsedTimer clock;
+    qint64 last_paint = 0, longest_paint_gap = 0, last_event = 0, longest_hold = 0;
+    int paints = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        const qint64 now = clock.nsecsElapsed();
+        longest_hold = std::max(longest_hold, now - last_event);
+        last_event = now;
+        if (o == panel && e->type() == QEvent::Paint) {
+            longest_paint_gap = std::max(longest_paint_gap, now - last_paint);
+            last_paint = now;
+            ++paints;
+        }
+        return false;
+    }
+};
+
+// The simulator window offscreen running count.s12 in vu12_leds as fast as possible for a
+// second, the LED device's window open: the window thread's CPU time over the wall time
+// (cpu_share against goal_cpu_share, 0.85), the longest time between two paints of the panel
+// (against goal_paint_gap_ms, 300), the longest the event loop was held (against goal_hold_ms,
+// 50) and the instructions per wall second.
+void BM_WindowRunFastLeds(benchmark::State& state) {
+    app();
+    LedBoard b(false);
+    if (!b.ok) {
+        state.SkipWithError("count.s12 did not assemble and load in vu12_leds");
+        return;
+    }
+    QWidget owner;
+    wboxui::DeviceWindowHost devices(b.box, &owner);
+    sim::SimulatorDialogs dialogs;
+    sim::SimulatorFrame frame;
+    sim::SimulatorController c{b.t, dialogs, frame};
+    auto w = std::make_unique<simui::SimulatorWindow>(c);
+    if (!w->create()) {
+        state.SkipWithError("no window");
+        return;
+    }
+    w->show();
+    // the window's creation erased the flash: the program is loaded again, as the IDE does
+    if (c.load_file(b.s19) == 0) {
+        state.SkipWithError("the window did not load count.s19");
+        return;
+    }
+    QApplication::processEvents();
+    double wall = 0, cpu = 0, gap = 0, hold = 0;
+    uint64_t instructions = 0;
+    for (auto _ : state) {
+        Watch watch;
+        watch.panel = w->panel();
+        watch.clock.start();
+        qApp->installEventFilter(&watch);
+        const uint64_t s0 = b.t.run.ticked_steps();
+        const double c0 = thread_cpu_seconds();
+        const auto start = Clock::now();
+        c.on_command(sim::SIMCMD_RUN_FAST);
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        wall += seconds(start, Clock::now());
+        cpu += thread_cpu_seconds() - c0;
+        c.on_command(sim::SIMCMD_HALT);
+        qApp->removeEventFilter(&watch);
+        instructions += b.t.run.ticked_steps() - s0;
+        const qint64 tail = watch.clock.nsecsElapsed() - watch.last_paint;
+        gap = std::max(gap, 1e-9 * static_cast<double>(std::max(watch.longest_paint_gap, tail)));
+        hold = std::max(hold, 1e-9 * static_cast<double>(watch.longest_hold));
+        if (watch.paints == 0) state.SkipWithError("the panel was not painted");
+    }
+    if (b.leds() <= 0) state.SkipWithError("the lamps did not count");
+    w->detach();
+    const double share = cpu / wall, mips = static_cast<double>(instructions) / wall / 1e6;
+    state.counters["cpu_share"] = share;
+    state.counters["goal_cpu_share"] = 0.85;
+    state.counters["max_paint_gap_ms"] = 1e3 * gap;
+    state.counters["goal_paint_gap_ms"] = 300;
+    state.counters["max_hold_ms"] = 1e3 * hold;
+    state.counters["goal_hold_ms"] = 50;
+    state.counters["wall_MIPS"] = mips;
+    state.counters["goals_met"] = share >= 0.85 && gap <= 0.3 && mips >= 100 ? 1 : 0;
+}
+BENCHMARK(BM_WindowRunFastLeds)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+#endif
 
 void BM_DebuggerRunToBreakpoint(benchmark::State& state) {
     const std::vector<uint8_t> loop = {

@@ -68,11 +68,13 @@ int MemoryBus::sim_mem_read(uint32_t address, uint8_t* value) {
         return 0;
     }
     if (sim_is_ext_io(address)) {
-        ++hook_accesses_;
-        if (!hooks_->io_access_halts()) {
-            *value = static_cast<uint8_t>(address >> 8);
-            hooks_->io_read(address, value);
+        if (hooks_->io_access_halts()) {
+            ++hook_accesses_;
+            return 0;
         }
+        if (!hooks_->io_quiet(address)) ++hook_accesses_;
+        *value = static_cast<uint8_t>(address >> 8);
+        hooks_->io_read(address, value);
         return 0;
     }
     return read_mapped(*this, address, value);
@@ -98,8 +100,12 @@ int MemoryBus::sim_mem_write(uint32_t address, uint8_t value) {
         return 0;
     }
     if (sim_is_ext_io(address)) {
-        ++hook_accesses_;
-        if (!hooks_->io_access_halts()) hooks_->io_write(address, value);
+        if (hooks_->io_access_halts()) {
+            ++hook_accesses_;
+            return 0;
+        }
+        if (!hooks_->io_quiet(address)) ++hook_accesses_;
+        hooks_->io_write(address, value);
         return 0;
     }
     uint8_t* p = sim_map_address(address);

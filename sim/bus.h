@@ -30,6 +30,9 @@ class BusHooks {
     virtual void io_read(uint32_t, uint8_t*) {}
     virtual void io_write(uint32_t, uint8_t) {}
     virtual void io_peek(uint32_t, uint8_t*) {}
+    // A window access at the address can raise no interrupt request, so a batch of instructions
+    // need not stop after it (see hook_accesses).
+    virtual bool io_quiet(uint32_t) { return false; }
     // Register reset of a derivative selection with reset values, before the map is reset.
     virtual void reg_reset() {}
 };
@@ -167,7 +170,8 @@ class MemoryBus {
     // Direct pointers of the CPU's 256-byte pages (null: through the slow path).
     const uint8_t* read_page(int page) const { return read_page_[page]; }
     uint8_t* write_page(int page) const { return write_page_[page]; }
-    // Counts the accesses handed to the register block and the external I/O window.
+    // Counts the accesses handed to the register block and the external I/O window, but for
+    // window accesses the hooks call quiet (a batch stops when it changes).
     uint32_t hook_accesses() const { return hook_accesses_; }
 
     // For a cache of decoded instructions: writes through the CPU pages marked here, and every

@@ -174,6 +174,7 @@ int SimulatorController::carry_out(int id) {
             }
             if (!t_.loader.load_file().empty()) t_.reload_checked();
             show_all();
+            touch(kAreaControls);  // the pace in the status
             return 0;
         }
         case SIMCMD_MEMORY_ADDRESS:
@@ -250,6 +251,18 @@ void SimulatorController::on_timer() {
         }
         touch(kAreaCounters | kAreaLamps | kAreaStack);
     }
+}
+
+std::string SimulatorController::pace_status() const {
+    const RunPace pace = running_fast() ? t_.run.run_pace() : t_.run.pace();
+    std::string text = std::string("Run Fast ") + sim_pace_text(pace);
+    if (pace == RunPace::kChipSpeed) {
+        char mhz[32];
+        std::snprintf(mhz, sizeof mhz, ", %g MHz oscillator",
+                      static_cast<double>(t_.run.oscillator_hz()) / 1e6);
+        text += mhz;
+    }
+    return text;
 }
 
 void SimulatorController::halted(bool) {

@@ -56,6 +56,12 @@ class SimulatorController final : public RunListener,
     void on_timer();
     // Run Fast: the window runs its first tick at once.
     bool running_fast() const { return t_.run.run_state() == kRunFast; }
+    // The pace of Run Fast as the window's status says it: the running one's while Run Fast
+    // runs, else the setup's ("Run Fast as fast as possible", "Run Fast at the chip's speed,
+    // 16 MHz oscillator").
+    std::string pace_status() const;
+    // The wait between two ticks of the running program.
+    int tick_ms() const { return running_fast() ? t_.run.tick_interval_ms() : TickPacer::kTickMs; }
 
     // User edits (the change notifications of the fields).
     void cell_edited(int cell, const std::string& text);

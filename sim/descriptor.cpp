@@ -60,6 +60,10 @@ int TargetDescriptor::sim_descriptor_write(std::FILE* out) {
     std::fprintf(out, ":emul:%d\n", sim_.bus().sim_get_emulate() ? 1 : 0);
     std::fprintf(out, ":debug:%d\n", sim_.bus().sim_get_preload_monitor() ? 1 : 0);
     std::fprintf(out, ":targ:%s\n", sim_.sim_derivative_name());
+    if (run_ != nullptr) {
+        std::fprintf(out, ":osc:%llu:\n", static_cast<unsigned long long>(run_->oscillator_hz));
+        std::fprintf(out, ":pace:%d:\n", run_->pace == RunPace::kFastest ? 1 : 0);
+    }
     return 1;
 }
 
@@ -126,6 +130,23 @@ bool TargetDescriptor::apply_line(const char* line, int number) {
         }
         return true;
     }
+    if (std::strcmp(key, "osc") == 0 && run_ != nullptr) {
+        if (count < 2 || !to_int(fields[1], &v[0]) || v[0] < static_cast<int>(kMinOscillatorHz) ||
+            v[0] > static_cast<int>(kMaxOscillatorHz))
+            return skip(("the oscillator is not " + std::to_string(kMinOscillatorHz) + " to " +
+                         std::to_string(kMaxOscillatorHz) + " Hz")
+                            .c_str());
+        run_->oscillator_hz = static_cast<uint64_t>(v[0]);
+        return true;
+    }
+    if (std::strcmp(key, "pace") == 0 && run_ != nullptr) {
+        if (count < 2 || !to_int(fields[1], &v[0]) || (v[0] != 0 && v[0] != 1))
+            return skip("the pace is not 0 or 1");
+        // the fixed pace of a check stays
+        if (run_->pace != RunPace::kFixedSteps)
+            run_->pace = v[0] != 0 ? RunPace::kFastest : RunPace::kChipSpeed;
+        return true;
+    }
     if (std::strcmp(key, "targ") == 0) {
         sim_.sim_set_target_name(count > 1 ? fields[1] : "");
         // The selection rebuilt the peripheral list: link the devices read so far again.
@@ -148,6 +169,8 @@ bool TargetDescriptor::apply_line(const char* line, int number) {
 
 int TargetDescriptor::sim_descriptor_read(std::FILE* in) {
     emul_read_ = -1;
+    // a file from before the oscillator line was kept names the kit's 16 MHz
+    if (run_ != nullptr) run_->oscillator_hz = kDefaultOscillatorHz;
     slots_.sim_io_types_load();  // the sizes for the overlap test; links come after it
     std::string line;
     int number = 0, c = 0;

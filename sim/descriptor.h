@@ -1,11 +1,14 @@
 // Target descriptor files (.hc12sim): the attached devices, the peripheral each serves, the
-// "Emulate VU12" and "Preload MONI12" switches and the derivative, as ":key:value:..." lines.
+// "Emulate VU12" and "Preload MONI12" switches, the derivative, the oscillator and the pace of
+// Run Fast, as ":key:value:..." lines. A file without an oscillator line reads as 16 MHz; one
+// without a pace line leaves the pace as it was.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 #include "sim/devices.h"
+#include "sim/pace.h"
 #include "sim/sim.h"
 #include "util/sink.h"
 
@@ -19,6 +22,10 @@ class TargetDescriptor {
     // `errors` receives the error-box texts and the reports of skipped lines.
     TargetDescriptor(Simulator& sim, DeviceSlots& devices, kit::MessageSink& errors)
         : sim_(sim), slots_(devices), errors_(&errors) {}
+
+    // The pace and oscillator that the files keep (null: the lines are neither written nor
+    // read).
+    void set_run_settings(RunSettings* settings) { run_ = settings; }
 
     int sim_descriptor_write(std::FILE* out);
     int sim_descriptor_read(std::FILE* in);
@@ -59,6 +66,7 @@ class TargetDescriptor {
     Simulator& sim_;
     DeviceSlots& slots_;
     kit::MessageSink* errors_;
+    RunSettings* run_ = nullptr;
     std::string path_, display_, remembered_;
     std::string kept_path_, kept_text_;
     std::string reading_;  // name shown in reports of skipped lines

@@ -89,10 +89,22 @@ const IoDeviceType& DeviceSlots::io_type(int type) const {
 void DeviceSlots::recount() {
     used_ = 0;
     high_ = 0;
+    requesters_ = 0;
     for (int i = 0; i < kSlotCount; ++i) {
-        if (slots_[i].handle >= 0) {
+        const int h = slots_[i].handle;
+        Known& k = known_[i];
+        if (k.handle != h) {
+            k = Known{};
+            k.handle = h;
+            if (h >= 0) {
+                k.may_request = box_.MayRequestSim(h) != 0;
+                k.latch = box_.LatchSim(h, 0) != 0;
+            }
+        }
+        if (h >= 0) {
             ++used_;
             high_ = i + 1;
+            requesters_ += k.may_request ? 1 : 0;
         }
     }
 }
@@ -215,11 +227,22 @@ bool DeviceSlots::sim_slot_read(uint32_t address, uint8_t* value) {
     return true;
 }
 
+void DeviceSlots::sim_device_output(int handle, uint8_t value) {
+    const int i = sim_slot_find_handle(handle);
+    if (i >= 0 && known_[i].latch && known_[i].latched == value) return;
+    box_.OutputSim(handle, value, 0);
+    if (i >= 0 && known_[i].latch) known_[i].latched = value;
+}
+
 bool DeviceSlots::sim_slot_write(uint32_t address, uint8_t value) {
     int offset = 0;
+    // a latch that holds the byte already is left alone
+    const int at = sim_slot_find_addr(address, &offset);
+    if (at >= 0 && offset == 0 && known_[at].latch && known_[at].latched == value) return true;
     const int i = live_slot(address, &offset);
     if (i < 0) return false;
     box_.OutputSim(slots_[i].handle, value, offset);
+    if (offset == 0 && known_[i].latch) known_[i].latched = value;
     return true;
 }
 

@@ -71,13 +71,23 @@ class DeviceSlots {
 
     int sim_slot_find_addr(uint32_t address, int* offset) const;
     int sim_slot_find_handle(int handle) const;
+    // Writes `value` at offset 0 of the device of `handle` (a port's device), leaving out the
+    // write when the device is a latch that holds the byte already.
+    void sim_device_output(int handle, uint8_t value);
     // External I/O window access; false when no live device covers the address.
     bool sim_slot_read(uint32_t address, uint8_t* value);
     bool sim_slot_write(uint32_t address, uint8_t value);
 
+    // Only devices that may request with their option are asked.
     bool sim_io_irq_pending() {
-        if (high_ == 0) return false;
+        if (requesters_ == 0) return false;
         return lib_ != nullptr ? irq_pending_in(*lib_) : irq_pending_in(box_);
+    }
+    // A window access at `address` can raise no interrupt request: no device answers there,
+    // or its device cannot request.
+    bool sim_slot_quiet(uint32_t address) const {
+        const int i = sim_slot_find_addr(address, nullptr);
+        return i < 0 || !known_[i].may_request;
     }
 
     const DeviceSlot& slot(int index) const { return slots_[index]; }
@@ -97,10 +107,20 @@ class DeviceSlots {
     bool irq_pending_in(Box& box) {
         for (int i = 0; i < high_; ++i) {
             const int h = slots_[i].handle;
-            if (h >= 0 && box.QuerySim(h) != 0 && box.IsWboxPendingIrq(h) != 0) return true;
+            if (h >= 0 && known_[i].may_request && box.QuerySim(h) != 0 &&
+                box.IsWboxPendingIrq(h) != 0)
+                return true;
         }
         return false;
     }
+    // What the library said of a slot's device when it was attached, and the byte last
+    // written to a latch at offset 0 (-1: none yet).
+    struct Known {
+        int handle = -1;
+        bool may_request = true;
+        bool latch = false;
+        int latched = -1;
+    };
 
     wbox::Wirebox& box_;
     wbox::Library* lib_;
@@ -109,8 +129,10 @@ class DeviceSlots {
     DeviceSlot slots_[kSlotCount];
     IoDeviceType types_[kTypeCount + 1];
     bool types_loaded_ = false;
+    Known known_[kSlotCount];
     int used_ = 0;
-    int high_ = 0;  // slots at and above this index are free
+    int high_ = 0;        // slots at and above this index are free
+    int requesters_ = 0;  // used slots whose device may request
     int last_type_ = 0, last_slot_ = -1;
 };
 

@@ -364,7 +364,7 @@ void OnChip::port_in(int port) {
 
 void OnChip::port_out(int port) {
     const int h = port_handle(port);
-    if (h >= 0) slots_.wirebox().OutputSim(h, port_[port].latch & port_[port].ddr, 0);
+    if (h >= 0) slots_.sim_device_output(h, port_[port].latch & port_[port].ddr);
 }
 
 void OnChip::sim_io_poll() {
@@ -383,7 +383,7 @@ void OnChip::sim_io_poll() {
             Port& p = port_[e.kind - kPortA];
             const int v = box.InputSim(h, 0);
             p.input = static_cast<uint8_t>(v & ~p.ddr);
-            box.OutputSim(h, p.latch & p.ddr, 0);
+            slots_.sim_device_output(h, p.latch & p.ddr);
         } else {
             sim_sci_poll(e.kind - kSci0, i);
         }

@@ -138,6 +138,7 @@ class OnChip final : public BusHooks, public CpuHooks, public PeripheralLinks {
         slots_.sim_slot_write(address, value);
     }
     void io_peek(uint32_t, uint8_t*) override {}
+    bool io_quiet(uint32_t address) override { return slots_.sim_slot_quiet(address); }
     void reg_reset() override { sim_reg_reset(); }
 
     // CpuHooks.

@@ -63,4 +63,15 @@ uint64_t sim_rti_period_cycles(uint8_t rtictl, uint8_t synr, uint8_t refdv, uint
     return sim_bus_clock_hz(oscillator_cycles, synr, refdv, clksel);
 }
 
+const char* sim_pace_text(RunPace pace) {
+    switch (pace) {
+        case RunPace::kChipSpeed:
+            return "at the chip's speed";
+        case RunPace::kFastest:
+            return "as fast as possible";
+        default:
+            return "fixed steps a tick";
+    }
+}
+
 }  // namespace sim

@@ -3,11 +3,13 @@
 // At the chip's speed a tick runs the cycles that the bus clock gives for the wall time since
 // the last tick (the credit of late or missed ticks is kept up to two ticks, so the simulated
 // time follows the wall clock); as fast as possible it runs until its share of wall time is
-// spent. Either way a tick ends once it has held the host for `kSliceMs`, so a host that cannot
-// keep up runs as much as fits. The fixed pace runs a given number of steps a tick, with no
+// spent, and the next tick follows as soon as the window has handled its events. Either way a
+// tick ends once it has held the host for `kSliceMs`, so a host that cannot keep up runs as much
+// as fits. The fixed pace runs a given number of steps a tick, with no
 // clock (for checks that count steps).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -22,6 +24,12 @@ class TickPacer {
     static constexpr int kSliceMs = 40;
     // Instructions between two looks at the clock while single steps run.
     static constexpr int kStepsPerClockLook = 256;
+
+    // The wait between the end of a tick and the next: none as fast as possible (the window
+    // handles its events between two ticks), else the tick's period.
+    static constexpr int interval_ms(RunPace pace) {
+        return pace == RunPace::kFastest ? 0 : kTickMs;
+    }
 
     // The wall clock in nanoseconds; a test may put in its own.
     using Clock = std::function<uint64_t()>;
@@ -68,5 +76,18 @@ uint64_t sim_rti_period_cycles(uint8_t rtictl, uint8_t synr, uint8_t refdv, uint
 
 // The oscillator of a board whose setup names none: 16 MHz, an 8 MHz bus.
 inline constexpr uint64_t kDefaultOscillatorHz = 16'000'000;
+// The oscillators a setup may name.
+inline constexpr uint64_t kMinOscillatorHz = 500'000, kMaxOscillatorHz = 50'000'000;
+inline uint64_t sim_oscillator_in_range(uint64_t hz) {
+    return std::clamp(hz, kMinOscillatorHz, kMaxOscillatorHz);
+}
+
+// What a setup keeps of the run: Run Fast's pace and the board's oscillator.
+struct RunSettings {
+    RunPace pace = RunPace::kChipSpeed;
+    uint64_t oscillator_hz = kDefaultOscillatorHz;
+};
+// "at the chip's speed" or "as fast as possible" (the fixed pace: "fixed steps a tick").
+const char* sim_pace_text(RunPace pace);
 
 }  // namespace sim

@@ -146,8 +146,8 @@ StepKind RunControl::sim_run_step(bool full_refresh) {
 
 uint64_t RunControl::sim_bus_clock() const {
     const CrgState& crg = onchip_.crg();
-    return sim_bus_clock_hz(oscillator_hz_, crg.reg[CrgState::kSynr], crg.reg[CrgState::kRefdv],
-                            crg.reg[CrgState::kClksel]);
+    return sim_bus_clock_hz(settings_.oscillator_hz, crg.reg[CrgState::kSynr],
+                            crg.reg[CrgState::kRefdv], crg.reg[CrgState::kClksel]);
 }
 
 const uint8_t* RunControl::breakpoint_map() {
@@ -283,6 +283,7 @@ int RunControl::sim_timer_proc() {
         }
     }
     if (fast) pacer_.end_tick(sim_.cycles());
+    ticked_steps_ += steps;
     return static_cast<int>(std::min<uint64_t>(steps, INT32_MAX));
 }
 
@@ -386,7 +387,8 @@ void RunControl::sim_cmd_run(bool fast) {
     Batch batch(*this);
     bp_hit_ = false;
     state_ = fast ? kRunFast : kRunSlow;
-    run_pace_ = next_fastest_ && pace_ != RunPace::kFixedSteps ? RunPace::kFastest : pace_;
+    run_pace_ = next_fastest_ && settings_.pace != RunPace::kFixedSteps ? RunPace::kFastest
+                                                                        : settings_.pace;
     next_fastest_ = false;
     pacer_.start();
     onchip_.sim_io_poll();
@@ -457,6 +459,7 @@ Cpu12Target::Cpu12Target(wbox::Wirebox& box, kit::MessageSink& out, kit::Message
       descriptor(sim, devices, messages),
       listing(sim),
       run(sim, onchip, devices, breakpoints, listing, messages) {
+    descriptor.set_run_settings(&run.settings());
     sim.sim_set_family(1);
     sim.sim_select_derivative(sim.sim_derivative_name(), true);
     devices.sim_io_types_load();

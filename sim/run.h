@@ -75,16 +75,22 @@ class RunControl final : public OnChipEvents {
     void set_steps_per_tick(int n) { steps_per_tick_ = n > 0 ? n : kStepsPerTick; }
     int steps_per_tick() const { return steps_per_tick_; }
     // The pace of Run Fast (the simulator setup's choice; the chip's speed at first).
-    void set_pace(RunPace pace) { pace_ = pace; }
-    RunPace pace() const { return pace_; }
+    void set_pace(RunPace pace) { settings_.pace = pace; }
+    RunPace pace() const { return settings_.pace; }
     // The next run goes as fast as possible whatever the pace (the debugger's Run); the fixed
     // pace stays.
     void sim_run_next_fastest() { next_fastest_ = true; }
     // The pace of the current run.
     RunPace run_pace() const { return run_pace_; }
+    // The wait before the next tick of the current run.
+    int tick_interval_ms() const { return TickPacer::interval_ms(run_pace_); }
     // The oscillator of the target (0: the default) and the bus clock the CRG makes of it.
-    void set_oscillator_hz(uint64_t hz) { oscillator_hz_ = hz != 0 ? hz : kDefaultOscillatorHz; }
-    uint64_t oscillator_hz() const { return oscillator_hz_; }
+    void set_oscillator_hz(uint64_t hz) {
+        settings_.oscillator_hz = hz != 0 ? hz : kDefaultOscillatorHz;
+    }
+    uint64_t oscillator_hz() const { return settings_.oscillator_hz; }
+    // Both, as a target descriptor keeps them.
+    RunSettings& settings() { return settings_; }
     uint64_t sim_bus_clock() const;
     TickPacer& pacer() { return pacer_; }
 
@@ -117,6 +123,8 @@ class RunControl final : public OnChipEvents {
     StepKind sim_run_step(bool full_refresh);
     // The timer procedure; returns the steps run in this tick.
     int sim_timer_proc();
+    // The steps of all ticks so far.
+    uint64_t ticked_steps() const { return ticked_steps_; }
     // Executes (when asked) and moves the listing; false when the instruction could not run.
     bool sim_exec_and_show(bool execute);
     void sim_set_pc_and_show(uint32_t address);
@@ -202,10 +210,11 @@ class RunControl final : public OnChipEvents {
     kit::MessageSink* messages_;
     std::vector<RunListener*> listeners_;
     int steps_per_tick_ = kStepsPerTick;
-    RunPace pace_ = RunPace::kChipSpeed, run_pace_ = RunPace::kChipSpeed;
+    RunSettings settings_;
+    RunPace run_pace_ = RunPace::kChipSpeed;
     bool next_fastest_ = false;
-    uint64_t oscillator_hz_ = kDefaultOscillatorHz;
     TickPacer pacer_;
+    uint64_t ticked_steps_ = 0;
     int depth_ = 0;
     uint8_t notices_ = 0;
 

@@ -118,6 +118,7 @@ SetupModel::SetupModel(Cpu12Target& target, SetupHooks hooks)
     name_at_open_ = t_.sim.sim_derivative_name();
     preload_at_open_ = t_.sim.bus().sim_get_preload_monitor();
     emulate_at_open_ = t_.sim.bus().sim_get_emulate();
+    run_at_open_ = t_.run.settings();
     family_ = t_.sim.sim_get_family();
 }
 
@@ -214,6 +215,7 @@ void SetupModel::defaults() {
     t_.sim.sim_select_derivative("MC9S12DG256", true);
     family_ = 1;
     t_.sim.bus().sim_set_emulate(true);
+    t_.run.set_oscillator_hz(kDefaultOscillatorHz);
     refill();
     if (hooks_.set_caption) hooks_.set_caption(kDefaultSimulatorCaption);
 }
@@ -233,6 +235,7 @@ void SetupModel::cancel() {
     t_.devices.sim_slots_dialog_end(false);
     t_.sim.bus().sim_set_preload_monitor(preload_at_open_);
     t_.sim.bus().sim_set_emulate(emulate_at_open_);
+    t_.run.settings() = run_at_open_;
 }
 
 std::vector<std::string> SetupModel::derivatives_shown() const {

@@ -112,6 +112,10 @@ class SetupModel {
         if (t_.run.pace() != RunPace::kFixedSteps)
             t_.run.set_pace(on ? RunPace::kChipSpeed : RunPace::kFastest);
     }
+    // The board's oscillator, kept between kMinOscillatorHz and kMaxOscillatorHz; Default sets
+    // 16 MHz, Cancel takes back what the dialog changed.
+    uint64_t oscillator_hz() const { return t_.run.oscillator_hz(); }
+    void set_oscillator_hz(uint64_t hz) { t_.run.set_oscillator_hz(sim_oscillator_in_range(hz)); }
     // "Attach New Device" and "Show/Detach Device(s)".
     bool external_buttons() const { return emulate(); }
     // What the switches take away, and why Family, Type and "Emulate VU12" cannot be changed
@@ -130,6 +134,7 @@ class SetupModel {
     int selected_ = -1;
     std::string name_at_open_;
     bool preload_at_open_, emulate_at_open_;
+    RunSettings run_at_open_;
     int family_;
 };
 

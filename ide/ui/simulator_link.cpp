@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "ide/commands.h"
 #include "ide/paths.h"
@@ -65,6 +67,12 @@ class SimulatorLink::Impl final
     static constexpr const char* kTargetSetting = "Simulator Target";
     // The setup as the dialog left it, in descriptor lines (devices attached by hand too).
     static constexpr const char* kSetupSetting = "Simulator Setup";
+    // Run Fast's pace ("chip" or "fastest") and the oscillator in Hz, for a setup whose
+    // descriptor does not name them.
+    static constexpr const char* kPaceSetting = "Simulator Pace";
+    static constexpr const char* kOscillatorSetting = "Simulator Oscillator";
+    void read_clock_settings();
+    void write_clock_settings();
     // No setup was ever chosen: the first window takes the profile's first setup.
     bool first_start_ = false;
 
@@ -96,6 +104,7 @@ SimulatorLink::Impl::Impl(IdeFrame& frame)
       target_(library(), machine_output(), boxes_),
       controller_(target_, *this, *this),
       debug_(controller_, *this) {
+    read_clock_settings();
     // the setup chosen last time, while its descriptor is still there
     std::error_code ec;
     const std::optional<std::string> p = frame.settings().read(kTargetSetting);
@@ -104,6 +113,23 @@ SimulatorLink::Impl::Impl(IdeFrame& frame)
         target_.descriptor.sim_remember_descriptor_path(p->c_str());
     if (auto kept = frame.settings().read(kSetupSetting); kept && p)
         target_.descriptor.sim_keep_setup(*p, *kept);
+}
+
+void SimulatorLink::Impl::read_clock_settings() {
+    if (auto pace = frame_.settings().read(kPaceSetting);
+        pace && (*pace == "chip" || *pace == "fastest"))
+        target_.run.set_pace(*pace == "chip" ? sim::RunPace::kChipSpeed : sim::RunPace::kFastest);
+    if (auto hz = frame_.settings().read(kOscillatorSetting); hz && !hz->empty()) {
+        char* end = nullptr;
+        const unsigned long long v = std::strtoull(hz->c_str(), &end, 10);
+        if (*end == 0) target_.run.set_oscillator_hz(sim::sim_oscillator_in_range(v));
+    }
+}
+
+void SimulatorLink::Impl::write_clock_settings() {
+    frame_.settings().write(kPaceSetting,
+                            target_.run.pace() == sim::RunPace::kFastest ? "fastest" : "chip");
+    frame_.settings().write(kOscillatorSetting, std::to_string(target_.run.oscillator_hz()));
 }
 
 void SimulatorLink::Impl::before_open() {
@@ -186,6 +212,7 @@ int SimulatorLink::Impl::target_setup() {
     std::string lines = target_.descriptor.sim_descriptor_text();
     frame_.settings().write(kTargetSetting, from);
     frame_.settings().write(kSetupSetting, lines);
+    write_clock_settings();
     target_.descriptor.sim_keep_setup(from, std::move(lines));
     return d.result_code();
 }

@@ -80,6 +80,10 @@ class Device {
     virtual bool pending(int /*offset*/) const { return true; }
     // Asked before every instruction: only devices that can request pay a call.
     bool irq() const { return can_request_ && request(); }
+    // The device may request an interrupt with its present option.
+    bool may_request() const { return can_request_ && (option_ & kOptionIrq) != 0; }
+    // A write at `offset` only sets what input() gives back there.
+    virtual bool latch(int /*offset*/) const { return false; }
 
   protected:
     virtual bool request() const { return false; }
@@ -101,6 +105,7 @@ class LatchDevice : public Device {
     void output(int offset, uint8_t value) override {
         if (offset == 0) value_ = value;
     }
+    bool latch(int offset) const override { return offset == 0; }
 
   private:
     uint8_t value_ = 0;
@@ -216,6 +221,14 @@ class Library final : public Wirebox {
     int PendingSim(int handle, int offset) override {
         const Device* d = device(handle);
         return d != nullptr && d->pending(offset) ? 1 : 0;
+    }
+    int LatchSim(int handle, int offset) override {
+        const Device* d = device(handle);
+        return d != nullptr && d->latch(offset) ? 1 : 0;
+    }
+    int MayRequestSim(int handle) override {
+        const Device* d = device(handle);
+        return d != nullptr && d->may_request() ? 1 : 0;
     }
 
     void set_observer(Observer* observer) { observer_ = observer; }

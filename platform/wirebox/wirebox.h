@@ -47,6 +47,12 @@ class Wirebox {
     // Nonzero while the device holds input at `offset` that InputSim has not given yet (keys
     // typed at a console), so a receiver must keep asking; 1 when the library cannot tell.
     virtual int PendingSim(int /*handle*/, int /*offset*/) { return 1; }
+    // Nonzero when a write at `offset` only latches the byte the device shows, so writing the
+    // byte it holds again changes nothing and may be left out; 0 when the library cannot tell.
+    virtual int LatchSim(int /*handle*/, int /*offset*/) { return 0; }
+    // Zero when the device cannot request an interrupt with its present option, so nobody
+    // needs to ask IsWboxPendingIrq; 1 when the library cannot tell.
+    virtual int MayRequestSim(int /*handle*/) { return 1; }
 };
 
 }  // namespace wbox

@@ -224,7 +224,11 @@ class PanelWindow : public QWidget, public sim::SimulatorView {
     void follow_timer(unsigned areas) {
         if ((areas & sim::kAreaTimer) == 0) return;
         if (c_.timer_active()) {
-            timer_->start();
+            // as fast as possible the ticks follow each other, the events handled between them
+            if constexpr (requires { c_.tick_ms(); })
+                timer_->start(c_.tick_ms());
+            else
+                timer_->start();
             if (c_.running_fast())
                 QTimer::singleShot(0, this, [this] {
                     if (created_ && c_.timer_active()) c_.on_timer();

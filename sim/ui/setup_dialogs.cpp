@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace simui {
 
@@ -182,8 +184,24 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
     }
     pace_ = new QCheckBox("Run Fast at the chip's speed", this);
     pace_->setToolTip("Off: Run Fast runs as fast as possible");
-    pace_->setChecked(model_->chip_speed());
-    g->addWidget(pace_, 6, 0, 1, 4);
+    g->addWidget(pace_, 6, 0, 1, 2);
+    auto* clock = new QHBoxLayout;
+    auto* oscillator = new QLabel("&Oscillator", this);
+    oscillator_ = new QDoubleSpinBox(this);
+    oscillator_->setObjectName("oscillator");
+    oscillator_->setDecimals(4);
+    oscillator_->setRange(static_cast<double>(sim::kMinOscillatorHz) / 1e6,
+                          static_cast<double>(sim::kMaxOscillatorHz) / 1e6);
+    oscillator_->setSuffix(" MHz");
+    oscillator_->setToolTip(
+        "The crystal of the board: the bus runs at half of it, or at what "
+        "the PLL makes of it");
+    oscillator->setBuddy(oscillator_);
+    clock->addWidget(oscillator);
+    clock->addWidget(oscillator_);
+    clock->addStretch();
+    g->addLayout(clock, 6, 2, 1, 2);
+    show_clock();
     auto* ok_note = new QLabel(sim::SetupModel::ok_note(), this);
     ok_note->setObjectName("oknote");
     ok_note->setWordWrap(true);
@@ -215,11 +233,16 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
     connect(attach_, &QPushButton::clicked, this, then_fill([this] { model_->attach_new(); }));
     connect(detach_, &QPushButton::clicked, this, then_fill([this] { model_->show_detach(); }));
     connect(select, &QPushButton::clicked, this, then_fill([this] {
+                apply_clock();  // what the file does not name stays as shown
                 model_->select_descriptor();
                 show_switches();
             }));
-    connect(save, &QPushButton::clicked, this, [this] { model_->save_as(preload_->isChecked()); });
+    connect(save, &QPushButton::clicked, this, [this] {
+        apply_clock();
+        model_->save_as(preload_->isChecked());
+    });
     connect(defaults, &QPushButton::clicked, this, then_fill([this] {
+                apply_clock();
                 model_->defaults();
                 show_switches();
             }));
@@ -232,6 +255,16 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
     emulate_->setEnabled(false);
     fill();
     resize(620, 580);
+}
+
+void TargetSetupDialog::show_clock() {
+    pace_->setChecked(model_->chip_speed());
+    oscillator_->setValue(static_cast<double>(model_->oscillator_hz()) / 1e6);
+}
+
+void TargetSetupDialog::apply_clock() {
+    model_->set_chip_speed(pace_->isChecked());
+    model_->set_oscillator_hz(static_cast<uint64_t>(std::llround(oscillator_->value() * 1e6)));
 }
 
 void TargetSetupDialog::show_switches() {
@@ -248,6 +281,7 @@ void TargetSetupDialog::show_switches() {
     attach_->setEnabled(model_->external_buttons());
     detach_->setEnabled(model_->external_buttons());
     note_->setText(QString::fromStdString(model_->switches_note()));
+    show_clock();
     const QString why = "Set by the target descriptor: Select another one to change it";
     for (QWidget* w : {static_cast<QWidget*>(family_), static_cast<QWidget*>(type_),
                        static_cast<QWidget*>(emulate_)})
@@ -261,7 +295,7 @@ void TargetSetupDialog::fill() {
 }
 
 void TargetSetupDialog::accept() {
-    model_->set_chip_speed(pace_->isChecked());
+    apply_clock();
     result_ = model_->ok(preload_->isChecked());
     QDialog::accept();
 }

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QComboBox;
 class QCheckBox;
+class QDoubleSpinBox;
 class QLabel;
 
 namespace simui {
@@ -62,6 +63,7 @@ class TargetSetupDialog : public QDialog {
     QListWidget* list() const { return list_; }
     QCheckBox* preload_box() const { return preload_; }
     QCheckBox* pace_box() const { return pace_; }
+    QDoubleSpinBox* oscillator_box() const { return oscillator_; }
     void accept() override;
     void reject() override;
 
@@ -75,7 +77,11 @@ class TargetSetupDialog : public QDialog {
     QComboBox *family_, *type_;
     QCheckBox *emulate_, *preload_;
     QLabel* note_;
-    QCheckBox* pace_;  // Run Fast at the chip's speed, else as fast as possible
+    // The board's clock as the descriptor keeps it: Run Fast's pace and the oscillator.
+    void show_clock();
+    void apply_clock();
+    QCheckBox* pace_;             // Run Fast at the chip's speed, else as fast as possible
+    QDoubleSpinBox* oscillator_;  // MHz
     int result_ = 0;
 };
 

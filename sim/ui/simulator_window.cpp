@@ -108,6 +108,14 @@ void SimulatorWindow::build() {
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
     box->addWidget(add_toolbar());
+    auto* spring = new QWidget(toolbar_);
+    spring->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar_->addWidget(spring);
+    pace_label_ = new QLabel(toolbar_);
+    pace_label_->setObjectName("pace");
+    pace_label_->setFont(small_font_);
+    pace_label_->setContentsMargins(4, 0, 6, 0);
+    pace_action_ = toolbar_->addWidget(pace_label_);
     auto* panel = new SimulatorPanel(*this);
     panel->picture = sim_panel_picture(layout_, lh_, cw_);
     panel->setFixedSize(panel->picture.size());
@@ -263,7 +271,9 @@ void SimulatorWindow::sync_controls() {
     if (QPushButton* b = button(sim::kCtlMemButton); b && b->text() != c_.mem_caption())
         b->setText(c_.mem_caption());
     for (QAction* a : toolbar_->actions())
-        a->setEnabled(sim::sim_toolbar_enabled(a->data().toInt(), running));
+        if (a != pace_action_) a->setEnabled(sim::sim_toolbar_enabled(a->data().toInt(), running));
+    const QString pace = QString::fromStdString(c_.pace_status());
+    if (pace_label_->text() != pace) pace_label_->setText(pace);
     {
         const QSignalBlocker block(row_bar_);
         row_bar_->setValue(c_.row_position());

@@ -7,6 +7,7 @@
 #include "sim/controller.h"
 #include "sim/ui/panel_window.h"
 
+class QLabel;
 class QScrollBar;
 
 namespace simui {
@@ -27,6 +28,8 @@ class SimulatorWindow : public PanelWindow<sim::SimulatorController> {
     QLineEdit* row_field(int r) const { return rows_[static_cast<size_t>(r)]; }
     QScrollBar* row_bar() const { return row_bar_; }
     QScrollBar* page_bar() const { return page_bar_; }
+    // The status at the toolbar's end: the pace of Run Fast.
+    QLabel* pace_label() const { return pace_label_; }
     QRect listing_rect() const override;
     // The stack view with its arrow.
     QRect stack_rect() const;
@@ -49,6 +52,8 @@ class SimulatorWindow : public PanelWindow<sim::SimulatorController> {
     std::array<QLineEdit*, 4> rows_{};
     QScrollBar* row_bar_ = nullptr;
     QScrollBar* page_bar_ = nullptr;
+    QLabel* pace_label_ = nullptr;
+    QAction* pace_action_ = nullptr;
 };
 
 }  // namespace simui

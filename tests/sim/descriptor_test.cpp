@@ -125,6 +125,47 @@ TEST_F(Descriptor, FailedAttachLinksNothing) {
     EXPECT_EQ(slots.used_count(), 0);
 }
 
+// The oscillator and the pace of Run Fast: written after the derivative, read back; a file
+// without an oscillator line names 16 MHz and one without a pace line leaves the pace alone.
+TEST_F(Descriptor, OscillatorAndPaceLines) {
+    using sim::RunPace;
+    sim::RunSettings run{RunPace::kFastest, 4'915'200};
+    desc.set_run_settings(&run);
+    const std::string text = written();
+    EXPECT_EQ(text, ":emul:1\n:debug:1\n:targ:MC9S12DG256\n:osc:4915200:\n:pace:1:\n");
+    run = {};
+    ASSERT_TRUE(load(text));
+    EXPECT_EQ(run.pace, RunPace::kFastest);
+    EXPECT_EQ(run.oscillator_hz, 4'915'200u);
+
+    struct Case {
+        const char* text;
+        RunPace before, pace;
+        uint64_t oscillator;
+        bool reported;
+    } cases[] = {
+        {":emul:1\n", RunPace::kFastest, RunPace::kFastest, 16'000'000, false},  // an old file
+        {":pace:0:\n:osc:500000:\n", RunPace::kFastest, RunPace::kChipSpeed, 500'000, false},
+        {":osc:50000000:\n", RunPace::kChipSpeed, RunPace::kChipSpeed, 50'000'000, false},
+        {":osc:499999:\n", RunPace::kChipSpeed, RunPace::kChipSpeed, 16'000'000, true},
+        {":osc:50000001:\n", RunPace::kChipSpeed, RunPace::kChipSpeed, 16'000'000, true},
+        {":osc:16MHz:\n", RunPace::kChipSpeed, RunPace::kChipSpeed, 16'000'000, true},
+        {":pace:2:\n", RunPace::kFastest, RunPace::kFastest, 16'000'000, true},
+        {":pace:\n", RunPace::kChipSpeed, RunPace::kChipSpeed, 16'000'000, true},
+        // the fixed pace of a check stays
+        {":pace:1:\n", RunPace::kFixedSteps, RunPace::kFixedSteps, 16'000'000, false},
+    };
+    for (const Case& c : cases) {
+        run = {c.before, 8'000'000};
+        errors.clear();
+        ASSERT_TRUE(load(c.text));
+        EXPECT_EQ(run.pace, c.pace) << c.text;
+        EXPECT_EQ(run.oscillator_hz, c.oscillator) << c.text;
+        EXPECT_EQ(errors.text().find("Line 1 of") != std::string::npos, c.reported)
+            << c.text << errors.text();
+    }
+}
+
 TEST_F(Descriptor, TargLineSelectsTheDefaultDerivative) {
     s.sim_set_family(0);
     s.sim_select_derivative("MC68HC812A4", true);

@@ -136,6 +136,39 @@ TEST_F(Slots, IrqPollAsksOnlyLiveDevices) {
     EXPECT_FALSE(slots.sim_io_irq_pending());
 }
 
+// A latch that holds the byte already and a device that cannot request cost no library call.
+TEST_F(Slots, LatchesAndSilentDevicesAreNotAskedAgain) {
+    box.latch[1] = box.silent[1] = true;
+    slots.sim_slot_attach(1, 0x400, 0);  // 1: lamps
+    slots.sim_slot_attach(2, 0x410, 0);  // 2: may request, no latch
+    box.calls.clear();
+    for (uint8_t v : {0x55, 0x55, 0x56, 0x55}) slots.sim_slot_write(0x400, v);
+    slots.sim_slot_write(0x401, 0x56);  // not the latch's offset
+    slots.sim_slot_write(0x401, 0x56);
+    slots.sim_slot_write(0x410, 0x01);
+    slots.sim_slot_write(0x410, 0x01);
+    EXPECT_EQ(box.take_calls(),
+              "Out 1 85 0, Out 1 86 0, Out 1 85 0, Out 1 86 1, Out 1 86 1, Out 2 1 0, Out 2 1 0");
+    EXPECT_FALSE(slots.sim_slot_quiet(0x410));
+    EXPECT_TRUE(slots.sim_slot_quiet(0x400));
+    EXPECT_TRUE(slots.sim_slot_quiet(0x420));  // no device there
+
+    EXPECT_FALSE(slots.sim_io_irq_pending());
+    EXPECT_EQ(box.irq_asks, 1);  // only device 2
+    slots.sim_slot_release(1);
+    box.irq_asks = 0;
+    EXPECT_FALSE(slots.sim_io_irq_pending());
+    EXPECT_EQ(box.irq_asks, 0);
+
+    // A new device in the slot is told the byte the old one held.
+    slots.sim_slot_release(0);
+    box.latch[3] = true;
+    slots.sim_slot_attach(1, 0x400, 0);
+    box.calls.clear();
+    slots.sim_slot_write(0x400, 0x55);
+    EXPECT_EQ(box.take_calls(), "Out 3 85 0");
+}
+
 TEST(SlotsOnBus, UnservedWindowReadsTheAddressHighByte) {
     FakeWirebox box;
     kit::StringSink errors;

@@ -80,6 +80,27 @@ TEST_F(OnChipTest, PortReadsLatchInOutputBitsAndTheDeviceInTheOthers) {
     EXPECT_EQ(box.device_as<wbox::LatchDevice>(led)->value(), 0x0F);
 }
 
+// A port's lamps hear each new byte once: the same byte written again, or sent at a pass,
+// costs no library call.
+TEST_F(OnChipTest, PortLampsHearEachNewByteOnce) {
+    s.bus().sim_set_emulate(false);
+    struct Changes final : wbox::Library::Observer {
+        int handle = -1, n = 0;
+        void device_changed(int h) override { n += h == handle ? 1 : 0; }
+    } changes;
+    changes.handle = connect(wbox::kLed, sim::kPortB);
+    box.set_observer(&changes);
+    wr(0x03, 0xFF);  // DDRB: the lamps get the latch, 0
+    for (int i = 0; i < 3; ++i) wr(0x01, 0x55);
+    poll(3);
+    EXPECT_EQ(changes.n, 2);
+    wr(0x01, 0xAA);
+    poll();
+    EXPECT_EQ(changes.n, 3);
+    EXPECT_EQ(box.device_as<wbox::LatchDevice>(changes.handle)->value(), 0xAA);
+    box.set_observer(nullptr);
+}
+
 TEST_F(OnChipTest, DeadDeviceLosesItsLinkAtTheNextPass) {
     const int h = connect(wbox::kLed, sim::kPortB);
     box.CloseSim(h);

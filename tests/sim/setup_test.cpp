@@ -184,6 +184,35 @@ TEST(SetupModel, DefaultsAndOk) {
     EXPECT_EQ(changed.derivatives_shown().size(), 6u);
 }
 
+// The oscillator stays in its range, Default names 16 MHz, Cancel takes back the pace and the
+// oscillator that the visit changed (a selected descriptor's too).
+TEST(SetupModel, OscillatorAndPaceAndCancel) {
+    const kit::testing::TempDir tmp("kit_setup_");
+    const fs::path board = tmp.path() / "board.hc12sim";
+    kit::testing::write_file(board, ":emul:1\n:targ:MC9S12DG256\n:osc:4000000:\n:pace:1:\n");
+    Target g;
+    g.t.run.set_oscillator_hz(8'000'000);
+    Script s;
+    sim::SetupHooks hooks = s.hooks();
+    hooks.select_descriptor = [&board]() -> std::optional<std::string> { return board.string(); };
+    sim::SetupModel m(g.t, std::move(hooks));
+    for (auto [asked, kept] : {std::pair<uint64_t, uint64_t>{100, sim::kMinOscillatorHz},
+                               {4'915'200, 4'915'200},
+                               {1'000'000'000, sim::kMaxOscillatorHz}}) {
+        m.set_oscillator_hz(asked);
+        EXPECT_EQ(m.oscillator_hz(), kept) << asked;
+    }
+    m.defaults();
+    EXPECT_EQ(g.t.run.oscillator_hz(), sim::kDefaultOscillatorHz);
+    m.select_descriptor();
+    EXPECT_EQ(g.t.run.oscillator_hz(), 4'000'000u);
+    EXPECT_FALSE(m.chip_speed());
+    m.cancel();
+    EXPECT_EQ(g.t.run.oscillator_hz(), 8'000'000u);
+    EXPECT_EQ(g.t.run.pace(), sim::RunPace::kChipSpeed);
+    EXPECT_EQ(g.t.run.sim_bus_clock(), 4'000'000u);
+}
+
 TEST(SetupModel, DescriptorRoundTripAfterEdits) {
     Target g;
     Script s;

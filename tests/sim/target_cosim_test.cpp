@@ -103,4 +103,47 @@ TEST(TargetCoSimulation, RegisterWriteEndsABatch) {
     expect_same(*fast, *stepped);
 }
 
+// Lamps in the external window take the program's stores (mostly the byte they hold) between
+// the interrupts as single steps give them.
+TEST(TargetCoSimulation, WindowLampsFollowTheProgramBetweenInterrupts) {
+    const std::vector<uint8_t> program = {
+        0xCF, 0x3F, 0x00,  // 2000 LDS  #$3F00
+        0xFC, 0x3E, 0x00,  // 2003 LDD  $3E00
+        0xC3, 0x00, 0x01,  // 2006 ADDD #1
+        0x7C, 0x3E, 0x00,  // 2009 STD  $3E00
+        0x7A, 0x04, 0x00,  // 200C STAA $0400 (the lamps: a new byte every 256 passes)
+        0x20, 0xF2,        // 200F BRA  $2003
+    };
+    struct Changes final : wbox::Library::Observer {
+        int handle = -1, n = 0;
+        void device_changed(int h) override { n += h == handle ? 1 : 0; }
+    };
+    auto fast = std::make_unique<Target>(program);
+    auto stepped = std::make_unique<Target>(program);
+    Changes fast_changes, stepped_changes;
+    int lamps = -1;
+    for (auto [target, changes] :
+         {std::pair{fast.get(), &fast_changes}, std::pair{stepped.get(), &stepped_changes}}) {
+        ASSERT_TRUE(target->t.sim.bus().sim_get_emulate());
+        const int slot = target->t.devices.sim_slot_attach(wbox::kLed, 0x400, 0);
+        lamps = target->t.devices.slot(slot).handle;
+        changes->handle = lamps;
+        target->box.set_observer(changes);
+    }
+    fast->t.run.sim_cmd_run(true);
+    int steps = 1;
+    for (int tick = 0; tick < 100; ++tick) steps += fast->t.run.sim_timer_proc();
+    fast->t.run.sim_cmd_halt();
+    for (int i = 0; i < steps; ++i) stepped->t.run.sim_cmd_step();
+    EXPECT_GT(fast->t.run.interrupts_taken(), 5u);
+    expect_same(*fast, *stepped);
+    const int shown = fast->box.device_as<wbox::LatchDevice>(lamps)->value();
+    EXPECT_EQ(shown, stepped->box.device_as<wbox::LatchDevice>(lamps)->value());
+    EXPECT_GT(shown, 0);
+    EXPECT_EQ(fast_changes.n, stepped_changes.n);
+    // the lamps hear only new bytes
+    EXPECT_EQ(fast_changes.n, shown + 1);
+    for (Target* target : {fast.get(), stepped.get()}) target->box.set_observer(nullptr);
+}
+
 }  // namespace

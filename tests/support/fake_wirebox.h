@@ -22,6 +22,9 @@ class FakeWirebox final : public wbox::Wirebox {
     std::map<int, bool> alive;
     std::map<int, int> option;
     std::map<int, bool> irq;
+    std::map<int, bool> latch;   // a latch at offset 0
+    std::map<int, bool> silent;  // cannot request an interrupt
+    int irq_asks = 0;            // IsWboxPendingIrq calls
     bool open_fails = false;
     int next_handle = 1;
 
@@ -52,7 +55,12 @@ class FakeWirebox final : public wbox::Wirebox {
         calls.push_back(kit::format("Option %d %d", h, o));
         option[h] = o;
     }
-    int IsWboxPendingIrq(int h) override { return irq[h] ? 1 : 0; }
+    int IsWboxPendingIrq(int h) override {
+        ++irq_asks;
+        return irq[h] ? 1 : 0;
+    }
+    int LatchSim(int h, int offset) override { return offset == 0 && latch[h] ? 1 : 0; }
+    int MayRequestSim(int h) override { return silent[h] ? 0 : 1; }
 
     // The calls so far joined by ", "; forgets them.
     std::string take_calls() {

@@ -3,6 +3,8 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,6 +22,7 @@
 #include "ide/ui/simulator_link.h"
 #include "platform/wirebox/library.h"
 #include "sim/run.h"
+#include "sim/ui/setup_dialogs.h"
 #include "sim/ui/simulator_window.h"
 
 namespace {
@@ -299,6 +302,53 @@ TEST_F(SimulatorInIde, ChosenSetupComesBackAtTheNextStart) {
     for (const auto& q : dialogs.asked) EXPECT_EQ(q.text.find("gone"), std::string::npos) << q.text;
     EXPECT_STREQ(ide::simulator_link(*frame).simulated().descriptor.sim_descriptor_display_name(),
                  "<DEFAULT>");
+}
+
+// The pace and the oscillator set in the setup dialog come back at the next start, the status
+// says the pace, and a descriptor from before the oscillator field names 16 MHz.
+TEST_F(SimulatorInIde, PaceAndOscillatorComeBackAtTheNextStart) {
+    open_simulator();
+    QLabel* status = window()->pace_label();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text().toStdString(), "Run Fast at the chip's speed, 16 MHz oscillator");
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<simui::TargetSetupDialog*>(w); d && d->isVisible()) {
+                d->pace_box()->setChecked(false);
+                d->oscillator_box()->setValue(4.9152);
+                d->findChild<QPushButton*>("1")->click();  // OK
+            }
+    });
+    window()->controller().on_command(sim::SIMCMD_SETUP);
+    EXPECT_EQ(settings.values["Simulator Pace"], "fastest");
+    EXPECT_EQ(settings.values["Simulator Oscillator"], "4915200");
+    EXPECT_EQ(window()->pace_label()->text().toStdString(), "Run Fast as fast as possible");
+
+    struct Case {
+        const char* name;
+        bool kept;            // the kept setup, else an old descriptor file
+        uint64_t oscillator;  // what the next start has
+    } cases[] = {{"kept setup", true, 4'915'200}, {"old descriptor", false, 16'000'000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.kept) {
+            const std::string old =
+                make("old.hc12sim", ":wbox:1:0:1024:\n:emul:1\n:targ:MC9S12DG256\n");
+            settings.values["Simulator Target"] = old;
+            settings.values.erase("Simulator Setup");
+        }
+        frame.reset();
+        frame = std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_vu12(), settings, dialogs);
+        frame->set_simulator_host(std::make_unique<ide::SimulatorLink>(*frame));
+        ide::ide_install_assembler(*frame);
+        frame->show();
+        open_simulator();
+        const sim::Cpu12Target& t = ide::simulator_link(*frame).simulated();
+        // the kept setup's pace, or the setting's where the file names none
+        EXPECT_EQ(t.run.pace(), sim::RunPace::kFastest);
+        EXPECT_EQ(t.run.oscillator_hz(), c.oscillator);
+        EXPECT_EQ(window()->pace_label()->text().toStdString(), "Run Fast as fast as possible");
+    }
 }
 
 // A first start takes the kit's LED board; a device attached in the setup dialog is there at the

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -183,7 +184,8 @@ TEST_F(Window, ListingMenuBreakpointAndRunFast) {
     EXPECT_EQ(w->register_field(sim::kRegPC)->text(), "4011");
     EXPECT_EQ(w->register_field(sim::kRegA)->text(), "14");
     EXPECT_TRUE(w->button(773)->isEnabled());
-    EXPECT_EQ(w->toolbar()->actions().size(), 9);
+    EXPECT_EQ(w->toolbar()->actions().size(), 11);  // 9, then a spring and the pace status
+    EXPECT_TRUE(w->pace_label()->isEnabled());
     EXPECT_EQ(w->tool_action(806)->toolTip(), "Breakpoints");
 }
 
@@ -262,7 +264,8 @@ loop    inx
         if (halt_late < sim::TickPacer::kTickMs) break;
     }
 
-    EXPECT_GE(ticks, 2);
+    // as fast as possible the ticks follow one another, not one per 100 ms
+    EXPECT_GE(ticks, 5);
     EXPECT_GT(t.run.total_bytes() / 3, uint64_t{10} * sim::RunControl::kStepsPerTick * ticks);
     ASSERT_GE(halt_late, 0);
     EXPECT_LT(halt_late, sim::TickPacer::kTickMs);
