@@ -78,13 +78,8 @@ int read_options(Cc& c, int argc, const char* const* argv) {
     return i;
 }
 
-// The whole of a regular file; false for a directory, a device or a read error.
-bool read_source(const char* name, std::string& text) {
-    std::string all;
-    if (!kit::read_input(name, &all)) return false;
-    text += all;
-    return true;
-}
+// The whole of a regular file in place of `text`; false for a directory, a device or a read error.
+bool read_source(const char* name, std::string& text) { return kit::read_input(name, &text); }
 
 int run(Cc& c, int argc, const char* const* argv, kit::AtomicFile& outfile, bool& to_file) {
     int first = read_options(c, argc, argv);

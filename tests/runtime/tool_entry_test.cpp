@@ -25,7 +25,7 @@
 
 namespace {
 std::atomic<long> g_allocations{0};
-std::atomic<long> g_fail_at{-1};  // the allocation that fails; -1: none
+std::atomic<long> g_fail_at{-1};    // the allocation that fails; -1: none
 std::atomic<bool> g_thrown{false};  // a failure was thrown (a nothrow one may be coped with)
 
 void* allocate(std::size_t n, bool throwing) {
@@ -81,8 +81,10 @@ const std::vector<std::string> kTrlArgs{"-g", "-o", "p.s19", "-m", "p.map", "in.
 const std::vector<std::string> kSldArgs{"t.s19", "run"};
 
 const Tool kTools[] = {
-    {"sel12", [](kit::MessageSink& out,
-                 kit::MessageSink& err) { return sel12::sel12_main(kSel12Args, out, err); },
+    {"sel12",
+     [](kit::MessageSink& out, kit::MessageSink& err) {
+         return sel12::sel12_main(kSel12Args, out, err);
+     },
      false},
     {"trl",
      [](kit::MessageSink& out, kit::MessageSink& err) {
@@ -100,8 +102,10 @@ const Tool kTools[] = {
          return kasm::asm_run(out, backend, kit::CpuFamily::kHcs12, {}, "-L t.s12") == 1 ? 0 : 1;
      },
      false},
-    {"sld", [](kit::MessageSink& out,
-               kit::MessageSink& err) { return sld::sld_driver(kSldArgs, out, err); },
+    {"sld",
+     [](kit::MessageSink& out, kit::MessageSink& err) {
+         return sld::sld_driver(kSldArgs, out, err);
+     },
      false},
 };
 
