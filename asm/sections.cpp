@@ -7,10 +7,6 @@
 
 namespace kasm {
 
-namespace {
-constexpr int kSectionList = Assembler::kSectionList;
-}
-
 void Assembler::asm_sections_rewind() { kit::klist_rewind(sections_, kSectionList); }
 
 AsmSection* Assembler::asm_sections_next() {
