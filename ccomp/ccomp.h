@@ -348,24 +348,29 @@ struct StmtNode {
 };
 
 // ---- source text store -------------------------------------------------------------------
-// A source file's lines for the source-line comments. Only where each line starts is kept; a
-// line is read from the file when it is asked for (a window of the file at a time), so a large
-// source costs little memory.
+// A source file's lines for the source-line comments. A line is read from the file when it is
+// asked for, and the file only as far as the lines asked for: where each line starts is found on
+// the way, and a window of the file is kept for the lines that follow.
 struct SourceText {
     std::string name;
-    std::string path;              // where the lines are read from
-    std::vector<uint32_t> starts;  // line n starts at byte starts[n - 1] of the file
-    uint32_t size = 0;             // the file's length
-    std::vector<bool> written;     // line n at index n - 1 has been written as a comment
-    int written_upto = 0;          // source-line comments written up to this line
+    std::string path;           // where the lines are read from
+    std::vector<bool> written;  // line n at index n - 1 has been written as a comment
+    int written_upto = 0;       // source-line comments written up to this line
 
-    int count() const { return static_cast<int>(starts.size()); }
-    // Line n (1-based, at most count()) without its line end, as a 0-terminated text that stays
-    // valid until the next call. Empty when the file can no longer be read.
+    // True when the file has a line n (1-based).
+    bool has_line(int n) const;
+    // Line n (has_line(n)) without its line end, as a 0-terminated text that stays valid until
+    // the next call. Empty when the file can no longer be read.
     std::string_view line(int n) const;
 
   private:
-    mutable std::string window_;  // bytes of the file from window_at_
+    bool index_more() const;  // finds the lines of the next part of the file; false at its end
+
+    mutable std::vector<uint32_t> starts_;  // line n starts at byte starts_[n - 1] of the file
+    mutable uint64_t indexed_ = 0;          // bytes of the file looked at for line starts
+    mutable bool line_open_ = false;        // the last byte looked at was no line end
+    mutable bool complete_ = false;         // the whole file was looked at
+    mutable std::string window_;            // bytes of the file from window_at_
     mutable uint32_t window_at_ = 0;
     mutable std::string line_;
 };

@@ -189,47 +189,65 @@ void cc_load_source_lines(Cc& c, const std::string& name) {
             return;
         }
     const std::string path = source_path(c, name);
-    int error = 0;
-    FILE* f = kit::open_input(path, &error);
+    // Only whether it can be read: its lines are read when they are written.
+    FILE* f = kit::open_input(path);
     if (!f) {
         cc_error_args(c, M_CANT_OPEN_INPUT, name.c_str());
         cc_exit(c, 2);
     }
+    std::fclose(f);
     auto t = std::make_unique<SourceText>();
     t->name = name;
     t->path = path;
-    // Only where the lines start: the lines are read again when they are written.
-    uint64_t at = 0;
-    bool line_open = false;
-    char buf[1 << 16];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && at + n < UINT32_MAX) {
-        for (size_t i = 0; i < n; ++i) {
-            if (!line_open) t->starts.push_back(static_cast<uint32_t>(at + i));
-            line_open = buf[i] != '\n';
-        }
-        at += n;
-    }
-    const bool failed = std::ferror(f) != 0 || n > 0;  // a read error, or 4 GB and more
-    std::fclose(f);
-    if (failed) {
-        cc_error_args(c, M_CANT_OPEN_INPUT, name.c_str());
-        cc_exit(c, 2);
-    }
-    t->size = static_cast<uint32_t>(at);
-    t->written.assign(t->starts.size(), false);
     c.sources.push_back(t.release());
     c.cur_source = c.sources.back();
 }
 
+namespace {
+
+// Bytes of a file read at a time, for line starts and for lines.
+constexpr uint32_t kReadChunk = 1 << 16;
+
+}  // namespace
+
+bool SourceText::index_more() const {
+    if (complete_) return false;
+    char buf[kReadChunk];
+    size_t got = 0;
+    if (FILE* f = kit::open_input(path)) {
+        if (std::fseek(f, static_cast<long>(indexed_), SEEK_SET) == 0)
+            got = std::fread(buf, 1, sizeof buf, f);
+        std::fclose(f);
+    }
+    // Offsets are 32 bits: what lies beyond 4 GB has no lines.
+    got = static_cast<size_t>(std::min<uint64_t>(got, UINT32_MAX - indexed_));
+    for (size_t i = 0; i < got; ++i) {
+        if (!line_open_) starts_.push_back(static_cast<uint32_t>(indexed_ + i));
+        line_open_ = buf[i] != '\n';
+    }
+    indexed_ += got;
+    complete_ = got == 0;
+    return !complete_;
+}
+
+bool SourceText::has_line(int n) const {
+    if (n < 1) return false;
+    while (starts_.size() < static_cast<size_t>(n) && index_more()) {
+    }
+    return starts_.size() >= static_cast<size_t>(n);
+}
+
 std::string_view SourceText::line(int n) const {
-    const uint32_t from = starts[static_cast<size_t>(n) - 1];
-    uint32_t to =
-        static_cast<size_t>(n) < starts.size() ? starts[static_cast<size_t>(n)] - 1 : size;
+    line_.clear();
+    if (!has_line(n)) return line_;
+    has_line(n + 1);  // where the line ends
+    const uint32_t from = starts_[static_cast<size_t>(n) - 1];
+    const uint32_t to = static_cast<size_t>(n) < starts_.size()
+                            ? starts_[static_cast<size_t>(n)] - 1
+                            : static_cast<uint32_t>(indexed_);
     if (from < window_at_ || to > window_at_ + window_.size()) {
         // The next lines are mostly asked for next: a window of the file from this line on.
-        constexpr uint32_t kWindow = 1 << 16;
-        const uint32_t want = std::max(to - from, std::min(kWindow, size - from));
+        const uint32_t want = std::max(to - from, kReadChunk);
         window_.clear();
         window_at_ = from;
         if (FILE* f = kit::open_input(path)) {
@@ -239,7 +257,6 @@ std::string_view SourceText::line(int n) const {
             std::fclose(f);
         }
     }
-    line_.clear();
     if (from >= window_at_ && to <= window_at_ + window_.size())
         line_.assign(window_, from - window_at_, to - from);
     if (!line_.empty() && line_.back() == '\n') line_.pop_back();  // the last line's end
@@ -250,7 +267,7 @@ std::string_view SourceText::line(int n) const {
 SourceText* cc_current_source_text(Cc& c) { return c.cur_source; }
 
 bool cc_find_source_line(const SourceText* text, int line, std::string_view* out) {
-    if (!text || line < 1 || line > text->count()) return false;
+    if (!text || !text->has_line(line)) return false;
     *out = text->line(line);
     return true;
 }

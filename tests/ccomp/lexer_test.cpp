@@ -361,9 +361,10 @@ TEST(SourceStore, LinesOfALargeFileInAnyOrder) {
     LexBench b("");
     ccomp::cc_load_source_lines(b.c, stem + ".c");
     const ccomp::SourceText* t = ccomp::cc_current_source_text(b.c);
-    ASSERT_EQ(t->count(), static_cast<int>(lines.size()));
     for (int n : {1, 2, 7000, 6999, 20001, 20000, 20002, 30001, 3, 15000, 30000})
         EXPECT_EQ(std::string(ccomp::cc_source_line_text(b.c, n)), lines[n - 1]) << n;
+    EXPECT_TRUE(t->has_line(static_cast<int>(lines.size())));
+    EXPECT_FALSE(t->has_line(static_cast<int>(lines.size()) + 1));
 }
 
 }  // namespace
