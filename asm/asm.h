@@ -674,4 +674,12 @@ class Assembler : public BackendHost {
 // number of characters the keyword spans); for syntax colouring.
 int asm_is_keyword(const char* text);
 
+// One run with an assembler of its own, as the IDEs and absasm start it: `switches` (when given)
+// as asm_main_with takes them, `work_dir` as set_work_dir. Memory running out, even while the
+// assembler is made, ends the run with "Memory exhausted" and never reaches the caller. 1 when
+// the run counted no errors, else 0.
+int asm_run(kit::MessageSink& out, Backend& backend, kit::CpuFamily family,
+            const std::string& work_dir, std::string_view command_line,
+            const DriverSwitches* switches = nullptr);
+
 }  // namespace kasm

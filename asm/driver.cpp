@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include "asm/asm.h"
 #include "asm/text.h"
@@ -74,9 +75,8 @@ std::string canonical_fwd(std::string_view path, const std::string& base = {}) {
 // The resolved form of an opened file's path: links followed, "." and ".." gone.
 std::string real_path_of(const std::string& path) {
     if (char* r = ::realpath(path.c_str(), nullptr)) {
-        std::string out(r);
-        std::free(r);
-        return out;
+        const std::unique_ptr<char, void (*)(void*)> owned(r, &std::free);
+        return std::string(r);
     }
     return canonical_fwd(path);
 }
@@ -357,13 +357,14 @@ int Assembler::asm_open_source(const char* path) {
         if (entry != nullptr && !prefix.empty()) display = std::string(entry) + "/" + norm;
     }
     if (fp == nullptr) return 0;
+    std::unique_ptr<FILE, int (*)(FILE*)> owned(fp, &std::fclose);  // until it is on the stack
     // An output met as an input is not read, and it is not written either. The error is counted
     // in the last pass, so that the run fails and writes no output at all.
     if (kit::FileId id; kit::file_id(fp, &id)) {
         if (std::find(read_ids_.begin(), read_ids_.end(), id) == read_ids_.end())
             read_ids_.push_back(id);
         if (std::find(output_ids_.begin(), output_ids_.end(), id) != output_ids_.end()) {
-            std::fclose(fp);
+            owned.reset();
             if (pass_ == 1)
                 run_error(kit::format("Can't read '%s': it is also an output file",
                                       canonical_fwd(opened, work_dir_).c_str()),
@@ -374,7 +375,7 @@ int Assembler::asm_open_source(const char* path) {
     // A file already on the stack, by whatever name it was reached, is not read again.
     std::string real = real_path_of(opened);
     if (open_real_.count(real) != 0) {
-        std::fclose(fp);
+        owned.reset();
         asm_warning("Recursion in file stack, file ignored");
         return 1;
     }
@@ -396,6 +397,7 @@ int Assembler::asm_open_source(const char* path) {
     f->real = std::move(real);
     if (pass_ == 0) modules_.push_front(ModuleName{normalize_path(display), f->module, opened});
     files_.push_back(std::move(f));
+    owned.release();
     return 1;
 }
 
@@ -418,10 +420,12 @@ bool Assembler::commit_output(kit::AtomicFile& file) {
 }
 
 void Assembler::close_current_file() {
-    std::fclose(files_.back()->fp);
-    if (spare_buffers_.size() < 4) spare_buffers_.push_back(std::move(files_.back()->buf));
-    open_real_.erase(files_.back()->real);
+    // Off the stack first: whatever fails after, the file is closed once.
+    std::unique_ptr<SourceFile> f = std::move(files_.back());
     files_.pop_back();
+    std::fclose(f->fp);
+    open_real_.erase(f->real);
+    if (spare_buffers_.size() < 4) spare_buffers_.push_back(std::move(f->buf));
 }
 
 void Assembler::skip_rest_of_line(SourceFile& f) {
@@ -998,6 +1002,9 @@ int Assembler::run(std::string_view command_line) {
         }
     } catch (const SymbolOverflow&) {
         run_error("(F1010) Symbol table overflow", current_path(), file_line_);
+    } catch (const std::bad_alloc&) {
+        // The IDEs run this in their own process: the run fails, the window stays.
+        run_error("Memory exhausted", current_path(), file_line_);
     }
     keep_lines_ = false;
     capturing_ = false;
@@ -1007,6 +1014,20 @@ int Assembler::run(std::string_view command_line) {
     // The symbol records stay readable until the next run.
     asm_modules_clear();
     return errors_ == 0 ? 1 : 0;
+}
+
+int asm_run(kit::MessageSink& out, Backend& backend, kit::CpuFamily family,
+            const std::string& work_dir, std::string_view command_line,
+            const DriverSwitches* switches) {
+    try {
+        Assembler as(out, backend, family);
+        as.set_work_dir(work_dir);
+        return switches ? as.asm_main_with(*switches, command_line) : as.asm_main(command_line);
+    } catch (const std::bad_alloc&) {
+        // A run that ran out inside reports it with its place (Assembler::run).
+        out.print("Error: Memory exhausted\n");
+        return 0;
+    }
 }
 
 }  // namespace kasm

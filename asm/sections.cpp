@@ -1,14 +1,11 @@
 // The section list: keyed list 1001 of AsmSection records.
 #include <cstring>
+#include <memory>
 
 #include "asm/asm.h"
 #include "util/klist.h"
 
 namespace kasm {
-
-namespace {
-constexpr int kSectionList = Assembler::kSectionList;
-}
 
 void Assembler::asm_sections_rewind() { kit::klist_rewind(sections_, kSectionList); }
 
@@ -18,11 +15,11 @@ AsmSection* Assembler::asm_sections_next() {
 
 AsmSection* Assembler::asm_section_add(const char* name) {
     if (name == nullptr || name[0] == '\0') return nullptr;
-    auto* s = new AsmSection;
+    auto s = std::make_unique<AsmSection>();
     std::strncpy(s->name, name, sizeof s->name - 1);
     s->name[sizeof s->name - 1] = '\0';
-    kit::klist_append(sections_, kSectionList)->data = s;
-    return s;
+    kit::klist_append(sections_, kSectionList)->data = s.get();  // owned by the list from here
+    return s.release();
 }
 
 AsmSection* Assembler::asm_section_find(const char* name, bool create) {

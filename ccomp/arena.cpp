@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "ccomp/ccomp.h"
 
@@ -17,20 +18,24 @@ constexpr bool kReuseBlocks = false;
 constexpr bool kReuseBlocks = true;
 #endif
 
+// A block is one allocation: this header, then `capacity` bytes of data at an aligned offset.
 struct ArenaBlock {
     ArenaBlock* prev;
     size_t capacity;
-    alignas(8) unsigned char data[8];  // really `capacity` bytes
+    unsigned char* data();
 };
+
+constexpr size_t kBlockHeader =
+    (sizeof(ArenaBlock) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+
+unsigned char* ArenaBlock::data() { return reinterpret_cast<unsigned char*>(this) + kBlockHeader; }
 
 namespace {
 
 ArenaBlock* new_block(size_t capacity) {
-    void* mem = std::calloc(1, offsetof(ArenaBlock, data) + capacity);
+    void* mem = std::calloc(1, kBlockHeader + capacity);
     if (!mem) return nullptr;
-    auto* b = static_cast<ArenaBlock*>(mem);
-    b->capacity = capacity;
-    return b;
+    return new (mem) ArenaBlock{nullptr, capacity};
 }
 
 void free_chain(Arena& a) {
@@ -53,7 +58,7 @@ void* cc_alloc(Cc& c, size_t size) {
     size = (size + kAlign - 1) & ~(kAlign - 1);
     if (size == 0) size = kAlign;
     if (a.block && a.remaining >= size) {
-        void* p = a.block->data + a.offset;
+        void* p = a.block->data() + a.offset;
         a.offset += size;
         a.remaining -= size;
         return p;
@@ -75,7 +80,7 @@ void* cc_alloc(Cc& c, size_t size) {
     a.block = b;
     a.offset = size;
     a.remaining = capacity - size;
-    return b->data;
+    return b->data();
 }
 
 void cc_free_arena(Cc& c) { free_chain(c.global_arena); }
@@ -96,7 +101,7 @@ void cc_end_func_arena(Cc& c, bool keep) {
         if (kReuseBlocks && f.block && !c.spare_block && f.block->capacity == kBlockBytes) {
             ArenaBlock* b = f.block;
             f.block = b->prev;
-            std::memset(b->data, 0, f.offset);
+            std::memset(b->data(), 0, f.offset);
             b->prev = nullptr;
             c.spare_block = b;
         }

@@ -348,18 +348,31 @@ struct StmtNode {
 };
 
 // ---- source text store -------------------------------------------------------------------
-// A source file's lines for the source-line comments: its bytes in one block, each line ended by
-// a 0 in place of its line end, and where each line starts.
+// A source file's lines for the source-line comments. A line is read from the file when it is
+// asked for, and the file only as far as the lines asked for: where each line starts is found on
+// the way, and a window of the file is kept for the lines that follow.
 struct SourceText {
     std::string name;
-    std::string bytes;
-    std::vector<uint32_t> starts;  // line n starts at bytes[starts[n - 1]]
-    std::vector<bool> written;     // line n at index n - 1 has been written as a comment
-    int written_upto = 0;          // source-line comments written up to this line
+    std::string path;           // where the lines are read from
+    std::vector<bool> written;  // line n at index n - 1 has been written as a comment
+    int written_upto = 0;       // source-line comments written up to this line
 
-    int count() const { return static_cast<int>(starts.size()); }
-    // Line n (1-based, at most count()) without its line end.
+    // True when the file has a line n (1-based).
+    bool has_line(int n) const;
+    // Line n (has_line(n)) without its line end, as a 0-terminated text that stays valid until
+    // the next call. Empty when the file can no longer be read.
     std::string_view line(int n) const;
+
+  private:
+    bool index_more() const;  // finds the lines of the next part of the file; false at its end
+
+    mutable std::vector<uint32_t> starts_;  // line n starts at byte starts_[n - 1] of the file
+    mutable uint64_t indexed_ = 0;          // bytes of the file looked at for line starts
+    mutable bool line_open_ = false;        // the last byte looked at was no line end
+    mutable bool complete_ = false;         // the whole file was looked at
+    mutable std::string window_;            // bytes of the file from window_at_
+    mutable uint32_t window_at_ = 0;
+    mutable std::string line_;
 };
 
 // ---- options -----------------------------------------------------------------------------
@@ -797,6 +810,8 @@ void cc_skip_blanks(Cc& c);
 void cc_pragma(Cc& c, const std::string& rest);
 SourcePosition* cc_make_position(Cc& c);
 void cc_load_source_lines(Cc& c, const std::string& name);
+// The files that the line markers of `input` name, as the paths the source-line store reads.
+std::vector<std::string> cc_marker_files(const Cc& c, std::string_view input);
 SourceText* cc_current_source_text(Cc& c);
 // Line `line` of the text; false when there is no such line.
 bool cc_find_source_line(const SourceText* text, int line, std::string_view* out);

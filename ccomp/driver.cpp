@@ -37,6 +37,7 @@ namespace {
 int read_options(Cc& c, int argc, const char* const* argv) {
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return i + 1;  // the end of the options
         const char* o = argv[i] + 1;
         if (o[0] == 'w') {
             if (!std::isdigit(static_cast<unsigned char>(o[1]))) continue;
@@ -77,13 +78,8 @@ int read_options(Cc& c, int argc, const char* const* argv) {
     return i;
 }
 
-// The whole of a regular file; false for a directory, a device or a read error.
-bool read_source(const char* name, std::string& text) {
-    std::string all;
-    if (!kit::read_input(name, &all)) return false;
-    text += all;
-    return true;
-}
+// The whole of a regular file in place of `text`; false for a directory, a device or a read error.
+bool read_source(const char* name, std::string& text) { return kit::read_input(name, &text); }
 
 int run(Cc& c, int argc, const char* const* argv, kit::AtomicFile& outfile, bool& to_file) {
     int first = read_options(c, argc, argv);
@@ -109,13 +105,14 @@ int run(Cc& c, int argc, const char* const* argv, kit::AtomicFile& outfile, bool
         if (c.io.read_stdin) c.input = c.io.read_stdin();
     }
     if (n == 2) {
-        if (n >= 1) {
-            std::string why = kit::output_refusal(argv[first + 1], {argv[first]});
-            if (!why.empty()) {
-                c.io.err.print(
-                    kit::format("dorn12: can't write '%s': %s\n", argv[first + 1], why.c_str()));
-                cc_exit(c, 2);
-            }
+        // The files that line markers name are read too: their lines go into the output.
+        std::vector<std::string> inputs = cc_marker_files(c, c.input);
+        inputs.insert(inputs.begin(), argv[first]);
+        std::string why = kit::output_refusal(argv[first + 1], inputs);
+        if (!why.empty()) {
+            c.io.err.print(
+                kit::format("dorn12: can't write '%s': %s\n", argv[first + 1], why.c_str()));
+            cc_exit(c, 2);
         }
         if (!outfile.open(argv[first + 1], "dorn")) {
             cc_error_args(c, M_CANT_OPEN_OUTPUT, argv[first + 1]);

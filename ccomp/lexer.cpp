@@ -1,8 +1,10 @@
 // Reader of preprocessed C: lines, line markers, pragmas, tokens and the source-line store.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "ccomp/ccomp.h"
@@ -83,6 +85,53 @@ struct Mark {
     int line, col;
 };
 
+// Where the line number of a line marker ("# 12 ..." or "#line 12 ...") starts in `l`, or npos
+// when the line is none.
+size_t marker_number_at(std::string_view l) {
+    size_t i = 0;
+    while (i < l.size() &&
+           (static_cast<unsigned char>(l[i]) <= 32 || static_cast<unsigned char>(l[i]) >= 0x80))
+        ++i;
+    if (i >= l.size() || l[i] != '#') return std::string_view::npos;
+    ++i;
+    auto blanks = [&] {
+        while (i < l.size() && (l[i] == ' ' || l[i] == '\t')) ++i;
+    };
+    auto digit = [&] { return i < l.size() && std::isdigit(static_cast<unsigned char>(l[i])); };
+    blanks();
+    if (digit()) return i;
+    if (l.substr(i, 4) != "line" ||
+        (i + 4 < l.size() && is_ident_char(static_cast<unsigned char>(l[i + 4]))))
+        return std::string_view::npos;
+    i += 4;
+    blanks();
+    return digit() ? i : std::string_view::npos;
+}
+
+// The file a marker names after its line number at `i`, as the source-line store keeps it; empty
+// when it names none (or one too long). A pseudo-file ("<built-in>") is returned as it is.
+std::string marker_file(const Cc& c, std::string_view l, size_t i, bool* pseudo) {
+    *pseudo = false;
+    size_t q = l.find('"', i);
+    if (q == std::string_view::npos) return {};
+    size_t e = q + 1;
+    while (e < l.size() && l[e] != '"' && l[e] != '\n') ++e;
+    std::string name(l.substr(q + 1, e - q - 1));
+    if (is_pseudo_file(name)) {
+        *pseudo = true;
+        return name;
+    }
+    if (!name.empty() && name[0] == '.') name = cc_abs_source_path(c, name);
+    name = cc_canonical_path(c, name);
+    if (!kit::path_fits(name.size())) return {};
+    return name;
+}
+
+// The path by which the store opens the file it keeps as `name`.
+std::string source_path(const Cc& c, const std::string& name) {
+    return name[0] == '.' ? cc_current_dir(c) + "/" + name : name;
+}
+
 void line_marker(Cc& c, size_t i) {
     const std::string& l = c.line;
     int64_t n = 0;
@@ -91,20 +140,15 @@ void line_marker(Cc& c, size_t i) {
         ++i;
     }
     c.input_line = static_cast<int>(n) - 1;
-    size_t q = l.find('"', i);
-    if (q == std::string::npos) return;
-    size_t e = q + 1;
-    while (e < l.size() && l[e] != '"' && l[e] != '\n') ++e;
-    std::string name = l.substr(q + 1, e - q - 1);
-    if (is_pseudo_file(name)) {
+    bool pseudo = false;
+    std::string name = marker_file(c, l, i, &pseudo);
+    if (pseudo) {
         // "<built-in>", "<command-line>", "<stdin>": names, not files.
         c.source_name = name;
         c.cur_source = nullptr;
         return;
     }
-    if (!name.empty() && name[0] == '.') name = cc_abs_source_path(c, name);
-    name = cc_canonical_path(c, name);
-    if (!kit::path_fits(name.size()) || name.empty()) return;
+    if (name.empty()) return;
     if (name == c.source_name) return;
     if (!c.first_file) {
         // The output's FILE directive and the debug module name come from the first file.
@@ -119,6 +163,25 @@ void line_marker(Cc& c, size_t i) {
 
 }  // namespace
 
+std::vector<std::string> cc_marker_files(const Cc& c, std::string_view input) {
+    std::vector<std::string> files;
+    for (size_t at = 0; at < input.size();) {
+        size_t nl = input.find('\n', at);
+        if (nl == std::string_view::npos) nl = input.size();
+        const std::string_view l = input.substr(at, nl - at);
+        at = nl + 1;
+        const size_t i = marker_number_at(l);
+        if (i == std::string_view::npos) continue;
+        bool pseudo = false;
+        const std::string name = marker_file(c, l, i, &pseudo);
+        if (pseudo || name.empty()) continue;
+        std::string path = source_path(c, name);
+        if (std::find(files.begin(), files.end(), path) == files.end())
+            files.push_back(std::move(path));
+    }
+    return files;
+}
+
 void cc_load_source_lines(Cc& c, const std::string& name) {
     if (name.empty()) return;
     for (SourceText* t : c.sources)
@@ -126,54 +189,86 @@ void cc_load_source_lines(Cc& c, const std::string& name) {
             c.cur_source = t;
             return;
         }
-    std::string path = name[0] == '.' ? cc_current_dir(c) + "/" + name : name;
-    std::string all;
-    if (!kit::read_input(path, &all)) {
+    const std::string path = source_path(c, name);
+    // Only whether it can be read: its lines are read when they are written.
+    FILE* f = kit::open_input(path);
+    if (!f) {
         cc_error_args(c, M_CANT_OPEN_INPUT, name.c_str());
         cc_exit(c, 2);
     }
-    auto* t = new SourceText;
+    std::fclose(f);
+    auto t = std::make_unique<SourceText>();
     t->name = name;
-    // One pass to count the lines, so the table is allocated once at its size.
-    size_t lines = 0;
-    for (size_t at = 0; at < all.size(); ++lines) {
-        const void* nl = std::memchr(all.data() + at, '\n', all.size() - at);
-        at = nl ? static_cast<size_t>(static_cast<const char*>(nl) - all.data()) + 1 : all.size();
+    t->path = path;
+    c.sources.push_back(t.release());
+    c.cur_source = c.sources.back();
+}
+
+namespace {
+
+// Bytes of a file read at a time, for line starts and for lines.
+constexpr uint32_t kReadChunk = 1 << 16;
+
+}  // namespace
+
+bool SourceText::index_more() const {
+    if (complete_) return false;
+    char buf[kReadChunk];
+    size_t got = 0;
+    if (FILE* f = kit::open_input(path)) {
+        if (std::fseek(f, static_cast<long>(indexed_), SEEK_SET) == 0)
+            got = std::fread(buf, 1, sizeof buf, f);
+        std::fclose(f);
     }
-    if (all.size() >= UINT32_MAX) {
-        delete t;
-        cc_error_args(c, M_CANT_OPEN_INPUT, name.c_str());
-        cc_exit(c, 2);
+    // Offsets are 32 bits: what lies beyond 4 GB has no lines.
+    got = static_cast<size_t>(std::min<uint64_t>(got, UINT32_MAX - indexed_));
+    for (size_t i = 0; i < got; ++i) {
+        if (!line_open_) starts_.push_back(static_cast<uint32_t>(indexed_ + i));
+        line_open_ = buf[i] != '\n';
     }
-    t->starts.reserve(lines);
-    t->written.assign(lines, false);
-    t->bytes = std::move(all);
-    std::string& b = t->bytes;
-    for (size_t at = 0; at < b.size();) {
-        t->starts.push_back(static_cast<uint32_t>(at));
-        const void* nl = std::memchr(b.data() + at, '\n', b.size() - at);
-        const size_t end =
-            nl ? static_cast<size_t>(static_cast<const char*>(nl) - b.data()) : b.size();
-        if (end < b.size()) b[end] = 0;
-        if (end > at && b[end - 1] == '\r') b[end - 1] = 0;  // a CR LF line end
-        at = end + 1;
+    indexed_ += got;
+    complete_ = got == 0;
+    return !complete_;
+}
+
+bool SourceText::has_line(int n) const {
+    if (n < 1) return false;
+    while (starts_.size() < static_cast<size_t>(n) && index_more()) {
     }
-    c.sources.push_back(t);
-    c.cur_source = t;
+    return starts_.size() >= static_cast<size_t>(n);
 }
 
 std::string_view SourceText::line(int n) const {
-    const size_t from = starts[static_cast<size_t>(n) - 1];
-    size_t to =
-        static_cast<size_t>(n) < starts.size() ? starts[static_cast<size_t>(n)] - 1 : bytes.size();
-    if (to > from && bytes[to - 1] == 0) --to;  // the CR of a CR LF line end
-    return std::string_view(bytes).substr(from, to - from);
+    line_.clear();
+    if (!has_line(n)) return line_;
+    has_line(n + 1);  // where the line ends
+    const uint32_t from = starts_[static_cast<size_t>(n) - 1];
+    const uint32_t to = static_cast<size_t>(n) < starts_.size()
+                            ? starts_[static_cast<size_t>(n)] - 1
+                            : static_cast<uint32_t>(indexed_);
+    if (from < window_at_ || to > window_at_ + window_.size()) {
+        // The next lines are mostly asked for next: a window of the file from this line on.
+        const uint32_t want = std::max(to - from, kReadChunk);
+        window_.clear();
+        window_at_ = from;
+        if (FILE* f = kit::open_input(path)) {
+            window_.resize(want);
+            const bool placed = std::fseek(f, static_cast<long>(from), SEEK_SET) == 0;
+            window_.resize(placed ? std::fread(window_.data(), 1, want, f) : 0);
+            std::fclose(f);
+        }
+    }
+    if (from >= window_at_ && to <= window_at_ + window_.size())
+        line_.assign(window_, from - window_at_, to - from);
+    if (!line_.empty() && line_.back() == '\n') line_.pop_back();  // the last line's end
+    if (!line_.empty() && line_.back() == '\r') line_.pop_back();  // a CR LF line end
+    return line_;
 }
 
 SourceText* cc_current_source_text(Cc& c) { return c.cur_source; }
 
 bool cc_find_source_line(const SourceText* text, int line, std::string_view* out) {
-    if (!text || line < 1 || line > text->count()) return false;
+    if (!text || !text->has_line(line)) return false;
     *out = text->line(line);
     return true;
 }
@@ -181,8 +276,7 @@ bool cc_find_source_line(const SourceText* text, int line, std::string_view* out
 const char* cc_source_line_text(Cc& c, int line) {
     std::string_view l;
     if (!cc_find_source_line(c.cur_source, line, &l)) return nullptr;
-    // The line's end (and its CR) is a 0 in the block; the last line ends at the string's own 0.
-    return l.data();
+    return l.data();  // the line's own store ends it with a 0
 }
 
 int cc_find_char_position(Cc& c, int ch, int result[2]) {
@@ -226,12 +320,12 @@ int cc_read_line(Cc& c) {
             ++c.input_line;
             return 0;
         }
-        ++i;
-        while (i < c.line.size() && (c.line[i] == ' ' || c.line[i] == '\t')) ++i;
-        if (i < c.line.size() && std::isdigit(static_cast<unsigned char>(c.line[i]))) {
-            line_marker(c, i);
+        if (const size_t number = marker_number_at(c.line); number != std::string::npos) {
+            line_marker(c, number);
             continue;
         }
+        ++i;
+        while (i < c.line.size() && (c.line[i] == ' ' || c.line[i] == '\t')) ++i;
         std::string word;
         while (i < c.line.size() && is_ident_char(static_cast<unsigned char>(c.line[i]))) {
             if (word.size() < 128) word += c.line[i];
@@ -248,15 +342,7 @@ int cc_read_line(Cc& c) {
             }
             continue;
         }
-        if (word == "line") {
-            while (i < c.line.size() && (c.line[i] == ' ' || c.line[i] == '\t')) ++i;
-            if (i < c.line.size() && std::isdigit(static_cast<unsigned char>(c.line[i])))
-                line_marker(c, i);
-            else
-                cc_error(c, M_UNKNOWN_DIRECTIVE);
-            continue;
-        }
-        cc_error(c, M_UNKNOWN_DIRECTIVE);
+        cc_error(c, M_UNKNOWN_DIRECTIVE);  // "#line" without a number among them
     }
 }
 

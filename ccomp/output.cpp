@@ -554,9 +554,10 @@ void cc_flush_strings(Cc& c) {
 // ---- source-line comments -------------------------------------------------------------------
 
 void cc_out_source_lines_in(Cc& c, SourceText* text, int line) {
-    if (!text || text->count() == 0) return;
-    if (line > text->count()) line = text->count();
-    for (int n = text->written_upto + 1; n <= line; ++n) {
+    if (!text) return;
+    int n = text->written_upto + 1;
+    for (; n <= line && text->has_line(n); ++n) {
+        if (text->written.size() < static_cast<size_t>(n)) text->written.resize(n, false);
         if (text->written[static_cast<size_t>(n) - 1]) continue;
         text->written[static_cast<size_t>(n) - 1] = true;
         std::string_view t = text->line(n);
@@ -564,7 +565,7 @@ void cc_out_source_lines_in(Cc& c, SourceText* text, int line) {
         cc_out_line(c, "; %5d | %.*s", n, static_cast<int>(t.size()), t.data());
         cc_out_drain(c);
     }
-    if (line > text->written_upto) text->written_upto = line;
+    if (n - 1 > text->written_upto) text->written_upto = n - 1;
 }
 
 void cc_out_source_lines_to(Cc& c, int line) {

@@ -245,6 +245,11 @@ int Project::prj_write_makefile() {
         if (why == EACCES || why == EPERM || why == EROFS)
             out_.printf("FATAL: The project folder '%s' can't be written: %s\n",
                         project_dir_.c_str(), std::strerror(why));
+        else if (why == EISDIR)
+            out_.printf("FATAL: The project makefile '%s' is a folder\n", makefile_.c_str());
+        else if (why == ENXIO)
+            out_.printf("FATAL: The project makefile '%s' is a FIFO that nobody reads\n",
+                        makefile_.c_str());
         else
             out_.print("FATAL: Can't create temporary filename for MAKE\n");
         return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "platform/wirebox/library.h"
@@ -89,7 +90,7 @@ SldWatch* lookup(Debugger& d, const std::string& text,
 }
 
 constexpr const char* kUsageHead =
-    "Usage: sld [--derivative NAME] PROGRAM.s19 [COMMAND]...\n"
+    "Usage: sld [--derivative NAME] [--] PROGRAM.s19 [COMMAND]...\n"
     "       sld --help\n"
     "Debugs a load file built with debug information (-g) in the simulator, running the\n"
     "commands in their order:\n"
@@ -114,9 +115,7 @@ constexpr const char* kUsageHead =
 
 std::string usage() { return kUsageHead + std::to_string(kRunLimit) + " instructions; else 0.\n"; }
 
-}  // namespace
-
-int sld_driver(const std::vector<std::string>& all, kit::MessageSink& out, kit::MessageSink& err) {
+int run_session(const std::vector<std::string>& all, kit::MessageSink& out, kit::MessageSink& err) {
     std::vector<std::string> args = all;
     std::string derivative;
     while (!args.empty() && args[0] == "--derivative") {
@@ -131,11 +130,16 @@ int sld_driver(const std::vector<std::string>& all, kit::MessageSink& out, kit::
         err.print(usage());
         return 1;
     }
-    if (args[0] == "--help" || args[0] == "-h") {
+    if (args[0] == "--") {  // the end of the options: a program name may begin with '-'
+        args.erase(args.begin());
+        if (args.empty()) {
+            err.print(usage());
+            return 1;
+        }
+    } else if (args[0] == "--help" || args[0] == "-h") {
         out.print(usage());
         return 0;
-    }
-    if (!args[0].empty() && args[0][0] == '-') {
+    } else if (!args[0].empty() && args[0][0] == '-') {
         err.printf("sld: unknown option '%s'\n%s", args[0].c_str(), usage().c_str());
         return 1;
     }
@@ -251,6 +255,17 @@ int sld_driver(const std::vector<std::string>& all, kit::MessageSink& out, kit::
         }
     }
     return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int sld_driver(const std::vector<std::string>& all, kit::MessageSink& out, kit::MessageSink& err) {
+    try {
+        return run_session(all, out, err);
+    } catch (const std::bad_alloc&) {
+        err.print("sld: Memory exhausted\n");
+        return 1;
+    }
 }
 
 }  // namespace sld

@@ -1,5 +1,5 @@
 // A command-line front end over the debugger and the simulator, for tests and scripted grading:
-//   sld [--derivative NAME] PROGRAM.s19 COMMAND...
+//   sld [--derivative NAME] [--] PROGRAM.s19 COMMAND...
 // with the commands "break FILE:LINE" (a line with code), "run", "next", "step", "out", "where"
 // (the stop, then the call chain as "#N function at FILE:LINE"), "locals" and "print NAME" (a
 // local, an external or "module:static", followed by any chain of .member, ->member and [i], or

@@ -9,6 +9,20 @@ namespace {
 #define SV(s) static_cast<int>((s).size()), (s).data()
 }  // namespace
 
+std::string obj_module_name(std::string_view stem) {
+    std::string name(stem);
+    for (char& c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) c = '_';
+    return name.empty() ? "_" : name;
+}
+
+std::string obj_file_field(std::string_view name) {
+    std::string field(name);
+    for (char& c : field)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '_';
+    return field;
+}
+
 void obj_write_archive_begin(TextOut& out) { out.write("A\n"); }
 void obj_write_archive_end(TextOut& out) { out.write("E\n"); }
 void obj_write_end(TextOut& out) { out.write("e\n"); }

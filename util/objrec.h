@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "util/textout.h"
@@ -58,6 +59,12 @@ struct ObjGlobalDef {
     uint32_t value = 0;  // offset in the segment
     std::string_view name;
 };
+
+// A module name from a file's stem: each character but a letter, digit or '_' becomes '_', so
+// any file name gives a name the readers take ("_" for an empty stem).
+std::string obj_module_name(std::string_view stem);
+// A header's file field from a file name: a control character becomes '_' (a record is one line).
+std::string obj_file_field(std::string_view name);
 
 // Bytes of one code line ("C:" lines) at most; the writers of modules cut their code this way.
 inline constexpr size_t kObjCodeLineBytes = 16;

@@ -14,9 +14,7 @@ void ide_install_assembler(IdeFrame& frame) {
     frame.assembler = [backend](const std::string& line, const std::string& work_dir,
                                 kit::MessageSink& out) {
         // one assembler object per run; the IDE's processor family is the HCS12
-        kasm::Assembler a(out, *backend, kasm::kModelHCS12);
-        a.set_work_dir(work_dir);
-        a.asm_main(line);
+        kasm::asm_run(out, *backend, kit::from_asm_model(kasm::kModelHCS12), work_dir, line);
     };
     frame.asm_keyword_test = [](std::string_view word) {
         std::string w(word);

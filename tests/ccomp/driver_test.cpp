@@ -1,9 +1,11 @@
 // Command line, files and exit codes of dorn12.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "cc_fixture.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -86,6 +88,66 @@ TEST(Files, InputAndOutputProblems) {
     EXPECT_EQ(r.exit, 2);
     EXPECT_EQ(r.messages(), std::vector<std::string>{"(0) Error: Can't open output file '" + stem +
                                                      "/no/such/dir/out.s'"});
+}
+
+// The files that line markers name are inputs too: no spelling of one is an output, and the
+// refusal comes before anything is written.
+TEST(Files, OutputThatIsAnInputIsRefused) {
+    namespace fs = std::filesystem;
+    const std::string dir = cctest::work_dir() + "/marker_inputs";
+    fs::remove_all(dir);
+    fs::create_directories(dir + "/inc");
+    const std::string c_text = "#include \"inc/h.h\"\nint main(void) { return h; }\n";
+    cctest::write_file(dir + "/main.c", c_text);
+    cctest::write_file(dir + "/inc/h.h", "int h;\n");
+    const std::string rel = fs::relative(dir, fs::current_path()).string();
+    cctest::write_file(dir + "/main.i", "# 1 \"" + dir + "/main.c\"\n# 1 \"./" + rel +
+                                            "/inc/h.h\" 1\nint h;\n#line 2 \"" + dir +
+                                            "/main.c\" 2\nint main(void) { return h; }\n");
+    fs::create_symlink(dir + "/main.c", dir + "/soft.s");
+    fs::create_hard_link(dir + "/inc/h.h", dir + "/hard.s");
+    for (const std::string& out :
+         {dir + "/main.c", "./" + rel + "/main.c", dir + "/inc/../main.c", dir + "/soft.s",
+          dir + "/hard.s", dir + "/inc/h.h", dir + "/main.i"}) {
+        cctest::Run r = cctest::run_args({dir + "/main.i", out});
+        EXPECT_EQ(r.exit, 2) << out;
+        EXPECT_EQ(r.err, "dorn12: can't write '" + out + "': is also an input file\n");
+    }
+    EXPECT_EQ(cctest::read_file(dir + "/main.c"), c_text);
+    EXPECT_EQ(cctest::read_file(dir + "/inc/h.h"), "int h;\n");
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left,
+              (std::vector<std::string>{"h.h", "hard.s", "inc", "main.c", "main.i", "soft.s"}));
+    // A name after "--" may begin with '-'.
+    fs::copy_file(dir + "/main.i", "-m.i");
+    cctest::Run r = cctest::run_args({"-g", "--", "-m.i", dir + "/main.s"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(cctest::read_file(dir + "/main.s").find("| int main(void) { return h; }"),
+              std::string::npos);
+    fs::remove("-m.i");
+}
+
+// GCC's bounds checks take a trailing array for a flexible one; clang's do not, so the arena runs
+// alone under clang's.
+TEST(Limits, ArenaBlocksStayInBoundsUnderClang) {
+    auto run = [](const std::vector<std::string>& argv) {
+        const pid_t pid = kit::testing::spawn_quiet(argv);
+        int status = 0;
+        if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    };
+    if (run({"clang++", "--version"}) != 0) GTEST_SKIP() << "clang++ is missing";
+    const std::string src = KIT_SOURCE_DIR;
+    const std::string probe = cctest::test_stem();
+    ASSERT_EQ(run({"clang++", "-std=c++20", "-fsanitize=array-bounds", "-fno-sanitize-recover=all",
+                   "-I" + src, src + "/ccomp/arena.cpp",
+                   std::string(KIT_FIXTURES) + "/arena_probe.cpp", "-o", probe}),
+              0);
+    EXPECT_EQ(run({probe}), 0);
+    std::filesystem::remove(probe);
 }
 
 TEST(Files, StandardInputAndOutput) {

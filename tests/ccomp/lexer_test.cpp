@@ -346,4 +346,25 @@ TEST(SourceStore, LinesAndCharacterSearch) {
     EXPECT_EQ(ccomp::cc_current_source_text(b.c), first);
 }
 
+// Lines are read from the file when asked for: lines across the ends of what is read at a time,
+// a line longer than that, asked for in any order, and a last line without its end.
+TEST(SourceStore, LinesOfALargeFileInAnyOrder) {
+    std::string stem = cctest::test_stem();
+    std::vector<std::string> lines;
+    for (int i = 0; i < 30000; ++i) lines.push_back("line " + std::to_string(i) + " ;");
+    lines[20000] = std::string(200000, 'w');
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    text += "last";
+    lines.push_back("last");
+    cctest::write_file(stem + ".c", text);
+    LexBench b("");
+    ccomp::cc_load_source_lines(b.c, stem + ".c");
+    const ccomp::SourceText* t = ccomp::cc_current_source_text(b.c);
+    for (int n : {1, 2, 7000, 6999, 20001, 20000, 20002, 30001, 3, 15000, 30000})
+        EXPECT_EQ(std::string(ccomp::cc_source_line_text(b.c, n)), lines[n - 1]) << n;
+    EXPECT_TRUE(t->has_line(static_cast<int>(lines.size())));
+    EXPECT_FALSE(t->has_line(static_cast<int>(lines.size()) + 1));
+}
+
 }  // namespace

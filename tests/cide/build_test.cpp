@@ -211,6 +211,24 @@ TEST(BuildCommands, ReadOnlyProjectFolderIsNamed) {
                           "' can't be written: Permission denied\n runs 0\n");
 }
 
+// A makefile name that stands for something else than a file: the message says what it is.
+TEST(BuildCommands, MakefileOnAFolderOrFifoIsNamed) {
+    BuildFixture f;
+    const std::string m = f.p + "/robot.m12";
+    fs::remove(m);
+    fs::create_directory(m);
+    f.out.clear();
+    EXPECT_EQ(f.prj.prj_write_makefile(), 0);
+    EXPECT_EQ(f.out.text(), "FATAL: The project makefile '" + m + "' is a folder\n");
+    fs::remove(m);
+    ASSERT_EQ(::mkfifo(m.c_str(), 0600), 0);
+    f.out.clear();
+    EXPECT_EQ(f.prj.prj_write_makefile(), 0);
+    EXPECT_EQ(f.out.text(),
+              "FATAL: The project makefile '" + m + "' is a FIFO that nobody reads\n");
+    fs::remove(m);
+}
+
 // Two projects built at the same time on two threads: each make and its tools work in their
 // own project folder, and the process's folder stays where it was.
 TEST(BuildCommands, TwoBuildsSideBySide) {

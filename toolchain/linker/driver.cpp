@@ -3,9 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <unordered_map>
 
@@ -112,6 +116,7 @@ size_t Linker::trl_parse_options(const std::vector<std::string>& args, size_t i,
     for (; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "-") continue;
+        if (arg == "--" && !from_script) return i + 1;  // the end of the options
         if (arg.empty() || arg[0] != '-') {
             if (from_script) continue;  // a script option line names no input files
             return i;
@@ -236,11 +241,15 @@ std::string Linker::default_output() const {
     return load_ ? "sometrloutname.s19" : "sometrloutname.trl";
 }
 
-std::string Linker::linkout_module_name() const {
+std::string Linker::output_stem() const {
     std::string_view s = output_;
     size_t sep = s.find_last_of("/\\");
     if (sep != std::string_view::npos) s = s.substr(sep + 1);
     return std::string(s.substr(0, s.find('.')));
+}
+
+std::string Linker::linkout_module_name() const {
+    return kit::obj_module_name(std::string_view(output_stem()).substr(0, kModuleNameMax));
 }
 
 static std::vector<std::string> split_lines(const std::string& text) {
@@ -255,13 +264,46 @@ static std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
-std::vector<std::string> Linker::read_lines_file(const std::string& path, int* error) const {
-    std::string text;
+std::vector<std::string> Linker::read_lines_file(const std::string& path, int* error) {
     *error = 0;
-    if (!kit::read_input(path, &text, error)) return {};
-    std::vector<std::string> lines = split_lines(text);
-    for (std::string& line : lines)
+    FILE* f = kit::open_input(path, error);
+    if (f == nullptr) return {};
+    std::unique_ptr<FILE, int (*)(FILE*)> closer(f, &std::fclose);
+    std::vector<std::string> lines;
+    std::unordered_map<std::string, int64_t> code;  // per segment, in the module being read
+    auto take = [&](std::string line) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string_view seg;
+        if (line.rfind("mod:", 0) == 0) {
+            code.clear();
+        } else if (const int64_t n = trl_code_line_bytes(line, &seg); n > 0) {
+            int64_t& total = code[std::string(seg)];
+            total += n;
+            if (total > kSegmentSizeMax)
+                trl_diag(2, "segment '%s' of file '%s' is too large (size:0x%x)", seg, path, total);
+        }
+        lines.push_back(std::move(line));
+    };
+    std::string part;
+    char buf[1 << 16];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        size_t from = 0;
+        for (const char* nl;
+             (nl = static_cast<const char*>(std::memchr(buf + from, '\n', n - from)));) {
+            const size_t at = static_cast<size_t>(nl - buf);
+            part.append(buf + from, at - from);
+            take(std::move(part));
+            part.clear();
+            from = at + 1;
+        }
+        part.append(buf + from, n - from);
+    }
+    if (std::ferror(f)) {
+        *error = errno ? errno : EIO;
+        return {};
+    }
+    if (!part.empty()) take(std::move(part));
     return lines;
 }
 
@@ -406,6 +448,15 @@ void Linker::link(std::string& linkout, const std::string& linkout_file) {
 }
 
 int Linker::run(const std::vector<std::string>& args) {
+    try {
+        return run_phases(args);
+    } catch (const std::bad_alloc&) {
+        trl_diag(2, "Memory exhausted");
+    }
+    return 1;
+}
+
+int Linker::run_phases(const std::vector<std::string>& args) {
     if (args.empty()) {
         trl_usage();
         return 1;
@@ -413,7 +464,7 @@ int Linker::run(const std::vector<std::string>& args) {
     size_t first = trl_parse_options(args, 0, false);
     if (output_.empty()) output_ = default_output();
     if (map_m_ && map_M_) trl_diag(0, "-m and -M flags seen, extra option ignored");
-    if (!map_m_ && map_M_) map_name_ = linkout_module_name() + ".map";
+    if (!map_m_ && map_M_) map_name_ = output_stem() + ".map";
     map_wanted_ = map_m_ || map_M_;
     if (verbose_) {
         if (load_) out_.print("Executable output\n");
@@ -442,6 +493,9 @@ int Linker::run(const std::vector<std::string>& args) {
     } catch (const kit::FatalError&) {
         remove_old_output();
         throw;
+    } catch (const std::bad_alloc&) {
+        remove_old_output();
+        throw;
     }
 }
 
@@ -461,7 +515,7 @@ int Linker::link_and_load() {
     }
 
     // The link output of a load never reaches the disk: it is read back from memory.
-    linkout_file_ = load_ ? "trlinkout.tmp" : output_;
+    linkout_file_ = kit::obj_file_field(load_ ? "trlinkout.tmp" : output_);
     std::string linkout;
     link(linkout, linkout_file_);
 
@@ -471,11 +525,11 @@ int Linker::link_and_load() {
         finish_output(f, linkout, output_);
         return kit::exit_code(errors_);
     }
-    load(linkout, linkout_file_);
+    load(linkout);
     return kit::exit_code(errors_);
 }
 
-void Linker::load(const std::string& linkout_text, const std::string& linkout_file) {
+void Linker::load(const std::string& linkout_text) {
     kit::AtomicFile loadout;
     if (!loadout.open(output_, "tr")) trl_diag(2, "can't create temporary file for loadout");
     kit::AtomicFile mapfile;
@@ -488,7 +542,7 @@ void Linker::load(const std::string& linkout_text, const std::string& linkout_fi
     }
 
     auto lo = std::make_unique<TrlModuleFile>();
-    lo->name = linkout_file;
+    lo->name = output_;  // messages name the output, not the module's file field
     lo->lines = split_lines(linkout_text);
     lo->link_output = true;
     TrlModuleFile& linkout = *lo;

@@ -266,7 +266,8 @@ class Linker {
     Linker& operator=(const Linker&) = delete;
 
     // One run over the arguments that follow the program name. Returns the exit code; a fatal
-    // error throws kit::FatalError after its message was printed (the caller exits with 1).
+    // error throws kit::FatalError after its message was printed (the caller exits with 1); so
+    // does memory running out ("Memory exhausted"), after the run's temporaries are removed.
     int run(const std::vector<std::string>& args);
 
     int errors() const { return errors_; }
@@ -381,18 +382,22 @@ class Linker {
     static void remove_file(const std::string& name);
     void check_outputs(std::vector<std::string> inputs);
     void link(std::string& linkout, const std::string& linkout_file);
-    void load(const std::string& linkout_text, const std::string& linkout_file);
+    void load(const std::string& linkout_text);
     void allocate_defaults();
     int allocate_script();
     void finish_output(kit::AtomicFile& f, const std::string& text, const std::string& name);
     std::string default_output() const;
+    int run_phases(const std::vector<std::string>& args);
+    std::string output_stem() const;  // the output's name up to its first '.', no folder
     std::string linkout_module_name() const;
     TrlModule* module_entry_of(std::string_view name) const;
     TrlSegment* segment_named(std::string_view name) const;  // exact, no creation
     void set_heap_start(TrlSegment* bss);
     void write_load_file(std::string& text, const TrlModuleFile& linkout, std::string* map);
     // The file's lines; empty with *error set (errno or kit::kNotRegularFile) on failure.
-    std::vector<std::string> read_lines_file(const std::string& path, int* error) const;
+    // A segment of a module whose code cannot fit the address space ends the run as soon as it
+    // is read that far.
+    std::vector<std::string> read_lines_file(const std::string& path, int* error);
     // An error about one record line of a module, naming the file (or module) and the line.
     void trl_record_diag(const TrlModuleFile& mf, const std::string& line, const char* fmt,
                          std::string_view arg);
@@ -474,6 +479,8 @@ class Linker {
 // Digits in `base` up to a blank or ':' (an optional '-'; in base 16 an optional "0x").
 int trl_parse_digits(std::string_view t, int64_t* out, int base);
 bool is_ident_char(char c);
+// The code bytes of a "C:" line and its segment; -1 for another line.
+int64_t trl_code_line_bytes(const std::string& l, std::string_view* segment);
 // Segment-name match of a record field: equal, then ':' or a blank (codes up to 32 as signed).
 bool segment_field_matches(std::string_view text, std::string_view name);
 

@@ -364,6 +364,16 @@ static int hex_pair(const std::string& l, size_t i) {
     return hi < 0 || lo < 0 ? -1 : hi << 4 | lo;
 }
 
+int64_t trl_code_line_bytes(const std::string& l, std::string_view* segment) {
+    if (l.rfind("C:", 0) != 0) return -1;
+    size_t k = 2;
+    while (k < l.size() && l[k] != ':' && !is_blank(l[k])) ++k;
+    *segment = std::string_view(l).substr(2, k - 2);
+    int64_t bytes = 0;
+    for (++k; hex_pair(l, k) >= 0; k += 2) ++bytes;
+    return bytes;
+}
+
 void Linker::trl_record_diag(const TrlModuleFile& mf, const std::string& line, const char* fmt,
                              std::string_view arg) {
     const size_t index = static_cast<size_t>(&line - mf.lines.data());

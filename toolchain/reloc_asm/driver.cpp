@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include "asm/text.h"
 #include "toolchain/reloc_asm/reloc_asm.h"
@@ -72,6 +74,10 @@ Options parse_options(const std::vector<std::string>& args, kit::MessageSink& ou
     };
     for (; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "--") {  // the end of the options: the next argument is the source as it is
+            if (i + 1 < args.size()) o.source = args[i + 1];
+            break;
+        }
         if (a.empty() || a[0] != '-') {
             o.source = arg_value(a);
             break;
@@ -142,15 +148,24 @@ bool RelocAssembler::open_files() {
     }
     main_path_ = current_path();
     object_path_ = opt_.object_name.empty() ? base_ + ".o12" : opt_.object_name;
-    // The message names the output that failed.
-    auto refuse = [&](const std::string& output) {
-        open_problem_ = kit::format("Can't open '%s'", output.c_str());
+    // The message names the output that failed and why.
+    auto refuse = [&](const std::string& output, const std::string& why) {
+        open_problem_ = kit::format("Can't open '%s': %s", output.c_str(), why.c_str());
         return false;
     };
+    auto cannot_open = [&](const std::string& output) {
+        const int e = errno;
+        return refuse(output, e == EISDIR  ? "is a directory"
+                              : e == ENXIO ? "it is a FIFO that nobody reads"
+                                           : std::strerror(e));
+    };
     // An output that names the source would replace it.
-    if (opt_.listing && was_read(base_ + ".lst")) return refuse(base_ + ".lst");
-    if (was_read(object_path_)) return refuse(object_path_);
-    if (!opt_.c_array.empty() && was_read(opt_.c_array)) return refuse(opt_.c_array);
+    auto is_input = [&](const std::string& output) {
+        return was_read(output) && !refuse(output, "is also an input file");
+    };
+    if (opt_.listing && is_input(base_ + ".lst")) return false;
+    if (is_input(object_path_)) return false;
+    if (!opt_.c_array.empty() && is_input(opt_.c_array)) return false;
     // Two outputs in one file would keep only the last one written.
     std::vector<std::string> outputs{object_path_};
     if (opt_.listing) outputs.push_back(base_ + ".lst");
@@ -161,14 +176,14 @@ bool RelocAssembler::open_files() {
         return false;
     }
     if (opt_.listing) {
-        if (!listing_file_.open(base_ + ".lst", "R")) return refuse(base_ + ".lst");
+        if (!listing_file_.open(base_ + ".lst", "R")) return cannot_open(base_ + ".lst");
         guard_output(listing_file_);
         listing_out_ = std::make_unique<kit::FileOut>(listing_file_.file());
     }
-    if (!object_file_.open(object_path_, "R")) return refuse(object_path_);
+    if (!object_file_.open(object_path_, "R")) return cannot_open(object_path_);
     guard_output(object_file_);
     if (!opt_.c_array.empty()) {
-        if (!carray_file_.open(opt_.c_array, "R")) return refuse(opt_.c_array);
+        if (!carray_file_.open(opt_.c_array, "R")) return cannot_open(opt_.c_array);
         guard_output(carray_file_);
         std::fputs("const unsigned char algo[] = {\n", carray_file_.file());
     }
@@ -220,9 +235,7 @@ void RelocAssembler::sel_begin_pass2() {
     }
     real_path_ = real;
     const std::string part = kit::path_strip_ext(kit::path_file_name(real));
-    module_ = part;
-    for (char& c : module_)
-        if (static_cast<unsigned char>(c) >= 0x80 || !kasm::is_alnum(c)) c = '_';
+    module_ = kit::obj_module_name(part);
     file_field_ = part + ".o12";
     debug_path_ = has_separator(real) ? real : current_directory() + "/" + real;
     if (opt_.debug) {
@@ -432,14 +445,23 @@ int RelocAssembler::run(const Options& options) {
 
 int sel12_main(const std::vector<std::string>& args, kit::MessageSink& out,
                kit::MessageSink& diag) {
-    if (args.empty()) {
-        print_usage(out);
-        return 0;
+    try {
+        if (args.empty()) {
+            print_usage(out);
+            return 0;
+        }
+        const Options o = parse_options(args, out);
+        if (o.source.empty()) {
+            out.printf("%s: File name(s) are missing\n", kProgram);
+            return 1;
+        }
+        RelocAssembler as(out, diag);
+        return as.run(o);
+    } catch (const std::bad_alloc&) {
+        // The assembler is gone and with it its temporaries.
+        out.printf("%s: Memory exhausted\n", kProgram);
+        return 1;
     }
-    const Options o = parse_options(args, out);
-    if (o.source.empty()) return 0;
-    RelocAssembler as(out, diag);
-    return as.run(o);
 }
 
 }  // namespace sel12

@@ -235,7 +235,8 @@ class RelocAssembler : private BackendHolder, public kasm::Assembler {
     bool stab_first_block_ = true;
 };
 
-// The whole program: arguments without the program name; the exit code.
+// The whole program: arguments without the program name; the exit code. Memory running out ends
+// the run with "Memory exhausted" and exit code 1, its temporaries removed.
 int sel12_main(const std::vector<std::string>& args, kit::MessageSink& out, kit::MessageSink& diag);
 
 }  // namespace sel12

@@ -18,9 +18,7 @@ void tuva_install_assembler(ide::IdeFrame& frame) {
     auto backend = std::make_shared<tuva::TuvaBackend>();
     frame.assembler = [backend](const std::string& line, const std::string& work_dir,
                                 kit::MessageSink& out) {
-        kasm::Assembler a(out, *backend);
-        a.set_work_dir(work_dir);
-        a.asm_main(line);
+        kasm::asm_run(out, *backend, kit::CpuFamily::kHcs12, work_dir, line);
     };
     frame.asm_keyword_test = [](std::string_view word) {
         std::string w(word);

@@ -268,9 +268,11 @@ TEST_F(Vek12Session, ConsoleDebuggerOnTheSameProgram) {
         std::string out, err;  // beginnings
     };
     const Case cases[] = {
-        {{"--help"}, 0, "Usage: sld [--derivative NAME] PROGRAM.s19", ""},
-        {{"-h"}, 0, "Usage: sld [--derivative NAME] PROGRAM.s19", ""},
+        {{"--help"}, 0, "Usage: sld [--derivative NAME] [--] PROGRAM.s19", ""},
+        {{"-h"}, 0, "Usage: sld [--derivative NAME] [--] PROGRAM.s19", ""},
         {{"-x", s19()}, 1, "", "sld: unknown option '-x'\nUsage:"},
+        {{"--", "-x.s19"}, 1, "", "sld: can't open '-x.s19': File not found"},
+        {{"--"}, 1, "", "Usage:"},
         {{dir + "/missing.s19"},
          1,
          "",

@@ -160,6 +160,34 @@ TEST_F(Trl, OptionCases) {
     EXPECT_EQ(leftovers({"sub"}), std::set<std::string>{});
 }
 
+// Any name the file system takes is an output: the module's name is made from it, and no
+// message names a file the user did not give.
+TEST_F(Trl, OutputNamesOfAnyKind) {
+    const std::string names[] = {"x y", "t\tab", "q\"uote", "c\x01trl", "n\nl", "", "-d"};
+    for (const std::string& n : names) {
+        SCOPED_TRACE(::testing::PrintToString(n));
+        Result r = trl({"-o", n + ".s19", "main.o12", "io.o12"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(fs::is_regular_file(dir_ / (n + ".s19")));
+        // A linked object of that name links again.
+        r = trl({"-r", "-o", n + ".trl", "main.o12", "io.o12"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        r = trl({"-o", "again.s19", "--", n + ".trl"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(read_file(dir_ / "again.s19"), read_file(dir_ / (n + ".s19")));
+        for (const std::string& f : {n + ".s19", n + ".trl", std::string("again.s19")})
+            fs::remove(dir_ / f);
+    }
+    Result r = trl({"-r", "-o", "a b.c.trl", "main.o12", "io.o12"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(read_file(dir_ / "a b.c.trl").substr(0, 20), "mod:a_b:O12:a b.c.tr");
+    // After "--" an input may begin with '-'.
+    fs::copy_file(dir_ / "main.o12", dir_ / "-main.o12");
+    r = trl({"-o", "p.s19", "--", "-main.o12", "io.o12"});
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
 TEST_F(Trl, SegmentBaseOptionForms) {
     // The usage calls the value hexadecimal, but a leading decimal digit reads as decimal.
     const std::pair<const char*, const char*> cases[] = {
@@ -312,6 +340,18 @@ TEST_F(Trl, SymbolAndHeaderErrors) {
     }
     EXPECT_EQ(leftovers({}), std::set<std::string>{});
 
+    // Code past the address space ends the reading there, whatever the header says.
+    std::string code = "mod:code:O12:code.o12\nseg:text:16\n";
+    const std::string line = "C:text\t" + std::string(8192, 'A') + "\n";
+    for (int i = 0; i < 4096; ++i) code += line;
+    code += "C:text\t" + std::string(32, 'B') + "\n" + line + "e\n";
+    write_file(dir_ / "code.o12", code);
+    Result r = trl({"-o", "out.s19", "code.o12"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err,
+              "Fatal Error: segment 'text' of file 'code.o12' is too large (size:0x01000010)\n");
+    EXPECT_EQ(leftovers({"code.o12"}), std::set<std::string>{});
+
     // Damaged modules and inputs that are no files: errors naming the file (and line).
     const std::string head = "mod:solo:O12:solo.o12\nseg:text:4\n";
     const std::pair<std::string, std::string> damaged[] = {
@@ -359,7 +399,7 @@ TEST_F(Trl, SymbolAndHeaderErrors) {
     fs::remove(dir_ / "folder");
 
     // A failed run never deletes an input named as its output.
-    Result r = trl({"-o", "main.o12", "main.o12"});
+    r = trl({"-o", "main.o12", "main.o12"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(read_file(dir_ / "main.o12"), read_file(fs::path(KIT_FIXTURES) / "main.o12"));
 

@@ -1,6 +1,7 @@
 // sel12: object modules against golden files, the command line, error cases, the linker and the
 // GNU assembler as outside reference.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -360,10 +361,19 @@ TEST_F(Sel12, UsageAndNoSource) {
     EXPECT_NE(r.out.find("Usage: SEL12 [ options ] file\n"), std::string::npos);
     EXPECT_NE(r.out.find("         dsnon - Turn recognition of 'native' assembler directives ON\n"),
               std::string::npos);
-    r = sel12({"-w"});
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out + r.err, "");
+    // Options without a source are a mistake, not a run.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-w"}, {"-e"}, {"-L", "-o", "x.o12"}, {"-g", "--"}}) {
+        r = sel12(args);
+        EXPECT_EQ(r.code, 1) << args[0];
+        EXPECT_EQ(r.out + r.err, "SEL12: File name(s) are missing\n") << args[0];
+    }
     EXPECT_TRUE(made_files().empty());
+    // After "--" a source may begin with '-'.
+    fs::copy_file(dir_ / "two_seg.s12", dir_ / "-n.s12");
+    r = sel12({"-o", "n.o12", "--", "-n.s12"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(lines_with(object("n.o12"), "mod:")[0], "mod:_n:O12:-n.o12");
 }
 
 TEST_F(Sel12, ObjectNameAndModuleName) {
@@ -558,15 +568,41 @@ TEST_F(Sel12, FileProblemsLeaveNothingBehind) {
     // The output that fails is named, not the source.
     r = sel12({"-o", "no/such/dir/x.o12", "two_seg.s12"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "SEL12: Can't open 'no/such/dir/x.o12'\n");
-    // An object named like the source would replace it.
-    r = sel12({"-o", "two_seg.s12", "two_seg.s12"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "SEL12: Can't open 'two_seg.s12'\n");
-    EXPECT_EQ(read_file(dir_ / "two_seg.s12"), read_file(fs::path(KIT_FIXTURES) / "two_seg.s12"));
+    EXPECT_EQ(r.out, "SEL12: Can't open 'no/such/dir/x.o12': No such file or directory\n");
     r = sel12({"-L", "-A", "no/such/a.c", "two_seg.s12"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "SEL12: Can't open 'no/such/a.c'\n");
+    EXPECT_EQ(r.out, "SEL12: Can't open 'no/such/a.c': No such file or directory\n");
+    // An output that cannot be written says why: one named like the source (by any spelling)
+    // would replace it, a folder is never replaced, a FIFO without a reader would block.
+    fs::create_directory(dir_ / "sub");
+    fs::create_hard_link(dir_ / "two_seg.s12", dir_ / "sub" / "hard.o12");
+    fs::create_symlink(dir_ / "two_seg.s12", dir_ / "sub" / "soft.o12");
+    ASSERT_EQ(::mkfifo((dir_ / "sub" / "fifo.o12").c_str(), 0600), 0);
+    const std::string abs = (dir_ / "two_seg.s12").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } refused[] = {
+        {{"-o", "two_seg.s12", "two_seg.s12"},
+         "SEL12: Can't open 'two_seg.s12': is also an input file\n"},
+        {{"-o", abs, "./two_seg.s12"}, "SEL12: Can't open '" + abs + "': is also an input file\n"},
+        {{"-o", "sub/../two_seg.s12", "two_seg.s12"},
+         "SEL12: Can't open 'sub/../two_seg.s12': is also an input file\n"},
+        {{"-o", "sub/hard.o12", "two_seg.s12"},
+         "SEL12: Can't open 'sub/hard.o12': is also an input file\n"},
+        {{"-o", "sub/soft.o12", "two_seg.s12"},
+         "SEL12: Can't open 'sub/soft.o12': is also an input file\n"},
+        {{"-o", "sub", "two_seg.s12"}, "SEL12: Can't open 'sub': is a directory\n"},
+        {{"-o", "sub/fifo.o12", "two_seg.s12"},
+         "SEL12: Can't open 'sub/fifo.o12': it is a FIFO that nobody reads\n"},
+    };
+    for (const auto& c : refused) {
+        r = sel12(c.args);
+        EXPECT_EQ(r.code, 1) << c.args[1];
+        EXPECT_EQ(r.out, c.out);
+    }
+    EXPECT_EQ(read_file(dir_ / "two_seg.s12"), read_file(fs::path(KIT_FIXTURES) / "two_seg.s12"));
+    fs::remove_all(dir_ / "sub");
     r = sel12({"/dev/zero"});
     EXPECT_EQ(r.out, "SEL12: Can't open '/dev/zero': Not a regular file\n");
     EXPECT_EQ(made_files(), std::set<std::string>{});
