@@ -1,0 +1,27 @@
+// One trl run in the fuzz folder, as the program's main runs it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/fuzz/fuzz.h"
+#include "toolchain/linker/linker.h"
+
+namespace kit::fuzz {
+
+inline void trl_run(const std::vector<std::string>& args) {
+    kit::StringSink out, err;
+    trl::Linker linker(out, err);
+    try {
+        linker.run(args);
+    } catch (const kit::FatalError&) {
+    }
+    clear();
+}
+
+// A fixture of the linker's tests.
+inline std::string trl_fixture(const char* name) {
+    return source(std::string("tests/toolchain/linker/fixtures/") + name);
+}
+
+}  // namespace kit::fuzz
