@@ -2,6 +2,8 @@
 // each input and removed when the target ends.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,12 +15,24 @@
 
 namespace kit::fuzz {
 
-// The folder of this process.
+// The folder of this process: three levels inside a fresh one, so that what a tool writes at a
+// name with "../" stays inside too.
 inline const std::string& dir() {
     static const kit::testing::TempDir folder("kit_fuzz_", kit::testing::TempDir::kStay,
                                               kit::testing::TempDir::kShort);
-    static const std::string path = folder.str();
+    static const std::string path = [] {
+        const std::filesystem::path p = folder.path() / "w/w/w";
+        std::filesystem::create_directories(p);
+        return p.string();
+    }();
     return path;
+}
+
+// Makes the folder the current one, for tools that write a name relative to it (a listing, an
+// output a linker script names); false when it cannot.
+inline bool enter() {
+    static const bool entered = ::chdir(dir().c_str()) == 0;
+    return entered;
 }
 
 // The path of `name` in the folder.

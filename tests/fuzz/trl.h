@@ -1,4 +1,5 @@
-// One trl run in the fuzz folder, as the program's main runs it.
+// One trl run in the fuzz folder, as the program's main runs it. A script's option line may name
+// an output relative to the current folder: the run works in the fuzz folder.
 #pragma once
 
 #include <string>
@@ -10,6 +11,7 @@
 namespace kit::fuzz {
 
 inline void trl_run(const std::vector<std::string>& args) {
+    if (!enter()) return;
     kit::StringSink out, err;
     trl::Linker linker(out, err);
     try {
