@@ -45,15 +45,20 @@ void expect_same(Target& a, Target& b) {
         0);
 }
 
+// `ticks` Run Fast ticks on `fast`, then as many single steps on `stepped` as the ticks ran.
+void run_fast_then_step(Target& fast, Target& stepped, int ticks) {
+    fast.t.run.sim_cmd_run(true);
+    int steps = 1;
+    for (int tick = 0; tick < ticks; ++tick) steps += fast.t.run.sim_timer_proc();
+    fast.t.run.sim_cmd_halt();
+    for (int i = 0; i < steps; ++i) stepped.t.run.sim_cmd_step();
+}
+
 TEST(TargetCoSimulation, RunFastTicksMatchSteps) {
     auto fast = std::make_unique<Target>();
     auto stepped = std::make_unique<Target>();
     fast->t.breakpoints.sim_bp_set(0x2F00, false);  // armed, never reached
-    fast->t.run.sim_cmd_run(true);
-    int steps = 1;
-    for (int tick = 0; tick < 300; ++tick) steps += fast->t.run.sim_timer_proc();
-    fast->t.run.sim_cmd_halt();
-    for (int i = 0; i < steps; ++i) stepped->t.run.sim_cmd_step();
+    run_fast_then_step(*fast, *stepped, 300);
     EXPECT_GT(fast->t.run.interrupts_taken(), 20u);
     expect_same(*fast, *stepped);
 }
@@ -94,11 +99,7 @@ TEST(TargetCoSimulation, RegisterWriteEndsABatch) {
     };
     auto fast = std::make_unique<Target>(program, false);
     auto stepped = std::make_unique<Target>(program, false);
-    fast->t.run.sim_cmd_run(true);
-    int steps = 1;
-    for (int tick = 0; tick < 100; ++tick) steps += fast->t.run.sim_timer_proc();
-    fast->t.run.sim_cmd_halt();
-    for (int i = 0; i < steps; ++i) stepped->t.run.sim_cmd_step();
+    run_fast_then_step(*fast, *stepped, 100);
     EXPECT_GT(fast->t.run.interrupts_taken(), 5u);
     expect_same(*fast, *stepped);
 }
@@ -130,11 +131,7 @@ TEST(TargetCoSimulation, WindowLampsFollowTheProgramBetweenInterrupts) {
         changes->handle = lamps;
         target->box.set_observer(changes);
     }
-    fast->t.run.sim_cmd_run(true);
-    int steps = 1;
-    for (int tick = 0; tick < 100; ++tick) steps += fast->t.run.sim_timer_proc();
-    fast->t.run.sim_cmd_halt();
-    for (int i = 0; i < steps; ++i) stepped->t.run.sim_cmd_step();
+    run_fast_then_step(*fast, *stepped, 100);
     EXPECT_GT(fast->t.run.interrupts_taken(), 5u);
     expect_same(*fast, *stepped);
     const int shown = fast->box.device_as<wbox::LatchDevice>(lamps)->value();

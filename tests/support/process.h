@@ -31,15 +31,19 @@ inline std::vector<std::string> child_environment(const std::vector<std::string>
     return env;
 }
 
+// The NULL-ended pointer array that posix_spawn takes, over `words` (which must outlive it).
+inline std::vector<char*> c_strings(const std::vector<std::string>& words) {
+    std::vector<char*> p;
+    for (const auto& w : words) p.push_back(const_cast<char*>(w.c_str()));
+    p.push_back(nullptr);
+    return p;
+}
+
 // Starts argv[0] from PATH with its output thrown away; -1 when it cannot start.
 inline pid_t spawn_quiet(const std::vector<std::string>& argv,
                          const std::vector<std::string>& overrides = {}) {
     const std::vector<std::string> env = child_environment(overrides);
-    std::vector<char*> a, v;
-    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    for (const auto& s : env) v.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    v.push_back(nullptr);
+    std::vector<char*> a = c_strings(argv), v = c_strings(env);
     pid_t pid = -1;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -50,10 +54,6 @@ inline pid_t spawn_quiet(const std::vector<std::string>& argv,
     return pid;
 }
 
-}  // namespace kit::testing
-
-namespace kit::testing {
-
 // Runs argv[0] (a path, or a name from PATH) in `dir` (the current folder when empty) and
 // waits; its standard output and error go to *out. The exit code, or 128 + the signal, or -1
 // when it cannot start.
@@ -61,11 +61,7 @@ inline int run_capture(const std::vector<std::string>& argv, std::string* out,
                        const std::string& dir = {},
                        const std::vector<std::string>& overrides = {}) {
     const std::vector<std::string> env = child_environment(overrides);
-    std::vector<char*> a, v;
-    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    for (const auto& s : env) v.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    v.push_back(nullptr);
+    std::vector<char*> a = c_strings(argv), v = c_strings(env);
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t fa;

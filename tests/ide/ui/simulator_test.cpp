@@ -51,6 +51,17 @@ class SimulatorInIde : public GuiTest {
         ASSERT_NE(window(), nullptr);
         QApplication::processEvents();
     }
+    // The next start: a new frame over the same settings (in `start_dir` when one is given),
+    // with the simulator open on the example again.
+    void restart_and_open_simulator(const std::string& start_dir = {}) {
+        frame.reset();
+        frame = std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_vu12(), settings, dialogs);
+        if (!start_dir.empty()) frame->paths().start_dir = start_dir;
+        frame->set_simulator_host(std::make_unique<ide::SimulatorLink>(*frame));
+        ide::ide_install_assembler(*frame);
+        frame->show();
+        open_simulator();
+    }
 };
 
 TEST_F(SimulatorInIde, StepEditMemoryAndRunToABreakpoint) {
@@ -269,12 +280,7 @@ TEST_F(SimulatorInIde, ChosenSetupComesBackAtTheNextStart) {
     EXPECT_EQ(settings.values["Simulator Target"], kit + "/vu12_leds.hc12sim");
 
     // the next start: a new frame over the same settings
-    frame.reset();
-    frame = std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_vu12(), settings, dialogs);
-    frame->set_simulator_host(std::make_unique<ide::SimulatorLink>(*frame));
-    ide::ide_install_assembler(*frame);
-    frame->show();
-    open_simulator();
+    restart_and_open_simulator();
     sim::Cpu12Target& t = ide::simulator_link(*frame).simulated();
     EXPECT_STREQ(t.descriptor.sim_descriptor_display_name(), "vu12_leds");
     int leds = 0;
@@ -337,12 +343,7 @@ TEST_F(SimulatorInIde, PaceAndOscillatorComeBackAtTheNextStart) {
             settings.values["Simulator Target"] = old;
             settings.values.erase("Simulator Setup");
         }
-        frame.reset();
-        frame = std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_vu12(), settings, dialogs);
-        frame->set_simulator_host(std::make_unique<ide::SimulatorLink>(*frame));
-        ide::ide_install_assembler(*frame);
-        frame->show();
-        open_simulator();
+        restart_and_open_simulator();
         const sim::Cpu12Target& t = ide::simulator_link(*frame).simulated();
         // the kept setup's pace, or the setting's where the file names none
         EXPECT_EQ(t.run.pace(), sim::RunPace::kFastest);
@@ -438,13 +439,7 @@ TEST_F(SimulatorInIde, FirstStartHasTheLampsAndOkKeepsTheSetup) {
     EXPECT_EQ(window()->register_field(sim::kRegPC)->text().toStdString(), "400D");
 
     // the next start: a new frame over the same settings
-    frame.reset();
-    frame = std::make_unique<ide::IdeFrame>(ide::IdeProfile::br6_vu12(), settings, dialogs);
-    frame->paths().start_dir = std::string(KIT_BINARY_DIR) + "/apps";
-    frame->set_simulator_host(std::make_unique<ide::SimulatorLink>(*frame));
-    ide::ide_install_assembler(*frame);
-    frame->show();
-    open_simulator();
+    restart_and_open_simulator(std::string(KIT_BINARY_DIR) + "/apps");
     t = &ide::simulator_link(*frame).simulated();
     EXPECT_EQ(devices(), three);
     EXPECT_STREQ(t->descriptor.sim_descriptor_display_name(), "vu12_leds");
