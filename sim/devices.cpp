@@ -209,14 +209,24 @@ int DeviceSlots::sim_slot_find_handle(int handle) const {
     return -1;
 }
 
+bool DeviceSlots::attached(int i) {
+    if (box_.QuerySim(slots_[i].handle) != 0) return true;
+    sim_slot_release(i);
+    return false;
+}
+
 int DeviceSlots::live_slot(uint32_t address, int* offset) {
     const int i = sim_slot_find_addr(address, offset);
-    if (i < 0) return -1;
-    if (box_.QuerySim(slots_[i].handle) == 0) {
-        sim_slot_release(i);
-        return -1;
-    }
-    return i;
+    return i >= 0 && attached(i) ? i : -1;
+}
+
+bool DeviceSlots::latch_shows(int i, int offset, uint8_t value) const {
+    return i >= 0 && offset == 0 && known_[i].latch && known_[i].latched == value;
+}
+
+void DeviceSlots::send(int i, int handle, uint8_t value, int offset) {
+    box_.OutputSim(handle, value, offset);
+    if (i >= 0 && offset == 0 && known_[i].latch) known_[i].latched = value;
 }
 
 bool DeviceSlots::sim_slot_read(uint32_t address, uint8_t* value) {
@@ -229,20 +239,17 @@ bool DeviceSlots::sim_slot_read(uint32_t address, uint8_t* value) {
 
 void DeviceSlots::sim_device_output(int handle, uint8_t value) {
     const int i = sim_slot_find_handle(handle);
-    if (i >= 0 && known_[i].latch && known_[i].latched == value) return;
-    box_.OutputSim(handle, value, 0);
-    if (i >= 0 && known_[i].latch) known_[i].latched = value;
+    if (!latch_shows(i, 0, value)) send(i, handle, value, 0);
 }
 
 bool DeviceSlots::sim_slot_write(uint32_t address, uint8_t value) {
     int offset = 0;
-    // a latch that holds the byte already is left alone
-    const int at = sim_slot_find_addr(address, &offset);
-    if (at >= 0 && offset == 0 && known_[at].latch && known_[at].latched == value) return true;
-    const int i = live_slot(address, &offset);
+    const int i = sim_slot_find_addr(address, &offset);
     if (i < 0) return false;
-    box_.OutputSim(slots_[i].handle, value, offset);
-    if (offset == 0 && known_[i].latch) known_[i].latched = value;
+    // a latch that holds the byte already is left alone: no library call at all
+    if (latch_shows(i, offset, value)) return true;
+    if (!attached(i)) return false;
+    send(i, slots_[i].handle, value, offset);
     return true;
 }
 

@@ -102,6 +102,12 @@ class DeviceSlots {
     void recount();
     // The slot answering at address, or -1; a slot whose device has gone is released.
     int live_slot(uint32_t address, int* offset);
+    // Slot i's device is still there (else the slot is released).
+    bool attached(int i);
+    // Slot i (-1: none) is a latch that shows `value` at `offset` already.
+    bool latch_shows(int i, int offset, uint8_t value) const;
+    // Writes `value` to the device and remembers what a latch shows.
+    void send(int i, int handle, uint8_t value, int offset);
     // With our own library the calls are direct.
     template <class Box>
     bool irq_pending_in(Box& box) {
