@@ -1,6 +1,8 @@
 #include "platform/ui/help_viewer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -69,7 +71,34 @@ void QtHelp::show(const std::string& page) {
     std::string key = file_key(page);
     QPointer<HelpViewer>& v = viewers_[key];
     if (!v) v = new HelpViewer(QString::fromStdString(page));
+    attach_to_modal(v);
     v->show_page(QString::fromStdString(page));
+}
+
+// A modal dialog blocks every window but its own children: while one runs, the viewer becomes
+// the dialog's window (above it, usable) and stands alone again when the dialog finishes.
+void QtHelp::attach_to_modal(HelpViewer* v) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == v || modal->isAncestorOf(v)) return;
+    const QRect at = v->geometry();
+    const bool shown = v->isVisible();
+    v->setParent(modal, Qt::Window);
+    v->setGeometry(at);
+    auto* dialog = qobject_cast<QDialog*>(modal);
+    if (!dialog) return;
+    QPointer<HelpViewer> p = v;
+    QObject::connect(
+        dialog, &QDialog::finished, v,
+        [p] {
+            if (!p) return;
+            const QRect g = p->geometry();
+            const bool vis = p->isVisible();
+            p->setParent(nullptr, Qt::Window);
+            p->setGeometry(g);
+            if (vis) p->show();
+        },
+        Qt::SingleShotConnection);
+    if (shown) v->show();
 }
 
 void QtHelp::close_all() {

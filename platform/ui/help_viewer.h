@@ -47,6 +47,7 @@ class QtHelp final : public HelpSystem {
     int open_count() const;
 
   private:
+    static void attach_to_modal(HelpViewer* v);
     std::map<std::string, QPointer<HelpViewer>> viewers_;  // by canonical file path
 };
 

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -112,6 +113,56 @@ TEST_F(HelpViewerTest, ViewerClosedByTheUserIsMadeAgain) {
     help.show(a_index);
     ASSERT_NE(help.viewer_of(a_index), nullptr);
     EXPECT_TRUE(help.viewer_of(a_index)->isVisible());
+}
+
+// Whether Qt last told a window it is blocked by a modal window.
+class BlockWatch : public QObject {
+  public:
+    bool blocked = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::WindowBlocked) blocked = true;
+        if (e->type() == QEvent::WindowUnblocked) blocked = false;
+        return false;
+    }
+};
+
+// Help asked for from a modal dialog (its Help button) must be usable while the dialog runs, and
+// must stay open when the dialog is gone; a viewer already open behind the dialog is brought over.
+TEST_F(HelpViewerTest, ViewerIsUsableFromAModalDialog) {
+    for (bool open_before : {false, true}) {
+        SCOPED_TRACE(open_before ? "viewer open before the dialog" : "first shown from the dialog");
+        plat::QtHelp help;
+        BlockWatch watch;
+        if (open_before) {
+            help.show(a_index);
+            help.viewer_of(a_index)->installEventFilter(&watch);
+        }
+        auto* dialog = new QDialog;
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QApplication::processEvents();
+        EXPECT_EQ(watch.blocked, open_before);
+
+        help.show(a_index);
+        QPointer<plat::HelpViewer> v = help.viewer_of(a_index);
+        ASSERT_NE(v, nullptr);
+        if (!open_before) v->installEventFilter(&watch);
+        QApplication::processEvents();
+        EXPECT_TRUE(v->isVisible());
+        EXPECT_FALSE(watch.blocked);
+        EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+
+        dialog->accept();
+        delete dialog;
+        QApplication::processEvents();
+        ASSERT_FALSE(v.isNull());
+        EXPECT_TRUE(v->isVisible());
+        EXPECT_EQ(v->parentWidget(), nullptr);
+        EXPECT_FALSE(watch.blocked);
+        help.close_all();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace
