@@ -83,7 +83,8 @@ void QtHelp::attach_to_modal(HelpViewer* v) {
     const QRect at = v->geometry();
     const bool shown = v->isVisible();
     v->setParent(modal, Qt::Window);
-    v->setGeometry(at);
+    // A viewer already on screen stays where it is; a new one is placed by the window manager.
+    if (shown) v->setGeometry(at);
     auto* dialog = qobject_cast<QDialog*>(modal);
     if (!dialog) return;
     QPointer<HelpViewer> p = v;
