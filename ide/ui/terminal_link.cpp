@@ -97,8 +97,9 @@ PortMapDialog::PortMapDialog(TerminalHost& host, QWidget* parent) : QDialog(pare
     setObjectName("PORTMAP");
     setWindowTitle("COM Port Map");
     auto* g = new QGridLayout(this);
-    g->addWidget(new QLabel("Each COM port of the Terminal menu opens this serial device:", this),
-                 0, 0, 1, 3);
+    g->addWidget(
+        new QLabel("Each COM port opens this serial device, in BRANT 6 and VEK12 alike:", this), 0,
+        0, 1, 3);
     for (int i = 0; i < 8; ++i) {
         g->addWidget(new QLabel(QString("COM%1").arg(i + 1), this), i + 1, 0);
         devices_[i] = new QLineEdit(QString::fromStdString(host_.ports().device(i)), this);

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QSerialPort>
 #include <QTest>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "ide/ui/terminal_link.h"
 #include "ide/ui/terminal_window.h"
 #include "platform/settings.h"
+#include "platform/ui/help.h"
 #include "platform/ui/qt_dialogs.h"
 #include "tests/support/pty.h"
 #include "tests/support/qt_app.h"
@@ -143,13 +145,20 @@ TEST_F(Vek12Terminal, OpensAPortMappedInTheAssemblerIde) {
     EXPECT_TRUE(com3->isEnabled());  // it brings its window to the top
 }
 
-// A device changed in vek12's map is what br6_vu12 opens next.
+// A device changed in vek12's map is what br6_vu12 opens next; the map's Help is vek12's own page.
 TEST_F(Vek12Terminal, MapChangedInVek12IsTheAssemblerIdesMap) {
+    plat::RecordingHelp help;
+    frame->set_help_system(&help);
+    frame->paths().start_dir = std::string(KIT_BINARY_DIR) + "/apps";
     with_map(*frame, *terminals, [&](ide::PortMapDialog& d) {
         d.device(0)->setText(QString::fromStdString(board.path));
         EXPECT_EQ(d.state(0)->text().toStdString(), "can be opened");
+        d.findChild<QPushButton*>("help")->click();
         d.accept();
     });
+    EXPECT_EQ(help.shown, std::vector<std::string>{std::string(KIT_BINARY_DIR) +
+                                                   "/apps/help/vek12/terminal.html"});
+    frame->set_help_system(nullptr);
     EXPECT_EQ(port_store.values["Port1"], board.path);
     open_terminal_menu(*asm_frame);
     EXPECT_EQ(asm_frame->action(kCom1)->text().toStdString(), "COM&1\t" + board.path);
