@@ -11,6 +11,8 @@
 #include <QSerialPort>
 #include <QTest>
 #include <chrono>
+#include <filesystem>
+#include <regex>
 
 #include "cide/ui/cide_frame.h"
 #include "cide/ui/commands.h"
@@ -20,6 +22,7 @@
 #include "platform/settings.h"
 #include "platform/ui/help.h"
 #include "platform/ui/qt_dialogs.h"
+#include "tests/support/files.h"
 #include "tests/support/pty.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/shots.h"
@@ -156,9 +159,15 @@ TEST_F(Vek12Terminal, MapChangedInVek12IsTheAssemblerIdesMap) {
         d.findChild<QPushButton*>("help")->click();
         d.accept();
     });
-    EXPECT_EQ(help.shown, std::vector<std::string>{std::string(KIT_BINARY_DIR) +
+    ASSERT_EQ(help.shown, std::vector<std::string>{std::string(KIT_BINARY_DIR) +
                                                    "/apps/help/vek12/terminal.html"});
     frame->set_help_system(nullptr);
+    const std::string page = kit::testing::read_file(help.shown[0]);
+    const std::regex ref("(href|src)=\"([^\"#]+)");
+    for (std::sregex_iterator it(page.begin(), page.end(), ref), end; it != end; ++it)
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(help.shown[0]).parent_path() /
+                                            (*it)[2].str()))
+            << (*it)[2].str();
     EXPECT_EQ(port_store.values["Port1"], board.path);
     open_terminal_menu(*asm_frame);
     EXPECT_EQ(asm_frame->action(kCom1)->text().toStdString(), "COM&1\t" + board.path);
