@@ -72,11 +72,6 @@ PortState TerminalHost::port_state(int port, const std::string& device) {
     }
 }
 
-bool TerminalHost::term_probe_port(int port) {
-    const PortState s = port_state(port, ports_.device(port));
-    return s == PortState::Opens || s == PortState::OpenHere;
-}
-
 void TerminalHost::refresh_menu() {
     reload_map();
     for (int i = 0; i < kPortCount; ++i) {

@@ -14,9 +14,8 @@ class QLineEdit;
 namespace ide {
 
 class IdeFrame;
-class TerminalWindow;
-
 class TerminalHost;
+class TerminalWindow;
 
 class PortMapDialog : public QDialog {
     Q_OBJECT
@@ -43,12 +42,11 @@ class TerminalHost : public QObject {
 
     TerminalSettings& settings() { return settings_; }
     PortMap& ports() { return ports_; }
-    // What `device` allows for port index `port` now: OpenHere when this frame's terminal of the
-    // port has it open, else what the device file says and, when it could open, whether an open
-    // and close succeeds (Busy when another program holds it).
+    // term_probe_port with the reason: what `device` allows for port index `port` now. OpenHere
+    // when this frame's terminal of the port has it open, else what the device file says and,
+    // when it could open, whether an open and close succeeds (Busy when another program holds
+    // it). The Terminal menu and the port map both ask this.
     PortState port_state(int port, const std::string& device);
-    // term_probe_port: the port's terminal is open here or its device opens.
-    bool term_probe_port(int port);
     // term_open_window: the window of the port (the open one when there is one), or nullptr.
     TerminalWindow* term_open_window(int port);
     void refresh_menu();
