@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QSettings>
 #include <QTest>
 #include <chrono>
 #include <filesystem>
@@ -22,10 +23,12 @@
 #include "platform/settings.h"
 #include "platform/ui/help.h"
 #include "platform/ui/qt_dialogs.h"
+#include "platform/ui/qt_settings.h"
 #include "tests/support/files.h"
 #include "tests/support/pty.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/shots.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -172,6 +175,35 @@ TEST_F(Vek12Terminal, MapChangedInVek12IsTheAssemblerIdesMap) {
     open_terminal_menu(*asm_frame);
     EXPECT_EQ(asm_frame->action(kCom1)->text().toStdString(), "COM&1\t" + board.path);
     EXPECT_TRUE(asm_frame->action(kCom1)->isEnabled());
+}
+
+// The programs run side by side, each with its own store on the one settings file: a port that
+// the running br6_vu12 writes there is in vek12's menu the next time it opens, and what vek12
+// sets is in the file for br6_vu12.
+TEST_F(Vek12Terminal, MapFileWrittenByTheOtherProgramIsReadWhenTheMenuOpens) {
+    const kit::testing::TempDir tmp("cide_ui_portmap_");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString(tmp.str()));  // never the user's own settings
+    const std::string file = tmp.str() + "/Valdor/" + ide::kPortMapSettingsKey + ".conf";
+    plat::QtSettingsStore store(ide::kPortMapSettingsKey);
+    cide::CideFrame vek(vek_settings, dialogs);
+    ide::TerminalHost* host = cide::cide_install_terminals(vek, store);
+    host->ports().set_dev_dir("/nonexistent");
+    open_terminal_menu(vek);
+    EXPECT_EQ(vek.action(kCom1 + 1)->text().toStdString(), "COM&2 (not mapped)");
+
+    kit::testing::write_file(file, "[General]\nPort2=" + board.path + "\n");  // br6_vu12's OK
+    open_terminal_menu(vek);
+    EXPECT_EQ(vek.action(kCom1 + 1)->text().toStdString(), "COM&2\t" + board.path);
+    EXPECT_TRUE(vek.action(kCom1 + 1)->isEnabled());
+
+    with_map(vek, *host, [&](ide::PortMapDialog& d) {
+        d.device(4)->setText("/dev/ttyUSB3");
+        d.accept();
+    });
+    const std::string written = kit::testing::read_file(file);
+    EXPECT_NE(written.find("Port2=" + board.path), std::string::npos) << written;
+    EXPECT_NE(written.find("Port5=/dev/ttyUSB3"), std::string::npos) << written;
 }
 
 }  // namespace
