@@ -5,6 +5,7 @@
 
 #include "cide/ui/cide_frame.h"
 #include "cide/ui/vek12_debugger.h"
+#include "ide/term_settings.h"
 #include "ide/ui/simulator_link.h"
 #include "ide/ui/splash.h"
 #include "platform/ui/qt_dialogs.h"
@@ -16,12 +17,13 @@ int main(int argc, char** argv) {
     kit::install_temp_cleanup();
     QApplication app(argc, argv);
     plat::QtSettingsStore settings(ide::IdeProfile::vek12().settings_key.c_str());
+    plat::QtSettingsStore port_store(ide::kPortMapSettingsKey);  // shared with br6_vu12
     plat::QtDialogs dialogs;
     cide::CideFrame frame(settings, dialogs);
     dialogs.set_owner(&frame);
     dialogs.fill_about = [&frame](QWidget* d) { ide::ide_fill_about(d, frame.profile()); };
     frame.set_simulator_host(std::make_unique<ide::SimulatorLink>(frame));
-    cide::cide_install_terminals(frame);
+    cide::cide_install_terminals(frame, port_store);
     cide::Vek12Debugger debugger(frame);
 
     // a relative path on the command line names a file from the folder the user started in

@@ -56,9 +56,8 @@ inline constexpr int kAssemble = 42107;
 inline constexpr int kTerminalOpen = 42124;
 inline constexpr int kCom1 = 42125;  // .. kCom8
 inline constexpr int kCom8 = 42132;
-inline constexpr int kPortMap = 42200;
-inline constexpr int kDeviceWindows = 42201;  // shows the simulated devices' windows again  // the
-                                              // COM port map, reachable with no port open
+inline constexpr int kPortMap = 42200;        // the COM port map, reachable with no port open
+inline constexpr int kDeviceWindows = 42201;  // shows the simulated devices' windows again
 inline constexpr int kSimulatorRestart = 42174;
 inline constexpr int kOpen = 42175;  // 42176..42181 open variants
 inline constexpr int kOpenLast = 42181;

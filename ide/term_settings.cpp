@@ -294,24 +294,31 @@ bool term_set_xon_xoff(int fd, const CommSettings& b) {
     return ::tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
-PortAccess term_port_access(const std::string& device) {
+PortState term_port_access(const std::string& device) {
     struct stat st {};
-    if (device.empty() || ::stat(device.c_str(), &st) != 0) return PortAccess::Missing;
-    if (!S_ISCHR(st.st_mode)) return PortAccess::NotSerial;
-    if (::access(device.c_str(), R_OK | W_OK) != 0) return PortAccess::NoPermission;
-    return PortAccess::Ok;
+    if (device.empty()) return PortState::NotMapped;
+    if (::stat(device.c_str(), &st) != 0) return PortState::Missing;
+    if (!S_ISCHR(st.st_mode)) return PortState::NotSerial;
+    if (::access(device.c_str(), R_OK | W_OK) != 0) return PortState::NoPermission;
+    return PortState::Opens;
 }
 
-const char* term_port_access_text(PortAccess a) {
-    switch (a) {
-        case PortAccess::Ok:
-            return "";
-        case PortAccess::Missing:
+const char* term_port_state_text(PortState s) {
+    switch (s) {
+        case PortState::Opens:
+            return "can be opened";
+        case PortState::OpenHere:
+            return "open in a terminal";
+        case PortState::NotMapped:
+            return "not mapped";
+        case PortState::Missing:
             return "missing";
-        case PortAccess::NoPermission:
+        case PortState::NoPermission:
             return "no permission";
-        case PortAccess::NotSerial:
+        case PortState::NotSerial:
             return "not a serial device";
+        case PortState::Busy:
+            return "busy";
     }
     return "";
 }

@@ -107,15 +107,22 @@ class TerminalSettings {
 // Reads one line of at most 128 characters (the newline not kept); false at the end.
 bool term_read_line(FILE* in, std::string& line);
 
+// What a COM port's device allows now. The Terminal menu and the port map both say it with
+// term_port_state_text.
+enum class PortState { Opens, OpenHere, NotMapped, Missing, NoPermission, NotSerial, Busy };
+// The device file's side: NotMapped for no device, Missing, NotSerial, NoPermission, else
+// Opens (whether another program holds it only an open finds out: Busy).
+PortState term_port_access(const std::string& device);
+// "can be opened", "open in a terminal", "not mapped", "missing", "no permission",
+// "not a serial device", "busy".
+const char* term_port_state_text(PortState s);
+
+// The application key of the store that holds the port map; every IDE with terminals shares it.
+inline constexpr const char* kPortMapSettingsKey = "COM_PORTS";
+
 // COM1..COM10 and the device each one opens. Unset ports take the serial devices present
 // (/dev/ttyUSB*, then /dev/ttyACM*, then /dev/ttyS*) in order; the user's choices are kept in
-// the settings store as "Port1".."Port10".
-// Whether this user can open a serial device, and why not.
-enum class PortAccess { Ok, Missing, NoPermission, NotSerial };
-PortAccess term_port_access(const std::string& device);
-// "" for Ok, else "missing", "no permission" or "not a serial device".
-const char* term_port_access_text(PortAccess a);
-
+// the store as "Port1".."Port10".
 class PortMap {
   public:
     explicit PortMap(plat::SettingsStore* store = nullptr) : store_(store) {}

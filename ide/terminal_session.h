@@ -145,6 +145,8 @@ class TerminalSession {
     const std::string& log_path() const { return log_path_; }
     const std::string& last_file() const { return last_file_; }
     int port_index() const { return index_; }
+    // The device the port was opened on.
+    const std::string& device() const { return device_; }
     int lines_sent() const { return static_cast<int>(next_line_); }
     int lines_total() const { return static_cast<int>(lines_.size()); }
 

@@ -206,6 +206,7 @@ void CideFrame::build_menus() {
 
     QMenu* com = menu("&Open Terminal");
     for (int i = 0; i < 8; ++i) add(com, kit::format("COM&%d", i + 1).c_str(), kCom1 + i);
+    items(com, {{"", 0}, {"COM Port &Map...", kPortMap}});
     QMenu* debug = menu("&Debug");
     QMenu* source = debug->addMenu("&Source Level");
     items(source, {{"&Run Simulator", kRunSimulator},
@@ -402,8 +403,8 @@ void CideFrame::pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 
 
 // ---- start-up
 
-void cide_install_terminals(CideFrame& frame) {
-    auto* terminals = new ide::TerminalHost(frame);  // owned by the frame
+ide::TerminalHost* cide_install_terminals(CideFrame& frame, plat::SettingsStore& port_store) {
+    auto* terminals = new ide::TerminalHost(frame, port_store);  // owned by the frame
     frame.on_terminal_defaults = [terminals] {
         terminals->settings().term_set_target_defaults(16);
     };
@@ -413,6 +414,7 @@ void cide_install_terminals(CideFrame& frame) {
     frame.project().term_read_settings_entry = [terminals](const std::string& key, FILE* f) {
         terminals->settings().term_read_settings_entry(key, f);
     };
+    return terminals;
 }
 
 void CideFrame::prj_init_paths(const std::string& program_file, const std::string& command_line) {

@@ -11,6 +11,10 @@
 
 class QToolBar;
 
+namespace ide {
+class TerminalHost;
+}
+
 namespace cide {
 
 class ProjectManager;
@@ -36,8 +40,9 @@ class SourceDebugger {
 };
 
 class CideFrame;
-// Installs the terminal host on the frame and keeps its settings in the project makefile.
-void cide_install_terminals(CideFrame& frame);
+// Installs the terminal host on the frame and keeps its settings in the project makefile;
+// `port_store` holds the COM port map.
+ide::TerminalHost* cide_install_terminals(CideFrame& frame, plat::SettingsStore& port_store);
 
 class CideFrame : public ide::IdeFrame, public ShellHost {
     Q_OBJECT

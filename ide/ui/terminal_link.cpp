@@ -14,11 +14,12 @@
 #include "ide/commands.h"
 #include "ide/ui/frame.h"
 #include "ide/ui/terminal_window.h"
+#include "platform/ui/qt_settings.h"
 
 namespace ide {
 
-TerminalHost::TerminalHost(IdeFrame& frame)
-    : QObject(&frame), frame_(frame), ports_(&frame.settings()) {
+TerminalHost::TerminalHost(IdeFrame& frame, plat::SettingsStore& port_store)
+    : QObject(&frame), frame_(frame), port_store_(port_store), ports_(&port_store) {
     frame.command_hooks.push_back([this](int id, std::intptr_t arg) {
         if (id >= cmd::kCom1 && id <= cmd::kCom8) {
             term_open_window(id - cmd::kCom1);
@@ -41,46 +42,62 @@ TerminalHost::TerminalHost(IdeFrame& frame)
     refresh_menu();
 }
 
-bool TerminalHost::term_probe_port(int port) {
+void TerminalHost::reload_map() {
+    if (auto* q = dynamic_cast<plat::QtSettingsStore*>(&port_store_)) q->qsettings().sync();
+}
+
+TerminalWindow* TerminalHost::window_of(int port) const {
     for (QMdiSubWindow* s : frame_.mdi()->subWindowList())
         if (auto* t = qobject_cast<TerminalWindow*>(s->widget()); t && t->port_index() == port)
-            return true;  // its own window has it
-    const std::string dev = ports_.device(port);
-    if (dev.empty()) return false;
-    QSerialPort p(QString::fromStdString(dev));
-    if (!p.open(QIODevice::ReadWrite)) return false;
-    p.close();
-    return true;
+            return t;
+    return nullptr;
+}
+
+PortState TerminalHost::port_state(int port, const std::string& device) {
+    if (TerminalWindow* t = window_of(port); t && t->device() == device) return PortState::OpenHere;
+    const PortState s = term_port_access(device);
+    if (s != PortState::Opens) return s;
+    QSerialPort p(QString::fromStdString(device));
+    if (p.open(QIODevice::ReadWrite)) {
+        p.close();
+        return PortState::Opens;
+    }
+    switch (p.error()) {
+        case QSerialPort::PermissionError:  // its lock is taken, or it is held exclusively
+            return PortState::Busy;
+        case QSerialPort::DeviceNotFoundError:
+            return PortState::Missing;
+        default:  // a device that takes no serial settings
+            return PortState::NotSerial;
+    }
 }
 
 void TerminalHost::refresh_menu() {
+    reload_map();
     for (int i = 0; i < kPortCount; ++i) {
         QAction* a = frame_.action(cmd::kCom1 + i);
         if (!a) continue;
         const std::string dev = ports_.device(i);
         QString text = QString("COM&%1").arg(i + 1);
         if (!dev.empty()) text += "\t" + QString::fromStdString(dev);
-        const bool opens = term_probe_port(i);
-        if (!opens) {
-            // why it is greyed
-            const char* why =
-                dev.empty() ? "not mapped" : term_port_access_text(term_port_access(dev));
-            text += QString(" (%1)").arg(*why ? why : "busy");
-        }
+        const PortState s = port_state(i, dev);
+        const bool opens = s == PortState::Opens || s == PortState::OpenHere;
+        if (!opens) text += QString(" (%1)").arg(term_port_state_text(s));  // why it is greyed
         a->setText(text);
         a->setEnabled(opens);
     }
 }
 
-PortMapDialog::PortMapDialog(PortMap& ports, QWidget* parent) : QDialog(parent), ports_(ports) {
+PortMapDialog::PortMapDialog(TerminalHost& host, QWidget* parent) : QDialog(parent), host_(host) {
     setObjectName("PORTMAP");
     setWindowTitle("COM Port Map");
     auto* g = new QGridLayout(this);
-    g->addWidget(new QLabel("Each COM port of the Terminal menu opens this serial device:", this),
-                 0, 0, 1, 3);
+    g->addWidget(
+        new QLabel("Each COM port opens this serial device, in BRANT 6 and VEK12 alike:", this), 0,
+        0, 1, 3);
     for (int i = 0; i < 8; ++i) {
         g->addWidget(new QLabel(QString("COM%1").arg(i + 1), this), i + 1, 0);
-        devices_[i] = new QLineEdit(QString::fromStdString(ports_.device(i)), this);
+        devices_[i] = new QLineEdit(QString::fromStdString(host_.ports().device(i)), this);
         devices_[i]->setObjectName(QString("device%1").arg(i + 1));
         devices_[i]->setMinimumWidth(220);
         g->addWidget(devices_[i], i + 1, 1);
@@ -95,7 +112,8 @@ PortMapDialog::PortMapDialog(PortMap& ports, QWidget* parent) : QDialog(parent),
         present += " " + QString::fromStdString(d);
     auto* hint = new QLabel(
         "Serial devices here:" + (present.isEmpty() ? QString(" none") : present) +
-            "\nA device with \"no permission\" opens for members of its group (often dialout).",
+            "\nA device with \"no permission\" opens for members of its group (often dialout); "
+            "a \"busy\" one is open in another program.",
         this);
     hint->setWordWrap(true);
     g->addWidget(hint, 9, 0, 1, 3);
@@ -112,22 +130,20 @@ PortMapDialog::PortMapDialog(PortMap& ports, QWidget* parent) : QDialog(parent),
 
 void PortMapDialog::show_state(int port) {
     const std::string dev = devices_[port]->text().trimmed().toStdString();
-    const PortAccess a = term_port_access(dev);
-    states_[port]->setText(dev.empty()           ? QString("not mapped")
-                           : a == PortAccess::Ok ? QString("can be opened")
-                                                 : QString(term_port_access_text(a)));
+    states_[port]->setText(term_port_state_text(host_.port_state(port, dev)));
 }
 
 void PortMapDialog::accept() {
     for (int i = 0; i < 8; ++i) {
         const std::string dev = devices_[i]->text().trimmed().toStdString();
-        if (dev != ports_.device(i)) ports_.set_device(i, dev);
+        if (dev != host_.ports().device(i)) host_.ports().set_device(i, dev);
     }
     QDialog::accept();
 }
 
 void TerminalHost::term_port_map() {
-    PortMapDialog d(ports_, &frame_);
+    reload_map();
+    PortMapDialog d(*this, &frame_);
     d.show_help = [this] { frame_.ide_show_help("terminal.html"); };
     if (port_map_script)
         port_map_script(d);
@@ -138,11 +154,11 @@ void TerminalHost::term_port_map() {
 
 TerminalWindow* TerminalHost::term_open_window(int port) {
     if (port < 0 || port >= kDevicePorts) return nullptr;
-    for (QMdiSubWindow* s : frame_.mdi()->subWindowList())
-        if (auto* t = qobject_cast<TerminalWindow*>(s->widget()); t && t->port_index() == port) {
-            frame_.activate_child(t);
-            return t;
-        }
+    if (TerminalWindow* t = window_of(port)) {
+        frame_.activate_child(t);
+        return t;
+    }
+    reload_map();
     auto* t = new TerminalWindow(frame_, settings_, port, ports_.device(port));
     if (!t->is_open()) {
         frame_.output_sink().print_message("Can't open the terminal: " + t->open_error() + "\n");

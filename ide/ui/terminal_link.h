@@ -1,5 +1,5 @@
 // The frame's Terminal menu: COM1..COM8 with the device each opens, greyed when the port cannot
-// be opened now, and one terminal window per port.
+// be opened now, and one terminal window per port; the COM port map that both IDEs share.
 #pragma once
 
 #include <QDialog>
@@ -14,12 +14,13 @@ class QLineEdit;
 namespace ide {
 
 class IdeFrame;
+class TerminalHost;
 class TerminalWindow;
 
 class PortMapDialog : public QDialog {
     Q_OBJECT
   public:
-    PortMapDialog(PortMap& ports, QWidget* parent);
+    PortMapDialog(TerminalHost& host, QWidget* parent);
     QLineEdit* device(int port) const { return devices_[port]; }
     QLabel* state(int port) const { return states_[port]; }
     void accept() override;
@@ -27,7 +28,7 @@ class PortMapDialog : public QDialog {
 
   private:
     void show_state(int port);
-    PortMap& ports_;
+    TerminalHost& host_;
     QLineEdit* devices_[8];
     QLabel* states_[8];
 };
@@ -35,13 +36,17 @@ class PortMapDialog : public QDialog {
 class TerminalHost : public QObject {
     Q_OBJECT
   public:
-    // Installs itself on `frame` (commands 42124..42132 and the Terminal menu).
-    explicit TerminalHost(IdeFrame& frame);
+    // Installs itself on `frame` (commands 42124..42132 and the Terminal menu). `port_store`
+    // holds the port map (in the programs the store under kPortMapSettingsKey).
+    TerminalHost(IdeFrame& frame, plat::SettingsStore& port_store);
 
     TerminalSettings& settings() { return settings_; }
     PortMap& ports() { return ports_; }
-    // term_probe_port: the port's device can be opened and closed again.
-    bool term_probe_port(int port);
+    // term_probe_port with the reason: what `device` allows for port index `port` now. OpenHere
+    // when this frame's terminal of the port has it open, else what the device file says and,
+    // when it could open, whether an open and close succeeds (Busy when another program holds
+    // it). The Terminal menu and the port map both ask this.
+    PortState port_state(int port, const std::string& device);
     // term_open_window: the window of the port (the open one when there is one), or nullptr.
     TerminalWindow* term_open_window(int port);
     void refresh_menu();
@@ -51,7 +56,11 @@ class TerminalHost : public QObject {
     std::function<void(class PortMapDialog&)> port_map_script;
 
   private:
+    TerminalWindow* window_of(int port) const;
+    // Takes in what another program wrote to the store since.
+    void reload_map();
     IdeFrame& frame_;
+    plat::SettingsStore& port_store_;
     TerminalSettings settings_;
     PortMap ports_;
 };

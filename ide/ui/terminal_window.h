@@ -73,6 +73,7 @@ class TerminalWindow : public QWidget, public IdeChild {
     // Where Start Logging writes: logfile.log in the user's folder.
     const std::string& log_path() const { return session_.log_path(); }
     int port_index() const { return session_.port_index(); }
+    const std::string& device() const { return session_.device(); }
     // Load progress: lines sent and lines in all.
     int lines_sent() const { return session_.lines_sent(); }
     int lines_total() const { return session_.lines_total(); }

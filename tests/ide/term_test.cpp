@@ -237,8 +237,9 @@ TEST(TermSettings, XonXoffSwitchesAndCharactersOnTheDescriptor) {
     EXPECT_FALSE(ide::term_set_xon_xoff(-1, b));
 }
 
-// Why a port cannot be opened: a missing path, a file that is no device, a terminal device this
-// user may not open (a pseudo-terminal of root's, seen from an unprivileged child), one it may.
+// Why a port cannot be opened: no device, a missing path, a file that is no device, a terminal
+// device this user may not open (a pseudo-terminal of root's, seen from an unprivileged child),
+// one it may.
 TEST(TermSettings, PortAccessSaysWhyAPortCannotOpen) {
     Scratch s;
     s.file("plain", "");
@@ -250,24 +251,24 @@ TEST(TermSettings, PortAccessSaysWhyAPortCannotOpen) {
     ::chmod(pty.c_str(), 0600);
     struct Case {
         std::string device;
-        ide::PortAccess want;
+        ide::PortState want;
         const char* text;
     } cases[] = {
-        {(s.dir / "ttyNone").string(), ide::PortAccess::Missing, "missing"},
-        {"", ide::PortAccess::Missing, "missing"},
-        {(s.dir / "plain").string(), ide::PortAccess::NotSerial, "not a serial device"},
-        {pty, ide::PortAccess::Ok, ""},  // its owner may open it
+        {(s.dir / "ttyNone").string(), ide::PortState::Missing, "missing"},
+        {"", ide::PortState::NotMapped, "not mapped"},
+        {(s.dir / "plain").string(), ide::PortState::NotSerial, "not a serial device"},
+        {pty, ide::PortState::Opens, "can be opened"},  // its owner may open it
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ide::term_port_access(c.device), c.want) << c.device;
-        EXPECT_STREQ(ide::term_port_access_text(ide::term_port_access(c.device)), c.text);
+        EXPECT_STREQ(ide::term_port_state_text(ide::term_port_access(c.device)), c.text);
     }
     if (::geteuid() == 0) {
         // the same device for a user without rights on it
         const pid_t child = ::fork();
         if (child == 0) {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-            ::_exit(ide::term_port_access(pty) == ide::PortAccess::NoPermission ? 0 : 1);
+            ::_exit(ide::term_port_access(pty) == ide::PortState::NoPermission ? 0 : 1);
         }
         int status = -1;
         ::waitpid(child, &status, 0);

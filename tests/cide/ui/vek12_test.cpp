@@ -239,7 +239,7 @@ TEST_F(Vek12, NewProjectBuildsFixesErrorsAndSearches) {
 }
 
 TEST_F(Vek12, SettingsCancelReadsTheMakefileAgainAndOkRebuildsAll) {
-    cide::cide_install_terminals(*frame);
+    cide::cide_install_terminals(*frame, settings);
     ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
     // the terminals' settings travel in the makefile
     EXPECT_NE(read_file(frame->project().project_makefile()).find("\n#+"), std::string::npos);

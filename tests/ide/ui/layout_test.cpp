@@ -356,8 +356,7 @@ TEST_F(Layout, EveryDialogFitsA1024By768Screen) {
         ide::SetupSerialDialog d(rec, frame.get());
         fits(caption, d);
     }
-    ide::PortMap ports;
-    ide::PortMapDialog map(ports, frame.get());
+    ide::PortMapDialog map(*new ide::TerminalHost(*frame, settings), frame.get());
     fits("COM Port Map", map);
     auto* doc = open(make("f.s12", "x\n"));
     fits("Find/Replace", *frame->ide_find_replace(doc));

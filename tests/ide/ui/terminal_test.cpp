@@ -18,6 +18,7 @@
 #include "gui_fixture.h"
 #include "ide/ui/terminal_link.h"
 #include "ide/ui/terminal_window.h"
+#include "tests/support/pty.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ class TerminalTest : public GuiTest {
         if (!have("socat")) GTEST_SKIP() << "socat is missing";
         pty = std::make_unique<PtyPair>(dir);
         ASSERT_TRUE(pty->ok());
-        host = new ide::TerminalHost(*frame);
+        host = new ide::TerminalHost(*frame, settings);
         host->ports().set_device(0, pty->com);
     }
     void TearDown() override {
@@ -357,37 +358,58 @@ TEST_F(PortMapTest, SerialSetupSaysWhatLinuxCannotDo) {
     d.grab().save(QString::fromStdString(dir + "/serial_setup.png"));
 }
 
-// With no port that opens, the map is still in the Terminal menu, and each greyed port says why.
+// With no port that opens, the map is still in the Terminal menu; each greyed port says why in
+// the words of the map, and a device typed into the map says at once what it allows.
 TEST_F(PortMapTest, ReachableWithNoPortAndGreyedPortsSayWhy) {
-    auto* host = new ide::TerminalHost(*frame);
-    host->ports().set_device(0, dir + "/ttyGone");
-    host->ports().set_device(1, make("notatty", ""));
+    kit::testing::Pty held, spare;
+    ASSERT_TRUE(held.ok() && spare.ok());
+    QSerialPort other(QString::fromStdString(held.path));  // another program's terminal
+    ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+    auto* host = new ide::TerminalHost(*frame, settings);
+    host->ports().set_dev_dir(dir);  // no serial devices of this machine
+    const struct {
+        std::string device;
+        std::string why;
+    } cases[] = {
+        {dir + "/ttyGone", "missing"},
+        {make("notatty", ""), "not a serial device"},
+        {"/dev/null", "not a serial device"},  // a device, but not a terminal
+        {held.path, "busy"},
+        {"", "not mapped"},
+    };
+    for (int i = 0; i < 5; ++i) host->ports().set_device(i, cases[i].device);
     host->refresh_menu();
-    QAction* com1 = frame->action(ide::cmd::kCom1);
-    QAction* com2 = frame->action(ide::cmd::kCom1 + 1);
-    EXPECT_FALSE(com1->isEnabled());
-    EXPECT_TRUE(com1->text().endsWith("/ttyGone (missing)")) << com1->text().toStdString();
-    EXPECT_TRUE(com2->text().endsWith("(not a serial device)")) << com2->text().toStdString();
+    for (int i = 0; i < 5; ++i) {
+        QAction* com = frame->action(ide::cmd::kCom1 + i);
+        EXPECT_FALSE(com->isEnabled()) << i;
+        const std::string name = kit::format("COM&%d", i + 1);
+        EXPECT_EQ(com->text().toStdString(),
+                  (cases[i].device.empty() ? name : name + "\t" + cases[i].device) + " (" +
+                      cases[i].why + ")");
+    }
     QAction* map = frame->action(ide::cmd::kPortMap);
     ASSERT_NE(map, nullptr);
     frame->ide_update_menus();
     EXPECT_TRUE(map->isEnabled());
 
-    // the map shows each port's state; OK keeps an edited device
+    // the map says the same; OK keeps an edited device
     bool shown = false;
     host->port_map_script = [&](ide::PortMapDialog& d) {
         shown = true;
-        EXPECT_EQ(d.state(0)->text().toStdString(), "missing");
-        EXPECT_EQ(d.state(1)->text().toStdString(), "not a serial device");
-        d.device(0)->setText("/dev/null");
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(d.state(i)->text().toStdString(), cases[i].why) << i;
+        d.device(0)->setText(QString::fromStdString(spare.path));
         EXPECT_EQ(d.state(0)->text().toStdString(), "can be opened");
         d.grab().save(QString::fromStdString(dir + "/portmap.png"));
         d.accept();
     };
     map->trigger();
     EXPECT_TRUE(shown);
-    EXPECT_EQ(host->ports().device(0), "/dev/null");
-    EXPECT_EQ(settings.values["Port1"], "/dev/null");
+    EXPECT_EQ(host->ports().device(0), spare.path);
+    EXPECT_EQ(settings.values["Port1"], spare.path);
+    EXPECT_TRUE(frame->action(ide::cmd::kCom1)->isEnabled());
+    other.close();
+    host->refresh_menu();
+    EXPECT_TRUE(frame->action(ide::cmd::kCom1 + 3)->isEnabled());
 }
 
 }  // namespace
