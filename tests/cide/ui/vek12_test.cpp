@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -569,6 +571,63 @@ TEST_F(Vek12, ReopenedWorkspaceOpensTheRecordedFilesAndKeepsTheirLines) {
 }  // namespace
 
 namespace {
+
+// New Project: the type radios exclude each other and the one checked is the project created;
+// a typed path that names the makefile in its own folder is taken as it is.
+TEST_F(Vek12, NewProjectOfEachTypeFromTheDialogs) {
+    struct Case {
+        const char* radio;
+        const char* typed;  // below the workspace folder
+        const char* makefile;
+        const char* title;
+        const char* type_line;
+        bool link_lists;
+    } cases[] = {
+        {"1007", "app.m12", "app/app.m12", "(Executable)", "##TYPE E\n", true},
+        {"1008", "merged/merged.m12", "merged/merged.m12", "(Object)", "##TYPE O\n", false},
+        {"1009", "mylib/mylib.m12", "mylib/mylib.m12", "(Library)", "##TYPE L\n", false},
+    };
+    dialogs.file_answers.push_back(ws + "/class.w12");
+    frame->on_command(kNewWorkspace);
+    const char* radios[] = {"1007", "1008", "1009"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radio);
+        std::vector<std::string> checked;
+        answer["TYPESELECT"] = [&](QDialog& d) {
+            // the two others first, then the wanted one
+            for (const char* id : radios)
+                if (std::string(id) != c.radio) d.findChild<QRadioButton*>(id)->click();
+            d.findChild<QRadioButton*>(c.radio)->click();
+            for (const char* id : radios)
+                if (d.findChild<QRadioButton*>(id)->isChecked()) checked.push_back(id);
+            return int(QDialog::Accepted);
+        };
+        std::string title;
+        bool browse = false, libs = false;
+        answer["PROJECTSETTING"] = [&](QDialog& d) {
+            title = d.windowTitle().toStdString();
+            browse = d.findChild<QPushButton*>("2068")->isEnabled();
+            libs = d.findChild<QLineEdit*>("1223")->isEnabled();
+            return int(QDialog::Accepted);
+        };
+        dialogs.file_answers.push_back(ws + "/" + c.typed);
+        frame->on_command(kNewProject);
+        EXPECT_EQ(checked, std::vector<std::string>{c.radio});
+        ASSERT_TRUE(frame->shell().prj_is_project_open());
+        EXPECT_EQ(frame->project().project_makefile(), ws + "/" + c.makefile);
+        const std::string mf = read_file(ws + "/" + c.makefile);
+        EXPECT_NE(mf.find(c.type_line), std::string::npos) << mf;
+        EXPECT_TRUE(title.ends_with(c.title)) << title;
+        EXPECT_EQ(browse, c.link_lists);
+        EXPECT_EQ(libs, c.link_lists);
+        // the settings opened again show the type that was created
+        title.clear();
+        frame->on_command(kSettings);
+        EXPECT_TRUE(title.ends_with(c.title)) << title;
+    }
+    EXPECT_FALSE(fs::exists(ws + "/mylib/mylib"));
+    EXPECT_FALSE(fs::exists(ws + "/merged/merged"));
+}
 
 TEST_F(Vek12, InsertFilesAddsEveryChosenFile) {
     ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
