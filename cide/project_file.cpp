@@ -216,11 +216,11 @@ int Project::prj_write_config_section(FILE* f, ProjectConfig& c) {
     }
     std::fprintf(f, "%s\n\n# Clean\nclean:", kSep);
     std::fprintf(f, "\n\tRMFI \"%s/%s.%s\"", t, b, x);
+    const std::string od = fwd(c.object_dir.empty() ? std::string(".") : c.object_dir);
+    const std::string od_path = rooted(od) ? od : project_dir_ + "/" + od;
     for (const ProjectFileEntry* e : files()) {
         // an object file of the project that lies in the object folder is no output of the build
-        const std::string od = fwd(c.object_dir.empty() ? std::string(".") : c.object_dir);
-        const std::string removed = path_canonical_fwd((rooted(od) ? od : project_dir_ + "/" + od) +
-                                                       "/" + prj_object_name(e->path));
+        const std::string removed = path_canonical_fwd(od_path + "/" + prj_object_name(e->path));
         if (kit::path_compare(removed.c_str(), path_canonical_fwd(e->path).c_str()) == 0) continue;
         std::fprintf(f, "\n\tRMFI \"%s/%s\"", objdir.c_str(), q(prj_object_name(e->path)).c_str());
     }
