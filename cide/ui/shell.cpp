@@ -182,6 +182,12 @@ bool CideShell::create_project_dialog() {
         p_.error_box("There is already a project with this Path in the Workspace");
         return false;
     }
+    // the dialog asked about the path typed, not about the makefile in the project's own folder
+    std::error_code ec;
+    if (mf != path_canonical_fwd(*chosen) && fs::exists(mf, ec) &&
+        dialogs_.message_box(box_title, mf + " already exists.\nDo you want to replace it?",
+                             plat::BoxIcon::Warning, plat::BoxButtons::YesNo) != plat::kAnswerYes)
+        return false;
     if (loaded_) prj_close_project();
     p_.prj_set_project_path(mf.c_str());
     return true;

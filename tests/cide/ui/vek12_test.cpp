@@ -629,6 +629,46 @@ TEST_F(Vek12, NewProjectOfEachTypeFromTheDialogs) {
     EXPECT_FALSE(fs::exists(ws + "/merged/merged"));
 }
 
+// A bare name over a project folder that holds a makefile of that name: the makefile is
+// replaced only when the student says so (the dialog asked about the bare name alone).
+TEST_F(Vek12, NewProjectAsksBeforeReplacingAMakefileInItsFolder) {
+    dialogs.file_answers.push_back(ws + "/class.w12");
+    frame->on_command(kNewWorkspace);
+    struct Case {
+        const char* typed;
+        int answer;  // -1: nothing asked
+        bool replaced;
+    } cases[] = {
+        {"old.m12", plat::kAnswerNo, false},
+        {"old.m12", plat::kAnswerYes, true},
+        {"old/old.m12", -1, true},  // the dialog's own prompt named this file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.answer));
+        write_file(ws + "/old/old.m12", "# a project of last year\n");
+        if (frame->shell().prj_is_project_open()) {
+            cide::TreeItem* node = frame->shell().tree().prj_tree_find_project("old");
+            ASSERT_NE(node, nullptr);
+            frame->project_manager()->choose(cide::kPopupRemoveProject, *node);
+        }
+        dialogs.asked.clear();
+        if (c.answer >= 0) dialogs.box_answers.push_back(c.answer);
+        dialogs.file_answers.push_back(ws + "/" + c.typed);
+        frame->on_command(kNewProject);
+        std::vector<std::string> boxes;
+        for (const auto& a : dialogs.asked)
+            if (a.kind == "box") boxes.push_back(a.text);
+        if (c.answer >= 0) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0], ws + "/old/old.m12 already exists.\nDo you want to replace it?");
+        } else {
+            EXPECT_TRUE(boxes.empty()) << boxes[0];
+        }
+        EXPECT_EQ(frame->shell().prj_is_project_open(), c.replaced);
+        EXPECT_EQ(read_file(ws + "/old/old.m12") == "# a project of last year\n", !c.replaced);
+    }
+}
+
 TEST_F(Vek12, InsertFilesAddsEveryChosenFile) {
     ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
     const std::string dir = ws + "/robot";
