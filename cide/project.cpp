@@ -88,6 +88,15 @@ std::string path_join_canonical(std::string_view dir, std::string_view name) {
     return path_canonical_fwd(std::string(dir) + "/" + std::string(name));
 }
 
+std::string prj_new_project_makefile(std::string_view chosen) {
+    const std::string abs = path_canonical_fwd(chosen);
+    const std::string dir = kit::path_dir_name(abs);
+    const std::string base = kit::path_strip_ext(kit::path_file_name(abs));
+    if (kit::path_compare(kit::path_file_name(dir).c_str(), base.c_str()) == 0)
+        return path_join_canonical(dir, base + ".m12");
+    return path_join_canonical(dir, base + "/" + base + ".m12");
+}
+
 std::string path_make_relative(std::string_view from_dir, std::string_view path) {
     std::string p = path_canonical_fwd(path);
     if (from_dir.empty() || p.empty() || p[0] != '/') return std::string(path);
@@ -629,8 +638,20 @@ int Project::prj_check_project_name(const std::string& path) {
 }
 
 std::vector<plat::FileFilter> Project::prj_source_filter() {
-    return {{"Project File (.c,.h,.asm,.s12,.lsc)", "*.c;*.h;*.asm;*.s12;*.lsc"},
-            {"Any File (*.*)", "*.*"}};
+    return {
+        {"Project File (.c,.h,.asm,.s12,.lsc,.o12,.e12)", "*.c;*.h;*.asm;*.s12;*.lsc;*.o12;*.e12"},
+        {"Object or Library File (.o12,.e12)", "*.o12;*.e12"},
+        {"Any File (*.*)", "*.*"}};
+}
+
+std::vector<std::string> Project::prj_choose_libraries() {
+    plat::FileDialogRequest r;
+    r.kind = plat::FileDialogRequest::Open;
+    r.title = "Add Libraries";
+    r.filters = {{"Library File (.e12)", "*.e12"}, {"Any File (*.*)", "*.*"}};
+    r.initial_dir = project_dir_;
+    r.must_exist = true;
+    return dialogs_.file_dialog_files(r);
 }
 
 plat::FileDialogRequest Project::prj_file_dialog_init() const {

@@ -76,6 +76,10 @@ std::string prj_shown_name(std::string_view name);
 // Path helpers of the project model ('/' separators; '\' read as a separator).
 std::string path_canonical_fwd(std::string_view path);
 std::string path_join_canonical(std::string_view dir, std::string_view name);
+// The makefile of a new project named by the Create Project dialog: <dir>/<name>/<name>.m12, so
+// that the project has a folder of its own, unless the chosen path already names the makefile
+// inside a folder of the project's name.
+std::string prj_new_project_makefile(std::string_view chosen);
 // Directory form: "." for the same directory, "./sub" below it, "../x" beside it; the path
 // unchanged when from is empty or the path is not absolute.
 std::string path_make_relative(std::string_view from_dir, std::string_view path);
@@ -275,6 +279,9 @@ class Project {
     int prj_check_workspace_name(const std::string& path);
     int prj_check_project_name(const std::string& path);
     static std::vector<plat::FileFilter> prj_source_filter();
+    // The Libraries browse button of the settings: library files chosen in a dialog that starts
+    // in the project folder; none when cancelled.
+    std::vector<std::string> prj_choose_libraries();
     plat::FileDialogRequest prj_file_dialog_init() const;
     int prj_open_workspace_dialog();
     int prj_create_workspace_dialog();

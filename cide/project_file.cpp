@@ -171,30 +171,43 @@ int Project::prj_write_config_section(FILE* f, ProjectConfig& c) {
     list("LIB", kOptLibrary, " \\\n\t-l\"%s\"");
     list("LIBPATH", kOptLibraryPath, " \\\n\t-L\"%s\"");
 
+    // Object and library files of the project are linked as they are: objects after the
+    // project's own, libraries (of an executable only) before the runtime's.
+    std::string objects, libraries, library_options;
+    for (const ProjectFileEntry* e : files()) {
+        const ide::BuildFileKind k = ide::ide_file_kind(e->path);
+        if (k == ide::kKindObject) objects += " \"" + q(e->path) + "\"";
+        if (k == ide::kKindLibrary && c.type == kExecutable) {
+            libraries += " \"" + q(e->path) + "\"";
+            library_options += " -l\"" + q(e->path) + "\"";
+        }
+    }
     std::fprintf(f, "%s#RULES SECTION CONFIGURATION \n\n# Application\n", kSep);
     const char* t = targdir.c_str();
     const char* b = target_name.c_str();
+    const char* o = objects.c_str();
     switch (c.type) {
         case kExecutable: {
             std::fprintf(f, "\"%s/%s.%s\": $(OBJ)", t, b, x);
             if (ProjectFileEntry* s = prj_find_linker_script())
                 std::fprintf(f, " \"%s\" ", q(s->path).c_str());
+            std::fprintf(f, "%s%s", o, libraries.c_str());
             std::fprintf(f, "\n\tLINK -o\"%s/%s.%s\" $(LNFLAGS) ", t, b, x);
             std::fprintf(f, " $(LIBPATH)");
-            std::fprintf(f, " $(LIB)");
+            std::fprintf(f, " $(LIB)%s", library_options.c_str());
             if (c.std_library_path) std::fprintf(f, " -L\"%s/lib/%s\"", data.c_str(), "vek12");
             std::fprintf(f, " -l\"%s/lib/%s/%s.%s\" ", data.c_str(), "vek12",
                          &c == &final_cfg ? "libcc" : "libccd", "e12");
-            std::fprintf(f, " $(OBJ)\n");
+            std::fprintf(f, " $(OBJ)%s\n", o);
             break;
         }
         case kLinkedObject:
-            std::fprintf(f, "\"%s/%s.%s\": $(OBJ)", t, b, x);
-            std::fprintf(f, "\n\tLINK -r -o\"%s/%s.%s\" $(LNFLAGS) $(OBJ)\n", t, b, x);
+            std::fprintf(f, "\"%s/%s.%s\": $(OBJ)%s", t, b, x, o);
+            std::fprintf(f, "\n\tLINK -r -o\"%s/%s.%s\" $(LNFLAGS) $(OBJ)%s\n", t, b, x, o);
             break;
         case kLibrary:
-            std::fprintf(f, "\"%s/%s.%s\": $(OBJ)", t, b, x);
-            std::fprintf(f, "\n\tLINK -o\"%s/%s.%s\" -Ac $(LNFLAGS) $(OBJ)\n", t, b, x);
+            std::fprintf(f, "\"%s/%s.%s\": $(OBJ)%s", t, b, x, o);
+            std::fprintf(f, "\n\tLINK -o\"%s/%s.%s\" -Ac $(LNFLAGS) $(OBJ)%s\n", t, b, x, o);
             break;
         default:
             std::fprintf(f, "\nNOT A VALID PROJECT TYPE ");
@@ -203,8 +216,14 @@ int Project::prj_write_config_section(FILE* f, ProjectConfig& c) {
     }
     std::fprintf(f, "%s\n\n# Clean\nclean:", kSep);
     std::fprintf(f, "\n\tRMFI \"%s/%s.%s\"", t, b, x);
-    for (const ProjectFileEntry* e : files())
+    const std::string od = fwd(c.object_dir.empty() ? std::string(".") : c.object_dir);
+    const std::string od_path = rooted(od) ? od : project_dir_ + "/" + od;
+    for (const ProjectFileEntry* e : files()) {
+        // an object file of the project that lies in the object folder is no output of the build
+        const std::string removed = path_canonical_fwd(od_path + "/" + prj_object_name(e->path));
+        if (kit::path_compare(removed.c_str(), path_canonical_fwd(e->path).c_str()) == 0) continue;
         std::fprintf(f, "\n\tRMFI \"%s/%s\"", objdir.c_str(), q(prj_object_name(e->path)).c_str());
+    }
     std::fprintf(f, "\n");
 
     std::fprintf(f, "%s\n\n# Dependencies and their build rules\n", kSep);

@@ -1,5 +1,6 @@
 #include "cide/ui/cide_dialogs.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -62,11 +63,14 @@ int run_type_select(QWidget* owner, int& type, const DialogRunner& r) {
         "setup for a new library. A library is a collection of useful subroutines that can be "
         "used in future 'executable' applications."};
     QRadioButton* buttons[3];
+    // each button sits in a group box of its own: one button group makes them exclusive
+    auto* exclusive = new QButtonGroup(&d);
     for (int i = 0; i < 3; ++i) {
         auto* g = new QGroupBox(groups[i], &d);
         auto* gl = new QVBoxLayout(g);
         buttons[i] = new QRadioButton(texts[i], g);
         buttons[i]->setObjectName(ids[i]);
+        exclusive->addButton(buttons[i], i);
         gl->addWidget(buttons[i]);
         lay->addWidget(g);
     }
@@ -138,7 +142,13 @@ ProjectSettingsDialog::ProjectSettingsDialog(QWidget* owner, ProjectSettingsMode
     auto [lnf, lnb] = group("Linker", "1214");
     lnf->addRow("Options", ln_opt_ = edit(this, "1213"));
     lnf->addRow(std_lib_ = check(this, "1225", "Use default libraries"));
-    lnf->addRow("Libraries", libs_ = edit(this, "1223"));
+    auto* libs_row = new QHBoxLayout;
+    libs_row->addWidget(libs_ = edit(this, "1223"));
+    browse_libs_ = new QPushButton("...", this);
+    browse_libs_->setObjectName("2068");
+    browse_libs_->setToolTip("Choose library files, starting in the project folder");
+    libs_row->addWidget(browse_libs_);
+    lnf->addRow("Libraries", libs_row);
     lnf->addRow("Library search paths", lib_paths_ = edit(this, "1228"));
     lnf->addRow(lnb);
     lay->addWidget(ok_cancel(this));
@@ -156,6 +166,12 @@ ProjectSettingsDialog::ProjectSettingsDialog(QWidget* owner, ProjectSettingsMode
     connect(lnb, &QPushButton::clicked, this, [this] {
         store();
         m_.default_link();
+        load();
+    });
+    connect(browse_libs_, &QPushButton::clicked, this, [this] {
+        store();
+        if (!m_.browse_libraries() && error_box)
+            error_box("List of LIBRARIES is exhausted, not all items were saved");
         load();
     });
     connect(configs_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -187,7 +203,7 @@ void ProjectSettingsDialog::load() {
     libs_->setText(qs(m_.libraries));
     lib_paths_->setText(qs(m_.library_paths));
     for (QWidget* w : {static_cast<QWidget*>(std_lib_), static_cast<QWidget*>(libs_),
-                       static_cast<QWidget*>(lib_paths_)})
+                       static_cast<QWidget*>(browse_libs_), static_cast<QWidget*>(lib_paths_)})
         w->setEnabled(m_.link_lists_enabled());
 }
 
@@ -212,6 +228,7 @@ void ProjectSettingsDialog::store() {
 int run_project_settings(QWidget* owner, ProjectSettingsModel& m, const DialogRunner& r,
                          const std::function<void(const std::string&)>& error_box) {
     ProjectSettingsDialog d(owner, m);
+    d.error_box = error_box;
     for (const auto& e : m.errors) error_box(e);
     m.errors.clear();
     if (run(d, r) != QDialog::Accepted) return 0;

@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 
 namespace cide {
 
@@ -32,12 +33,14 @@ class ProjectSettingsDialog : public QDialog {
     ProjectSettingsDialog(QWidget* owner, ProjectSettingsModel& m);
     void load();   // model -> controls
     void store();  // controls -> model
+    std::function<void(const std::string&)> error_box;
 
   private:
     ProjectSettingsModel& m_;
     QCheckBox *startup_, *std_inc_, *std_lib_;
     QLineEdit *base_, *objdir_, *targdir_, *as_opt_, *as_def_, *cc_opt_, *cc_def_, *cc_undef_,
         *includes_, *ln_opt_, *libs_, *lib_paths_;
+    QPushButton* browse_libs_;
     QListWidget* configs_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 
@@ -150,6 +151,14 @@ void ProjectSettingsModel::prj_settings_read_link() {
     p_.templ.std_library_path = std_libraries ? 1 : 0;
     read_list(kOptLibrary, prj_parse_quoted(libraries), false);
     read_list(kOptLibraryPath, prj_parse_quoted(library_paths), true);
+}
+
+bool ProjectSettingsModel::browse_libraries() {
+    if (!link_lists_enabled()) return true;
+    std::vector<std::string> items = prj_parse_quoted(libraries);
+    for (const std::string& f : p_.prj_choose_libraries())
+        if (std::find(items.begin(), items.end(), f) == items.end()) items.push_back(f);
+    return prj_join_list(items, true, libraries);  // what fits is kept
 }
 
 void ProjectSettingsModel::prj_settings_show_all() {

@@ -55,6 +55,9 @@ class ProjectSettingsModel {
     void default_asm();
     void default_cc();
     void default_link();
+    // The Libraries browse button: the chosen library files are added to the Libraries text;
+    // false when not all of them fit into it.
+    bool browse_libraries();
     void ok(bool& pending_rebuild);
     void cancel(bool& pending_rebuild) { pending_rebuild = false; }
 

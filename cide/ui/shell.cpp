@@ -177,13 +177,17 @@ bool CideShell::open_project_dialog(bool check) {
 bool CideShell::create_project_dialog() {
     auto chosen = dialogs_.file_dialog(project_request(true));
     if (!chosen || !p_.prj_check_project_name(*chosen)) return false;
-    const std::string abs = path_canonical_fwd(*chosen);
-    const std::string base = fs::path(abs).stem().string();
-    const std::string mf = kit::path_dir_name(abs) + "/" + base + "/" + base + ".m12";
+    const std::string mf = prj_new_project_makefile(*chosen);
     if (p_.prj_workspace_find_by_path(mf)) {
         p_.error_box("There is already a project with this Path in the Workspace");
         return false;
     }
+    // the dialog asked about the path typed, not about the makefile in the project's own folder
+    std::error_code ec;
+    if (mf != path_canonical_fwd(*chosen) && fs::exists(mf, ec) &&
+        dialogs_.message_box(box_title, mf + " already exists.\nDo you want to replace it?",
+                             plat::BoxIcon::Warning, plat::BoxButtons::YesNo) != plat::kAnswerYes)
+        return false;
     if (loaded_) prj_close_project();
     p_.prj_set_project_path(mf.c_str());
     return true;
@@ -413,7 +417,7 @@ void CideShell::prj_insert_files() {
     r.title = "Add File(s) to Project";
     r.filters = Project::prj_source_filter();
     r.must_exist = true;
-    if (p_.ide_paths) r.initial_dir = p_.ide_paths->dialog_dir;
+    r.initial_dir = p_.project_dir();
     const std::vector<std::string> chosen = dialogs_.file_dialog_files(r);
     if (chosen.empty()) return;
     for (const std::string& f : chosen) p_.prj_add_file(f, "", 1);

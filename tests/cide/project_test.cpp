@@ -135,6 +135,70 @@ TEST(ProjectMakefile, OtherProjectTypesAndEmptyProject) {
     EXPECT_TRUE(temporaries(bad.dir.path()).empty());
 }
 
+// Object and library files of the project go into the link as they are; an object file that
+// lies in the object folder is not removed by Clean.
+TEST(ProjectMakefile, ObjectAndLibraryFilesOfTheProjectAreLinked) {
+    struct Case {
+        int type;
+        const char* rule;
+        const char* link;
+    } cases[] = {
+        {cide::kExecutable,
+         "\"debug/robot_Debug.s19\": $(OBJ) \"@P/debug/pre.o12\" \"@R/lib/util.e12\"\n",
+         " $(LIB) -l\"@R/lib/util.e12\" -L\"@R/inst/lib/vek12\" -l\"@R/inst/lib/vek12/libccd.e12\" "
+         " $(OBJ) \"@P/debug/pre.o12\"\n"},
+        {cide::kLinkedObject, "\"debug/robot_Debug.o12\": $(OBJ) \"@P/debug/pre.o12\"\n",
+         "\tLINK -r -o\"debug/robot_Debug.o12\" $(LNFLAGS) $(OBJ) \"@P/debug/pre.o12\"\n"},
+        {cide::kLibrary, "\"debug/robot_Debug.e12\": $(OBJ) \"@P/debug/pre.o12\"\n",
+         "\tLINK -o\"debug/robot_Debug.e12\" -Ac $(LNFLAGS) $(OBJ) \"@P/debug/pre.o12\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        ProjectFixture f;
+        write_file(f.pdir + "/debug/pre.o12", "");
+        write_file(f.root + "/lib/util.e12", "");
+        f.prj->prj_config_init_defaults(c.type);
+        ASSERT_EQ(f.prj->prj_add_file("main.c", "", 1), 1);
+        ASSERT_EQ(f.prj->prj_add_file("debug/pre.o12", "", 1), 1);
+        ASSERT_EQ(f.prj->prj_add_file(f.root + "/lib/util.e12", "", 1), 1);
+        ASSERT_EQ(f.prj->prj_write_makefile(), 1);
+        const std::string text =
+            replace_all(replace_all(read_file(f.pdir + "/robot.m12"), f.pdir, "@P"), f.root, "@R");
+        EXPECT_NE(text.find(c.rule), std::string::npos) << text;
+        EXPECT_NE(text.find(c.link), std::string::npos) << text;
+        // only sources have objects to make; a library is linked by an executable alone
+        EXPECT_NE(text.find("\nOBJ= \\\n\t\"debug/main.o12\"\n"), std::string::npos) << text;
+        if (c.type != cide::kExecutable) {
+            EXPECT_EQ(text.find("-l\"@R/lib/util.e12\""), std::string::npos) << text;
+        }
+        const std::string debug = text.substr(0, text.find("!IFCONF\tFinal"));
+        EXPECT_NE(debug.find("\tRMFI \"debug/main.o12\""), std::string::npos) << debug;
+        EXPECT_EQ(debug.find("\tRMFI \"debug/pre.o12\""), std::string::npos) << debug;
+        EXPECT_NE(debug.find("\tRMFI \"debug/util.o12\""), std::string::npos) << debug;
+    }
+}
+
+// Create Project: a bare name gets a folder of its own; a path that already names the makefile
+// inside a folder of the project's name is taken as it is.
+TEST(ProjectModel, NewProjectMakefilePath) {
+    struct Case {
+        const char* typed;
+        const char* makefile;
+    } cases[] = {
+        {"/ws/robot.m12", "/ws/robot/robot.m12"},
+        {"/ws/mylib/mylib.m12", "/ws/mylib/mylib.m12"},
+        {"/ws/mylib/./mylib.m12", "/ws/mylib/mylib.m12"},
+        {"/ws/x/../mylib/mylib.m12", "/ws/mylib/mylib.m12"},
+        {"/ws/mylib/other.m12", "/ws/mylib/other/other.m12"},
+        {"/ws/robot/robot/robot.m12", "/ws/robot/robot/robot.m12"},
+        {"/ws/Robot/robot.m12", "/ws/Robot/robot/robot.m12"},  // another folder on this system
+        {"/ws/robot.v2/robot.v2.m12", "/ws/robot.v2/robot.v2.m12"},
+        {"/robot.m12", "/robot/robot.m12"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cide::prj_new_project_makefile(c.typed), c.makefile) << c.typed;
+}
+
 TEST(ProjectMakefile, ReaderRules) {
     ProjectFixture f;
     const std::string text =

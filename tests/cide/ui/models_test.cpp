@@ -320,6 +320,37 @@ TEST_F(SettingsTest, LibraryProjectsHaveNoLinkLists) {
     EXPECT_TRUE(prj.list_items(prj.config_list(prj.debug, cide::kOptLibrary)).empty());
 }
 
+// The Libraries browse button asks from the project folder and adds each chosen file once; a
+// project whose link lists are disabled asks nothing.
+TEST_F(SettingsTest, BrowsingAddsLibrariesFromTheProjectFolder) {
+    cide::ProjectSettingsModel m(prj);
+    m.open();
+    m.libraries = "\"libcd.e12\"";
+    dialogs.files_answers.push_back({"/ws/my lib/a.e12", "libcd.e12", "/ws/b.e12"});
+    EXPECT_TRUE(m.browse_libraries());
+    EXPECT_EQ(m.libraries, "\"libcd.e12\" , \"/ws/my lib/a.e12\" , \"/ws/b.e12\"");
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].initial_dir, (dir.path() / "robot").string());
+    EXPECT_EQ(dialogs.requests[0].filters.front().patterns, "*.e12");
+    // cancelled: nothing changes
+    EXPECT_TRUE(m.browse_libraries());
+    EXPECT_EQ(m.libraries, "\"libcd.e12\" , \"/ws/my lib/a.e12\" , \"/ws/b.e12\"");
+    // more than the field holds: what fits is kept
+    dialogs.files_answers.push_back(std::vector<std::string>(200, ""));
+    for (int i = 0; i < 200; ++i) dialogs.files_answers.back()[i] = kit::format("/ws/l%03d.e12", i);
+    EXPECT_FALSE(m.browse_libraries());
+    EXPECT_LE(m.libraries.size(), 1019u);
+    EXPECT_NE(m.libraries.find("/ws/l000.e12"), std::string::npos);
+
+    prj.prj_config_init_defaults(cide::kLibrary);
+    cide::ProjectSettingsModel lib(prj);
+    lib.open();
+    const size_t asked = dialogs.requests.size();
+    EXPECT_TRUE(lib.browse_libraries());
+    EXPECT_EQ(dialogs.requests.size(), asked);
+    EXPECT_EQ(lib.libraries, "");
+}
+
 TEST_F(SettingsTest, FileSettingsAndProjectSelect) {
     cide::ProjectFileEntry e;
     e.flags = 1;

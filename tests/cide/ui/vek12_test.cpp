@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -569,6 +571,103 @@ TEST_F(Vek12, ReopenedWorkspaceOpensTheRecordedFilesAndKeepsTheirLines) {
 }  // namespace
 
 namespace {
+
+// New Project: the type radios exclude each other and the one checked is the project created;
+// a typed path that names the makefile in its own folder is taken as it is.
+TEST_F(Vek12, NewProjectOfEachTypeFromTheDialogs) {
+    struct Case {
+        const char* radio;
+        const char* typed;  // below the workspace folder
+        const char* makefile;
+        const char* title;
+        const char* type_line;
+        bool link_lists;
+    } cases[] = {
+        {"1007", "app.m12", "app/app.m12", "(Executable)", "##TYPE E\n", true},
+        {"1008", "merged/merged.m12", "merged/merged.m12", "(Object)", "##TYPE O\n", false},
+        {"1009", "mylib/mylib.m12", "mylib/mylib.m12", "(Library)", "##TYPE L\n", false},
+    };
+    dialogs.file_answers.push_back(ws + "/class.w12");
+    frame->on_command(kNewWorkspace);
+    const char* radios[] = {"1007", "1008", "1009"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radio);
+        std::vector<std::string> checked;
+        answer["TYPESELECT"] = [&](QDialog& d) {
+            // the two others first, then the wanted one
+            for (const char* id : radios)
+                if (std::string(id) != c.radio) d.findChild<QRadioButton*>(id)->click();
+            d.findChild<QRadioButton*>(c.radio)->click();
+            for (const char* id : radios)
+                if (d.findChild<QRadioButton*>(id)->isChecked()) checked.push_back(id);
+            return int(QDialog::Accepted);
+        };
+        std::string title;
+        bool browse = false, libs = false;
+        answer["PROJECTSETTING"] = [&](QDialog& d) {
+            title = d.windowTitle().toStdString();
+            browse = d.findChild<QPushButton*>("2068")->isEnabled();
+            libs = d.findChild<QLineEdit*>("1223")->isEnabled();
+            return int(QDialog::Accepted);
+        };
+        dialogs.file_answers.push_back(ws + "/" + c.typed);
+        frame->on_command(kNewProject);
+        EXPECT_EQ(checked, std::vector<std::string>{c.radio});
+        ASSERT_TRUE(frame->shell().prj_is_project_open());
+        EXPECT_EQ(frame->project().project_makefile(), ws + "/" + c.makefile);
+        const std::string mf = read_file(ws + "/" + c.makefile);
+        EXPECT_NE(mf.find(c.type_line), std::string::npos) << mf;
+        EXPECT_TRUE(title.ends_with(c.title)) << title;
+        EXPECT_EQ(browse, c.link_lists);
+        EXPECT_EQ(libs, c.link_lists);
+        // the settings opened again show the type that was created
+        title.clear();
+        frame->on_command(kSettings);
+        EXPECT_TRUE(title.ends_with(c.title)) << title;
+    }
+    EXPECT_FALSE(fs::exists(ws + "/mylib/mylib"));
+    EXPECT_FALSE(fs::exists(ws + "/merged/merged"));
+}
+
+// A bare name over a project folder that holds a makefile of that name: the makefile is
+// replaced only when the student says so (the dialog asked about the bare name alone).
+TEST_F(Vek12, NewProjectAsksBeforeReplacingAMakefileInItsFolder) {
+    dialogs.file_answers.push_back(ws + "/class.w12");
+    frame->on_command(kNewWorkspace);
+    struct Case {
+        const char* typed;
+        int answer;  // -1: nothing asked
+        bool replaced;
+    } cases[] = {
+        {"old.m12", plat::kAnswerNo, false},
+        {"old.m12", plat::kAnswerYes, true},
+        {"old/old.m12", -1, true},  // the dialog's own prompt named this file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.answer));
+        write_file(ws + "/old/old.m12", "# a project of last year\n");
+        if (frame->shell().prj_is_project_open()) {
+            cide::TreeItem* node = frame->shell().tree().prj_tree_find_project("old");
+            ASSERT_NE(node, nullptr);
+            frame->project_manager()->choose(cide::kPopupRemoveProject, *node);
+        }
+        dialogs.asked.clear();
+        if (c.answer >= 0) dialogs.box_answers.push_back(c.answer);
+        dialogs.file_answers.push_back(ws + "/" + c.typed);
+        frame->on_command(kNewProject);
+        std::vector<std::string> boxes;
+        for (const auto& a : dialogs.asked)
+            if (a.kind == "box") boxes.push_back(a.text);
+        if (c.answer >= 0) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0], ws + "/old/old.m12 already exists.\nDo you want to replace it?");
+        } else {
+            EXPECT_TRUE(boxes.empty()) << boxes[0];
+        }
+        EXPECT_EQ(frame->shell().prj_is_project_open(), c.replaced);
+        EXPECT_EQ(read_file(ws + "/old/old.m12") == "# a project of last year\n", !c.replaced);
+    }
+}
 
 TEST_F(Vek12, InsertFilesAddsEveryChosenFile) {
     ASSERT_NO_FATAL_FAILURE(new_workspace_and_project());
