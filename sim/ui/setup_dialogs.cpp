@@ -141,11 +141,14 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
     auto* g = new QGridLayout(this);
     g->addWidget(new QLabel("Family", this), 0, 0);
     family_ = new QComboBox(this);
+    family_->setObjectName("1234");
     g->addWidget(family_, 0, 1);
     g->addWidget(new QLabel("Type", this), 0, 2);
     type_ = new QComboBox(this);
+    type_->setObjectName("1233");
     g->addWidget(type_, 0, 3);
     emulate_ = new QCheckBox("Emulate VU12", this);
+    emulate_->setObjectName("2068");
     preload_ = new QCheckBox("Preload MONI12", this);
     g->addWidget(emulate_, 1, 0, 1, 2);
     g->addWidget(preload_, 1, 2, 1, 2);
@@ -252,10 +255,12 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
 
     // a family or a type chosen here is the setup's derivative; OK starts the simulator on it
     connect(family_, &QComboBox::currentIndexChanged, this, then_fill([this] {
+                apply_clock();
                 model_->choose_family(family_->currentIndex());
                 show_switches();
             }));
     connect(type_, &QComboBox::currentIndexChanged, this, then_fill([this] {
+                apply_clock();
                 model_->choose_derivative(type_->currentText().toStdString());
                 show_switches();
             }));
