@@ -191,7 +191,9 @@ TEST_F(Descriptor, TargLineSelectsTheChipAndItsFamily) {
         EXPECT_EQ(s.sim_get_family(), c.family) << c.text;
         EXPECT_EQ(s.bus().sim_is_register_block(0x500), c.family == 2) << c.text;
         EXPECT_EQ(slots.used_count(), c.console_row >= 0 ? 1 : 0) << c.text;
-        if (c.console_row >= 0) EXPECT_GE(s.sim_periph_get_link(c.console_row), 0) << c.text;
+        if (c.console_row >= 0) {
+            EXPECT_GE(s.sim_periph_get_link(c.console_row), 0) << c.text;
+        }
         EXPECT_EQ(!errors.text().empty(), c.reported) << c.text << errors.text();
     }
     EXPECT_EQ(errors.text(), "Line 1 of '" + path + "': no derivative '', MC9S12DG256 taken\n");
