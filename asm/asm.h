@@ -306,11 +306,19 @@ class Assembler : public BackendHost {
     const char* read_continuation_line();
     int32_t eval_text_at(const char* text) { return asm_eval(text); }
     const std::string& srec_path() const { return srec_path_; }
+    // The same in the run's working folder ("" before a run named it).
+    std::string srec_file() const { return srec_path_.empty() ? "" : at(srec_path_); }
 
     // ---- BackendHost ----
     int pass() const override { return pass_; }
     int model() const override { return model_; }
-    void set_model(int model) override { model_ = model; }
+    void set_model(int model) override {
+        model_ = model;
+        if (model == kModelHCS12X || model == kModelXGATE) wide_code_ = true;
+    }
+    // The family the run's code needs: the HCS12X when any part was assembled for the HCS12X
+    // or its XGATE, else the family the run started with.
+    kit::CpuFamily code_family() const { return wide_code_ ? kit::CpuFamily::kHcs12x : family_; }
     int32_t location() const override { return loc_; }
     int32_t line_location() const override { return line_loc_; }
     const char* line_start() const override { return line_; }
@@ -445,6 +453,7 @@ class Assembler : public BackendHost {
     int phase_errors_ = 0;
     int32_t dpr_ = 0;
     int model_ = kModelHCS12;
+    bool wide_code_ = false;
     bool case_sensitive_ = true;
     AsmSection* current_section_ = nullptr;
 
@@ -678,8 +687,13 @@ int asm_is_keyword(const char* text);
 // as asm_main_with takes them, `work_dir` as set_work_dir. Memory running out, even while the
 // assembler is made, ends the run with "Memory exhausted" and never reaches the caller. 1 when
 // the run counted no errors, else 0.
+// `made` (when given) receives the S-record file's path and the family its code needs.
+struct AsmRunMade {
+    std::string srec_path;
+    kit::CpuFamily code_family = kit::CpuFamily::kHcs12;
+};
 int asm_run(kit::MessageSink& out, Backend& backend, kit::CpuFamily family,
             const std::string& work_dir, std::string_view command_line,
-            const DriverSwitches* switches = nullptr);
+            const DriverSwitches* switches = nullptr, AsmRunMade* made = nullptr);
 
 }  // namespace kasm

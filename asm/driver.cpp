@@ -130,6 +130,7 @@ void Assembler::asm_init() {
     case_sensitive_ = true;
     srec_class_ = 2;
     model_ = kit::to_asm_model(family_);
+    wide_code_ = false;
     switches_ = DriverSwitches{};
     asm_include_paths_clear();
     close_all_files();
@@ -1018,11 +1019,14 @@ int Assembler::run(std::string_view command_line) {
 
 int asm_run(kit::MessageSink& out, Backend& backend, kit::CpuFamily family,
             const std::string& work_dir, std::string_view command_line,
-            const DriverSwitches* switches) {
+            const DriverSwitches* switches, AsmRunMade* made) {
     try {
         Assembler as(out, backend, family);
         as.set_work_dir(work_dir);
-        return switches ? as.asm_main_with(*switches, command_line) : as.asm_main(command_line);
+        const int ok =
+            switches ? as.asm_main_with(*switches, command_line) : as.asm_main(command_line);
+        if (made != nullptr) *made = {as.srec_file(), as.code_family()};
+        return ok;
     } catch (const std::bad_alloc&) {
         // A run that ran out inside reports it with its place (Assembler::run).
         out.print("Error: Memory exhausted\n");

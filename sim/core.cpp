@@ -73,11 +73,19 @@ void Simulator::sim_select_derivative(const char* name, bool reset) {
     derivative_.ram_base = bus_.ram_base();
 }
 
-void Simulator::sim_set_target_name(const char*) {
-    sim_set_family(1);
-    std::snprintf(name_, sizeof name_, "%s", "MC9S12DG256");
+bool Simulator::sim_select_chip(const char* name) {
+    const DerivativeRecord* d = sim_find_derivative(name);
+    if (d == nullptr) return false;
+    sim_set_family(sim_derivative_family(*d));
+    sim_select_derivative(d->name, true);
+    return true;
+}
+
+bool Simulator::sim_set_target_name(const char* value) {
     bus_.sim_set_emulate(true);
-    sim_select_derivative(name_, true);
+    if (sim_select_chip(value)) return true;
+    sim_select_chip("MC9S12DG256");
+    return false;
 }
 
 void Simulator::sim_periph_unlink_all() {

@@ -1,6 +1,9 @@
 #include "sim/derivative.h"
 
 #include <cstring>
+#include <iterator>
+
+#include "sim/bus.h"
 
 namespace sim {
 namespace {
@@ -127,52 +130,50 @@ static_assert(count(kXA512) == kMaxPeripherals);
 
 }  // namespace
 
-#define ROW(m0, m1, ph, pl, ram, initrm, rambase, ee, initee, eebase, fh, fl, banked, list, name) \
+#define ROW(family, m0, m1, ph, pl, ram, initrm, rambase, ee, initee, eebase, fh, fl, banked,     \
+            list, name)                                                                           \
     DerivativeRecord {                                                                            \
         m0, m1, ph, pl, 0, ram, initrm, rambase, ee, initee, eebase, fh, (fh) ? 0xC000u : 0u, fl, \
-            (fl) ? 0x4000u : 0u, banked, list, count(list), name                                  \
+            (fl) ? 0x4000u : 0u, banked, list, count(list), name, family                          \
     }
 
-const DerivativeRecord kDerivatives[kDerivativeCount] = {
-    ROW(0, 0, 0, 0, 0x400, 0x08, 0x800, 0x1000, 0xF1, 0x1000, 0, 0, 0, kA4, "MC68HC812A4"),
-    ROW(0, 0, 0, 0, 0x400, 0x08, 0x800, 0x300, 0xF1, 0x1000, 0x4000, 0, 0x4000, kB32,
+const DerivativeRecord kDerivatives[] = {
+    ROW(kFamilyHc12, 0, 0, 0, 0, 0x400, 0x08, 0x800, 0x1000, 0xF1, 0x1000, 0, 0, 0, kA4,
+        "MC68HC812A4"),
+    ROW(kFamilyHc12, 0, 0, 0, 0, 0x400, 0x08, 0x800, 0x300, 0xF1, 0x1000, 0x4000, 0, 0x4000, kB32,
         "MC68HC912B32"),
-    ROW(0, 0, 0, 0, 0x2000, 0x08, 0x800, 0x800, 0xF1, 0x1000, 0x4000, 0x4000, 0x18000, kDT128A,
-        "MC912DT128A"),
-    ROW(0, 0, 0, 0, 0x800, 0x08, 0x800, 0x400, 0xF1, 0x1000, 0x4000, 0, 0x4000, kA32, "MC9S12A32"),
-    ROW(0, 0, 0, 0, 0x1000, 0x08, 0x800, 0x400, 0xF1, 0x1000, 0x4000, 0x4000, 0x8000, kA64,
-        "MC9S12A64"),
-    ROW(0, 0, 0, 0, 0x2000, 0x08, 0x800, 0x800, 0xF1, 0x1000, 0x4000, 0x4000, 0x18000, kA128,
-        "MC9S12A128"),
-    ROW(0, 0, 0, 0, 0x2000, 0x08, 0x800, 0x800, 0xF1, 0x1000, 0x4000, 0x4000, 0x38000, kA256,
-        "MC9S12A256"),
-    ROW(0x25, 0x81, 0, 0, 0x3000, 0x09, 0, 0x800, 0x01, 0x1000, 0x4000, 0x4000, 0x38000, kDG256,
-        "MC9S12DG256"),
-    ROW(0x25, 0x81, 0, 0x30, 0x3000, 0x09, 0, 0x800, 0x01, 0x1000, 0x4000, 0x4000, 0x38000, kDT256,
-        "MC9S12DT256"),
-    ROW(0, 0, 0xC0, 0, 0x8000, 0x00, 0, 0x800, 0xF1, 0x1000, 0x4000, 0x4000, 0x78000, kX,
-        "MC9S12XDP512"),
-    ROW(0, 0, 0, 0, 0x5000, 0x00, 0, 0x800, 0xF1, 0x1000, 0x4000, 0x4000, 0x78000, kX,
-        "MC9S12XDT512"),
-    ROW(0, 0, 0, 0, 0x2000, 0x08, 0x800, 0x800, 0xF1, 0x1000, 0x4000, 0x4000, 0x38000, kX,
-        "MC9S12XDT256"),
-    ROW(0, 0, 0, 0, 0x2000, 0x08, 0x800, 0x800, 0xF1, 0x1000, 0x4000, 0x4000, 0x38000, kX,
-        "MC9S12XD256"),
-    ROW(0, 0, 0, 0, 0x2000, 0x08, 0x800, 0x800, 0xF1, 0x1000, 0x4000, 0x4000, 0x38000, kX,
-        "MC9S12XA256"),
-    ROW(0, 0, 0, 0, 0x8000, 0x00, 0, 0x1000, 0xF1, 0, 0x4000, 0x4000, 0x38000, kXA512,
-        "MC9S12XA512"),
+    ROW(kFamilyHc12, 0, 0, 0, 0, 0x2000, 0x08, 0x800, 0x800, 0xF1, 0x1000, 0x4000, 0x4000, 0x18000,
+        kDT128A, "MC912DT128A"),
+    ROW(kFamilyHcs12, 0, 0, 0, 0, 0x800, 0x08, 0x800, 0x400, 0xF1, 0x1000, 0x4000, 0, 0x4000, kA32,
+        "MC9S12A32"),
+    ROW(kFamilyHcs12, 0, 0, 0, 0, 0x1000, 0x08, 0x800, 0x400, 0xF1, 0x1000, 0x4000, 0x4000, 0x8000,
+        kA64, "MC9S12A64"),
+    ROW(kFamilyHcs12, 0, 0, 0, 0, 0x2000, 0x08, 0x800, 0x800, 0xF1, 0x1000, 0x4000, 0x4000, 0x18000,
+        kA128, "MC9S12A128"),
+    ROW(kFamilyHcs12, 0, 0, 0, 0, 0x2000, 0x08, 0x800, 0x800, 0xF1, 0x1000, 0x4000, 0x4000, 0x38000,
+        kA256, "MC9S12A256"),
+    ROW(kFamilyHcs12, 0x25, 0x81, 0, 0, 0x3000, 0x09, 0, 0x800, 0x01, 0x1000, 0x4000, 0x4000,
+        0x38000, kDG256, "MC9S12DG256"),
+    ROW(kFamilyHcs12, 0x25, 0x81, 0, 0x30, 0x3000, 0x09, 0, 0x800, 0x01, 0x1000, 0x4000, 0x4000,
+        0x38000, kDT256, "MC9S12DT256"),
+    ROW(kFamilyHcs12x, 0, 0, 0xC0, 0, 0x8000, 0x00, 0, 0x800, 0xF1, 0x1000, 0x4000, 0x4000, 0x78000,
+        kX, "MC9S12XDP512"),
+    ROW(kFamilyHcs12x, 0, 0, 0, 0, 0x5000, 0x00, 0, 0x800, 0xF1, 0x1000, 0x4000, 0x4000, 0x78000,
+        kX, "MC9S12XDT512"),
+    ROW(kFamilyHcs12x, 0, 0, 0, 0, 0x2000, 0x08, 0x800, 0x800, 0xF1, 0x1000, 0x4000, 0x4000,
+        0x38000, kX, "MC9S12XDT256"),
+    ROW(kFamilyHcs12x, 0, 0, 0, 0, 0x2000, 0x08, 0x800, 0x800, 0xF1, 0x1000, 0x4000, 0x4000,
+        0x38000, kX, "MC9S12XD256"),
+    ROW(kFamilyHcs12x, 0, 0, 0, 0, 0x2000, 0x08, 0x800, 0x800, 0xF1, 0x1000, 0x4000, 0x4000,
+        0x38000, kX, "MC9S12XA256"),
+    ROW(kFamilyHcs12x, 0, 0, 0, 0, 0x8000, 0x00, 0, 0x1000, 0xF1, 0, 0x4000, 0x4000, 0x38000,
+        kXA512, "MC9S12XA512"),
 };
 #undef ROW
+static_assert(std::size(kDerivatives) == kDerivativeCount);
 
 const DerivativeRecord kDefaultDerivative = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kUnimplemented, 1, ""};
-
-int sim_derivative_family(const DerivativeRecord& d) {
-    // the table holds three HC12 records, then six HCS12 ones, then the HCS12X
-    const auto at = &d - kDerivatives;
-    return at < 3 ? 0 : at < 9 ? 1 : 2;
-}
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kUnimplemented, 1, "", kFamilyHcs12};
 
 const DerivativeRecord* sim_find_derivative(const char* name) {
     if (name == nullptr) return nullptr;

@@ -49,18 +49,19 @@ struct DerivativeRecord {
     const PeripheralEntry* peripherals;
     int peripheral_count;
     const char* name;
+    int family;  // 0 HC12, 1 HCS12, 2 HCS12X
 };
 
 inline constexpr int kDerivativeCount = 15;
 inline constexpr int kMaxPeripherals = 23;
 
-// The fifteen records in table order, and the record selected for an unknown name.
+// The records in table order, and the record selected for an unknown name.
 extern const DerivativeRecord kDerivatives[kDerivativeCount];
 extern const DerivativeRecord kDefaultDerivative;
 
 // The record called `name` (exact, case-sensitive), or null.
 const DerivativeRecord* sim_find_derivative(const char* name);
-// The CPU family of a record of the table (0 HC12, 1 HCS12, 2 HCS12X).
-int sim_derivative_family(const DerivativeRecord& d);
+// The CPU family of a record (0 HC12, 1 HCS12, 2 HCS12X).
+inline int sim_derivative_family(const DerivativeRecord& d) { return d.family; }
 
 }  // namespace sim

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "util/atomic_file.h"
 #include "util/input_file.h"
@@ -122,12 +124,10 @@ bool TargetDescriptor::apply_line(const char* line, int number) {
     if (std::strcmp(key, "emul") == 0 || std::strcmp(key, "debug") == 0) {
         if (count < 2 || !to_int(fields[1], &v[0]) || (v[0] != 0 && v[0] != 1))
             return skip("the switch is not 0 or 1");
-        if (key[0] == 'e') {
+        if (key[0] == 'e')
             sim_.bus().sim_set_emulate(v[0] != 0);
-            emul_read_ = v[0];
-        } else {
+        else
             sim_.bus().sim_set_preload_monitor(v[0] != 0);
-        }
         return true;
     }
     if (std::strcmp(key, "osc") == 0 && run_ != nullptr) {
@@ -148,30 +148,20 @@ bool TargetDescriptor::apply_line(const char* line, int number) {
         return true;
     }
     if (std::strcmp(key, "targ") == 0) {
-        sim_.sim_set_target_name(count > 1 ? fields[1] : "");
-        // The selection rebuilt the peripheral list: link the devices read so far again.
-        for (int i = 0; i < DeviceSlots::kSlotCount; ++i) {
-            DeviceSlot& s = slots_.slot(i);
-            if (s.handle < 0 || s.peripheral_index < 0) continue;
-            if (s.peripheral_index < sim_.peripheral_count() &&
-                sim_.sim_periph_get_link(s.peripheral_index) == kLinkNo) {
-                sim_.sim_periph_link(s.peripheral_index, s.handle);
-            } else {
-                slots_.wirebox().CloseSim(s.handle);
-                s.peripheral_index = -1;
-                slots_.sim_slot_release(i);
-            }
-        }
+        const char* name = count > 1 ? fields[1] : "";
+        if (!sim_.sim_set_target_name(name))
+            errors_->printf("Line %d of '%s': no derivative '%s', MC9S12DG256 taken\n", number,
+                            reading_.c_str(), name);
         return true;
     }
     return true;
 }
 
 int TargetDescriptor::sim_descriptor_read(std::FILE* in) {
-    emul_read_ = -1;
     // a file from before the oscillator line was kept names the kit's 16 MHz
     if (run_ != nullptr) run_->oscillator_hz = kDefaultOscillatorHz;
     slots_.sim_io_types_load();  // the sizes for the overlap test; links come after it
+    std::vector<std::pair<int, std::string>> lines;
     std::string line;
     int number = 0, c = 0;
     bool more = true;
@@ -188,10 +178,19 @@ int TargetDescriptor::sim_descriptor_read(std::FILE* in) {
                                 reading_.c_str(), kLineMax);
             continue;
         }
-        apply_line(line.c_str(), number);
+        lines.emplace_back(number, std::move(line));
     }
-    // The derivative line selects emulation; the file's own switch holds.
-    if (emul_read_ >= 0) sim_.bus().sim_set_emulate(emul_read_ != 0);
+    // The derivative comes first: its family and peripheral list decide what the devices'
+    // lines can name.
+    auto is_targ = [](const std::string& l) {
+        char key[kFieldMax + 1];
+        return l[0] == ':' &&
+               (sim_descriptor_field(key, l.c_str() + 1), std::strcmp(key, "targ") == 0);
+    };
+    for (const auto& [n, l] : lines)
+        if (is_targ(l)) apply_line(l.c_str(), n);
+    for (const auto& [n, l] : lines)
+        if (!is_targ(l)) apply_line(l.c_str(), n);
     return 1;
 }
 

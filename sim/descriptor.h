@@ -70,7 +70,6 @@ class TargetDescriptor {
     std::string path_, display_, remembered_;
     std::string kept_path_, kept_text_;
     std::string reading_;  // name shown in reports of skipped lines
-    int emul_read_ = -1;
 };
 
 }  // namespace sim

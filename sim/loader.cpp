@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "sim/bus.h"
@@ -174,6 +175,36 @@ bool SRecordLoader::sim_reload_checked(const char* path, LoadTarget& target) {
     messages_->print("There were Load-errors, check simulator settings and/or loadfile");
     start_ = 0;
     return false;
+}
+
+namespace {
+
+std::string canonical(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : p.string();
+}
+
+bool wide(kit::CpuFamily f) { return f == kit::CpuFamily::kHcs12x || f == kit::CpuFamily::kXgate; }
+
+}  // namespace
+
+void SRecordLoader::note_built_family(const std::string& path, kit::CpuFamily family) {
+    if (!path.empty()) built_[canonical(path)] = family;
+}
+
+bool SRecordLoader::sim_family_check(kit::CpuFamily chip, const char* chip_name) {
+    const auto it = built_.find(canonical(load_file_));
+    if (load_file_.empty() || it == built_.end() || wide(it->second) == wide(chip)) return false;
+    const char* code = wide(it->second) ? "HCS12X" : "HCS12";
+    const size_t cut = load_file_.find_last_of("\\/");
+    out_->printf(
+        "Warning: '%s' holds code for the %s, but the simulated %s is an %s: it may run wrong. "
+        "Choose an %s chip in the simulator's setup (Family, Type), or a target descriptor "
+        "that names one\n",
+        cut == std::string::npos ? load_file_.c_str() : load_file_.c_str() + cut + 1, code,
+        chip_name, wide(chip) ? "HCS12X" : "HCS12", code);
+    return true;
 }
 
 bool SRecordLoader::sim_loadfile_changed() {

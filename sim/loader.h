@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <string>
 
+#include "util/cpu_family.h"
 #include "util/sink.h"
 
 namespace sim {
@@ -63,6 +65,13 @@ class SRecordLoader {
     bool last_load_format_error() const { return format_error_; }
     void clear_load_file_name() { load_name_.clear(); }
 
+    // A build made `path` with code for `family` (the IDEs tell after each build).
+    void note_built_family(const std::string& path, kit::CpuFamily family);
+    // When a build named the current load file's code another family than the simulated
+    // chip's (`chip`, called `chip_name`), says so in the Output window and answers true.
+    // HC12 and HCS12 code count as one family.
+    bool sim_family_check(kit::CpuFamily chip, const char* chip_name);
+
   private:
     kit::MessageSink* out_;
     kit::MessageSink* messages_;
@@ -71,6 +80,7 @@ class SRecordLoader {
     bool format_error_ = false;
     std::time_t load_time_ = 0;
     long load_time_ns_ = 0;
+    std::map<std::string, kit::CpuFamily> built_;  // by canonical path
 };
 
 class ByteSource {

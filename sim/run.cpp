@@ -493,21 +493,23 @@ void Cpu12Target::set_start_pc(uint32_t address) {
 
 int Cpu12Target::load_current() {
     const int result = loader.sim_load_srecords(loader.load_file().c_str(), load_target);
-    if (result == kLoadOk) load_page_ = sim.bus().sim_get_ppage();
+    if (result == kLoadOk) loaded();
     return result;
 }
 
 bool Cpu12Target::reload_checked() {
     const bool ok = loader.sim_reload_checked(loader.load_file().c_str(), load_target);
-    if (ok) load_page_ = sim.bus().sim_get_ppage();
+    if (ok) loaded();
     return ok;
 }
 
+void Cpu12Target::loaded() {
+    load_page_ = sim.bus().sim_get_ppage();
+    loader.sim_family_check(sim.cpu_family(), sim.sim_derivative_name());
+}
+
 bool Cpu12Target::select_derivative(const char* name) {
-    const DerivativeRecord* d = sim_find_derivative(name);
-    if (d == nullptr) return false;
-    sim.sim_set_family(sim_derivative_family(*d));
-    sim.sim_select_derivative(d->name, true);
+    if (!sim.sim_select_chip(name)) return false;
     onchip.sim_device_reset(false);
     return true;
 }

@@ -294,6 +294,10 @@ struct Cpu12Target {
     RunControl run;
 
   private:
+    // After a good load of the current file: its page, and a word when it was built for
+    // another family.
+    void loaded();
+
     uint8_t load_page_ = 0;  // PPAGE at the end of the last load
 };
 

@@ -25,10 +25,6 @@ std::string expand_tabs(const std::string& s) {
     return out;
 }
 
-const char* const kHc12[] = {"MC68HC812A4", "MC68HC912B32", "MC912DT128A"};
-const char* const kHcs12[] = {"MC9S12A32",  "MC9S12A64",   "MC9S12A128",
-                              "MC9S12A256", "MC9S12DG256", "MC9S12DT256"};
-
 }  // namespace
 
 // ---- IOSETUPDIALOG ----
@@ -119,7 +115,8 @@ SetupModel::SetupModel(Cpu12Target& target, SetupHooks hooks)
     preload_at_open_ = t_.sim.bus().sim_get_preload_monitor();
     emulate_at_open_ = t_.sim.bus().sim_get_emulate();
     run_at_open_ = t_.run.settings();
-    family_ = t_.sim.sim_get_family();
+    family_ = family_at_open_ = t_.sim.sim_get_family();
+    if (family_ >= 0 && family_ <= 2) chosen_[family_] = name_at_open_;
 }
 
 void SetupModel::refill() {
@@ -211,9 +208,9 @@ void SetupModel::defaults() {
     t_.devices.sim_slots_close_all();
     t_.sim.sim_periph_unlink_all();
     t_.descriptor.sim_set_descriptor_path(nullptr);
-    t_.sim.sim_set_family(1);
-    t_.sim.sim_select_derivative("MC9S12DG256", true);
-    family_ = 1;
+    t_.sim.sim_select_chip("MC9S12DG256");
+    family_ = kFamilyHcs12;
+    chosen_[family_] = "MC9S12DG256";
     t_.sim.bus().sim_set_emulate(true);
     t_.run.set_oscillator_hz(kDefaultOscillatorHz);
     refill();
@@ -233,20 +230,56 @@ int SetupModel::ok(bool preload) {
 
 void SetupModel::cancel() {
     t_.devices.sim_slots_dialog_end(false);
+    if (name_at_open_ != t_.sim.sim_derivative_name() || family_at_open_ != family_)
+        switch_derivative(family_at_open_, name_at_open_);
     t_.sim.bus().sim_set_preload_monitor(preload_at_open_);
     t_.sim.bus().sim_set_emulate(emulate_at_open_);
     t_.run.settings() = run_at_open_;
 }
 
 std::vector<std::string> SetupModel::derivatives_shown() const {
-    if (family_shown() == kFamilyHc12) return {std::begin(kHc12), std::end(kHc12)};
-    return {std::begin(kHcs12), std::end(kHcs12)};
+    std::vector<std::string> names;
+    for (const DerivativeRecord& d : kDerivatives)
+        if (d.family == family_) names.emplace_back(d.name);
+    return names;
+}
+
+void SetupModel::choose_family(int family) {
+    if (family < 0 || family > 2 || family == family_) return;
+    switch_derivative(family, chosen_[family]);
+}
+
+void SetupModel::choose_derivative(const std::string& name) {
+    const DerivativeRecord* d = sim_find_derivative(name.c_str());
+    if (d == nullptr || name == t_.sim.sim_derivative_name()) return;
+    switch_derivative(d->family, d->name);
+}
+
+void SetupModel::switch_derivative(int family, const std::string& name) {
+    family_ = family;
+    chosen_[family] = name;
+    t_.sim.sim_set_family(family);
+    t_.sim.sim_select_derivative(name.c_str(), false);
+    // the new list has its own links: the devices serving a row keep it while it takes one
+    for (int i = 0; i < DeviceSlots::kSlotCount; ++i) {
+        DeviceSlot& s = t_.devices.slot(i);
+        if (s.handle < 0 || s.peripheral_index < 0) continue;
+        if (s.peripheral_index < t_.sim.peripheral_count() &&
+            t_.sim.sim_periph_get_link(s.peripheral_index) == kLinkNo) {
+            t_.sim.sim_periph_link(s.peripheral_index, s.handle);
+        } else {
+            t_.devices.wirebox().CloseSim(s.handle);
+            s.peripheral_index = -1;
+            t_.devices.sim_slot_release(i);
+        }
+    }
+    refill();
 }
 
 std::string SetupModel::switches_note() const {
     const std::string fixed =
-        "Family, Type and \"Emulate VU12\" come from the target descriptor: Select one "
-        "to change them (the kit's descriptors are in its config/targets folder).";
+        "\"Emulate VU12\" comes from the target descriptor: Select one to change it (the "
+        "kit's descriptors are in its config/targets folder).";
     if (emulate())
         return "\"Emulate VU12\" is on: the VU12 board takes Port A, Port B and their direction "
                "registers ($0000-$0003), so the program's writes there change nothing. Put "

@@ -100,10 +100,17 @@ class SetupModel {
     void cancel();
 
     // The combos and switches as shown.
-    int family_shown() const { return family_ == kFamilyHcs12x ? 1 : family_; }
-    static std::vector<std::string> family_names() { return {"HC12", "HCS12"}; }
+    int family_shown() const { return family_; }
+    static std::vector<std::string> family_names() { return {"HC12", "HCS12", "HCS12X"}; }
+    // The derivatives of the shown family, in table order.
     std::vector<std::string> derivatives_shown() const;
     std::string derivative() const;
+    // The Family combo: that family and the derivative last chosen in it during this visit.
+    void choose_family(int family);
+    // The Type combo: the derivative of that name (without reset values; OK restarts the
+    // simulator on it). Devices serving a peripheral stay on the row of that number when it
+    // takes a device, else they are closed.
+    void choose_derivative(const std::string& name);
     bool preload() const;
     bool emulate() const;
     // "Run Fast at the chip's speed" (else as fast as possible); OK keeps what was set.
@@ -118,8 +125,7 @@ class SetupModel {
     void set_oscillator_hz(uint64_t hz) { t_.run.set_oscillator_hz(sim_oscillator_in_range(hz)); }
     // "Attach New Device" and "Show/Detach Device(s)".
     bool external_buttons() const { return emulate(); }
-    // What the switches take away, and why Family, Type and "Emulate VU12" cannot be changed
-    // here.
+    // What the switches take away, and why "Emulate VU12" cannot be changed here.
     std::string switches_note() const;
     // What OK does to the setup and the CPU, said beside the button.
     static const char* ok_note();
@@ -127,6 +133,9 @@ class SetupModel {
     void refill();
 
   private:
+    // Selects the derivative without reset values and links the devices again.
+    void switch_derivative(int family, const std::string& name);
+
     Cpu12Target& t_;
     SetupHooks hooks_;
     std::vector<std::string> rows_;
@@ -135,7 +144,8 @@ class SetupModel {
     std::string name_at_open_;
     bool preload_at_open_, emulate_at_open_;
     RunSettings run_at_open_;
-    int family_;
+    int family_, family_at_open_;
+    std::string chosen_[3] = {"MC68HC812A4", "MC9S12DG256", "MC9S12XDP512"};
 };
 
 // NEWBPDIALOG over the breakpoint table.

@@ -167,8 +167,12 @@ class Simulator {
     void set_cpu_family(kit::CpuFamily f) { sim_set_family(kit::to_sim_family(f)); }
     const char* sim_derivative_name();
     void sim_select_derivative(const char* name, bool reset);
-    // The `targ` key of a target descriptor: family 1, MC9S12DG256 with reset values, emulation on.
-    void sim_set_target_name(const char* value);
+    // The derivative of the name with its family and reset values; false, changing nothing,
+    // for a name no derivative has.
+    bool sim_select_chip(const char* name);
+    // The `targ` key of a target descriptor: the named derivative as sim_select_chip
+    // (MC9S12DG256 for a name no derivative has: false then), emulation on.
+    bool sim_set_target_name(const char* value);
     const DerivativeRecord& derivative() const { return derivative_; }
     bool derivative_selected() const { return selected_; }
 

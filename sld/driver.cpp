@@ -91,6 +91,7 @@ SldWatch* lookup(Debugger& d, const std::string& text,
 
 constexpr const char* kUsageHead =
     "Usage: sld [--derivative NAME] [--] PROGRAM.s19 [COMMAND]...\n"
+    "       sld --setup FILE.hc12sim [--] PROGRAM.s19 [COMMAND]...\n"
     "       sld --help\n"
     "Debugs a load file built with debug information (-g) in the simulator, running the\n"
     "commands in their order:\n"
@@ -107,6 +108,8 @@ constexpr const char* kUsageHead =
     "                   a float the shortest form that reads back the same (-21.25)\n"
     "Every run and step prints \"at FILE:LINE\" (\"at 0xADDRESS\" outside the source); what\n"
     "the program sent on SCI 0 (putchar, puts) comes on the standard output before it.\n"
+    "  --setup FILE       a target descriptor: its chip (and with it the family) and its\n"
+    "                     devices; the kit's xdp512_ports.hc12sim is an HCS12X\n"
     "  --derivative NAME  the simulated chip and with it the family: MC9S12DG256 (HCS12) by\n"
     "                     default; a program built with -m-12x needs an HCS12X such as\n"
     "                     MC9S12XDP512\n"
@@ -117,13 +120,15 @@ std::string usage() { return kUsageHead + std::to_string(kRunLimit) + " instruct
 
 int run_session(const std::vector<std::string>& all, kit::MessageSink& out, kit::MessageSink& err) {
     std::vector<std::string> args = all;
-    std::string derivative;
-    while (!args.empty() && args[0] == "--derivative") {
+    std::string derivative, setup;
+    while (!args.empty() && (args[0] == "--derivative" || args[0] == "--setup")) {
+        const bool chip = args[0] == "--derivative";
         if (args.size() < 2) {
-            err.printf("sld: --derivative needs a name\n%s", usage().c_str());
+            err.printf("sld: %s needs a %s\n%s", args[0].c_str(), chip ? "name" : "file",
+                       usage().c_str());
             return 1;
         }
-        derivative = args[1];
+        (chip ? derivative : setup) = args[1];
         args.erase(args.begin(), args.begin() + 2);
     }
     if (args.empty()) {
@@ -143,17 +148,25 @@ int run_session(const std::vector<std::string>& all, kit::MessageSink& out, kit:
         err.printf("sld: unknown option '%s'\n%s", args[0].c_str(), usage().c_str());
         return 1;
     }
-    int error = 0;
-    if (FILE* f = kit::open_input(args[0], &error)) {
-        std::fclose(f);
-    } else {
-        err.printf("sld: can't open '%s': %s\n", args[0].c_str(),
-                   kit::input_error_text(error).c_str());
+    if (!setup.empty() && !derivative.empty()) {
+        err.print("sld: --setup names the chip; give no --derivative with it\n");
         return 1;
+    }
+    for (const std::string* file : {&setup, &args[0]}) {
+        int error = 0;
+        if (file->empty()) continue;
+        if (FILE* f = kit::open_input(*file, &error)) {
+            std::fclose(f);
+        } else {
+            err.printf("sld: can't open '%s': %s\n", file->c_str(),
+                       kit::input_error_text(error).c_str());
+            return 1;
+        }
     }
     wbox::Library box;
     kit::StringSink sim_out;
     sim::Cpu12Target cpu(box, sim_out, err);
+    if (!setup.empty()) cpu.descriptor.sim_descriptor_load(setup.c_str());
     if (!derivative.empty() && !cpu.select_derivative(derivative.c_str())) {
         err.printf("sld: unknown derivative '%s'\n", derivative.c_str());
         return 1;
@@ -161,9 +174,11 @@ int run_session(const std::vector<std::string>& all, kit::MessageSink& out, kit:
     // no monitor is loaded: a reset leaves SCI 0 off until the program sets it up
     cpu.sim.bus().sim_set_preload_monitor(false);
     // SCI 0 talks to a console whose screen goes to the standard output; a stop's line
-    // starts a line of its own
-    const auto* console =
-        box.device_as<wbox::Console>(cpu.connect_device(wbox::kConsole, sim::kSci0));
+    // starts a line of its own (a setup may have its own console there)
+    int sci0 = cpu.connect_device(wbox::kConsole, sim::kSci0);
+    for (int i = 0; sci0 < 0 && i < cpu.sim.peripheral_count(); ++i)
+        if (cpu.sim.peripheral(i).kind == sim::kSci0) sci0 = cpu.sim.peripheral(i).link;
+    const auto* console = box.device_as<wbox::Console>(sci0);
     size_t shown = 0;
     auto flush_console = [&] {
         if (console == nullptr || console->screen().size() <= shown) return;

@@ -301,6 +301,9 @@ void Vek12Debugger::run_simulator() {
     // without a setup of its own the program runs on a chip of the family it was built for
     // (a derivative chosen in the simulator stays while it is of that family)
     const bool x = frame_.shell().prj_is_project_open() && builds_hcs12x(p.active());
+    if (frame_.shell().prj_is_project_open())
+        link.simulated().loader.note_built_family(
+            path, x ? kit::CpuFamily::kHcs12x : kit::CpuFamily::kHcs12);
     const bool x_now = link.simulated().sim.sim_get_family() == sim::kFamilyHcs12x;
     link.simulated().default_derivative = x == x_now ? "" : x ? "MC9S12XDP512" : "MC9S12DG256";
     if (link.window() == nullptr) frame_.on_command(ide::cmd::kSimulatorWindow);

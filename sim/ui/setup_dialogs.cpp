@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -140,11 +141,14 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
     auto* g = new QGridLayout(this);
     g->addWidget(new QLabel("Family", this), 0, 0);
     family_ = new QComboBox(this);
+    family_->setObjectName("1234");
     g->addWidget(family_, 0, 1);
     g->addWidget(new QLabel("Type", this), 0, 2);
     type_ = new QComboBox(this);
+    type_->setObjectName("1233");
     g->addWidget(type_, 0, 3);
     emulate_ = new QCheckBox("Emulate VU12", this);
+    emulate_->setObjectName("2068");
     preload_ = new QCheckBox("Preload MONI12", this);
     g->addWidget(emulate_, 1, 0, 1, 2);
     g->addWidget(preload_, 1, 2, 1, 2);
@@ -249,9 +253,19 @@ TargetSetupDialog::TargetSetupDialog(sim::Cpu12Target& target, sim::SetupHooks h
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    // a family or a type chosen here is the setup's derivative; OK starts the simulator on it
+    connect(family_, &QComboBox::currentIndexChanged, this, then_fill([this] {
+                apply_clock();
+                model_->choose_family(family_->currentIndex());
+                show_switches();
+            }));
+    connect(type_, &QComboBox::currentIndexChanged, this, then_fill([this] {
+                apply_clock();
+                model_->choose_derivative(type_->currentText().toStdString());
+                show_switches();
+            }));
+
     show_switches();
-    family_->setEnabled(false);
-    type_->setEnabled(false);
     emulate_->setEnabled(false);
     fill();
     resize(620, 580);
@@ -268,6 +282,7 @@ void TargetSetupDialog::apply_clock() {
 }
 
 void TargetSetupDialog::show_switches() {
+    const QSignalBlocker quiet_family(family_), quiet_type(type_);
     family_->clear();
     for (const std::string& f : sim::SetupModel::family_names())
         family_->addItem(QString::fromStdString(f));
@@ -282,10 +297,8 @@ void TargetSetupDialog::show_switches() {
     detach_->setEnabled(model_->external_buttons());
     note_->setText(QString::fromStdString(model_->switches_note()));
     show_clock();
-    const QString why = "Set by the target descriptor: Select another one to change it";
-    for (QWidget* w : {static_cast<QWidget*>(family_), static_cast<QWidget*>(type_),
-                       static_cast<QWidget*>(emulate_)})
-        w->setToolTip(why);
+    emulate_->setToolTip("Set by the target descriptor: Select another one to change it");
+    family_->setToolTip("The processor family: HCS12X for programs with OPTION HCS12X or -m-12x");
 }
 
 void TargetSetupDialog::fill() {

@@ -16,7 +16,22 @@ TEST_F(DerivativeTest, TableRows) {
         EXPECT_LE(d.peripheral_count, sim::kMaxPeripherals);
         ++names;
     }
-    EXPECT_EQ(names, 15);
+    EXPECT_EQ(names, sim::kDerivativeCount);
+}
+
+// A chip chosen by name brings its family: the HCS12X rows map the wider register block.
+TEST_F(DerivativeTest, ChipSelectsItsFamily) {
+    const struct {
+        const char* name;
+        int family;
+    } cases[] = {{"MC68HC912B32", 0}, {"MC9S12A128", 1}, {"MC9S12XDT256", 2}, {"MC9S12XA512", 2}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(s.sim_select_chip(c.name));
+        EXPECT_EQ(s.sim_get_family(), c.family) << c.name;
+        EXPECT_EQ(s.bus().sim_is_register_block(0x500), c.family == 2) << c.name;
+    }
+    EXPECT_FALSE(s.sim_select_chip("MC9S12X"));
+    EXPECT_STREQ(s.sim_derivative_name(), "MC9S12XA512");
 }
 
 TEST_F(DerivativeTest, UnknownNameSelectsTheDefaultRecord) {

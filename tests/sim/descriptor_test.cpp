@@ -166,12 +166,51 @@ TEST_F(Descriptor, OscillatorAndPaceLines) {
     }
 }
 
-TEST_F(Descriptor, TargLineSelectsTheDefaultDerivative) {
-    s.sim_set_family(0);
-    s.sim_select_derivative("MC68HC812A4", true);
-    ASSERT_TRUE(load(":targ:MC9S12XA512\n"));
-    EXPECT_STREQ(s.sim_derivative_name(), "MC9S12DG256");
-    EXPECT_EQ(s.sim_get_family(), 1);
+// The targ line selects the named chip and its family, before the devices' lines (which the
+// writer puts first) name its peripherals; a name no chip has gives the kit's board.
+TEST_F(Descriptor, TargLineSelectsTheChipAndItsFamily) {
+    struct Case {
+        std::string text;
+        const char* chip;
+        int family, console_row;  // the row serving the console, -1: none
+        bool reported;
+    } cases[] = {
+        {":iotarget:10:0:200:12:\n:targ:MC9S12XDP512\n", "MC9S12XDP512", 2, 12, false},
+        {":targ:MC68HC812A4\n", "MC68HC812A4", 0, -1, false},
+        {":iotarget:10:0:200:11:\n:targ:MC9S12DG256\n", "MC9S12DG256", 1, 11, false},
+        // row 13 of the DG256 list is an SPI, which takes no device
+        {":iotarget:10:0:200:13:\n:targ:MC9S12DG256\n", "MC9S12DG256", 1, -1, true},
+        {":targ:MC9S12X\n", "MC9S12DG256", 1, -1, true},
+        {":targ\n", "MC9S12DG256", 1, -1, true},
+    };
+    for (const Case& c : cases) {
+        s.sim_select_chip("MC68HC912B32");
+        errors.clear();
+        ASSERT_TRUE(load(c.text)) << c.text;
+        EXPECT_STREQ(s.sim_derivative_name(), c.chip) << c.text;
+        EXPECT_EQ(s.sim_get_family(), c.family) << c.text;
+        EXPECT_EQ(s.bus().sim_is_register_block(0x500), c.family == 2) << c.text;
+        EXPECT_EQ(slots.used_count(), c.console_row >= 0 ? 1 : 0) << c.text;
+        if (c.console_row >= 0) {
+            EXPECT_GE(s.sim_periph_get_link(c.console_row), 0) << c.text;
+        }
+        EXPECT_EQ(!errors.text().empty(), c.reported) << c.text << errors.text();
+    }
+    EXPECT_EQ(errors.text(), "Line 1 of '" + path + "': no derivative '', MC9S12DG256 taken\n");
+}
+
+// An HCS12X setup reads back as it was written.
+TEST_F(Descriptor, Hcs12xSetupRoundTrips) {
+    s.sim_select_chip("MC9S12XA512");
+    const int sci0 = index_of(sim::kSci0);
+    const int a = slots.sim_slot_attach(10, 0xC8, 0);
+    s.sim_periph_link(sci0, slots.slot(a).handle);
+    slots.slot(a).peripheral_index = sci0;
+    const std::string text = written();
+    s.sim_select_chip("MC9S12DG256");
+    ASSERT_TRUE(load(text));
+    EXPECT_EQ(written(), text);
+    EXPECT_EQ(s.sim_get_family(), 2);
 }
 
 TEST_F(Descriptor, MissingFileAndDisplayNames) {

@@ -155,6 +155,36 @@ struct SmallMemory : sim::LoadTarget {
     }
 };
 
+// A load file that a build made for one family, on a chip of another, is said in the Output
+// window; HC12 and HCS12 code run alike, and a file no build named says nothing.
+TEST_F(Loader, CodeForAnotherFamilyIsSaid) {
+    using F = kit::CpuFamily;
+    struct Case {
+        F built, chip;
+        bool said;
+    } cases[] = {
+        {F::kHcs12x, F::kHcs12, true},  {F::kXgate, F::kHc12, true},
+        {F::kHcs12, F::kHcs12x, true},  {F::kHcs12, F::kHc12, false},
+        {F::kXgate, F::kHcs12x, false}, {F::kHcs12x, F::kHcs12x, false},
+    };
+    ASSERT_EQ(load(rec('1', 0x4000, {0xA7}) + "\n"), sim::kLoadOk);
+    loader.set_load_file(path);
+    EXPECT_FALSE(loader.sim_family_check(F::kHcs12, "MC9S12DG256"));
+    for (const Case& c : cases) {
+        out.clear();
+        loader.note_built_family("./" + path, c.built);
+        EXPECT_EQ(loader.sim_family_check(c.chip, "CHIP"), c.said);
+        EXPECT_EQ(!out.text().empty(), c.said) << out.text();
+    }
+    loader.note_built_family(path, F::kHcs12x);
+    out.clear();
+    loader.sim_family_check(F::kHcs12, "MC9S12DG256");
+    EXPECT_EQ(out.text(), "Warning: '" + path +
+                              "' holds code for the HCS12X, but the simulated MC9S12DG256 is an "
+                              "HCS12: it may run wrong. Choose an HCS12X chip in the simulator's "
+                              "setup (Family, Type), or a target descriptor that names one\n");
+}
+
 TEST(LoaderTarget, AnyMemoryLoadsThroughTheTargetInterface) {
     kit::StringSink out, messages;
     sim::SRecordLoader loader(out, messages);

@@ -101,6 +101,54 @@ TEST(SetupModel, ConnectDisconnectAndCancel) {
     EXPECT_EQ(again.rows()[porta], "0000 No  Port A");
 }
 
+// Family and Type choose the chip; a device keeps its row where the new list has one of that
+// number that takes a device. Cancel goes back to the chip of the opening.
+TEST(SetupModel, FamilyAndTypeChooseTheChip) {
+    Target g;
+    auto serve = [&g](const char* row, int type, int base) {
+        const int slot = g.t.devices.sim_slot_attach(type, base, 0);
+        g.t.sim.sim_periph_link(g.row_of(row), g.t.devices.slot(slot).handle);
+        g.t.devices.slot(slot).peripheral_index = g.row_of(row);
+    };
+    serve("Port A", wbox::kDipSwitch, 0);
+    serve("SCI 0 Asynchronous Serial Interface", wbox::kConsole, 0xC8);
+    const int porta = g.row_of("Port A");
+    Script s;
+    sim::SetupModel m(g.t, s.hooks());
+    EXPECT_EQ(m.family_names(), (std::vector<std::string>{"HC12", "HCS12", "HCS12X"}));
+    EXPECT_EQ(m.derivatives_shown().size(), 6u);
+
+    m.choose_family(sim::kFamilyHcs12x);
+    EXPECT_EQ(m.family_shown(), sim::kFamilyHcs12x);
+    EXPECT_EQ(m.derivatives_shown(),
+              (std::vector<std::string>{"MC9S12XDP512", "MC9S12XDT512", "MC9S12XDT256",
+                                        "MC9S12XD256", "MC9S12XA256", "MC9S12XA512"}));
+    EXPECT_EQ(m.derivative(), "MC9S12XDP512");
+    EXPECT_EQ(g.t.sim.sim_get_family(), sim::kFamilyHcs12x);
+    EXPECT_EQ(m.rows()[porta], "0000 Yes Port A");
+    EXPECT_EQ(g.t.devices.used_count(), 1);  // the HCS12X row 11 is an IIC
+    m.choose_derivative("MC9S12XA512");
+    EXPECT_EQ(m.rows().size(), 23u);
+    m.cancel();
+    EXPECT_STREQ(g.t.sim.sim_derivative_name(), "MC9S12DG256");
+    EXPECT_EQ(g.t.sim.sim_get_family(), sim::kFamilyHcs12);
+    EXPECT_GE(g.t.sim.sim_periph_get_link(porta), 0);
+
+    sim::SetupModel again(g.t, s.hooks());
+    again.choose_family(sim::kFamilyHc12);
+    EXPECT_EQ(again.derivative(), "MC68HC812A4");
+    again.choose_derivative("MC912DT128A");
+    again.choose_family(sim::kFamilyHcs12);
+    EXPECT_EQ(again.derivative(), "MC9S12DG256");
+    again.choose_family(sim::kFamilyHc12);
+    EXPECT_EQ(again.derivative(), "MC912DT128A");
+    again.choose_derivative("MC9S12XD256");
+    EXPECT_EQ(again.family_shown(), sim::kFamilyHcs12x);
+    EXPECT_EQ(again.ok(false), 1);
+    // the setup kept for the next start names the chip
+    EXPECT_NE(g.t.descriptor.sim_descriptor_text().find(":targ:MC9S12XD256\n"), std::string::npos);
+}
+
 TEST(SetupModel, BaseAddressRules) {
     Target g;
     sim::IoSetupModel io(g.t, -1);
@@ -554,6 +602,28 @@ TEST(KitSetups, PlainChipDescriptorPutsTheDevicesOnTheChipsPorts) {
            "\torg $4000\nstart\tmovb #$FF,$03\n\tclr $02\nloop\tmovb $00,$01\n\tbra loop\n"
            "\torg $FFFE\n\tfdb start\n");
     EXPECT_TRUE(k.shown(k.handle_of_type(wbox::kLed), 1000).count(0x3C));
+}
+
+}  // namespace
+
+namespace {
+
+// The HCS12X descriptor: an MC9S12XDP512 whose own ports serve the lamps and the switches and
+// whose SCI 0 serves a console; an HCS12X program (ADDX) runs on it.
+TEST(KitSetups, Hcs12xDescriptorRunsHcs12xCode) {
+    KitSetup k;
+    ASSERT_TRUE(k.t.descriptor.sim_descriptor_load(kit_target("xdp512_ports.hc12sim").c_str()));
+    EXPECT_STREQ(k.t.sim.sim_derivative_name(), "MC9S12XDP512");
+    EXPECT_EQ(k.t.sim.sim_get_family(), sim::kFamilyHcs12x);
+    EXPECT_FALSE(k.t.sim.bus().sim_get_emulate());
+    sim::SetupModel m(k.t, {});
+    EXPECT_EQ(m.rows()[k.row_of("Port A")], "0000 Yes Port A");
+    EXPECT_EQ(m.rows()[k.row_of("Port B")], "0001 Yes Port B");
+    EXPECT_EQ(m.rows()[k.row_of("SCI 0 Asynchronous Serial Interface")].substr(0, 9), "00C8 Yes ");
+    k.load("addx",
+           "\toption HCS12X\n\torg $C000\nstart\tmovb #$FF,$03\n\tldx #$0110\n"
+           "\taddx #$0025\n\txgdx\n\tstab $01\nstop\tbra stop\n\torg $FFFE\n\tfdb start\n");
+    EXPECT_TRUE(k.shown(k.handle_of_type(wbox::kLed), 20).count(0x35));
 }
 
 }  // namespace

@@ -102,6 +102,31 @@ int main(void)
     EXPECT_EQ(none.err.substr(0, 31), "sld: --derivative needs a name\n");
 }
 
+// A target descriptor names the chip, and with it the family; its console on SCI 0 shows
+// the program's output.
+TEST(Target, TheSetupOptionPicksTheChipOfTheDescriptor) {
+    const std::string s19 = program("wide_setup", kPrinting, "-m-12x");
+    const std::string x =
+        std::string(KIT_SOURCE_DIR) + "/runtime/config/targets/xdp512_ports.hc12sim";
+    const SldRun r = sld({"--setup", x, s19, "break", "p.c:6", "run", "run", "print", "n"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "at p.c:15\nhello\nat p.c:6\nn = 0\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } bad[] = {
+        {{"--setup", "no/such.hc12sim", s19}, "sld: can't open 'no/such.hc12sim': "},
+        {{"--setup", x, "--derivative", "MC9S12XDP512", s19},
+         "sld: --setup names the chip; give no --derivative with it\n"},
+        {{"--setup"}, "sld: --setup needs a file\n"},
+    };
+    for (const Case& c : bad) {
+        const SldRun b = sld(c.args);
+        EXPECT_EQ(b.status, 1);
+        EXPECT_EQ(b.err.substr(0, c.err.size()), c.err);
+    }
+}
+
 std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

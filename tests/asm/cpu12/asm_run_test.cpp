@@ -112,6 +112,32 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"run_loop_far", "t: nop\n ds 300\n dbne A,t\n",
                     "(3): error: 9-bit displacement truncated", false}));
 
+// A run says which family its code needs and where its S-records went: the HCS12X once any
+// part was assembled for it or for the XGATE, else the family it started with.
+TEST(AsmRun, ReportsTheFamilyItsCodeNeeds) {
+    using F = kit::CpuFamily;
+    struct Case {
+        const char* source;
+        F start, needs;
+    } cases[] = {
+        {" nop\n", F::kHcs12, F::kHcs12},
+        {" nop\n", F::kHc12, F::kHc12},
+        {" OPTION HCS12X\n addx #1\n OPTION HCS12\n nop\n", F::kHcs12, F::kHcs12x},
+        {" OPTION XGATE\n nop\n", F::kHcs12, F::kHcs12x},
+        {" nop\n", F::kHcs12x, F::kHcs12x},
+    };
+    for (const Case& c : cases) {
+        tools::write_file("made.asm", c.source);
+        kit::StringSink sink;
+        Cpu12Backend backend;
+        kasm::AsmRunMade made;
+        EXPECT_EQ(kasm::asm_run(sink, backend, c.start, "", "-L -w made.asm", nullptr, &made), 1)
+            << sink.text();
+        EXPECT_EQ(made.code_family, c.needs) << c.source;
+        EXPECT_EQ(made.srec_path, "made.s19");
+    }
+}
+
 // Sources with bytes changed, spans cut or inserted and lines doubled, dropped or swapped: every
 // run ends with its messages; a run with errors leaves no load file, one without leaves a
 // readable one.

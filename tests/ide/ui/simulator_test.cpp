@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -454,6 +455,85 @@ TEST_F(SimulatorInIde, DeviceWindowsWithoutDevicesSaysWhy) {
     for (QLabel* l : frame->statusBar()->findChildren<QLabel*>())
         if (l->text().contains("No device")) status = l;
     EXPECT_NE(status, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// An HCS12X program in br6_vu12: on the HCS12 of the first start the Output window says the
+// load file holds HCS12X code; the setup's Family, or the kit's HCS12X descriptor, makes the chip
+// an HCS12X, and after OK the program steps through its ADDX.
+TEST_F(SimulatorInIde, Hcs12xProgramStepsOnTheChipChosenInTheSetup) {
+    auto output = [this] {
+        std::string all;
+        for (const auto& r : frame->output_window()->buffer().rows()) all += r.text + "\n";
+        return all + frame->output_window()->buffer().pending();
+    };
+    const std::string program =
+        "\toption HCS12X\n\torg $C000\nstart\tldx #$0110\n\taddx #$0025\nstop\tbra stop\n"
+        "\torg $FFFE\n\tfdb start\n";
+    const struct {
+        const char* way;
+        bool by_descriptor;
+    } cases[] = {{"Family combo", false}, {"Select xdp512_ports", true}};
+    open(make("wide.s12", program));
+    frame->on_command(kAssemble);
+    ASSERT_TRUE(fs::exists(dir + "/wide.s19")) << output();
+    dialogs.file_answers.push_back(dir + "/wide.s19");
+    frame->on_command(kSimulator);
+    ASSERT_NE(window(), nullptr);
+    sim::Cpu12Target& t = ide::simulator_link(*frame).simulated();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        if (t.sim.sim_get_family() != sim::kFamilyHcs12) {
+            // back on the HCS12 of the first start, the program loaded again
+            t.sim.sim_select_chip("MC9S12DG256");
+            frame->ide_output_clear();
+            t.reload_checked();
+        }
+        EXPECT_EQ(t.sim.sim_get_family(), sim::kFamilyHcs12);
+        EXPECT_NE(output().find("Warning: 'wide.s19' holds code for the HCS12X, but the simulated "
+                                "MC9S12DG256 is an HCS12"),
+                  std::string::npos)
+            << output();
+
+        if (c.by_descriptor)
+            dialogs.file_answers.push_back(std::string(KIT_BINARY_DIR) +
+                                           "/config/targets/xdp512_ports.hc12sim");
+        QTimer::singleShot(0, [by_descriptor = c.by_descriptor] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "HCS12TARGETSETUP" && w->isVisible()) {
+                    auto* family = w->findChild<QComboBox*>("1234");
+                    auto* type = w->findChild<QComboBox*>("1233");
+                    ASSERT_NE(family, nullptr);
+                    EXPECT_TRUE(family->isEnabled());
+                    EXPECT_TRUE(type->isEnabled());
+                    if (by_descriptor)
+                        w->findChild<QPushButton*>("1295")->click();  // Select
+                    else
+                        family->setCurrentIndex(sim::kFamilyHcs12x);
+                    EXPECT_EQ(family->currentText().toStdString(), "HCS12X");
+                    EXPECT_EQ(type->currentText().toStdString(), "MC9S12XDP512");
+                    EXPECT_EQ(type->count(), 6);
+                    w->findChild<QPushButton*>("1")->click();  // OK
+                }
+        });
+        frame->ide_output_clear();
+        window()->controller().on_command(sim::SIMCMD_SETUP);
+        ASSERT_NE(window(), nullptr);
+        EXPECT_EQ(t.sim.sim_get_family(), sim::kFamilyHcs12x);
+        EXPECT_STREQ(t.sim.sim_derivative_name(), "MC9S12XDP512");
+        EXPECT_EQ(output().find("Warning"), std::string::npos) << output();
+        window()->controller().on_command(sim::SIMCMD_RESET_CPU);
+        EXPECT_EQ(t.sim.regs().pc, 0xC000);
+        EXPECT_NE(std::string(t.listing.line(1)).find("ADDX"), std::string::npos)
+            << t.listing.line(1);
+        for (int i = 0; i < 2; ++i)
+            QTest::mouseClick(window()->button(sim::SIMCMD_STEP), Qt::LeftButton);
+        EXPECT_EQ(window()->register_field(sim::kRegX)->text().toStdString(), "0135");
+        EXPECT_EQ(t.sim.regs().pc, 0xC007);
+    }
 }
 
 }  // namespace

@@ -399,4 +399,54 @@ TEST_F(Vek12Build, AnHcs12xProjectRunsOnTheXFamily) {
     EXPECT_EQ(d().target().ide_target_read_value(count->address, 2), 5u);
 }
 
+// The project's simulator setup names the chip and with it the family: an -m-12x build on the
+// kit's HCS12X descriptor runs its loop and Halt shows the loop's line; on the plain DG256
+// descriptor Output says that the load file holds HCS12X code.
+TEST_F(Vek12Build, TheProjectsSetupChoosesTheFamily) {
+    frame->dialog_runner = [](QDialog& dlg) {
+        if (auto* cc = dlg.findChild<QLineEdit*>("1209")) cc->setText(cc->text() + " -m-12x");
+        return int(QDialog::Accepted);
+    };
+    frame->on_command(kSettings);
+    const std::string program =
+        "int count;\n"
+        "void main(void)\n"
+        "{\n"
+        "    for (;;)\n"
+        "        count++;\n"
+        "}\n";
+    struct Case {
+        const char* setup;
+        const char* chip;
+        bool warned;
+    } cases[] = {{"xdp512_ports.hc12sim", "MC9S12XDP512", false},
+                 {"dg256_ports.hc12sim", "MC9S12DG256", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setup);
+        const std::string setup = std::string(KIT_BINARY_DIR) + "/config/targets/" + c.setup;
+        frame->project().prj_set_simulator_setup(setup.c_str());
+        frame->ide_output_clear();
+        build_and_debug(program);
+        EXPECT_STREQ(link().simulated().sim.sim_derivative_name(), c.chip);
+        EXPECT_EQ(output().find("Warning: 'robot_Debug.s19' holds code for the HCS12X") !=
+                      std::string::npos,
+                  c.warned)
+            << output();
+        if (!c.warned) {
+            frame->on_command(kDbgRun);
+            QTest::qWait(200);
+            command(kDbgBreak);
+            EXPECT_FALSE(d().sld_view_is_disassembly());
+            const int at = line();
+            EXPECT_TRUE(at == sldtest::line_in(program, "for (;;)") ||
+                        at == sldtest::line_in(program, "count++"))
+                << at;
+            const sld::SldGlobal* count = d().sld_find_global("count");
+            ASSERT_NE(count, nullptr);
+            EXPECT_GT(d().target().ide_target_read_value(count->address, 2), 0u);
+        }
+        frame->on_command(kDbgClose);
+    }
+}
+
 }  // namespace
