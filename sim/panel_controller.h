@@ -1,9 +1,8 @@
-// What the CPU12 and TUVA panel controllers do alike, without a toolkit: the command numbers,
-// the dialogs and frame they talk to, the areas their view repaints, and PanelController, the
-// base that holds the run timer flag, the window's view and life, the memory grid's edits and
-// arrow keys, the register fields and their Apply rule, the listing menu's breakpoint commands,
-// Load New, the end of a Reload, the updated-load-file question at activation and the menu's
-// end.
+// What the CPU12 and TUVA panel controllers do alike, without a toolkit: the dialogs and frame
+// they talk to, the areas their view repaints, and PanelController, the base that holds the run
+// timer flag, the window's view and life, the memory grid's edits and arrow keys, the register
+// fields and their Apply rule, the listing menu's breakpoint commands, Load New, the end of a
+// Reload, the updated-load-file question at activation and the menu's end.
 #pragma once
 
 #include <cstdint>
@@ -15,45 +14,6 @@
 #include "sim/panel.h"
 
 namespace sim {
-
-enum SimulatorCommand : int {
-    SIMCMD_IDOK = 1,
-    SIMCMD_RESET_SIMULATOR = 768,
-    SIMCMD_RESET_CPU = 769,
-    SIMCMD_RUN = 770,
-    SIMCMD_RUN_FAST = 771,
-    SIMCMD_HALT = 772,
-    SIMCMD_STEP = 773,
-    SIMCMD_CLEAR_CYCLES = 774,
-    SIMCMD_CLEAR_BYTES = 775,
-    SIMCMD_TOGGLE_ROM_WRITE = 779,
-    SIMCMD_TOGGLE_EXCEPTIONS = 780,
-    SIMCMD_APPLY_REGISTERS = 781,
-    SIMCMD_IRQ_LEVEL1 = 787,
-    SIMCMD_IRQ_LEVEL2 = 788,
-    SIMCMD_IRQ_LEVEL7 = 793,
-    SIMCMD_SET_BREAK = 797,
-    SIMCMD_REMOVE_BREAK = 798,
-    SIMCMD_CLEAR_ALL_BREAKS = 799,
-    SIMCMD_ENABLE_BREAK = 800,
-    SIMCMD_DISABLE_BREAK = 801,
-    SIMCMD_BREAK_ON_IO = 802,
-    SIMCMD_NO_BREAK_ON_IO = 803,
-    SIMCMD_BREAK_ON_IRQ = 804,
-    SIMCMD_NO_BREAK_ON_IRQ = 805,
-    SIMCMD_BREAKPOINT_TABLE = 806,
-    SIMCMD_GOTO_HERE = 807,
-    SIMCMD_LOAD_NEW = 808,
-    SIMCMD_LOAD = 809,
-    SIMCMD_RELOAD = 810,
-    SIMCMD_SHOW_START = 811,
-    SIMCMD_SETUP = 812,
-    SIMCMD_MEMORY_ADDRESS = 1101,
-    SIMCMD_GRID_LEFT = 40030,
-    SIMCMD_GRID_UP = 40031,
-    SIMCMD_GRID_DOWN = 40032,
-    SIMCMD_GRID_RIGHT = 40033,
-};
 
 // The dialogs the window opens. The simulator's own dialogs (breakpoint table, target setup)
 // plug in here; the defaults answer as a cancelled dialog.
