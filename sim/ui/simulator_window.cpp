@@ -265,7 +265,7 @@ void SimulatorWindow::sync_grid() {
 }
 
 void SimulatorWindow::sync_controls() {
-    const bool running = c_.target().run.run_state() != sim::kHalted;
+    const bool running = !c_.is_halted();
     if (QPushButton* b = button(sim::SIMCMD_APPLY_REGISTERS)) b->setEnabled(c_.apply_enabled());
     if (QPushButton* b = button(sim::SIMCMD_STEP)) b->setEnabled(c_.step_enabled());
     if (QPushButton* b = button(sim::kCtlMemButton); b && b->text() != c_.mem_caption())
