@@ -27,15 +27,15 @@ void SimulatorController::show_all() {
           kAreaControls);
 }
 
-int SimulatorController::on_command(int id) {
+int SimulatorController::carry_out(int id) {
     ++command_depth_;
-    const int answer = carry_out(id);
+    const int answer = act(id);
     --command_depth_;
     if (command_depth_ == 0 && after_command) after_command(id);
     return answer;
 }
 
-int SimulatorController::carry_out(int id) {
+int SimulatorController::act(int id) {
     Batch batch(updates_);
     RunControl& run = t_.run;
     switch (id) {
@@ -327,7 +327,7 @@ std::string SimulatorController::sim_apply_register_edit(int index) {
 
 void SimulatorController::register_edited(int index, const std::string& text) {
     if (index < 0 || index >= kRegisterFields) return;
-    field_edited(reg_text_[index], text, t_.run.run_state() == kHalted);
+    field_edited(reg_text_[index], text);
 }
 
 void SimulatorController::sim_draw_memory(uint32_t address) {
@@ -361,7 +361,7 @@ void SimulatorController::sim_draw_memory(uint32_t address) {
 
 void SimulatorController::cell_edited(int cell, const std::string& text) {
     if (cell < 0 || cell >= kCells) return;
-    if (!cell_typed(cell_text_[cell], text, views() && t_.run.run_state() == kHalted)) return;
+    if (!cell_typed(cell_text_[cell], text, views())) return;
     Batch batch(updates_);
     sim_memory_cell_edit(cell);
     t_.listing.sim_build_listing(true);
@@ -432,8 +432,8 @@ std::vector<MenuItem> SimulatorController::listing_menu(int row) {
 }
 
 std::vector<MenuItem> SimulatorController::general_menu() const {
-    return sim_general_menu(t_.run.break_on_io(), t_.run.break_on_irq(),
-                            t_.run.run_state() != kHalted, reload_name());
+    return sim_general_menu(t_.run.break_on_io(), t_.run.break_on_irq(), !is_halted(),
+                            reload_name());
 }
 
 void SimulatorController::menu_closed() {

@@ -33,9 +33,8 @@ class SimulatorController final : public RunListener,
 
     // A known command number (the window's own and the context-menu numbers).
     static bool sim_is_command(int id);
-    // Carries out a command; the answer where the command has one, else 0.
-    int on_command(int id);
-    // Called after each outermost command with its number (the C IDE's debugger hears here).
+    // Called after each outermost command that was carried out, with its number (the C IDE's
+    // debugger hears here).
     std::function<void(int id)> after_command;
 
     // The senders of the IDE and the debugger; they reach the simulator with or without a
@@ -43,6 +42,7 @@ class SimulatorController final : public RunListener,
     void sim_post_step() { on_command(SIMCMD_STEP); }
     void sim_post_run_fast() { on_command(SIMCMD_RUN_FAST); }
     void sim_post_run_until_return() {
+        if (!takes_now(SIMCMD_RUN_FAST)) return;
         t_.run.set_run_until_return();
         on_command(SIMCMD_RUN_FAST);
     }
@@ -54,8 +54,6 @@ class SimulatorController final : public RunListener,
 
     // The run timer's tick.
     void on_timer();
-    // Run Fast: the window runs its first tick at once.
-    bool running_fast() const { return t_.run.run_state() == kRunFast; }
     // The pace of Run Fast as the window's status says it: the running one's while Run Fast
     // runs, else the setup's ("Run Fast as fast as possible", "Run Fast at the chip's speed,
     // 16 MHz oscillator").
@@ -80,7 +78,6 @@ class SimulatorController final : public RunListener,
     bool cell_read_only(int cell) const { return cell_read_only_[cell]; }
     const std::string& row_text(int row) const { return row_text_[row]; }
     const std::string& register_text(int index) const { return reg_text_[index]; }
-    bool step_enabled() const { return t_.run.run_state() == kHalted; }
     bool address_entry_open() const { return entry_open_; }
     const char* mem_caption() const { return entry_open_ ? "set" : "mem"; }
     uint32_t grid_address() const { return grid_address_; }
@@ -106,8 +103,9 @@ class SimulatorController final : public RunListener,
 
   private:
     friend class PanelController<SimulatorController, SimulatorDialogs>;
+    int target_run_state() const { return t_.run.run_state(); }
     int carry_out(int id);
-    static bool may_reload_updated() { return true; }
+    int act(int id);
     void reload_updated();
     bool open_target();
     void show_opened();

@@ -66,19 +66,20 @@ std::vector<ControlPlace> sim_control_places(const PanelLayout& l, int lh, int c
     // The toggles sit 17 pixels apart, the C buttons too; Step ends above the listing.
     const int small_w = 2 * cw, small_h = std::min(4 * lh / 3, 17);
     const int c_h = std::min(5 * lh / 3, 17), step_h = std::min(5 * lh / 3, 174 - 151 - 2);
-    v.push_back({779, 200, 72, small_w, small_h, "", false});
-    v.push_back({787, 81, 90, std::min(small_w, 19), small_h, "", false});
-    v.push_back({788, 101, 90, std::min(small_w, 19), small_h, "", false});
+    v.push_back({SIMCMD_TOGGLE_ROM_WRITE, 200, 72, small_w, small_h, "", false});
+    v.push_back({SIMCMD_IRQ_LEVEL1, 81, 90, std::min(small_w, 19), small_h, "", false});
+    v.push_back({SIMCMD_IRQ_LEVEL2, 101, 90, std::min(small_w, 19), small_h, "", false});
     // Step stays left of the register group when its fields reach down to Step's row.
     int step_w = 8 * lh;
     const int regs_bottom = l.ry + (l.wide ? 11 * lh / 2 : 9 * lh) + 18;
     if (l.ry < 151 + step_h && regs_bottom > 151) step_w = std::min(step_w, l.rx - 22 - 267);
-    v.push_back({773, 267, 151, step_w, step_h, "Step", true});
-    v.push_back({780, 200, 55, small_w, small_h, "", true});
-    v.push_back({781, l.apply_x, l.apply_y, l.apply_w, l.apply_h, "Apply", true});
+    v.push_back({SIMCMD_STEP, 267, 151, step_w, step_h, "Step", true});
+    v.push_back({SIMCMD_TOGGLE_EXCEPTIONS, 200, 55, small_w, small_h, "", true});
+    v.push_back(
+        {SIMCMD_APPLY_REGISTERS, l.apply_x, l.apply_y, l.apply_w, l.apply_h, "Apply", true});
     const int c_w = std::min(3 * cw, 28);
-    v.push_back({774, 146 + 4 * cw, 92, c_w, c_h, "C", true});
-    v.push_back({775, 146 + 4 * cw, 109, c_w, c_h, "C", true});
+    v.push_back({SIMCMD_CLEAR_CYCLES, 146 + 4 * cw, 92, c_w, c_h, "C", true});
+    v.push_back({SIMCMD_CLEAR_BYTES, 146 + 4 * cw, 109, c_w, c_h, "C", true});
     struct Reg {
         int index, nx, ny, nw, wx, wy, ww;
     };
@@ -242,8 +243,8 @@ uint32_t sim_grid_address(bool wide, int row, int page) {
 
 int sim_grid_focus_move(int cell, int command, int cells) {
     static constexpr int kStep[4] = {-1, -16, 16, 1};
-    if (command < 40030 || command > 40033) return cell;
-    return ((cell + kStep[command - 40030]) % cells + cells) % cells;
+    if (command < SIMCMD_GRID_LEFT || command > SIMCMD_GRID_RIGHT) return cell;
+    return ((cell + kStep[command - SIMCMD_GRID_LEFT]) % cells + cells) % cells;
 }
 
 const char* sim_toolbar_tip(int command) {
@@ -252,48 +253,48 @@ const char* sim_toolbar_tip(int command) {
     return "Huh?";
 }
 
-bool sim_toolbar_enabled(int command, bool running) { return (command == 772) == running; }
+bool sim_toolbar_enabled(int command, bool running) { return (command == SIMCMD_HALT) == running; }
 
 std::vector<MenuItem> sim_listing_menu(int bp_state) {
     std::vector<MenuItem> m;
     if (bp_state >= 0) {
-        m.push_back({798, "&Remove Break"});
+        m.push_back({SIMCMD_REMOVE_BREAK, "&Remove Break"});
         m.push_back({0, ""});
         if (bp_state != 0)
-            m.push_back({801, "&Disable Break"});
+            m.push_back({SIMCMD_DISABLE_BREAK, "&Disable Break"});
         else
-            m.push_back({800, "&Enable Break"});
+            m.push_back({SIMCMD_ENABLE_BREAK, "&Enable Break"});
     } else {
-        m.push_back({797, "&Set Break"});
+        m.push_back({SIMCMD_SET_BREAK, "&Set Break"});
     }
     m.push_back({0, ""});
-    m.push_back({807, "&Goto here"});
+    m.push_back({SIMCMD_GOTO_HERE, "&Goto here"});
     return m;
 }
 
 std::vector<MenuItem> sim_general_menu(bool break_on_io, bool break_on_irq, bool running,
                                        const std::string& reload_name) {
     std::vector<MenuItem> m;
-    m.push_back({806, "&Breakpoint Table"});
-    m.push_back(break_on_io ? MenuItem{803, "&Disable Break on IO"}
-                            : MenuItem{802, "&Enable Break on IO"});
-    m.push_back(break_on_irq ? MenuItem{805, "D&isable Break on IRQ"}
-                             : MenuItem{804, "E&nable Break on IRQ"});
-    m.push_back({799, "&Clear All Breaks"});
+    m.push_back({SIMCMD_BREAKPOINT_TABLE, "&Breakpoint Table"});
+    m.push_back(break_on_io ? MenuItem{SIMCMD_NO_BREAK_ON_IO, "&Disable Break on IO"}
+                            : MenuItem{SIMCMD_BREAK_ON_IO, "&Enable Break on IO"});
+    m.push_back(break_on_irq ? MenuItem{SIMCMD_NO_BREAK_ON_IRQ, "D&isable Break on IRQ"}
+                             : MenuItem{SIMCMD_BREAK_ON_IRQ, "E&nable Break on IRQ"});
+    m.push_back({SIMCMD_CLEAR_ALL_BREAKS, "&Clear All Breaks"});
     m.push_back({0, ""});
     if (running) {
-        m.push_back({772, "&Halt"});
+        m.push_back({SIMCMD_HALT, "&Halt"});
         return m;
     }
-    m.push_back({808, "Load &New"});
-    if (!reload_name.empty()) m.push_back({810, "Reload (" + reload_name + ")"});
+    m.push_back({SIMCMD_LOAD_NEW, "Load &New"});
+    if (!reload_name.empty()) m.push_back({SIMCMD_RELOAD, "Reload (" + reload_name + ")"});
     m.push_back({0, ""});
-    m.push_back({768, "&Reset Simulator"});
-    m.push_back({769, "Reset &CPU"});
-    m.push_back({770, "R&un"});
-    m.push_back({771, "Run &Fast"});
+    m.push_back({SIMCMD_RESET_SIMULATOR, "&Reset Simulator"});
+    m.push_back({SIMCMD_RESET_CPU, "Reset &CPU"});
+    m.push_back({SIMCMD_RUN, "R&un"});
+    m.push_back({SIMCMD_RUN_FAST, "Run &Fast"});
     m.push_back({0, ""});
-    m.push_back({812, "Simulator Setup"});
+    m.push_back({SIMCMD_SETUP, "Simulator Setup"});
     return m;
 }
 

@@ -1,6 +1,7 @@
-// The simulator panel without a toolkit: layout metrics and control places, number entry and
-// register formats, listing colours, lamps, the stack view, grid scrolling and focus moves, the
-// toolbar and the two context menus. The window (sim/ui) draws what these functions decide.
+// The simulator panel without a toolkit: the window's command numbers, layout metrics and
+// control places, number entry and register formats, listing colours, lamps, the stack view,
+// grid scrolling and focus moves, the toolbar and the two context menus. The window (sim/ui)
+// draws what these functions decide.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,47 @@
 #include <vector>
 
 namespace sim {
+
+// The window's command numbers: its toolbar, buttons and menus send them, and so do the frame
+// and the debugger.
+enum SimulatorCommand : int {
+    SIMCMD_IDOK = 1,
+    SIMCMD_RESET_SIMULATOR = 768,
+    SIMCMD_RESET_CPU = 769,
+    SIMCMD_RUN = 770,
+    SIMCMD_RUN_FAST = 771,
+    SIMCMD_HALT = 772,
+    SIMCMD_STEP = 773,
+    SIMCMD_CLEAR_CYCLES = 774,
+    SIMCMD_CLEAR_BYTES = 775,
+    SIMCMD_TOGGLE_ROM_WRITE = 779,
+    SIMCMD_TOGGLE_EXCEPTIONS = 780,
+    SIMCMD_APPLY_REGISTERS = 781,
+    SIMCMD_IRQ_LEVEL1 = 787,
+    SIMCMD_IRQ_LEVEL2 = 788,
+    SIMCMD_IRQ_LEVEL7 = 793,
+    SIMCMD_SET_BREAK = 797,
+    SIMCMD_REMOVE_BREAK = 798,
+    SIMCMD_CLEAR_ALL_BREAKS = 799,
+    SIMCMD_ENABLE_BREAK = 800,
+    SIMCMD_DISABLE_BREAK = 801,
+    SIMCMD_BREAK_ON_IO = 802,
+    SIMCMD_NO_BREAK_ON_IO = 803,
+    SIMCMD_BREAK_ON_IRQ = 804,
+    SIMCMD_NO_BREAK_ON_IRQ = 805,
+    SIMCMD_BREAKPOINT_TABLE = 806,
+    SIMCMD_GOTO_HERE = 807,
+    SIMCMD_LOAD_NEW = 808,
+    SIMCMD_LOAD = 809,
+    SIMCMD_RELOAD = 810,
+    SIMCMD_SHOW_START = 811,
+    SIMCMD_SETUP = 812,
+    SIMCMD_MEMORY_ADDRESS = 1101,
+    SIMCMD_GRID_LEFT = 40030,
+    SIMCMD_GRID_UP = 40031,
+    SIMCMD_GRID_DOWN = 40032,
+    SIMCMD_GRID_RIGHT = 40033,
+};
 
 // Control identifiers of the panel.
 enum PanelControl : int {
@@ -17,7 +59,7 @@ enum PanelControl : int {
     kCtlPageBar = 513,
     kCtlRegister0 = 1024,  // 1024 + CpuRegisterIndex
     kCtlRegisterLast = 1098,
-    kCtlMemButton = 1101,
+    kCtlMemButton = SIMCMD_MEMORY_ADDRESS,
 };
 
 inline constexpr int kTargetProcessorType = 16;
@@ -133,18 +175,23 @@ inline constexpr int kRowLast = 4092;
 int sim_row_scroll(int position, int code, int thumb, bool* changed);
 int sim_page_scroll(int position, int code, int thumb, bool* changed);
 uint32_t sim_grid_address(bool wide, int row, int page);
-// The cell that a focus command (40030-40033) moves to from `cell` in a grid of `cells` cells,
-// 16 a row: by 1 or 16 cells, wrapping within the grid.
+// The cell that a focus command (SIMCMD_GRID_LEFT to SIMCMD_GRID_RIGHT) moves to from `cell` in a
+// grid of `cells` cells, 16 a row: by 1 or 16 cells, wrapping within the grid.
 int sim_grid_focus_move(int cell, int command, int cells = 64);
 
 struct ToolButton {
     int command;
     const char* tip;
 };
-inline constexpr ToolButton kToolButtons[9] = {
-    {808, "Load New"},        {810, "Reload"},    {806, "Breakpoints"},
-    {768, "Reset Simulator"}, {769, "Reset CPU"}, {770, "Run Slow"},
-    {771, "Run Fast"},        {772, "Halt"},      {812, "Simulator Setup"}};
+inline constexpr ToolButton kToolButtons[9] = {{SIMCMD_LOAD_NEW, "Load New"},
+                                               {SIMCMD_RELOAD, "Reload"},
+                                               {SIMCMD_BREAKPOINT_TABLE, "Breakpoints"},
+                                               {SIMCMD_RESET_SIMULATOR, "Reset Simulator"},
+                                               {SIMCMD_RESET_CPU, "Reset CPU"},
+                                               {SIMCMD_RUN, "Run Slow"},
+                                               {SIMCMD_RUN_FAST, "Run Fast"},
+                                               {SIMCMD_HALT, "Halt"},
+                                               {SIMCMD_SETUP, "Simulator Setup"}};
 const char* sim_toolbar_tip(int command);
 // Enabled while halted: all but Halt; while running only Halt.
 bool sim_toolbar_enabled(int command, bool running);

@@ -1,9 +1,9 @@
-// What the CPU12 and TUVA panel controllers do alike, without a toolkit: the command numbers,
-// the dialogs and frame they talk to, the areas their view repaints, and PanelController, the
-// base that holds the run timer flag, the window's view and life, the memory grid's edits and
-// arrow keys, the register fields and their Apply rule, the listing menu's breakpoint commands,
-// Load New, the end of a Reload, the updated-load-file question at activation and the menu's
-// end.
+// What the CPU12 and TUVA panel controllers do alike, without a toolkit: the dialogs and frame
+// they talk to, the areas their view repaints, and PanelController, the base that holds the run
+// state's rule (what a command may do while a run goes on), the run timer flag, the window's
+// view and life, the memory grid's edits and arrow keys, the register fields and their Apply
+// rule, the listing menu's breakpoint commands, Load New, the end of a Reload, the
+// updated-load-file question at activation and the menu's end.
 #pragma once
 
 #include <cstdint>
@@ -13,47 +13,9 @@
 
 #include "sim/loader.h"
 #include "sim/panel.h"
+#include "sim/run.h"
 
 namespace sim {
-
-enum SimulatorCommand : int {
-    SIMCMD_IDOK = 1,
-    SIMCMD_RESET_SIMULATOR = 768,
-    SIMCMD_RESET_CPU = 769,
-    SIMCMD_RUN = 770,
-    SIMCMD_RUN_FAST = 771,
-    SIMCMD_HALT = 772,
-    SIMCMD_STEP = 773,
-    SIMCMD_CLEAR_CYCLES = 774,
-    SIMCMD_CLEAR_BYTES = 775,
-    SIMCMD_TOGGLE_ROM_WRITE = 779,
-    SIMCMD_TOGGLE_EXCEPTIONS = 780,
-    SIMCMD_APPLY_REGISTERS = 781,
-    SIMCMD_IRQ_LEVEL1 = 787,
-    SIMCMD_IRQ_LEVEL2 = 788,
-    SIMCMD_IRQ_LEVEL7 = 793,
-    SIMCMD_SET_BREAK = 797,
-    SIMCMD_REMOVE_BREAK = 798,
-    SIMCMD_CLEAR_ALL_BREAKS = 799,
-    SIMCMD_ENABLE_BREAK = 800,
-    SIMCMD_DISABLE_BREAK = 801,
-    SIMCMD_BREAK_ON_IO = 802,
-    SIMCMD_NO_BREAK_ON_IO = 803,
-    SIMCMD_BREAK_ON_IRQ = 804,
-    SIMCMD_NO_BREAK_ON_IRQ = 805,
-    SIMCMD_BREAKPOINT_TABLE = 806,
-    SIMCMD_GOTO_HERE = 807,
-    SIMCMD_LOAD_NEW = 808,
-    SIMCMD_LOAD = 809,
-    SIMCMD_RELOAD = 810,
-    SIMCMD_SHOW_START = 811,
-    SIMCMD_SETUP = 812,
-    SIMCMD_MEMORY_ADDRESS = 1101,
-    SIMCMD_GRID_LEFT = 40030,
-    SIMCMD_GRID_UP = 40031,
-    SIMCMD_GRID_DOWN = 40032,
-    SIMCMD_GRID_RIGHT = 40033,
-};
 
 // The dialogs the window opens. The simulator's own dialogs (breakpoint table, target setup)
 // plug in here; the defaults answer as a cancelled dialog.
@@ -131,11 +93,12 @@ class ViewUpdates {
     unsigned pending_ = 0;
 };
 
-// The state and rules both panel controllers share. `Derived` gives on_command(int),
-// menu_closed(), kCells (the grid's cells, 16 a row), for window_created() and
-// window_destroyed() open_target() (false when the target's memory cannot be had),
-// show_opened() and close_target(), and, for activated(), may_reload_updated() and
-// reload_updated() (the base is its friend). `Dialogs` is the controller's dialog set.
+// The state and rules both panel controllers share. `Derived` gives carry_out(int) (a command
+// the run state lets through), target_run_state() (its SimRunState), menu_closed(), kCells (the
+// grid's cells, 16 a row), for window_created() and window_destroyed() open_target() (false
+// when the target's memory cannot be had), show_opened() and close_target(), and, for
+// activated(), reload_updated() (the base is its friend). `Dialogs` is the controller's dialog
+// set.
 template <class Derived, class Dialogs>
 class PanelController {
   public:
@@ -146,6 +109,54 @@ class PanelController {
         return id == SIMCMD_IDOK || (id >= SIMCMD_RESET_SIMULATOR && id <= SIMCMD_SETUP) ||
                (id >= SIMCMD_GRID_LEFT && id <= SIMCMD_GRID_RIGHT);
     }
+
+    // The commands a run takes: Halt, what the panel offers to act on the running program
+    // (interrupt requests, the ROM-write and exception switches, clearing a counter), the
+    // breakpoints and their switches, and the views (the grid's address entry and arrows).
+    // Any other command would move the PC, write registers or memory, load, reset or set the
+    // target up under the run; it waits for a halt.
+    static constexpr bool takes_while_running(int id) {
+        switch (id) {
+            case SIMCMD_IDOK:
+            case SIMCMD_HALT:
+            case SIMCMD_CLEAR_CYCLES:
+            case SIMCMD_CLEAR_BYTES:
+            case SIMCMD_TOGGLE_ROM_WRITE:
+            case SIMCMD_TOGGLE_EXCEPTIONS:
+            case SIMCMD_SET_BREAK:
+            case SIMCMD_REMOVE_BREAK:
+            case SIMCMD_CLEAR_ALL_BREAKS:
+            case SIMCMD_ENABLE_BREAK:
+            case SIMCMD_DISABLE_BREAK:
+            case SIMCMD_BREAK_ON_IO:
+            case SIMCMD_NO_BREAK_ON_IO:
+            case SIMCMD_BREAK_ON_IRQ:
+            case SIMCMD_NO_BREAK_ON_IRQ:
+            case SIMCMD_BREAKPOINT_TABLE:
+            case SIMCMD_GOTO_HERE:  // its breakpoint; the run goes on to it
+            case SIMCMD_MEMORY_ADDRESS:
+            case SIMCMD_GRID_LEFT:
+            case SIMCMD_GRID_UP:
+            case SIMCMD_GRID_DOWN:
+            case SIMCMD_GRID_RIGHT:
+                return true;
+            default:
+                return id >= SIMCMD_IRQ_LEVEL1 && id <= SIMCMD_IRQ_LEVEL7;
+        }
+    }
+    // Whether the target in its run state takes command `id` now.
+    bool takes_now(int id) const { return is_halted() || takes_while_running(id); }
+
+    // Carries out a command; the answer where the command has one, else 0. A command the run
+    // state does not take answers 0 and changes nothing.
+    int on_command(int id) { return takes_now(id) ? self().carry_out(id) : 0; }
+
+    // The target's SimRunState.
+    int run_state() const { return self().target_run_state(); }
+    bool is_halted() const { return run_state() == kHalted; }
+    // Run Fast: the window runs its first tick at once.
+    bool running_fast() const { return run_state() == kRunFast; }
+    bool step_enabled() const { return is_halted(); }
 
     // The window's life. Creation: the target opens, the view attaches and the panel shows the
     // target with Apply dark; false, after a message, when the target's memory cannot be had.
@@ -164,7 +175,7 @@ class PanelController {
     void window_destroyed() {
         {
             Batch batch(updates_);
-            self().on_command(SIMCMD_HALT);
+            on_command(SIMCMD_HALT);
             self().close_target();
         }
         detach_view();
@@ -172,7 +183,8 @@ class PanelController {
 
     bool has_window() const { return window_; }
     bool timer_active() const { return timer_; }
-    bool apply_enabled() const { return apply_; }
+    // Apply is lit by a register edit and works while halted.
+    bool apply_enabled() const { return apply_ && is_halted(); }
     // The name the general menu's Reload item shows (empty: no item).
     const std::string& reload_name() const { return loader_.load_file_name(); }
     int focus_request() const { return focus_request_; }
@@ -181,26 +193,28 @@ class PanelController {
     void cell_focused(int cell) { focus_cell_ = cell; }
 
     // The window came to the front: the menus follow it, and a load file that changed since
-    // it was loaded is offered again (not at the first activation after a load).
+    // it was loaded is offered again while halted (not at the first activation after a load).
     void activated() {
         Batch batch(updates_);
         frame_.update_menus();
         if (!loader_.sim_loadfile_changed()) return;
-        if (activations_ > 0 && self().may_reload_updated() &&
+        if (activations_ > 0 && takes_now(SIMCMD_RELOAD) &&
             dialogs_.ask("An updated Loadfile exists, reload it?"))
             self().reload_updated();
         activations_ = 1;
     }
 
-    // `path` becomes the load file and is loaded (the IDE's Simulator command, Load New).
+    // `path` becomes the load file and is loaded (the IDE's Simulator command, Load New); while
+    // a run goes on the load file stays as it is.
     int load_file(const std::string& path) {
+        if (!takes_now(SIMCMD_LOAD)) return 0;
         loader_.set_load_file(path);
-        return self().on_command(SIMCMD_LOAD);
+        return on_command(SIMCMD_LOAD);
     }
 
     void menu_chosen(int id) {
         Batch batch(updates_);
-        self().on_command(id);
+        on_command(id);
         self().menu_closed();
     }
 
@@ -237,9 +251,9 @@ class PanelController {
     }
 
     // A register field's new text; typed into a halted panel, it lights Apply.
-    void field_edited(std::string& field, const std::string& text, bool halted) {
+    void field_edited(std::string& field, const std::string& text) {
         field = text;
-        if (stepping_ || !halted) return;
+        if (stepping_ || !is_halted()) return;
         Batch batch(updates_);
         apply_ = true;
         touch(kAreaControls);
@@ -263,10 +277,10 @@ class PanelController {
 
     // A grid cell's new text; true when it is to go into memory: typed, not filled in by the
     // grid, into a halted panel that is not stepping (`takes`: the panel and the cell take
-    // edits now).
+    // edits).
     bool cell_typed(std::string& cell, const std::string& text, bool takes) {
         cell = text;
-        return takes && !stepping_ && fill_guard_ == 0;
+        return takes && is_halted() && !stepping_ && fill_guard_ == 0;
     }
     // A typed cell into memory: the text (at most 7 characters) in base 16, the low 8 bits
     // written (`write(byte)`); a text that is not hexadecimal is replaced by the byte memory
@@ -349,7 +363,7 @@ class PanelController {
         if (id == SIMCMD_DISABLE_BREAK) bps_.sim_bp_disable(at);
         if (id == SIMCMD_GOTO_HERE) {
             bps_.sim_bp_set(address, true);
-            self().on_command(SIMCMD_RUN_FAST);
+            on_command(SIMCMD_RUN_FAST);
         }
     }
 

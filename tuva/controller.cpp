@@ -138,7 +138,7 @@ void TuvaController::on_timer() {
 
 int TuvaController::reload() { return m_.load_current(); }
 
-int TuvaController::on_command(int id) {
+int TuvaController::carry_out(int id) {
     Batch batch(updates_);
     Cpu& cpu = m_.cpu();
     switch (id) {
@@ -156,14 +156,12 @@ int TuvaController::on_command(int id) {
             return 0;
         case sim::SIMCMD_RUN:
         case sim::SIMCMD_RUN_FAST:
-            if (run_state_ != sim::kHalted) return 0;
             start_run(id == sim::SIMCMD_RUN_FAST ? sim::kRunFast : sim::kRunSlow);
             return 0;
         case sim::SIMCMD_HALT:
             halt();
             return 0;
         case sim::SIMCMD_STEP: {
-            if (run_state_ != sim::kHalted) return 0;
             stepping_ = true;
             RunTally t;
             m_.step(&t);
@@ -196,12 +194,10 @@ int TuvaController::on_command(int id) {
             show_all();
             return 0;
         case kCmdPrevious:
-            if (run_state_ != sim::kHalted) return 0;
             m_.previous();
             show_all();
             return 0;
         case kCmdSaveState: {
-            if (run_state_ != sim::kHalted) return 0;
             const std::optional<std::string> path = dialogs_.state_save_name();
             std::string error;
             if (path && !m_.save_state(*path, &error)) dialogs_.error_box(error);
@@ -209,7 +205,6 @@ int TuvaController::on_command(int id) {
             return 0;
         }
         case kCmdLoadState: {
-            if (run_state_ != sim::kHalted) return 0;
             const std::optional<std::string> path = dialogs_.state_open_name();
             std::string error;
             if (path && !m_.load_state(*path, &error)) dialogs_.error_box(error);
@@ -248,7 +243,6 @@ int TuvaController::on_command(int id) {
             cpu.tuva_set_reg(kPC, static_cast<int>(m_.loader().start_address() & 0xFF));
             return on_command(sim::SIMCMD_SHOW_START);
         case sim::SIMCMD_RELOAD:
-            if (run_state_ != sim::kHalted) return 0;
             if (!reload_done(reload())) {
                 show_all();
                 return 0;
@@ -261,7 +255,6 @@ int TuvaController::on_command(int id) {
             apply_ = false;
             return 1;
         case sim::SIMCMD_SETUP: {
-            if (run_state_ != sim::kHalted) return 0;
             if (const std::optional<TuvaWboxChoices> c = dialogs_.wbox_setup(choices_)) {
                 choices_ = *c;
                 m_.bus().tuva_devices_connect(choices_);
@@ -318,14 +311,12 @@ void TuvaController::reload_updated() {
 
 void TuvaController::register_edited(int index, const std::string& text) {
     if (index < 0 || index >= kRegisters) return;
-    field_edited(regs_[index], text, run_state_ == sim::kHalted);
+    field_edited(regs_[index], text);
 }
 
 void TuvaController::cell_edited(int cell, const std::string& text) {
     if (cell < 0 || cell >= kCells) return;
-    if (!cell_typed(cells_[cell], text,
-                    run_state_ == sim::kHalted && Bus::tuva_is_ram_address(cell)))
-        return;
+    if (!cell_typed(cells_[cell], text, Bus::tuva_is_ram_address(cell))) return;
     Batch batch(updates_);
     Bus& bus = m_.bus();
     take_cell_text(
@@ -340,7 +331,7 @@ std::vector<MenuItem> TuvaController::listing_menu(int row) {
 }
 
 std::vector<MenuItem> TuvaController::general_menu() const {
-    return tuva_general_menu(m_.bus().break_on_io(), run_state_ != sim::kHalted, reload_name());
+    return tuva_general_menu(m_.bus().break_on_io(), !is_halted(), reload_name());
 }
 
 void TuvaController::menu_closed() { end_listing_selection(listing_, sim::kAreaListing); }

@@ -68,12 +68,8 @@ class TuvaController : public sim::PanelController<TuvaController, TuvaDialogs> 
 
     Machine& machine() { return m_; }
     static bool is_command(int id) { return is_panel_command(id); }
-    int on_command(int id);
 
     void on_timer();
-    int run_state() const { return run_state_; }
-    // Run Fast: the window runs its first tick at once.
-    bool running_fast() const { return run_state_ == sim::kRunFast; }
     // The pace of Run Fast: the fixed kStepsPerTick (the default), or as fast as possible
     // (TUVA has no clock to follow); the setup dialog's choice.
     void set_pace(sim::RunPace pace) { choices_.fastest = pace == sim::RunPace::kFastest; }
@@ -101,10 +97,9 @@ class TuvaController : public sim::PanelController<TuvaController, TuvaDialogs> 
     const std::string& cell_text(int cell) const { return cells_[cell]; }
     bool cell_read_only(int cell) const { return !Bus::tuva_is_ram_address(cell); }
     const std::string& register_text(int index) const { return regs_[index]; }
-    bool step_enabled() const { return run_state_ == sim::kHalted; }
     bool previous_enabled() const { return m_.previous_enabled(); }
     bool io_break_lamp() const { return m_.bus().break_on_io(); }
-    bool running_lamp() const { return run_state_ != sim::kHalted; }
+    bool running_lamp() const { return !is_halted(); }
     const TuvaListing& listing() const { return listing_; }
     sim::LineColours line_colours(int line) const;
     sim::StackView::Paint stack_paint(uint8_t bytes[8]);
@@ -114,7 +109,8 @@ class TuvaController : public sim::PanelController<TuvaController, TuvaDialogs> 
 
   private:
     friend class sim::PanelController<TuvaController, TuvaDialogs>;
-    bool may_reload_updated() const { return run_state_ == sim::kHalted; }
+    int target_run_state() const { return run_state_; }
+    int carry_out(int id);
     void reload_updated();
     bool open_target();
     void show_opened();

@@ -25,7 +25,7 @@ namespace simui {
 QToolBar* sim_make_toolbar(QWidget* parent, const std::function<void(int)>& send);
 // Pops up the items at a global point; the chosen command, 0 for none.
 int sim_popup_menu(QWidget* parent, const std::vector<sim::MenuItem>& items, const QPoint& global);
-// The grid focus command (40030-40033) of an arrow key, else 0.
+// The grid focus command (SIMCMD_GRID_*) of an arrow key, else 0.
 int sim_grid_key_command(int key);
 // Shows a text in a field without a change notice (nothing when it shows it already).
 void sim_set_field_text(QLineEdit* field, const std::string& text);

@@ -265,9 +265,9 @@ void SimulatorWindow::sync_grid() {
 }
 
 void SimulatorWindow::sync_controls() {
-    const bool running = c_.target().run.run_state() != sim::kHalted;
-    if (QPushButton* b = button(781)) b->setEnabled(c_.apply_enabled());
-    if (QPushButton* b = button(773)) b->setEnabled(c_.step_enabled());
+    const bool running = !c_.is_halted();
+    if (QPushButton* b = button(sim::SIMCMD_APPLY_REGISTERS)) b->setEnabled(c_.apply_enabled());
+    if (QPushButton* b = button(sim::SIMCMD_STEP)) b->setEnabled(c_.step_enabled());
     if (QPushButton* b = button(sim::kCtlMemButton); b && b->text() != c_.mem_caption())
         b->setText(c_.mem_caption());
     for (QAction* a : toolbar_->actions())
