@@ -110,15 +110,17 @@ class PanelController {
                (id >= SIMCMD_GRID_LEFT && id <= SIMCMD_GRID_RIGHT);
     }
 
-    // The commands a run takes: Halt, what the panel offers to act on the running program
-    // (interrupt requests, the ROM-write and exception switches, clearing a counter), the
-    // breakpoints and their switches, and the views (the grid's address entry and arrows).
-    // Any other command would move the PC, write registers or memory, load, reset or set the
-    // target up under the run; it waits for a halt.
+    // The commands a run takes: Halt, Reset CPU (the CPU restarts and the run goes on), what
+    // the panel offers to act on the running program (interrupt requests, the ROM-write and
+    // exception switches, clearing a counter), the breakpoints and their switches, and the
+    // views (the grid's address entry and arrows). Any other command would move the PC, write
+    // registers or memory, load, reset the simulator or set the target up under the run; it
+    // waits for a halt.
     static constexpr bool takes_while_running(int id) {
         switch (id) {
             case SIMCMD_IDOK:
             case SIMCMD_HALT:
+            case SIMCMD_RESET_CPU:
             case SIMCMD_CLEAR_CYCLES:
             case SIMCMD_CLEAR_BYTES:
             case SIMCMD_TOGGLE_ROM_WRITE:

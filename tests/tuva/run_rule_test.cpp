@@ -225,7 +225,7 @@ TEST_P(RunRule, EveryCommandWhileRunning) {
     } cases[] = {
         {SIMCMD_IDOK, true},
         {SIMCMD_RESET_SIMULATOR, false},
-        {SIMCMD_RESET_CPU, false},
+        {SIMCMD_RESET_CPU, true},
         {SIMCMD_RUN, false},
         {SIMCMD_RUN_FAST, false},
         {SIMCMD_HALT, true},
