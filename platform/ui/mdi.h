@@ -6,9 +6,8 @@
 
 namespace plat {
 
-inline constexpr Qt::WindowFlags kFixedSubWindowFlags = Qt::SubWindow | Qt::WindowTitleHint |
-                                                        Qt::WindowSystemMenuHint |
-                                                        Qt::WindowMinimizeButtonHint |
-                                                        Qt::WindowCloseButtonHint;
+inline constexpr Qt::WindowFlags kFixedSubWindowFlags =
+    Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+    Qt::WindowCloseButtonHint;
 
 }  // namespace plat
