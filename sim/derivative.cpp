@@ -113,8 +113,7 @@ constexpr PeripheralEntry kDT256[] = {
 constexpr PeripheralEntry kX[] = {S12X_LIST};
 constexpr PeripheralEntry kXA512[] = {S12X_LIST, info(0x2C0, "ATD0 ports PAD0-07")};
 #undef S12X_LIST
-// The default record's one row carries SCI1's kind.
-constexpr PeripheralEntry kUnimplemented[] = {{0, kLinkNA, "Unimplemented", kSci1}};
+constexpr PeripheralEntry kUnimplemented[] = {{0, kLinkNA, "Unimplemented", 4}};
 
 template <int N>
 constexpr int count(const PeripheralEntry (&)[N]) {
