@@ -21,9 +21,10 @@
 //   pace.h        TickPacer and RunSettings: how much one Run Fast tick runs
 //   run.h         RunControl (run steps, ticks, Halt, break-on-IO/IRQ) and Cpu12Target, which
 //                 bundles all of the above over one device library
-//   panel.h       the panel's layout, number formats, lamps, stack view and menus, toolkit-free
-//   panel_controller.h  the command numbers (SIMCMD_*) and PanelController, the base the CPU12
-//                 and TUVA window controllers share (run state, grid, fields, breakpoint menu)
+//   panel.h       the window's command numbers (SIMCMD_*), the panel's layout, number formats,
+//                 lamps, stack view and menus, toolkit-free
+//   panel_controller.h  PanelController, the base the CPU12 and TUVA window controllers share
+//                 (the run state and the commands a run takes, grid, fields, breakpoint menu)
 //   controller.h  SimulatorController: the simulator window's commands and views, toolkit-free
 //   setup_model.h the target setup and the device attach and detach dialogs, toolkit-free
 // Several simulators may live in one process; nothing here is global but constant tables.
