@@ -342,9 +342,9 @@ int Assembler::asm_open_source(const char* path) {
     const bool drive = norm.size() > 1 && norm[1] == ':';
     if (fp == nullptr && !files_.empty() && !drive) {
         const std::string cur = files_.back()->path;
-        const size_t k = cur.find_last_of("/\\");
-        if (k != std::string::npos) {
-            opened = normalize_path(cur.substr(0, k) + "/" + path);
+        const std::string dir = kit::path_dir_name(cur);
+        if (!dir.empty()) {
+            opened = normalize_path(dir + "/" + path);
             fp = open_read(opened);
         }
     }
@@ -818,9 +818,7 @@ void Assembler::asm_begin_pass2() {
     asm_defines_reset();
     module_path_ = source_arg_;
     if (!switches_.output_dir.empty()) {
-        const size_t k = module_path_.find_last_of("/\\");
-        module_path_ = k != std::string::npos ? switches_.output_dir + module_path_.substr(k)
-                                              : switches_.output_dir + "/" + module_path_;
+        module_path_ = switches_.output_dir + "/" + kit::path_file_name(module_path_);
     }
     main_module_ = intern_path(module_name_of(module_path_));
     if (switches_.debug_info && debug_recorder_ != nullptr) debug_recorder_->begin_pass2(*this);

@@ -771,6 +771,39 @@ void cc_error_fmt(Cc& c, int number, ...);
 void cc_error_at_line(Cc& c, int line, int number, ...);
 void cc_push_report_line(Cc& c, int line);
 void cc_pop_report_line(Cc& c);
+// Codes of "Internal Error (CI n)", named by where they are raised. A code shared by two sites has
+// a name for each.
+enum InternalError : int {
+    kCiReturnKind = 12,        // a return value of a kind with no result register
+    kCiAlignKind = 13,         // the alignment of a reserved kind or of "..."
+    kCiNoOperand = 19,         // a missing operand record to copy, load or store
+    kCiFloatComplement = 20,   // ~ of a floating value
+    kCiFrameRange = 20,        // a frame offset beyond the largest frame
+    kCiUnaryType = 21,         // - or ~ of a type without a form
+    kCiPushBalance = 21,       // a function's pushes and pulls do not match
+    kCiAddType = 22,           // + or - of a type without a form
+    kCiDivType = 23,           // / or % of a type without a form
+    kCiMulType = 25,           // * of a type without a form
+    kCiAddAsopType = 27,       // +=, -=, *= of a type without a form
+    kCiLogicAsopType = 28,     // &=, |=, ^= of a type without a form
+    kCiShiftAsopType = 29,     // <<=, >>= of a type without a form
+    kCiDivAsopType = 31,       // /= of a type without a form
+    kCiModAsopType = 32,       // %= of a type without a form
+    kCiIncDecType = 33,        // ++ or -- of a type without a form
+    kCiArgList = 34,           // an argument list entry that is not an argument pair
+    kCiConvertPair = 36,       // a conversion between two types without a form
+    kCiNoNode = 37,            // a missing expression node
+    kCiNoGenerator = 39,       // an operator without a generator
+    kCiCompareType = 40,       // a comparison of a type without a form
+    kCiNoTrueCondition = 41,   // a missing condition of a jump when true
+    kCiNoFalseCondition = 42,  // a missing condition of a jump when false
+    kCiStmtKind = 43,          // a statement kind without code
+    kCiCallSize = 152,         // a call result of a size without a register
+    kCiShiftType = 233,        // << or >> of a type without a form
+    kCiShiftAsopOp = 299,      // a shift-assignment operation other than ASL, ROL, LSR, ASR
+    kCiNoConstant = 4282,      // a constant operand the writer has no text for
+    kCiLongString = 100000,    // a string literal longer than the writer takes
+};
 void cc_internal_error(Cc& c, int code);
 // A fault of the code generator at a source line: an error on standard error, so the run fails.
 void cc_codegen_fault(Cc& c, int line, const std::string& what);

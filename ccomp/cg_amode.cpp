@@ -30,7 +30,7 @@ AddrMode* cc_make_amode(Cg& g, AddrMode* parent, uint32_t mode) {
 
 AddrMode* cc_copy_amode(Cg& g, const AddrMode* p) {
     if (!p) {
-        cc_internal_error(g.c, 19);
+        cc_internal_error(g.c, kCiNoOperand);
         return cc_amode_imm(g, 0);
     }
     AddrMode* q = cc_new<AddrMode>(g.c);
@@ -56,7 +56,7 @@ AddrMode* cc_amode_frame(Cg& g, int32_t offset) {
     if (offset < -65535 || offset > 65535) {
         // Beyond the largest frame (65535 bytes): an error, not a silent 0. The n,SP operand
         // adds the frame size, and its 16 bits wrap like the address.
-        cc_internal_error(g.c, 20);
+        cc_internal_error(g.c, kCiFrameRange);
         offset = 0;
     }
     p->leaf->op = OP_FRAME;

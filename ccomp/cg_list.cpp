@@ -921,7 +921,7 @@ void cc_flush_code(Cg& g) {
     g.tables = nullptr;
     if (g.c.output.push_depth != 0) {
         // Pushes and pulls of the function do not match: its locals were addressed wrongly.
-        cc_internal_error(g.c, 21);
+        cc_internal_error(g.c, kCiPushBalance);
         g.c.output.push_depth = 0;
     }
 }

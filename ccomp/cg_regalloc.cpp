@@ -314,7 +314,7 @@ void advance_autoinc(Cg& g, AddrMode* p, StmtNode* st, int bytes) {
 
 AddrMode* cc_load_long(Cg& g, AddrMode* p, StmtNode* st) {
     if (!p) {
-        cc_internal_error(g.c, 19);
+        cc_internal_error(g.c, kCiNoOperand);
         return cc_alloc_reg(g, RK_YD);
     }
     if (p->mode == am_dack) return p;
@@ -324,7 +324,7 @@ AddrMode* cc_load_long(Cg& g, AddrMode* p, StmtNode* st) {
         cc_emit(g, st, op_lea, RK_X, a, nullptr);
         cc_release(g, p->high);
         if (!p->low) {
-            cc_internal_error(g.c, 19);
+            cc_internal_error(g.c, kCiNoOperand);
             p = cc_alloc_reg(g, RK_X);
         } else {
             AddrMode* x = cc_copy_amode(g, p->low);
@@ -362,7 +362,7 @@ AddrMode* cc_load_long(Cg& g, AddrMode* p, StmtNode* st) {
 
 void cc_store_long(Cg& g, AddrMode* p, StmtNode* st) {
     if (!p) {
-        cc_internal_error(g.c, 19);
+        cc_internal_error(g.c, kCiNoOperand);
         return;
     }
     AddrMode* target = p;
@@ -385,7 +385,7 @@ namespace {
 
 AddrMode* gen(Cg& g, ExprNode* node, uint32_t flags, StmtNode* st) {
     if (!g.gen_expr || !node) {
-        cc_internal_error(g.c, 19);
+        cc_internal_error(g.c, kCiNoOperand);
         return cc_amode_imm(g, 0);
     }
     AddrMode* p = g.gen_expr(g, node, flags, st);

@@ -1074,7 +1074,7 @@ int cc_type_align(Cc& c, const TypeRecord* type) {
     while (type && type->kind == TK_PTR && type->array && type->base) type = type->base;
     if (type && (type->kind == TK_RES8 || type->kind == TK_RESU8 || type->kind == TK_RES10 ||
                  type->kind == TK_ELLIPSIS))
-        cc_internal_error(c, 13);
+        cc_internal_error(c, kCiAlignKind);
     return 1;
 }
 

@@ -1237,7 +1237,7 @@ AddrMode* cc_gen_runtime_asop(Cg& g, ExprNode* e, StmtNode* st, uint32_t flags, 
         return rewrite_asop(g, e, flags, st);
     AddrMode* dest = cc_gen_address(g, l, st);
     if (!dest) {
-        cc_internal_error(g.c, 19);
+        cc_internal_error(g.c, kCiNoOperand);
         return nullptr;
     }
     if (uses_y(dest) || dest->mode == am_autoinc) {
@@ -1276,7 +1276,7 @@ AddrMode* cc_gen_add_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int 
         case TK_DOUBLE:
             return cc_gen_runtime_asop(g, e, st, flags, op == op_add ? ".addf" : ".subf");
         default:
-            cc_internal_error(g.c, 27);
+            cc_internal_error(g.c, kCiAddAsopType);
             return nullptr;
     }
 }
@@ -1286,8 +1286,8 @@ namespace {
 // The multiply, divide and remainder forms by type; `error` is the internal error of a type
 // without one.
 // `names` are the routines for unsigned long, long and float (null: no float form).
-AddrMode* sized_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int code, int error,
-                     const char* const (&names)[3]) {
+AddrMode* sized_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int code,
+                     InternalError error, const char* const (&names)[3]) {
     if (is_bitfield_target(e)) return cc_gen_bitfield_asop(g, st, e, flags, code);
     if (names[2] && is_float_kind(e->kind)) return cc_gen_runtime_asop(g, e, st, flags, names[2]);
     if (!code) {
@@ -1304,30 +1304,30 @@ AddrMode* sized_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int code,
 AddrMode* cc_gen_mul_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     const int code = sized_code(e->kind, op_mul, 121, op_emul_alt, op_emuls_alt, 124, 125);
     static const char* const names[3] = {".mulu32", ".muls32", ".mulf"};
-    return sized_asop(g, e, flags, st, code, 27, names);
+    return sized_asop(g, e, flags, st, code, kCiAddAsopType, names);
 }
 
 AddrMode* cc_gen_div_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     const int code = sized_code(e->kind, op_idiv, op_idivs, op_ediv, op_edivs, 130, 131);
     static const char* const names[3] = {".divu32", ".divs32", ".divf"};
-    return sized_asop(g, e, flags, st, code, 31, names);
+    return sized_asop(g, e, flags, st, code, kCiDivAsopType, names);
 }
 
 AddrMode* cc_gen_mod_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
     const int code =
         sized_code(e->kind, op_idiv_alt, op_idivs_alt, op_ediv_alt, op_edivs_alt, 136, 137);
     static const char* const names[3] = {".modu32", ".mods32", nullptr};
-    return sized_asop(g, e, flags, st, code, 32, names);
+    return sized_asop(g, e, flags, st, code, kCiModAsopType, names);
 }
 
 AddrMode* cc_gen_shift_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int op) {
     if (is_bitfield_target(e)) return cc_gen_bitfield_asop(g, st, e, flags, op);
     if (op != op_asl && op != op_lsr && op != op_asr && op != op_rol) {
-        cc_internal_error(g.c, 299);
+        cc_internal_error(g.c, kCiShiftAsopOp);
         return nullptr;
     }
     if (!sized_code(e->kind, 1, 1, 2, 2, 4, 4)) {
-        cc_internal_error(g.c, 29);
+        cc_internal_error(g.c, kCiShiftAsopType);
         return nullptr;
     }
     if (e->size == 4)
@@ -1342,7 +1342,7 @@ AddrMode* cc_gen_shift_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, in
 AddrMode* cc_gen_logic_asop(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int op) {
     if (is_bitfield_target(e)) return cc_gen_bitfield_asop(g, st, e, flags, op);
     if (!sized_code(e->kind, 1, 1, 2, 2, 4, 4) && e->kind != TK_PTR) {
-        cc_internal_error(g.c, 28);
+        cc_internal_error(g.c, kCiLogicAsopType);
         return nullptr;
     }
     if (e->size == 4)
@@ -1529,7 +1529,7 @@ AddrMode* cc_gen_incdec(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st, int op
             return r;
         }
         default:
-            cc_internal_error(g.c, 33);
+            cc_internal_error(g.c, kCiIncDecType);
             return nullptr;
     }
 }

@@ -63,7 +63,7 @@ void cc_gen_install(Cg& g) {
 AddrMode* cc_gen_expr(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
     for (;;) {
         if (!e) {
-            cc_internal_error(g.c, 37);
+            cc_internal_error(g.c, kCiNoNode);
             return nullptr;
         }
         if (cc_is_const_node(e)) {
@@ -89,7 +89,7 @@ AddrMode* cc_gen_expr(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
                 continue;
             case OP_CAST: {
                 if (!e->left) {
-                    cc_internal_error(g.c, 37);
+                    cc_internal_error(g.c, kCiNoNode);
                     return nullptr;
                 }
                 if (is_word_kind(e->kind) && is_word_kind(e->left->kind)) {
@@ -182,7 +182,7 @@ AddrMode* cc_gen_expr(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags) {
             }
             default:
                 if (cc_is_compound_assign(e->op)) return cc_gen_compound(g, e, flags, st);
-                cc_internal_error(g.c, 39);
+                cc_internal_error(g.c, kCiNoGenerator);
                 return nullptr;
         }
     }
@@ -232,7 +232,7 @@ AddrMode* cc_gen_add(Cg& g, StmtNode* st, ExprNode* e, uint32_t flags, int op) {
         case TK_VOID:
             return cc_legalize(g, gen(g, st, e->right, F_ALL), flags, e->size);
         default:
-            cc_internal_error(g.c, 22);
+            cc_internal_error(g.c, kCiAddType);
             return nullptr;
     }
 }
@@ -310,7 +310,7 @@ AddrMode* cc_gen_unary(Cg& g, ExprNode* e, StmtNode* st, int op) {
         case TK_FLOAT:
         case TK_DOUBLE: {
             if (op == op_com) {
-                cc_internal_error(g.c, 20);
+                cc_internal_error(g.c, kCiFloatComplement);
                 return nullptr;
             }
             AddrMode* p = cc_gen_in_acc(g, e->left, st);
@@ -320,7 +320,7 @@ AddrMode* cc_gen_unary(Cg& g, ExprNode* e, StmtNode* st, int op) {
             return cc_legalize(g, p, F_ALL, 4);
         }
         default:
-            cc_internal_error(g.c, 21);
+            cc_internal_error(g.c, kCiUnaryType);
             return nullptr;
     }
 }
@@ -343,7 +343,7 @@ AddrMode* cc_gen_mul(Cg& g, ExprNode* e, StmtNode* st) {
             return cc_gen_runtime_binop(g, e, st, ".mulf");
         default:
             g.c.io.out.printf("\n%d", e->kind);
-            cc_internal_error(g.c, 25);
+            cc_internal_error(g.c, kCiMulType);
             return nullptr;
     }
 }
@@ -417,7 +417,7 @@ AddrMode* divmod(Cg& g, StmtNode* st, ExprNode* e, bool modulo) {
         case TK_DOUBLE:
             return cc_gen_runtime_binop(g, e, st, ".divf");
         default:
-            cc_internal_error(g.c, 23);
+            cc_internal_error(g.c, kCiDivType);
             return nullptr;
     }
 }
@@ -588,7 +588,7 @@ AddrMode* cc_gen_shift(Cg& g, ExprNode* e, StmtNode* st, uint32_t flags, int op)
         case TK_ULONG:
             return cc_gen_runtime_binop(g, e, st, op == op_asl ? ".shl32" : ".shru32");
         default:
-            cc_internal_error(g.c, 233);
+            cc_internal_error(g.c, kCiShiftType);
             return nullptr;
     }
 }
@@ -1032,7 +1032,7 @@ AddrMode* struct_address_in_d(Cg& g, StmtNode* st, ExprNode* e) {
 AddrMode* cc_gen_cond(Cg& g, StmtNode* st, ExprNode* e) {
     ExprNode* pair = e->right;
     if (!pair) {
-        cc_internal_error(g.c, 37);
+        cc_internal_error(g.c, kCiNoNode);
         return nullptr;
     }
     const int l1 = cc_next_label(g);
@@ -1139,7 +1139,7 @@ int cc_push_args(Cg& g, ExprNode* list, StmtNode* st) {
     int bytes = 0;
     for (ExprNode* a = list; a; a = a->right) {
         if (a->op != OP_ARG) {
-            cc_internal_error(g.c, 34);
+            cc_internal_error(g.c, kCiArgList);
             break;
         }
         if (a->left) bytes += cc_push_arg(g, a->left, st);
@@ -1259,7 +1259,7 @@ AddrMode* g_fcall(Cg& g, AddrMode* area, StmtNode* st, ExprNode* e, uint32_t fla
         case 0:
             return nullptr;
         default:
-            cc_internal_error(g.c, 152);
+            cc_internal_error(g.c, kCiCallSize);
             g.c.io.out.printf("\ng_fcall, size is %d\n", e->size);
             return nullptr;
     }
@@ -1419,7 +1419,7 @@ AddrMode* cc_gen_convert(Cg& g, StmtNode* st, AddrMode* p, int from, int to, uin
         leas(g, st, 4);
         return v;
     }
-    cc_internal_error(g.c, 36);
+    cc_internal_error(g.c, kCiConvertPair);
     return p;
 }
 
@@ -1538,7 +1538,7 @@ bool cc_gen_compare(Cg& g, StmtNode* st, ExprNode* e) {
             release_keeping_flags(g, cc_gen_runtime_binop(g, e, st, ".cmpf"));
             return false;
         default:
-            cc_internal_error(g.c, 40);
+            cc_internal_error(g.c, kCiCompareType);
             return true;
     }
 }
@@ -1596,7 +1596,7 @@ void test_value(Cg& g, StmtNode* st, ExprNode* e) {
 
 void jump(Cg& g, StmtNode* st, ExprNode* c, int label, bool when) {
     if (!c) {
-        cc_internal_error(g.c, when ? 41 : 42);
+        cc_internal_error(g.c, when ? kCiNoTrueCondition : kCiNoFalseCondition);
         return;
     }
     switch (c->op) {

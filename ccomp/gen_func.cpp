@@ -194,7 +194,7 @@ void gen_return(FuncGen& f, StmtNode* s) {
             a->right = e;
             cc_gen_expr(g, s, a, F_ALL | F_NOVALUE);
         } else if (e->kind == TK_VOID || e->kind == TK_FUNC || e->kind == TK_BITS || e->kind > 16) {
-            cc_internal_error(g.c, 12);
+            cc_internal_error(g.c, kCiReturnKind);
         } else {
             cc_release(g, cc_gen_in_acc(g, e, s));
         }
@@ -388,7 +388,7 @@ void statement(FuncGen& f, StmtNode* s) {
             return;
         }
         default:
-            cc_internal_error(g.c, 43);
+            cc_internal_error(g.c, kCiStmtKind);
             return;
     }
 }

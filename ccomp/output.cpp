@@ -259,7 +259,7 @@ void putconst(Cc& c, const ExprNode* node) {
     std::string t;
     if (!const_text(c, t, node, false, 0)) {
         c.out += t;
-        cc_internal_error(c, 4282);
+        cc_internal_error(c, kCiNoConstant);
         return;
     }
     c.out += t;
@@ -273,7 +273,7 @@ void stringconst(Cc& c, std::string& dest, const ExprNode* node) {
     std::string t;
     bool ok = const_text(c, t, node, true, 0);
     dest += t;
-    if (!ok) cc_internal_error(c, 4282);
+    if (!ok) cc_internal_error(c, kCiNoConstant);
 }
 
 // ---- data directives ------------------------------------------------------------------------
@@ -284,7 +284,7 @@ namespace {
 std::string data_text(Cc& c, const ExprNode* node) {
     if (!node) return " putconst(NULL) ";
     std::string t;
-    if (!const_text(c, t, node, false, 0)) cc_internal_error(c, 4282);
+    if (!const_text(c, t, node, false, 0)) cc_internal_error(c, kCiNoConstant);
     return t;
 }
 
@@ -513,7 +513,7 @@ void cc_out_string(Cc& c, int label, const char* bytes, int length) {
         cc_end_line(c);
         cc_out_printf(c, "CI100000 label/str/size:\t\"%d %.*s %d\"", label, length, bytes, length);
         c.output.open_len = 100;
-        cc_internal_error(c, 100000);
+        cc_internal_error(c, kCiLongString);
         return;
     }
     if (length == 0) {

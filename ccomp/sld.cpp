@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ccomp/output.h"
+#include "util/path.h"
 
 namespace ccomp {
 
@@ -90,8 +91,7 @@ void cc_sld_init(Cc& c) {
 }
 
 void cc_sld_module_name(Cc& c, const std::string& path) {
-    size_t slash = path.find_last_of("\\/");
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string base = kit::path_file_name(path);
     size_t dot = base.find('.');
     if (dot != std::string::npos) base.resize(dot);
     for (char& ch : base)

@@ -268,9 +268,8 @@ int ToolCommands::make_cmd_comp(std::string_view text) {
     std::string source;
     if (i < text.size() && text[i] == '"') copy_arg(source, text, i);
     std::string outdir;
-    size_t sep = obj.find_last_of('/');
-    if (sep != std::string::npos)
-        outdir = obj.substr(0, sep);
+    if (const std::string dir = kit::path_dir_name(obj); !dir.empty())
+        outdir = dir;
     else if (!paths_.project_dir.empty())
         outdir = paths_.project_dir;
     else

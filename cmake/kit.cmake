@@ -41,3 +41,24 @@ function(kit_bench name)
   target_compile_definitions(${name} PRIVATE KIT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set_property(GLOBAL APPEND PROPERTY KIT_BENCHES ${name})
 endfunction()
+
+# kit_copy_folders(target from to [from to ...]) : a target, built by default, that copies every
+# file of each folder runtime/<from>/ into <build>/<to>/ (help pages, project templates).
+function(kit_copy_folders target)
+  set(pairs ${ARGN})
+  set(outputs "")
+  while(pairs)
+    list(POP_FRONT pairs from to)
+    file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/runtime/${from}/*)
+    foreach(f ${files})
+      get_filename_component(n ${f} NAME)
+      add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${to}/${n}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/${to}
+        COMMAND ${CMAKE_COMMAND} -E copy ${f} ${CMAKE_BINARY_DIR}/${to}/${n}
+        DEPENDS ${f}
+        VERBATIM)
+      list(APPEND outputs ${CMAKE_BINARY_DIR}/${to}/${n})
+    endforeach()
+  endwhile()
+  add_custom_target(${target} ALL DEPENDS ${outputs})
+endfunction()

@@ -266,10 +266,7 @@ void TargetDescriptor::sim_set_descriptor_path(const char* path) {
         if (kit::path_canonicalize(buf)) canonical = buf;
     }
     path_ = canonical;
-    const size_t slash = canonical.find_last_of('/');
-    std::string name = slash == std::string::npos ? canonical : canonical.substr(slash + 1);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos) name.resize(dot);
+    std::string name = kit::path_strip_ext(kit::path_file_name(canonical));
     if (name.size() > kFieldMax) name.resize(kFieldMax);
     display_ = name;
 }

@@ -9,6 +9,7 @@
 
 #include "sim/bus.h"
 #include "util/input_file.h"
+#include "util/path.h"
 
 namespace sim {
 
@@ -165,8 +166,7 @@ int SRecordLoader::sim_load_srecords(const char* path, LoadTarget& target) {
         load_time_ = sec;
         load_time_ns_ = nsec;
     }
-    const size_t cut = load_file_.find_last_of("\\/");
-    load_name_ = cut == std::string::npos ? load_file_ : load_file_.substr(cut + 1);
+    load_name_ = kit::path_file_name(load_file_);
     return kLoadOk;
 }
 

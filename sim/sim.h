@@ -1,24 +1,30 @@
 // The CPU12 simulator core: one object holds a CPU, its memory bus and the selected derivative.
 //
 // Map of the library:
-//   derivative.h  DerivativeRecord, PeripheralEntry, PeripheralKind, the derivative table
+//   derivative.h  DerivativeRecord (with its family), PeripheralEntry, PeripheralKind, the
+//                 derivative table and its count, sim_find_derivative
 //   bus.h         MemoryBus: sim_mem_read / sim_mem_write / sim_mem_peek, the memory map, PPAGE
 //   insn_table.h  the instruction table (rows, kinds, cycle rows) and facts derived from it
 //   exec_*.h      the decoder's operands, ALU and handlers over the table
 //   sim.h         Simulator: CpuRegisterIndex, sim_get_register, sim_set_register, sim_get_pc,
 //                 sim_set_pc, the stack and arithmetic services, sim_interrupt_entry,
-//                 sim_select_derivative, sim_exec_insn (execute and/or disassemble),
-//                 sim_disassemble_insn (const, into a caller's buffer), sim_step_insn, step,
-//                 run_steps (batches of instructions, fast.cpp)
+//                 sim_select_derivative, sim_select_chip, sim_exec_insn (execute and/or
+//                 disassemble), sim_disassemble_insn (const, into a caller's buffer),
+//                 sim_step_insn, step, run_steps (batches of instructions, fast.cpp)
 //   devices.h     DeviceSlots: the twenty device slots and the device-type table (no CPU needed)
 //   onchip.h      OnChip: the register block (CRG, SCI, mapping registers), ports, SCI channels,
 //                 real-time interrupt, breakpoint module, interrupt vectors, sim_device_reset
-//   loader.h      SRecordLoader over any LoadTarget, BreakpointTable (4000 entries)
+//   loader.h      SRecordLoader over any LoadTarget (reload, changed-file and family checks),
+//                 BreakpointTable (4000 entries)
 //   descriptor.h  TargetDescriptor: .hc12sim files
 //   listing.h     Listing: sim_disassemble and the twelve-line program listing
+//   pace.h        TickPacer and RunSettings: how much one Run Fast tick runs
 //   run.h         RunControl (run steps, ticks, Halt, break-on-IO/IRQ) and Cpu12Target, which
 //                 bundles all of the above over one device library
-//   panel.h       the panel's layout, number formats, lamps, stack view and menus, toolkit-free
+//   panel.h       the window's command numbers (SIMCMD_*), the panel's layout, number formats,
+//                 lamps, stack view and menus, toolkit-free
+//   panel_controller.h  PanelController, the base the CPU12 and TUVA window controllers share
+//                 (the run state and the commands a run takes, grid, fields, breakpoint menu)
 //   controller.h  SimulatorController: the simulator window's commands and views, toolkit-free
 //   setup_model.h the target setup and the device attach and detach dialogs, toolkit-free
 // Several simulators may live in one process; nothing here is global but constant tables.

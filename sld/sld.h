@@ -9,6 +9,9 @@
 //                planners, sld_locate_pc
 //   watch.h      WatchModel: watch slots, classification, expansion, reading, formats, edits
 //   sim_target.h SimTarget: Target over sim::Cpu12Target
+//   commands.h   sld::cmd: the debugger windows' command numbers, one table for sld/ui and cide/ui
+//   driver.h     sld_driver: the command-line front end (break, run, next, step, out, where,
+//                locals, print) over SimTarget
 // One Debugger is one debugging picture; several may live side by side.
 #pragma once
 

@@ -11,7 +11,9 @@
 //                  break-on-IO, tuva_devices_connect; TuvaWboxDialogModel (the check-box rules)
 //   state.h        TuvaStateImage: undo snapshot and .tvstate files
 //   machine.h      Machine: load, step, run to a breakpoint, previous, save and load state
-//   controller.h   TuvaController: the simulator window's commands, grid, fields and run timer
+//   panel.h        the panel's metrics, control places, enabled controls, grid moves and menu
+//   controller.h   TuvaController: the simulator window's commands over sim::PanelController
+//                  (sim/panel_controller.h), its grid, fields and run timer
 // The device slots, the S-record loader and the breakpoint table are the simulator's
 // (sim/devices.h, sim/loader.h); TuvaLoadTarget loads into the writable RAM only.
 #pragma once

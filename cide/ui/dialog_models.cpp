@@ -295,9 +295,8 @@ bool prj_file_properties(Project& p, const std::string& path, FileProperties& ou
                          std::string& error) {
     out = {};
     if (const ProjectFileEntry* e = p.prj_find_file_by_path(path)) out.persist_as = e->relative_dir;
-    size_t s = path.find_last_of("/\\");
-    out.name = cut(s == std::string::npos ? path : path.substr(s + 1), 63);
-    out.dir = s == std::string::npos ? "" : cut(path.substr(0, s), kit::kPathMax - 1);
+    out.name = cut(kit::path_file_name(path), 63);
+    out.dir = cut(kit::path_dir_name(path), kit::kPathMax - 1);
     int kind = ide::ide_file_kind(out.name);
     if (kind == ide::kKindNone) {
         error = kit::format("File type of '%s' is unknown to Vek", out.name.c_str());

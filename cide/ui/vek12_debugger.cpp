@@ -19,6 +19,7 @@
 #include "ide/ui/editor_document.h"
 #include "ide/ui/output_window.h"
 #include "ide/ui/simulator_link.h"
+#include "platform/ui/mdi.h"
 #include "platform/wirebox/ui/device_windows.h"
 #include "sim/ui/simulator_window.h"
 #include "sld/ui/debugger_window.h"
@@ -338,9 +339,7 @@ bool Vek12Debugger::create_window() {
     font.setPointSize(9);
     QMdiArea* mdi = frame_.mdi();
     auto make_sub = [mdi](QWidget* w, QRect at) {
-        QMdiSubWindow* s =
-            mdi->addSubWindow(w, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                     Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+        QMdiSubWindow* s = mdi->addSubWindow(w, plat::kFixedSubWindowFlags);
         s->setWindowTitle(w->windowTitle());
         s->setGeometry(at);
         s->show();

@@ -9,6 +9,7 @@
 #include "ide/paths.h"
 #include "ide/ui/editor_document.h"
 #include "ide/ui/frame.h"
+#include "platform/ui/mdi.h"
 #include "platform/wirebox/library.h"
 #include "platform/wirebox/ui/device_windows.h"
 #include "sim/ui/panel_window.h"
@@ -73,9 +74,7 @@ class FitToPanel final : public QObject {
 QMdiSubWindow* ide_add_simulator_subwindow(IdeFrame& frame, QWidget* window, const char* title,
                                            const std::function<QSize(QSize)>& size_for,
                                            QSize panel) {
-    QMdiSubWindow* s = frame.mdi()->addSubWindow(
-        window, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    QMdiSubWindow* s = frame.mdi()->addSubWindow(window, plat::kFixedSubWindowFlags);
     s->setAttribute(Qt::WA_DeleteOnClose);
     s->setWindowTitle(title);
     s->setProperty(wboxui::kKeepClearProperty, true);  // device windows keep off the panel

@@ -6,6 +6,7 @@
 
 #include "util/atomic_file.h"
 #include "util/input_file.h"
+#include "util/path.h"
 #include "util/sink.h"
 
 namespace logic::datapath {
@@ -130,14 +131,10 @@ int lt_read_table_state(ControlTableModel& m, std::string_view text) {
     return 0;
 }
 
-std::string lt_file_name_part(const std::string& path) {
-    const size_t at = path.find_last_of("/\\");
-    return at == std::string::npos ? path : path.substr(at + 1);
-}
-
 std::string lt_save_text_file(const std::string& path, const std::string& text) {
     kit::AtomicFile file;
-    const std::string message = kit::format(kCannotCreateMessage, lt_file_name_part(path).c_str());
+    const std::string message =
+        kit::format(kCannotCreateMessage, kit::path_file_name(path).c_str());
     if (!file.open(path, "vx")) return message;
     if (std::fwrite(text.data(), 1, text.size(), file.file()) != text.size()) return message;
     if (!file.commit()) return message;
@@ -146,7 +143,7 @@ std::string lt_save_text_file(const std::string& path, const std::string& text) 
 
 std::string lt_load_text_file(const std::string& path, std::string* text) {
     FILE* f = kit::open_input(path);
-    if (!f) return kit::format(kCannotOpenMessage, lt_file_name_part(path).c_str());
+    if (!f) return kit::format(kCannotOpenMessage, kit::path_file_name(path).c_str());
     text->clear();
     char buf[4096];
     size_t n;
@@ -155,7 +152,7 @@ std::string lt_load_text_file(const std::string& path, std::string* text) {
         text->append(buf, n);
     const bool bad = std::ferror(f);
     std::fclose(f);
-    if (bad) return kit::format(kCannotOpenMessage, lt_file_name_part(path).c_str());
+    if (bad) return kit::format(kCannotOpenMessage, kit::path_file_name(path).c_str());
     return "";
 }
 

@@ -46,7 +46,6 @@ int lt_read_table_state(ControlTableModel& m, std::string_view text);
 // Whole files: "" on success, else the message for the error box.
 std::string lt_save_text_file(const std::string& path, const std::string& text);
 std::string lt_load_text_file(const std::string& path, std::string* text);
-std::string lt_file_name_part(const std::string& path);
 
 // Splits text into lines, dropping a CR before each LF.
 std::vector<std::string_view> lt_split_lines(std::string_view text);

@@ -112,11 +112,11 @@ TEST(Reporters, ErrorLimit) {
 TEST(Reporters, InternalErrorIsAnErrorLine) {
     Bench b;
     b.c.input_line = 12;
-    ccomp::cc_internal_error(b.c, 13);
+    ccomp::cc_internal_error(b.c, ccomp::kCiAlignKind);
     b.c.in_statement = true;
     b.c.stmt_line = 9;
     b.c.stmt_col = 4;
-    ccomp::cc_internal_error(b.c, 19);
+    ccomp::cc_internal_error(b.c, ccomp::kCiNoOperand);
     EXPECT_EQ(b.err.text(),
               "\"/work/src/x.c\" (12) Error: Internal Error (CI 13)\n"
               "\"/work/src/x.c\" (9) Error: Internal Error (CI 19)\n"

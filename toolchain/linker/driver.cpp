@@ -17,6 +17,7 @@
 #include "util/debugrec.h"
 #include "util/input_file.h"
 #include "util/objrec.h"
+#include "util/path.h"
 
 namespace trl {
 
@@ -242,10 +243,8 @@ std::string Linker::default_output() const {
 }
 
 std::string Linker::output_stem() const {
-    std::string_view s = output_;
-    size_t sep = s.find_last_of("/\\");
-    if (sep != std::string_view::npos) s = s.substr(sep + 1);
-    return std::string(s.substr(0, s.find('.')));
+    const std::string name = kit::path_file_name(output_);
+    return name.substr(0, name.find('.'));
 }
 
 std::string Linker::linkout_module_name() const {

@@ -229,9 +229,7 @@ void RelocAssembler::sel_begin_pass2() {
                        : !file_directive_.empty() ? file_directive_
                                                   : opt_.source;
     if (!opt_.source_dir.empty()) {
-        const size_t k = real.find_last_of("/\\");
-        real = k != std::string::npos ? opt_.source_dir + real.substr(k)
-                                      : opt_.source_dir + "/" + real;
+        real = opt_.source_dir + "/" + kit::path_file_name(real);
     }
     real_path_ = real;
     const std::string part = kit::path_strip_ext(kit::path_file_name(real));

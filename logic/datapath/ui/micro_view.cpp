@@ -13,6 +13,7 @@
 #include "logic/datapath/ui/look.h"
 #include "logic/datapath/ui/prompts.h"
 #include "logic/datapath/view_files.h"
+#include "util/path.h"
 #include "util/sink.h"
 
 namespace logic::datapath {
@@ -448,7 +449,7 @@ bool MicroView::save_micro() {
     const std::string p = lt_choose_file(true, "Spara Mikrominne", kMicroFilter, kMicroExt);
     if (p.empty()) return false;
     const std::string err =
-        lt_save_text_file(p, unit_.memory().lt_mm_write_file(lt_file_name_part(p)));
+        lt_save_text_file(p, unit_.memory().lt_mm_write_file(kit::path_file_name(p)));
     if (!err.empty()) {
         logic::lt_error_box(err);
         return false;

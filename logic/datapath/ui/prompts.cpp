@@ -3,6 +3,7 @@
 #include "logic/datapath/view_files.h"
 #include "logic/gates/ui/draw.h"
 #include "platform/dialogs.h"
+#include "util/path.h"
 #include "util/sink.h"
 
 namespace logic::datapath {
@@ -73,7 +74,7 @@ bool lt_open_state_file(const std::string& title, const std::string& filter,
 }
 
 void lt_bad_file(const std::string& path, int line) {
-    logic::lt_error_box(kit::format(kBadFileMessage, lt_file_name_part(path).c_str(), line));
+    logic::lt_error_box(kit::format(kBadFileMessage, kit::path_file_name(path).c_str(), line));
 }
 
 }  // namespace logic::datapath

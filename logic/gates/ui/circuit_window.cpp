@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QValidator>
-#include <filesystem>
 
 #include "logic/gates/circuit_file.h"
 #include "logic/gates/circuit_geometry.h"
@@ -17,6 +16,7 @@
 #include "logic/gates/ui/circuit_symbols.h"
 #include "logic/gates/ui/frame.h"
 #include "util/input_file.h"
+#include "util/path.h"
 
 namespace logic {
 
@@ -363,8 +363,7 @@ void CircuitWindow::load() {
     if (!path) return;
     FILE* probe = kit::open_input(*path);
     if (probe == nullptr) {
-        message("Kan inte öppna filen '" + std::filesystem::path(*path).filename().string() + "'",
-                {});
+        message("Kan inte öppna filen '" + kit::path_file_name(*path) + "'", {});
         return;
     }
     std::fclose(probe);

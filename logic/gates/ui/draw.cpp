@@ -5,11 +5,11 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
-#include <filesystem>
 #include <memory>
 
 #include "logic/gates/shell.h"
 #include "platform/ui/qt_dialogs.h"
+#include "util/path.h"
 
 namespace logic {
 
@@ -132,7 +132,7 @@ std::optional<std::string> lt_file_dialog(plat::FileDialogRequest r) {
     if (r.initial_dir.empty()) r.initial_dir = lt_file_folder();
     std::optional<std::string> chosen = lt_dialogs().file_dialog(r);
     if (chosen) {
-        const std::string folder = std::filesystem::path(*chosen).parent_path().string();
+        const std::string folder = kit::path_dir_name(*chosen);
         if (!folder.empty()) g_file_folder = folder;
     }
     return chosen;

@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/ui/mdi.h"
+
 namespace wboxui {
 
 namespace {
@@ -438,9 +440,7 @@ void DeviceWindowHost::device_opened(int handle) {
     w->resize(w->sizeHint());
     QWidget* frame = w;
     if (area_) {
-        QMdiSubWindow* sub =
-            area_->addSubWindow(w, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                       Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+        QMdiSubWindow* sub = area_->addSubWindow(w, plat::kFixedSubWindowFlags);
         // its close button hides it; show_all brings it back while the device is open
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
         sub->resize(sub->sizeHint().expandedTo(QSize(title_width(sub, w->windowTitle()), 0)));

@@ -14,6 +14,7 @@
 #include "logic/datapath/view_files.h"
 #include "tests/support/mutate.h"
 #include "tests/support/temp_dir.h"
+#include "util/path.h"
 
 namespace logic::datapath {
 namespace {
@@ -167,7 +168,7 @@ TEST_F(DiskTest, NonRegularFilesAreRefused) {
     for (const std::string& path : {fifo, std::string("/dev/zero"), dir.string()}) {
         std::string text = "kept";
         EXPECT_EQ(lt_load_text_file(path, &text),
-                  "Kan inte öppna filen '" + lt_file_name_part(path) + "'")
+                  "Kan inte öppna filen '" + kit::path_file_name(path) + "'")
             << path;
     }
 }
