@@ -197,13 +197,12 @@ bool SRecordLoader::sim_family_check(kit::CpuFamily chip, const char* chip_name)
     const auto it = built_.find(canonical(load_file_));
     if (load_file_.empty() || it == built_.end() || wide(it->second) == wide(chip)) return false;
     const char* code = wide(it->second) ? "HCS12X" : "HCS12";
-    const size_t cut = load_file_.find_last_of("\\/");
     out_->printf(
         "Warning: '%s' holds code for the %s, but the simulated %s is an %s: it may run wrong. "
         "Choose an %s chip in the simulator's setup (Family, Type), or a target descriptor "
         "that names one\n",
-        cut == std::string::npos ? load_file_.c_str() : load_file_.c_str() + cut + 1, code,
-        chip_name, wide(chip) ? "HCS12X" : "HCS12", code);
+        kit::path_file_part(load_file_.c_str()), code, chip_name, wide(chip) ? "HCS12X" : "HCS12",
+        code);
     return true;
 }
 
