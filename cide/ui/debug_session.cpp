@@ -68,9 +68,9 @@ bool DebugSession::toolbar_enabled(int id) const {
     switch (id) {
         case kRunSimulator:
             return !on;
-        case kDbgClose:
+        case kEndSession:
             return on;
-        case kDbgBreak:
+        case kHalt:
             return on && run;
         default:
             return on && !run;

@@ -128,7 +128,6 @@ Vek12Debugger::Vek12Debugger(CideFrame& frame) : frame_(frame) {
         adopt_simulator_window();
         hook_editors();
     });
-    frame.debugger = this;
     if (const auto text = frame.settings().read(kLayoutSetting))
         layout_ = debug_layout_parse(*text);
     build_toolbar();
@@ -147,21 +146,21 @@ void Vek12Debugger::build_toolbar() {
     const Item items[] = {
         {kRunSimulator, "Start", "Start debugging the project's program in the simulator",
          QKeySequence(Qt::Key_F5)},
-        {kDbgRun, "Run", "Run to the next breakpoint", QKeySequence(Qt::Key_F5)},
-        {kDbgBreak, "Halt", "Halt the running program where it is", QKeySequence(Qt::Key_F6)},
-        {kDbgClose, "End", "End debugging and close the simulator",
+        {kRun, "Run", "Run to the next breakpoint", QKeySequence(Qt::Key_F5)},
+        {kHalt, "Halt", "Halt the running program where it is", QKeySequence(Qt::Key_F6)},
+        {kEndSession, "End", "End debugging and close the simulator",
          QKeySequence(Qt::SHIFT | Qt::Key_F5)},
-        {kDbgRestart, "Restart", "Restart the program from its entry point",
+        {kRestart, "Restart", "Restart the program from its entry point",
          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5)},
-        {kDbgNext, "Over", "Step over: run the current line, calls included",
+        {kStepOver, "Over", "Step over: run the current line, calls included",
          QKeySequence(Qt::Key_F10)},
-        {kDbgStepInto, "Into", "Step into the function called on the current line",
+        {kStepInto, "Into", "Step into the function called on the current line",
          QKeySequence(Qt::Key_F11)},
-        {kDbgStepOut, "Out", "Step out: run to the end of the current function",
+        {kStepOut, "Out", "Step out: run to the end of the current function",
          QKeySequence(Qt::SHIFT | Qt::Key_F11)},
-        {kCmdRunToCursor, "To Cursor", "Run to the line of the cursor",
+        {cmd::kRunToCursor, "To Cursor", "Run to the line of the cursor",
          QKeySequence(Qt::CTRL | Qt::Key_F10)},
-        {kCmdToggleBreak, "Breakpoint", "Set or remove a breakpoint on the line of the cursor",
+        {cmd::kToggleBreak, "Breakpoint", "Set or remove a breakpoint on the line of the cursor",
          QKeySequence(Qt::Key_F9)},
     };
     for (const Item& i : items) {
@@ -172,7 +171,7 @@ void Vek12Debugger::build_toolbar() {
         // the frame's menu item shows the key; the key itself is the toolbar's
         if (QAction* item = frame_.action(i.id)) ide::ide_show_menu_key(item, i.key);
         connect(a, &QAction::triggered, this, [this, id = i.id] {
-            if (id == kCmdRunToCursor || id == kCmdToggleBreak)
+            if (id == cmd::kRunToCursor || id == cmd::kToggleBreak)
                 on_command(id);
             else
                 frame_.on_command(id);
@@ -189,7 +188,6 @@ void Vek12Debugger::update_toolbar() {
 }
 
 Vek12Debugger::~Vek12Debugger() {
-    frame_.debugger = nullptr;
     ide::SimulatorLink& link = ide::simulator_link(frame_);
     link.controller().after_command = nullptr;
     link.simulated().run.remove_listener(this);
@@ -236,10 +234,10 @@ void Vek12Debugger::simulator_setup_changed() {
 bool Vek12Debugger::dispatch(int id) {
     ++busy_;
     bool done = false;
-    if (id == kCmdRunToCursor) {
+    if (id == cmd::kRunToCursor) {
         run_to_cursor();
         done = true;
-    } else if (id == kCmdToggleBreak) {
+    } else if (id == cmd::kToggleBreak) {
         toggle_break_at_cursor();
         done = true;
     } else if (window_ != nullptr) {
@@ -257,18 +255,18 @@ bool Vek12Debugger::on_command(int id) {
         case kRunSimulator:
             run_simulator();
             return true;
-        case kDbgClose:
+        case kEndSession:
             end_session();
             return true;
-        case kDbgBreak:
+        case kHalt:
             if (session_->active()) {
                 target_->ide_target_halt();
-                dispatch(kDbgBreak);
+                dispatch(kHalt);
                 // the halt came while the command was busy: the views follow it now
                 sld_on_target_stopped();
             }
             return true;
-        case kDbgBreakpointsWindow:
+        case kBreakDialog:
             break_dialog();
             return true;
         default:
@@ -359,7 +357,7 @@ bool Vek12Debugger::create_window() {
     globals_sub_ = make_sub(globals_, rect(layout.globals));
     window_ = new SldWindow(*d_, font);
     window_->dispatch = [this](int id) { return dispatch(id); };
-    window_->end_session = [this] { frame_.on_command(cmd::kDbgClose); };
+    window_->end_session = [this] { frame_.on_command(cmd::kEndSession); };
     window_->break_dialog = [this] { break_dialog(); };
     window_->show_help = [this] { frame_.ide_show_help("debugger.html"); };
     globals_->show_help = autos_->show_help = [this] { frame_.ide_show_help("watches.html"); };

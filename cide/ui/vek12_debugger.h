@@ -24,10 +24,6 @@ class WatchPane;
 
 namespace cide {
 
-// Run to cursor: the caret line of the module's editor, or the line clicked in the view.
-inline constexpr int kCmdRunToCursor = 42172;
-// Breakpoint on the caret line of the module's editor, or on the line clicked in the view.
-inline constexpr int kCmdToggleBreak = 42173;
 // Run Fast steps a tick in the C IDE.
 inline constexpr int kStepsPerTick = 500;
 
@@ -36,7 +32,7 @@ class Vek12Debugger final : public QObject,
                             public sim::RunListener,
                             public sld::DebuggerListener {
   public:
-    // Installs itself in the frame; it must go before the frame does.
+    // The frame owns it (CideFrame::install_debugger).
     explicit Vek12Debugger(CideFrame& frame);
     ~Vek12Debugger() override;
 

@@ -13,9 +13,12 @@
 #include <QToolBar>
 #include <QWheelEvent>
 
+#include "sld/commands.h"
 #include "sld/ui/watch_model.h"
 
 namespace sldui {
+
+namespace cmd = sld::cmd;
 
 namespace {
 
@@ -96,10 +99,10 @@ class SldDisplay final : public QWidget {
         if (a == nullptr) return;
         switch (a->data().toInt()) {
             case 100:
-                w_.dispatch(kCmdStepInto);
+                w_.dispatch(cmd::kStepInto);
                 break;
             case 101:
-                w_.dispatch(kCmdStepOver);
+                w_.dispatch(cmd::kStepOver);
                 break;
             case 103:
                 w_.d_.sld_restart();
@@ -182,14 +185,14 @@ void SldWindow::build_toolbar() {
         const char* key_text;
     };
     const Button buttons[] = {
-        {kCmdStepOver, "Step Over", "O", QColor(0, 0, 192), {}, "F10"},
-        {kCmdStepInto, "Step Into/Instruction", "I", QColor(0, 0, 192), {}, "F11"},
-        {kCmdStepOut, "Step Out", "U", QColor(0, 0, 192), {}, "Shift+F11"},
-        {kCmdRunNoBreaks, "Run, Ignore breakpoints", "R!", QColor(0, 128, 0), Qt::CTRL | Qt::Key_F5,
-         nullptr},
-        {kCmdRun, "Run", "R", QColor(0, 128, 0), {}, "F5"},
-        {kCmdBreakDialog, "Breakpoints", "B", QColor(240, 0, 0), Qt::CTRL | Qt::Key_B, nullptr},
-        {kCmdRestart, "Restart", "<<", QColor(64, 64, 64), {}, "Ctrl+Shift+F5"},
+        {cmd::kStepOver, "Step Over", "O", QColor(0, 0, 192), {}, "F10"},
+        {cmd::kStepInto, "Step Into/Instruction", "I", QColor(0, 0, 192), {}, "F11"},
+        {cmd::kStepOut, "Step Out", "U", QColor(0, 0, 192), {}, "Shift+F11"},
+        {cmd::kRunNoBreaks, "Run, Ignore breakpoints", "R!", QColor(0, 128, 0),
+         Qt::CTRL | Qt::Key_F5, nullptr},
+        {cmd::kRun, "Run", "R", QColor(0, 128, 0), {}, "F5"},
+        {cmd::kBreakDialog, "Breakpoints", "B", QColor(240, 0, 0), Qt::CTRL | Qt::Key_B, nullptr},
+        {cmd::kRestart, "Restart", "<<", QColor(64, 64, 64), {}, "Ctrl+Shift+F5"},
     };
     for (const Button& b : buttons) {
         QAction* a = toolbar_->addAction(tool_icon(b.mark, b.colour), b.tip);
@@ -275,37 +278,38 @@ void SldWindow::closeEvent(QCloseEvent* e) {
 
 bool SldWindow::on_command(int id) {
     switch (id) {
-        case kCmdStepOver:
+        case cmd::kStepOver:
             d_.sld_step(sld::kStepOver);
             return true;
-        case kCmdStepInto:
+        case cmd::kStepInto:
             d_.sld_step(sld::kStepInto);
             return true;
-        case kCmdStepOut:
+        case cmd::kStepOut:
             d_.sld_step(sld::kStepOut);
             return true;
-        case kCmdRestart:
+        case cmd::kRestart:
             if (d_.host().ide_ask_yes_no("Restart Debugged Program?")) d_.sld_restart();
             return true;
-        case kCmdRun:
+        case cmd::kRun:
             d_.sld_step(sld::kStepRun);
             sld_update_commands();
             return true;
-        case kCmdRunNoBreaks:
+        case cmd::kRunNoBreaks:
             d_.sld_step(sld::kStepRunNoBreaks);
             sld_update_commands();
             return true;
-        case kCmdUpdateAuto:
+        case cmd::kUpdateAuto:
             d_.watches().sld_update_auto_pane();
             return true;
-        case kCmdShowGlobals:
+        case cmd::kShowGlobals:
             if (show_globals) show_globals();
             return true;
-        case kCmdBreakDialog:
+        case cmd::kBreakDialog:
             if (break_dialog) break_dialog();
             repaint_views();
             return true;
-        case kCmdRefresh:
+        case cmd::kHalt:
+            // the frame has halted the target: the views show where it stopped
             d_.sld_refresh_views();
             return true;
         default:

@@ -62,7 +62,7 @@ struct IdeSession : ::testing::Test {
 
 TEST_F(IdeSession, ToolbarStatesByRunningState) {
     using namespace cide::cmd;
-    const int ids[] = {kRunSimulator, kDbgClose, kDbgBreak, kDbgRun, kDbgNext};
+    const int ids[] = {kRunSimulator, kEndSession, kHalt, kRun, kStepOver};
     // per id: no session, stopped, running
     const bool expected[][3] = {
         {true, false, false}, {false, true, true},  {false, false, true},
