@@ -28,7 +28,7 @@
 #include "sld/ui/dock_pane.h"
 #include "sld/ui/watch_model.h"
 #include "sld/ui/watch_panes.h"
-#include "tests/sld/ui/vek12_fixture.h"
+#include "tests/cide/ui/vek12_fixture.h"
 
 namespace {
 

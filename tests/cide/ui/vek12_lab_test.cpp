@@ -17,7 +17,7 @@
 #include "sim/run.h"
 #include "sld/sld.h"
 #include "sld/ui/debugger_window.h"
-#include "tests/sld/ui/vek12_fixture.h"
+#include "tests/cide/ui/vek12_fixture.h"
 #include "tests/support/files.h"
 
 namespace {

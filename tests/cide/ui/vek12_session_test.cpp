@@ -22,7 +22,7 @@
 #include "sim/ui/simulator_window.h"
 #include "sld/driver.h"
 #include "sld/ui/debugger_window.h"
-#include "tests/sld/ui/vek12_fixture.h"
+#include "tests/cide/ui/vek12_fixture.h"
 
 namespace {
 
