@@ -2,31 +2,42 @@
 
 #include <algorithm>
 
+#include "sim/controller.h"
+
 namespace sld {
 
-SimTarget::SimTarget(sim::Cpu12Target& t) : t_(t) { t_.run.add_listener(this); }
+// The simulator window's controller without a window, and the layer over it.
+struct SimTarget::OwnLayer {
+    explicit OwnLayer(sim::Cpu12Target& t)
+        : controller(t, dialogs, frame), layer(controller, host) {
+        // the selection switches the views on; a simulator without a window keeps its own
+        const bool views = t.run.views_enabled();
+        layer.ide_target_select(ide::kTargetSimulator);
+        t.run.sim_set_views_enabled(views);
+    }
+    sim::SimulatorDialogs dialogs;
+    sim::SimulatorFrame frame;
+    sim::SimulatorController controller;
+    ide::TargetHost host;
+    ide::DebugTarget layer;
+};
+
+SimTarget::SimTarget(ide::DebugTarget& layer, sim::Cpu12Target& t) : layer_(layer), t_(t) {
+    t_.run.add_listener(this);
+}
+
+SimTarget::SimTarget(sim::Cpu12Target& t)
+    : own_(std::make_unique<OwnLayer>(t)), layer_(own_->layer), t_(t) {
+    t_.run.add_listener(this);
+}
 
 SimTarget::~SimTarget() { t_.run.remove_listener(this); }
 
-int SimTarget::ide_target_get_register(int index) {
-    if (index == kTargetD) return t_.sim.regs().d();
-    return static_cast<int>(t_.sim.sim_get_register(index));
-}
-
-void SimTarget::ide_target_set_register(int index, int value) {
-    if (index == kTargetD) {
-        t_.sim.regs().set_d(static_cast<uint16_t>(value));
-        return;
-    }
-    t_.sim.sim_set_register(index, static_cast<int64_t>(value));
-}
-
 int SimTarget::ide_target_load(const std::string& path) {
-    path_ = path;
-    return t_.load_program(path.c_str()) ? 1 : 0;
+    // the layer loads the simulator's load file: the path becomes it
+    t_.loader.set_load_file(path);
+    return layer_.ide_target_load(path.c_str());
 }
-
-int SimTarget::ide_target_reload() { return ide_target_load(path_); }
 
 uint32_t SimTarget::ide_target_next_insn(uint32_t address) {
     int cycles = 0, flow = 0;

@@ -21,6 +21,7 @@
 #include "ide/ui/simulator_link.h"
 #include "platform/wirebox/ui/device_windows.h"
 #include "sim/ui/simulator_window.h"
+#include "sld/sim_target.h"
 #include "sld/ui/debugger_window.h"
 #include "sld/ui/watch_model.h"
 #include "sld/ui/watch_panes.h"
@@ -47,50 +48,6 @@ bool builds_hcs12x(const ProjectConfig& c) {
 
 }  // namespace
 
-// The debugger's target: the IDE's debug target layer over the simulator.
-class Vek12Debugger::Target final : public sld::Target {
-  public:
-    Target(ide::DebugTarget& t, sim::Cpu12Target& c) : t_(t), c_(c) {}
-    int ide_target_get_register(int i) override { return t_.ide_target_get_register(i); }
-    void ide_target_set_register(int i, int v) override { t_.ide_target_set_register(i, v); }
-    uint32_t ide_target_get_pc() override { return t_.ide_target_get_pc(); }
-    void ide_target_set_pc(uint32_t a) override { t_.ide_target_set_pc(a); }
-    int ide_target_get_frame_base() override { return t_.ide_target_get_frame_base(); }
-    void ide_target_step() override { t_.ide_target_step(); }
-    // The debugger's Run goes as fast as possible, whatever the simulator's setup says.
-    void ide_target_run() override {
-        c_.run.sim_run_next_fastest();
-        t_.ide_target_run();
-    }
-    void ide_target_halt() override { t_.ide_target_halt(); }
-    void ide_target_reset() override { t_.ide_target_reset(); }
-    bool ide_target_is_running() override { return t_.ide_target_is_running() != 0; }
-    int ide_target_load(const std::string& path) override {
-        return t_.ide_target_load(path.c_str());
-    }
-    int ide_target_reload() override { return t_.ide_target_reload(); }
-    void ide_target_close() override { t_.ide_target_close(); }
-    int ide_target_set_breakpoint(uint32_t a) override { return t_.ide_target_set_breakpoint(a); }
-    int ide_target_remove_breakpoint(uint32_t a, int saved) override {
-        return t_.ide_target_remove_breakpoint(a, static_cast<uint8_t>(saved));
-    }
-    void ide_target_clear_breakpoints() override { t_.ide_target_clear_breakpoints(); }
-    int ide_target_read_byte(uint32_t a, uint8_t* v) override {
-        return t_.ide_target_read_byte(a, v);
-    }
-    void ide_target_write_byte(uint32_t a, uint8_t v) override { t_.ide_target_write_byte(a, v); }
-    uint32_t ide_target_next_insn(uint32_t a) override {
-        int cycles = 0, flow = 0;
-        const int n = c_.sim.sim_exec_insn(a, false, false, &cycles, &flow);
-        return n > 0 ? a + static_cast<uint32_t>(n) : 0;
-    }
-    ide::DebugTarget& layer() { return t_; }
-
-  private:
-    ide::DebugTarget& t_;
-    sim::Cpu12Target& c_;
-};
-
 // The IDE around the debugger: the Output window, the status bar and the frame's boxes.
 class Vek12Debugger::Host final : public sld::Host {
   public:
@@ -113,7 +70,7 @@ class Vek12Debugger::Host final : public sld::Host {
 
 Vek12Debugger::Vek12Debugger(CideFrame& frame) : frame_(frame) {
     ide::SimulatorLink& link = ide::simulator_link(frame);
-    target_ = std::make_unique<Target>(link.debug_target(), link.simulated());
+    target_ = std::make_unique<sld::SimTarget>(link.debug_target(), link.simulated());
     host_ = std::make_unique<Host>(frame);
     d_ = std::make_unique<sld::Debugger>(*target_, *host_);
     session_ = std::make_unique<DebugSession>(*d_);

@@ -17,6 +17,9 @@
 class QMdiSubWindow;
 class QToolBar;
 
+namespace sld {
+class SimTarget;
+}
 namespace sldui {
 class SldWindow;
 class WatchPane;
@@ -73,7 +76,6 @@ class Vek12Debugger final : public QObject,
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    class Target;
     class Host;
     void run_simulator();
     void end_session();
@@ -95,7 +97,7 @@ class Vek12Debugger final : public QObject,
 
     CideFrame& frame_;
     QToolBar* toolbar_ = nullptr;
-    std::unique_ptr<Target> target_;
+    std::unique_ptr<sld::SimTarget> target_;
     std::unique_ptr<Host> host_;
     std::unique_ptr<sld::Debugger> d_;
     std::unique_ptr<DebugSession> session_;
