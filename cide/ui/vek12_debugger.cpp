@@ -73,13 +73,14 @@ Vek12Debugger::Vek12Debugger(CideFrame& frame) : frame_(frame) {
     target_ = std::make_unique<sld::SimTarget>(link.debug_target(), link.simulated());
     host_ = std::make_unique<Host>(frame);
     d_ = std::make_unique<sld::Debugger>(*target_, *host_);
-    session_ = std::make_unique<DebugSession>(*d_);
+    DebugSessionFrame& windows = *this;
+    session_ = std::make_unique<DebugSession>(*d_, windows);
     d_->add_listener(this);
     link.simulated().run.set_steps_per_tick(kStepsPerTick);
     // putchar and puts reach a console window without a setup of their own
     link.simulated().console_by_default = true;
     link.simulated().run.add_listener(this);
-    link.controller().after_command = [this](int id) { after_sim_command(id); };
+    link.controller().after_command = [this](int id) { session_->simulator_command_done(id); };
     sim_switch_init(switches_);
     connect(frame.mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
         adopt_simulator_window();
@@ -189,20 +190,20 @@ void Vek12Debugger::simulator_setup_changed() {
 }
 
 bool Vek12Debugger::dispatch(int id) {
-    ++busy_;
     bool done = false;
-    if (id == cmd::kRunToCursor) {
-        run_to_cursor();
-        done = true;
-    } else if (id == cmd::kToggleBreak) {
-        toggle_break_at_cursor();
-        done = true;
-    } else if (window_ != nullptr) {
-        done = window_->on_command(id);
+    {
+        const DebugSession::Busy busy = session_->busy_guard();
+        if (id == cmd::kRunToCursor) {
+            run_to_cursor();
+            done = true;
+        } else if (id == cmd::kToggleBreak) {
+            toggle_break_at_cursor();
+            done = true;
+        } else if (window_ != nullptr) {
+            done = window_->on_command(id);
+        }
     }
-    --busy_;
-    frame_.ide_update_menus();
-    update_toolbar();
+    commands_changed();
     return done;
 }
 
@@ -213,14 +214,14 @@ bool Vek12Debugger::on_command(int id) {
             run_simulator();
             return true;
         case kEndSession:
-            end_session();
+            session_->end();
             return true;
         case kHalt:
             if (session_->active()) {
                 target_->ide_target_halt();
                 dispatch(kHalt);
                 // the halt came while the command was busy: the views follow it now
-                sld_on_target_stopped();
+                session_->target_stopped();
             }
             return true;
         case kBreakDialog:
@@ -243,15 +244,16 @@ void Vek12Debugger::run_simulator() {
         frame_.paths().load_file = p.target_path();
         frame_.paths().load_dir = kit::path_dir_name(p.target_path());
     }
-    if (!frame_.ide_choose_load_file()) return;
-    const std::string path = frame_.paths().load_file;
+    if (frame_.ide_choose_load_file()) session_->start(frame_.paths().load_file);
+}
+
+void Vek12Debugger::select_simulator() {
+    ide::simulator_link(frame_).debug_target().ide_target_select(ide::kTargetSimulator);
+}
+
+bool Vek12Debugger::open_windows() {
+    Project& p = frame_.project();
     ide::SimulatorLink& link = ide::simulator_link(frame_);
-    ++busy_;
-    link.debug_target().ide_target_select(ide::kTargetSimulator);
-    if (d_->sld_prepare_program(path) != 1) {
-        --busy_;
-        return;
-    }
     link.simulated().descriptor.sim_remember_descriptor_path(p.prj_get_simulator_setup());
     // without a setup of its own the program runs on a chip of the family it was built for
     // (a derivative chosen in the simulator stays while it is of that family)
@@ -263,26 +265,14 @@ void Vek12Debugger::run_simulator() {
     // the work area without the Project Manager is where the debugger's windows go
     frame_.show_project_manager(false);
     if (frame_.layout() != nullptr) frame_.layout()->activate();
-    if (!create_window()) {
-        link.debug_target().ide_target_close();
-        --busy_;
-        return;
-    }
-    if (d_->sld_start_session(path) == 1) {
-        frame_.mdi()->setActiveSubWindow(sub_);
-        // the console that putchar writes to opened before the debugger's windows covered it
-        link.device_windows().stack_in_corner(sub_->geometry());
-        frame_.ide_update_menus();
-        d_->watches().sld_watch_restore_and_update();
-        d_->sld_refresh_views();
-        hook_editors();
-        update_toolbar();
-    } else {
-        end_session();
-        frame_.output_sink().print("Failed to open debugger due to Target Load Error\n");
-        frame_.ide_update_menus();
-    }
-    --busy_;
+    return create_window();
+}
+
+void Vek12Debugger::windows_shown() {
+    frame_.mdi()->setActiveSubWindow(sub_);
+    // the console that putchar writes to opened before the debugger's windows covered it
+    ide::simulator_link(frame_).device_windows().stack_in_corner(sub_->geometry());
+    frame_.ide_update_menus();
 }
 
 bool Vek12Debugger::create_window() {
@@ -356,11 +346,7 @@ void Vek12Debugger::destroy_windows() {
     globals_ = autos_ = nullptr;
 }
 
-void Vek12Debugger::end_session() {
-    if (ending_) return;
-    ending_ = true;
-    ++busy_;
-    d_->sld_end_session();
+void Vek12Debugger::close_windows() {
     for (ide::EditorDocument* doc : frame_.documents()) {
         doc->clear_pc_marker();
         doc->editor()->markerDeleteAll(kMarkEnabled);
@@ -369,38 +355,23 @@ void Vek12Debugger::end_session() {
     destroy_windows();
     frame_.show_project_manager(true);
     ide::simulator_link(frame_).simulated().devices.sim_slots_close_all();
-    --busy_;
-    ending_ = false;
-    frame_.ide_update_menus();
-    update_toolbar();
 }
 
-void Vek12Debugger::sld_on_target_stopped() {
-    stop_pending_ = false;
-    if (window_ == nullptr || !session_->active()) return;
-    window_->setFocus();
-    ++busy_;
-    d_->sld_on_target_stopped();
-    --busy_;
+void Vek12Debugger::focus_window() { window_->setFocus(); }
+
+void Vek12Debugger::commands_changed() {
     frame_.ide_update_menus();
     update_toolbar();
 }
 
 void Vek12Debugger::halted(bool) {
-    if (busy_ != 0 || stop_pending_ || window_ == nullptr) return;
-    // the run's tick is still on the stack: the stop is handled once it has returned
-    stop_pending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        if (stop_pending_) sld_on_target_stopped();
-    });
+    // the run's tick is still on the stack: the stop is shown once it has returned
+    if (session_->stop_reported())
+        QTimer::singleShot(0, this, [this] { session_->show_pending_stop(); });
 }
 
 void Vek12Debugger::refresh() {
     if (ide::simulator_link(frame_).simulated().run.run_state() == sim::kRunSlow) halted(false);
-}
-
-void Vek12Debugger::after_sim_command(int id) {
-    if (DebugSession::leaves_target_stopped(id) && busy_ == 0) sld_on_target_stopped();
 }
 
 void Vek12Debugger::views_changed() {
@@ -433,9 +404,9 @@ void Vek12Debugger::adopt_simulator_window() {
 
 bool Vek12Debugger::eventFilter(QObject* watched, QEvent* event) {
     if (watched == sim_sub_.data() && event->type() == QEvent::Close && session_->active() &&
-        !ending_) {
+        !session_->ending()) {
         // closing the simulator ends the session before the window goes
-        end_session();
+        session_->end();
         return false;
     }
     if (watched == sim_panel_.data()) {

@@ -33,7 +33,8 @@ inline constexpr int kStepsPerTick = 500;
 class Vek12Debugger final : public QObject,
                             public SourceDebugger,
                             public sim::RunListener,
-                            public sld::DebuggerListener {
+                            public sld::DebuggerListener,
+                            private DebugSessionFrame {
   public:
     // The frame owns it (CideFrame::install_debugger).
     explicit Vek12Debugger(CideFrame& frame);
@@ -60,7 +61,6 @@ class Vek12Debugger final : public QObject,
     // The frame's Debug toolbar.
     QToolBar* toolbar() const { return toolbar_; }
 
-    void sld_on_target_stopped();
     // The margin click of an editor on a line (from 0).
     void editor_margin_click(const std::string& path, int line);
 
@@ -78,11 +78,9 @@ class Vek12Debugger final : public QObject,
   private:
     class Host;
     void run_simulator();
-    void end_session();
     bool create_window();
     void destroy_windows();
     void adopt_simulator_window();
-    void after_sim_command(int id);
     void hook_editors();
     void update_editor_marks();
     void break_dialog();
@@ -94,6 +92,16 @@ class Vek12Debugger final : public QObject,
     void build_toolbar();
     void update_toolbar();
     bool dispatch(int id);
+
+    // DebugSessionFrame
+    void select_simulator() override;
+    bool open_windows() override;
+    void windows_shown() override;
+    void session_started() override { hook_editors(); }
+    void close_windows() override;
+    bool has_windows() const override { return window_ != nullptr; }
+    void focus_window() override;
+    void commands_changed() override;
 
     CideFrame& frame_;
     QToolBar* toolbar_ = nullptr;
@@ -110,11 +118,8 @@ class Vek12Debugger final : public QObject,
     QPointer<QWidget> sim_sub_;
     QPointer<QWidget> sim_panel_;
     sld::PanelSwitches switches_{};
-    int busy_ = 0;
-    bool stop_pending_ = false;
     // the windows' places when the last session ended
     std::optional<DebugLayout> layout_;
-    bool ending_ = false;
 };
 
 }  // namespace cide

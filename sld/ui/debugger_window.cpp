@@ -90,26 +90,19 @@ class SldDisplay final : public QWidget {
             return;
         }
         if (e->button() != Qt::RightButton || !w_.d_.sld_display_is_asm()) return;
+        // the items carry the numbers of the commands they stand for
         QMenu menu(this);
-        menu.addAction("Step Instruction")->setData(100);
-        menu.addAction("Next Instruction")->setData(101);
+        menu.addAction("Step Instruction")->setData(cmd::kStepInto);
+        menu.addAction("Next Instruction")->setData(cmd::kStepOver);
         menu.addSeparator();
-        menu.addAction("Restart")->setData(103);
+        menu.addAction("Restart")->setData(cmd::kRestart);
         QAction* a = menu.exec(e->globalPosition().toPoint());
         if (a == nullptr) return;
-        switch (a->data().toInt()) {
-            case 100:
-                w_.dispatch(cmd::kStepInto);
-                break;
-            case 101:
-                w_.dispatch(cmd::kStepOver);
-                break;
-            case 103:
-                w_.d_.sld_restart();
-                break;
-            default:
-                break;
-        }
+        // Restart from here restarts at once; the toolbar's asks first
+        if (const int id = a->data().toInt(); id == cmd::kRestart)
+            w_.d_.sld_restart();
+        else
+            w_.dispatch(id);
     }
 
   private:
