@@ -284,6 +284,14 @@ void Debugger::sld_break_deactivate_temps() {
     for (auto& t : temp_) t->flags &= static_cast<uint8_t>(~kBreakActive);
 }
 
+void Debugger::sld_break_drop_temps() {
+    if (temp_.empty()) return;
+    for (auto& t : temp_)
+        if (t->address != 0) sld_break_arm(t->address, *t, false);
+    temp_.clear();
+    notify(&DebuggerListener::breakpoints_changed);
+}
+
 bool Debugger::sld_line_break_enabled(int line) {
     const SldBreakpoint* b = sld_find_user_break(display_module_, line);
     return b != nullptr && b->enabled;

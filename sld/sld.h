@@ -26,6 +26,10 @@ namespace sld {
 
 class WatchModel;
 
+// The status while a step runs: a loop of one line runs until Halt.
+inline constexpr const char* kStepRunsText =
+    "Target Busy: the step runs until the line changes (Halt stops it)";
+
 // Commands of the step and run requests.
 enum SldStepKind : int {
     kStepOver = 0,
@@ -232,6 +236,8 @@ class Debugger {
     void sld_break_suspend_all();
     void sld_break_resume_all();
     void sld_break_deactivate_temps();
+    // The planned stops leave the target and the list.
+    void sld_break_drop_temps();
     bool sld_line_break_enabled(int line);
     bool sld_line_break_disabled(int line);
     void sld_set_startup_breaks();
@@ -253,6 +259,8 @@ class Debugger {
     void sld_on_target_stopped();
     // Some module with its source has a function around the PC or a line at it.
     bool sld_pc_has_source() const;
+    // Some module has a line at the address.
+    bool sld_line_at(uint32_t address) const;
     // The last stop was outside every module's source: the view shows the machine code.
     bool machine_view() const { return machine_view_; }
     void sld_step(SldStepKind kind);

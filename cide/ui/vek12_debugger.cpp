@@ -388,6 +388,13 @@ void Vek12Debugger::views_changed() {
         ide::simulator_link(frame_).device_windows().raise_all();
 }
 
+void Vek12Debugger::breakpoints_changed() {
+    update_editor_marks();
+    // the simulator's listing paints the target's breakpoints
+    if (simui::SimulatorWindow* w = ide::simulator_link(frame_).window(); w && w->panel())
+        w->panel()->update(w->listing_rect());
+}
+
 void Vek12Debugger::adopt_simulator_window() {
     simui::SimulatorWindow* w = ide::simulator_link(frame_).window();
     if (w == nullptr || w->parentWidget() == sim_sub_.data()) return;

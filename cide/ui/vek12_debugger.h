@@ -70,7 +70,7 @@ class Vek12Debugger final : public QObject,
     void refresh() override;
     // DebuggerListener
     void views_changed() override;
-    void breakpoints_changed() override { update_editor_marks(); }
+    void breakpoints_changed() override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -316,6 +316,8 @@ void SldWindow::breakpoints_changed() { margin_->update(); }
 
 void SldWindow::display_changed() {
     s_.first = 0;
+    // the line clicked was one of the module shown before
+    cursor_line_ = 0;
     if (modules_->count() != static_cast<int>(d_.modules().size())) fill_modules();
     sld_update_title();
 }
@@ -389,7 +391,10 @@ void SldWindow::repaint_views() {
 }
 
 int SldWindow::pc_arrow_row() const {
-    if (d_.target().ide_target_is_running() || !d_.sld_display_is_exec()) return -1;
+    if (d_.target().ide_target_is_running()) return -1;
+    // the machine code is shown from the PC down
+    if (d_.sld_view_is_disassembly()) return 0;
+    if (!d_.sld_display_is_exec()) return -1;
     const int row = d_.sld_exec_line() - s_.first;
     return row >= 0 && row <= s_.rows ? row : -1;
 }

@@ -324,6 +324,7 @@ TEST_F(Vek12Lab, HaltOutsideTheSourceShowsTheDisassemblyAndRomWritesAreTold) {
     QTest::qWait(200);
     command(kHalt);
     EXPECT_TRUE(d().sld_view_is_disassembly()) << "pc " << d().target().ide_target_get_pc();
+    EXPECT_EQ(dbg->window()->pc_arrow_row(), 0);  // on the instruction at the PC
     const std::string out = output();
     const size_t told = out.find("wrote to ROM at $FFF0 while ROM write is off");
     EXPECT_NE(told, std::string::npos) << out;
