@@ -109,7 +109,7 @@ void Debugger::sld_break_arm(uint32_t address, SldBreakpoint& b, bool on) {
         b.saved = target_->ide_target_set_breakpoint(address);
         b.flags |= kBreakArmed;
     } else if (!on && (b.flags & kBreakArmed)) {
-        target_->ide_target_remove_breakpoint(address, b.saved);
+        target_->ide_target_remove_breakpoint(address, static_cast<uint8_t>(b.saved));
         b.flags &= static_cast<uint8_t>(~kBreakArmed);
     }
 }

@@ -8,7 +8,7 @@
 //                (user and temporary lists, SLDBREAKDIALOG's model), the session and the step
 //                planners, sld_locate_pc
 //   watch.h      WatchModel: watch slots, classification, expansion, reading, formats, edits
-//   sim_target.h SimTarget: Target over the IDE's debug target layer and the CPU12 simulator
+//   sim_target.h SimTarget: the IDE's debug target layer without an IDE, for the console and tests
 //   commands.h   the debugger's command numbers (menus, toolbars, the debugger window)
 // One Debugger is one debugging picture; several may live side by side.
 #pragma once

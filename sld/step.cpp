@@ -30,7 +30,7 @@ int Debugger::sld_start_session(const std::string& path) {
     session_ = true;
     load_path_ = path;
     notify(&DebuggerListener::session_changed);
-    if (target_->ide_target_load(path) == 0) {
+    if (target_->ide_target_load(path.c_str()) == 0) {
         target_->ide_target_close();
         session_ = false;
         notify(&DebuggerListener::session_changed);

@@ -21,7 +21,6 @@
 #include "ide/ui/simulator_link.h"
 #include "platform/wirebox/ui/device_windows.h"
 #include "sim/ui/simulator_window.h"
-#include "sld/sim_target.h"
 #include "sld/ui/debugger_window.h"
 #include "sld/ui/watch_model.h"
 #include "sld/ui/watch_panes.h"
@@ -70,9 +69,8 @@ class Vek12Debugger::Host final : public sld::Host {
 
 Vek12Debugger::Vek12Debugger(CideFrame& frame) : frame_(frame) {
     ide::SimulatorLink& link = ide::simulator_link(frame);
-    target_ = std::make_unique<sld::SimTarget>(link.debug_target(), link.simulated());
     host_ = std::make_unique<Host>(frame);
-    d_ = std::make_unique<sld::Debugger>(*target_, *host_);
+    d_ = std::make_unique<sld::Debugger>(link.debug_target(), *host_);
     DebugSessionFrame& windows = *this;
     session_ = std::make_unique<DebugSession>(*d_, windows);
     d_->add_listener(this);
@@ -218,7 +216,7 @@ bool Vek12Debugger::on_command(int id) {
             return true;
         case kHalt:
             if (session_->active()) {
-                target_->ide_target_halt();
+                d_->target().ide_target_halt();
                 dispatch(kHalt);
                 // the halt came while the command was busy: the views follow it now
                 session_->target_stopped();

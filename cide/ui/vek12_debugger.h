@@ -17,9 +17,6 @@
 class QMdiSubWindow;
 class QToolBar;
 
-namespace sld {
-class SimTarget;
-}
 namespace sldui {
 class SldWindow;
 class WatchPane;
@@ -105,7 +102,6 @@ class Vek12Debugger final : public QObject,
 
     CideFrame& frame_;
     QToolBar* toolbar_ = nullptr;
-    std::unique_ptr<sld::SimTarget> target_;
     std::unique_ptr<Host> host_;
     std::unique_ptr<sld::Debugger> d_;
     std::unique_ptr<DebugSession> session_;

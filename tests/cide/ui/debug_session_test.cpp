@@ -43,8 +43,8 @@ struct Target : sldtest::FakeTarget {
     bool running = false;
     bool load_ok = true;
     int closes = 0;
-    bool ide_target_is_running() override { return running; }
-    int ide_target_load(const std::string&) override { return load_ok ? 1 : 0; }
+    int ide_target_is_running() const override { return running ? 1 : 0; }
+    int ide_target_load(const char*) override { return load_ok ? 1 : 0; }
     void ide_target_close() override { ++closes; }
 };
 
