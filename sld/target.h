@@ -13,15 +13,16 @@
 
 namespace sld {
 
+// The layer's register indices: the simulator's, and D as A:B.
 enum TargetRegister : int {
-    kTargetPC = 0,
-    kTargetSP = 1,
-    kTargetCCR = 2,
-    kTargetA = 3,
-    kTargetB = 4,
-    kTargetX = 5,
-    kTargetY = 6,
-    kTargetD = 7,
+    kTargetPC = sim::kRegPC,
+    kTargetSP = sim::kRegSP,
+    kTargetCCR = sim::kRegCCR,
+    kTargetA = sim::kRegA,
+    kTargetB = sim::kRegB,
+    kTargetX = sim::kRegX,
+    kTargetY = sim::kRegY,
+    kTargetD = ide::kTargetRegD,
 };
 
 using Target = ide::TargetLayer;
