@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     dialogs.fill_about = [&frame](QWidget* d) { ide::ide_fill_about(d, frame.profile()); };
     frame.set_simulator_host(std::make_unique<ide::SimulatorLink>(frame));
     cide::cide_install_terminals(frame, port_store);
-    cide::Vek12Debugger debugger(frame);
+    frame.install_debugger(std::make_unique<cide::Vek12Debugger>(frame));
 
     // a relative path on the command line names a file from the folder the user started in
     std::string arg = argc > 1 ? argv[1] : "";

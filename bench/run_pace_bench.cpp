@@ -383,9 +383,9 @@ void BM_DebuggerRunToBreakpoint(benchmark::State& state) {
     int runs = 0;
     for (auto _ : state) {
         b.t.sim.regs().pc = 0x2000;
-        target.ide_target_set_breakpoint(0x200F);
+        target.layer().ide_target_set_breakpoint(0x200F);
         const auto start = Clock::now();
-        target.ide_target_run();
+        target.layer().ide_target_run();
         run_ticks(b.t.run, start, 10.0);
         total += seconds(start, Clock::now());
         ++runs;

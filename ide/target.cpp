@@ -77,7 +77,9 @@ void DebugTarget::ide_target_step() {
 
 void DebugTarget::ide_target_run() {
     stale_ = true;
-    if (simulator()) sim_.sim_post_run_fast();
+    if (!simulator()) return;
+    t_.run.sim_run_next_fastest();
+    sim_.sim_post_run_fast();
 }
 
 void DebugTarget::ide_target_run_until_return() {
@@ -104,6 +106,7 @@ int DebugTarget::ide_target_load(const char* path) {
     if (p != load_path_) load_path_ = p.substr(0, kLoadPathMax - 1);
     host_.wait_cursor(true);
     host_.status("Loading to Target");
+    if (simulator()) t_.loader.set_load_file(load_path_);
     const int answer = simulator() ? sim_.sim_post_reload(load_path_.c_str()) : 0;
     host_.wait_cursor(false);
     host_.status("Load Done");
@@ -142,6 +145,13 @@ void DebugTarget::ide_target_write_byte(uint32_t address, uint8_t value) {
     if (simulator()) t_.sim.bus().sim_mem_write(address, value);
 }
 
+uint32_t DebugTarget::ide_target_next_insn(uint32_t address) {
+    if (!simulator()) return 0;
+    int cycles = 0, flow = 0;
+    const int n = t_.sim.sim_exec_insn(address, false, false, &cycles, &flow);
+    return n > 0 ? address + static_cast<uint32_t>(n) : 0;
+}
+
 int DebugTarget::ide_target_read_8(uint32_t address, uint8_t* bytes) {
     if (!simulator()) return 0;
     int failed = 0;
@@ -149,7 +159,7 @@ int DebugTarget::ide_target_read_8(uint32_t address, uint8_t* bytes) {
     return failed;
 }
 
-uint32_t DebugTarget::ide_target_read_value(uint32_t address, int size) {
+uint32_t TargetLayer::ide_target_read_value(uint32_t address, int size) {
     if (size != 1 && size != 2 && size != 4) return 0;
     uint32_t value = 0;
     for (int i = 0; i < size; ++i) {
@@ -160,20 +170,20 @@ uint32_t DebugTarget::ide_target_read_value(uint32_t address, int size) {
     return value;
 }
 
-void DebugTarget::ide_target_write_value(uint32_t address, uint32_t value, int size) {
+void TargetLayer::ide_target_write_value(uint32_t address, uint32_t value, int size) {
     if (size != 1 && size != 2 && size != 4) return;
     for (int i = 0; i < size; ++i)
         ide_target_write_byte(address + static_cast<uint32_t>(i),
                               static_cast<uint8_t>(value >> (8 * (size - 1 - i))));
 }
 
-int DebugTarget::ide_target_is_return_at(uint32_t address) {
+int TargetLayer::ide_target_is_return_at(uint32_t address) {
     return sim::sim_is_return_opcode(static_cast<uint8_t>(ide_target_read_value(address, 1))) == 1
                ? 1
                : 0;
 }
 
-int DebugTarget::ide_target_is_call_at(uint32_t address) {
+int TargetLayer::ide_target_is_call_at(uint32_t address) {
     return sim::sim_is_call_opcode(static_cast<uint8_t>(ide_target_read_value(address, 1))) == 1
                ? 1
                : 0;

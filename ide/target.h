@@ -33,7 +33,54 @@ class TargetHost {
     virtual void close_simulator_window() {}
 };
 
-class DebugTarget {
+// The layer's calls as the debugger makes them; DebugTarget is the IDE's, tests script others.
+// Registers take the simulator's indices, with kTargetRegD for D.
+class TargetLayer {
+  public:
+    virtual ~TargetLayer() = default;
+
+    virtual int ide_target_get_register(int index) = 0;
+    virtual void ide_target_set_register(int index, int value) = 0;
+    virtual uint32_t ide_target_get_pc() {
+        return static_cast<uint32_t>(ide_target_get_register(sim::kRegPC));
+    }
+    virtual void ide_target_set_pc(uint32_t address) {
+        ide_target_set_register(sim::kRegPC, static_cast<int>(address));
+    }
+    virtual int ide_target_get_sp() { return ide_target_get_register(sim::kRegSP); }
+    virtual int ide_target_get_frame_base() { return ide_target_get_sp(); }
+
+    virtual void ide_target_step() = 0;
+    // As fast as possible, whatever the simulator's pace.
+    virtual void ide_target_run() = 0;
+    virtual void ide_target_halt() = 0;
+    virtual void ide_target_reset() = 0;
+    virtual int ide_target_is_running() const = 0;
+
+    // 1 loaded, 0 failed.
+    virtual int ide_target_load(const char* path) = 0;
+    virtual int ide_target_reload() = 0;
+    virtual void ide_target_close() {}
+
+    // The byte the target reports for the address.
+    virtual int ide_target_set_breakpoint(uint32_t address) = 0;
+    virtual int ide_target_remove_breakpoint(uint32_t address, uint8_t saved) = 0;
+    virtual void ide_target_clear_breakpoints() = 0;
+
+    // 0 read, 1 failed; reads have no side effect on the target.
+    virtual int ide_target_read_byte(uint32_t address, uint8_t* value) = 0;
+    virtual void ide_target_write_byte(uint32_t address, uint8_t value) = 0;
+    // Address of the instruction after the one at `address` (0: nothing readable).
+    virtual uint32_t ide_target_next_insn(uint32_t address) = 0;
+
+    // Big-endian value of size 1, 2 or 4; 0 when a byte cannot be read or the size is another.
+    uint32_t ide_target_read_value(uint32_t address, int size);
+    void ide_target_write_value(uint32_t address, uint32_t value, int size);
+    int ide_target_is_return_at(uint32_t address);
+    int ide_target_is_call_at(uint32_t address);
+};
+
+class DebugTarget final : public TargetLayer {
   public:
     static constexpr int kLoadPathMax = static_cast<int>(kit::kPathMax);
 
@@ -44,38 +91,34 @@ class DebugTarget {
     int ide_target_kind() const { return kind_; }
     int ide_target_is_simulator() const { return simulator() ? 1 : 0; }
 
-    int ide_target_get_register(int index);
-    void ide_target_set_register(int index, int value);
-    uint32_t ide_target_get_pc();
-    void ide_target_set_pc(uint32_t address);
-    int ide_target_get_sp();
-    int ide_target_get_frame_base();
+    int ide_target_get_register(int index) override;
+    void ide_target_set_register(int index, int value) override;
+    uint32_t ide_target_get_pc() override;
+    void ide_target_set_pc(uint32_t address) override;
+    int ide_target_get_sp() override;
+    int ide_target_get_frame_base() override;
 
-    void ide_target_step();
-    void ide_target_run();
+    void ide_target_step() override;
+    void ide_target_run() override;
     void ide_target_run_until_return();
-    void ide_target_halt();
-    void ide_target_reset();
-    int ide_target_is_running() const;
+    void ide_target_halt() override;
+    void ide_target_reset() override;
+    int ide_target_is_running() const override;
 
-    int ide_target_load(const char* path);
-    int ide_target_reload();
-    void ide_target_close();
+    // The simulator's load file becomes `path`.
+    int ide_target_load(const char* path) override;
+    int ide_target_reload() override;
+    void ide_target_close() override;
 
-    int ide_target_set_breakpoint(uint32_t address);
-    int ide_target_remove_breakpoint(uint32_t address, uint8_t saved);
-    void ide_target_clear_breakpoints();
+    int ide_target_set_breakpoint(uint32_t address) override;
+    int ide_target_remove_breakpoint(uint32_t address, uint8_t saved) override;
+    void ide_target_clear_breakpoints() override;
 
-    // 0 read, 1 failed.
-    int ide_target_read_byte(uint32_t address, uint8_t* value);
-    void ide_target_write_byte(uint32_t address, uint8_t value);
+    int ide_target_read_byte(uint32_t address, uint8_t* value) override;
+    void ide_target_write_byte(uint32_t address, uint8_t value) override;
+    uint32_t ide_target_next_insn(uint32_t address) override;
     // The number of the 8 bytes that could not be read.
     int ide_target_read_8(uint32_t address, uint8_t* bytes);
-    // Big-endian value of size 1, 2 or 4; 0 when a byte cannot be read or the size is another.
-    uint32_t ide_target_read_value(uint32_t address, int size);
-    void ide_target_write_value(uint32_t address, uint32_t value, int size);
-    int ide_target_is_return_at(uint32_t address);
-    int ide_target_is_call_at(uint32_t address);
     // Text of the instruction into `buffer` (sim::Listing::kBufferSize bytes); the next address.
     uint32_t ide_target_disassemble(uint32_t address, char* buffer);
 

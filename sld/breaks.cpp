@@ -109,7 +109,7 @@ void Debugger::sld_break_arm(uint32_t address, SldBreakpoint& b, bool on) {
         b.saved = target_->ide_target_set_breakpoint(address);
         b.flags |= kBreakArmed;
     } else if (!on && (b.flags & kBreakArmed)) {
-        target_->ide_target_remove_breakpoint(address, b.saved);
+        target_->ide_target_remove_breakpoint(address, static_cast<uint8_t>(b.saved));
         b.flags &= static_cast<uint8_t>(~kBreakArmed);
     }
 }
@@ -282,6 +282,14 @@ void Debugger::sld_break_resume_all() {
 
 void Debugger::sld_break_deactivate_temps() {
     for (auto& t : temp_) t->flags &= static_cast<uint8_t>(~kBreakActive);
+}
+
+void Debugger::sld_break_drop_temps() {
+    if (temp_.empty()) return;
+    for (auto& t : temp_)
+        if (t->address != 0) sld_break_arm(t->address, *t, false);
+    temp_.clear();
+    notify(&DebuggerListener::breakpoints_changed);
 }
 
 bool Debugger::sld_line_break_enabled(int line) {

@@ -189,7 +189,7 @@ int run_session(const std::vector<std::string>& all, kit::MessageSink& out, kit:
     };
     SimTarget target(cpu);
     StreamHost host(err);
-    Debugger d(target, host);
+    Debugger d(target.layer(), host);
     target.set_on_stopped([&] { d.sld_on_target_stopped(); });
     if (d.sld_prepare_program(args[0]) != 1 || d.sld_start_session(args[0]) != 1) {
         err.printf("sld: '%s' has no debug information the debugger can use\n", args[0].c_str());
@@ -202,7 +202,7 @@ int run_session(const std::vector<std::string>& all, kit::MessageSink& out, kit:
         if (m != nullptr && p != nullptr)
             out.printf("at %s:%d\n", m->file_name.c_str(), p->line);
         else
-            out.printf("at 0x%X\n", target.ide_target_get_pc());
+            out.printf("at 0x%X\n", target.layer().ide_target_get_pc());
     };
     bool failed = false;
     for (size_t i = 1; i < args.size(); ++i) {

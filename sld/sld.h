@@ -8,7 +8,7 @@
 //                (user and temporary lists, SLDBREAKDIALOG's model), the session and the step
 //                planners, sld_locate_pc
 //   watch.h      WatchModel: watch slots, classification, expansion, reading, formats, edits
-//   sim_target.h SimTarget: Target over sim::Cpu12Target
+//   sim_target.h SimTarget: the IDE's debug target layer without an IDE, for the console and tests
 //   commands.h   sld::cmd: the debugger windows' command numbers, one table for sld/ui and cide/ui
 //   driver.h     sld_driver: the command-line front end (break, run, next, step, out, where,
 //                locals, print) over SimTarget
@@ -27,6 +27,10 @@
 namespace sld {
 
 class WatchModel;
+
+// The status while a step runs: a loop of one line runs until Halt.
+inline constexpr const char* kStepRunsText =
+    "Target Busy: the step runs until the line changes (Halt stops it)";
 
 // Commands of the step and run requests.
 enum SldStepKind : int {
@@ -234,6 +238,8 @@ class Debugger {
     void sld_break_suspend_all();
     void sld_break_resume_all();
     void sld_break_deactivate_temps();
+    // The planned stops leave the target and the list.
+    void sld_break_drop_temps();
     bool sld_line_break_enabled(int line);
     bool sld_line_break_disabled(int line);
     void sld_set_startup_breaks();
@@ -255,6 +261,8 @@ class Debugger {
     void sld_on_target_stopped();
     // Some module with its source has a function around the PC or a line at it.
     bool sld_pc_has_source() const;
+    // Some module has a line at the address.
+    bool sld_line_at(uint32_t address) const;
     // The last stop was outside every module's source: the view shows the machine code.
     bool machine_view() const { return machine_view_; }
     void sld_step(SldStepKind kind);

@@ -30,7 +30,7 @@ int Debugger::sld_start_session(const std::string& path) {
     session_ = true;
     load_path_ = path;
     notify(&DebuggerListener::session_changed);
-    if (target_->ide_target_load(path) == 0) {
+    if (target_->ide_target_load(path.c_str()) == 0) {
         target_->ide_target_close();
         session_ = false;
         notify(&DebuggerListener::session_changed);
@@ -121,8 +121,12 @@ void Debugger::step_out_of_exit() {
 
 void Debugger::sld_on_target_stopped() {
     if (continue_step()) return;
-    // a stop ends "Target Busy", whatever command started the run
-    if (!target_->ide_target_is_running()) host_->ide_status_ready();
+    if (!target_->ide_target_is_running()) {
+        // a stop ends "Target Busy", whatever command started the run, and the stops that
+        // the step planned are gone from the target (its listing shows none of them)
+        host_->ide_status_ready();
+        sld_break_drop_temps();
+    }
     sld_break_resume_all();
     machine_view_ = false;
     if (sld_locate_pc() == 0 && !sld_pc_has_source()) {
@@ -142,6 +146,13 @@ bool Debugger::sld_pc_has_source() const {
         for (const auto& p : m->points)
             if (p->address == pc) return true;
     }
+    return false;
+}
+
+bool Debugger::sld_line_at(uint32_t address) const {
+    for (const auto& m : modules_)
+        for (const auto& p : m->points)
+            if (p->address == address) return true;
     return false;
 }
 
@@ -196,7 +207,10 @@ bool Debugger::locate_in_module(SldModule& m, uint32_t pc, int* answer) {
 
 int Debugger::sld_locate_pc() {
     const uint32_t pc = target_->ide_target_get_pc();
-    if (exec_module_ == nullptr || !sld_pc_in_debugged_code(pc)) return 0;
+    if (exec_module_ == nullptr) return 0;
+    // an assembly routine without functions (a library's) lies outside the range of the
+    // functions, but its lines are known
+    if (!sld_pc_in_debugged_code(pc) && !sld_line_at(pc)) return 0;
     for (auto& m : modules_) {
         int answer = 0;
         if (locate_in_module(*m, pc, &answer)) {
@@ -354,16 +368,11 @@ void Debugger::sld_step_machine_level(SldStepKind kind) {
 void Debugger::sld_step(SldStepKind kind) {
     host_->ide_status_text("Target Busy");
     sld_step_source_level(kind);
-    if (target_->ide_target_is_running() || kind == kStepRun || kind == kStepRunNoBreaks) {
-        sld_on_target_stopped();
-        return;
-    }
-    if (sld_locate_pc() == 1) {
-        host_->ide_status_ready();
-        sld_on_target_stopped();
-    } else {
-        sld_refresh_views();
-    }
+    if (target_->ide_target_is_running())
+        host_->ide_status_text(kind == kStepOver || kind == kStepInto ? kStepRunsText
+                                                                      : "Target Busy");
+    // also where no line holds the PC: the view shows the machine code there
+    sld_on_target_stopped();
 }
 
 bool Debugger::sld_run_to_line(int line) {

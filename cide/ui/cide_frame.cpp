@@ -111,6 +111,8 @@ CideFrame::CideFrame(plat::SettingsStore& settings, plat::Dialogs& dialogs, QWid
 }
 
 CideFrame::~CideFrame() {
+    // the debugger goes first, while the windows and the simulator it works with still exist
+    debugger_.reset();
     // the manager goes first, while the shell it shows still exists
     disconnect(pm_, nullptr, this, nullptr);
     disconnect(activated_);
@@ -217,19 +219,19 @@ void CideFrame::build_menus() {
     debug->addMenu(com);
 
     QMenu* dbg = menu("&Debug");
-    items(dbg, {{"&Next", kDbgNext},
-                {"Step Into", kDbgStepInto},
-                {"Step Out", kDbgStepOut},
+    items(dbg, {{"&Next", kStepOver},
+                {"Step Into", kStepInto},
+                {"Step Out", kStepOut},
                 {"", 0},
-                {"Run", kDbgRun},
-                {"Run No Breaks", kDbgRunNoBreaks},
-                {"Break Running Program", kDbgBreak},
+                {"Run", kRun},
+                {"Run No Breaks", kRunNoBreaks},
+                {"Break Running Program", kHalt},
                 {"", 0},
-                {"Restart", kDbgRestart},
+                {"Restart", kRestart},
                 {"", 0},
-                {"Breakpoints", kDbgBreakpoints},
+                {"Breakpoints", kBreakpoints},
                 {"", 0},
-                {"&Close", kDbgClose},
+                {"&Close", kEndSession},
                 {"", 0}});
     dbg->addMenu(com);
 
@@ -267,16 +269,16 @@ ShellState CideFrame::shell_state() const {
         s.top_is_editor = true;
         s.top_file = d->path();
     }
-    if (debugger) {
-        s.debugging = debugger->session_active();
-        s.target_running = debugger->target_running();
-        s.disassembly_view = debugger->disassembly_view();
+    if (debugger_) {
+        s.debugging = debugger_->session_active();
+        s.target_running = debugger_->target_running();
+        s.disassembly_view = debugger_->disassembly_view();
     }
     return s;
 }
 
 void CideFrame::fill_menu_context(ide::MenuContext& c) const {
-    if (debugger) c.debugger_active = debugger->session_active();
+    if (debugger_) c.debugger_active = debugger_->session_active();
 }
 
 void CideFrame::ide_update_menus() {
@@ -348,7 +350,7 @@ void CideFrame::save_project_documents() {
 }
 
 void CideFrame::end_debug_session() {
-    if (debugger && debugger->session_active()) debugger->on_command(cmd::kDbgClose);
+    if (debugger_ && debugger_->session_active()) debugger_->on_command(cmd::kEndSession);
 }
 
 void CideFrame::show_project_manager(bool on) {
@@ -545,7 +547,7 @@ bool CideFrame::on_command(int id, std::intptr_t arg) {
             shell_->fif().stop = true;
             return true;
         case kRunSimulator:
-            if (debugger) return debugger->on_command(id);
+            if (debugger_) return debugger_->on_command(id);
             return IdeFrame::on_command(kSimulator, arg);
         case kSelectSimConfig: {
             plat::FileDialogRequest r;
@@ -557,29 +559,29 @@ bool CideFrame::on_command(int id, std::intptr_t arg) {
                 project_.prj_set_simulator_setup(chosen->c_str());
                 on_command(kSaveAll);
             }
-            if (debugger) debugger->simulator_setup_changed();
+            if (debugger_) debugger_->simulator_setup_changed();
             return true;
         }
         case kClearSimConfig:
             project_.prj_set_simulator_setup(nullptr);
             on_command(kSaveAll);
-            if (debugger) debugger->simulator_setup_changed();
+            if (debugger_) debugger_->simulator_setup_changed();
             return true;
         case kEditSimConfig:
             return IdeFrame::on_command(id, arg);
-        case kDbgNext:
-        case kDbgStepInto:
-        case kDbgStepOut:
-        case kDbgRestart:
-        case kDbgRun:
-        case kDbgRunNoBreaks:
-        case kDbgBreak:
-        case kDbgClose:
-            if (debugger) debugger->on_command(id);
+        case kStepOver:
+        case kStepInto:
+        case kStepOut:
+        case kRestart:
+        case kRun:
+        case kRunNoBreaks:
+        case kHalt:
+        case kEndSession:
+            if (debugger_) debugger_->on_command(id);
             ide_update_menus();
             return true;
-        case kDbgBreakpoints:
-            if (debugger) debugger->on_command(kDbgBreakpointsWindow);
+        case kBreakpoints:
+            if (debugger_) debugger_->on_command(kBreakDialog);
             return true;
         default:
             break;

@@ -20,7 +20,7 @@ namespace cide {
 class ProjectManager;
 
 // The source-level debugger plugs in here: Run Simulator and the debugging menu's commands go
-// to it while one is installed; the frame tells it when the project's simulator setup changed.
+// to the installed one; the frame tells it when the project's simulator setup changed.
 class SourceDebugger {
   public:
     virtual ~SourceDebugger() = default;
@@ -68,7 +68,9 @@ class CideFrame : public ide::IdeFrame, public ShellHost {
     void prj_init_paths(const std::string& program_file, const std::string& command_line);
     void prj_open_workspace_file(const std::string& command_line);
 
-    SourceDebugger* debugger = nullptr;
+    // The source-level debugger; the frame owns it and ends it before its own windows go.
+    void install_debugger(std::unique_ptr<SourceDebugger> d) { debugger_ = std::move(d); }
+    SourceDebugger* debugger() const { return debugger_.get(); }
     DialogRunner dialog_runner;                  // null: modal exec
     std::function<void()> on_terminal_defaults;  // the terminal host's defaults for the board
 
@@ -90,16 +92,16 @@ class CideFrame : public ide::IdeFrame, public ShellHost {
     }
     void end_debug_session() override;
     std::vector<Project::Breakpoint> breakpoints() override {
-        return debugger ? debugger->breakpoints() : std::vector<Project::Breakpoint>{};
+        return debugger_ ? debugger_->breakpoints() : std::vector<Project::Breakpoint>{};
     }
     void restore_breakpoints(const std::vector<Project::Breakpoint>& b) override {
-        if (debugger) debugger->restore_breakpoints(b);
+        if (debugger_) debugger_->restore_breakpoints(b);
     }
     void clear_breakpoints() override {
-        if (debugger) debugger->clear_breakpoints();
+        if (debugger_) debugger_->clear_breakpoints();
     }
     void forget_breakpoint_addresses() override {
-        if (debugger) debugger->forget_breakpoint_addresses();
+        if (debugger_) debugger_->forget_breakpoint_addresses();
     }
     int type_select(int& type) override;
     int project_settings(ProjectSettingsModel& m) override;
@@ -130,6 +132,7 @@ class CideFrame : public ide::IdeFrame, public ShellHost {
     bool building_ = false;
     plat::ProcessRunner grep_runner_;
     QMetaObject::Connection activated_;
+    std::unique_ptr<SourceDebugger> debugger_;
 };
 
 }  // namespace cide

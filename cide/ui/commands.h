@@ -1,11 +1,15 @@
-// Command numbers of the C IDE's frame, beside the IDE's own (ide/commands.h).
+// Command numbers of the C IDE's frame, beside the IDE's own (ide/commands.h) and the
+// debugger's (sld/commands.h).
 #pragma once
 
 #include "ide/commands.h"
+#include "sld/commands.h"
 
 namespace cide::cmd {
 
 using namespace ide::cmd;
+// the debugging menu and the Debug toolbar: the debugger's numbers
+using namespace sld::cmd;
 
 inline constexpr int kNewWorkspace = 42033;
 inline constexpr int kOpenWorkspace = 42034;
@@ -33,18 +37,6 @@ inline constexpr int kInsertFiles = 42118;
 inline constexpr int kSetActiveProject = 42119;
 inline constexpr int kStopBuild = 42120;         // toolbar Stop: ends the running tool
 inline constexpr int kShowToolCommands = 42121;  // Build menu switch: tool command lines in Output
-
-// the debugging menu (source-level debugger)
-inline constexpr int kDbgNext = 42155;
-inline constexpr int kDbgStepInto = 42156;
-inline constexpr int kDbgStepOut = 42157;
-inline constexpr int kDbgRestart = 42161;
-inline constexpr int kDbgRun = 42162;
-inline constexpr int kDbgClose = 42163;
-inline constexpr int kDbgBreakpoints = 42166;
-inline constexpr int kDbgBreakpointsWindow = 42167;
-inline constexpr int kDbgRunNoBreaks = 42168;
-inline constexpr int kDbgBreak = 42171;
 
 // directory shortcuts of Open File (42175..42181) and New File (42182..42188)
 inline constexpr int kOpenCurrent = 42175, kOpenWorkspaceDir = 42176, kOpenProjectDir = 42177,

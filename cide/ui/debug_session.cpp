@@ -5,6 +5,7 @@
 
 #include "cide/ui/commands.h"
 #include "sim/controller.h"
+#include "sld/watch.h"
 
 namespace cide {
 
@@ -49,6 +50,57 @@ std::optional<DebugLayout> debug_layout_parse(const std::string& text) {
     return l;
 }
 
+bool DebugSession::start(const std::string& path) {
+    const Busy busy = busy_guard();
+    f_.select_simulator();
+    if (d_.sld_prepare_program(path) != 1) return false;
+    if (!f_.open_windows()) {
+        d_.target().ide_target_close();
+        return false;
+    }
+    if (d_.sld_start_session(path) != 1) {
+        end();
+        d_.host().ide_output_print("Failed to open debugger due to Target Load Error\n");
+        f_.commands_changed();
+        return false;
+    }
+    f_.windows_shown();
+    d_.watches().sld_watch_restore_and_update();
+    d_.sld_refresh_views();
+    f_.session_started();
+    f_.commands_changed();
+    return true;
+}
+
+void DebugSession::end() {
+    if (ending_) return;
+    ending_ = true;
+    {
+        const Busy busy = busy_guard();
+        d_.sld_end_session();
+        f_.close_windows();
+    }
+    ending_ = false;
+    f_.commands_changed();
+}
+
+bool DebugSession::stop_reported() {
+    if (busy() || stop_pending_ || !f_.has_windows()) return false;
+    stop_pending_ = true;
+    return true;
+}
+
+void DebugSession::target_stopped() {
+    stop_pending_ = false;
+    if (!f_.has_windows() || !active()) return;
+    f_.focus_window();
+    {
+        const Busy busy = busy_guard();
+        d_.sld_on_target_stopped();
+    }
+    f_.commands_changed();
+}
+
 bool DebugSession::leaves_target_stopped(int sim_command) {
     switch (sim_command) {
         case sim::SIMCMD_RESET_SIMULATOR:
@@ -68,9 +120,9 @@ bool DebugSession::toolbar_enabled(int id) const {
     switch (id) {
         case kRunSimulator:
             return !on;
-        case kDbgClose:
+        case kEndSession:
             return on;
-        case kDbgBreak:
+        case kHalt:
             return on && run;
         default:
             return on && !run;

@@ -1,6 +1,7 @@
-// The rules of a debugging session in the C IDE, without Qt: which simulator commands leave
-// the program stopped, the breakpoint marks and PC line of the editors, the editor's line
-// commands and the Debug toolbar's states.
+// A debugging session in the C IDE, without Qt: its start and end, the stops the simulator
+// reports, the commands in progress; which simulator commands leave the program stopped, the
+// breakpoint marks and PC line of the editors, the editor's line commands and the Debug
+// toolbar's states.
 #pragma once
 
 #include <optional>
@@ -37,9 +38,67 @@ bool debug_layout_fits(const DebugLayout& l, int w, int h);
 std::string debug_layout_text(const DebugLayout& l);
 std::optional<DebugLayout> debug_layout_parse(const std::string& text);
 
+// What a session needs of the IDE around it: the simulator and the debugger's windows.
+class DebugSessionFrame {
+  public:
+    virtual ~DebugSessionFrame() = default;
+    // The simulator becomes the target.
+    virtual void select_simulator() = 0;
+    // The simulator window and the debugger's windows open; false when they could not.
+    virtual bool open_windows() = 0;
+    // The program is loaded: the windows come to the front, before the first views.
+    virtual void windows_shown() = 0;
+    // The first views are shown: the editors follow the session.
+    virtual void session_started() = 0;
+    // The debugger's windows go and the editors drop the session's marks.
+    virtual void close_windows() = 0;
+    virtual bool has_windows() const = 0;
+    // A stop is about to be shown: the debugger's window takes the keyboard.
+    virtual void focus_window() = 0;
+    // The menus and the Debug toolbar follow the session's state.
+    virtual void commands_changed() = 0;
+};
+
 class DebugSession {
   public:
-    explicit DebugSession(sld::Debugger& d) : d_(d) {}
+    DebugSession(sld::Debugger& d, DebugSessionFrame& f) : d_(d), f_(f) {}
+
+    // A command of the session in progress, for the guard's life: the stops that the simulator
+    // reports meanwhile are the command's to show.
+    class Busy {
+      public:
+        explicit Busy(DebugSession& s) : s_(s) { ++s_.busy_; }
+        ~Busy() { --s_.busy_; }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+      private:
+        DebugSession& s_;
+    };
+    [[nodiscard]] Busy busy_guard() { return Busy(*this); }
+    bool busy() const { return busy_ != 0; }
+
+    // Start with the program `path`: the simulator selected, the debug information read, the
+    // windows opened, the program loaded, the first views shown. False when a step failed (a
+    // failed load ends the session with a message in the Output window).
+    bool start(const std::string& path);
+    // The end: the debugger's session, then its windows; a second call while ending does nothing.
+    void end();
+    bool ending() const { return ending_; }
+
+    // The simulator halted. True when the stop is to be shown once the run's tick has returned
+    // (`show_pending_stop`); false while a command shows it, while one is pending, or without
+    // windows.
+    bool stop_reported();
+    void show_pending_stop() {
+        if (stop_pending_) target_stopped();
+    }
+    // The views follow the program where it stopped.
+    void target_stopped();
+    // The simulator window carried out a command.
+    void simulator_command_done(int id) {
+        if (leaves_target_stopped(id) && !busy()) target_stopped();
+    }
 
     // A command of the simulator window after which the program stands still, so the
     // debugger's views follow it.
@@ -71,6 +130,10 @@ class DebugSession {
 
   private:
     sld::Debugger& d_;
+    DebugSessionFrame& f_;
+    int busy_ = 0;
+    bool stop_pending_ = false;
+    bool ending_ = false;
 };
 
 }  // namespace cide

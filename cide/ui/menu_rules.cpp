@@ -50,20 +50,19 @@ std::map<int, bool> prj_menu_states(const ShellState& s) {
     if (s.debugging) {
         set(build_items, false);
         set({kConfigDebug, kConfigFinal}, false);
-        const std::initializer_list<int> dbg = {kDbgNext,        kDbgStepInto,    kDbgStepOut,
-                                                kDbgRun,         kDbgRunNoBreaks, kDbgRestart,
-                                                kDbgBreakpoints, kDbgClose};
+        const std::initializer_list<int> dbg = {kStepOver,    kStepInto, kStepOut,     kRun,
+                                                kRunNoBreaks, kRestart,  kBreakpoints, kEndSession};
         if (s.target_running) {
             set(dbg, false);
-            m[kDbgBreak] = true;
-            m[kDbgClose] = true;  // the end of debugging halts the program first
+            m[kHalt] = true;
+            m[kEndSession] = true;  // the end of debugging halts the program first
         } else if (s.disassembly_view) {
             set(dbg, false);
-            set({kDbgStepInto, kDbgRestart, kDbgClose}, true);
-            m[kDbgBreak] = false;
+            set({kStepInto, kRestart, kEndSession}, true);
+            m[kHalt] = false;
         } else {
             set(dbg, true);
-            m[kDbgBreak] = false;
+            m[kHalt] = false;
         }
     }
     // never greyed

@@ -48,50 +48,6 @@ bool builds_hcs12x(const ProjectConfig& c) {
 
 }  // namespace
 
-// The debugger's target: the IDE's debug target layer over the simulator.
-class Vek12Debugger::Target final : public sld::Target {
-  public:
-    Target(ide::DebugTarget& t, sim::Cpu12Target& c) : t_(t), c_(c) {}
-    int ide_target_get_register(int i) override { return t_.ide_target_get_register(i); }
-    void ide_target_set_register(int i, int v) override { t_.ide_target_set_register(i, v); }
-    uint32_t ide_target_get_pc() override { return t_.ide_target_get_pc(); }
-    void ide_target_set_pc(uint32_t a) override { t_.ide_target_set_pc(a); }
-    int ide_target_get_frame_base() override { return t_.ide_target_get_frame_base(); }
-    void ide_target_step() override { t_.ide_target_step(); }
-    // The debugger's Run goes as fast as possible, whatever the simulator's setup says.
-    void ide_target_run() override {
-        c_.run.sim_run_next_fastest();
-        t_.ide_target_run();
-    }
-    void ide_target_halt() override { t_.ide_target_halt(); }
-    void ide_target_reset() override { t_.ide_target_reset(); }
-    bool ide_target_is_running() override { return t_.ide_target_is_running() != 0; }
-    int ide_target_load(const std::string& path) override {
-        return t_.ide_target_load(path.c_str());
-    }
-    int ide_target_reload() override { return t_.ide_target_reload(); }
-    void ide_target_close() override { t_.ide_target_close(); }
-    int ide_target_set_breakpoint(uint32_t a) override { return t_.ide_target_set_breakpoint(a); }
-    int ide_target_remove_breakpoint(uint32_t a, int saved) override {
-        return t_.ide_target_remove_breakpoint(a, static_cast<uint8_t>(saved));
-    }
-    void ide_target_clear_breakpoints() override { t_.ide_target_clear_breakpoints(); }
-    int ide_target_read_byte(uint32_t a, uint8_t* v) override {
-        return t_.ide_target_read_byte(a, v);
-    }
-    void ide_target_write_byte(uint32_t a, uint8_t v) override { t_.ide_target_write_byte(a, v); }
-    uint32_t ide_target_next_insn(uint32_t a) override {
-        int cycles = 0, flow = 0;
-        const int n = c_.sim.sim_exec_insn(a, false, false, &cycles, &flow);
-        return n > 0 ? a + static_cast<uint32_t>(n) : 0;
-    }
-    ide::DebugTarget& layer() { return t_; }
-
-  private:
-    ide::DebugTarget& t_;
-    sim::Cpu12Target& c_;
-};
-
 // The IDE around the debugger: the Output window, the status bar and the frame's boxes.
 class Vek12Debugger::Host final : public sld::Host {
   public:
@@ -114,22 +70,21 @@ class Vek12Debugger::Host final : public sld::Host {
 
 Vek12Debugger::Vek12Debugger(CideFrame& frame) : frame_(frame) {
     ide::SimulatorLink& link = ide::simulator_link(frame);
-    target_ = std::make_unique<Target>(link.debug_target(), link.simulated());
     host_ = std::make_unique<Host>(frame);
-    d_ = std::make_unique<sld::Debugger>(*target_, *host_);
-    session_ = std::make_unique<DebugSession>(*d_);
+    d_ = std::make_unique<sld::Debugger>(link.debug_target(), *host_);
+    DebugSessionFrame& windows = *this;
+    session_ = std::make_unique<DebugSession>(*d_, windows);
     d_->add_listener(this);
     link.simulated().run.set_steps_per_tick(kStepsPerTick);
     // putchar and puts reach a console window without a setup of their own
     link.simulated().console_by_default = true;
     link.simulated().run.add_listener(this);
-    link.controller().after_command = [this](int id) { after_sim_command(id); };
+    link.controller().after_command = [this](int id) { session_->simulator_command_done(id); };
     sim_switch_init(switches_);
     connect(frame.mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
         adopt_simulator_window();
         hook_editors();
     });
-    frame.debugger = this;
     if (const auto text = frame.settings().read(kLayoutSetting))
         layout_ = debug_layout_parse(*text);
     build_toolbar();
@@ -148,21 +103,21 @@ void Vek12Debugger::build_toolbar() {
     const Item items[] = {
         {kRunSimulator, "Start", "Start debugging the project's program in the simulator",
          QKeySequence(Qt::Key_F5)},
-        {kDbgRun, "Run", "Run to the next breakpoint", QKeySequence(Qt::Key_F5)},
-        {kDbgBreak, "Halt", "Halt the running program where it is", QKeySequence(Qt::Key_F6)},
-        {kDbgClose, "End", "End debugging and close the simulator",
+        {kRun, "Run", "Run to the next breakpoint", QKeySequence(Qt::Key_F5)},
+        {kHalt, "Halt", "Halt the running program where it is", QKeySequence(Qt::Key_F6)},
+        {kEndSession, "End", "End debugging and close the simulator",
          QKeySequence(Qt::SHIFT | Qt::Key_F5)},
-        {kDbgRestart, "Restart", "Restart the program from its entry point",
+        {kRestart, "Restart", "Restart the program from its entry point",
          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5)},
-        {kDbgNext, "Over", "Step over: run the current line, calls included",
+        {kStepOver, "Over", "Step over: run the current line, calls included",
          QKeySequence(Qt::Key_F10)},
-        {kDbgStepInto, "Into", "Step into the function called on the current line",
+        {kStepInto, "Into", "Step into the function called on the current line",
          QKeySequence(Qt::Key_F11)},
-        {kDbgStepOut, "Out", "Step out: run to the end of the current function",
+        {kStepOut, "Out", "Step out: run to the end of the current function",
          QKeySequence(Qt::SHIFT | Qt::Key_F11)},
-        {kCmdRunToCursor, "To Cursor", "Run to the line of the cursor",
+        {cmd::kRunToCursor, "To Cursor", "Run to the line of the cursor",
          QKeySequence(Qt::CTRL | Qt::Key_F10)},
-        {kCmdToggleBreak, "Breakpoint", "Set or remove a breakpoint on the line of the cursor",
+        {cmd::kToggleBreak, "Breakpoint", "Set or remove a breakpoint on the line of the cursor",
          QKeySequence(Qt::Key_F9)},
     };
     for (const Item& i : items) {
@@ -173,7 +128,7 @@ void Vek12Debugger::build_toolbar() {
         // the frame's menu item shows the key; the key itself is the toolbar's
         if (QAction* item = frame_.action(i.id)) ide::ide_show_menu_key(item, i.key);
         connect(a, &QAction::triggered, this, [this, id = i.id] {
-            if (id == kCmdRunToCursor || id == kCmdToggleBreak)
+            if (id == cmd::kRunToCursor || id == cmd::kToggleBreak)
                 on_command(id);
             else
                 frame_.on_command(id);
@@ -190,7 +145,6 @@ void Vek12Debugger::update_toolbar() {
 }
 
 Vek12Debugger::~Vek12Debugger() {
-    frame_.debugger = nullptr;
     ide::SimulatorLink& link = ide::simulator_link(frame_);
     link.controller().after_command = nullptr;
     link.simulated().run.remove_listener(this);
@@ -235,20 +189,20 @@ void Vek12Debugger::simulator_setup_changed() {
 }
 
 bool Vek12Debugger::dispatch(int id) {
-    ++busy_;
     bool done = false;
-    if (id == kCmdRunToCursor) {
-        run_to_cursor();
-        done = true;
-    } else if (id == kCmdToggleBreak) {
-        toggle_break_at_cursor();
-        done = true;
-    } else if (window_ != nullptr) {
-        done = window_->on_command(id);
+    {
+        const DebugSession::Busy busy = session_->busy_guard();
+        if (id == cmd::kRunToCursor) {
+            run_to_cursor();
+            done = true;
+        } else if (id == cmd::kToggleBreak) {
+            toggle_break_at_cursor();
+            done = true;
+        } else if (window_ != nullptr) {
+            done = window_->on_command(id);
+        }
     }
-    --busy_;
-    frame_.ide_update_menus();
-    update_toolbar();
+    commands_changed();
     return done;
 }
 
@@ -258,18 +212,18 @@ bool Vek12Debugger::on_command(int id) {
         case kRunSimulator:
             run_simulator();
             return true;
-        case kDbgClose:
-            end_session();
+        case kEndSession:
+            session_->end();
             return true;
-        case kDbgBreak:
+        case kHalt:
             if (session_->active()) {
-                target_->ide_target_halt();
-                dispatch(kDbgBreak);
+                d_->target().ide_target_halt();
+                dispatch(kHalt);
                 // the halt came while the command was busy: the views follow it now
-                sld_on_target_stopped();
+                session_->target_stopped();
             }
             return true;
-        case kDbgBreakpointsWindow:
+        case kBreakDialog:
             break_dialog();
             return true;
         default:
@@ -289,15 +243,16 @@ void Vek12Debugger::run_simulator() {
         frame_.paths().load_file = p.target_path();
         frame_.paths().load_dir = kit::path_dir_name(p.target_path());
     }
-    if (!frame_.ide_choose_load_file()) return;
-    const std::string path = frame_.paths().load_file;
+    if (frame_.ide_choose_load_file()) session_->start(frame_.paths().load_file);
+}
+
+void Vek12Debugger::select_simulator() {
+    ide::simulator_link(frame_).debug_target().ide_target_select(ide::kTargetSimulator);
+}
+
+bool Vek12Debugger::open_windows() {
+    Project& p = frame_.project();
     ide::SimulatorLink& link = ide::simulator_link(frame_);
-    ++busy_;
-    link.debug_target().ide_target_select(ide::kTargetSimulator);
-    if (d_->sld_prepare_program(path) != 1) {
-        --busy_;
-        return;
-    }
     link.simulated().descriptor.sim_remember_descriptor_path(p.prj_get_simulator_setup());
     // without a setup of its own the program runs on a chip of the family it was built for
     // (a derivative chosen in the simulator stays while it is of that family)
@@ -312,26 +267,14 @@ void Vek12Debugger::run_simulator() {
     // the work area without the Project Manager is where the debugger's windows go
     frame_.show_project_manager(false);
     if (frame_.layout() != nullptr) frame_.layout()->activate();
-    if (!create_window()) {
-        link.debug_target().ide_target_close();
-        --busy_;
-        return;
-    }
-    if (d_->sld_start_session(path) == 1) {
-        frame_.mdi()->setActiveSubWindow(sub_);
-        // the console that putchar writes to opened before the debugger's windows covered it
-        link.device_windows().stack_in_corner(sub_->geometry());
-        frame_.ide_update_menus();
-        d_->watches().sld_watch_restore_and_update();
-        d_->sld_refresh_views();
-        hook_editors();
-        update_toolbar();
-    } else {
-        end_session();
-        frame_.output_sink().print("Failed to open debugger due to Target Load Error\n");
-        frame_.ide_update_menus();
-    }
-    --busy_;
+    return create_window();
+}
+
+void Vek12Debugger::windows_shown() {
+    frame_.mdi()->setActiveSubWindow(sub_);
+    // the console that putchar writes to opened before the debugger's windows covered it
+    ide::simulator_link(frame_).device_windows().stack_in_corner(sub_->geometry());
+    frame_.ide_update_menus();
 }
 
 bool Vek12Debugger::create_window() {
@@ -361,7 +304,7 @@ bool Vek12Debugger::create_window() {
     globals_sub_ = make_sub(globals_, rect(layout.globals));
     window_ = new SldWindow(*d_, font);
     window_->dispatch = [this](int id) { return dispatch(id); };
-    window_->end_session = [this] { frame_.on_command(cmd::kDbgClose); };
+    window_->end_session = [this] { frame_.on_command(cmd::kEndSession); };
     window_->break_dialog = [this] { break_dialog(); };
     window_->show_help = [this] { frame_.ide_show_help("debugger.html"); };
     globals_->show_help = autos_->show_help = [this] { frame_.ide_show_help("watches.html"); };
@@ -403,11 +346,7 @@ void Vek12Debugger::destroy_windows() {
     globals_ = autos_ = nullptr;
 }
 
-void Vek12Debugger::end_session() {
-    if (ending_) return;
-    ending_ = true;
-    ++busy_;
-    d_->sld_end_session();
+void Vek12Debugger::close_windows() {
     for (ide::EditorDocument* doc : frame_.documents()) {
         doc->clear_pc_marker();
         doc->editor()->markerDeleteAll(kMarkEnabled);
@@ -416,38 +355,23 @@ void Vek12Debugger::end_session() {
     destroy_windows();
     frame_.show_project_manager(true);
     ide::simulator_link(frame_).simulated().devices.sim_slots_close_all();
-    --busy_;
-    ending_ = false;
-    frame_.ide_update_menus();
-    update_toolbar();
 }
 
-void Vek12Debugger::sld_on_target_stopped() {
-    stop_pending_ = false;
-    if (window_ == nullptr || !session_->active()) return;
-    window_->setFocus();
-    ++busy_;
-    d_->sld_on_target_stopped();
-    --busy_;
+void Vek12Debugger::focus_window() { window_->setFocus(); }
+
+void Vek12Debugger::commands_changed() {
     frame_.ide_update_menus();
     update_toolbar();
 }
 
 void Vek12Debugger::halted(bool) {
-    if (busy_ != 0 || stop_pending_ || window_ == nullptr) return;
-    // the run's tick is still on the stack: the stop is handled once it has returned
-    stop_pending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        if (stop_pending_) sld_on_target_stopped();
-    });
+    // the run's tick is still on the stack: the stop is shown once it has returned
+    if (session_->stop_reported())
+        QTimer::singleShot(0, this, [this] { session_->show_pending_stop(); });
 }
 
 void Vek12Debugger::refresh() {
     if (ide::simulator_link(frame_).simulated().run.run_state() == sim::kRunSlow) halted(false);
-}
-
-void Vek12Debugger::after_sim_command(int id) {
-    if (DebugSession::leaves_target_stopped(id) && busy_ == 0) sld_on_target_stopped();
 }
 
 void Vek12Debugger::views_changed() {
@@ -462,6 +386,13 @@ void Vek12Debugger::views_changed() {
     // what the program printed is in sight at every stop, over the source the user clicked
     if (session_active() && !target_running())
         ide::simulator_link(frame_).device_windows().raise_all();
+}
+
+void Vek12Debugger::breakpoints_changed() {
+    update_editor_marks();
+    // the simulator's listing paints the target's breakpoints
+    if (simui::SimulatorWindow* w = ide::simulator_link(frame_).window(); w && w->panel())
+        w->panel()->update(w->listing_rect());
 }
 
 void Vek12Debugger::adopt_simulator_window() {
@@ -480,9 +411,9 @@ void Vek12Debugger::adopt_simulator_window() {
 
 bool Vek12Debugger::eventFilter(QObject* watched, QEvent* event) {
     if (watched == sim_sub_.data() && event->type() == QEvent::Close && session_->active() &&
-        !ending_) {
+        !session_->ending()) {
         // closing the simulator ends the session before the window goes
-        end_session();
+        session_->end();
         return false;
     }
     if (watched == sim_panel_.data()) {

@@ -24,19 +24,16 @@ class WatchPane;
 
 namespace cide {
 
-// Run to cursor: the caret line of the module's editor, or the line clicked in the view.
-inline constexpr int kCmdRunToCursor = 42172;
-// Breakpoint on the caret line of the module's editor, or on the line clicked in the view.
-inline constexpr int kCmdToggleBreak = 42173;
 // Run Fast steps a tick in the C IDE.
 inline constexpr int kStepsPerTick = 500;
 
 class Vek12Debugger final : public QObject,
                             public SourceDebugger,
                             public sim::RunListener,
-                            public sld::DebuggerListener {
+                            public sld::DebuggerListener,
+                            private DebugSessionFrame {
   public:
-    // Installs itself in the frame; it must go before the frame does.
+    // The frame owns it (CideFrame::install_debugger).
     explicit Vek12Debugger(CideFrame& frame);
     ~Vek12Debugger() override;
 
@@ -61,7 +58,6 @@ class Vek12Debugger final : public QObject,
     // The frame's Debug toolbar.
     QToolBar* toolbar() const { return toolbar_; }
 
-    void sld_on_target_stopped();
     // The margin click of an editor on a line (from 0).
     void editor_margin_click(const std::string& path, int line);
 
@@ -71,20 +67,17 @@ class Vek12Debugger final : public QObject,
     void refresh() override;
     // DebuggerListener
     void views_changed() override;
-    void breakpoints_changed() override { update_editor_marks(); }
+    void breakpoints_changed() override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    class Target;
     class Host;
     void run_simulator();
-    void end_session();
     bool create_window();
     void destroy_windows();
     void adopt_simulator_window();
-    void after_sim_command(int id);
     void hook_editors();
     void update_editor_marks();
     void break_dialog();
@@ -97,9 +90,18 @@ class Vek12Debugger final : public QObject,
     void update_toolbar();
     bool dispatch(int id);
 
+    // DebugSessionFrame
+    void select_simulator() override;
+    bool open_windows() override;
+    void windows_shown() override;
+    void session_started() override { hook_editors(); }
+    void close_windows() override;
+    bool has_windows() const override { return window_ != nullptr; }
+    void focus_window() override;
+    void commands_changed() override;
+
     CideFrame& frame_;
     QToolBar* toolbar_ = nullptr;
-    std::unique_ptr<Target> target_;
     std::unique_ptr<Host> host_;
     std::unique_ptr<sld::Debugger> d_;
     std::unique_ptr<DebugSession> session_;
@@ -112,11 +114,8 @@ class Vek12Debugger final : public QObject,
     QPointer<QWidget> sim_sub_;
     QPointer<QWidget> sim_panel_;
     sld::PanelSwitches switches_{};
-    int busy_ = 0;
-    bool stop_pending_ = false;
     // the windows' places when the last session ended
     std::optional<DebugLayout> layout_;
-    bool ending_ = false;
 };
 
 }  // namespace cide

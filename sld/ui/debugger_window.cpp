@@ -13,9 +13,12 @@
 #include <QToolBar>
 #include <QWheelEvent>
 
+#include "sld/commands.h"
 #include "sld/ui/watch_model.h"
 
 namespace sldui {
+
+namespace cmd = sld::cmd;
 
 namespace {
 
@@ -87,26 +90,19 @@ class SldDisplay final : public QWidget {
             return;
         }
         if (e->button() != Qt::RightButton || !w_.d_.sld_display_is_asm()) return;
+        // the items carry the numbers of the commands they stand for
         QMenu menu(this);
-        menu.addAction("Step Instruction")->setData(100);
-        menu.addAction("Next Instruction")->setData(101);
+        menu.addAction("Step Instruction")->setData(cmd::kStepInto);
+        menu.addAction("Next Instruction")->setData(cmd::kStepOver);
         menu.addSeparator();
-        menu.addAction("Restart")->setData(103);
+        menu.addAction("Restart")->setData(cmd::kRestart);
         QAction* a = menu.exec(e->globalPosition().toPoint());
         if (a == nullptr) return;
-        switch (a->data().toInt()) {
-            case 100:
-                w_.dispatch(kCmdStepInto);
-                break;
-            case 101:
-                w_.dispatch(kCmdStepOver);
-                break;
-            case 103:
-                w_.d_.sld_restart();
-                break;
-            default:
-                break;
-        }
+        // Restart from here restarts at once; the toolbar's asks first
+        if (const int id = a->data().toInt(); id == cmd::kRestart)
+            w_.d_.sld_restart();
+        else
+            w_.dispatch(id);
     }
 
   private:
@@ -182,14 +178,14 @@ void SldWindow::build_toolbar() {
         const char* key_text;
     };
     const Button buttons[] = {
-        {kCmdStepOver, "Step Over", "O", QColor(0, 0, 192), {}, "F10"},
-        {kCmdStepInto, "Step Into/Instruction", "I", QColor(0, 0, 192), {}, "F11"},
-        {kCmdStepOut, "Step Out", "U", QColor(0, 0, 192), {}, "Shift+F11"},
-        {kCmdRunNoBreaks, "Run, Ignore breakpoints", "R!", QColor(0, 128, 0), Qt::CTRL | Qt::Key_F5,
-         nullptr},
-        {kCmdRun, "Run", "R", QColor(0, 128, 0), {}, "F5"},
-        {kCmdBreakDialog, "Breakpoints", "B", QColor(240, 0, 0), Qt::CTRL | Qt::Key_B, nullptr},
-        {kCmdRestart, "Restart", "<<", QColor(64, 64, 64), {}, "Ctrl+Shift+F5"},
+        {cmd::kStepOver, "Step Over", "O", QColor(0, 0, 192), {}, "F10"},
+        {cmd::kStepInto, "Step Into/Instruction", "I", QColor(0, 0, 192), {}, "F11"},
+        {cmd::kStepOut, "Step Out", "U", QColor(0, 0, 192), {}, "Shift+F11"},
+        {cmd::kRunNoBreaks, "Run, Ignore breakpoints", "R!", QColor(0, 128, 0),
+         Qt::CTRL | Qt::Key_F5, nullptr},
+        {cmd::kRun, "Run", "R", QColor(0, 128, 0), {}, "F5"},
+        {cmd::kBreakDialog, "Breakpoints", "B", QColor(240, 0, 0), Qt::CTRL | Qt::Key_B, nullptr},
+        {cmd::kRestart, "Restart", "<<", QColor(64, 64, 64), {}, "Ctrl+Shift+F5"},
     };
     for (const Button& b : buttons) {
         QAction* a = toolbar_->addAction(tool_icon(b.mark, b.colour), b.tip);
@@ -275,37 +271,38 @@ void SldWindow::closeEvent(QCloseEvent* e) {
 
 bool SldWindow::on_command(int id) {
     switch (id) {
-        case kCmdStepOver:
+        case cmd::kStepOver:
             d_.sld_step(sld::kStepOver);
             return true;
-        case kCmdStepInto:
+        case cmd::kStepInto:
             d_.sld_step(sld::kStepInto);
             return true;
-        case kCmdStepOut:
+        case cmd::kStepOut:
             d_.sld_step(sld::kStepOut);
             return true;
-        case kCmdRestart:
+        case cmd::kRestart:
             if (d_.host().ide_ask_yes_no("Restart Debugged Program?")) d_.sld_restart();
             return true;
-        case kCmdRun:
+        case cmd::kRun:
             d_.sld_step(sld::kStepRun);
             sld_update_commands();
             return true;
-        case kCmdRunNoBreaks:
+        case cmd::kRunNoBreaks:
             d_.sld_step(sld::kStepRunNoBreaks);
             sld_update_commands();
             return true;
-        case kCmdUpdateAuto:
+        case cmd::kUpdateAuto:
             d_.watches().sld_update_auto_pane();
             return true;
-        case kCmdShowGlobals:
+        case cmd::kShowGlobals:
             if (show_globals) show_globals();
             return true;
-        case kCmdBreakDialog:
+        case cmd::kBreakDialog:
             if (break_dialog) break_dialog();
             repaint_views();
             return true;
-        case kCmdRefresh:
+        case cmd::kHalt:
+            // the frame has halted the target: the views show where it stopped
             d_.sld_refresh_views();
             return true;
         default:
@@ -319,6 +316,8 @@ void SldWindow::breakpoints_changed() { margin_->update(); }
 
 void SldWindow::display_changed() {
     s_.first = 0;
+    // the line clicked was one of the module shown before
+    cursor_line_ = 0;
     if (modules_->count() != static_cast<int>(d_.modules().size())) fill_modules();
     sld_update_title();
 }
@@ -392,7 +391,10 @@ void SldWindow::repaint_views() {
 }
 
 int SldWindow::pc_arrow_row() const {
-    if (d_.target().ide_target_is_running() || !d_.sld_display_is_exec()) return -1;
+    if (d_.target().ide_target_is_running()) return -1;
+    // the machine code is shown from the PC down
+    if (d_.sld_view_is_disassembly()) return 0;
+    if (!d_.sld_display_is_exec()) return -1;
     const int row = d_.sld_exec_line() - s_.first;
     return row >= 0 && row <= s_.rows ? row : -1;
 }

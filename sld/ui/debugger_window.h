@@ -16,21 +16,6 @@ class QAction;
 
 namespace sldui {
 
-// Command numbers of the debugger window.
-enum SldCommand : int {
-    kCmdStepOver = 42155,
-    kCmdStepInto = 42156,
-    kCmdStepOut = 42157,
-    kCmdRestart = 42161,
-    kCmdRun = 42162,
-    kCmdEndSession = 42163,
-    kCmdUpdateAuto = 42164,
-    kCmdShowGlobals = 42165,
-    kCmdBreakDialog = 42167,
-    kCmdRunNoBreaks = 42168,
-    kCmdRefresh = 42171,
-};
-
 class SldWindow : public QWidget, public sld::DebuggerListener {
     Q_OBJECT
   public:

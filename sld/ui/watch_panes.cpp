@@ -345,7 +345,7 @@ std::vector<std::pair<int, QString>> ColumnTree::row_menu(const QModelIndex& ind
     sld::SldWatch* w = model_->watch(index);
     if (w == nullptr) return items;
     if (!model_->local() && w->parent == nullptr) {
-        items.push_back({101, "Remove"});
+        items.push_back({kRemoveGlobal, "Remove"});
         items.push_back({0, QString()});
     }
     const auto formats = sld::WatchModel::sld_watch_format_menu(*w);
@@ -369,7 +369,7 @@ std::vector<std::pair<int, QString>> ColumnTree::row_menu(const QModelIndex& ind
         QAction* a = menu.exec(QCursor::pos());
         chosen = a != nullptr ? a->data().toInt() : 0;
     }
-    if (chosen == 101)
+    if (chosen == kRemoveGlobal)
         model_->remove_global(index);
     else if (chosen >= sld::kViewHex && chosen <= sld::kViewFloat)
         model_->set_format(index, chosen);

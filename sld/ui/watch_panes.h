@@ -89,6 +89,8 @@ class ColumnTree final : public QTreeView {
     ValueDelegate* delegate() const { return delegate_; }
     // Opens the edit of a row's value as a click on the value column does; false when refused.
     bool click_value(const QModelIndex& index);
+    // The right-click menu's item that takes a global off the list (the formats follow it).
+    static constexpr int kRemoveGlobal = 101;
     // The right-click menu of a row; `pick` chooses a command instead of a popup.
     std::vector<std::pair<int, QString>> row_menu(const QModelIndex& index, int pick = 0);
 

@@ -60,6 +60,8 @@ TEST_F(Target, SimulatorKindsActOnTheSimulator) {
     char text[sim::Listing::kBufferSize];
     EXPECT_EQ(target.ide_target_disassemble(0x1002, text), 0x1005u);
     EXPECT_NE(std::string(text).find("JSR"), std::string::npos) << text;
+    EXPECT_EQ(target.ide_target_next_insn(0x1002), 0x1005u);
+    EXPECT_EQ(target.ide_target_get_pc(), 0x1000u);  // measured, not run
 
     target.ide_target_step();
     target.ide_target_step();
@@ -80,6 +82,21 @@ TEST_F(Target, SimulatorKindsActOnTheSimulator) {
     EXPECT_EQ(eight[3], 0xD4);
     target.ide_target_close();
     EXPECT_EQ(host.closes, 1);
+}
+
+TEST_F(Target, RunGoesAsFastAsPossibleAndALoadNamesTheLoadFile) {
+    target.ide_target_select(ide::kTargetSimulator);
+    t.run.set_pace(sim::RunPace::kChipSpeed);
+    put(0x1000, {0x20, 0xFE});  // bra *
+    target.ide_target_set_pc(0x1000);
+    target.ide_target_run();
+    EXPECT_EQ(t.run.run_pace(), sim::RunPace::kFastest);
+    EXPECT_EQ(t.run.pace(), sim::RunPace::kChipSpeed);
+    target.ide_target_halt();
+    EXPECT_EQ(target.ide_target_is_running(), 0);
+
+    EXPECT_EQ(target.ide_target_load("/nowhere/p.s19"), 0);
+    EXPECT_EQ(t.loader.load_file(), "/nowhere/p.s19");
 }
 
 TEST_F(Target, ValuesStraddlingUnreadableMemoryReadAsZero) {
@@ -112,6 +129,7 @@ TEST_F(Target, BoardKindsAnswerNeutrallyAndCacheThePc) {
     EXPECT_EQ(t.sim.regs().pc, 0x4444);  // the simulator did not step
     EXPECT_EQ(target.ide_target_set_breakpoint(0x1000), 0);
     EXPECT_EQ(t.breakpoints.count(), 0);
+    EXPECT_EQ(target.ide_target_next_insn(0x1000), 0u);
     EXPECT_EQ(target.ide_target_load("x.s19"), 0);
     EXPECT_EQ(target.load_path(), "x.s19");
     EXPECT_EQ(host.texts.back(), "Load Done");

@@ -89,7 +89,7 @@ struct Rig {
     sim::Cpu12Target cpu{box, out, messages};
     sld::SimTarget target{cpu};
     sldtest::RecordingHost host;
-    sld::Debugger d{target, host};
+    sld::Debugger d{target.layer(), host};
 };
 
 struct Session : ::testing::Test, Rig {
@@ -216,9 +216,10 @@ TEST_F(Session, StopsAndValuesEqualTheHost) {
 
     step(sld::kStepRun);
     EXPECT_EQ(module(), "_startup");
-    ASSERT_NE(d.scope_of(d.sld_exec_module(), target.ide_target_get_pc()), nullptr);
-    EXPECT_EQ(d.scope_of(d.sld_exec_module(), target.ide_target_get_pc())->label, "__lowexit");
-    EXPECT_EQ(target.ide_target_get_register(sld::kTargetD), 0);
+    ASSERT_NE(d.scope_of(d.sld_exec_module(), target.layer().ide_target_get_pc()), nullptr);
+    EXPECT_EQ(d.scope_of(d.sld_exec_module(), target.layer().ide_target_get_pc())->label,
+              "__lowexit");
+    EXPECT_EQ(target.layer().ide_target_get_register(sld::kTargetD), 0);
 
     d.sld_end_session();
     EXPECT_FALSE(d.session());
@@ -232,7 +233,7 @@ TEST_F(Session, RestartReturnsToTheEntryWithWatchesKept) {
     EXPECT_EQ(d.watches().find("gs")->value_text, "-2468");
     d.sld_restart();
     EXPECT_EQ(module(), "_startup");
-    EXPECT_EQ(target.ide_target_get_pc(), d.entry_point()->address);
+    EXPECT_EQ(target.layer().ide_target_get_pc(), d.entry_point()->address);
     step(sld::kStepRun);
     EXPECT_EQ(line(), line_of(src, "int main(void)"));
     EXPECT_EQ(d.watches().find("gs")->value_text, "-1234");
@@ -318,7 +319,7 @@ TEST(Modules, ReaderOnSeveralModulesAndALibrary) {
     sim::Cpu12Target cpu{box, out, messages};
     sld::SimTarget target{cpu};
     sldtest::RecordingHost host;
-    sld::Debugger d{target, host};
+    sld::Debugger d{target.layer(), host};
     ASSERT_EQ(d.sld_prepare_program(dir + "/prog.s19"), 1) << host.output;
     // The debug library's module keeps its debug lines: strlen is shown as assembly source.
     ASSERT_EQ(d.modules().size(), 4u);
@@ -467,12 +468,12 @@ std::vector<Stop> target_stops(const std::string& dir, uint8_t fill, bool hcs12x
             return stops;
         }
         if (d.sld_exec_module() != prog) break;  // __lowexit
-        const sld::SldFunction* f = d.scope_of(prog, target.ide_target_get_pc());
+        const sld::SldFunction* f = d.scope_of(prog, target.layer().ide_target_get_pc());
         if (f == nullptr) {
             *error = "stopped outside the functions";
             return stops;
         }
-        const auto at = line_at.find(target.ide_target_get_pc());
+        const auto at = line_at.find(target.layer().ide_target_get_pc());
         if (at == line_at.end()) continue;  // the break at _main
         d.sld_refresh_views();
         Stop s;

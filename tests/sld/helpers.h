@@ -127,14 +127,14 @@ struct FakeTarget : sld::Target {
     }
     void ide_target_halt() override {}
     void ide_target_reset() override { ++resets; }
-    bool ide_target_is_running() override { return false; }
-    int ide_target_load(const std::string&) override { return 1; }
+    int ide_target_is_running() const override { return 0; }
+    int ide_target_load(const char*) override { return 1; }
     int ide_target_reload() override { return 1; }
     int ide_target_set_breakpoint(uint32_t address) override {
         bps.insert(address);
         return mem[address & 0xFFFF];
     }
-    int ide_target_remove_breakpoint(uint32_t address, int) override {
+    int ide_target_remove_breakpoint(uint32_t address, uint8_t) override {
         bps.erase(address);
         return 0;
     }

@@ -1,6 +1,8 @@
 // The step planners against a scripted target: bounded sequences and breakpoint plans.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "sld/sld.h"
 #include "tests/sld/helpers.h"
 
@@ -183,6 +185,60 @@ TEST_F(Planner, RunIgnoringBreakpointsThenTheStopResumesThem) {
     EXPECT_FALSE(d.user_breaks().back()->enabled);
     d.sld_on_target_stopped();
     EXPECT_TRUE(d.user_breaks().back()->enabled);
+}
+
+// Stops in a routine of an assembly module without functions (a library's, above the range
+// of the functions) follow its lines; a stop where no module has a line shows the machine code.
+// Each stop ends "Target Busy", a step from the machine code too.
+TEST_F(Planner, StopsFollowTheLinesOfEveryModuleElseTheMachineCode) {
+    load(std::string(kC) + "SX:A:X:a:4:2000\nSX:A:X:a:5:2001\n", "_f");
+    const struct {
+        uint16_t pc;
+        const char* module;  // null: the machine code
+        int line;
+    } stops[] = {
+        {0x1002, "m", 2},      {0x2000, "a", 4}, {0x2001, "a", 5},
+        {0x3000, nullptr, -1}, {0x1000, "m", 1},
+    };
+    for (const auto& s : stops) {
+        SCOPED_TRACE(s.pc);
+        host.status = "Target Busy";
+        t.pc = s.pc;
+        d.sld_on_target_stopped();
+        EXPECT_EQ(host.status, "Ready");
+        EXPECT_EQ(d.machine_view(), s.module == nullptr);
+        EXPECT_EQ(d.sld_view_is_disassembly(), s.module == nullptr);
+        if (s.module == nullptr) continue;
+        EXPECT_EQ(d.sld_exec_module()->name, s.module);
+        EXPECT_EQ(d.sld_display_module(), d.sld_exec_module());
+        EXPECT_EQ(line(), s.line);
+    }
+    t.pc = 0x3000;
+    d.sld_on_target_stopped();
+    d.sld_step(sld::kStepInto);
+    EXPECT_EQ(t.pc, 0x3001);
+    EXPECT_EQ(host.status, "Ready");
+    EXPECT_TRUE(d.sld_view_is_disassembly());
+}
+
+// The stop that ends a step leaves only the user's breakpoints and the debugger's own stops
+// in the target, whether the step ran to a planned one or was halted.
+TEST_F(Planner, AStopTakesThePlannedBreakpointsOutOfTheTarget) {
+    load(std::string(kC) + kMain, "_main");
+    put_call(t);
+    t.mem[0x1006] = sldtest::kRts;
+    t.pc = 0x1100;
+    d.sld_locate_pc();
+    d.sld_set_display_module(d.sld_exec_module());
+    d.toggle_line_break(14);
+    d.sld_step(sld::kStepInto);
+    ASSERT_EQ(t.pc, 0x1000);
+    EXPECT_TRUE(d.temp_breaks().empty());
+    std::set<uint32_t> kept;
+    for (const auto& b : d.user_breaks())
+        if (b->flags & sld::kBreakArmed) kept.insert(b->address);
+    EXPECT_EQ(kept, (std::set<uint32_t>{0x1100, 0x1110}));  // main's own stop, line 14
+    EXPECT_EQ(t.bps, kept);
 }
 
 }  // namespace

@@ -110,18 +110,18 @@ TEST(MenuRules, DebuggingMenuFollowsTheTarget) {
     s.debugging = true;
     s.target_running = true;
     auto m = cide::prj_menu_states(s);
-    EXPECT_TRUE(m[kDbgBreak]);
-    for (int id : {kDbgNext, kDbgStepInto, kDbgRun, kDbgRestart}) EXPECT_FALSE(m[id]);
-    EXPECT_TRUE(m[kDbgClose]);
+    EXPECT_TRUE(m[kHalt]);
+    for (int id : {kStepOver, kStepInto, kRun, kRestart}) EXPECT_FALSE(m[id]);
+    EXPECT_TRUE(m[kEndSession]);
     s.target_running = false;
     s.disassembly_view = true;
     m = cide::prj_menu_states(s);
-    for (int id : {kDbgStepInto, kDbgRestart, kDbgClose}) EXPECT_TRUE(m[id]) << id;
-    for (int id : {kDbgNext, kDbgStepOut, kDbgRun, kDbgBreak}) EXPECT_FALSE(m[id]) << id;
+    for (int id : {kStepInto, kRestart, kEndSession}) EXPECT_TRUE(m[id]) << id;
+    for (int id : {kStepOver, kStepOut, kRun, kHalt}) EXPECT_FALSE(m[id]) << id;
     s.disassembly_view = false;
     m = cide::prj_menu_states(s);
-    EXPECT_TRUE(m[kDbgNext]);
-    EXPECT_FALSE(m[kDbgBreak]);
+    EXPECT_TRUE(m[kStepOver]);
+    EXPECT_FALSE(m[kHalt]);
 }
 
 // ---- tree and popups

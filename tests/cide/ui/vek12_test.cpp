@@ -480,8 +480,9 @@ struct FakeDebugger final : cide::SourceDebugger {
 };
 
 TEST_F(Vek12, DebuggingCommandsGoThroughTheDebuggerInterface) {
-    FakeDebugger dbg;
-    frame->debugger = &dbg;
+    auto owned = std::make_unique<FakeDebugger>();
+    FakeDebugger& dbg = *owned;
+    frame->install_debugger(std::move(owned));
     frame->on_command(kRunSimulator);
     dbg.active = true;
     dbg.running = true;
@@ -491,15 +492,14 @@ TEST_F(Vek12, DebuggingCommandsGoThroughTheDebuggerInterface) {
     EXPECT_EQ(bar.join(","), "&File,&Edit,&Project,&Build,&Debug,&Windows,&Help");
     for (int id : {kMake, kBuild, kBuildAll, kClean, kConfigDebug, kConfigFinal})
         EXPECT_FALSE(frame->action(id)->isEnabled()) << id;
-    EXPECT_TRUE(frame->action(kDbgBreak)->isEnabled());
-    EXPECT_FALSE(frame->action(kDbgNext)->isEnabled());
-    frame->on_command(kDbgBreakpoints);
-    frame->on_command(kDbgBreak);
-    EXPECT_EQ(dbg.got, (std::vector<int>{kRunSimulator, kDbgBreakpointsWindow, kDbgBreak}));
+    EXPECT_TRUE(frame->action(kHalt)->isEnabled());
+    EXPECT_FALSE(frame->action(kStepOver)->isEnabled());
+    frame->on_command(kBreakpoints);
+    frame->on_command(kHalt);
+    EXPECT_EQ(dbg.got, (std::vector<int>{kRunSimulator, kBreakDialog, kHalt}));
     dbg.active = false;
     frame->ide_update_menus();
     EXPECT_EQ(frame->menuBar()->actions().size(), 7);
-    frame->debugger = nullptr;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <vector>
 
-#include "tests/sld/ui/vek12_fixture.h"
+#include "tests/support/qt_app.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void send(QWidget& w, QEvent::Type type, QPoint at) {
 }
 
 TEST(DockPane, EveryStepReachesTheParentAndTheCursorStaysInTheOwner) {
-    sldtest::app();
+    kit::testing::qt_app("sld_ui_test");
     QWidget owner;
     owner.resize(400, 300);
     QWidget window(&owner);

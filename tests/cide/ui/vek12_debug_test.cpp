@@ -28,7 +28,7 @@
 #include "sld/ui/dock_pane.h"
 #include "sld/ui/watch_model.h"
 #include "sld/ui/watch_panes.h"
-#include "tests/sld/ui/vek12_fixture.h"
+#include "tests/cide/ui/vek12_fixture.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ TEST_F(Vek12Debug, BuildsStepsWatchesEditsAndRunsToABreakpoint) {
     EXPECT_FALSE(frame->project_manager()->isVisible());
 
     // Run stops at main
-    command(kDbgRun);
+    command(kRun);
     ASSERT_NE(d().sld_exec_module(), nullptr);
     EXPECT_EQ(d().sld_exec_module()->name, "main") << output();
     EXPECT_EQ(line(), line_of("void main(void)") + 1);  // the opening brace
@@ -111,12 +111,12 @@ TEST_F(Vek12Debug, BuildsStepsWatchesEditsAndRunsToABreakpoint) {
     EXPECT_EQ(mods->currentIndex(), -1);
 
     // two lines over: the arrow follows
-    command(kDbgNext);
-    command(kDbgNext);
+    command(kStepOver);
+    command(kStepOver);
     EXPECT_EQ(line(), line_of("p.y = 4;"));
     EXPECT_EQ(w->pc_arrow_row(), line_of("p.y = 4;") - w->scroll_state().first);
     EXPECT_EQ(w->row_text(w->pc_arrow_row()).substr(0, 13), "    p.y = 4; ");
-    command(kDbgNext);
+    command(kStepOver);
     EXPECT_EQ(line(), line_of("total = add(p.x, p.y);"));
 
     // the struct local in the auto pane
@@ -161,12 +161,12 @@ TEST_F(Vek12Debug, BuildsStepsWatchesEditsAndRunsToABreakpoint) {
     globals->tree()->row_menu(row(globals, "limit"), sld::kViewSigned);
 
     // into add and out again
-    command(kDbgStepInto);
+    command(kStepInto);
     EXPECT_EQ(line(), line_of("int add(int a") + 1);
     // out: back in the caller right after the call, then on to its next line
-    command(kDbgStepOut);
+    command(kStepOut);
     EXPECT_EQ(line(), line_of("total = add(p.x, p.y);"));
-    command(kDbgNext);
+    command(kStepOver);
     EXPECT_GT(line(), line_of("total = add(p.x, p.y);"));
     EXPECT_LE(line(), line_of("for (i = 0;"));
 
@@ -177,7 +177,7 @@ TEST_F(Vek12Debug, BuildsStepsWatchesEditsAndRunsToABreakpoint) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_STREQ(items[0].text, "Insert Breakpoint");
     EXPECT_TRUE(d().sld_line_break_enabled(target_line));
-    command(kDbgRun);
+    command(kRun);
     EXPECT_EQ(line(), target_line) << output();
     globals->combo()->setEditText("total");
     ASSERT_TRUE(globals->add_from_combo());
@@ -199,7 +199,7 @@ TEST_F(Vek12Debug, BuildsStepsWatchesEditsAndRunsToABreakpoint) {
     EXPECT_FALSE(d().sld_line_break_enabled(loop_line));
     EXPECT_EQ(doc->editor()->markersAtLine(loop_line - 1) & 1, 0u);
     doc->editor()->setCursorPosition(loop_line - 1, 4);
-    tool(cide::kCmdRunToCursor);
+    tool(cide::cmd::kRunToCursor);
     EXPECT_EQ(line(), loop_line);
 
     // the simulator window's switch 0 steps
@@ -221,12 +221,12 @@ TEST_F(Vek12Debug, BuildsStepsWatchesEditsAndRunsToABreakpoint) {
             if (b->text() == "Remove All") b->click();
         return int(QDialog::Accepted);
     };
-    frame->on_command(kDbgBreakpoints);
+    frame->on_command(kBreakpoints);
     EXPECT_EQ(listed, 1);  // the margin's; not the debugger's own at main and at the exit
     EXPECT_TRUE(d().sld_saved_breaks().empty());
 
     // closing the debugging ends the session and brings the Project Manager back
-    frame->on_command(kDbgClose);
+    frame->on_command(kEndSession);
     EXPECT_FALSE(dbg->session_active());
     EXPECT_EQ(dbg->window(), nullptr);
     EXPECT_EQ(ide::simulator_link(*frame).window(), nullptr);

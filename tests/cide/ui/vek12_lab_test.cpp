@@ -17,7 +17,7 @@
 #include "sim/run.h"
 #include "sld/sld.h"
 #include "sld/ui/debugger_window.h"
-#include "tests/sld/ui/vek12_fixture.h"
+#include "tests/cide/ui/vek12_fixture.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -74,7 +74,7 @@ TEST_F(Vek12Lab, PrintingProgramsReachTheConsoleOfTheDefaultSetup) {
     EXPECT_TRUE(console_over_source());
     break_at(sldtest::line_in(kPrinting, "n = 2"));
     frame->mdi()->activeSubWindow()->raise();
-    command(kDbgRun);
+    command(kRun);
     EXPECT_EQ(line(), sldtest::line_in(kPrinting, "n = 2"));
     EXPECT_EQ(con->screen(), "hello\nA");
     EXPECT_TRUE(console_over_source());
@@ -94,7 +94,7 @@ TEST_F(Vek12Lab, TheTimerTemplateCountsInItsInterrupt) {
     EXPECT_NE(s19_text.find("\nS105FFF0"), std::string::npos) << s19_text;
     break_at(at);
     for (uint32_t want = 0; want < 3; ++want) {
-        command(kDbgRun);
+        command(kRun);
         ASSERT_EQ(line(), at) << output();
         EXPECT_EQ(d().target().ide_target_read_value(ticks->address, 2), want);
     }
@@ -118,7 +118,7 @@ TEST_F(Vek12Lab, AReopenedWorkspaceKeepsItsConfigurationAndBreakpoints) {
     break_at(sldtest::line_in(kPrinting, "n = 1"));
     d().sld_find_user_break(d().sld_exec_module(), sldtest::line_in(kPrinting, "n = 1"))->enabled =
         false;
-    frame->on_command(kDbgClose);
+    frame->on_command(kEndSession);
     frame->on_command(kConfigFinal);
     EXPECT_NE(frame->windowTitle().toStdString().find("robot (Final) - "), std::string::npos);
     frame->on_command(kCloseWorkspace);
@@ -144,8 +144,8 @@ TEST_F(Vek12Lab, AReopenedWorkspaceKeepsItsConfigurationAndBreakpoints) {
     // the Debug program of this test; the kept breakpoint stops it, the disabled one does not
     frame->on_command(kConfigDebug);
     start_session();
-    command(kDbgRun);
-    command(kDbgRun);
+    command(kRun);
+    command(kRun);
     EXPECT_EQ(line(), at);
     EXPECT_EQ(d().sld_saved_breaks(), want);
 }
@@ -158,14 +158,14 @@ TEST_F(Vek12Lab, AMarginClickTogglesTheBreakpointAndBuildStaysGreyed) {
     // To Cursor stops at the line with the status bar ready again
     w->set_cursor_line(sldtest::line_in(kPrinting, "n = 1"));
     frame->mdi()->setActiveSubWindow(dbg->window_sub());
-    tool(cide::kCmdRunToCursor);
+    tool(cide::cmd::kRunToCursor);
     EXPECT_EQ(line(), sldtest::line_in(kPrinting, "n = 1"));
     EXPECT_EQ(frame->status_text().toStdString(), "Ready");
     const int at = sldtest::line_in(kPrinting, "n = 2");
     const QPoint spot(4, (at - w->scroll_state().first) * w->line_height() + 2);
     QTest::mouseClick(w->margin(), Qt::LeftButton, {}, spot);
     EXPECT_TRUE(d().sld_line_break_enabled(at));
-    command(kDbgRun);
+    command(kRun);
     EXPECT_EQ(line(), at);
     EXPECT_EQ(frame->status_text().toStdString(), "Ready");
     w->grab().save(QString::fromStdString(sldtest::shots() + "/debugger_breakpoint.png"));
@@ -185,12 +185,12 @@ TEST_F(Vek12Lab, AMarginClickTogglesTheBreakpointAndBuildStaysGreyed) {
     EXPECT_FALSE(frame->action(kBuild)->isEnabled());
     EXPECT_TRUE(frame->action(kShowToolCommands)->isEnabled());
     const std::pair<int, QKeySequence> keys[] = {
-        {kDbgNext, QKeySequence(Qt::Key_F10)},
-        {kDbgStepInto, QKeySequence(Qt::Key_F11)},
-        {kDbgStepOut, QKeySequence(Qt::SHIFT | Qt::Key_F11)},
-        {kDbgRun, QKeySequence(Qt::Key_F5)},
-        {kDbgBreak, QKeySequence(Qt::Key_F6)},
-        {kDbgClose, QKeySequence(Qt::SHIFT | Qt::Key_F5)}};
+        {kStepOver, QKeySequence(Qt::Key_F10)},
+        {kStepInto, QKeySequence(Qt::Key_F11)},
+        {kStepOut, QKeySequence(Qt::SHIFT | Qt::Key_F11)},
+        {kRun, QKeySequence(Qt::Key_F5)},
+        {kHalt, QKeySequence(Qt::Key_F6)},
+        {kEndSession, QKeySequence(Qt::SHIFT | Qt::Key_F5)}};
     for (const auto& [id, key] : keys) EXPECT_EQ(frame->action(id)->shortcut(), key) << id;
     // F10 from the source window still steps (the menu's key is not a second shortcut)
     const int before = line();
@@ -249,13 +249,13 @@ TEST_F(Vek12Lab, TheDebugWindowsOpenSideBySideAndKeepTheirLayout) {
         EXPECT_GE(a.height(), 120);
         frame->grab().save(QString::fromStdString(sldtest::shots() + "/debug_layout_" +
                                                   std::to_string(screen.width()) + ".png"));
-        frame->on_command(kDbgClose);
+        frame->on_command(kEndSession);
     }
     // moved by the user: the next session opens them there
     start_session();
     const QRect moved(30, 40, 500, 300);
     dbg->window_sub()->setGeometry(moved);
-    frame->on_command(kDbgClose);
+    frame->on_command(kEndSession);
     start_session();
     EXPECT_EQ(dbg->window_sub()->geometry(), moved);
     // and so does the next start of the C IDE
@@ -320,10 +320,11 @@ TEST_F(Vek12Lab, HaltOutsideTheSourceShowsTheDisassemblyAndRomWritesAreTold) {
         "        ;\n"
         "}\n";
     build_and_debug(program);
-    frame->on_command(kDbgRun);
+    frame->on_command(kRun);
     QTest::qWait(200);
-    command(kDbgBreak);
+    command(kHalt);
     EXPECT_TRUE(d().sld_view_is_disassembly()) << "pc " << d().target().ide_target_get_pc();
+    EXPECT_EQ(dbg->window()->pc_arrow_row(), 0);  // on the instruction at the PC
     const std::string out = output();
     const size_t told = out.find("wrote to ROM at $FFF0 while ROM write is off");
     EXPECT_NE(told, std::string::npos) << out;
@@ -346,7 +347,7 @@ TEST_F(Vek12Build, BuildingAgainKeepsTheBreakpointsOnTheirLines) {
               two = sldtest::line_in(kPrinting, "n = 2");
     break_at(one);
     break_at(two);
-    frame->on_command(kDbgClose);
+    frame->on_command(kEndSession);
     std::string changed = kPrinting;
     changed.replace(changed.find("n = 1;"), 6, "/* */ ");
     const std::string main_c = dir + "/main.c";
@@ -361,11 +362,11 @@ TEST_F(Vek12Build, BuildingAgainKeepsTheBreakpointsOnTheirLines) {
         ASSERT_TRUE(std::filesystem::exists(s19())) << output();
         EXPECT_EQ(d().sld_saved_breaks(), both);
         start_session();
-        command(kDbgRun);  // main
-        command(kDbgRun);
+        command(kRun);  // main
+        command(kRun);
         EXPECT_EQ(line(), two);
         EXPECT_EQ(d().sld_saved_breaks(), both);
-        frame->on_command(kDbgClose);
+        frame->on_command(kEndSession);
     }
 }
 
@@ -392,7 +393,7 @@ TEST_F(Vek12Build, AnHcs12xProjectRunsOnTheXFamily) {
     EXPECT_EQ(link().simulated().sim.sim_get_family(), sim::kFamilyHcs12x);
     const int at = sldtest::line_in(program, "for (;;)");
     break_at(at);
-    command(kDbgRun);
+    command(kRun);
     EXPECT_EQ(line(), at) << output();
     const sld::SldGlobal* count = d().sld_find_global("count");
     ASSERT_NE(count, nullptr);

@@ -48,7 +48,6 @@ class Vek12DebugFixture : public ::testing::Test {
     plat::MemorySettings settings;
     plat::ScriptedDialogs dialogs;
     std::unique_ptr<cide::CideFrame> frame;
-    std::unique_ptr<cide::Vek12Debugger> debugger;
     cide::Vek12Debugger* dbg = nullptr;
     std::string ws, dir;
 
@@ -67,8 +66,9 @@ class Vek12DebugFixture : public ::testing::Test {
         frame->set_simulator_host(std::make_unique<ide::SimulatorLink>(*frame));
         frame->prj_init_paths(inst + "/apps/vek12", "");
         frame->dialog_runner = [](QDialog&) { return int(QDialog::Accepted); };
-        debugger = std::make_unique<cide::Vek12Debugger>(*frame);
+        auto debugger = std::make_unique<cide::Vek12Debugger>(*frame);
         dbg = debugger.get();
+        frame->install_debugger(std::move(debugger));
         frame->resize(1400, 900);
         frame->show();
         QApplication::processEvents();
@@ -79,10 +79,7 @@ class Vek12DebugFixture : public ::testing::Test {
         ASSERT_TRUE(frame->shell().prj_is_project_open()) << output();
         dir = ws + "/robot";
     }
-    void TearDown() override {
-        debugger.reset();
-        frame.reset();
-    }
+    void TearDown() override { frame.reset(); }
 
     std::string output() const {
         std::string all;
@@ -100,7 +97,7 @@ class Vek12DebugFixture : public ::testing::Test {
         frame->on_command(cide::cmd::kBuild);
         ASSERT_TRUE(std::filesystem::exists(s19())) << output();
         start_session();
-        command(cide::cmd::kDbgRun);
+        command(cide::cmd::kRun);
         ASSERT_NE(d().sld_exec_module(), nullptr);
         ASSERT_EQ(d().sld_exec_module()->name, "main") << output();
     }

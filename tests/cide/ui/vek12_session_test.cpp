@@ -22,7 +22,7 @@
 #include "sim/ui/simulator_window.h"
 #include "sld/driver.h"
 #include "sld/ui/debugger_window.h"
-#include "tests/sld/ui/vek12_fixture.h"
+#include "tests/cide/ui/vek12_fixture.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ class Vek12Session : public sldtest::Vek12DebugFixture {
                 if (b->text() == "Disable" || b->text() == "Enable") b->click();
             return int(QDialog::Accepted);
         };
-        frame->on_command(kDbgBreakpoints);
+        frame->on_command(kBreakpoints);
         frame->dialog_runner = [](QDialog&) { return int(QDialog::Accepted); };
     }
 };
@@ -75,8 +75,8 @@ TEST_F(Vek12Session, SteppingLeavesADisabledBreakpointDisabled) {
     for (const bool from_dialog : {false, true}) {
         SCOPED_TRACE(from_dialog ? "disabled in the dialog" : "disabled from the margin");
         if (from_dialog) {
-            command(kDbgRestart);
-            command(kDbgRun);
+            command(kRestart);
+            command(kRun);
         }
         // a breakpoint in the loop, disabled; one after the loop
         ASSERT_FALSE(margin(in_loop, 0).empty());  // Insert
@@ -87,12 +87,12 @@ TEST_F(Vek12Session, SteppingLeavesADisabledBreakpointDisabled) {
         ASSERT_TRUE(d().sld_line_break_disabled(in_loop));
         if (d().sld_find_user_break(d().sld_display_module(), after) == nullptr) margin(after, 0);
         // Over stops on the disabled line as on any other, and leaves it disabled
-        for (int i = 0; i < 6 && line() != in_loop; ++i) command(kDbgNext);
+        for (int i = 0; i < 6 && line() != in_loop; ++i) command(kStepOver);
         ASSERT_EQ(line(), in_loop);
-        command(kDbgNext);
+        command(kStepOver);
         EXPECT_TRUE(d().sld_line_break_disabled(in_loop));
         // Run passes it on the next two rounds
-        command(kDbgRun);
+        command(kRun);
         EXPECT_EQ(line(), after) << output();
         EXPECT_TRUE(d().sld_line_break_disabled(in_loop));
         margin(in_loop, 1);  // Remove
@@ -125,17 +125,17 @@ TEST_F(Vek12Session, ClosingTheWorkspaceEndsTheSessionAndKeepsItsBreakpoints) {
         listed = dlg.findChild<QListWidget*>()->count();
         return int(QDialog::Accepted);
     };
-    frame->on_command(kDbgBreakpoints);
+    frame->on_command(kBreakpoints);
     EXPECT_EQ(listed, 1);  // not the debugger's own stops at main and at the exit
-    command(kDbgRun);
+    command(kRun);
     ASSERT_EQ(d().sld_exec_module()->name, "main");
     EXPECT_TRUE(d().sld_line_break_enabled(in_loop));
-    command(kDbgRun);
+    command(kRun);
     EXPECT_EQ(line(), in_loop);
     margin(in_loop, 0);
     EXPECT_FALSE(d().sld_line_break_enabled(in_loop));
     margin(at("total = total + 100;"), 0);
-    command(kDbgRun);
+    command(kRun);
     EXPECT_EQ(line(), at("total = total + 100;"));
 }
 
@@ -177,7 +177,7 @@ TEST_F(Vek12Session, TheDebuggerStaysInFrontOfTheSimulator) {
     };
     ASSERT_TRUE(in_front());
     margin(sldtest::line_in(program, "total = total + 1;"), 0);
-    const int steps[] = {kDbgNext, kDbgStepInto, kDbgStepOut, kDbgNext, kDbgRun};
+    const int steps[] = {kStepOver, kStepInto, kStepOut, kStepOver, kRun};
     for (int id : steps) {
         SCOPED_TRACE(id);
         command(id);
@@ -353,15 +353,15 @@ TEST_F(Vek12Session, WatchPanesAtBracesStructuresAndTheComboBox) {
     EXPECT_TRUE(row(autos, "p{..}").isValid());
     EXPECT_TRUE(row(autos, "i").isValid());
     // a structure shows its address in hex and its members until it is expanded
-    for (int n = 0; n < 6 && line() != sldtest::line_in(program, "i = 1;"); ++n) command(kDbgNext);
+    for (int n = 0; n < 6 && line() != sldtest::line_in(program, "i = 1;"); ++n) command(kStepOver);
     const std::string p = value(autos, row(autos, "p{..}"));
     EXPECT_EQ(p.rfind("0x", 0), 0u) << p;
     EXPECT_NE(p.find(" {x=3, y=-4}"), std::string::npos) << p;
     autos->tree()->resizeColumnToContents(1);
     autos->grab().save(QString::fromStdString(sldtest::shots() + "/auto_pane_struct.png"));
     // into add: stopped at its brace, the parameters are shown
-    command(kDbgNext);
-    command(kDbgStepInto);
+    command(kStepOver);
+    command(kStepInto);
     EXPECT_EQ(line(), sldtest::line_in(program, "int add(int a") + 1);
     EXPECT_TRUE(row(autos, "a").isValid());
     EXPECT_TRUE(row(autos, "b").isValid());
@@ -417,19 +417,19 @@ TEST_F(Vek12Session, ButtonsSayWhatTheyDoAndHaltAndEndWorkWhileTheProgramRuns) {
     wait_stop();
     EXPECT_GT(line(), brace);
     // running into the endless loop: Halt and End are there, the steps are not
-    frame->on_command(kDbgRun);
+    frame->on_command(kRun);
     ASSERT_TRUE(d().target().ide_target_is_running());
-    EXPECT_TRUE(enabled(kDbgBreak));
-    EXPECT_TRUE(enabled(kDbgClose));
-    EXPECT_FALSE(enabled(kDbgNext));
-    EXPECT_TRUE(frame->action(kDbgClose)->isEnabled());
-    tool(kDbgBreak);
+    EXPECT_TRUE(enabled(kHalt));
+    EXPECT_TRUE(enabled(kEndSession));
+    EXPECT_FALSE(enabled(kStepOver));
+    EXPECT_TRUE(frame->action(kEndSession)->isEnabled());
+    tool(kHalt);
     EXPECT_FALSE(d().target().ide_target_is_running());
-    EXPECT_FALSE(enabled(kDbgBreak));
-    EXPECT_TRUE(enabled(kDbgNext));
-    frame->on_command(kDbgRun);
+    EXPECT_FALSE(enabled(kHalt));
+    EXPECT_TRUE(enabled(kStepOver));
+    frame->on_command(kRun);
     ASSERT_TRUE(d().target().ide_target_is_running());
-    tool(kDbgClose);
+    tool(kEndSession);
     EXPECT_FALSE(dbg->session_active());
     EXPECT_TRUE(enabled(kRunSimulator));
 }
@@ -457,7 +457,7 @@ TEST_F(Vek12Session, EditorsAreReadOnlyWhileDebuggingAndTheSetupReachesTheSimula
     EXPECT_EQ(frame->project().prj_get_simulator_setup(), nullptr);
     EXPECT_EQ(desc.current_path(), "");
 
-    command(kDbgClose);
+    command(kEndSession);
     ASSERT_FALSE(dbg->session_active());
     EXPECT_TRUE(frame->action(ide::cmd::kCut)->isEnabled());
     EXPECT_TRUE(frame->action(ide::cmd::kSaveAs)->isEnabled());
@@ -481,19 +481,19 @@ TEST_F(Vek12Session, StepsUnderALoopBreakpointAndTwoDimensionalRows) {
     ASSERT_NO_FATAL_FAILURE(build_and_debug(program));
     const int loop = sldtest::line_in(program, "@for_one");
     ASSERT_FALSE(margin(loop, 0).empty());
-    command(kDbgRun);
+    command(kRun);
     EXPECT_EQ(line(), loop);
     for (const int want : {loop + 1, loop, loop + 1, loop}) {
-        command(kDbgNext);
+        command(kStepOver);
         EXPECT_EQ(line(), want);
     }
     // a line above the shown ones: the margin's toggle of the shown module
     d().toggle_line_break(sldtest::line_in(program, "@fact_seven"));
-    command(kDbgRun);
+    command(kRun);
     EXPECT_EQ(line(), sldtest::line_in(program, "@fact_seven"));
     sldui::WatchPane* autos = dbg->auto_pane();
     EXPECT_EQ(value(autos, row(autos, "n")), "7");
-    command(kDbgStepOut);
+    command(kStepOut);
     EXPECT_EQ(line(), sldtest::line_in(program, "@fact_rec"));
     EXPECT_EQ(value(autos, row(autos, "n")), "8");
 

@@ -10,7 +10,7 @@
 
 #include "cide/ui/project_manager.h"
 #include "sld/ui/debugger_window.h"
-#include "tests/sld/ui/vek12_fixture.h"
+#include "tests/cide/ui/vek12_fixture.h"
 
 namespace {
 
