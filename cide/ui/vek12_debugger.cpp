@@ -33,7 +33,7 @@ using sldui::WatchPane;
 
 namespace {
 
-constexpr const char* kSimTitle = "Freescale HC(S)12(X) Visual Simulator (%s)";
+constexpr const char* kSimTitle = "VU12 HC(S)12(X) Visual Simulator (%s)";
 constexpr int kMarkEnabled = 0, kMarkDisabled = 1;
 // where the debugger's windows were when the last session ended
 constexpr const char* kLayoutSetting = "Debugger Windows";

@@ -88,7 +88,7 @@ TEST_F(Vek12Debug, BuildsStepsWatchesEditsAndRunsToABreakpoint) {
     EXPECT_EQ(ide::simulator_link(*frame).simulated().run.steps_per_tick(), 500);
     EXPECT_TRUE(QString(dbg->window_sub()->windowTitle()).startsWith("Debug: '"));
     QWidget* sim_sub = ide::simulator_link(*frame).window()->parentWidget();
-    EXPECT_TRUE(sim_sub->windowTitle().startsWith("Freescale HC(S)12(X) Visual Simulator ("))
+    EXPECT_TRUE(sim_sub->windowTitle().startsWith("VU12 HC(S)12(X) Visual Simulator ("))
         << sim_sub->windowTitle().toStdString();
     EXPECT_FALSE(frame->project_manager()->isVisible());
 
