@@ -54,7 +54,7 @@ bool DebugSession::start(const std::string& path) {
     const Busy busy = busy_guard();
     f_.select_simulator();
     if (d_.sld_prepare_program(path) != 1) return false;
-    if (!f_.open_windows()) {
+    if (!f_.open_windows(path)) {
         d_.target().ide_target_close();
         return false;
     }

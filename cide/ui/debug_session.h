@@ -44,8 +44,9 @@ class DebugSessionFrame {
     virtual ~DebugSessionFrame() = default;
     // The simulator becomes the target.
     virtual void select_simulator() = 0;
-    // The simulator window and the debugger's windows open; false when they could not.
-    virtual bool open_windows() = 0;
+    // The simulator window and the debugger's windows open for the load file `path`; false
+    // when they could not.
+    virtual bool open_windows(const std::string& path) = 0;
     // The program is loaded: the windows come to the front, before the first views.
     virtual void windows_shown() = 0;
     // The first views are shown: the editors follow the session.

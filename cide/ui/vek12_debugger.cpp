@@ -250,7 +250,7 @@ void Vek12Debugger::select_simulator() {
     ide::simulator_link(frame_).debug_target().ide_target_select(ide::kTargetSimulator);
 }
 
-bool Vek12Debugger::open_windows() {
+bool Vek12Debugger::open_windows(const std::string& path) {
     Project& p = frame_.project();
     ide::SimulatorLink& link = ide::simulator_link(frame_);
     link.simulated().descriptor.sim_remember_descriptor_path(p.prj_get_simulator_setup());

@@ -92,7 +92,7 @@ class Vek12Debugger final : public QObject,
 
     // DebugSessionFrame
     void select_simulator() override;
-    bool open_windows() override;
+    bool open_windows(const std::string& path) override;
     void windows_shown() override;
     void session_started() override { hook_editors(); }
     void close_windows() override;

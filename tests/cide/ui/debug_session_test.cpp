@@ -54,7 +54,7 @@ struct Frame : cide::DebugSessionFrame {
     bool can_open = true, windows = false;
     std::function<void()> on_open, on_close;
     void select_simulator() override { calls.push_back("select"); }
-    bool open_windows() override {
+    bool open_windows(const std::string&) override {
         calls.push_back("open");
         if (on_open) on_open();
         return windows = can_open;

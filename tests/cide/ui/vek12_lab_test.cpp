@@ -434,9 +434,9 @@ TEST_F(Vek12Build, TheProjectsSetupChoosesTheFamily) {
                   c.warned)
             << output();
         if (!c.warned) {
-            frame->on_command(kDbgRun);
+            frame->on_command(kRun);
             QTest::qWait(200);
-            command(kDbgBreak);
+            command(kHalt);
             EXPECT_FALSE(d().sld_view_is_disassembly());
             const int at = line();
             EXPECT_TRUE(at == sldtest::line_in(program, "for (;;)") ||
@@ -446,7 +446,7 @@ TEST_F(Vek12Build, TheProjectsSetupChoosesTheFamily) {
             ASSERT_NE(count, nullptr);
             EXPECT_GT(d().target().ide_target_read_value(count->address, 2), 0u);
         }
-        frame->on_command(kDbgClose);
+        frame->on_command(kEndSession);
     }
 }
 

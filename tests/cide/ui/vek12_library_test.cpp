@@ -71,18 +71,18 @@ class Vek12Library : public sldtest::Vek12DebugFixture {
     // Build, Run to main, Step Into the library's function and Step Out again.
     void debug_into_library() {
         ASSERT_NO_FATAL_FAILURE(build_and_debug(kMain));
-        command(kDbgNext);
+        command(kStepOver);
         ASSERT_EQ(line(), sldtest::line_in(kMain, "result = scale(4);"));
-        command(kDbgStepInto);
+        command(kStepInto);
         ASSERT_NE(d().sld_exec_module(), nullptr);
         EXPECT_EQ(d().sld_exec_module()->name, "scale") << output();
         EXPECT_EQ(line(), sldtest::line_in(kScale, "{"));  // the opening brace, as main
         EXPECT_EQ(dbg->window()->windowTitle().toStdString(), "Debug: 'scale.c'");
-        command(kDbgNext);
+        command(kStepOver);
         EXPECT_EQ(line(), sldtest::line_in(kScale, "y = x * 3;"));
-        command(kDbgStepOut);
+        command(kStepOut);
         EXPECT_EQ(d().sld_exec_module()->name, "main");
-        frame->on_command(kDbgClose);
+        frame->on_command(kEndSession);
         ASSERT_FALSE(dbg->session_active());
     }
 };
