@@ -439,6 +439,17 @@ bool is_plain_operand(uint32_t m) {
 
 }  // namespace
 
+AddrMode* cc_dx_on_x(Cg& g, AddrMode* p, StmtNode* st) {
+    AddrMode* a = cc_copy_amode(g, p);
+    a->mode = am_dxsum;
+    cc_emit(g, st, op_lea, RK_X, a, nullptr);
+    cc_release(g, p->high);
+    return x_holder_copy(g, p,
+                         p->mode == am_dxsum   ? am_xreg
+                         : p->mode == am_dxack ? am_xack
+                                               : am_ixack);
+}
+
 AddrMode* cc_gen_address(Cg& g, ExprNode* node, StmtNode* st) {
     if (node && node->op == OP_BITS && node->left) node = node->left;
     AddrMode* p = gen(g, node, F_ALL, st);
@@ -467,16 +478,8 @@ AddrMode* cc_gen_address(Cg& g, ExprNode* node, StmtNode* st) {
             return p;
         case am_dxsum:
         case am_dxack:
-        case am_idxack: {
-            AddrMode* a = cc_copy_amode(g, p);
-            a->mode = am_dxsum;
-            cc_emit(g, st, op_lea, RK_X, a, nullptr);
-            cc_release(g, p->high);
-            return x_holder_copy(g, p,
-                                 p->mode == am_dxsum   ? am_xreg
-                                 : p->mode == am_dxack ? am_xack
-                                                       : am_ixack);
-        }
+        case am_idxack:
+            return cc_dx_on_x(g, p, st);
         default:
             cc_release(g, p);
             cc_op_error(g, 2000, st, p, node ? node->size : 0);

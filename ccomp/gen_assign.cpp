@@ -993,6 +993,17 @@ AddrMode* cc_gen_unit_address(Cg& g, ExprNode* unit, StmtNode* st, int kind) {
         case am_loc:
         case am_autoinc:
             return u;
+        case am_dxack:
+            return cc_dx_on_x(g, u, st);
+        case am_idxack:
+        case am_ixack: {
+            // the unit's address is the pointer that X reaches
+            AddrMode* x = cc_load_xptr(g, u->mode == am_idxack ? cc_dx_on_x(g, u, st) : u, st);
+            x->mode = am_xack;
+            x->leaf = cc_const_leaf(g, 0);
+            x->low = x->high = x->origin = nullptr;
+            return x;
+        }
         default: {
             AddrMode* r = cc_alloc_ptr_reg(g);
             cc_emit(g, st, op_lea, r->reg, u, nullptr);

@@ -56,10 +56,10 @@ std::vector<std::string> compiler_modes() {
 
 // The program with bit fields both compilers read alike. Csmith sizes them for a 32-bit int
 // (with --bitfields); dorn12 makes every bit field unsigned and reads it as its unit's unsigned
-// type, where a field narrower than an int promotes to int elsewhere. So each field becomes
-// unsigned in a unit whose type it would promote to anyway: up to 8 bits an unsigned char, 9 to
-// 16 bits a full unsigned int, more an unsigned long; an unnamed field of width 0 (refused by
-// dorn12) goes.
+// type, where a field narrower than an int promotes to int elsewhere, and avr-gcc computes with
+// a narrow long field in its own width. So each field becomes unsigned in a unit whose type it
+// would promote to anyway: up to 8 bits an unsigned char, 9 to 16 bits a full unsigned int, more
+// a full unsigned long; an unnamed field of width 0 (refused by dorn12) goes.
 std::string fit_bit_fields(const std::string& program) {
     static const std::regex field(R"(((?:const |volatile )*)(?:un)?signed( f\d+)? : (\d+);)");
     std::string out;
@@ -74,7 +74,10 @@ std::string fit_bit_fields(const std::string& program) {
                            : width <= 16 ? "unsigned"
                                          : "unsigned long";
         out += m[1].str() + unit + m[2].str() + " : " +
-               std::to_string(width > 8 && width < 16 ? 16 : width) + ";";
+               std::to_string(width <= 8    ? width
+                              : width <= 16 ? 16
+                                            : 32) +
+               ";";
     }
     out.append(at, program.cend());
     return out;
