@@ -59,7 +59,7 @@ std::vector<std::string> compiler_modes() {
 // type, where a field narrower than an int promotes to int elsewhere, and avr-gcc computes with
 // a narrow long field in its own width. So each field becomes unsigned in a unit whose type it
 // would promote to anyway: up to 8 bits an unsigned char, 9 to 16 bits a full unsigned int, more
-// a full unsigned long; an unnamed field of width 0 (refused by dorn12) goes.
+// a full unsigned long.
 std::string fit_bit_fields(const std::string& program) {
     static const std::regex field(R"(((?:const |volatile )*)(?:un)?signed( f\d+)? : (\d+);)");
     std::string out;
@@ -69,7 +69,6 @@ std::string fit_bit_fields(const std::string& program) {
         out.append(at, m[0].first);
         at = m[0].second;
         const int width = std::stoi(m[3].str());
-        if (width == 0) continue;
         const char* unit = width <= 8    ? "unsigned char"
                            : width <= 16 ? "unsigned"
                                          : "unsigned long";
