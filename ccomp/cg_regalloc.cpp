@@ -319,8 +319,9 @@ AddrMode* cc_load_long(Cg& g, AddrMode* p, StmtNode* st) {
     }
     if (p->mode == am_dack) return p;
     if (p->mode == am_dxack || p->mode == am_idxack) {
+        // the operand's address into X: D+X for D,X, the word there for [D,X]
         AddrMode* a = cc_copy_amode(g, p);
-        if (p->mode == am_dxack) a->mode = am_dxsum;
+        a->mode = p->mode == am_dxack ? am_dxsum : am_dxack;
         cc_emit(g, st, op_lea, RK_X, a, nullptr);
         cc_release(g, p->high);
         if (!p->low) {
@@ -338,6 +339,14 @@ AddrMode* cc_load_long(Cg& g, AddrMode* p, StmtNode* st) {
     AddrMode* pair = cc_alloc_reg(g, RK_YD);
     if (p->mode == am_locind || p->mode == am_globind) {
         cc_emit(g, st, op_lea, RK_Y, p, nullptr);
+        AddrMode* y = cc_make_amode(g, nullptr, am_yack);
+        cc_emit(g, st, op_loadlow, RK_D, y, nullptr);
+        cc_emit(g, st, op_loadhigh, RK_Y, y, nullptr);
+    } else if (p->mode == am_ixack) {
+        // the pointer at n,X into Y (X stays for a store back), then the halves at 0,Y
+        AddrMode* at = cc_copy_amode(g, p);
+        at->mode = am_xack;
+        cc_emit(g, st, op_load, RK_Y, at, nullptr);
         AddrMode* y = cc_make_amode(g, nullptr, am_yack);
         cc_emit(g, st, op_loadlow, RK_D, y, nullptr);
         cc_emit(g, st, op_loadhigh, RK_Y, y, nullptr);
@@ -371,6 +380,12 @@ void cc_store_long(Cg& g, AddrMode* p, StmtNode* st) {
         x = cc_alloc_reg(g, RK_X);
         cc_emit(g, st, op_lea, RK_X, p, nullptr);
         target = x;
+    } else if (p->mode == am_ixack) {
+        // the two halves have no [n,X] form: the pointer into X (LDX n,X), then 0,X
+        cc_emit(g, st, op_lea, RK_X, p, nullptr);
+        target = cc_copy_amode(g, p);
+        target->mode = am_xack;
+        target->leaf = cc_const_leaf(g, 0);
     }
     cc_emit(g, st, op_storehigh, RK_Y, target, nullptr);
     cc_emit(g, st, op_storelow, RK_D, target, nullptr);
@@ -417,8 +432,9 @@ AddrMode* load_dx(Cg& g, AddrMode* p, int size, StmtNode* st) {
         return d;
     }
     if (size == 4) {
+        // the operand's address into X: D+X for D,X, the word there for [D,X]
         AddrMode* a = cc_copy_amode(g, p);
-        if (p->mode == am_dxack) a->mode = am_dxsum;
+        a->mode = p->mode == am_dxack ? am_dxsum : am_dxack;
         cc_emit(g, st, op_lea, RK_X, a, nullptr);
         AddrMode* x0 = cc_make_amode(g, nullptr, am_xack);
         cc_emit(g, st, op_loadlow, RK_D, x0, nullptr);
@@ -438,6 +454,17 @@ bool is_plain_operand(uint32_t m) {
 }
 
 }  // namespace
+
+AddrMode* cc_dx_on_x(Cg& g, AddrMode* p, StmtNode* st) {
+    AddrMode* a = cc_copy_amode(g, p);
+    a->mode = am_dxsum;
+    cc_emit(g, st, op_lea, RK_X, a, nullptr);
+    cc_release(g, p->high);
+    return x_holder_copy(g, p,
+                         p->mode == am_dxsum   ? am_xreg
+                         : p->mode == am_dxack ? am_xack
+                                               : am_ixack);
+}
 
 AddrMode* cc_gen_address(Cg& g, ExprNode* node, StmtNode* st) {
     if (node && node->op == OP_BITS && node->left) node = node->left;
@@ -467,16 +494,8 @@ AddrMode* cc_gen_address(Cg& g, ExprNode* node, StmtNode* st) {
             return p;
         case am_dxsum:
         case am_dxack:
-        case am_idxack: {
-            AddrMode* a = cc_copy_amode(g, p);
-            a->mode = am_dxsum;
-            cc_emit(g, st, op_lea, RK_X, a, nullptr);
-            cc_release(g, p->high);
-            return x_holder_copy(g, p,
-                                 p->mode == am_dxsum   ? am_xreg
-                                 : p->mode == am_dxack ? am_xack
-                                                       : am_ixack);
-        }
+        case am_idxack:
+            return cc_dx_on_x(g, p, st);
         default:
             cc_release(g, p);
             cc_op_error(g, 2000, st, p, node ? node->size : 0);

@@ -383,6 +383,23 @@ bool unit_at_fixed_place(const ExprNode* a) {
     return is_named_pointer(a);
 }
 
+// A unit at D,X, [D,X] or [n,X] as one at 0,X: D is free again for the value.
+AddrMode* unit_on_x(Cg& g, AddrMode* u, StmtNode* st) {
+    if (u->mode == am_dxack) return cc_dx_on_x(g, u, st);
+    // the unit's address is the word at D,X or n,X (LEAX D,X; LDX 0,X or LDX n,X)
+    if (u->mode == am_idxack) {
+        u->mode = am_dxack;
+        u = cc_dx_on_x(g, u, st);
+    } else {
+        u->mode = am_xack;
+    }
+    AddrMode* x = cc_load_xptr(g, u, st);
+    x->mode = am_xack;
+    x->leaf = cc_const_leaf(g, 0);
+    x->low = x->high = x->origin = nullptr;
+    return x;
+}
+
 }  // namespace
 
 AddrMode* cc_gen_bitfield_assign_const(Cg& g, ExprNode* e, uint32_t flags, StmtNode* st) {
@@ -393,6 +410,8 @@ AddrMode* cc_gen_bitfield_assign_const(Cg& g, ExprNode* e, uint32_t flags, StmtN
     const uint32_t value = static_cast<uint32_t>(e->right->value) & ones;
     const uint32_t m = ones << o, d = value << o;
     AddrMode* u = cc_gen_deref(g, field->left, TK_SHORT, unit, st, 0);
+    if (u && (u->mode == am_dxack || u->mode == am_idxack || u->mode == am_ixack))
+        u = unit_on_x(g, u, st);
     if (u && (u->mode == am_locind || u->mode == am_globind)) {
         // The unit behind a pointer in memory: the pointer into X, the unit at 0,X.
         AddrMode* x = cc_alloc_reg(g, RK_X);
@@ -993,6 +1012,10 @@ AddrMode* cc_gen_unit_address(Cg& g, ExprNode* unit, StmtNode* st, int kind) {
         case am_loc:
         case am_autoinc:
             return u;
+        case am_dxack:
+        case am_idxack:
+        case am_ixack:
+            return unit_on_x(g, u, st);
         default: {
             AddrMode* r = cc_alloc_ptr_reg(g);
             cc_emit(g, st, op_lea, r->reg, u, nullptr);

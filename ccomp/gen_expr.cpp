@@ -967,8 +967,19 @@ AddrMode* deref(Cg& g, ExprNode* addr, int size, StmtNode* st, uint32_t flags, i
         case am_dxsum:
             return as(am_dxack);
         case am_dxack:
-        case am_idxack:
             return as(am_idxack);
+        case am_idxack: {
+            // The pointer at [D,X] into X (LDX [D,X]), the operand at 0,X.
+            cc_emit(g, st, op_load, RK_X, p, nullptr);
+            cc_release(g, p->high);
+            AddrMode* x = p->low ? cc_copy_amode(g, p->low) : cc_alloc_reg(g, RK_X);
+            if (p->low) cc_hand_over(g, p->low, x);
+            x->mode = am_xack;
+            x->low = x->high = x->origin = nullptr;
+            x->leaf = cc_const_leaf(g, 0);
+            x->reg = RK_X;
+            return x;
+        }
         case am_autoinc: {
             // The pointer fetched through the operand, which advances once.
             AddrMode* x;

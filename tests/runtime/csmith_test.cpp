@@ -4,14 +4,18 @@
 // compiler mode and must print that checksum (fixtures/csmith/kit_csmith.h: our side writes it
 // into kit_out). A program our chain refuses or computes wrong is reported with its seed.
 // CI runs seeds 1 to 40; KIT_CSMITH_SEEDS=n runs n seeds from KIT_CSMITH_START (default 1);
-// KIT_CSMITH_FILE=path runs that program (a saved or reduced one) in place of each seed's.
+// KIT_CSMITH_FILE=path runs that program (a saved or reduced one) in place of each seed's;
+// KIT_CSMITH_MODES="-g,-O -g" builds in those dorn12 modes in place of the usual ones, and
+// KIT_CSMITH_ARGS adds Csmith options after ours (e.g. --bitfields --volatiles).
 // Without csmith, avr-gcc or simavr the test skips, and fails under CI=true.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/runtime/program.h"
 #include "tests/support/files.h"
@@ -24,8 +28,9 @@ constexpr int kShards = 4;
 constexpr long kCiSeeds = 40;
 
 // Options for a 16-bit target: no 64-bit types, no unions (their byte order differs), no packed
-// structs, no bit-fields (Csmith sizes them for a 32-bit int, and a 16-bit int refuses them, on
-// avr-gcc too); sizes kept small so the code fits and a run stays short.
+// structs, no bit-fields (KIT_CSMITH_ARGS=--bitfields brings them, fitted by fit_bit_fields; a
+// struct that starts with one often holds members of another size, which dorn12 refuses); sizes
+// kept small so the code fits and a run stays short.
 const char kCsmithOptions[] =
     "--no-longlong --no-math64 --no-unions --no-packed-struct --no-bitfields --max-funcs 4 "
     "--max-block-depth 3 "
@@ -34,6 +39,47 @@ const char kCsmithOptions[] =
 long env_number(const char* name, long fallback) {
     const char* v = std::getenv(name);
     return v && *v ? std::strtol(v, nullptr, 10) : fallback;
+}
+
+// The dorn12 modes of each program: KIT_CSMITH_MODES split at commas, or the usual ones.
+std::vector<std::string> compiler_modes() {
+    const char* v = std::getenv("KIT_CSMITH_MODES");
+    if (!v || !*v) return {std::begin(rttest::kCompilerModes), std::end(rttest::kCompilerModes)};
+    std::vector<std::string> out;
+    for (std::string rest = v;;) {
+        const size_t comma = rest.find(',');
+        out.push_back(rest.substr(0, comma));
+        if (comma == std::string::npos) return out;
+        rest.erase(0, comma + 1);
+    }
+}
+
+// The program with bit fields both compilers read alike. Csmith sizes them for a 32-bit int
+// (with --bitfields); dorn12 makes every bit field unsigned and reads it as its unit's unsigned
+// type, where a field narrower than an int promotes to int elsewhere, and avr-gcc computes with
+// a narrow long field in its own width. So each field becomes unsigned in a unit whose type it
+// would promote to anyway: up to 8 bits an unsigned char, 9 to 16 bits a full unsigned int, more
+// a full unsigned long.
+std::string fit_bit_fields(const std::string& program) {
+    static const std::regex field(R"(((?:const |volatile )*)(?:un)?signed( f\d+)? : (\d+);)");
+    std::string out;
+    auto at = program.cbegin();
+    for (std::sregex_iterator it(program.begin(), program.end(), field), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        out.append(at, m[0].first);
+        at = m[0].second;
+        const int width = std::stoi(m[3].str());
+        const char* unit = width <= 8    ? "unsigned char"
+                           : width <= 16 ? "unsigned"
+                                         : "unsigned long";
+        out += m[1].str() + unit + m[2].str() + " : " +
+               std::to_string(width <= 8    ? width
+                              : width <= 16 ? 16
+                                            : 32) +
+               ";";
+    }
+    out.append(at, program.cend());
+    return out;
 }
 
 bool have(const std::string& cmd) {
@@ -64,7 +110,7 @@ std::string avr_checksum(const std::string& dir, const char* level, std::string*
 }
 
 // What our chain prints in `options`, or the failure with "refused: " / "failed: " in front.
-std::string our_checksum(const std::string& dir, const char* options) {
+std::string our_checksum(const std::string& dir, const std::string& options) {
     const std::string bin = std::string(KIT_BINARY_DIR) + "/apps/";
     std::string log;
     if (rttest::run_command("\"" + bin + "cpp\" -DUNSAFE_FLOAT -I \"" + fixtures() +
@@ -115,45 +161,61 @@ TEST_P(Csmith, ChecksumsEqualAvrGcc) {
     }
     const long start = env_number("KIT_CSMITH_START", 1);
     const long seeds = env_number("KIT_CSMITH_SEEDS", kCiSeeds);
-    int counted = 0, disagree = 0, refused = 0, wrong = 0, builds = 0;
+    const char* more = std::getenv("KIT_CSMITH_ARGS");
+    const std::string csmith_options = std::string(kCsmithOptions) + " " + (more ? more : "");
+    int counted = 0, disagree = 0, refused = 0, wrong = 0, builds = 0, word_structs = 0;
     for (long i = GetParam(); i < seeds; i += kShards) {
         const long seed = start + i;
         const std::string dir = rttest::fresh_dir("csmith_" + std::to_string(GetParam()));
         std::string log;
         const char* file = std::getenv("KIT_CSMITH_FILE");
-        if (file && *file)
+        if (file && *file) {
             kit::testing::write_file(dir + "/s.c", kit::testing::read_file(file));
-        else
-            ASSERT_EQ(rttest::run_command("csmith --seed " + std::to_string(seed) + " " +
-                                              kCsmithOptions + " -o \"" + dir + "/s.c\"",
-                                          &log),
-                      0)
-                << log;
+        } else {
+            // some option sets make Csmith search for a long time: such a seed has no program
+            const int rc = rttest::run_command("timeout 60 csmith --seed " + std::to_string(seed) +
+                                                   " " + csmith_options + " -o \"" + dir + "/s.c\"",
+                                               &log);
+            if (rc == 124) {
+                ++disagree;
+                continue;
+            }
+            ASSERT_EQ(rc, 0) << log;
+            kit::testing::write_file(dir + "/s.c",
+                                     fit_bit_fields(kit::testing::read_file(dir + "/s.c")));
+        }
         kit::testing::write_file(dir + "/driver.c",
                                  kit::testing::read_file(fixtures() + "/driver.c"));
         const std::string o0 = avr_checksum(dir, "O0", &log);
-        const std::string o2 = avr_checksum(dir, "O2", &log);
+        // a program that does not end at -O0 gets no second 20 s at -O2
+        const std::string o2 = o0.empty() ? "" : avr_checksum(dir, "O2", &log);
         if (o0.empty() || o0 != o2) {
             ++disagree;
             continue;
         }
         ++counted;
-        for (const char* options : rttest::kCompilerModes) {
+        for (const std::string& options : compiler_modes()) {
             ++builds;
             const std::string got = our_checksum(dir, options);
             if (got == o0) continue;
             const bool was_refused = got.rfind("refused: ", 0) == 0;
+            // a struct whose first member is a bit field holds only members of that size
+            if (was_refused && got.find("Bitfields must have the same size") != std::string::npos) {
+                ++word_structs;
+                continue;
+            }
             ++(was_refused ? refused : wrong);
             ADD_FAILURE() << "csmith seed " << seed << ", dorn12 "
-                          << (*options ? options : "(plain)") << ": "
+                          << (options.empty() ? "(plain)" : options) << ": "
                           << (was_refused ? "" : "avr-gcc " + o0 + ", ours ") << got
                           << "\nreplay: KIT_CSMITH_START=" << seed << " KIT_CSMITH_SEEDS=1";
         }
     }
     std::printf(
-        "csmith shard %d: %d programs counted (%d without one avr-gcc checksum), %d builds, "
-        "%d refused, %d wrong\n",
-        GetParam(), counted, disagree, builds, refused, wrong);
+        "csmith shard %d: %d programs counted (%d without a program or one avr-gcc checksum), %d "
+        "builds, "
+        "%d refused (%d more for a bit-field struct with members of another size), %d wrong\n",
+        GetParam(), counted, disagree, builds, refused, word_structs, wrong);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, Csmith, ::testing::Range(0, kShards));
