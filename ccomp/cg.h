@@ -348,6 +348,9 @@ AddrMode* cc_unpark_held(Cg& g, StmtNode* st, HeldRegs* h, AddrMode* value, int 
 AddrMode* cc_load_long(Cg& g, AddrMode* p, StmtNode* stmt);
 void cc_store_long(Cg& g, AddrMode* p, StmtNode* stmt);
 AddrMode* cc_gen_address(Cg& g, ExprNode* node, StmtNode* stmt);
+// The X holder of p (its low part, else a new X) as an operand of `mode` at 0 from X; p's
+// low part is handed over.
+AddrMode* cc_x_holder_copy(Cg& g, AddrMode* p, uint32_t mode);
 // A D+X sum, or an operand at D,X or [D,X], as the same on X alone (LEAX D,X); p is used up.
 AddrMode* cc_dx_on_x(Cg& g, AddrMode* p, StmtNode* stmt);
 AddrMode* cc_gen_value(Cg& g, ExprNode* node, StmtNode* stmt);

@@ -407,16 +407,6 @@ AddrMode* gen(Cg& g, ExprNode* node, uint32_t flags, StmtNode* st) {
     return p ? p : cc_amode_imm(g, 0);
 }
 
-AddrMode* x_holder_copy(Cg& g, AddrMode* p, uint32_t mode) {
-    AddrMode* x = p->low ? cc_copy_amode(g, p->low) : cc_alloc_reg(g, RK_X);
-    if (p->low) cc_hand_over(g, p->low, x);
-    x->mode = mode;
-    x->low = x->high = x->origin = nullptr;
-    x->leaf = cc_const_leaf(g, 0);
-    x->reg = RK_X;
-    return x;
-}
-
 // The value at D+X (or [D,X]) into the D holder the operand has, which it gives back.
 AddrMode* load_dx(Cg& g, AddrMode* p, int size, StmtNode* st) {
     AddrMode* d = p->high;
@@ -455,15 +445,25 @@ bool is_plain_operand(uint32_t m) {
 
 }  // namespace
 
+AddrMode* cc_x_holder_copy(Cg& g, AddrMode* p, uint32_t mode) {
+    AddrMode* x = p->low ? cc_copy_amode(g, p->low) : cc_alloc_reg(g, RK_X);
+    if (p->low) cc_hand_over(g, p->low, x);
+    x->mode = mode;
+    x->low = x->high = x->origin = nullptr;
+    x->leaf = cc_const_leaf(g, 0);
+    x->reg = RK_X;
+    return x;
+}
+
 AddrMode* cc_dx_on_x(Cg& g, AddrMode* p, StmtNode* st) {
     AddrMode* a = cc_copy_amode(g, p);
     a->mode = am_dxsum;
     cc_emit(g, st, op_lea, RK_X, a, nullptr);
     cc_release(g, p->high);
-    return x_holder_copy(g, p,
-                         p->mode == am_dxsum   ? am_xreg
-                         : p->mode == am_dxack ? am_xack
-                                               : am_ixack);
+    return cc_x_holder_copy(g, p,
+                            p->mode == am_dxsum   ? am_xreg
+                            : p->mode == am_dxack ? am_xack
+                                                  : am_ixack);
 }
 
 AddrMode* cc_gen_address(Cg& g, ExprNode* node, StmtNode* st) {

@@ -972,13 +972,7 @@ AddrMode* deref(Cg& g, ExprNode* addr, int size, StmtNode* st, uint32_t flags, i
             // The pointer at [D,X] into X (LDX [D,X]), the operand at 0,X.
             cc_emit(g, st, op_load, RK_X, p, nullptr);
             cc_release(g, p->high);
-            AddrMode* x = p->low ? cc_copy_amode(g, p->low) : cc_alloc_reg(g, RK_X);
-            if (p->low) cc_hand_over(g, p->low, x);
-            x->mode = am_xack;
-            x->low = x->high = x->origin = nullptr;
-            x->leaf = cc_const_leaf(g, 0);
-            x->reg = RK_X;
-            return x;
+            return cc_x_holder_copy(g, p, am_xack);
         }
         case am_autoinc: {
             // The pointer fetched through the operand, which advances once.

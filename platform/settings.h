@@ -14,6 +14,9 @@ class SettingsStore {
     virtual ~SettingsStore() = default;
     virtual std::optional<std::string> read(std::string_view name) = 0;
     virtual void write(std::string_view name, std::string_view value) = 0;
+    // Takes in what another program wrote to a shared store since, and writes out what is
+    // pending; a store of this program alone has nothing to do.
+    virtual void sync() {}
 };
 
 class MemorySettings final : public SettingsStore {

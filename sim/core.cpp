@@ -76,7 +76,7 @@ void Simulator::sim_select_derivative(const char* name, bool reset) {
 bool Simulator::sim_select_chip(const char* name) {
     const DerivativeRecord* d = sim_find_derivative(name);
     if (d == nullptr) return false;
-    sim_set_family(sim_derivative_family(*d));
+    sim_set_family(d->family);
     sim_select_derivative(d->name, true);
     return true;
 }

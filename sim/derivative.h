@@ -61,7 +61,5 @@ extern const DerivativeRecord kDefaultDerivative;
 
 // The record called `name` (exact, case-sensitive), or null.
 const DerivativeRecord* sim_find_derivative(const char* name);
-// The CPU family of a record (0 HC12, 1 HCS12, 2 HCS12X).
-inline int sim_derivative_family(const DerivativeRecord& d) { return d.family; }
 
 }  // namespace sim

@@ -14,7 +14,6 @@
 #include "ide/commands.h"
 #include "ide/ui/frame.h"
 #include "ide/ui/terminal_window.h"
-#include "platform/ui/qt_settings.h"
 
 namespace ide {
 
@@ -40,10 +39,6 @@ TerminalHost::TerminalHost(IdeFrame& frame, plat::SettingsStore& port_store)
             if (auto* menu = qobject_cast<QMenu*>(o))
                 connect(menu, &QMenu::aboutToShow, this, [this] { refresh_menu(); });
     refresh_menu();
-}
-
-void TerminalHost::reload_map() {
-    if (auto* q = dynamic_cast<plat::QtSettingsStore*>(&port_store_)) q->qsettings().sync();
 }
 
 TerminalWindow* TerminalHost::window_of(int port) const {
@@ -73,7 +68,7 @@ PortState TerminalHost::port_state(int port, const std::string& device) {
 }
 
 void TerminalHost::refresh_menu() {
-    reload_map();
+    port_store_.sync();
     for (int i = 0; i < kPortCount; ++i) {
         QAction* a = frame_.action(cmd::kCom1 + i);
         if (!a) continue;
@@ -142,7 +137,7 @@ void PortMapDialog::accept() {
 }
 
 void TerminalHost::term_port_map() {
-    reload_map();
+    port_store_.sync();
     PortMapDialog d(*this, &frame_);
     d.show_help = [this] { frame_.ide_show_help("terminal.html"); };
     if (port_map_script)
@@ -158,7 +153,7 @@ TerminalWindow* TerminalHost::term_open_window(int port) {
         frame_.activate_child(t);
         return t;
     }
-    reload_map();
+    port_store_.sync();
     auto* t = new TerminalWindow(frame_, settings_, port, ports_.device(port));
     if (!t->is_open()) {
         frame_.output_sink().print_message("Can't open the terminal: " + t->open_error() + "\n");

@@ -57,8 +57,6 @@ class TerminalHost : public QObject {
 
   private:
     TerminalWindow* window_of(int port) const;
-    // Takes in what another program wrote to the store since.
-    void reload_map();
     IdeFrame& frame_;
     plat::SettingsStore& port_store_;
     TerminalSettings settings_;

@@ -13,6 +13,7 @@ class QtSettingsStore final : public SettingsStore {
         : settings_(QString::fromUtf8(organisation), QString::fromUtf8(app_key)) {}
     std::optional<std::string> read(std::string_view name) override;
     void write(std::string_view name, std::string_view value) override;
+    void sync() override { settings_.sync(); }
     QSettings& qsettings() { return settings_; }
 
   private:
